@@ -1,0 +1,56 @@
+#pragma once
+// The message log: every message goes into one HTML file per run (written as
+// it comes) and into the list of new messages that the console shows.
+#include "engine/core/Errors.h"
+#include "engine/core/GlobalPointerHolder.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace VelkorEngine {
+
+struct LogMessage {
+    int32_t kind = 0;
+    std::wstring text;
+};
+
+class MessageManager : public GlobalPointerHolder<MessageManager> {
+public:
+    MessageManager(const std::wstring& name, const std::wstring& logName, bool enabled,
+                   bool reopenPerMessage, const std::wstring& folder);
+    virtual ~MessageManager();
+
+    void AddMessage(const std::wstring& text, int32_t kind);
+    void LogWarning(const std::wstring& text);
+    void LogError(const std::wstring& text);
+    [[noreturn]] void RaiseFatalError(const std::wstring& text);
+    void ClearNewMessages();
+
+    const std::wstring& GetPath() const { return path; }
+
+    std::wstring name;
+    bool enabled = false;
+    bool reopenPerMessage = false;
+    std::wstring path;
+    std::FILE* file = nullptr;
+    std::vector<LogMessage*> newMessages;
+
+private:
+    void Write(const std::wstring& text);
+    void WriteRaw(const std::string& bytes);
+    void OpenFont(float r, float g, float b);
+    void CloseFont();
+    bool Open(const char* mode);
+    void Close();
+};
+
+// Logging through the published log, doing nothing when no log exists.
+void LogMessageW(const std::wstring& text, int32_t kind = 0);
+void LogWarningW(const std::wstring& text);
+void LogErrorW(const std::wstring& text);
+// Logs "PROGRAM ABORTING: " + text through the log when there is one, and
+// throws FatalError with the text either way.
+[[noreturn]] void RaiseFatal(const std::wstring& text);
+
+} // namespace VelkorEngine

@@ -1,0 +1,36 @@
+#pragma once
+// Operating-system services the engine needs: where the program lives, the
+// clocks, and a last-resort error box. Strings here are UTF-8 OS paths/text.
+// The clocks can be replaced in tests.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace platform::os {
+
+// Full path of the running executable, and its folder (no trailing '/').
+std::string ExecutablePath();
+std::string ExecutableFolder();
+
+// Wall-clock time, as time() gives it. Tests may install their own source;
+// an empty function restores the real clock.
+std::time_t WallClock();
+void SetWallClock(std::function<std::time_t()> source);
+// The C library's 24-character local date and time text of WallClock()
+// ("Wed Jan 02 02:03:55 1980", without the line feed).
+std::string LocalTimeText();
+
+// Monotonic high-resolution clock in microseconds since an arbitrary start.
+// Tests may install their own source; an empty function restores the real one.
+uint64_t MonotonicMicros();
+void SetMonotonicClock(std::function<uint64_t()> source);
+// Sleeps the calling thread (used by frame throttling); a no-op when a test
+// clock is installed, so fake time never waits.
+void SleepMillis(unsigned milliseconds);
+
+// A modal error box: an SDL message box when a display is available,
+// otherwise the text goes to standard error.
+void ShowErrorBox(const std::string& caption, const std::string& text);
+
+} // namespace platform::os
