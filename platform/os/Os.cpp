@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <pwd.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::os {
 
@@ -21,6 +24,107 @@ std::function<uint64_t()>& MonotonicSource()
     static std::function<uint64_t()> source;
     return source;
 }
+std::function<std::string(UserFolder)>& UserFolderSource()
+{
+    static std::function<std::string(UserFolder)> source;
+    return source;
+}
+
+// An environment value that is an absolute path, else empty.
+std::string AbsoluteEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/')
+        return {};
+    return value;
+}
+
+std::string HomeFolder()
+{
+    std::string home = AbsoluteEnv("HOME");
+    if (!home.empty())
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 && size < (1 << 20) ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The value of `key` in the XDG user-directories file: a line
+// KEY="$HOME/Name" or KEY="/absolute/path". Empty when absent or malformed.
+std::string ReadUserDir(const std::string& home, const char* key)
+{
+    std::string configHome = AbsoluteEnv("XDG_CONFIG_HOME");
+    if (configHome.empty())
+        configHome = home + "/.config";
+    std::ifstream in(configHome + "/user-dirs.dirs");
+    if (!in)
+        return {};
+    const std::string prefix = std::string(key) + "=";
+    std::string line;
+    std::string result;
+    // The file is a handful of short lines; anything far larger is not it.
+    for (int lines = 0; lines < 1000 && std::getline(in, line); ++lines) {
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, prefix.size(), prefix) != 0)
+            continue;
+        std::string value = line.substr(start + prefix.size());
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t'))
+            value.pop_back();
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+            continue;
+        value = value.substr(1, value.size() - 2);
+        std::string unescaped;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\' && i + 1 < value.size())
+                ++i;
+            unescaped.push_back(value[i]);
+        }
+        if (unescaped.rfind("$HOME", 0) == 0 && (unescaped.size() == 5 || unescaped[5] == '/'))
+            result = home + unescaped.substr(5);
+        else if (!unescaped.empty() && unescaped[0] == '/')
+            result = unescaped;
+    }
+    return result;
+}
+
+std::string RealUserFolder(UserFolder which)
+{
+    std::string home = HomeFolder();
+    if (home.empty())
+        return {};
+    std::string path;
+    switch (which) {
+    case UserFolder::AppData:
+        path = AbsoluteEnv("XDG_DATA_HOME");
+        if (path.empty())
+            path = home + "/.local/share";
+        break;
+    case UserFolder::Documents:
+        path = ReadUserDir(home, "XDG_DOCUMENTS_DIR");
+        if (path.empty())
+            path = home;
+        break;
+    case UserFolder::Desktop:
+        path = ReadUserDir(home, "XDG_DESKTOP_DIR");
+        if (path.empty())
+            path = home + "/Desktop";
+        break;
+    }
+    return WithoutTrailingSlash(path);
+}
+
 } // namespace
 
 std::string ExecutablePath()
@@ -79,6 +183,15 @@ void SleepMillis(unsigned milliseconds)
         return;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+std::string UserFolderPath(UserFolder which)
+{
+    if (UserFolderSource())
+        return UserFolderSource()(which);
+    return RealUserFolder(which);
+}
+
+void SetUserFolderSource(std::function<std::string(UserFolder)> source) { UserFolderSource() = std::move(source); }
 
 void ShowErrorBox(const std::string& caption, const std::string& text)
 {

@@ -29,6 +29,18 @@ void SetMonotonicClock(std::function<uint64_t()> source);
 // clock is installed, so fake time never waits.
 void SleepMillis(unsigned milliseconds);
 
+// The user's standard folders (UTF-8 OS paths, no trailing '/'):
+//   AppData   - $XDG_DATA_HOME, else ~/.local/share
+//   Documents - XDG_DOCUMENTS_DIR of the XDG user directories, else ~
+//   Desktop   - XDG_DESKTOP_DIR of the XDG user directories, else ~/Desktop
+// The user directories are read from $XDG_CONFIG_HOME/user-dirs.dirs (else
+// ~/.config/user-dirs.dirs). Empty when no home folder is known. Nothing is
+// created here. Tests may install their own source; an empty function
+// restores the real one.
+enum class UserFolder { AppData, Documents, Desktop };
+std::string UserFolderPath(UserFolder which);
+void SetUserFolderSource(std::function<std::string(UserFolder)> source);
+
 // A modal error box: an SDL message box when a display is available,
 // otherwise the text goes to standard error.
 void ShowErrorBox(const std::string& caption, const std::string& text);

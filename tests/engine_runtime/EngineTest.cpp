@@ -1,0 +1,179 @@
+#include "engine/core/Helpers.h"
+#include "engine/core/Math.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/TimerManager.h"
+#include "engine/runtime/Engine.h"
+#include "engine_core/FakeClock.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace VelkorEngine;
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineSettings Settings() const
+    {
+        EngineSettings settings;
+        settings.title = L"Game";
+        settings.version = 100;
+        settings.logFolder = Utf8ToWide(temp.Path());
+        return settings;
+    }
+    testsupport::FakeClock clock{1000000, 100};
+    testsupport::TempFolder temp;
+};
+
+} // namespace
+
+TEST(EngineSettingsTest, FreshRecordHoldsTheDefaults)
+{
+    EngineSettings fresh;
+    EXPECT_TRUE(fresh.title.empty());
+    EXPECT_EQ(fresh.version, 0);
+    EXPECT_TRUE(fresh.usePackFiles);
+    EXPECT_EQ(fresh.videoMode, "800x600x32");
+    EXPECT_FALSE(fresh.saveConfigOnExit || fresh.logEnabled || fresh.logReopenPerMessage || fresh.forceVideoMode ||
+                 fresh.forceFullScreen || fresh.fullScreenDefault || fresh.centreWindow);
+    EXPECT_EQ(fresh.parentWindow | fresh.iconResource | fresh.restoreMessage, 0u);
+    EXPECT_EQ(fresh.windowX | fresh.windowY, 0);
+}
+
+TEST(EngineTitleTest, MakeWindowTitle)
+{
+    struct Case {
+        const wchar_t* title;
+        int32_t version;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"Game", 5, L"Game v0.05"},     {L"Game", 100, L"Game v1.00"},
+        {L"Game", 105, L"Game v1.05"},   {L"Game", 120, L"Game v1.20"},
+        {L"Game", 1234, L"Game v12.34"}, {L"Game", 0, L"Game v0.00"},
+        {L"", 300, L"Velkor Engine v0.74"}, // an empty title takes the engine's name and version
+    };
+    testsupport::FakeClock clock(1000000, 100);
+    for (const Case& c : cases) {
+        EngineSettings settings;
+        settings.title = c.title;
+        settings.version = c.version;
+        Engine engine(settings);
+        EXPECT_EQ(engine.MakeWindowTitle(), c.expected);
+    }
+}
+
+TEST(EngineVideoModeTest, ParseVideoMode)
+{
+    struct Case {
+        const char* mode;
+        uint32_t width, height;
+    } cases[] = {
+        {"1366x768x32", 1366, 768},
+        {"1366X768x32", 1366, 768},
+        {"800x600X16", 800, 600},
+        {"1024x768", 640, 480}, // one separator only
+        {"", 640, 480},
+        {"1024", 640, 480},
+        {"1024x768x", 1024, 768},
+        {"x768x32", 0, 768},
+        {" 1280x 720x32", 1280, 720},
+        {"99999999999x1x1", 0xFFFFFFFFu, 1},
+    };
+    for (const Case& c : cases) {
+        uint32_t width = 1, height = 1;
+        Engine::ParseVideoMode(c.mode, width, height);
+        EXPECT_EQ(width, c.width) << c.mode;
+        EXPECT_EQ(height, c.height) << c.mode;
+    }
+}
+
+TEST_F(EngineTest, StartsAndStopsTheServicesThatExist)
+{
+    EngineSettings settings = Settings();
+    settings.videoMode = "1024X600x32";
+    settings.logEnabled = true;
+    SetRandomSeed(7);
+    {
+        Engine engine(settings);
+        settings.title = L"changed later"; // the engine keeps its own copy
+        EXPECT_EQ(engine.settings.title, L"Game");
+        EXPECT_EQ(engine.settings.videoMode, "1024X600x32");
+        EXPECT_FALSE(engine.comInitialised);
+        EXPECT_EQ(engine.videoWidth, 1024u);
+        EXPECT_EQ(engine.videoHeight, 600u);
+        ASSERT_NE(MessageManager::instance, nullptr);
+        ASSERT_NE(TimerManager::instance, nullptr);
+        EXPECT_EQ(GetRandomSeed(), kRandomEngineSeed);
+        EXPECT_FALSE(engine.IsExitRequested());
+    }
+    EXPECT_EQ(MessageManager::instance, nullptr);
+    EXPECT_EQ(TimerManager::instance, nullptr);
+    // The log was open for the engine's whole life and closed last.
+    std::string log = temp.Read("Game.html");
+    EXPECT_NE(log.find("<TITLE>Game Log</TITLE>"), std::string::npos);
+    EXPECT_NE(log.find("Game Log end:"), std::string::npos);
+    SetRandomSeed(1);
+}
+
+TEST_F(EngineTest, EmptyTitleNamesTheLogAfterTheEngine)
+{
+    EngineSettings settings = Settings();
+    settings.title.clear();
+    settings.logEnabled = true;
+    {
+        Engine engine(settings);
+        EXPECT_EQ(engine.settings.version, 74);
+        EXPECT_EQ(engine.MakeWindowTitle(), L"Velkor Engine v0.74");
+    }
+    EXPECT_TRUE(std::filesystem::exists(temp.File("Velkor Engine.html")));
+}
+
+TEST_F(EngineTest, FramePhasesMeasureTimeAndPassMessagesOn)
+{
+    Engine engine(Settings());
+    MessageManager* log = MessageManager::instance;
+    TimerManager* timers = TimerManager::instance;
+
+    LogMessageW(L"before the frame");
+    clock.AdvanceMs(16);
+    engine.BeginFrame();
+    // The frame step ran first thing, and the messages of the last frame
+    // were handed on and dropped.
+    EXPECT_EQ(timers->frameCount, 1);
+    EXPECT_NEAR(timers->frameTime, 0.016f, 0.001f);
+    EXPECT_TRUE(log->newMessages.empty());
+
+    LogMessageW(L"during the frame");
+    double timeAfterBegin = timers->lastFrameTime;
+    engine.Update();
+    engine.EndFrame();
+    EXPECT_EQ(timers->frameCount, 1);                   // only BeginFrame measures
+    EXPECT_EQ(timers->lastFrameTime, timeAfterBegin);
+    ASSERT_EQ(log->newMessages.size(), 1u);             // seen in the next BeginFrame
+    EXPECT_EQ(log->newMessages[0]->text, L"during the frame");
+}
+
+TEST_F(EngineTest, ExitRequestLogsInEveryFurtherEndFrame)
+{
+    Engine engine(Settings());
+    MessageManager* log = MessageManager::instance;
+    engine.BeginFrame();
+    engine.Update();
+    engine.EndFrame();
+    EXPECT_TRUE(log->newMessages.empty());
+
+    for (int frame = 0; frame < 2; ++frame) {
+        engine.BeginFrame();
+        if (frame == 0)
+            engine.RequestExit();
+        engine.Update();
+        engine.EndFrame();
+        EXPECT_TRUE(engine.IsExitRequested());
+        ASSERT_EQ(log->newMessages.size(), 1u) << "frame " << frame;
+        EXPECT_EQ(log->newMessages[0]->text, L"\nExiting...\n");
+        EXPECT_EQ(log->newMessages[0]->kind, 0);
+    }
+}
