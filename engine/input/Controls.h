@@ -1,0 +1,53 @@
+#pragma once
+// The input service: every key and mouse button by upper-case name, with two
+// questions per name: is it down now, and did it go down in this frame. It
+// also keeps the system pointer shown or hidden, turns Alt+Enter into a
+// full-screen toggle request, and can block all input until every key has
+// been released.
+#include "engine/core/GlobalPointerHolder.h"
+#include "engine/window/Window.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VelkorEngine {
+
+class Controls : public GlobalPointerHolder<Controls>, public WindowInputLink {
+public:
+    static constexpr int KeyNameCount = 111;
+    static constexpr int MouseButtonCount = 11;
+    // Every key name, in table order.
+    static const std::vector<std::string>& KeyNames();
+
+    Controls();
+    virtual ~Controls();
+    Controls(const Controls&) = delete;
+    Controls& operator=(const Controls&) = delete;
+
+    // The per-frame step; a back end calls it after its own device poll.
+    virtual void Update();
+    // Clears every pressed flag and the window's key channels.
+    virtual void EndFrame();
+
+    bool IsDown(const std::string& name) const;
+    bool IsPressed(const std::string& name) const;
+    bool AnyDown() const;
+    bool AnyPressed() const;
+    // Every held and pressed flag is cleared.
+    void Reset();
+
+    // WindowInputLink
+    void ResetKeys() override { Reset(); }
+    void ShowSystemCursor() override;
+
+    bool buttonsSwapped = false;
+    bool systemCursorVisible = true;
+    std::map<std::string, bool> held;
+    std::map<std::string, bool> pressed;
+    std::vector<std::string> mouseButtonNames;
+    bool inputBlocked = false;
+    float blockTime = 0.0f;
+};
+
+} // namespace VelkorEngine

@@ -1,0 +1,179 @@
+#include "platform/input/Devices.h"
+
+#include <algorithm>
+
+namespace platform::input {
+namespace {
+
+std::size_t gBufferLimit = 1024;
+
+} // namespace
+
+using platform::window::Event;
+using platform::window::EventType;
+
+Device::Device(uint32_t windowId) : windowId_(windowId)
+{
+    platform::window::AddEventListener(this);
+}
+
+Device::~Device()
+{
+    platform::window::RemoveEventListener(this);
+}
+
+bool Device::SetBufferSize(std::size_t size)
+{
+    if (size > gBufferLimit)
+        return false;
+    bufferSize_ = size;
+    return true;
+}
+
+AcquireResult Device::Acquire()
+{
+    if (!windowFocused_)
+        return AcquireResult::OtherHasPriority;
+    acquired_ = true;
+    return AcquireResult::Ok;
+}
+
+void Device::Unacquire()
+{
+    acquired_ = false;
+    overflow_ = false;
+    ClearState();
+}
+
+void Device::OnEvent(const Event& event)
+{
+    if (windowId_ != 0 && event.windowId != 0 && event.windowId != windowId_)
+        return;
+    switch (event.type) {
+    case EventType::FocusLost:
+        // The device is taken away with the foreground.
+        windowFocused_ = false;
+        Unacquire();
+        return;
+    case EventType::FocusGained:
+        windowFocused_ = true;
+        return;
+    default:
+        break;
+    }
+    if (acquired_)
+        OnInput(event);
+}
+
+Keyboard::Keyboard(uint32_t windowId) : Device(windowId) {}
+
+void Keyboard::OnInput(const Event& event)
+{
+    if ((event.type != EventType::KeyDown && event.type != EventType::KeyUp) || event.keyCode == 0 || event.repeat)
+        return;
+    bool down = event.type == EventType::KeyDown;
+    uint8_t value = down ? 0x80 : 0x00;
+    if (state_[event.keyCode] == value)
+        return;
+    state_[event.keyCode] = value;
+    if (bufferSize_ == 0)
+        return;
+    if (buffer_.size() >= bufferSize_) {
+        overflow_ = true;
+        return;
+    }
+    buffer_.push_back(KeyRecord{event.keyCode, down});
+}
+
+void Keyboard::ClearState()
+{
+    buffer_.clear();
+    state_.fill(0);
+}
+
+ReadResult Keyboard::Read(KeyRecord* out, std::size_t capacity, std::size_t& taken)
+{
+    taken = 0;
+    if (!acquired_)
+        return ReadResult::NotAcquired;
+    if (overflow_) {
+        overflow_ = false;
+        buffer_.clear();
+        return ReadResult::Overflow;
+    }
+    while (taken < capacity && !buffer_.empty()) {
+        out[taken++] = buffer_.front();
+        buffer_.pop_front();
+    }
+    return ReadResult::Ok;
+}
+
+bool Keyboard::ReadState(std::array<uint8_t, 256>& state) const
+{
+    if (!acquired_)
+        return false;
+    state = state_;
+    return true;
+}
+
+Mouse::Mouse(uint32_t windowId) : Device(windowId) {}
+
+void Mouse::OnInput(const Event& event)
+{
+    if (event.type != EventType::MouseButtonDown && event.type != EventType::MouseButtonUp)
+        return;
+    if (event.button < 0 || event.button >= kButtons)
+        return;
+    bool down = event.type == EventType::MouseButtonDown;
+    state_[static_cast<std::size_t>(event.button)] = down ? 0x80 : 0x00;
+    if (bufferSize_ == 0)
+        return;
+    if (buffer_.size() >= bufferSize_) {
+        overflow_ = true;
+        return;
+    }
+    buffer_.push_back(ButtonRecord{static_cast<uint8_t>(event.button), down});
+}
+
+void Mouse::ClearState()
+{
+    buffer_.clear();
+    state_.fill(0);
+}
+
+ReadResult Mouse::Read(ButtonRecord* out, std::size_t capacity, std::size_t& taken)
+{
+    taken = 0;
+    if (!acquired_)
+        return ReadResult::NotAcquired;
+    if (overflow_) {
+        overflow_ = false;
+        buffer_.clear();
+        return ReadResult::Overflow;
+    }
+    while (taken < capacity && !buffer_.empty()) {
+        out[taken++] = buffer_.front();
+        buffer_.pop_front();
+    }
+    return ReadResult::Ok;
+}
+
+bool Mouse::ReadState(std::array<uint8_t, kButtons>& buttons) const
+{
+    if (!acquired_)
+        return false;
+    buttons = state_;
+    return true;
+}
+
+bool ButtonsSwapped()
+{
+    return false;
+}
+
+void SetBufferLimit(std::size_t limit)
+{
+    gBufferLimit = limit;
+}
+
+} // namespace platform::input

@@ -1,0 +1,105 @@
+#pragma once
+// Keyboard and mouse as devices that the input back end polls once per
+// frame. Each device keeps a bounded buffer of transitions taken from the
+// window's events and an immediate state. A device belongs to the window in
+// front: while its window does not have the focus it cannot be acquired,
+// reads fail and its state reads as all up.
+#include "platform/window/Events.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace platform::input {
+
+enum class ReadResult {
+    Ok,          // records delivered
+    Overflow,    // more transitions came than the buffer holds; some were lost
+    NotAcquired, // the device is not acquired (window in the background)
+};
+
+enum class AcquireResult { Ok, InputLost, OtherHasPriority };
+
+// A keyboard transition: PC scan code (as platform::window::Event::keyCode).
+struct KeyRecord {
+    uint8_t code = 0;
+    bool down = false;
+};
+
+// A mouse button transition: device button 0..7.
+struct ButtonRecord {
+    uint8_t button = 0;
+    bool down = false;
+};
+
+class Device : protected platform::window::EventListener {
+public:
+    // `windowId` 0 takes the events of every window.
+    explicit Device(uint32_t windowId);
+    virtual ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Buffered mode with room for `size` transitions. False when refused;
+    // the device then works in immediate mode only.
+    bool SetBufferSize(std::size_t size);
+    std::size_t BufferSize() const { return bufferSize_; }
+    AcquireResult Acquire();
+    void Unacquire();
+    bool Acquired() const { return acquired_; }
+
+protected:
+    void OnEvent(const platform::window::Event& event) override;
+    virtual void OnInput(const platform::window::Event& event) = 0;
+    virtual void ClearState() = 0;
+
+    uint32_t windowId_ = 0;
+    std::size_t bufferSize_ = 0;
+    bool overflow_ = false;
+    bool acquired_ = false;
+    bool windowFocused_ = true;
+};
+
+class Keyboard : public Device {
+public:
+    explicit Keyboard(uint32_t windowId);
+    // Takes up to `capacity` buffered transitions in order into `out`;
+    // `taken` is how many. Records beyond `capacity` stay for the next read.
+    ReadResult Read(KeyRecord* out, std::size_t capacity, std::size_t& taken);
+    // Immediate state, one byte per scan code (0x80 = down). False when the
+    // device is not acquired (the state is left untouched).
+    bool ReadState(std::array<uint8_t, 256>& state) const;
+
+private:
+    void OnInput(const platform::window::Event& event) override;
+    void ClearState() override;
+
+    std::deque<KeyRecord> buffer_;
+    std::array<uint8_t, 256> state_{};
+};
+
+class Mouse : public Device {
+public:
+    static constexpr int kButtons = 8;
+    explicit Mouse(uint32_t windowId);
+    ReadResult Read(ButtonRecord* out, std::size_t capacity, std::size_t& taken);
+    bool ReadState(std::array<uint8_t, kButtons>& buttons) const;
+
+private:
+    void OnInput(const platform::window::Event& event) override;
+    void ClearState() override;
+
+    std::deque<ButtonRecord> buffer_;
+    std::array<uint8_t, kButtons> state_{};
+};
+
+// Whether the system swaps the primary and secondary buttons. The display
+// server already applies a user's swap before events reach the program, so
+// button 0 is always the primary one here and the answer is false.
+bool ButtonsSwapped();
+
+// Largest buffer a device accepts (tests lower it to see a refusal).
+void SetBufferLimit(std::size_t limit);
+
+} // namespace platform::input

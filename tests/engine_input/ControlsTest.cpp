@@ -1,0 +1,336 @@
+#include "engine/config/Config.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TimerManager.h"
+#include "engine/files/FileManager.h"
+#include "engine/input/Controls_DI8.h"
+#include "engine/window/SystemCursor.h"
+#include "engine/window/Window_WinOS.h"
+#include "platform/input/Devices.h"
+#include "platform/window/Events.h"
+#include "platform/window/NativeWindow.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+using namespace VelkorEngine;
+namespace pw = platform::window;
+
+namespace {
+
+const bool kVideoKept = pw::KeepVideoLoaded();
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kVideoKept);
+        log = std::make_unique<MessageManager>(L"Test", L"Test", false, false, FromOsPath(folder.Path()));
+        MessageManager::instance = log.get();
+        timers = std::make_unique<TimerManager>();
+        TimerManager::instance = timers.get();
+        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
+        FileManager::instance = files.get();
+        config = std::make_unique<Config>(FromOsPath(folder.Path()), L"Game", false, "", false, false);
+        Config::instance = config.get();
+        window = std::make_unique<Window_WinOS>(L"Input", true, 320, 200, false, 0, 0, 0, 0, 0);
+        Window::instance = window.get();
+        window->ChangeMode(320, 200, false, true);
+        pw::PumpEvents();
+        pw::ClearAsyncKeyState();
+        MakeControls();
+    }
+    void TearDown() override
+    {
+        controls.reset();
+        window.reset();
+        config.reset();
+        files.reset();
+        timers.reset();
+        log.reset();
+    }
+    void MakeControls()
+    {
+        controls.reset();
+        controls = std::make_unique<Controls_DI8>();
+        Controls::instance = controls.get();
+    }
+    uint32_t Id() const { return window->GetNativeWindow()->Id(); }
+    void Key(const std::string& name, bool down) { ASSERT_TRUE(pw::PushKey(KeyboardScanCodes().at(name), down, Id())); }
+    // The engine's order: window pump, input poll; queries; end of frame.
+    void BeginFrame()
+    {
+        timers->frameTime = frameTime;
+        window->Update();
+        controls->Update();
+    }
+    void EndFrame() { controls->EndFrame(); }
+    std::set<std::string> PressedNames() const
+    {
+        std::set<std::string> names;
+        for (const std::string& name : Controls::KeyNames())
+            if (controls->IsPressed(name))
+                names.insert(name);
+        return names;
+    }
+
+    testsupport::TempFolder folder;
+    std::unique_ptr<MessageManager> log;
+    std::unique_ptr<TimerManager> timers;
+    std::unique_ptr<FileManager> files;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<Window_WinOS> window;
+    std::unique_ptr<Controls_DI8> controls;
+    float frameTime = 0.016f;
+};
+
+} // namespace
+
+TEST(KeyNames, TableAndScanCodes)
+{
+    const auto& names = Controls::KeyNames();
+    ASSERT_EQ(names.size(), 111u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 111u);
+    EXPECT_EQ(names[0], "MOUSE1");
+    EXPECT_EQ(names[11], "CAPS_LOCK");
+    EXPECT_EQ(names[14], "0");
+    EXPECT_EQ(names[24], "A");
+    EXPECT_EQ(names[110], "'");
+
+    const auto& codes = KeyboardScanCodes();
+    EXPECT_EQ(codes.size(), 100u);
+    std::set<int32_t> distinct;
+    for (const auto& [name, code] : codes) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        distinct.insert(code);
+    }
+    EXPECT_EQ(distinct.size(), 100u);
+    const std::pair<const char*, int32_t> spot[] = {
+        {"A", 0x1E}, {"Z", 0x2C}, {"Q", 0x10}, {"M", 0x32}, {"0", 0x0B}, {"9", 0x0A}, {"F10", 0x44},
+        {"F11", 0x57}, {"NUMPAD_0", 0x52}, {"NUMPAD_7", 0x47}, {"RALT", 0xB8}, {"NUMPAD_DIVIDE", 0xB5},
+        {"~", 0x29}, {"'", 0x28}, {"PAUSE", 0xC5}, {"DOWNARROW", 0xD0},
+    };
+    for (const auto& [name, code] : spot)
+        EXPECT_EQ(codes.at(name), code) << name;
+}
+
+TEST_F(Input, TapHoldAndNamesFromSystemEvents)
+{
+    // A tap inside one frame reads as pressed and down for that frame.
+    Key("SPACE", true);
+    Key("SPACE", false);
+    BeginFrame();
+    EXPECT_TRUE(controls->IsPressed("space"));
+    EXPECT_TRUE(controls->IsDown("SPACE"));
+    EndFrame();
+    BeginFrame();
+    EXPECT_FALSE(controls->IsPressed("SPACE"));
+    EXPECT_FALSE(controls->IsDown("SPACE"));
+    EndFrame();
+
+    // Held for several frames: pressed in the first only.
+    Key(";", true);
+    BeginFrame();
+    EXPECT_EQ(PressedNames(), std::set<std::string>{";"});
+    EndFrame();
+    for (int frame = 0; frame < 3; ++frame) {
+        BeginFrame();
+        EXPECT_FALSE(controls->IsPressed(";"));
+        EXPECT_TRUE(controls->IsDown(";"));
+        EXPECT_TRUE(controls->AnyDown());
+        EXPECT_FALSE(controls->AnyPressed());
+        EndFrame();
+    }
+    Key(";", false);
+    // Escape never reports a mouse button; unnamed keys report nothing.
+    Key("ESCAPE", true);
+    ASSERT_TRUE(pw::PushKey(0xDB, true, Id())); // a system key without a name
+    BeginFrame();
+    EXPECT_EQ(PressedNames(), std::set<std::string>{"ESCAPE"});
+    EXPECT_FALSE(controls->IsPressed("NO_SUCH_KEY"));
+    EXPECT_FALSE(controls->IsDown(""));
+    EndFrame();
+}
+
+TEST_F(Input, MousePressesCountOnlyInsideTheClientArea)
+{
+    struct Case {
+        int x, y;
+        bool reported;
+    };
+    const Case cases[] = {{10, 10, true}, {0, 0, true}, {319, 199, true}, {320, 10, false},
+                          {10, 200, false}, {-1, 5, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pw::PushMouseButton(0, true, c.x, c.y, Id()));
+        BeginFrame();
+        EXPECT_EQ(controls->IsPressed("MOUSE1"), c.reported) << c.x << "," << c.y;
+        EXPECT_FALSE(controls->IsPressed("MOUSE2"));
+        EndFrame();
+        ASSERT_TRUE(pw::PushMouseButton(0, false, c.x, c.y, Id()));
+        BeginFrame();
+        EXPECT_FALSE(controls->IsDown("MOUSE1"));
+        EndFrame();
+    }
+    ASSERT_TRUE(pw::PushMouseButton(1, true, 5, 5, Id()));
+    BeginFrame();
+    EXPECT_TRUE(controls->IsPressed("MOUSE2"));
+    float x = 0, y = 0;
+    controls->GetClientCursorPosition(x, y);
+    EXPECT_EQ(x, 5.0f);
+    EXPECT_EQ(y, 5.0f);
+    EndFrame();
+}
+
+TEST_F(Input, AltEnterTogglesOnceAndBlocksUntilReleased)
+{
+    Key("LALT", true);
+    Key("ENTER", true);
+    BeginFrame();
+    EXPECT_TRUE(window->togglePending);
+    EXPECT_TRUE(controls->inputBlocked);
+    EXPECT_FALSE(controls->IsDown("ENTER"));
+    EXPECT_FALSE(controls->AnyDown());
+    EndFrame();
+
+    BeginFrame(); // the window applies the toggle in its update
+    EXPECT_FALSE(window->togglePending);
+    EXPECT_TRUE(config->fullScreen);
+    EXPECT_EQ(config->GetCommandState("v_window_change_mode"), 0);
+    EXPECT_NE(folder.Read("Game.ini").find("v_fullscreen 1"), std::string::npos);
+    EXPECT_TRUE(controls->inputBlocked);
+    EndFrame();
+
+    Key("ENTER", false);
+    BeginFrame();
+    EXPECT_TRUE(controls->inputBlocked); // Alt still held
+    EndFrame();
+    Key("LALT", false);
+    BeginFrame();
+    EXPECT_FALSE(controls->inputBlocked);
+    EXPECT_FALSE(window->togglePending);
+    EndFrame();
+
+    Key("A", true);
+    BeginFrame();
+    EXPECT_TRUE(controls->IsPressed("A"));
+    EndFrame();
+}
+
+TEST_F(Input, BlockEndsAfterHalfASecondWhenTheSystemHasNoKeyDown)
+{
+    controls->inputBlocked = true;
+    controls->held["A"] = true; // a key whose release never arrived
+    frameTime = 0.3f;
+    BeginFrame();
+    EXPECT_TRUE(controls->inputBlocked);
+    EndFrame();
+    ASSERT_TRUE(pw::PushKey(0xDB, true, Id())); // held at the system level
+    BeginFrame();
+    EXPECT_TRUE(controls->inputBlocked);
+    EXPECT_GT(controls->blockTime, 0.5f);
+    EndFrame();
+    ASSERT_TRUE(pw::PushKey(0xDB, false, Id()));
+    BeginFrame();
+    EXPECT_FALSE(controls->inputBlocked);
+    EXPECT_EQ(controls->blockTime, 0.0f);
+    EndFrame();
+}
+
+TEST_F(Input, FocusLossReleasesEverything)
+{
+    Key("B", true);
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 3, 3, Id()));
+    BeginFrame();
+    EXPECT_TRUE(controls->IsDown("B"));
+    EXPECT_TRUE(controls->IsDown("MOUSE1"));
+    EndFrame();
+    ASSERT_TRUE(pw::PushWindowEvent(pw::EventType::FocusLost, Id()));
+    BeginFrame();
+    EXPECT_FALSE(controls->AnyDown());
+    EndFrame();
+    // Back in front, nothing is stuck and new presses work.
+    ASSERT_TRUE(pw::PushWindowEvent(pw::EventType::FocusGained, Id()));
+    Key("C", true);
+    BeginFrame();
+    BeginFrame();
+    EXPECT_FALSE(controls->IsDown("B"));
+    EndFrame();
+    Key("C", false);
+    Key("C", true);
+    BeginFrame();
+    EXPECT_TRUE(controls->IsPressed("C"));
+    EndFrame();
+}
+
+TEST_F(Input, OverflowFallsBackToTheImmediateState)
+{
+    for (int i = 0; i < 6; ++i) {
+        Key("D", true);
+        Key("D", false);
+    }
+    Key("E", true);
+    BeginFrame();
+    EXPECT_TRUE(controls->IsDown("E"));
+    EXPECT_TRUE(controls->IsPressed("E"));
+    EXPECT_FALSE(controls->IsDown("D"));
+    EndFrame();
+}
+
+TEST_F(Input, RefusedBufferIsLoggedAndInputStillWorks)
+{
+    platform::input::SetBufferLimit(4);
+    MakeControls();
+    platform::input::SetBufferLimit(1024);
+    EXPECT_FALSE(controls->keyboardBuffered);
+    EXPECT_FALSE(controls->mouseBuffered);
+    int errors = 0;
+    for (const LogMessage* message : log->newMessages)
+        if (message->kind == 3 &&
+            message->text.find(L"Failed to set the buffered mode, switching to the immediate mode") != std::wstring::npos)
+            ++errors;
+    EXPECT_EQ(errors, 2);
+
+    Key("F", true);
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 3, 3, Id()));
+    BeginFrame();
+    EXPECT_TRUE(controls->IsPressed("F"));
+    EXPECT_TRUE(controls->IsDown("MOUSE1"));
+    EndFrame();
+}
+
+TEST_F(Input, SystemCursorCounterBand)
+{
+    controls->systemCursorVisible = false;
+    BeginFrame();
+    EXPECT_LE(GetSystemCursorCounter(), -1);
+    EXPECT_GE(GetSystemCursorCounter(), -10);
+    EndFrame();
+    controls->systemCursorVisible = true;
+    for (int frame = 0; frame < 15; ++frame) {
+        BeginFrame();
+        EXPECT_GE(GetSystemCursorCounter(), 0);
+        EXPECT_LE(GetSystemCursorCounter(), 10);
+        EndFrame();
+    }
+    controls->systemCursorVisible = false;
+    BeginFrame();
+    controls.reset(); // going away leaves the pointer shown
+    EXPECT_GE(GetSystemCursorCounter(), 0);
+}
+
+TEST_F(Input, EndFrameClearsTheWindowKeyChannels)
+{
+    ASSERT_TRUE(pw::PushText("&", Id()));
+    Key("UPARROW", true);
+    BeginFrame();
+    EXPECT_TRUE(window->keyEvent);
+    EXPECT_EQ(window->lastKey, 38);
+    EXPECT_EQ(window->lastChar, L'&');
+    EndFrame();
+    EXPECT_FALSE(window->keyEvent);
+    EXPECT_FALSE(window->charEvent);
+    EXPECT_TRUE(window->typedText.empty());
+}

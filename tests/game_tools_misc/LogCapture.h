@@ -1,0 +1,28 @@
+#pragma once
+// A log without a file that collects the messages of one test.
+#include "engine/core/MessageManager.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class LogCapture {
+public:
+    LogCapture() : log(L"Test", L"", false, false, L"") { VelkorEngine::MessageManager::instance = &log; }
+
+    std::vector<std::wstring> Texts(int32_t kind) const
+    {
+        std::vector<std::wstring> out;
+        for (const VelkorEngine::LogMessage* message : log.newMessages)
+            if (message->kind == kind)
+                out.push_back(message->text);
+        return out;
+    }
+    std::vector<std::wstring> Errors() const { return Texts(3); }
+    void Clear() { log.ClearNewMessages(); }
+
+    VelkorEngine::MessageManager log;
+};
+
+} // namespace testsupport

@@ -1,0 +1,97 @@
+#include "platform/window/Cursor.h"
+#include "platform/window/Events.h"
+#include "platform/window/KeyCodes.h"
+#include "platform/window/NativeWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pw = platform::window;
+
+namespace {
+
+struct Recorder : pw::EventListener {
+    Recorder() { pw::AddEventListener(this); }
+    ~Recorder() { pw::RemoveEventListener(this); }
+    void OnEvent(const pw::Event& event) override { events.push_back(event); }
+    std::vector<pw::Event> events;
+};
+
+// The video drivers stay loaded between the tests' windows.
+const bool kVideoKept = pw::KeepVideoLoaded();
+
+} // namespace
+
+TEST(NativeWindow, RealWindowUnderTheHeadlessDriver)
+{
+    ASSERT_TRUE(kVideoKept);
+    pw::NativeWindow window("Test window", 320, 200);
+    ASSERT_NE(window.NativeHandle(), nullptr);
+    EXPECT_TRUE(window.HasFocus());
+
+    window.ApplyWindowed(10, 20, 320, 200);
+    pw::Rect client = window.ClientRect();
+    EXPECT_EQ(client.width, 320);
+    EXPECT_EQ(client.height, 200);
+    EXPECT_FALSE(window.IsFullScreen());
+
+    window.ApplyFullScreen();
+    EXPECT_TRUE(window.IsFullScreen());
+    pw::Rect desktop = pw::DesktopBounds();
+    EXPECT_EQ(window.ClientRect().width, desktop.width);
+    window.ApplyWindowed(0, 0, 320, 200);
+    EXPECT_EQ(window.ClientRect().width, 320);
+
+    const uint8_t pixels[4 * 4 * 4] = {};
+    EXPECT_TRUE(window.SetIcon(pixels, 4, 4));
+    EXPECT_FALSE(window.SetIcon(pixels, 0, 4));
+    EXPECT_FALSE(window.SetIcon(nullptr, 4, 4));
+    // Pointer images need a driver that has them; the headless one gives none.
+    pw::SetCursor(pw::CreateCursor(pixels, 4, 4, 9, -3));
+    pw::SetCursor(nullptr);
+    EXPECT_EQ(pw::CreateCursor(pixels, 4, 100000, 0, 0), nullptr);
+}
+
+TEST(NativeWindow, SyntheticEventsReachListenersAndWindowState)
+{
+    pw::NativeWindow window("Events", 320, 200);
+    Recorder recorder;
+    pw::PumpEvents();
+    recorder.events.clear();
+
+    ASSERT_TRUE(pw::PushKey(0x1E, true, window.Id()));
+    ASSERT_TRUE(pw::PushText("a", window.Id()));
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 15, 25, window.Id()));
+    ASSERT_TRUE(pw::PushWindowEvent(pw::EventType::FocusLost, window.Id()));
+    ASSERT_TRUE(pw::PushWindowEvent(pw::EventType::Minimised, window.Id()));
+    ASSERT_TRUE(pw::PostRestoreRequest());
+    pw::PumpEvents();
+
+    std::vector<pw::EventType> types;
+    for (const pw::Event& event : recorder.events)
+        types.push_back(event.type);
+    std::vector<pw::EventType> expected = {pw::EventType::KeyDown, pw::EventType::Text,
+                                           pw::EventType::MouseButtonDown, pw::EventType::FocusLost,
+                                           pw::EventType::Minimised, pw::EventType::RestoreRequest};
+    EXPECT_EQ(types, expected);
+    EXPECT_EQ(recorder.events[0].keyCode, 0x1E);
+    EXPECT_EQ(recorder.events[0].virtualKey, 'A');
+    EXPECT_FALSE(window.HasFocus());
+    EXPECT_TRUE(window.IsMinimised());
+    int x = 0, y = 0;
+    EXPECT_TRUE(window.PointerPosition(x, y));
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(y, 25);
+    window.WarpPointer(3, 4);
+    EXPECT_TRUE(window.PointerPosition(x, y));
+    EXPECT_EQ(x, 3);
+}
+
+TEST(NativeWindow, CursorCounterShowsAtZeroOrMore)
+{
+    int start = pw::CursorDisplayCount();
+    EXPECT_EQ(pw::ShowCursor(false), start - 1);
+    EXPECT_EQ(pw::ShowCursor(true), start);
+    EXPECT_EQ(pw::CursorDisplayCount(), start);
+}
