@@ -37,11 +37,10 @@ function(velkor_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   velkor_target(${name})
-  set(env "SDL_VIDEODRIVER=offscreen" "SDL_AUDIODRIVER=dummy"
-    "VELKOR_TEST_SOURCE=${PROJECT_SOURCE_DIR}" "VELKOR_BUILD_DIR=${PROJECT_BINARY_DIR}")
-  string(REPLACE ";" "\\;" env "${env}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}")
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
+  target_compile_definitions(${name} PRIVATE
+    VELKOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELKOR_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # A libFuzzer target: velkor_fuzz(name SOURCES ... LINKS ...)

@@ -1,0 +1,140 @@
+// Decoding a 1024 x 1024 JPEG and PNG through the engine's readers against
+// the bare library decode of the same bytes (goal: at most 1.3 times).
+#include "engine/files/FileBinary.h"
+#include "engine/images/Image.h"
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace VelkorEngine;
+
+namespace {
+
+constexpr uint32_t kSide = 1024;
+
+std::vector<uint8_t> Picture()
+{
+    std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * kSide + x) * 3];
+            p[0] = uint8_t(x ^ y);
+            p[1] = uint8_t(x * 3 + y);
+            p[2] = uint8_t((x * y) >> 4);
+        }
+    return rgb;
+}
+
+const std::vector<uint8_t>& JpegBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> rgb = Picture();
+        jpeg_compress_struct info{};
+        jpeg_error_mgr error{};
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = info.image_height = kSide;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 90, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < kSide) {
+            JSAMPROW row = &rgb[size_t(info.next_scanline) * kSide * 3];
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        std::vector<uint8_t> out(buffer, buffer + size);
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return out;
+    }();
+    return bytes;
+}
+
+const std::vector<uint8_t>& PngBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> rgb = Picture();
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = image.height = kSide;
+        image.format = PNG_FORMAT_RGB;
+        png_alloc_size_t size = 0;
+        png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+        std::vector<uint8_t> out(size);
+        png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
+        out.resize(size);
+        return out;
+    }();
+    return bytes;
+}
+
+void EngineJpeg(benchmark::State& state)
+{
+    auto file = FileBinary::FromMemory(L"bench.jpg", JpegBytes().data(), JpegBytes().size());
+    for (auto _ : state) {
+        file->Seek(0, 0);
+        Image image;
+        benchmark::DoNotOptimize(ReadJPEG(*file, image, true));
+    }
+}
+
+void BareJpeg(benchmark::State& state)
+{
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 3);
+    for (auto _ : state) {
+        jpeg_decompress_struct info{};
+        jpeg_error_mgr error{};
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, JpegBytes().data(), JpegBytes().size());
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = &pixels[size_t(kSide - 1 - info.output_scanline) * kSide * 3];
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void EnginePng(benchmark::State& state)
+{
+    auto file = FileBinary::FromMemory(L"bench.png", PngBytes().data(), PngBytes().size());
+    for (auto _ : state) {
+        file->Seek(0, 0);
+        Image image;
+        benchmark::DoNotOptimize(ReadPNG(*file, image, true));
+    }
+}
+
+void BarePng(benchmark::State& state)
+{
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 3);
+    for (auto _ : state) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        png_image_begin_read_from_memory(&image, PngBytes().data(), PngBytes().size());
+        image.format = PNG_FORMAT_RGB;
+        png_image_finish_read(&image, nullptr, pixels.data(), -int(kSide * 3), nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(EngineJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(EnginePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BarePng)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,1144 @@
+#include "platform/gfx/GlDevice.h"
+
+#include "platform/gfx/DxtDecode.h"
+
+#include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace platform::gfx {
+namespace {
+
+// Every entry point is looked up through SDL, so the same code works with a
+// context made through GLX or EGL.
+#define VELKOR_GL_FUNCTIONS(X)                                                                  \
+    X(GetString)                                                             \
+    X(GetIntegerv)                                                         \
+    X(GetFloatv)                                                             \
+    X(GetError)                                                               \
+    X(Enable)                                                                   \
+    X(Disable)                                                                 \
+    X(ClearColor)                                                           \
+    X(ClearDepth)                                                           \
+    X(ClearStencil)                                                       \
+    X(Clear)                                                                     \
+    X(DepthMask)                                                             \
+    X(DepthFunc)                                                             \
+    X(BlendFunc)                                                             \
+    X(AlphaFunc)                                                             \
+    X(CullFace)                                                               \
+    X(FrontFace)                                                             \
+    X(ShadeModel)                                                           \
+    X(PolygonMode)                                                         \
+    X(StencilFunc)                                                         \
+    X(StencilOp)                                                             \
+    X(StencilMask)                                                         \
+    X(LightModelfv)                                                       \
+    X(LightModeli)                                                         \
+    X(Lightfv)                                                                 \
+    X(Lightf)                                                                   \
+    X(Materialfv)                                                           \
+    X(Materialf)                                                             \
+    X(ColorMaterial)                                                     \
+    X(MatrixMode)                                                           \
+    X(LoadMatrixf)                                                         \
+    X(Viewport)                                                               \
+    X(GenTextures)                                                         \
+    X(DeleteTextures)                                                   \
+    X(BindTexture)                                                         \
+    X(TexParameteri)                                                     \
+    X(TexParameterf)                                                     \
+    X(TexImage2D)                                                           \
+    X(TexSubImage2D)                                                     \
+    X(CompressedTexImage2D)                                       \
+    X(GetTexImage)                                                         \
+    X(GetCompressedTexImage)                                     \
+    X(TexEnvi)                                                                 \
+    X(TexEnvfv)                                                               \
+    X(ActiveTexture)                                                     \
+    X(ClientActiveTexture)                                         \
+    X(EnableClientState)                                             \
+    X(DisableClientState)                                           \
+    X(VertexPointer)                                                     \
+    X(NormalPointer)                                                     \
+    X(ColorPointer)                                                       \
+    X(TexCoordPointer)                                                 \
+    X(Color4f)                                                                 \
+    X(DrawArrays)                                                           \
+    X(DrawElements)                                                       \
+    X(ReadPixels)                                                           \
+    X(ReadBuffer)                                                           \
+    X(PixelStorei)
+
+struct GlFunctions {
+#define VELKOR_GL_DECLARE(name) decltype(&::gl##name) name = nullptr;
+    VELKOR_GL_FUNCTIONS(VELKOR_GL_DECLARE)
+#undef VELKOR_GL_DECLARE
+
+    bool Load()
+    {
+        bool ok = true;
+#define VELKOR_GL_LOAD(name)                                                              \
+    name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));                            \
+    ok = ok && name != nullptr;
+        VELKOR_GL_FUNCTIONS(VELKOR_GL_LOAD)
+#undef VELKOR_GL_LOAD
+        return ok;
+    }
+};
+
+struct GlFormat {
+    GLint internal = 0;
+    GLenum format = 0;
+    GLenum type = 0;
+    GLenum compressed = 0; // compressed internal format, 0 for plain ones
+};
+
+GlFormat GlFormatOf(Format f)
+{
+    switch (f) {
+    case Format::R8G8B8: return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 0};
+    case Format::A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 0};
+    case Format::X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, 0};
+    case Format::R5G6B5: return {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 0};
+    case Format::A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 0};
+    case Format::A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 0};
+    case Format::L8: return {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 0};
+    case Format::A8: return {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE, 0};
+    case Format::DXT1: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT};
+    case Format::DXT2:
+    case Format::DXT3: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT};
+    case Format::DXT4:
+    case Format::DXT5: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
+    default: return {};
+    }
+}
+
+GLenum GlBlend(uint32_t value)
+{
+    switch (static_cast<Blend>(value)) {
+    case Blend::Zero: return GL_ZERO;
+    case Blend::One: return GL_ONE;
+    case Blend::SrcColor: return GL_SRC_COLOR;
+    case Blend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::SrcAlpha: return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::DestAlpha: return GL_DST_ALPHA;
+    case Blend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case Blend::DestColor: return GL_DST_COLOR;
+    case Blend::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case Blend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    }
+    return GL_ZERO;
+}
+
+GLenum GlCompare(uint32_t value)
+{
+    switch (static_cast<Compare>(value)) {
+    case Compare::Never: return GL_NEVER;
+    case Compare::Less: return GL_LESS;
+    case Compare::Equal: return GL_EQUAL;
+    case Compare::LessEqual: return GL_LEQUAL;
+    case Compare::Greater: return GL_GREATER;
+    case Compare::NotEqual: return GL_NOTEQUAL;
+    case Compare::GreaterEqual: return GL_GEQUAL;
+    case Compare::Always: return GL_ALWAYS;
+    }
+    return GL_ALWAYS;
+}
+
+GLenum GlStencilOp(uint32_t value)
+{
+    switch (static_cast<StencilOp>(value)) {
+    case StencilOp::Keep: return GL_KEEP;
+    case StencilOp::Zero: return GL_ZERO;
+    case StencilOp::Replace: return GL_REPLACE;
+    case StencilOp::IncrSat: return GL_INCR;
+    case StencilOp::DecrSat: return GL_DECR;
+    case StencilOp::Invert: return GL_INVERT;
+    case StencilOp::Incr: return GL_INCR_WRAP;
+    case StencilOp::Decr: return GL_DECR_WRAP;
+    }
+    return GL_KEEP;
+}
+
+GLenum GlPrimitive(PrimitiveType type)
+{
+    switch (type) {
+    case PrimitiveType::PointList: return GL_POINTS;
+    case PrimitiveType::LineList: return GL_LINES;
+    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+    case PrimitiveType::TriangleList: return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+GLenum GlTextureArg(uint32_t arg)
+{
+    switch (static_cast<TextureArg>(arg & 0xF)) {
+    case TextureArg::Diffuse: return GL_PRIMARY_COLOR;
+    case TextureArg::Current: return GL_PREVIOUS;
+    case TextureArg::Texture: return GL_TEXTURE;
+    case TextureArg::TFactor: return GL_CONSTANT;
+    }
+    return GL_PREVIOUS;
+}
+
+void Unpack(uint32_t color, float out[4])
+{
+    out[0] = float((color >> 16) & 255) / 255.0f;
+    out[1] = float((color >> 8) & 255) / 255.0f;
+    out[2] = float(color & 255) / 255.0f;
+    out[3] = float(color >> 24) / 255.0f;
+}
+
+void ToFloats(const ColorValue& c, float out[4])
+{
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+// The texture filter state a GL texture object currently holds.
+struct SamplerState {
+    GLint minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1;
+    float anisotropy = -1;
+};
+
+class GlDevice;
+
+struct DeviceToken {
+    GlDevice* device = nullptr;
+};
+
+class GlTexture : public Texture {
+public:
+    GlTexture(std::weak_ptr<DeviceToken> token, const GlFunctions& gl, GLuint name, bool software,
+              uint32_t width, uint32_t height, uint32_t levels, Format format)
+        : Texture(width, height, levels, format), token_(std::move(token)), gl_(gl), name_(name),
+          software_(software), staging_(levels), uploaded_(levels, false), locked_(levels, false)
+    {
+    }
+    ~GlTexture() override;
+
+    Result LockRect(uint32_t level, LockedRect& out) override;
+    Result UnlockRect(uint32_t level) override;
+
+    GLuint Name() const { return name_; }
+    SamplerState sampler;
+
+private:
+    bool DeviceAlive() const { return !token_.expired() && token_.lock()->device; }
+    void Bind();
+
+    std::weak_ptr<DeviceToken> token_;
+    const GlFunctions& gl_;
+    GLuint name_;
+    bool software_; // compressed data decoded here, the staging copy is kept
+    std::vector<std::vector<uint8_t>> staging_;
+    std::vector<bool> uploaded_;
+    std::vector<bool> locked_;
+};
+
+class GlDevice : public Device {
+public:
+    GlDevice(SDL_Window* window, SDL_GLContext context, const GlFunctions& gl)
+        : window_(window), context_(context), gl_(gl), token_(std::make_shared<DeviceToken>())
+    {
+        token_->device = this;
+    }
+
+    ~GlDevice() override
+    {
+        token_->device = nullptr;
+        SDL_GL_MakeCurrent(window_, context_);
+        SDL_GL_DeleteContext(context_);
+    }
+
+    void Init(const PresentParameters& parameters)
+    {
+        std::string ext = reinterpret_cast<const char*>(gl_.GetString(GL_EXTENSIONS) ? gl_.GetString(GL_EXTENSIONS) : reinterpret_cast<const GLubyte*>(""));
+        auto has = [&](const char* name) {
+            size_t len = std::strlen(name);
+            for (size_t pos = ext.find(name); pos != std::string::npos; pos = ext.find(name, pos + 1))
+                if ((pos == 0 || ext[pos - 1] == ' ') && (pos + len == ext.size() || ext[pos + len] == ' '))
+                    return true;
+            return false;
+        };
+        s3tc_ = has("GL_EXT_texture_compression_s3tc") && !SDL_getenv("VELKOR_GL_NO_S3TC");
+        anisotropic_ = has("GL_EXT_texture_filter_anisotropic") || has("GL_ARB_texture_filter_anisotropic");
+        bgraColors_ = has("GL_EXT_vertex_array_bgra") || has("GL_ARB_vertex_array_bgra");
+
+        GLint units = 1, size = 0;
+        gl_.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+        gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        caps_.maxSimultaneousTextures = std::clamp<uint32_t>(uint32_t(std::max(units, 1)), 1, kMaxStages);
+        caps_.maxTextureWidth = caps_.maxTextureHeight = uint32_t(std::max(size, 64));
+        caps_.maxAnisotropy = 1;
+        if (anisotropic_) {
+            GLfloat aniso = 1;
+            gl_.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+            caps_.maxAnisotropy = uint32_t(std::max(1.0f, aniso));
+        }
+        caps_.hardwareTransformAndLight = true;
+        ApplyPresent(parameters);
+        SetDefaults();
+    }
+
+    const Caps& GetCaps() const override { return caps_; }
+
+    Result CheckTextureFormat(Format format) const override
+    {
+        return GlFormatOf(format).internal ? Result::Ok : Result::NotAvailable;
+    }
+
+    Result TestCooperativeLevel() override { return Result::Ok; }
+
+    Result Reset(const PresentParameters& parameters) override
+    {
+        if (inScene_)
+            return Result::InvalidCall;
+        MakeCurrent();
+        ApplyPresent(parameters);
+        SetDefaults();
+        return Result::Ok;
+    }
+
+    const PresentParameters& GetPresentParameters() const override { return parameters_; }
+
+    Result Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override
+    {
+        GLbitfield mask = 0;
+        if (flags & ClearTarget) {
+            float c[4];
+            Unpack(color, c);
+            gl_.ClearColor(c[0], c[1], c[2], c[3]);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & ClearZBuffer) {
+            gl_.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+            gl_.DepthMask(GL_TRUE); // a clear ignores the depth write state
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (flags & ClearStencil) {
+            gl_.ClearStencil(GLint(stencil));
+            gl_.StencilMask(~0u);
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+        if (mask)
+            gl_.Clear(mask);
+        gl_.DepthMask(RS(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+        gl_.StencilMask(RS(RenderState::StencilWriteMask));
+        return Result::Ok;
+    }
+
+    Result BeginScene() override
+    {
+        if (inScene_)
+            return Result::InvalidCall;
+        inScene_ = true;
+        return Result::Ok;
+    }
+
+    Result EndScene() override
+    {
+        if (!inScene_)
+            return Result::InvalidCall;
+        inScene_ = false;
+        return Result::Ok;
+    }
+
+    Result Present() override
+    {
+        if (inScene_)
+            return Result::InvalidCall;
+        SDL_GL_SwapWindow(window_);
+        return Result::Ok;
+    }
+
+    Result SetTransform(TransformType type, const Matrix& matrix) override
+    {
+        auto t = static_cast<uint32_t>(type);
+        if (type == TransformType::World) {
+            world_ = matrix;
+            modelViewDirty_ = true;
+        } else if (type == TransformType::View) {
+            view_ = matrix;
+            modelViewDirty_ = true;
+            lightsDirty_ = true; // lights are placed in view space
+        } else if (type == TransformType::Projection) {
+            projection_ = matrix;
+            projectionDirty_ = true;
+        } else if (t >= 16 && t < 16 + kMaxStages) {
+            textureMatrix_[t - 16] = matrix;
+            stagesDirty_ = true;
+        } else {
+            return Result::InvalidCall;
+        }
+        return Result::Ok;
+    }
+
+    Result SetRenderState(RenderState state, uint32_t value) override
+    {
+        auto i = static_cast<size_t>(state);
+        if (i >= renderStates_.size())
+            return Result::InvalidCall;
+        renderStates_[i] = value;
+        renderDirty_[i] = true;
+        anyRenderDirty_ = true;
+        return Result::Ok;
+    }
+
+    Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override
+    {
+        auto i = static_cast<size_t>(state);
+        if (stage >= kMaxStages || i >= stageStates_[0].size())
+            return Result::InvalidCall;
+        stageStates_[stage][i] = value;
+        stagesDirty_ = true;
+        return Result::Ok;
+    }
+
+    Result SetMaterial(const Material& material) override
+    {
+        material_ = material;
+        materialDirty_ = true;
+        return Result::Ok;
+    }
+
+    Result SetLight(uint32_t index, const Light& light) override
+    {
+        if (index >= kMaxLights)
+            return Result::InvalidCall;
+        lights_[index] = light;
+        lightsDirty_ = true;
+        return Result::Ok;
+    }
+
+    Result LightEnable(uint32_t index, bool enable) override
+    {
+        if (index >= kMaxLights)
+            return Result::InvalidCall;
+        lightEnabled_[index] = enable;
+        lightsDirty_ = true;
+        return Result::Ok;
+    }
+
+    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, Format format,
+                         std::unique_ptr<Texture>& out) override
+    {
+        GlFormat f = GlFormatOf(format);
+        if (!f.internal || width == 0 || height == 0 || width > caps_.maxTextureWidth ||
+            height > caps_.maxTextureHeight)
+            return Result::InvalidCall;
+        MakeCurrent();
+        uint32_t full = FullChainLevels(width, height);
+        if (levels == 0 || levels > full)
+            levels = full;
+        bool software = f.compressed && !s3tc_;
+        GLuint name = 0;
+        gl_.GetError();
+        gl_.GenTextures(1, &name);
+        BindForSetup(name);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        std::vector<uint8_t> zeros;
+        for (uint32_t i = 0; i < levels; ++i) {
+            GLsizei w = GLsizei(std::max(width >> i, 1u)), h = GLsizei(std::max(height >> i, 1u));
+            if (f.compressed && !software) {
+                zeros.assign(LevelByteSize(format, uint32_t(w), uint32_t(h)), 0);
+                gl_.CompressedTexImage2D(GL_TEXTURE_2D, GLint(i), f.compressed, w, h, 0, GLsizei(zeros.size()),
+                                         zeros.data());
+            } else {
+                gl_.TexImage2D(GL_TEXTURE_2D, GLint(i), f.internal, w, h, 0, f.format, f.type, nullptr);
+            }
+        }
+        GLenum error = gl_.GetError();
+        if (error != GL_NO_ERROR) {
+            gl_.DeleteTextures(1, &name);
+            return error == GL_OUT_OF_MEMORY ? Result::OutOfVideoMemory : Result::InvalidCall;
+        }
+        out = std::make_unique<GlTexture>(token_, gl_, name, software, width, height, levels, format);
+        return Result::Ok;
+    }
+
+    Result SetTexture(uint32_t stage, Texture* texture) override
+    {
+        if (stage >= kMaxStages)
+            return Result::InvalidCall;
+        textures_[stage] = dynamic_cast<GlTexture*>(texture);
+        if (texture && !textures_[stage])
+            return Result::InvalidCall;
+        stagesDirty_ = true;
+        return Result::Ok;
+    }
+
+    Result SetVertexLayout(VertexLayout layout) override
+    {
+        if (layout != VertexLayout::PositionNormalTex && layout != VertexLayout::PositionNormalColorTex)
+            return Result::InvalidCall;
+        if (layout != layout_)
+            lightingDirty_ = true; // colour material depends on the layout
+        layout_ = layout;
+        return Result::Ok;
+    }
+
+    Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                           uint32_t stride) override
+    {
+        uint32_t n = VertexCountFor(type, primitiveCount);
+        if (!inScene_ || !vertices || n == 0 || stride != VertexStride(layout_))
+            return Result::InvalidCall;
+        MakeCurrent();
+        Flush();
+        SetArrays(static_cast<const uint8_t*>(vertices), 0, n);
+        gl_.DrawArrays(GlPrimitive(type), 0, GLsizei(n));
+        return Result::Ok;
+    }
+
+    Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                  uint32_t primitiveCount, const void* indices, IndexFormat indexFormat,
+                                  const void* vertices, uint32_t stride) override
+    {
+        uint32_t n = VertexCountFor(type, primitiveCount);
+        if (!inScene_ || !vertices || !indices || n == 0 || vertexCount == 0 ||
+            stride != VertexStride(layout_) ||
+            (indexFormat != IndexFormat::Index16 && indexFormat != IndexFormat::Index32))
+            return Result::InvalidCall;
+        // Indices outside the announced range would read vertex memory the
+        // caller never gave us: refuse the draw.
+        const uint64_t end = uint64_t(minIndex) + vertexCount;
+        if (indexFormat == IndexFormat::Index16) {
+            const auto* p = static_cast<const uint16_t*>(indices);
+            for (uint32_t i = 0; i < n; ++i)
+                if (p[i] < minIndex || p[i] >= end)
+                    return Result::InvalidCall;
+        } else {
+            const auto* p = static_cast<const uint32_t*>(indices);
+            for (uint32_t i = 0; i < n; ++i)
+                if (p[i] < minIndex || p[i] >= end)
+                    return Result::InvalidCall;
+        }
+        MakeCurrent();
+        Flush();
+        SetArrays(static_cast<const uint8_t*>(vertices), minIndex, vertexCount);
+        gl_.DrawElements(GlPrimitive(type), GLsizei(n),
+                         indexFormat == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
+        return Result::Ok;
+    }
+
+    Result ReadBackBuffer(FrameCapture& out) override
+    {
+        MakeCurrent();
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        out.width = std::min<uint32_t>(parameters_.backBufferWidth, uint32_t(std::max(dw, 0)));
+        out.height = std::min<uint32_t>(parameters_.backBufferHeight, uint32_t(std::max(dh, 0)));
+        out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+        if (out.rgba.empty())
+            return Result::Ok;
+        gl_.ReadBuffer(GL_BACK);
+        gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl_.ReadPixels(0, 0, GLsizei(out.width), GLsizei(out.height), GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+        return Result::Ok;
+    }
+
+    void ForgetTexture(const GlTexture* texture)
+    {
+        for (auto& t : textures_)
+            if (t == texture) {
+                t = nullptr;
+                stagesDirty_ = true;
+            }
+        for (auto& b : boundNames_)
+            if (b == texture->Name())
+                b = 0;
+    }
+
+    void BindForSetup(GLuint name)
+    {
+        MakeCurrent();
+        gl_.ActiveTexture(GL_TEXTURE0);
+        gl_.BindTexture(GL_TEXTURE_2D, name);
+        boundNames_[0] = name;
+        stagesDirty_ = true;
+    }
+
+private:
+    uint32_t RS(RenderState s) const { return renderStates_[static_cast<size_t>(s)]; }
+    uint32_t TS(uint32_t stage, TextureStageState s) const { return stageStates_[stage][static_cast<size_t>(s)]; }
+
+    void MakeCurrent()
+    {
+        if (SDL_GL_GetCurrentContext() != context_)
+            SDL_GL_MakeCurrent(window_, context_);
+    }
+
+    void ApplyPresent(const PresentParameters& parameters)
+    {
+        parameters_ = parameters;
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        if (parameters_.backBufferWidth == 0)
+            parameters_.backBufferWidth = uint32_t(std::max(dw, 1));
+        if (parameters_.backBufferHeight == 0)
+            parameters_.backBufferHeight = uint32_t(std::max(dh, 1));
+        SDL_GL_SetSwapInterval(!parameters_.windowed && parameters_.vsync ? 1 : 0);
+        gl_.Viewport(0, 0, GLsizei(parameters_.backBufferWidth), GLsizei(parameters_.backBufferHeight));
+    }
+
+    // Every state back to its default, sent to GL in full.
+    void SetDefaults()
+    {
+        for (size_t i = 0; i < renderStates_.size(); ++i) {
+            renderStates_[i] = DefaultRenderState(static_cast<RenderState>(i));
+            renderDirty_[i] = true;
+        }
+        anyRenderDirty_ = true;
+        for (uint32_t s = 0; s < kMaxStages; ++s)
+            for (size_t i = 0; i < stageStates_[s].size(); ++i)
+                stageStates_[s][i] = DefaultTextureStageState(s, static_cast<TextureStageState>(i));
+        world_ = view_ = projection_ = Matrix{};
+        textureMatrix_.fill(Matrix{});
+        textures_.fill(nullptr);
+        boundNames_.fill(~0u);
+        unitEnabled_.fill(-1);
+        material_ = Material{};
+        lights_.fill(Light{});
+        lightEnabled_.fill(false);
+        layout_ = VertexLayout::PositionNormalTex;
+        inScene_ = false;
+        modelViewDirty_ = projectionDirty_ = stagesDirty_ = materialDirty_ = lightsDirty_ = lightingDirty_ = true;
+        activeUnits_ = 0;
+
+        gl_.LightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+        gl_.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+        gl_.EnableClientState(GL_VERTEX_ARRAY);
+        gl_.EnableClientState(GL_NORMAL_ARRAY);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        colorArray_ = false;
+        gl_.DisableClientState(GL_COLOR_ARRAY);
+        gl_.Color4f(1, 1, 1, 1);
+        for (uint32_t u = 0; u < caps_.maxSimultaneousTextures; ++u) {
+            gl_.ClientActiveTexture(GL_TEXTURE0 + u);
+            gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        texCoordArrays_ = 0;
+    }
+
+    void Flush()
+    {
+        if (anyRenderDirty_)
+            FlushRenderStates();
+        if (projectionDirty_) {
+            // Depth from [0, 1] to GL's [-1, 1], and half a pixel so that
+            // pixel centres fall on integer screen coordinates.
+            Matrix fix;
+            fix(3, 0) = 1.0f / float(parameters_.backBufferWidth);
+            fix(3, 1) = -1.0f / float(parameters_.backBufferHeight);
+            fix(2, 2) = 2.0f;
+            fix(3, 2) = -1.0f;
+            Matrix p = Multiply(projection_, fix);
+            gl_.MatrixMode(GL_PROJECTION);
+            gl_.LoadMatrixf(p.m);
+            projectionDirty_ = false;
+        }
+        if (lightsDirty_)
+            FlushLights();
+        if (modelViewDirty_) {
+            Matrix mv = Multiply(world_, view_);
+            gl_.MatrixMode(GL_MODELVIEW);
+            gl_.LoadMatrixf(mv.m);
+            modelViewDirty_ = false;
+        }
+        if (lightingDirty_ || materialDirty_)
+            FlushLighting();
+        if (stagesDirty_)
+            FlushStages();
+    }
+
+    void Toggle(GLenum cap, bool on) { on ? gl_.Enable(cap) : gl_.Disable(cap); }
+
+    void FlushRenderStates()
+    {
+        auto dirty = [&](RenderState s) { return renderDirty_[static_cast<size_t>(s)]; };
+        if (dirty(RenderState::ZEnable))
+            Toggle(GL_DEPTH_TEST, RS(RenderState::ZEnable) != 0);
+        if (dirty(RenderState::ZWriteEnable))
+            gl_.DepthMask(RS(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+        if (dirty(RenderState::ZFunc))
+            gl_.DepthFunc(GlCompare(RS(RenderState::ZFunc)));
+        if (dirty(RenderState::AlphaBlendEnable))
+            Toggle(GL_BLEND, RS(RenderState::AlphaBlendEnable) != 0);
+        if (dirty(RenderState::SrcBlend) || dirty(RenderState::DestBlend))
+            gl_.BlendFunc(GlBlend(RS(RenderState::SrcBlend)), GlBlend(RS(RenderState::DestBlend)));
+        if (dirty(RenderState::AlphaTestEnable))
+            Toggle(GL_ALPHA_TEST, RS(RenderState::AlphaTestEnable) != 0);
+        if (dirty(RenderState::AlphaFunc) || dirty(RenderState::AlphaRef))
+            gl_.AlphaFunc(GlCompare(RS(RenderState::AlphaFunc)), float(RS(RenderState::AlphaRef) & 255) / 255.0f);
+        if (dirty(RenderState::CullMode)) {
+            // No y flip happens between the two conventions, so a triangle
+            // that is clockwise on screen is clockwise in GL window space.
+            auto cull = static_cast<Cull>(RS(RenderState::CullMode));
+            if (cull == Cull::CW || cull == Cull::CCW) {
+                gl_.Enable(GL_CULL_FACE);
+                gl_.CullFace(GL_BACK);
+                gl_.FrontFace(cull == Cull::CW ? GL_CCW : GL_CW);
+            } else {
+                gl_.Disable(GL_CULL_FACE);
+            }
+        }
+        if (dirty(RenderState::Ambient)) {
+            float c[4];
+            Unpack(RS(RenderState::Ambient), c);
+            gl_.LightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
+        }
+        if (dirty(RenderState::NormalizeNormals))
+            Toggle(GL_NORMALIZE, RS(RenderState::NormalizeNormals) != 0);
+        if (dirty(RenderState::Lighting) || dirty(RenderState::ColorVertex) ||
+            dirty(RenderState::DiffuseMaterialSource) || dirty(RenderState::AmbientMaterialSource) ||
+            dirty(RenderState::SpecularMaterialSource) || dirty(RenderState::EmissiveMaterialSource))
+            lightingDirty_ = true;
+        if (dirty(RenderState::SpecularEnable))
+            materialDirty_ = true;
+        if (dirty(RenderState::StencilEnable))
+            Toggle(GL_STENCIL_TEST, RS(RenderState::StencilEnable) != 0);
+        if (dirty(RenderState::StencilFunc) || dirty(RenderState::StencilRef) || dirty(RenderState::StencilMask))
+            gl_.StencilFunc(GlCompare(RS(RenderState::StencilFunc)), GLint(RS(RenderState::StencilRef)),
+                            RS(RenderState::StencilMask));
+        if (dirty(RenderState::StencilWriteMask))
+            gl_.StencilMask(RS(RenderState::StencilWriteMask));
+        if (dirty(RenderState::StencilFail) || dirty(RenderState::StencilZFail) || dirty(RenderState::StencilPass))
+            gl_.StencilOp(GlStencilOp(RS(RenderState::StencilFail)), GlStencilOp(RS(RenderState::StencilZFail)),
+                          GlStencilOp(RS(RenderState::StencilPass)));
+        if (dirty(RenderState::TextureFactor))
+            stagesDirty_ = true;
+        if (dirty(RenderState::FillMode)) {
+            auto mode = static_cast<FillMode>(RS(RenderState::FillMode));
+            gl_.PolygonMode(GL_FRONT_AND_BACK, mode == FillMode::Point ? GL_POINT
+                                               : mode == FillMode::Wireframe ? GL_LINE : GL_FILL);
+        }
+        if (dirty(RenderState::ShadeMode))
+            gl_.ShadeModel(static_cast<ShadeMode>(RS(RenderState::ShadeMode)) == ShadeMode::Flat ? GL_FLAT : GL_SMOOTH);
+        renderDirty_.fill(false);
+        anyRenderDirty_ = false;
+    }
+
+    void FlushLights()
+    {
+        // Light positions and directions are world-space: GL transforms
+        // them by the model-view matrix current when they are given.
+        gl_.MatrixMode(GL_MODELVIEW);
+        gl_.LoadMatrixf(view_.m);
+        const float black[4] = {0, 0, 0, 1};
+        for (uint32_t i = 0; i < kMaxLights; ++i) {
+            GLenum id = GL_LIGHT0 + i;
+            if (!lightEnabled_[i]) {
+                gl_.Disable(id);
+                continue;
+            }
+            const Light& l = lights_[i];
+            float c[4];
+            ToFloats(l.diffuse, c);
+            gl_.Lightfv(id, GL_DIFFUSE, c);
+            ToFloats(l.ambient, c);
+            gl_.Lightfv(id, GL_AMBIENT, c);
+            if (RS(RenderState::SpecularEnable)) {
+                ToFloats(l.specular, c);
+                gl_.Lightfv(id, GL_SPECULAR, c);
+            } else {
+                gl_.Lightfv(id, GL_SPECULAR, black);
+            }
+            if (l.type == LightType::Directional) {
+                // GL wants the direction towards the light.
+                float p[4] = {-l.direction[0], -l.direction[1], -l.direction[2], 0};
+                gl_.Lightfv(id, GL_POSITION, p);
+                gl_.Lightf(id, GL_SPOT_CUTOFF, 180);
+                gl_.Lightf(id, GL_CONSTANT_ATTENUATION, 1);
+                gl_.Lightf(id, GL_LINEAR_ATTENUATION, 0);
+                gl_.Lightf(id, GL_QUADRATIC_ATTENUATION, 0);
+            } else {
+                float p[4] = {l.position[0], l.position[1], l.position[2], 1};
+                gl_.Lightfv(id, GL_POSITION, p);
+                bool noAttenuation = l.attenuation0 == 0 && l.attenuation1 == 0 && l.attenuation2 == 0;
+                gl_.Lightf(id, GL_CONSTANT_ATTENUATION, noAttenuation ? 1.0f : l.attenuation0);
+                gl_.Lightf(id, GL_LINEAR_ATTENUATION, l.attenuation1);
+                gl_.Lightf(id, GL_QUADRATIC_ATTENUATION, l.attenuation2);
+                if (l.type == LightType::Spot) {
+                    float d[3] = {l.direction[0], l.direction[1], l.direction[2]};
+                    gl_.Lightfv(id, GL_SPOT_DIRECTION, d);
+                    float cutoff = std::clamp(l.phi * 0.5f * 57.2957795f, 0.0f, 90.0f);
+                    gl_.Lightf(id, GL_SPOT_CUTOFF, cutoff);
+                    gl_.Lightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
+                } else {
+                    gl_.Lightf(id, GL_SPOT_CUTOFF, 180);
+                }
+            }
+            gl_.Enable(id);
+        }
+        lightsDirty_ = false;
+        modelViewDirty_ = true;
+    }
+
+    void UploadMaterial()
+    {
+        float c[4];
+        ToFloats(material_.diffuse, c);
+        gl_.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
+        ToFloats(material_.ambient, c);
+        gl_.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
+        ColorValue specular = RS(RenderState::SpecularEnable) ? material_.specular : ColorValue{};
+        ToFloats(specular, c);
+        gl_.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
+        ToFloats(material_.emissive, c);
+        gl_.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
+        gl_.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
+    }
+
+    void FlushLighting()
+    {
+        bool lighting = RS(RenderState::Lighting) != 0;
+        Toggle(GL_LIGHTING, lighting);
+        // Vertex colours feed the material only when the vertices have one.
+        bool vertexColors = lighting && RS(RenderState::ColorVertex) &&
+                            layout_ == VertexLayout::PositionNormalColorTex;
+        bool diffuse = vertexColors && RS(RenderState::DiffuseMaterialSource) ==
+                                           static_cast<uint32_t>(MaterialColorSource::Color1);
+        bool ambient = vertexColors && RS(RenderState::AmbientMaterialSource) ==
+                                           static_cast<uint32_t>(MaterialColorSource::Color1);
+        // GL's colour material overwrites the material, so it is switched
+        // off first and the material sent again before it applies.
+        gl_.Disable(GL_COLOR_MATERIAL);
+        UploadMaterial();
+        if (diffuse || ambient) {
+            gl_.ColorMaterial(GL_FRONT_AND_BACK, diffuse && ambient ? GL_AMBIENT_AND_DIFFUSE
+                                                 : diffuse         ? GL_DIFFUSE
+                                                                   : GL_AMBIENT);
+            gl_.Enable(GL_COLOR_MATERIAL);
+        }
+        lightingDirty_ = materialDirty_ = false;
+    }
+
+    static GLint MinFilter(uint32_t min, uint32_t mip)
+    {
+        bool linear = static_cast<TextureFilter>(min) != TextureFilter::Point &&
+                      static_cast<TextureFilter>(min) != TextureFilter::None;
+        switch (static_cast<TextureFilter>(mip)) {
+        case TextureFilter::Point: return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        case TextureFilter::Linear:
+        case TextureFilter::Anisotropic: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        default: return linear ? GL_LINEAR : GL_NEAREST;
+        }
+    }
+
+    void SetCombine(GLenum combine, GLenum scale, GLenum src0, GLenum src1, GLenum src2, GLenum operand,
+                    uint32_t op, uint32_t arg1, uint32_t arg2)
+    {
+        GLenum mode = GL_MODULATE;
+        GLint factor = 1;
+        GLenum a = GlTextureArg(arg1), b = GlTextureArg(arg2), c = GL_PRIMARY_COLOR;
+        switch (static_cast<TextureOp>(op)) {
+        case TextureOp::SelectArg1: mode = GL_REPLACE; break;
+        case TextureOp::SelectArg2: mode = GL_REPLACE; a = b; break;
+        case TextureOp::Modulate2x: factor = 2; break;
+        case TextureOp::Modulate4x: factor = 4; break;
+        case TextureOp::Add: mode = GL_ADD; break;
+        case TextureOp::AddSigned: mode = GL_ADD_SIGNED; break;
+        case TextureOp::Subtract: mode = GL_SUBTRACT; break;
+        case TextureOp::BlendDiffuseAlpha: mode = GL_INTERPOLATE; c = GL_PRIMARY_COLOR; break;
+        case TextureOp::BlendTextureAlpha: mode = GL_INTERPOLATE; c = GL_TEXTURE; break;
+        case TextureOp::Disable: mode = GL_REPLACE; a = GL_PREVIOUS; break;
+        default: break;
+        }
+        gl_.TexEnvi(GL_TEXTURE_ENV, combine, GLint(mode));
+        gl_.TexEnvi(GL_TEXTURE_ENV, scale, factor);
+        gl_.TexEnvi(GL_TEXTURE_ENV, src0, GLint(a));
+        gl_.TexEnvi(GL_TEXTURE_ENV, src1, GLint(b));
+        gl_.TexEnvi(GL_TEXTURE_ENV, src2, GLint(c));
+        GLenum op0 = src0 == GL_SRC0_RGB ? GL_OPERAND0_RGB : GL_OPERAND0_ALPHA;
+        gl_.TexEnvi(GL_TEXTURE_ENV, op0, GLint(operand));
+        gl_.TexEnvi(GL_TEXTURE_ENV, op0 + 1, GLint(operand));
+        gl_.TexEnvi(GL_TEXTURE_ENV, op0 + 2, GLint(GL_SRC_ALPHA));
+    }
+
+    void FlushStages()
+    {
+        float factor[4];
+        Unpack(RS(RenderState::TextureFactor), factor);
+        bool stopped = false;
+        activeUnits_ = 0;
+        for (uint32_t s = 0; s < caps_.maxSimultaneousTextures; ++s) {
+            GlTexture* texture = textures_[s];
+            bool on = !stopped && texture && TS(s, TextureStageState::ColorOp) != uint32_t(TextureOp::Disable);
+            if (TS(s, TextureStageState::ColorOp) == uint32_t(TextureOp::Disable))
+                stopped = true; // the stages after a disabled one do nothing
+            gl_.ActiveTexture(GL_TEXTURE0 + s);
+            if (!on) {
+                // A stage without a texture passes the colour through.
+                if (unitEnabled_[s] != 0) {
+                    gl_.Disable(GL_TEXTURE_2D);
+                    unitEnabled_[s] = 0;
+                }
+                continue;
+            }
+            activeUnits_ = s + 1;
+            if (unitEnabled_[s] != 1) {
+                gl_.Enable(GL_TEXTURE_2D);
+                unitEnabled_[s] = 1;
+            }
+            if (boundNames_[s] != texture->Name()) {
+                gl_.BindTexture(GL_TEXTURE_2D, texture->Name());
+                boundNames_[s] = texture->Name();
+            }
+            ApplySampler(s, *texture);
+            gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            gl_.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+            SetCombine(GL_COMBINE_RGB, GL_RGB_SCALE, GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB, GL_SRC_COLOR,
+                       TS(s, TextureStageState::ColorOp), TS(s, TextureStageState::ColorArg1),
+                       TS(s, TextureStageState::ColorArg2));
+            // A disabled alpha operation keeps the alpha of the stages before.
+            SetCombine(GL_COMBINE_ALPHA, GL_ALPHA_SCALE, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA, GL_SRC_ALPHA,
+                       TS(s, TextureStageState::AlphaOp), TS(s, TextureStageState::AlphaArg1),
+                       TS(s, TextureStageState::AlphaArg2));
+            gl_.MatrixMode(GL_TEXTURE);
+            gl_.LoadMatrixf(TextureMatrixFor(s).m);
+        }
+        gl_.MatrixMode(GL_MODELVIEW);
+        stagesDirty_ = false;
+    }
+
+    // The stage's matrix works on (u, v, 1, 0) with two results; GL feeds
+    // (s, t, 0, 1) and divides by the fourth result.
+    Matrix TextureMatrixFor(uint32_t stage) const
+    {
+        Matrix out;
+        auto flags = TS(stage, TextureStageState::TextureTransformFlags);
+        if (flags == uint32_t(TextureTransform::Disable))
+            return out;
+        const Matrix& m = textureMatrix_[stage];
+        for (int c = 0; c < 3; ++c) {
+            out(0, c) = m(0, c);
+            out(1, c) = m(1, c);
+            out(2, c) = 0;
+            out(3, c) = m(2, c);
+        }
+        out(0, 3) = out(1, 3) = out(2, 3) = 0;
+        out(3, 3) = 1;
+        return out;
+    }
+
+    void ApplySampler(uint32_t s, GlTexture& texture)
+    {
+        SamplerState want;
+        uint32_t mag = TS(s, TextureStageState::MagFilter), min = TS(s, TextureStageState::MinFilter);
+        want.magFilter = static_cast<TextureFilter>(mag) == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
+        want.minFilter = MinFilter(min, TS(s, TextureStageState::MipFilter));
+        auto wrap = [](uint32_t a) {
+            switch (static_cast<TextureAddress>(a)) {
+            case TextureAddress::Clamp: return GL_CLAMP_TO_EDGE;
+            case TextureAddress::Mirror: return GL_MIRRORED_REPEAT;
+            default: return GL_REPEAT;
+            }
+        };
+        want.wrapS = wrap(TS(s, TextureStageState::AddressU));
+        want.wrapT = wrap(TS(s, TextureStageState::AddressV));
+        bool aniso = static_cast<TextureFilter>(mag) == TextureFilter::Anisotropic ||
+                     static_cast<TextureFilter>(min) == TextureFilter::Anisotropic;
+        want.anisotropy = aniso ? float(std::clamp<uint32_t>(TS(s, TextureStageState::MaxAnisotropy), 1,
+                                                            caps_.maxAnisotropy))
+                                : 1.0f;
+        SamplerState& have = texture.sampler;
+        if (have.magFilter != want.magFilter)
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want.magFilter);
+        if (have.minFilter != want.minFilter)
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, want.minFilter);
+        if (have.wrapS != want.wrapS)
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, want.wrapS);
+        if (have.wrapT != want.wrapT)
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, want.wrapT);
+        if (anisotropic_ && have.anisotropy != want.anisotropy)
+            gl_.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, want.anisotropy);
+        have = want;
+    }
+
+    void SetArrays(const uint8_t* base, uint32_t first, uint32_t count)
+    {
+        const bool withColor = layout_ == VertexLayout::PositionNormalColorTex;
+        const GLsizei stride = GLsizei(VertexStride(layout_));
+        if (withColor && !bgraColors_) {
+            // Colours are packed A, R, G, B in a u32; without BGRA arrays
+            // they are reordered into a copy of the vertices used.
+            scratch_.assign(base, base + size_t(first + count) * size_t(stride));
+            for (uint32_t i = first; i < first + count; ++i)
+                std::swap(scratch_[size_t(i) * size_t(stride) + 24], scratch_[size_t(i) * size_t(stride) + 26]);
+            base = scratch_.data();
+        }
+        gl_.VertexPointer(3, GL_FLOAT, stride, base);
+        gl_.NormalPointer(GL_FLOAT, stride, base + 12);
+        if (withColor) {
+            if (!colorArray_) {
+                gl_.EnableClientState(GL_COLOR_ARRAY);
+                colorArray_ = true;
+            }
+            gl_.ColorPointer(bgraColors_ ? GL_BGRA : 4, GL_UNSIGNED_BYTE, stride, base + 24);
+        } else if (colorArray_) {
+            gl_.DisableClientState(GL_COLOR_ARRAY);
+            gl_.Color4f(1, 1, 1, 1); // vertices without colour are white
+            colorArray_ = false;
+        }
+        const uint8_t* uv = base + (withColor ? 28 : 24);
+        for (uint32_t u = 0; u < std::max(activeUnits_, texCoordArrays_); ++u) {
+            gl_.ClientActiveTexture(GL_TEXTURE0 + u);
+            if (u < activeUnits_) {
+                if (u >= texCoordArrays_)
+                    gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+                gl_.TexCoordPointer(2, GL_FLOAT, stride, uv);
+            } else {
+                gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+        }
+        texCoordArrays_ = activeUnits_;
+    }
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    const GlFunctions& gl_;
+    std::shared_ptr<DeviceToken> token_;
+    Caps caps_;
+    PresentParameters parameters_;
+    bool s3tc_ = false, anisotropic_ = false, bgraColors_ = false;
+
+    std::array<uint32_t, static_cast<size_t>(RenderState::Count)> renderStates_{};
+    std::array<bool, static_cast<size_t>(RenderState::Count)> renderDirty_{};
+    bool anyRenderDirty_ = true;
+    std::array<std::array<uint32_t, static_cast<size_t>(TextureStageState::Count)>, kMaxStages> stageStates_{};
+    Matrix world_, view_, projection_;
+    std::array<Matrix, kMaxStages> textureMatrix_{};
+    std::array<GlTexture*, kMaxStages> textures_{};
+    std::array<GLuint, kMaxStages> boundNames_{};
+    std::array<int, kMaxStages> unitEnabled_{};
+    Material material_;
+    std::array<Light, kMaxLights> lights_{};
+    std::array<bool, kMaxLights> lightEnabled_{};
+    VertexLayout layout_ = VertexLayout::PositionNormalTex;
+    bool inScene_ = false;
+    bool modelViewDirty_ = true, projectionDirty_ = true, stagesDirty_ = true, materialDirty_ = true,
+         lightsDirty_ = true, lightingDirty_ = true;
+    uint32_t activeUnits_ = 0, texCoordArrays_ = 0;
+    bool colorArray_ = false;
+    std::vector<uint8_t> scratch_;
+
+    friend class GlTexture;
+};
+
+GlTexture::~GlTexture()
+{
+    if (DeviceAlive()) {
+        GlDevice* device = token_.lock()->device;
+        device->ForgetTexture(this);
+        gl_.DeleteTextures(1, &name_);
+    }
+}
+
+void GlTexture::Bind()
+{
+    token_.lock()->device->BindForSetup(name_);
+}
+
+Result GlTexture::LockRect(uint32_t level, LockedRect& out)
+{
+    if (level >= levels_ || locked_[level] || !DeviceAlive())
+        return Result::InvalidCall;
+    const uint32_t w = LevelWidth(level), h = LevelHeight(level);
+    auto& data = staging_[level];
+    if (data.empty()) {
+        data.assign(LevelByteSize(format_, w, h), 0);
+        if (uploaded_[level]) {
+            // The level's contents come back from GL, as a lock keeps them.
+            Bind();
+            GlFormat f = GlFormatOf(format_);
+            gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+            if (f.compressed)
+                gl_.GetCompressedTexImage(GL_TEXTURE_2D, GLint(level), data.data());
+            else
+                gl_.GetTexImage(GL_TEXTURE_2D, GLint(level), f.format, f.type, data.data());
+        }
+    }
+    locked_[level] = true;
+    out.pitch = int32_t(LevelPitch(format_, w));
+    out.bits = data.data();
+    return Result::Ok;
+}
+
+Result GlTexture::UnlockRect(uint32_t level)
+{
+    if (level >= levels_ || !locked_[level] || !DeviceAlive())
+        return Result::InvalidCall;
+    locked_[level] = false;
+    const uint32_t w = LevelWidth(level), h = LevelHeight(level);
+    GlFormat f = GlFormatOf(format_);
+    auto& data = staging_[level];
+    Bind();
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.GetError();
+    if (f.compressed && !software_) {
+        gl_.CompressedTexImage2D(GL_TEXTURE_2D, GLint(level), f.compressed, GLsizei(w), GLsizei(h), 0,
+                                 GLsizei(data.size()), data.data());
+    } else if (f.compressed) {
+        std::vector<uint8_t> bgra;
+        if (!DecodeDxt(format_, data.data(), data.size(), w, h, bgra))
+            return Result::InvalidCall;
+        gl_.TexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE,
+                          bgra.data());
+    } else {
+        gl_.TexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), f.format, f.type,
+                          data.data());
+    }
+    uploaded_[level] = true;
+    if (!software_) {
+        data.clear();
+        data.shrink_to_fit();
+    }
+    return gl_.GetError() == GL_NO_ERROR ? Result::Ok : Result::DriverInternalError;
+}
+
+} // namespace
+
+std::unique_ptr<Device> CreateGlDevice(WindowHandle window, const PresentParameters& parameters, Result& result)
+{
+    auto* sdlWindow = static_cast<SDL_Window*>(window);
+    result = Result::NotAvailable;
+    if (!sdlWindow)
+        return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    if (!context)
+        return nullptr;
+    // The function table lives as long as the process: contexts of the same
+    // driver share their entry points.
+    static GlFunctions functions;
+    if (SDL_GL_MakeCurrent(sdlWindow, context) != 0 || !functions.Load()) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    auto device = std::make_unique<GlDevice>(sdlWindow, context, functions);
+    device->Init(parameters);
+    result = Result::Ok;
+    return device;
+}
+
+} // namespace platform::gfx

@@ -1,0 +1,377 @@
+#include "engine/files/FileBinary.h"
+#include "engine/images/Image.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <png.h>
+#include <string>
+#include <vector>
+
+using namespace VelkorEngine;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+
+// The 3 x 2 test picture, top row first: red, green, blue / white, black, grey.
+const uint8_t kPicture[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                                   {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}}};
+
+Bytes Bmp(uint16_t bits, bool topDown, uint32_t gap = 0)
+{
+    const uint32_t w = 3, h = 2;
+    const uint32_t stride = bits == 8 ? 4 : ((w * bits / 8 + 3) & ~3u);
+    const uint32_t palette = bits == 8 ? 1024 : 0;
+    Bytes b = {'B', 'M'};
+    Put32(b, 54 + palette + gap + stride * h);
+    Put32(b, 0);
+    Put32(b, 54 + palette + gap);
+    Put32(b, 40);
+    Put32(b, w);
+    Put32(b, topDown ? uint32_t(-int32_t(h)) : h);
+    Put16(b, 1);
+    Put16(b, bits);
+    Put32(b, 0);
+    for (int i = 0; i < 5; ++i)
+        Put32(b, 0);
+    if (bits == 8) {
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* c = kPicture[i / 3 % 2][i % 3];
+            b.insert(b.end(), {c[2], c[1], c[0], 0});
+        }
+    }
+    b.insert(b.end(), gap, 0xEE);
+    for (uint32_t k = 0; k < h; ++k) {
+        const uint32_t row = topDown ? k : h - 1 - k; // picture row, top first
+        Bytes line;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* c = kPicture[row][x];
+            if (bits == 8)
+                line.push_back(uint8_t(row * 3 + x));
+            else
+                line.insert(line.end(), {c[2], c[1], c[0]});
+            if (bits == 32)
+                line.push_back(200);
+        }
+        line.resize(stride, 0);
+        b.insert(b.end(), line.begin(), line.end());
+    }
+    return b;
+}
+
+Bytes TgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t bits, uint8_t descriptor)
+{
+    Bytes b = {0, 0, type, 0, 0, 0, 0, 0};
+    Put16(b, 0);
+    Put16(b, 0);
+    Put16(b, w);
+    Put16(b, h);
+    b.push_back(bits);
+    b.push_back(descriptor);
+    return b;
+}
+
+Bytes Tga(bool topOrigin)
+{
+    Bytes b = TgaHeader(2, 3, 2, 24, topOrigin ? 0x20 : 0);
+    for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t row = topOrigin ? k : 1 - k;
+        for (uint32_t x = 0; x < 3; ++x)
+            b.insert(b.end(), {kPicture[row][x][2], kPicture[row][x][1], kPicture[row][x][0]});
+    }
+    return b;
+}
+
+bool Read(bool (*reader)(FileBinary&, Image&, bool), const Bytes& bytes, Image& image, std::wstring* error = nullptr,
+          bool withPixels = true)
+{
+    auto file = FileBinary::FromMemory(L"fixture", bytes.data(), bytes.size());
+    try {
+        return reader(*file, image, withPixels);
+    } catch (const FileError& e) {
+        if (error)
+            *error = e.message;
+        return false;
+    }
+}
+
+// Image row 0 is the bottom picture row.
+void ExpectPicture(const Image& image)
+{
+    ASSERT_EQ(image.width, 3u);
+    ASSERT_EQ(image.height, 2u);
+    const uint32_t n = image.BytesPerPixel();
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(std::memcmp(image.Pixels() + (y * 3 + x) * n, kPicture[1 - y][x], 3), 0) << x << "," << y;
+}
+
+Bytes Png(const uint8_t* pixels, uint32_t w, uint32_t h, uint32_t format)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = format;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
+    Bytes out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+Bytes Jpeg(uint32_t w, uint32_t h)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(w * 3);
+    while (info.next_scanline < h) {
+        // Top half red, bottom half blue.
+        for (uint32_t x = 0; x < w; ++x) {
+            const bool top = info.next_scanline < h / 2;
+            row[x * 3] = top ? 255 : 0;
+            row[x * 3 + 1] = 0;
+            row[x * 3 + 2] = top ? 0 : 255;
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&info, &p, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+} // namespace
+
+TEST(BmpReader, PaletteTrueColourAndTopDownGiveTheSamePicture)
+{
+    struct Case {
+        uint16_t bits;
+        bool topDown;
+        uint32_t gap;
+    } cases[] = {{24, false, 0}, {8, false, 0}, {24, true, 0}, {32, false, 0}, {24, false, 6}, {8, true, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " top-down " << c.topDown << " gap " << c.gap);
+        Image image;
+        ASSERT_TRUE(Read(ReadBMP, Bmp(c.bits, c.topDown, c.gap), image));
+        EXPECT_EQ(image.bits, c.bits == 32 ? 32u : 24u);
+        ExpectPicture(image);
+    }
+}
+
+TEST(BmpReader, RejectsBadSignatureUnsupportedAndTruncatedFiles)
+{
+    Bytes bad = Bmp(24, false);
+    bad[0] = 'X';
+    Bytes compressed = Bmp(8, false);
+    compressed[30] = 1;
+    Bytes truncated = Bmp(24, false);
+    truncated.resize(truncated.size() - 13);
+    Bytes huge = Bmp(24, false);
+    huge[18] = huge[19] = huge[20] = 0xFF; // width 16M, far beyond the data
+    Bytes fourBit = Bmp(24, false);
+    fourBit[28] = 4;
+    struct Case {
+        const Bytes* bytes;
+        const wchar_t* message;
+    } cases[] = {{&bad, L"Incorrect 'fixture' file format"},
+                 {&compressed, L"Unsupported 'fixture' file format"},
+                 {&truncated, L"Incorrect 'fixture' file format"},
+                 {&huge, L"Incorrect 'fixture' file format"},
+                 {&fourBit, L"Unsupported 'fixture' file format"}};
+    for (const auto& c : cases) {
+        Image image;
+        std::wstring error;
+        EXPECT_FALSE(Read(ReadBMP, *c.bytes, image, &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(BmpReader, WithoutPixelsReadsOnlyTheSize)
+{
+    Image image;
+    ASSERT_TRUE(Read(ReadBMP, Bmp(32, false), image, nullptr, false));
+    EXPECT_EQ(image.width, 3u);
+    EXPECT_EQ(image.bits, 32u);
+    EXPECT_EQ(image.Pixels(), nullptr);
+}
+
+TEST(TgaReader, OriginsAndRunLengthDecodeToTheSamePicture)
+{
+    Image bottom, top, packed;
+    ASSERT_TRUE(Read(ReadTGA, Tga(false), bottom));
+    ASSERT_TRUE(Read(ReadTGA, Tga(true), top));
+    ExpectPicture(bottom);
+    ExpectPicture(top);
+
+    // Bottom row (white, black, grey) then top row (red, green, blue):
+    // a raw packet of 2 crossing nothing, a raw packet of 2 crossing the row
+    // end, then a raw packet of 2.
+    Bytes rle = TgaHeader(10, 3, 2, 24, 0);
+    auto bgr = [&](const uint8_t* c) { rle.insert(rle.end(), {c[2], c[1], c[0]}); };
+    rle.push_back(1);
+    bgr(kPicture[1][0]);
+    bgr(kPicture[1][1]);
+    rle.push_back(1);
+    bgr(kPicture[1][2]);
+    bgr(kPicture[0][0]);
+    rle.push_back(1);
+    bgr(kPicture[0][1]);
+    bgr(kPicture[0][2]);
+    ASSERT_TRUE(Read(ReadTGA, rle, packed));
+    ExpectPicture(packed);
+}
+
+TEST(TgaReader, SixteenBitPixelsAndRepeatPacketsAreClipped)
+{
+    Bytes b = TgaHeader(10, 2, 1, 16, 0);
+    b.push_back(0x80 | 100); // asks for 101 pixels, only 2 fit
+    Put16(b, 0x8000 + (31 << 10));
+    Image image;
+    ASSERT_TRUE(Read(ReadTGA, b, image));
+    ASSERT_EQ(image.bits, 32u);
+    const uint8_t expected[8] = {248, 0, 0, 255, 248, 0, 0, 255};
+    EXPECT_EQ(std::memcmp(image.Pixels(), expected, 8), 0);
+}
+
+TEST(TgaReader, TruncatedAndOversizedDataFailWithoutOverrun)
+{
+    Bytes raw = Tga(false);
+    raw.resize(raw.size() - 1);
+    Bytes rle = TgaHeader(10, 3, 2, 24, 0);
+    rle.push_back(5); // a raw packet of 6 pixels with 1 given
+    rle.insert(rle.end(), {1, 2, 3});
+    Bytes huge = TgaHeader(10, 0xFFFF, 0xFFFF, 32, 0);
+    huge.insert(huge.end(), {0xFF, 1, 2, 3, 4});
+    Bytes depth = TgaHeader(2, 1, 1, 15, 0);
+    depth.insert(depth.end(), {0, 0});
+    for (const Bytes* bytes : {&raw, &rle, &huge, &depth}) {
+        Image image;
+        std::wstring error;
+        EXPECT_FALSE(Read(ReadTGA, *bytes, image, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(PngReader, ExpandsGreyWithTransparencyAndKeepsRowsBottomUp)
+{
+    // Grey with alpha written through the simple interface gives a grey
+    // image with an alpha channel; the reader must expand it to RGBA.
+    const uint8_t greyAlpha[2 * 2 * 2] = {10, 255, 20, 128, 30, 0, 40, 255};
+    Image image;
+    ASSERT_TRUE(Read(ReadPNG, Png(greyAlpha, 2, 2, PNG_FORMAT_GA), image));
+    ASSERT_EQ(image.bits, 32u);
+    // PNG row 0 (10, 20) is the top: image row 1.
+    const uint8_t top[8] = {10, 10, 10, 255, 20, 20, 20, 128};
+    EXPECT_EQ(std::memcmp(image.Pixels() + 8, top, 8), 0);
+
+    const uint8_t rgb[3 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128};
+    Image colour;
+    ASSERT_TRUE(Read(ReadPNG, Png(rgb, 3, 2, PNG_FORMAT_RGB), colour));
+    EXPECT_EQ(colour.bits, 24u);
+    ExpectPicture(colour);
+}
+
+TEST(PngReader, TransparencyChunkBecomesAlpha)
+{
+    // A palette picture with a tRNS chunk, written by hand through libpng.
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out, [](png_structp p, png_bytep d, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 2, 1, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{255, 0, 0}, {0, 0, 255}};
+    png_set_PLTE(png, info, palette, 2);
+    png_byte alpha[1] = {0};
+    png_set_tRNS(png, info, alpha, 1, nullptr);
+    png_write_info(png, info);
+    png_byte row[2] = {0, 1};
+    png_write_row(png, row);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+
+    Image image;
+    ASSERT_TRUE(Read(ReadPNG, out, image));
+    ASSERT_EQ(image.bits, 32u);
+    const uint8_t expected[8] = {255, 0, 0, 0, 0, 0, 255, 255};
+    EXPECT_EQ(std::memcmp(image.Pixels(), expected, 8), 0);
+}
+
+TEST(PngReader, DamagedDataFailsQuietly)
+{
+    const uint8_t rgb[3] = {1, 2, 3};
+    Bytes truncated = Png(rgb, 1, 1, PNG_FORMAT_RGB);
+    truncated.resize(truncated.size() / 2);
+    Image image;
+    EXPECT_FALSE(Read(ReadPNG, truncated, image));
+    EXPECT_FALSE(Read(ReadPNG, Bytes{1, 2, 3}, image));
+}
+
+TEST(JpegReader, DecodesRowsBottomUpAndSizeOnly)
+{
+    Bytes jpeg = Jpeg(16, 16);
+    Image image;
+    ASSERT_TRUE(Read(ReadJPEG, jpeg, image));
+    ASSERT_EQ(image.width, 16u);
+    ASSERT_EQ(image.bits, 24u);
+    const uint8_t* bottom = image.Pixels() + (1 * 16 + 8) * 3;
+    const uint8_t* top = image.Pixels() + (14 * 16 + 8) * 3;
+    EXPECT_GT(top[0], 200);
+    EXPECT_LT(top[2], 60);
+    EXPECT_GT(bottom[2], 200);
+    EXPECT_LT(bottom[0], 60);
+
+    Image sizeOnly;
+    ASSERT_TRUE(Read(ReadJPEG, jpeg, sizeOnly, nullptr, false));
+    EXPECT_EQ(sizeOnly.height, 16u);
+    EXPECT_EQ(sizeOnly.Pixels(), nullptr);
+}
+
+TEST(JpegReader, LibraryErrorsReturnFalseInsteadOfEndingTheProcess)
+{
+    Bytes garbage(64, 0x42);
+    Bytes header = Jpeg(16, 16);
+    header.resize(20);
+    for (const Bytes* bytes : {&garbage, &header}) {
+        Image image;
+        EXPECT_FALSE(Read(ReadJPEG, *bytes, image));
+    }
+}
+
+TEST(ImageLoad, ChoosesReaderByExtensionFromDisk)
+{
+    testsupport::TempFolder folder;
+    const Bytes bmp = Bmp(24, false);
+    folder.Write("picture.bmp", std::string(bmp.begin(), bmp.end()));
+    Image image;
+    ASSERT_TRUE(image.Load(folder.File("picture.bmp"), true));
+    ExpectPicture(image);
+    EXPECT_FALSE(image.Load(folder.File("missing.png"), true));
+}
