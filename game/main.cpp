@@ -5,6 +5,7 @@
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
 #include "engine/runtime/Engine.h"
+#include "platform/window/NativeWindow.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,8 @@ namespace {
 const wchar_t kProductName[] = L"Tolvenn 3 Vorrel";
 const wchar_t kMakerFolder[] = L"Brintak Games";
 const int32_t kVersion = 100;
-const long kDefaultFrames = 60;
+// Without "--frames" the program runs until the window is closed.
+const long kDefaultFrames = 0;
 
 VelkorEngine::EngineSettings MakeSettings()
 {
@@ -48,7 +50,7 @@ VelkorEngine::EngineSettings MakeSettings()
 }
 
 // "--frames N" (N at least 1) sets how many frames run; anything else keeps
-// the default.
+// the default (no limit).
 long FrameCount(int argc, char** argv)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -65,12 +67,15 @@ long FrameCount(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Keep the video drivers loaded for the whole run, so windows can be
+    // remade on mode changes without reloading them.
+    platform::window::KeepVideoLoaded();
     try {
         long frames = FrameCount(argc, argv);
         auto engine = std::make_unique<VelkorEngine::Engine>(MakeSettings());
         for (long frame = 0; !engine->IsExitRequested(); ++frame) {
             engine->BeginFrame();
-            if (frame + 1 >= frames)
+            if (frames > 0 && frame + 1 >= frames)
                 engine->RequestExit();
             engine->Update();
             engine->EndFrame();

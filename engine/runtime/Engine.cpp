@@ -4,6 +4,12 @@
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/config/Config.h"
+#include "engine/files/FileManager.h"
+#include "engine/input/Controls_DI8.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/sound/SoundSystem_BASS.h"
+#include "engine/window/Window_WinOS.h"
 
 namespace VelkorEngine {
 
@@ -43,23 +49,30 @@ Engine::Engine(const EngineSettings& source) : settings(source)
                                                   settings.logReopenPerMessage, settings.logFolder);
     TimerManager::instance = new TimerManager();
 
-    // -> FileManager (baseFolder, usePackFiles).
-    // -> Config (configFolder, configName, forceVideoMode, videoMode,
-    //    forceFullScreen, fullScreenDefault), which registers the engine's
-    //    console variables and commands, then Config::Load.
+    FileManager::instance = new FileManager(settings.baseFolder, settings.usePackFiles);
+    // The configuration registers the engine's console variables and commands;
+    // its file is read before any later service reads a setting.
+    Config::instance = new Config(settings.configFolder, settings.configName, settings.forceVideoMode,
+                                  settings.videoMode, settings.forceFullScreen, settings.fullScreenDefault);
+    Config::instance->Load();
 
     ParseVideoMode(settings.videoMode, videoWidth, videoHeight);
 
     // -> TextureInfoBox, the texture table (an Error is caught and dropped).
-    // -> Window_WinOS (MakeWindowTitle(), centreWindow, videoWidth,
-    //    videoHeight, v_fullscreen, windowX, windowY, parentWindow,
-    //    iconResource, restoreMessage).
+    Window::instance = new Window_WinOS(MakeWindowTitle(), settings.centreWindow, videoWidth, videoHeight,
+                                        Config::instance->fullScreen, settings.windowX, settings.windowY,
+                                        settings.parentWindow, settings.iconResource, settings.restoreMessage);
     // -> RenderSystem_D3D8.
     // -> CameraManager, LightManager, ShaderManager.
     // -> ModelManager, SpriteGroupManager, ParticleSystemManager.
-    // -> Controls_DI8.
-    // -> SoundSystem_BASS, then SoundManager (optional: an Error from either
-    //    is caught and dropped; a failed sound system leaves both unset).
+    Controls::instance = new Controls_DI8();
+
+    // Sound is optional: an error from either service leaves the game silent.
+    try {
+        SoundSystem::instance = new SoundSystem_BASS();
+        SoundManager::instance = new SoundManager();
+    } catch (const Error&) {
+    }
     // -> GUIManager.
 
     SetRandomSeed(kRandomEngineSeed);
@@ -67,24 +80,36 @@ Engine::Engine(const EngineSettings& source) : settings(source)
 
 Engine::~Engine()
 {
-    // -> The window's closing flag is set.
-    // -> Config::Save when settings.saveConfigOnExit is set.
-    // -> Deleted when set, in this order: console, GUI manager, sound
-    //    manager, sound system, input, particle-system manager, sprite-group
-    //    manager, model manager, shader manager, light manager, camera
-    //    manager, render system, window, texture table, configuration.
-    delete TimerManager::instance;   // clears its own pointer
-    // -> FileManager.
-    delete MessageManager::instance; // clears its own pointer
+    // From now on a focus loss of the window no longer touches the input.
+    if (Window::instance)
+        Window::instance->closing = true;
+    if (settings.saveConfigOnExit && Config::instance)
+        Config::instance->Save();
+
+    // Deleted in this order, each when it exists; every service clears its
+    // own pointer. Still to join as they are built: console, GUI manager,
+    // particle-system, sprite-group, model, shader, light and camera
+    // managers, the render system and the texture table.
+    delete SoundManager::instance;
+    delete SoundSystem::instance;
+    delete Controls::instance;
+    delete Window::instance;
+    delete Config::instance;
+    delete TimerManager::instance;
+    delete FileManager::instance;
+    delete MessageManager::instance;
 }
 
 void Engine::BeginFrame()
 {
-    // -> Config::Update.
+    if (Config::instance)
+        Config::instance->Update();
     if (TimerManager::instance)
         TimerManager::instance->Update();
-    // -> Window update (message pump, mode changes).
-    // -> Input update (keyboard and mouse polled).
+    if (Window::instance)
+        Window::instance->Update();
+    if (Controls::instance)
+        Controls::instance->Update();
     // -> GUIManager::Update.
     // -> Console::Update when a console exists (it copies the new messages).
     if (MessageManager::instance)
@@ -96,25 +121,35 @@ void Engine::Update()
     // -> RenderSystem::CheckDevice.
     // -> CameraManager, ParticleSystemManager, SpriteGroupManager,
     //    LightManager and ShaderManager updates.
-    // -> Sound system update, when one exists.
-    // -> SoundManager::Update (true), when one exists.
+    if (SoundSystem::instance)
+        SoundSystem::instance->Update();
+    if (SoundManager::instance)
+        SoundManager::instance->Update(true);
 }
 
 void Engine::EndFrame()
 {
     // -> Render system SwapBuffers.
-    // -> "PRINTSCRN" pressed in this frame fires sc_take_screenshot.
-    // -> Input end of frame (pressed-in-this-frame flags cleared).
-    // -> Configuration end of frame (changed flags cleared).
+    if (Controls::instance && Controls::instance->IsPressed("PRINTSCRN") && Config::instance)
+        Config::instance->SetCommandState("sc_take_screenshot", 0);
+    if (Controls::instance)
+        Controls::instance->EndFrame();
+    if (Config::instance)
+        Config::instance->EndFrame();
     if (IsExitRequested())
         LogMessageW(L"\nExiting...\n", 0);
 }
 
-// -> Fires the configuration command "exit" once the configuration exists.
-void Engine::RequestExit() { exitRequested = true; }
+void Engine::RequestExit()
+{
+    if (Config::instance)
+        Config::instance->SetCommandState("exit", 0);
+}
 
-// -> Reads whether the configuration command "exit" is fired.
-bool Engine::IsExitRequested() const { return exitRequested; }
+bool Engine::IsExitRequested() const
+{
+    return Config::instance != nullptr && Config::instance->GetCommandState("exit") == 0;
+}
 
 std::wstring Engine::MakeWindowTitle() const
 {

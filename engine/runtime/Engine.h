@@ -23,7 +23,8 @@ public:
     void Update();
     void EndFrame();
 
-    // Asks the main loop to end after the current frame.
+    // Fires the configuration command "exit": the main loop ends after the
+    // frame in which it sees it fired.
     void RequestExit();
     bool IsExitRequested() const;
 
@@ -41,11 +42,6 @@ public:
     // The client size parsed from settings.videoMode, handed to the window.
     uint32_t videoWidth = 640;
     uint32_t videoHeight = 480;
-
-private:
-    // Stands for the configuration command "exit" until the configuration
-    // service exists; then RequestExit fires that command instead.
-    bool exitRequested = false;
 };
 
 } // namespace VelkorEngine

@@ -4,6 +4,7 @@
 #include "engine/core/TimerManager.h"
 #include "engine/runtime/Engine.h"
 #include "engine_core/FakeClock.h"
+#include "platform/window/NativeWindow.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 using namespace VelkorEngine;
 
 namespace {
+
+// The engine opens a real (headless) window; keeping the video driver loaded
+// for the whole run lets the leak checker see the driver's own allocations.
+const bool kVideoKept = platform::window::KeepVideoLoaded();
 
 class EngineTest : public ::testing::Test {
 protected:
