@@ -12,7 +12,7 @@ struct SDL_Window;
 
 namespace platform::window {
 
-class NativeWindow : private EventListener {
+class NativeWindow final : private EventListener {
 public:
     // Creates a hidden, windowed window with the client size given. Throws
     // std::runtime_error with the system's text when no window can be made.
