@@ -1,0 +1,38 @@
+#include "game_framework/CrashReport.h"
+
+#include "engine/core/Folders.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/Paths.h"
+#include "platform/os/CrashGuard.h"
+
+namespace GameFramework {
+
+namespace {
+
+void CallBody(void* context) { (*static_cast<const std::function<void()>*>(context))(); }
+
+} // namespace
+
+std::wstring CrashReportFolder(const std::wstring& maker, const std::wstring& product, const std::string& distributor)
+{
+    return VelkorEngine::GetAppDataFolder() + L"\\" + maker + L"\\" + product + L"\\" +
+           VelkorEngine::ToWide(distributor);
+}
+
+bool ArmCrashReport(const std::wstring& folder, int32_t gameVersion, const std::string& distributor)
+{
+    platform::os::CrashGuardSettings settings;
+    settings.reportFolder = VelkorEngine::ToOsPath(folder);
+    settings.gameVersion = gameVersion;
+    settings.distributor = distributor;
+    return platform::os::InstallCrashGuard(settings);
+}
+
+void DisarmCrashReport() { platform::os::RemoveCrashGuard(); }
+
+bool RunWithCrashReport(const std::function<void()>& body)
+{
+    return platform::os::RunWithCrashGuard(CallBody, const_cast<std::function<void()>*>(&body));
+}
+
+} // namespace GameFramework

@@ -1,0 +1,230 @@
+#include "game_framework/ProfileManagerBase.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/Folders.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/files/FileManager.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+namespace GameFramework {
+
+namespace fs = std::filesystem;
+using VelkorEngine::FileBinary;
+
+namespace {
+
+// The OS path of a disk path, matching the case of what is on the disk.
+std::string DiskPath(const std::wstring& path)
+{
+    if (VelkorEngine::FileManager::instance != nullptr) {
+        VelkorEngine::FileManager& files = *VelkorEngine::FileManager::instance;
+        std::string found = files.FindDiskPath(files.ResolvePath(path));
+        if (!found.empty())
+            return found;
+    }
+    return VelkorEngine::ToOsPath(path);
+}
+
+// `path` + ".damaged", or + ".damaged2", ".damaged3", ... when taken.
+std::string FreeAsideName(const std::string& path)
+{
+    std::string suffix = VelkorEngine::WideToUtf8(ProfileManagerBase::DamagedSuffix);
+    std::error_code ec;
+    std::string candidate = path + suffix;
+    for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n)
+        candidate = path + suffix + std::to_string(n);
+    return candidate;
+}
+
+} // namespace
+
+ProfileManagerBase::ProfileManagerBase(const std::wstring& baseFolder_)
+    : header(std::make_unique<VelkorEngine::FileFormatHeader>(Magic, Version, false)), baseFolder(baseFolder_)
+{
+}
+
+ProfileManagerBase::~ProfileManagerBase() = default;
+
+bool ProfileManagerBase::IsProfileFileName(const std::wstring& fileName)
+{
+    static const std::wstring extension = ProfileExtension;
+    if (fileName.size() <= extension.size())
+        return false;
+    if (fileName.find_first_of(L"\\/") != std::wstring::npos)
+        return false;
+    std::wstring lower = VelkorEngine::ToLowerCopyW(fileName);
+    return lower.compare(lower.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+bool ProfileManagerBase::DisplayNameLess(const std::wstring& a, const std::wstring& b)
+{
+    return VelkorEngine::ToLowerCopyW(a) < VelkorEngine::ToLowerCopyW(b);
+}
+
+void ProfileManagerBase::SortProfiles()
+{
+    std::stable_sort(profiles.begin(), profiles.end(),
+                     [](const std::unique_ptr<ProfileBase>& a, const std::unique_ptr<ProfileBase>& b) {
+                         return DisplayNameLess(a->GetDisplayName(), b->GetDisplayName());
+                     });
+}
+
+void ProfileManagerBase::LoadProfiles()
+{
+    std::vector<std::wstring> paths;
+    VelkorEngine::ListFiles(ProfileBase::ProfilesFolder(baseFolder), ProfileExtension, false, paths);
+    for (const std::wstring& path : paths) {
+        std::wstring fileName = VelkorEngine::GetFileNamePartW(path);
+        // Only "<stem>.upf": a backup such as "x.upf~" or a bare ".upf" must
+        // never stand for a profile, whose folder it would then name.
+        if (!IsProfileFileName(fileName))
+            continue;
+        std::unique_ptr<ProfileBase> profile;
+        bool failed = false;
+        try {
+            profile.reset(CreateProfile(ProfileBase::ModeExisting, fileName));
+            profile->Reset(ProfileBase::ModeExisting);
+            profile->Load();
+        } catch (const VelkorEngine::Error& error) {
+            VelkorEngine::LogErrorW(L"Profile '" + (profile ? profile->GetDisplayName() : std::wstring()) +
+                                    L"' is corrupted: " + error.message);
+            failed = true;
+        } catch (const std::exception& error) {
+            std::wstring name = profile ? profile->GetDisplayName() : std::wstring();
+            std::wstring text = L"Profile '" + name + L"' is corrupted (" + VelkorEngine::CStrToWide(error.what()) +
+                                L"). Its files were kept and set aside.";
+            VelkorEngine::LogErrorW(text);
+            VelkorEngine::ShowErrorMessageBox(text, L"Profile corrupt");
+            failed = true;
+        }
+        if (failed || !profile || !profile->IsValid()) {
+            if (profile)
+                profile->SetInvalid();
+            profileRemoved = true;
+            SetAside(fileName);
+            continue;
+        }
+        profiles.push_back(std::move(profile));
+    }
+    SortProfiles();
+
+    activeProfile = nullptr;
+    try {
+        std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetListFilePath(), false);
+        LoadActiveProfileName(*file);
+        header->Finish(file.get());
+    } catch (const VelkorEngine::FileError&) {
+        activeProfile = nullptr;
+        SaveProfilesFile();
+    }
+    if (activeProfile == nullptr && !profiles.empty()) {
+        activeProfile = profiles.front().get();
+        SaveProfilesFile();
+    }
+}
+
+void ProfileManagerBase::SetAside(const std::wstring& fileName)
+{
+    std::wstring folder = ProfileBase::ProfilesFolder(baseFolder);
+    std::wstring stem = fileName.substr(0, fileName.size() - std::wstring(ProfileExtension).size());
+    std::error_code ec;
+    for (const std::wstring& path : {folder + L"\\" + fileName, folder + L"\\" + stem}) {
+        std::string from = DiskPath(path);
+        if (!fs::exists(fs::symlink_status(from, ec)))
+            continue;
+        std::string to = FreeAsideName(from);
+        fs::rename(from, to, ec);
+        if (ec)
+            VelkorEngine::LogErrorW(L"(ProfileManagerBase): '" + VelkorEngine::Utf8ToWide(from) +
+                                    L"' could not be set aside, it stays as it is");
+        else
+            VelkorEngine::LogWarningW(L"(ProfileManagerBase): '" + VelkorEngine::Utf8ToWide(from) +
+                                      L"' was set aside as '" + VelkorEngine::Utf8ToWide(to) + L"'");
+    }
+    if (VelkorEngine::FileManager::instance != nullptr)
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
+}
+
+void ProfileManagerBase::SaveActiveProfileName(FileBinary& file)
+{
+    VelkorEngine::WriteCountedWideString(file, activeProfile ? activeProfile->GetDisplayName() : std::wstring());
+}
+
+void ProfileManagerBase::LoadActiveProfileName(FileBinary& file)
+{
+    std::wstring name = VelkorEngine::ReadCountedWideString(file);
+    if (!name.empty())
+        activeProfile = FindProfile(name);
+}
+
+ProfileBase* ProfileManagerBase::AddProfile(const std::wstring& name)
+{
+    if (ProfileBase* found = FindProfile(name))
+        return found;
+    if (VelkorEngine::TrimCopyW(name).size() > ProfileBase::MaxNameLength) {
+        VelkorEngine::LogErrorW(L"(ProfileManagerBase::AddProfile): A profile name is limited to " +
+                                VelkorEngine::UIntToWString(ProfileBase::MaxNameLength) + L" characters");
+        return nullptr;
+    }
+    ProfileBase* added = nullptr;
+    try {
+        std::unique_ptr<ProfileBase> profile(CreateProfile(ProfileBase::ModeNew, name));
+        profile->Reset(ProfileBase::ModeNew);
+        profile->Save();
+        added = profile.get();
+        profiles.push_back(std::move(profile));
+    } catch (const VelkorEngine::Error& error) {
+        VelkorEngine::RaiseFatal(L"Profile '" + name + L"' is not created: " + error.message);
+    }
+    SortProfiles();
+    SaveProfilesFile();
+    return added;
+}
+
+void ProfileManagerBase::DeleteProfile(const std::wstring& name)
+{
+    ProfileBase* profile = FindProfile(name);
+    if (profile == nullptr)
+        return;
+    profile->Delete();
+    auto it = std::find_if(profiles.begin(), profiles.end(),
+                           [profile](const std::unique_ptr<ProfileBase>& p) { return p.get() == profile; });
+    std::unique_ptr<ProfileBase> doomed = std::move(*it);
+    profiles.erase(it);
+    if (activeProfile == profile)
+        activeProfile = profiles.empty() ? nullptr : profiles.front().get();
+    doomed.reset();
+    SaveProfilesFile();
+}
+
+ProfileBase* ProfileManagerBase::FindProfile(const std::wstring& name) const
+{
+    std::wstring wanted = VelkorEngine::ToLowerCopyW(name);
+    for (const std::unique_ptr<ProfileBase>& profile : profiles)
+        if (VelkorEngine::ToLowerCopyW(profile->GetDisplayName()) == wanted)
+            return profile.get();
+    return nullptr;
+}
+
+void ProfileManagerBase::SaveProfilesFile()
+{
+    try {
+        std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetListFilePath(), true);
+        try {
+            SaveActiveProfileName(*file);
+            header->Finish(file.get());
+            file->Commit();
+        } catch (...) {
+            file->Discard();
+            throw;
+        }
+    } catch (const VelkorEngine::FileError&) {
+    }
+}
+
+} // namespace GameFramework

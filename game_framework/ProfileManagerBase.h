@@ -1,0 +1,80 @@
+#pragma once
+// Every player profile of the per-user data folder, kept sorted by display
+// name, with one of them active. The active profile is remembered across runs
+// in "profiles.pmf" beside the "profiles" folder.
+//
+// A profile file that does not load is never deleted: it is logged, moved
+// aside together with its folder ("<id>.upf.damaged" and "<id>.damaged") so
+// the player's data survives, and the run goes on without it.
+#include "engine/files/FileBinary.h"
+#include "engine/files/FileFormatHeader.h"
+#include "game_framework/ProfileBase.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace GameFramework {
+
+class ProfileManagerBase {
+public:
+    static constexpr const char* Magic = "FLPMF";
+    static constexpr uint32_t Version = 101;
+    static constexpr const wchar_t* ListFileName = L"profiles.pmf";
+    static constexpr const wchar_t* ProfileExtension = L".upf";
+    // Suffix of a profile file or folder moved aside after a failed load.
+    static constexpr const wchar_t* DamagedSuffix = L".damaged";
+
+    explicit ProfileManagerBase(const std::wstring& baseFolder);
+    virtual ~ProfileManagerBase();
+    ProfileManagerBase(const ProfileManagerBase&) = delete;
+    ProfileManagerBase& operator=(const ProfileManagerBase&) = delete;
+
+    // The start-up scan: loads every profile file, sorts the list and reads
+    // the active profile's name from "profiles.pmf".
+    virtual void LoadProfiles();
+    // A profile object of the game's class (mode 1: name = display name;
+    // mode 0: name = file name). Not reset, saved, loaded or listed here.
+    virtual ProfileBase* CreateProfile(int32_t mode, const std::wstring& name) = 0;
+    virtual void SaveActiveProfileName(VelkorEngine::FileBinary& file);
+    virtual void LoadActiveProfileName(VelkorEngine::FileBinary& file);
+
+    // The listed profile of that name, or a new one (made, reset, saved,
+    // listed, and "profiles.pmf" rewritten). A name longer than 254 UTF-16
+    // units (after trimming) is refused with an error line and null. Any
+    // other failure is fatal: "Profile '<name>' is not created: <message>".
+    ProfileBase* AddProfile(const std::wstring& name);
+    // Removes the profile's file and folder; the first listed profile becomes
+    // active when the active one goes.
+    void DeleteProfile(const std::wstring& name);
+    // The first profile whose display name equals the name, ignoring case.
+    ProfileBase* FindProfile(const std::wstring& name) const;
+    // Writes "profiles.pmf"; file errors are swallowed.
+    void SaveProfilesFile();
+
+    const std::vector<std::unique_ptr<ProfileBase>>& GetProfiles() const { return profiles; }
+    ProfileBase* GetActiveProfile() const { return activeProfile; }
+    void SetActiveProfile(ProfileBase* profile) { activeProfile = profile; }
+    bool WasProfileRemoved() const { return profileRemoved; }
+    const std::wstring& GetBaseFolder() const { return baseFolder; }
+    std::wstring GetListFilePath() const { return baseFolder + L"\\" + ListFileName; }
+
+    // Whether a listed file name is a profile file: "<stem>.upf" with a
+    // non-empty stem, compared without regard to case.
+    static bool IsProfileFileName(const std::wstring& fileName);
+    // Ascending by the lower-cased names as UTF-16 unit sequences.
+    static bool DisplayNameLess(const std::wstring& a, const std::wstring& b);
+
+protected:
+    void SortProfiles();
+    // Moves a profile that failed to load out of the way of the scan.
+    void SetAside(const std::wstring& fileName);
+
+    std::unique_ptr<VelkorEngine::FileFormatHeader> header;
+    std::vector<std::unique_ptr<ProfileBase>> profiles;
+    ProfileBase* activeProfile = nullptr;
+    std::wstring baseFolder;
+    bool profileRemoved = false;
+};
+
+} // namespace GameFramework

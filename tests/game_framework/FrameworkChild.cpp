@@ -1,0 +1,72 @@
+// Helper process of the framework tests.
+//   second <folder> <product>       try to become the running copy; exit 1
+//                                   when another copy runs, 0 when first
+//   hold <folder> <product>         become the running copy and end without
+//                                   releasing anything (as a crash would)
+//   crash <folder> <kind>           arm the crash report into <folder> and
+//                                   fault; kind: read0, write8, abort,
+//                                   unguarded. Exit 3 when the guard caught
+//                                   the fault and execution went on.
+#include "game_framework/CrashReport.h"
+#include "game_framework/SingleRunningCopy.h"
+#include "engine/core/Helpers.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) int ReadAt(uintptr_t address)
+{
+    return *reinterpret_cast<volatile int*>(address);
+}
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteAt(uintptr_t address)
+{
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+__attribute__((noinline)) void Fault(const std::string& kind, int depth)
+{
+    if (depth > 0) {
+        Fault(kind, depth - 1);
+        return;
+    }
+    if (kind == "read0" || kind == "unguarded")
+        ReadAt(0);
+    else if (kind == "write8")
+        WriteAt(8);
+    else if (kind == "abort")
+        std::abort();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return 100;
+    std::string mode = argv[1];
+    std::string folder = argv[2];
+    if (mode == "second" || mode == "hold") {
+        GameFramework::SingleRunningCopy copy(VelkorEngine::Utf8ToWide(argv[3]), folder);
+        bool first = copy.Acquire();
+        if (mode == "hold")
+            _exit(first ? 0 : 1);
+        return first ? 0 : 1;
+    }
+    if (mode == "crash") {
+        std::string kind = argv[3];
+        GameFramework::ArmCrashReport(VelkorEngine::Utf8ToWide(folder), 7, "testdist");
+        if (kind == "unguarded") {
+            Fault(kind, 3);
+            return 4;
+        }
+        bool completed = GameFramework::RunWithCrashReport([&] { Fault(kind, 3); });
+        return completed ? 0 : 3;
+    }
+    return 100;
+}

@@ -1,0 +1,192 @@
+#include "FrameworkTestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using frameworktest::Sandbox;
+using frameworktest::TestProfileManager;
+using GameFramework::ProfileBase;
+namespace fs = std::filesystem;
+
+std::vector<std::wstring> Names(const TestProfileManager& manager)
+{
+    std::vector<std::wstring> names;
+    for (const auto& profile : manager.GetProfiles())
+        names.push_back(profile->GetDisplayName());
+    return names;
+}
+
+// The display name stored in "profiles.pmf".
+std::wstring StoredActiveName(const Sandbox& box)
+{
+    std::string bytes = box.temp.Read("profiles.pmf");
+    if (bytes.size() < 14)
+        return L"<short>";
+    std::size_t units = static_cast<uint8_t>(bytes[13]);
+    if (bytes.size() != 14 + 2 * units || units == 0)
+        return L"<bad>";
+    return VelkorEngine::Utf16LEToWide(reinterpret_cast<const uint8_t*>(bytes.data()) + 14, units - 1);
+}
+
+TEST(ProfileList, AnEmptyFolderGivesNoProfilesAndASixteenByteListFile)
+{
+    Sandbox box;
+    TestProfileManager manager(box.Base());
+    manager.LoadProfiles();
+    EXPECT_TRUE(manager.GetProfiles().empty());
+    EXPECT_EQ(manager.GetActiveProfile(), nullptr);
+    const std::string expected("\x10\0\0\0FLPMF\x65\0\0\0\x01\0\0", 16);
+    EXPECT_EQ(box.temp.Read("profiles.pmf"), expected);
+}
+
+TEST(ProfileList, SortsByNameIgnoringCaseAndRemembersTheActiveProfile)
+{
+    Sandbox box;
+    {
+        TestProfileManager manager(box.Base());
+        manager.LoadProfiles();
+        for (const wchar_t* name : {L"Zebra", L"apple", L"Bee", L"Be"})
+            ASSERT_NE(manager.AddProfile(name), nullptr);
+        EXPECT_EQ(Names(manager), (std::vector<std::wstring> {L"apple", L"Be", L"Bee", L"Zebra"}));
+        EXPECT_EQ(manager.GetActiveProfile(), nullptr) << "adding does not change the active profile";
+        EXPECT_EQ(manager.AddProfile(L"ZEBRA"), manager.FindProfile(L"zebra"));
+        EXPECT_EQ(manager.GetProfiles().size(), 4u);
+        manager.SetActiveProfile(manager.FindProfile(L"bee"));
+        manager.SaveProfilesFile();
+    }
+    TestProfileManager reloaded(box.Base());
+    reloaded.LoadProfiles();
+    EXPECT_EQ(Names(reloaded), (std::vector<std::wstring> {L"apple", L"Be", L"Bee", L"Zebra"}));
+    ASSERT_NE(reloaded.GetActiveProfile(), nullptr);
+    EXPECT_EQ(reloaded.GetActiveProfile()->GetDisplayName(), L"Bee");
+    EXPECT_FALSE(reloaded.WasProfileRemoved());
+}
+
+TEST(ProfileList, AStaleActiveNameFallsBackToTheFirstProfile)
+{
+    Sandbox box;
+    {
+        TestProfileManager manager(box.Base());
+        manager.LoadProfiles();
+        manager.AddProfile(L"Ghost");
+        manager.AddProfile(L"Mia");
+        manager.SetActiveProfile(manager.FindProfile(L"Ghost"));
+        manager.SaveProfilesFile();
+        fs::remove(box.temp.File("profiles/" + VelkorEngine::WideToUtf8(manager.FindProfile(L"Ghost")->GetFileName())));
+    }
+    ASSERT_EQ(StoredActiveName(box), L"Ghost");
+    TestProfileManager reloaded(box.Base());
+    reloaded.LoadProfiles();
+    ASSERT_NE(reloaded.GetActiveProfile(), nullptr);
+    EXPECT_EQ(reloaded.GetActiveProfile()->GetDisplayName(), L"Mia");
+    EXPECT_EQ(StoredActiveName(box), L"Mia");
+}
+
+TEST(ProfileList, DeletingTheActiveProfileActivatesTheFirstRemaining)
+{
+    Sandbox box;
+    TestProfileManager manager(box.Base());
+    manager.LoadProfiles();
+    manager.AddProfile(L"Ann");
+    manager.AddProfile(L"Bob");
+    ProfileBase* bob = manager.FindProfile(L"Bob");
+    std::string bobFile = box.temp.File("profiles/" + VelkorEngine::WideToUtf8(bob->GetFileName()));
+    box.temp.Write("profiles/" + VelkorEngine::WideToUtf8(bob->GetFileName().substr(0, bob->GetFileName().size() - 4)) +
+                       "/_achievements.ffs",
+                   "a");
+    manager.SetActiveProfile(bob);
+    manager.DeleteProfile(L"BOB");
+    EXPECT_FALSE(fs::exists(bobFile));
+    EXPECT_FALSE(fs::exists(bobFile.substr(0, bobFile.size() - 4)));
+    ASSERT_NE(manager.GetActiveProfile(), nullptr);
+    EXPECT_EQ(manager.GetActiveProfile()->GetDisplayName(), L"Ann");
+    EXPECT_EQ(StoredActiveName(box), L"Ann");
+
+    manager.DeleteProfile(L"nobody");
+    manager.DeleteProfile(L"Ann");
+    EXPECT_EQ(manager.GetActiveProfile(), nullptr);
+    EXPECT_TRUE(manager.GetProfiles().empty());
+    EXPECT_EQ(StoredActiveName(box), L"");
+}
+
+TEST(ProfileList, AProfileThatFailsToLoadIsSetAsideNeverDeleted)
+{
+    Sandbox box;
+    std::string brokenId;
+    {
+        TestProfileManager manager(box.Base());
+        manager.LoadProfiles();
+        manager.AddProfile(L"Good");
+        ProfileBase* broken = manager.AddProfile(L"Broken");
+        brokenId = VelkorEngine::WideToUtf8(broken->GetFileName().substr(0, broken->GetFileName().size() - 4));
+    }
+    std::string file = "profiles/" + brokenId + ".upf";
+    std::string bytes = box.temp.Read(file);
+    box.temp.Write(file, bytes.substr(0, 20));
+    box.temp.Write("profiles/" + brokenId + "/se/level.sif", "saved game");
+    box.log.Clear();
+
+    TestProfileManager manager(box.Base());
+    manager.LoadProfiles();
+    EXPECT_EQ(Names(manager), std::vector<std::wstring> {L"Good"});
+    EXPECT_TRUE(manager.WasProfileRemoved());
+    std::vector<std::wstring> errors = box.log.Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), L"\nProfile '' is corrupted: Unknown error!");
+    // Everything the player had is still on the disk, out of the scan's way.
+    EXPECT_EQ(box.temp.Read(file + ".damaged"), bytes.substr(0, 20));
+    EXPECT_EQ(box.temp.Read("profiles/" + brokenId + ".damaged/se/level.sif"), "saved game");
+    EXPECT_FALSE(fs::exists(box.temp.File(file)));
+
+    TestProfileManager again(box.Base());
+    again.LoadProfiles();
+    EXPECT_FALSE(again.WasProfileRemoved()) << "a set-aside profile is reported once";
+}
+
+TEST(ProfileList, OnlyNamesEndingInUpfWithAStemAreProfileFiles)
+{
+    struct Case {
+        const char* name;
+        bool profile;
+    };
+    const Case cases[] = {
+        {"anna_12345678.upf", true}, {"x.upf~", false},  {".upf", false},
+        {"notes.upf.bak", false},    {"upf", false},      {"copy.upf.upf", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameFramework::ProfileManagerBase::IsProfileFileName(VelkorEngine::Utf8ToWide(c.name)), c.profile)
+            << c.name;
+
+    Sandbox box;
+    std::string good;
+    {
+        TestProfileManager manager(box.Base());
+        manager.LoadProfiles();
+        ProfileBase* anna = manager.AddProfile(L"Anna");
+        good = VelkorEngine::WideToUtf8(anna->GetFileName());
+    }
+    std::string bytes = box.temp.Read("profiles/" + good);
+    box.temp.Write("profiles/" + good + "~", bytes);
+    box.temp.Write("profiles/" + good + ".bak", "junk");
+    TestProfileManager manager(box.Base());
+    manager.LoadProfiles();
+    EXPECT_EQ(Names(manager), std::vector<std::wstring> {L"Anna"});
+    EXPECT_FALSE(manager.WasProfileRemoved());
+    EXPECT_EQ(box.temp.Read("profiles/" + good + "~"), bytes);
+    EXPECT_EQ(box.temp.Read("profiles/" + good + ".bak"), "junk");
+}
+
+TEST(ProfileList, OverlongNamesAreRefusedWithoutAFatalError)
+{
+    Sandbox box;
+    TestProfileManager manager(box.Base());
+    manager.LoadProfiles();
+    EXPECT_EQ(manager.AddProfile(std::wstring(255, L'n')), nullptr);
+    EXPECT_EQ(box.log.Errors().size(), 1u);
+    EXPECT_TRUE(manager.GetProfiles().empty());
+    EXPECT_NE(manager.AddProfile(L"  " + std::wstring(254, L'n') + L" "), nullptr);
+}
+
+} // namespace
