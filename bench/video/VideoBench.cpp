@@ -1,0 +1,193 @@
+// Cost of playing a video: decoding through VideoFile plus the colour
+// conversion into a 2048 x 1024 texture image, against the floor that
+// libtheora sets by decoding the same frames alone (Ogg framing from memory,
+// th_decode_packetin and th_decode_ycbcr_out). The video is 2 s of 1280 x 720
+// at 30 frames per second, generated at start.
+//
+// Counters: `fps` frames per second; on BM_DecodeConvertVsBareDecode `ratio`
+// is the time of decode + conversion over the bare decode of the same frames
+// (goal: at most 1.5).
+#include "game_tools/video/VideoConversion.h"
+#include "game_tools/video/VideoFile.h"
+#include "tools/video/VideoWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string& Video()
+{
+    static const std::string bytes = [] {
+        tools::video::VideoOptions options;
+        options.width = 1280;
+        options.height = 720;
+        options.fpsNumerator = 30;
+        options.frames = 60;
+        options.keyFrameInterval = 30;
+        options.quality = 40;
+        return tools::video::EncodeTheora(options, tools::video::PatternFrame).bytes;
+    }();
+    return bytes;
+}
+
+// Decodes and converts every frame; answers the frame count.
+uint32_t DecodeAndConvert(std::vector<uint32_t>& texture)
+{
+    const std::string& bytes = Video();
+    GameTools::VideoFile video("bench.ogv", VelkorEngine::FileBinary::FromMemory(L"bench.ogv", bytes.data(), bytes.size()),
+                               nullptr);
+    const GameTools::VideoTextureSize size = GameTools::ComputeVideoTextureSize(video.codedWidth, video.codedHeight);
+    texture.resize(std::size_t(size.width) * size.height);
+    const GameTools::VideoTarget target{texture.data(), size.width, size.height, size.width};
+    video.Start();
+    uint32_t frames = 0;
+    while (video.DecodeFrame(true, 0.0)) {
+        GameTools::ConvertOpaque(video.picture, video.codedWidth, video.codedHeight, target);
+        ++frames;
+    }
+    benchmark::DoNotOptimize(texture.data());
+    return frames;
+}
+
+// libtheora alone over the same bytes.
+uint32_t BareDecode()
+{
+    const std::string& bytes = Video();
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    bool streamReady = false;
+    th_info info;
+    th_comment comment;
+    th_info_init(&info);
+    th_comment_init(&comment);
+    th_setup_info* setup = nullptr;
+    th_dec_ctx* decoder = nullptr;
+    std::size_t position = 0;
+    uint32_t frames = 0;
+    int headers = 0;
+    ogg_page page;
+    ogg_packet packet;
+    for (;;) {
+        if (streamReady && ogg_stream_packetout(&stream, &packet) == 1) {
+            if (headers < 3) {
+                if (th_decode_headerin(&info, &comment, &setup, &packet) > 0)
+                    ++headers;
+                if (headers == 3)
+                    decoder = th_decode_alloc(&info, setup);
+                continue;
+            }
+            if (th_decode_packetin(decoder, &packet, nullptr) >= 0) {
+                th_ycbcr_buffer buffer;
+                th_decode_ycbcr_out(decoder, buffer);
+                benchmark::DoNotOptimize(buffer[0].data);
+                ++frames;
+            }
+            continue;
+        }
+        if (ogg_sync_pageout(&sync, &page) == 1) {
+            if (!streamReady) {
+                ogg_stream_init(&stream, ogg_page_serialno(&page));
+                streamReady = true;
+            }
+            ogg_stream_pagein(&stream, &page);
+            continue;
+        }
+        if (position >= bytes.size())
+            break;
+        const std::size_t chunk = std::min<std::size_t>(16384, bytes.size() - position);
+        std::memcpy(ogg_sync_buffer(&sync, long(chunk)), bytes.data() + position, chunk);
+        ogg_sync_wrote(&sync, long(chunk));
+        position += chunk;
+    }
+    if (decoder)
+        th_decode_free(decoder);
+    th_setup_free(setup);
+    th_comment_clear(&comment);
+    th_info_clear(&info);
+    if (streamReady)
+        ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return frames;
+}
+
+void BM_DecodeAndConvert(benchmark::State& state)
+{
+    std::vector<uint32_t> texture;
+    uint64_t frames = 0;
+    for (auto _ : state)
+        frames += DecodeAndConvert(texture);
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeAndConvert)->Unit(benchmark::kMillisecond);
+
+void BM_BareDecode(benchmark::State& state)
+{
+    uint64_t frames = 0;
+    for (auto _ : state)
+        frames += BareDecode();
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
+
+// Both in turn in every iteration, so that the ratio sees the same machine
+// state.
+void BM_DecodeConvertVsBareDecode(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<uint32_t> texture;
+    double ours = 0.0;
+    double bare = 0.0;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        frames += DecodeAndConvert(texture);
+        const auto middle = Clock::now();
+        BareDecode();
+        const auto end = Clock::now();
+        ours += std::chrono::duration<double>(middle - start).count();
+        bare += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["fps"] = frames / (ours > 0.0 ? ours : 1.0);
+    state.counters["ratio"] = bare > 0.0 ? ours / bare : 0.0;
+}
+BENCHMARK(BM_DecodeConvertVsBareDecode)->Unit(benchmark::kMillisecond);
+
+// The conversion alone, of one decoded picture.
+void BM_ConvertOnly(benchmark::State& state)
+{
+    const std::string& bytes = Video();
+    GameTools::VideoFile video("bench.ogv", VelkorEngine::FileBinary::FromMemory(L"bench.ogv", bytes.data(), bytes.size()),
+                               nullptr);
+    video.Start();
+    video.DecodeFrame(true, 0.0);
+    const GameTools::VideoTextureSize size = GameTools::ComputeVideoTextureSize(video.codedWidth, video.codedHeight);
+    std::vector<uint32_t> texture(std::size_t(size.width) * size.height);
+    const GameTools::VideoTarget target{texture.data(), size.width, size.height, size.width};
+    for (auto _ : state) {
+        GameTools::ConvertOpaque(video.picture, video.codedWidth, video.codedHeight, target);
+        benchmark::DoNotOptimize(texture.data());
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Video(); // generated before anything is timed
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The services the sound catalogue needs, made for one test: a clock under
+// the test's control with the timers over it, a log that keeps its messages,
+// a file manager over a temporary data folder, the configuration, and the
+// real sound manager over a recording sound system.
+#include "engine/config/Config.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TimerManager.h"
+#include "engine/files/FileManager.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundManager.h"
+#include "engine_core/FakeClock.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "game_tools_misc/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace soundtest {
+
+class RecordingSystem;
+
+// A sound whose state follows the calls it gets; it never ends by itself
+// (a test ends it by setting `state`).
+class RecordingSound : public VelkorEngine::Sound {
+public:
+    RecordingSound(RecordingSystem& system, const std::string& name, bool sample, int32_t value);
+    ~RecordingSound() override;
+
+    bool Play() override
+    {
+        Record("play");
+        state = Playing;
+        ++plays;
+        return true;
+    }
+    void Pause() override
+    {
+        Record("pause");
+        state = Paused;
+    }
+    void Stop() override
+    {
+        Record("stop");
+        state = Stopped;
+    }
+    int32_t GetState() override { return state; }
+    void SetStartTime(float seconds) override { startTime = seconds; }
+    float GetPlayTime() override { return playTime; }
+
+    int32_t state = Stopped;
+    bool sample = false;
+    int plays = 0;
+    float startTime = 0.0f;
+    float playTime = 0.0f;
+
+private:
+    void Record(const std::string& what);
+    RecordingSystem& system;
+};
+
+class RecordingSystem : public VelkorEngine::SoundSystem {
+public:
+    RecordingSystem() { instance = this; }
+    VelkorEngine::Sound* CreateSound(const std::string& fileName, bool sample, int32_t value) override
+    {
+        return new RecordingSound(*this, fileName, sample, value);
+    }
+    VelkorEngine::Sound* CreateSoundCopy(VelkorEngine::Sound*) override { return nullptr; }
+    VelkorEngine::SoundBuffer* CreateBuffer(const std::string&, uint8_t*, int32_t) override { return nullptr; }
+    VelkorEngine::SoundBuffer* CreateBufferCopy(VelkorEngine::SoundBuffer*, uint8_t*) override { return nullptr; }
+
+    // The calls since the last look, comma separated.
+    std::string Calls()
+    {
+        std::string all;
+        for (const std::string& call : calls)
+            all += (all.empty() ? "" : ", ") + call;
+        calls.clear();
+        return all;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<RecordingSound*> sounds;
+};
+
+inline RecordingSound::RecordingSound(RecordingSystem& s, const std::string& name, bool isSample, int32_t val)
+    : Sound(name, false, nullptr, val), sample(isSample), system(s)
+{
+    system.sounds.push_back(this);
+}
+
+inline RecordingSound::~RecordingSound() { std::erase(system.sounds, this); }
+
+inline void RecordingSound::Record(const std::string& what) { system.calls.push_back(what + " " + fileName); }
+
+class SoundFixture : public ::testing::Test {
+protected:
+    SoundFixture()
+    {
+        VelkorEngine::FileManager::instance = &files;
+        VelkorEngine::TimerManager::instance = &timers;
+        VelkorEngine::SoundManager::instance = &manager;
+        config = std::make_unique<VelkorEngine::Config>(VelkorEngine::FromOsPath(folder.Path()), L"Game", false, "",
+                                                        false, true);
+        VelkorEngine::Config::instance = config.get();
+        clock.AdvanceMs(5000); // the game has been running a while
+        timers.Update();
+    }
+
+    void WriteFile(const std::string& relativePath, const std::string& text) { folder.Write(relativePath, text); }
+    void WriteCatalogue(const std::string& xml) { WriteFile("data/audio/audio.xml", xml); }
+
+    // The library with the game's default volumes, loaded from the catalogue.
+    GameTools::SoundLibrary& MakeLibrary(float volume = 0.7f)
+    {
+        library = std::make_unique<GameTools::SoundLibrary>(volume, volume, volume, volume);
+        library->Load();
+        return *library;
+    }
+
+    // One frame in the game's order: timers, catalogue, then whatever the
+    // screens do (`between`), then the sound manager.
+    template <class F>
+    void Frame(uint64_t ms, F between)
+    {
+        clock.AdvanceMs(ms);
+        timers.Update();
+        if (library)
+            library->Update();
+        between();
+        manager.Update(true);
+    }
+    void Frame(uint64_t ms = 100)
+    {
+        Frame(ms, [] {});
+    }
+
+    // The recording sounds made for a catalogue name, in creation order.
+    std::vector<RecordingSound*> Copies(const std::string& name) const
+    {
+        std::vector<RecordingSound*> out;
+        if (library)
+            for (const auto& instance : library->instances)
+                if (instance->name == name)
+                    out.push_back(static_cast<RecordingSound*>(instance->sound));
+        return out;
+    }
+    RecordingSound* First(const std::string& name) const
+    {
+        auto copies = Copies(name);
+        return copies.empty() ? nullptr : copies.front();
+    }
+    std::vector<std::wstring> Errors() const { return log.Errors(); }
+
+    testsupport::FakeClock clock;
+    testsupport::TempFolder folder;
+    testsupport::LogCapture log;
+    VelkorEngine::FileManager files{VelkorEngine::FromOsPath(folder.Path()), false};
+    VelkorEngine::TimerManager timers;
+    RecordingSystem system;
+    VelkorEngine::SoundManager manager;
+    std::unique_ptr<VelkorEngine::Config> config;
+    std::unique_ptr<GameTools::SoundLibrary> library;
+};
+
+} // namespace soundtest
