@@ -5,6 +5,7 @@
 #include "engine/core/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,14 @@ mode_t NewFileMode(const std::string& target)
 
 // ---------------------------------------------------------------- EngineFile
 
+namespace {
+std::atomic<uint64_t> diskWrites{0};
+}
+
+uint64_t DiskWriteGeneration() { return diskWrites.load(std::memory_order_relaxed); }
+
+void EngineFile::NoteWrite() { diskWrites.fetch_add(1, std::memory_order_relaxed); }
+
 EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int32_t mode_, int32_t flushOnClose_,
                        bool replaceWhole)
     : path(path_), mode(mode_), flushOnClose(flushOnClose_), targetOsPath(osPath),
@@ -53,6 +62,7 @@ EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int
         }
         if (handle < 0)
             throw FileError(OpenFailure(path));
+        NoteWrite();
         size = 0;
         return;
     }
@@ -140,6 +150,7 @@ void EngineFile::Close()
         ::unlink(temp.c_str());
         throw FileError(L"Failed to write '" + path + L"' file");
     }
+    NoteWrite();
 }
 
 // ---------------------------------------------------------------- FileBinary
@@ -182,8 +193,9 @@ FileBinary::FileBinary(const std::wstring& name, const std::wstring& diskPath, u
         baseOffset = baseOffset_;
         sharedFile = true;
         file = std::move(shared);
-        if (size <= preloadLimit)
-            LoadWhole(preloadLimit);
+        // Within the preload limit the entry counts as held in memory; its
+        // bytes are fetched on first use (see pendingLoad).
+        pendingLoad = size <= preloadLimit;
         return;
     }
     path = diskPath;
@@ -223,6 +235,36 @@ void FileBinary::LoadWhole(uint32_t)
     file.reset();
     sharedFile = false;
     baseOffset = 0;
+}
+
+bool FileBinary::LoadPending() const
+{
+    pendingLoad = false;
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
+    uint32_t got = size ? file->ReadAt(baseOffset, bytes.get(), size) : 0;
+    // A short read keeps the entry on the pack's handle, where reads report
+    // it as usual.
+    if (got != size)
+        return false;
+    ownedData = std::move(bytes);
+    data = ownedData.get();
+    file.reset();
+    sharedFile = false;
+    baseOffset = 0;
+    return true;
+}
+
+const uint8_t* FileBinary::GetData() const
+{
+    if (pendingLoad)
+        LoadPending();
+    return data;
+}
+
+const std::shared_ptr<EngineFile>& FileBinary::GetHandle() const
+{
+    static const std::shared_ptr<EngineFile> none;
+    return pendingLoad ? none : file;
 }
 
 FileBinary::~FileBinary()
@@ -284,6 +326,10 @@ void FileBinary::Read(uint32_t elementSize, void* destination, uint32_t count, u
     uint32_t left = position < size ? size - position : 0;
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(wanted, left));
     if (n > 0) {
+        // A deferred entry read to its end goes straight into the caller's
+        // buffer; any other read loads it first.
+        if (pendingLoad && n != left)
+            LoadPending();
         if (data) {
             std::memcpy(destination, data + position, n);
         } else if (file) {

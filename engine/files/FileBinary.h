@@ -58,10 +58,18 @@ public:
     int handle = -1;
 
 private:
+    void NoteWrite();
+
     std::string targetOsPath;
     std::string tempOsPath; // empty unless writing through a temporary file
     int uncaughtAtOpen = 0;
 };
+
+// Counts the disk files this process has created, replaced or renamed into
+// place through EngineFile. Caches of disk look-ups remember the value they
+// were filled at and start afresh when it moves, so a file the program wrote
+// itself is never hidden by an earlier "not there".
+uint64_t DiskWriteGeneration();
 
 // Observer of the write buffer. While `enabled`, OnFlush sees every block of
 // bytes in file order just before it is written.
@@ -133,33 +141,43 @@ public:
 
     const std::wstring& GetPath() const { return path; }
     bool IsWriting() const { return write; }
-    // The bytes of a file held in memory (from its first byte), or null.
-    const uint8_t* GetData() const { return data; }
-    bool IsInMemory() const { return data != nullptr || (file == nullptr && !write); }
+    // The bytes of a file held in memory (from its first byte), or null. A
+    // preloaded pack entry not yet read is loaded here.
+    const uint8_t* GetData() const;
+    bool IsInMemory() const { return data != nullptr || pendingLoad || (file == nullptr && !write); }
     // The handle beneath a file read or written through it (null for memory).
-    const std::shared_ptr<EngineFile>& GetHandle() const { return file; }
+    const std::shared_ptr<EngineFile>& GetHandle() const;
 
 private:
     void OpenDisk(const std::string& osPath, bool writeFlag, uint32_t preloadLimit, bool flushOnClose,
                   bool replaceWhole);
     void LoadWhole(uint32_t preloadLimit);
+    bool LoadPending() const;
     void WriteThrough(const uint8_t* bytes, uint32_t count, uint32_t* bytesWritten, bool showCallback);
     void Close(bool raise);
 
+    // The members a deferred load changes are mutable: loading is invisible
+    // to callers, so GetData stays a const query.
     std::wstring path;
-    std::shared_ptr<EngineFile> file;
+    mutable std::shared_ptr<EngineFile> file;
     FlushWriteBufferCallbackBase* flushCallback = nullptr;
     bool write = false;
     uint32_t size = 0;
     uint32_t position = 0;
-    const uint8_t* data = nullptr;
-    std::unique_ptr<uint8_t[]> ownedData;
+    mutable const uint8_t* data = nullptr;
+    mutable std::unique_ptr<uint8_t[]> ownedData;
     std::unique_ptr<uint8_t[]> writeBuffer;
     uint32_t bufferFill = 0;
-    bool sharedFile = false;
-    uint32_t baseOffset = 0;
+    mutable bool sharedFile = false;
+    mutable uint32_t baseOffset = 0;
     bool failed = false;
     int uncaughtAtOpen = 0;
+    // A pack entry within the preload limit is held in memory, but its bytes
+    // are fetched only when first needed: a read of everything that is left
+    // goes straight from the pack into the caller's buffer (one copy, as a
+    // plain read would), any other access loads the whole entry first. The
+    // pack's handle is shared, so waiting costs no file handle.
+    mutable bool pendingLoad = false;
 };
 
 // Little-endian values. Readers raise the short-read FileError at the end.

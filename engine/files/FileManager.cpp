@@ -23,6 +23,10 @@ bool IsRegularFile(const std::string& osPath)
     return !osPath.empty() && StatPath(osPath, st) && S_ISREG(st.st_mode);
 }
 
+// Paths remembered as missing; past this the set starts afresh, so probing
+// many names cannot grow it without bound.
+constexpr std::size_t MaxMissingPaths = 0x10000;
+
 std::string LowerUtf8(const std::string& name) { return WideToUtf8(ToLowerCopyW(Utf8ToWide(name))); }
 
 bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
@@ -132,6 +136,41 @@ void FileManager::MountPackFiles()
     }
 }
 
+void FileManager::ForgetFolderCache()
+{
+    folderCache.clear();
+    missingOnDisk.clear();
+    cacheGeneration = DiskWriteGeneration();
+}
+
+void FileManager::RefreshCaches()
+{
+    if (cacheGeneration != DiskWriteGeneration())
+        ForgetFolderCache();
+}
+
+std::string FileManager::FindDataFile(const std::string& path, const std::wstring& resolved)
+{
+    RefreshCaches();
+    if (missingOnDisk.count(path))
+        return std::string();
+    // The exact path first: one status query for the usual hit.
+    std::string os = ToOsPath(resolved);
+    struct stat st {};
+    bool exact = !os.empty() && StatPath(os, st);
+    if (exact && S_ISREG(st.st_mode))
+        return os;
+    if (!exact) {
+        os = FindDiskPath(resolved);
+        if (IsRegularFile(os))
+            return os;
+    }
+    if (missingOnDisk.size() >= MaxMissingPaths)
+        missingOnDisk.clear();
+    missingOnDisk.insert(path);
+    return std::string();
+}
+
 const std::map<std::string, std::string>& FileManager::FolderListing(const std::string& osFolder)
 {
     auto cached = folderCache.find(osFolder);
@@ -149,6 +188,7 @@ const std::map<std::string, std::string>& FileManager::FolderListing(const std::
 
 std::string FileManager::FindDiskPath(const std::wstring& resolvedPath)
 {
+    RefreshCaches();
     std::string os = ToOsPath(resolvedPath);
     if (os.empty())
         return std::string();
@@ -207,8 +247,8 @@ std::unique_ptr<FileBinary> FileManager::OpenFile(const std::string& path, uint3
 {
     std::wstring wide = ToWide(path);
     std::wstring resolved = ResolvePath(wide);
-    std::string os = FindDiskPath(resolved);
-    if (IsRegularFile(os))
+    std::string os = FindDataFile(path, resolved);
+    if (!os.empty())
         return std::make_unique<FileBinary>(resolved, os, false, preloadLimit, flushOnClose);
     PackLookup hit = FindInPacks(path);
     if (hit.found) {
@@ -265,7 +305,7 @@ std::unique_ptr<FileTextual> FileManager::OpenDiskTextFile(const std::wstring& p
 
 bool FileManager::FileExists(const std::string& path)
 {
-    if (IsRegularFile(FindDiskPath(ResolvePath(ToWide(path)))))
+    if (!FindDataFile(path, ResolvePath(ToWide(path))).empty())
         return true;
     return FindInPacks(path).found;
 }

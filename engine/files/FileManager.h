@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace VelkorEngine {
@@ -72,13 +73,22 @@ public:
     // matched case-insensitively when the exact name does not exist. Empty
     // when there is no such file or folder.
     std::string FindDiskPath(const std::wstring& resolvedPath);
-    // Forgets the cached folder listings (a folder written to changes).
-    void ForgetFolderCache() { folderCache.clear(); }
+    // Forgets the cached folder listings and the paths known to be missing
+    // from the disk. Both are also forgotten by themselves whenever this
+    // process writes a file (DiskWriteGeneration); call this after changing
+    // the disk by other means.
+    void ForgetFolderCache();
 
 private:
     void MountAppendedPack(const std::wstring& programPath);
     void MountPackFiles();
     const std::map<std::string, std::string>& FolderListing(const std::string& osFolder);
+    // Drops the caches when a file has been written since they were filled.
+    void RefreshCaches();
+    // The OS path of a regular disk file for a game-data path, or empty. A
+    // miss is remembered, so the packs behind it are reached without asking
+    // the disk again; game data does not change while the program runs.
+    std::string FindDataFile(const std::string& path, const std::wstring& resolved);
 
     std::wstring baseFolder;
     std::vector<std::string> prefixes;
@@ -87,6 +97,9 @@ private:
     std::wstring reserved2;
     // OS folder -> (lower-cased name -> real name), filled on demand.
     std::map<std::string, std::map<std::string, std::string>> folderCache;
+    // Game-data paths with no disk file (OpenFile and FileExists only).
+    std::unordered_set<std::string> missingOnDisk;
+    uint64_t cacheGeneration = 0;
 };
 
 } // namespace VelkorEngine

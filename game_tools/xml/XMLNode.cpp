@@ -2,6 +2,8 @@
 
 #include "engine/core/Helpers.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 namespace GameTools {
@@ -58,6 +60,54 @@ void ParseInts(const char* text, int32_t* out, int count)
 }
 
 int32_t XmlAtoi(const char* value) { return value ? VelkorEngine::AtoI(value) : 0; }
+
+namespace detail {
+
+// Blocks are carved front to back; each one starts with this header.
+struct XmlTreeStorage::Block {
+    Block* next;
+};
+
+namespace {
+constexpr std::size_t MaxBlockSize = 0x100000;
+}
+
+XmlTreeStorage* XmlTreeStorage::Create() { return new XmlTreeStorage(); }
+
+XmlTreeStorage::~XmlTreeStorage()
+{
+    while (blocks) {
+        Block* next = blocks->next;
+        ::operator delete(static_cast<void*>(blocks));
+        blocks = next;
+    }
+}
+
+void XmlTreeStorage::Destroy() { delete this; }
+
+void* XmlTreeStorage::AllocateInNewBlock(std::size_t bytes, std::size_t alignment)
+{
+    if (bytes == 0)
+        bytes = 1;
+    // Blocks grow with the tree, so a large file takes few of them; a request
+    // larger than the usual block gets a block of its own size.
+    constexpr std::size_t header =
+        (sizeof(Block) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    std::size_t size = std::max(nextBlockSize, bytes + alignment);
+    if (nextBlockSize < MaxBlockSize)
+        nextBlockSize *= 2;
+    auto* block = static_cast<Block*>(::operator new(header + size));
+    block->next = blocks;
+    blocks = block;
+    char* start = reinterpret_cast<char*>(block) + header;
+    std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(start)) & (alignment - 1);
+    char* result = start + pad;
+    cursor = result + bytes;
+    left = size - pad - bytes;
+    return result;
+}
+
+} // namespace detail
 
 
 } // namespace GameTools

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -30,27 +30,77 @@ namespace GameTools {
 void ParseFloats(const char* text, float* out, int count);
 void ParseInts(const char* text, int32_t* out, int count);
 
+namespace detail {
+
+// Memory shared by the nodes of one parsed tree: the source text the parser
+// worked on in place (names, narrow texts and values point into it), the
+// converted wide texts and the node objects themselves. It is counted by the
+// nodes made in it and freed with the last of them, so a node moved into
+// another tree, or kept after its root was deleted, stays valid. Nodes and
+// strings made in code are ordinary heap objects and use none of this.
+class XmlTreeStorage {
+public:
+    // The new storage holds one reference, for its creator.
+    static XmlTreeStorage* Create();
+    void AddRef() { ++references; }
+    void Release()
+    {
+        if (--references == 0)
+            Destroy();
+    }
+    // `alignment` is a power of two.
+    void* Allocate(std::size_t bytes, std::size_t alignment)
+    {
+        std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(cursor)) & (alignment - 1);
+        if (bytes == 0 || pad + bytes > left)
+            return AllocateInNewBlock(bytes, alignment);
+        char* result = cursor + pad;
+        cursor = result + bytes;
+        left -= pad + bytes;
+        return result;
+    }
+    template <class U>
+    U* AllocateArray(std::size_t count)
+    {
+        return static_cast<U*>(Allocate(count * sizeof(U), alignof(U)));
+    }
+
+private:
+    XmlTreeStorage() = default;
+    ~XmlTreeStorage();
+    void Destroy();
+    void* AllocateInNewBlock(std::size_t bytes, std::size_t alignment);
+
+    struct Block;
+    Block* blocks = nullptr;
+    char* cursor = nullptr;
+    std::size_t left = 0;
+    std::size_t nextBlockSize = 0x4000;
+    std::size_t references = 1;
+};
+
+// Builds trees inside a storage (the XML parser's conversion).
+template <class T>
+struct XmlTreeBuilder;
+
+} // namespace detail
+
 template <class T>
 class XMLNode {
 public:
     using String = std::basic_string<T>;
 
-    struct Attribute {
-        std::string name;
-        std::optional<String> value;
-    };
-
-    // `name` must not be null; `text` may be null.
+    // `name` must not be null; `text` may be null. Both are copied.
     XMLNode(const char* name, const T* text)
-        : name_(name)
+        : name_(CopyOf(name ? name : "")), ownsName_(true), ownsText_(text != nullptr)
     {
-        if (text)
-            text_ = String(text);
+        text_ = text ? CopyOf(text) : nullptr;
     }
 
     // Deep copy of a node and its subtree; the copy has no parent.
     XMLNode(const XMLNode& other)
-        : name_(other.name_), text_(other.text_), attributesSorted_(other.attributesSorted_)
+        : name_(CopyOf(other.name_)), text_(other.text_ ? CopyOf(other.text_) : nullptr), ownsName_(true),
+          ownsText_(other.text_ != nullptr), attributesSorted_(other.attributesSorted_)
     {
         children_.reserve(other.children_.size());
         for (const XMLNode* child : other.children_) {
@@ -59,9 +109,17 @@ public:
             children_.push_back(copy);
         }
         childrenSorted_ = false;
-        attributes_.reserve(other.attributes_.size());
-        for (const auto& attribute : other.attributes_)
-            attributes_.push_back(std::make_unique<Attribute>(*attribute));
+        if (other.attributeCount_ > 0) {
+            attributes_ = new Attribute[other.attributeCount_];
+            attributeCapacity_ = other.attributeCount_;
+            attributesOwned_ = true;
+            for (uint32_t i = 0; i < other.attributeCount_; ++i) {
+                const Attribute& from = other.attributes_[i];
+                attributes_[i] = Attribute{CopyOf(from.name), from.value ? CopyOf(from.value) : nullptr, true,
+                                           from.value != nullptr};
+                ++attributeCount_;
+            }
+        }
     }
     XMLNode& operator=(const XMLNode&) = delete;
 
@@ -73,27 +131,55 @@ public:
         }
         // The subtree is taken apart without recursion, so a deeply nested
         // tree cannot exhaust the stack.
-        std::vector<XMLNode*> doomed;
-        doomed.swap(children_);
-        while (!doomed.empty()) {
-            XMLNode* node = doomed.back();
-            doomed.pop_back();
-            doomed.insert(doomed.end(), node->children_.begin(), node->children_.end());
-            node->children_.clear();
-            node->parent_ = nullptr;
-            delete node;
+        if (!children_.empty()) {
+            std::vector<XMLNode*> doomed;
+            doomed.swap(children_);
+            while (!doomed.empty()) {
+                XMLNode* node = doomed.back();
+                doomed.pop_back();
+                doomed.insert(doomed.end(), node->children_.begin(), node->children_.end());
+                node->children_.clear();
+                node->parent_ = nullptr;
+                delete node;
+            }
         }
+        // Only an array of our own can hold strings of our own: the parser's
+        // records lie in the storage and point into it.
+        if (attributesOwned_) {
+            for (uint32_t i = 0; i < attributeCount_; ++i)
+                FreeAttribute(attributes_[i]);
+            delete[] attributes_;
+        }
+        if (ownsName_)
+            delete[] name_;
+        if (ownsText_)
+            delete[] text_;
     }
 
-    const char* GetName() const { return name_.c_str(); }
+    // Nodes made by the parser live in their tree's storage; deleting one
+    // gives its reference back instead of freeing it.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
+    static void operator delete(XMLNode* node, std::destroying_delete_t)
+    {
+        detail::XmlTreeStorage* storage = node->storage_;
+        node->~XMLNode();
+        if (storage)
+            storage->Release();
+        else
+            ::operator delete(node);
+    }
+
+    const char* GetName() const { return name_; }
     // Null only for a node built in code with a null text.
-    const T* GetText() const { return text_ ? text_->c_str() : nullptr; }
+    const T* GetText() const { return text_; }
     void SetText(const T* text)
     {
-        if (text)
-            text_ = String(text);
-        else
-            text_.reset();
+        const T* copy = text ? CopyOf(text) : nullptr;
+        if (ownsText_)
+            delete[] text_;
+        text_ = copy;
+        ownsText_ = copy != nullptr;
     }
     XMLNode* GetParent() const { return parent_; }
 
@@ -101,16 +187,14 @@ public:
     XMLNode* GetChildAt(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
     const std::vector<XMLNode*>& GetChildren() const { return children_; }
 
-    std::size_t GetAttributeCount() const { return attributes_.size(); }
+    std::size_t GetAttributeCount() const { return attributeCount_; }
     const char* GetAttributeName(std::size_t index) const
     {
-        return index < attributes_.size() ? attributes_[index]->name.c_str() : nullptr;
+        return index < attributeCount_ ? attributes_[index].name : nullptr;
     }
     const T* GetAttributeValue(std::size_t index) const
     {
-        if (index >= attributes_.size() || !attributes_[index]->value)
-            return nullptr;
-        return attributes_[index]->value->c_str();
+        return index < attributeCount_ ? attributes_[index].value : nullptr;
     }
 
     // The first child with exactly that name, or null.
@@ -129,7 +213,7 @@ public:
     const T* GetAttribute(const char* name) const
     {
         const Attribute* attribute = FindAttribute(name);
-        return attribute && attribute->value ? attribute->value->c_str() : nullptr;
+        return attribute ? attribute->value : nullptr;
     }
     bool HasAttribute(const char* name) const { return FindAttribute(name) != nullptr; }
 
@@ -140,22 +224,29 @@ public:
         if (!name)
             return;
         if (replace) {
-            SortAttributes();
-            std::size_t index = 0;
-            if (FindSorted(attributes_, name, &index)) {
-                if (value)
-                    attributes_[index]->value = String(value);
-                else
-                    attributes_[index]->value.reset();
+            if (!attributesOwned_ && attributeCount_ > 0)
+                GrowAttributes(); // strings of our own go only into an array of our own
+            if (Attribute* found = const_cast<Attribute*>(FindAttribute(name))) {
+                const T* copy = value ? CopyOf(value) : nullptr;
+                if (found->ownsValue)
+                    delete[] found->value;
+                found->value = copy;
+                found->ownsValue = copy != nullptr;
                 return;
             }
         }
-        auto attribute = std::make_unique<Attribute>();
-        attribute->name = name;
-        if (value)
-            attribute->value = String(value);
-        attributes_.push_back(std::move(attribute));
-        if (attributesSorted_ && attributes_.size() >= 2)
+        if (attributeCount_ == attributeCapacity_)
+            GrowAttributes();
+        Attribute& added = attributes_[attributeCount_];
+        added = Attribute{nullptr, nullptr, false, false};
+        added.name = CopyOf(name);
+        added.ownsName = true;
+        ++attributeCount_;
+        if (value) {
+            added.value = CopyOf(value);
+            added.ownsValue = true;
+        }
+        if (attributesSorted_ && attributeCount_ >= 2)
             attributesSorted_ = false;
     }
 
@@ -231,18 +322,79 @@ public:
     }
 
 private:
-    static const char* NameOf(const XMLNode* node) { return node->name_.c_str(); }
-    static const char* NameOf(const std::unique_ptr<Attribute>& attribute) { return attribute->name.c_str(); }
+    friend struct detail::XmlTreeBuilder<T>;
+
+    // An attribute record; its first word is the name, as for the children.
+    // Strings are owned unless they lie in the tree's storage.
+    struct Attribute {
+        const char* name;
+        const T* value;
+        bool ownsName;
+        bool ownsValue;
+    };
+
+    // A node made in `storage` by the parser: the strings are the storage's.
+    XMLNode(detail::XmlTreeStorage* storage, const char* name, const T* text)
+        : name_(name), text_(text), storage_(storage)
+    {
+        storage_->AddRef();
+    }
+
+    template <class C>
+    static const C* CopyOf(const C* text)
+    {
+        std::size_t length = std::char_traits<C>::length(text);
+        C* copy = new C[length + 1];
+        std::char_traits<C>::copy(copy, text, length + 1);
+        return copy;
+    }
+    static void FreeAttribute(Attribute& attribute)
+    {
+        if (attribute.ownsName)
+            delete[] attribute.name;
+        if (attribute.ownsValue)
+            delete[] attribute.value;
+    }
+    void GrowAttributes()
+    {
+        uint32_t capacity = attributeCount_ < 4 ? 4 : attributeCount_ * 2;
+        auto* grown = new Attribute[capacity];
+        std::copy(attributes_, attributes_ + attributeCount_, grown);
+        if (attributesOwned_)
+            delete[] attributes_;
+        attributes_ = grown;
+        attributeCapacity_ = capacity;
+        attributesOwned_ = true;
+    }
+
+    static const char* NameOf(const XMLNode* node) { return node->name_; }
+    static const char* NameOf(const Attribute& attribute) { return attribute.name; }
     static int32_t AtoiValue(const char* value);
 
-    static bool NameLess(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
+    // Stable sort by name (equal names keep their order). Lists are short,
+    // so an insertion sort does without the merge buffer of a general sort.
+    template <class Item>
+    static void SortByName(Item* first, Item* last)
+    {
+        auto less = [](const Item& a, const Item& b) { return std::strcmp(NameOf(a), NameOf(b)) < 0; };
+        if (last - first > 32) {
+            std::stable_sort(first, last, less);
+            return;
+        }
+        for (Item* i = first + (first != last ? 1 : 0); i < last; ++i) {
+            Item moving = *i;
+            Item* j = i;
+            for (; j > first && less(moving, *(j - 1)); --j)
+                *j = *(j - 1);
+            *j = moving;
+        }
+    }
 
     void SortAttributes() const
     {
         if (attributesSorted_)
             return;
-        std::stable_sort(attributes_.begin(), attributes_.end(),
-                         [](const auto& a, const auto& b) { return NameLess(a->name.c_str(), b->name.c_str()); });
+        SortByName(attributes_, attributes_ + attributeCount_);
         attributesSorted_ = true;
     }
     void SortChildren() const
@@ -250,8 +402,7 @@ private:
         if (childrenSorted_ && sortedChildren_.size() == children_.size())
             return;
         sortedChildren_ = children_;
-        std::stable_sort(sortedChildren_.begin(), sortedChildren_.end(),
-                         [](const XMLNode* a, const XMLNode* b) { return NameLess(NameOf(a), NameOf(b)); });
+        SortByName(sortedChildren_.data(), sortedChildren_.data() + sortedChildren_.size());
         childrenSorted_ = true;
     }
     const Attribute* FindAttribute(const char* name) const
@@ -260,19 +411,26 @@ private:
             return nullptr;
         SortAttributes();
         std::size_t index = 0;
-        if (!FindSorted(attributes_, name, &index))
+        if (!VelkorEngine::FindSortedByName(attributes_, attributeCount_, name, &index,
+                                            [](const Attribute& a) { return a.name; }))
             return nullptr;
-        return attributes_[index].get();
+        return &attributes_[index];
     }
 
-    std::string name_;
-    std::optional<String> text_;
+    const char* name_;
+    const T* text_ = nullptr;
+    bool ownsName_ = false;
+    bool ownsText_ = false;
     mutable bool attributesSorted_ = true;
-    mutable std::vector<std::unique_ptr<Attribute>> attributes_;
     mutable bool childrenSorted_ = true;
+    bool attributesOwned_ = false; // the attribute array is ours (else the storage's)
+    uint32_t attributeCount_ = 0;
+    uint32_t attributeCapacity_ = 0;
+    Attribute* attributes_ = nullptr;
     std::vector<XMLNode*> children_;
     mutable std::vector<XMLNode*> sortedChildren_;
     XMLNode* parent_ = nullptr;
+    detail::XmlTreeStorage* storage_ = nullptr;
 };
 
 // atoi of an attribute value (C locale, leading white space skipped).

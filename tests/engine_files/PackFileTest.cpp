@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace VelkorEngine;
 using filestest::LogCapture;
@@ -292,4 +293,74 @@ TEST(ContentBuild, GameDataReadsFromLooseFilesAndThePack)
     EXPECT_TRUE(files.FileExists("data\\distributor.xml"));
     EXPECT_TRUE(files.FileExists("data\\pack_contents.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder.File("data/pack_contents.xml")));
+}
+
+TEST_F(FileManagerPacks, AMissRememberedForPacksNeverHidesAFileWrittenLater)
+{
+    Pack("data/pack0.pak", {{"cfg.txt", "packed"}, {"other.txt", "o"}});
+    auto files = Open();
+    // Each way of writing the loose file must be noticed after a remembered miss.
+    struct Case {
+        const char* path;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"data\\cfg.txt",
+         [&] { files->OpenDiskFile(true, L"data\\cfg.txt", 0, false)->Write("loose", 1, 5); }},
+        {"data\\new.txt",
+         [&] { files->OpenDiskTextFile(L"data\\new.txt", FileTextual::ModeWrite, FileTextual::Ansi, false)->WriteString("loose"); }},
+        {"data\\direct.txt",
+         [&] { FileBinary(W(folder.File("data/direct.txt")), true, 0, false).Write("loose", 1, 5); }},
+    };
+    for (const Case& c : cases) {
+        bool inPack = files->FindInPacks(c.path).found;
+        EXPECT_EQ(files->FileExists(c.path), inPack) << c.path;
+        EXPECT_EQ(files->FileExists(c.path), inPack) << c.path; // answered from the cache
+        c.write();
+        EXPECT_TRUE(files->FileExists(c.path)) << c.path;
+        EXPECT_EQ(ReadData(*files, c.path), "loose") << c.path;
+    }
+    // A file put there by other means is seen once the caches are forgotten.
+    EXPECT_EQ(ReadData(*files, "data\\other.txt"), "o");
+    folder.Write("data/other.txt", "outside");
+    files->ForgetFolderCache();
+    EXPECT_EQ(ReadData(*files, "data\\other.txt"), "outside");
+    // Disk-only opens never use the cache.
+    EXPECT_THROW(files->OpenDiskFile(false, L"data\\late.txt", 0, false), FileError);
+    folder.Write("data/late.txt", "late");
+    EXPECT_EQ(ReadAll(*files->OpenDiskFile(false, L"data\\late.txt", 0, false)), "late");
+}
+
+TEST_F(FileManagerPacks, PreloadedEntriesReadTheSameWhicheverWayTheyAreRead)
+{
+    Pack("data/pack0.pak", {{"a.bin", "0123456789"}, {"empty.bin", ""}});
+    auto files = Open();
+    // Whole, piecewise after a seek, through GetData, and after the manager is gone.
+    auto whole = files->OpenFile("data\\a.bin", 10, false);
+    auto pieces = files->OpenFile("data\\a.bin", 10, false);
+    auto viewed = files->OpenFile("data\\a.bin", 100, false);
+    auto late = files->OpenFile("data\\a.bin", 10, false);
+    auto empty = files->OpenFile("data\\empty.bin", 10, false);
+    for (FileBinary* file : {whole.get(), pieces.get(), viewed.get(), late.get(), empty.get()}) {
+        EXPECT_TRUE(file->IsInMemory());
+        EXPECT_EQ(file->GetHandle(), nullptr);
+    }
+    EXPECT_EQ(ReadAll(*whole), "0123456789");
+    EXPECT_TRUE(whole->Seek(0, 4));
+    char tail[6] = {};
+    whole->Read(1, tail, 6); // the rest again
+    EXPECT_EQ(std::string(tail, 6), "456789");
+    char two[2] = {};
+    pieces->Seek(0, 3);
+    pieces->Read(1, two, 2);
+    EXPECT_EQ(std::string(two, 2), "34");
+    EXPECT_NE(pieces->GetData(), nullptr);
+    char rest[8] = {};
+    EXPECT_THROW(pieces->Read(1, rest, 8), FileError); // the short-read error as always
+    EXPECT_EQ(std::string(rest, 5), "56789");
+    ASSERT_NE(viewed->GetData(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(viewed->GetData()), 10), "0123456789");
+    EXPECT_NE(empty->GetData(), nullptr);
+    files.reset();
+    EXPECT_EQ(ReadAll(*late), "0123456789");
 }

@@ -44,7 +44,14 @@ protected:
         log.Clear();
     }
 
-    void Write(const std::string& dataPath, const std::string& text) { folder.Write(OsName(dataPath), text); }
+    // Game data is written behind the file manager's back here, so its memory
+    // of missing files is dropped after each write.
+    void Write(const std::string& dataPath, const std::string& text)
+    {
+        folder.Write(OsName(dataPath), text);
+        if (files)
+            files->ForgetFolderCache();
+    }
 
     std::unique_ptr<LuaScript> Run(const std::string& text, std::vector<std::string> prelude = {})
     {

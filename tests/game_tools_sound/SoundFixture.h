@@ -114,7 +114,13 @@ protected:
         timers.Update();
     }
 
-    void WriteFile(const std::string& relativePath, const std::string& text) { folder.Write(relativePath, text); }
+    // Data is written behind the file manager's back here, so its memory of
+    // missing files is dropped after each write.
+    void WriteFile(const std::string& relativePath, const std::string& text)
+    {
+        folder.Write(relativePath, text);
+        files.ForgetFolderCache();
+    }
     void WriteCatalogue(const std::string& xml) { WriteFile("data/audio/audio.xml", xml); }
 
     // The library with the game's default volumes, loaded from the catalogue.

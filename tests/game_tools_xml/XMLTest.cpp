@@ -249,3 +249,41 @@ TEST(XMLParser, LoadsFromDiskAndPacksIncludingFilesAboveThePreloadLimit)
     }
     EXPECT_THROW(parser.LoadFile("data\\missing.xml", root), FileError);
 }
+
+TEST(XMLNode, ParsedNodesChangeAndOutliveTheirTree)
+{
+    auto root = Parse("<r a=\"1\" b=\"2\"><c x=\"old\">t</c><d/></r>");
+    XMLNodeA* c = root->GetChild("c");
+    c->SetAttribute("x", "new", true);
+    c->SetAttribute("y", "added", false);
+    c->SetText("text");
+    root->SetAttribute("a", nullptr, true);
+    EXPECT_EQ(Describe(root.get()), "r[a=,b=2](c[x=new,y=added]\"text\"() d)");
+    EXPECT_FALSE(root->HasAttribute("missing"));
+    EXPECT_TRUE(root->HasAttribute("a"));
+
+    // Detached or copied nodes stay valid after the rest of the tree is gone,
+    // and may join a tree made in code.
+    std::unique_ptr<XMLNodeA> kept(c);
+    root->RemoveChild(c);
+    XMLNodeA copy(*root->GetChild("d"));
+    auto other = Parse("<o><p/></o>");
+    XMLNodeA* p = other->GetChild("p");
+    root.reset();
+    XMLNodeA built("built", "");
+    built.AppendChild(p);
+    other.reset();
+    EXPECT_EQ(Describe(kept.get()), "c[x=new,y=added]\"text\"()");
+    EXPECT_EQ(Describe(&copy), "d");
+    EXPECT_EQ(Describe(&built), "built(p)");
+
+    std::unique_ptr<XMLNodeW> wide;
+    const std::string xml = "<w v=\"caf\xC3\xA9\" plain=\"ascii\">\xE2\x82\xAC</w>";
+    XMLParser().ParseBuffer(xml.data(), xml.size(), L"w.xml", wide);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(std::wstring(wide->GetAttribute("v")), L"caf\u00e9");
+    EXPECT_EQ(std::wstring(wide->GetAttribute("plain")), L"ascii");
+    EXPECT_EQ(std::wstring(wide->GetText()), L"\u20ac");
+    wide->SetAttribute("v", L"second");
+    EXPECT_EQ(wide->GetAttributeCount(), 3u);
+}
