@@ -73,6 +73,7 @@ namespace {
     X(Color4f)                                                                 \
     X(DrawArrays)                                                           \
     X(DrawElements)                                                       \
+    X(DrawRangeElements)                                             \
     X(ReadPixels)                                                           \
     X(ReadBuffer)                                                           \
     X(PixelStorei)
@@ -318,6 +319,8 @@ public:
 
     Result Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override
     {
+        // Another context may be current (a second device, a video player).
+        MakeCurrent();
         GLbitfield mask = 0;
         if (flags & ClearTarget) {
             float c[4];
@@ -362,24 +365,34 @@ public:
     {
         if (inScene_)
             return Result::InvalidCall;
+        MakeCurrent(); // the swap acts on the current context
         SDL_GL_SwapWindow(window_);
         return Result::Ok;
     }
 
     Result SetTransform(TransformType type, const Matrix& matrix) override
     {
+        // A matrix set again unchanged costs nothing at the next draw.
         auto t = static_cast<uint32_t>(type);
         if (type == TransformType::World) {
+            if (world_ == matrix)
+                return Result::Ok;
             world_ = matrix;
             modelViewDirty_ = true;
         } else if (type == TransformType::View) {
+            if (view_ == matrix)
+                return Result::Ok;
             view_ = matrix;
             modelViewDirty_ = true;
             lightsDirty_ = true; // lights are placed in view space
         } else if (type == TransformType::Projection) {
+            if (projection_ == matrix)
+                return Result::Ok;
             projection_ = matrix;
             projectionDirty_ = true;
         } else if (t >= 16 && t < 16 + kMaxStages) {
+            if (textureMatrix_[t - 16] == matrix)
+                return Result::Ok;
             textureMatrix_[t - 16] = matrix;
             stagesDirty_ = true;
         } else {
@@ -393,6 +406,8 @@ public:
         auto i = static_cast<size_t>(state);
         if (i >= renderStates_.size())
             return Result::InvalidCall;
+        if (renderStates_[i] == value)
+            return Result::Ok;
         renderStates_[i] = value;
         renderDirty_[i] = true;
         anyRenderDirty_ = true;
@@ -404,6 +419,8 @@ public:
         auto i = static_cast<size_t>(state);
         if (stage >= kMaxStages || i >= stageStates_[0].size())
             return Result::InvalidCall;
+        if (stageStates_[stage][i] == value)
+            return Result::Ok;
         stageStates_[stage][i] = value;
         stagesDirty_ = true;
         return Result::Ok;
@@ -477,9 +494,17 @@ public:
     {
         if (stage >= kMaxStages)
             return Result::InvalidCall;
-        textures_[stage] = dynamic_cast<GlTexture*>(texture);
-        if (texture && !textures_[stage])
+        auto* glTexture = dynamic_cast<GlTexture*>(texture);
+        if (texture && !glTexture) {
+            textures_[stage] = nullptr;
+            stagesDirty_ = true;
             return Result::InvalidCall;
+        }
+        // Renderers set the texture before every draw; the same one again
+        // changes nothing.
+        if (textures_[stage] == glTexture)
+            return Result::Ok;
+        textures_[stage] = glTexture;
         stagesDirty_ = true;
         return Result::Ok;
     }
@@ -533,8 +558,10 @@ public:
         MakeCurrent();
         Flush();
         SetArrays(static_cast<const uint8_t*>(vertices), minIndex, vertexCount);
-        gl_.DrawElements(GlPrimitive(type), GLsizei(n),
-                         indexFormat == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
+        // The range is known (checked above), so the driver need not scan
+        // the indices to find which vertices to take.
+        gl_.DrawRangeElements(GlPrimitive(type), minIndex, GLuint(end - 1), GLsizei(n),
+                              indexFormat == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
         return Result::Ok;
     }
 
@@ -554,8 +581,11 @@ public:
         return Result::Ok;
     }
 
+    // Called as the texture goes; its name is deleted right after, in this
+    // device's context.
     void ForgetTexture(const GlTexture* texture)
     {
+        MakeCurrent();
         for (auto& t : textures_)
             if (t == texture) {
                 t = nullptr;
@@ -569,7 +599,7 @@ public:
     void BindForSetup(GLuint name)
     {
         MakeCurrent();
-        gl_.ActiveTexture(GL_TEXTURE0);
+        SelectUnit(0);
         gl_.BindTexture(GL_TEXTURE_2D, name);
         boundNames_[0] = name;
         stagesDirty_ = true;
@@ -614,6 +644,8 @@ private:
         textures_.fill(nullptr);
         boundNames_.fill(~0u);
         unitEnabled_.fill(-1);
+        appliedStages_.fill(AppliedStage{});
+        activeUnit_ = ~0u;
         material_ = Material{};
         lights_.fill(Light{});
         lightEnabled_.fill(false);
@@ -626,6 +658,7 @@ private:
         gl_.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
         gl_.EnableClientState(GL_VERTEX_ARRAY);
         gl_.EnableClientState(GL_NORMAL_ARRAY);
+        normalArray_ = true;
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
         colorArray_ = false;
@@ -635,6 +668,7 @@ private:
             gl_.ClientActiveTexture(GL_TEXTURE0 + u);
             gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
+        clientUnit_ = caps_.maxSimultaneousTextures - 1;
         texCoordArrays_ = 0;
     }
 
@@ -873,26 +907,30 @@ private:
         gl_.TexEnvi(GL_TEXTURE_ENV, op0 + 2, GLint(GL_SRC_ALPHA));
     }
 
+    // Sends the stages to GL. Each unit's combiner setup and texture matrix
+    // are sent only when they differ from what the unit already holds, so a
+    // texture change between draws costs a bind and nothing more.
     void FlushStages()
     {
-        float factor[4];
-        Unpack(RS(RenderState::TextureFactor), factor);
+        const uint32_t factorValue = RS(RenderState::TextureFactor);
         bool stopped = false;
+        bool matrixModeChanged = false;
         activeUnits_ = 0;
         for (uint32_t s = 0; s < caps_.maxSimultaneousTextures; ++s) {
             GlTexture* texture = textures_[s];
             bool on = !stopped && texture && TS(s, TextureStageState::ColorOp) != uint32_t(TextureOp::Disable);
             if (TS(s, TextureStageState::ColorOp) == uint32_t(TextureOp::Disable))
                 stopped = true; // the stages after a disabled one do nothing
-            gl_.ActiveTexture(GL_TEXTURE0 + s);
             if (!on) {
                 // A stage without a texture passes the colour through.
                 if (unitEnabled_[s] != 0) {
+                    SelectUnit(s);
                     gl_.Disable(GL_TEXTURE_2D);
                     unitEnabled_[s] = 0;
                 }
                 continue;
             }
+            SelectUnit(s);
             activeUnits_ = s + 1;
             if (unitEnabled_[s] != 1) {
                 gl_.Enable(GL_TEXTURE_2D);
@@ -903,20 +941,42 @@ private:
                 boundNames_[s] = texture->Name();
             }
             ApplySampler(s, *texture);
-            gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-            gl_.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-            SetCombine(GL_COMBINE_RGB, GL_RGB_SCALE, GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB, GL_SRC_COLOR,
-                       TS(s, TextureStageState::ColorOp), TS(s, TextureStageState::ColorArg1),
-                       TS(s, TextureStageState::ColorArg2));
-            // A disabled alpha operation keeps the alpha of the stages before.
-            SetCombine(GL_COMBINE_ALPHA, GL_ALPHA_SCALE, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA, GL_SRC_ALPHA,
-                       TS(s, TextureStageState::AlphaOp), TS(s, TextureStageState::AlphaArg1),
-                       TS(s, TextureStageState::AlphaArg2));
-            gl_.MatrixMode(GL_TEXTURE);
-            gl_.LoadMatrixf(TextureMatrixFor(s).m);
+            AppliedStage& applied = appliedStages_[s];
+            if (!applied.valid || applied.states != stageStates_[s] || applied.factor != factorValue) {
+                float factor[4];
+                Unpack(factorValue, factor);
+                gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+                gl_.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+                SetCombine(GL_COMBINE_RGB, GL_RGB_SCALE, GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB, GL_SRC_COLOR,
+                           TS(s, TextureStageState::ColorOp), TS(s, TextureStageState::ColorArg1),
+                           TS(s, TextureStageState::ColorArg2));
+                // A disabled alpha operation keeps the alpha of the stages before.
+                SetCombine(GL_COMBINE_ALPHA, GL_ALPHA_SCALE, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA,
+                           GL_SRC_ALPHA, TS(s, TextureStageState::AlphaOp), TS(s, TextureStageState::AlphaArg1),
+                           TS(s, TextureStageState::AlphaArg2));
+                applied.states = stageStates_[s];
+                applied.factor = factorValue;
+            }
+            const Matrix textureMatrix = TextureMatrixFor(s);
+            if (!applied.valid || applied.textureMatrix != textureMatrix) {
+                gl_.MatrixMode(GL_TEXTURE);
+                gl_.LoadMatrixf(textureMatrix.m);
+                applied.textureMatrix = textureMatrix;
+                matrixModeChanged = true;
+            }
+            applied.valid = true;
         }
-        gl_.MatrixMode(GL_MODELVIEW);
+        if (matrixModeChanged)
+            gl_.MatrixMode(GL_MODELVIEW);
         stagesDirty_ = false;
+    }
+
+    void SelectUnit(uint32_t unit)
+    {
+        if (activeUnit_ != unit) {
+            gl_.ActiveTexture(GL_TEXTURE0 + unit);
+            activeUnit_ = unit;
+        }
     }
 
     // The stage's matrix works on (u, v, 1, 0) with two results; GL feeds
@@ -986,7 +1046,15 @@ private:
             base = scratch_.data();
         }
         gl_.VertexPointer(3, GL_FLOAT, stride, base);
-        gl_.NormalPointer(GL_FLOAT, stride, base + 12);
+        // Normals feed only the lighting: without it they are not handed
+        // over, which spares the driver a third of the vertex data.
+        const bool normals = RS(RenderState::Lighting) != 0;
+        if (normals != normalArray_) {
+            normals ? gl_.EnableClientState(GL_NORMAL_ARRAY) : gl_.DisableClientState(GL_NORMAL_ARRAY);
+            normalArray_ = normals;
+        }
+        if (normals)
+            gl_.NormalPointer(GL_FLOAT, stride, base + 12);
         if (withColor) {
             if (!colorArray_) {
                 gl_.EnableClientState(GL_COLOR_ARRAY);
@@ -1000,7 +1068,10 @@ private:
         }
         const uint8_t* uv = base + (withColor ? 28 : 24);
         for (uint32_t u = 0; u < std::max(activeUnits_, texCoordArrays_); ++u) {
-            gl_.ClientActiveTexture(GL_TEXTURE0 + u);
+            if (clientUnit_ != u) {
+                gl_.ClientActiveTexture(GL_TEXTURE0 + u);
+                clientUnit_ = u;
+            }
             if (u < activeUnits_) {
                 if (u >= texCoordArrays_)
                     gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1036,8 +1107,18 @@ private:
     bool inScene_ = false;
     bool modelViewDirty_ = true, projectionDirty_ = true, stagesDirty_ = true, materialDirty_ = true,
          lightsDirty_ = true, lightingDirty_ = true;
+    // What each texture unit's combiner and texture matrix were last set to.
+    struct AppliedStage {
+        bool valid = false;
+        std::array<uint32_t, static_cast<size_t>(TextureStageState::Count)> states{};
+        uint32_t factor = 0;
+        Matrix textureMatrix;
+    };
+    std::array<AppliedStage, kMaxStages> appliedStages_{};
+    uint32_t activeUnit_ = ~0u; // the unit glActiveTexture last selected
     uint32_t activeUnits_ = 0, texCoordArrays_ = 0;
-    bool colorArray_ = false;
+    bool colorArray_ = false, normalArray_ = true;
+    uint32_t clientUnit_ = 0; // the unit glClientActiveTexture last selected
     std::vector<uint8_t> scratch_;
 
     friend class GlTexture;

@@ -1,0 +1,121 @@
+#include "game/Game.h"
+
+#include "engine/core/MessageManager.h"
+#include "game_tools/sound/SoundLibrary.h"
+
+namespace TheGame {
+
+Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::wstring& product, int32_t version,
+           const std::wstring& base, const std::string& distributor, uint32_t restore)
+    : GameFramework::GameBase(maker, keyPath, product, version, base, distributor, restore)
+{
+    // The window takes its icon from the program's own pictures.
+    VelkorEngine::Window_WinOS::resourceLoader = &Game::LoadWindowResource;
+    Init();
+
+    // -> The texts "game_title" and "game_title/vorrel"; the window title is
+    //    the latter.
+    // -> The resource catalogue TheGame::GameData with its lists loaded and
+    //    timed (nine durations), then the log line "Loading resources times: ".
+    // -> The scene variables store: "_demo_build" "", "_vorrel_build" "1",
+    //    "_is_collectors_edition" "".
+    // -> The root GUI scene, the main menu scene and the game cursor.
+    musicManager = new MusicManager();
+    // -> The fifteen screen handlers, appended in their update order: game
+    //    exit, logos, options, profiles, loading, in-game menu, level logic,
+    //    main menu, game UI, more games, cursor, sounds, credits, video, extras.
+}
+
+Game::~Game()
+{
+    // -> The extras screen releases its content.
+    delete musicManager;
+    musicManager = nullptr;
+    // -> The cursor, the root GUI scene, the main menu scene, the scene
+    //    variables store, the running level logic, the level and global
+    //    resource catalogues.
+    // -> "website.url" beside the program is opened with the system shell.
+}
+
+void Game::FillEngineSettings(VelkorEngine::EngineSettings& settings)
+{
+    GameBase::FillEngineSettings(settings);
+    settings.videoMode = "1366x768x32";
+    settings.iconResource = IconResource;
+}
+
+void Game::SetGuiResolution()
+{
+    // -> GUIManager::SetVirtualSize(window width, window height).
+}
+
+void Game::LoadGuiSounds()
+{
+    // -> "data\audio\gui_sounds.xml" when it exists: every element below its
+    //    root is a GUI sound (name, "file_name", "store_in_memory") for the
+    //    GUI sound manager; a FileError is fatal.
+    if (soundLibrary != nullptr)
+        soundLibrary->Load();
+}
+
+GameFramework::LevelManagerBase* Game::CreateLevelManager()
+{
+    // -> A new TheGame::LevelManager, then its LoadLevels.
+    return nullptr;
+}
+
+GameFramework::ProfileManagerBase* Game::CreateProfileManager()
+{
+    // -> A new TheGame::ProfileManager on the per-user folder, then its
+    //    LoadProfiles.
+    return nullptr;
+}
+
+void Game::LoadInventorySubscreenResources()
+{
+    // -> Every "scene_folder" of "data\inventory_scenes\inventory_subscreens.xml"
+    //    queues "data\inventory_scenes\" + folder + "\resources.xml" in the
+    //    resource catalogue.
+}
+
+void Game::PrintCheatHelp()
+{
+    GameBase::PrintCheatHelp();
+    const std::wstring dashes(39, L'-');
+    VelkorEngine::LogMessageW(dashes, 1);
+    VelkorEngine::LogMessageW(L"- Press in game play", 1);
+    VelkorEngine::LogMessageW(dashes, 1);
+    VelkorEngine::LogMessageW(L"- Console command \"g_open_map\" - open all map", 1);
+    VelkorEngine::LogMessageW(L"- Console command \"g_reset_map\" - reset map", 1);
+    VelkorEngine::LogMessageW(dashes, 1);
+    VelkorEngine::LogMessageW(L"- Use \"Page Up\" to see remainder cheats", 1);
+}
+
+bool Game::LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,
+                              VelkorEngine::WindowResourceImage& out)
+{
+    if (kind != VelkorEngine::WindowResourceKind::Icon || number != IconResource)
+        return false;
+    // A dark blue tile with a gold ring.
+    const int32_t size = 32;
+    out.width = size;
+    out.height = size;
+    out.hotX = 0;
+    out.hotY = 0;
+    out.rgba.assign(static_cast<std::size_t>(size * size * 4), 0);
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            int32_t dx = 2 * x + 1 - size;
+            int32_t dy = 2 * y + 1 - size;
+            int32_t distance = dx * dx + dy * dy;
+            bool ring = distance >= 18 * 18 && distance <= 26 * 26;
+            uint8_t* pixel = &out.rgba[static_cast<std::size_t>((y * size + x) * 4)];
+            pixel[0] = ring ? 230 : 24;
+            pixel[1] = ring ? 180 : 36;
+            pixel[2] = ring ? 40 : 96;
+            pixel[3] = 255;
+        }
+    return true;
+}
+
+} // namespace TheGame

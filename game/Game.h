@@ -1,0 +1,41 @@
+#pragma once
+// The game object: the framework's game object with this game's settings,
+// volumes and cheat help, and the shared objects every screen uses.
+#include "engine/window/Window_WinOS.h"
+#include "game/MusicManager.h"
+#include "game_framework/GameBase.h"
+
+namespace TheGame {
+
+class Game : public GameFramework::GameBase {
+public:
+    static constexpr uint32_t IconResource = 101;
+
+    // The whole start-up; an exception passes on to the start object.
+    Game(const std::wstring& makerFolderName, const std::wstring& registryKeyPath,
+         const std::wstring& productFolderName, int32_t gameVersion, const std::wstring& baseFolder,
+         const std::string& distributorName, uint32_t restoreMessage);
+    ~Game() override;
+
+    void FillEngineSettings(VelkorEngine::EngineSettings& settings) override;
+    void SetGuiResolution() override;
+    void LoadGuiSounds() override;
+    GameFramework::LevelManagerBase* CreateLevelManager() override;
+    GameFramework::ProfileManagerBase* CreateProfileManager() override;
+    void PrintCheatHelp() override;
+    float GetDefaultMusicVolume() override { return 0.7f; }
+    float GetDefaultEnvironmentVolume() override { return 0.7f; }
+    float GetDefaultSoundVolume() override { return 0.7f; }
+    float GetDefaultVoiceVolume() override { return 0.7f; }
+    virtual void LoadInventorySubscreenResources();
+
+    MusicManager* GetMusicManager() const { return musicManager; }
+
+    // The program's own window icon (resource 101): a 32 x 32 picture.
+    static bool LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,
+                                   VelkorEngine::WindowResourceImage& out);
+
+    MusicManager* musicManager = nullptr; // owned
+};
+
+} // namespace TheGame

@@ -1,0 +1,355 @@
+#include "game_framework/GameBase.h"
+
+#include "engine/config/Config.h"
+#include "engine/core/Folders.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/TimerManager.h"
+#include "engine/input/Controls.h"
+#include "engine/runtime/Engine.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/window/Window.h"
+#include "game_framework/GameLogicBase.h"
+#include "game_framework/LevelManagerBase.h"
+#include "game_framework/ProfileManagerBase.h"
+#include "game_framework/ScreenHandlerBase.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "platform/os/Os.h"
+#include "platform/window/Events.h"
+
+namespace GameFramework {
+
+using VelkorEngine::Config;
+
+namespace {
+
+bool CommandFired(const char* name)
+{
+    return Config::instance != nullptr && Config::instance->Find(name) != nullptr &&
+           Config::instance->GetCommandState(name) == 0;
+}
+
+} // namespace
+
+GameBase::GameBase(const std::wstring& maker, const std::wstring& keyPath, const std::wstring& product,
+                   int32_t version, const std::wstring& base, const std::string& distributor, uint32_t restore)
+    : makerFolderName(maker), productFolderName(product), gameVersion(version), distributorName(distributor),
+      registryKeyPath(keyPath), restoreMessage(restore), baseFolder(base)
+{
+    userFolder = VelkorEngine::GetAppDataFolder() + L"\\" + makerFolderName + L"\\" + productFolderName;
+}
+
+GameBase::~GameBase()
+{
+    if (GameLogicBase::cheatModeFlag == &cheatModeOn)
+        GameLogicBase::cheatModeFlag = nullptr;
+    // -> The statistics label: removed from the GUI manager and deleted.
+    for (GameHandlerBase* handler : handlers)
+        delete handler;
+    handlers.clear();
+    delete profileManager;
+    profileManager = nullptr;
+    delete levelManager;
+    levelManager = nullptr;
+    // -> The click resolver, then the sprite manager.
+    // -> The text catalogue, then the font catalogue.
+    delete soundLibrary;
+    soundLibrary = nullptr;
+    cheatConsole.reset();
+    delete engine;
+    engine = nullptr;
+}
+
+void GameBase::FillEngineSettings(VelkorEngine::EngineSettings& settings)
+{
+    settings.title = productFolderName;
+    settings.version = gameVersion;
+    settings.baseFolder = baseFolder;
+    settings.configName = productFolderName;
+    settings.configFolder = userFolder;
+    settings.saveConfigOnExit = true;
+    settings.logName = productFolderName;
+    settings.logFolder = userFolder;
+    settings.logEnabled = true;
+    settings.logReopenPerMessage = false;
+    settings.usePackFiles = true;
+    settings.parentWindow = 0;
+    settings.iconResource = 0;
+    settings.forceVideoMode = false;
+    settings.videoMode = "1024x768x32";
+    settings.forceFullScreen = false;
+    settings.fullScreenDefault = true;
+    settings.centreWindow = true;
+    settings.windowX = 0;
+    settings.windowY = 0;
+    settings.restoreMessage = restoreMessage;
+}
+
+void GameBase::Init()
+{
+    VelkorEngine::EngineSettings settings;
+    FillEngineSettings(settings);
+    // The log and the configuration live in the per-user folder; make it
+    // before the engine writes there.
+    VelkorEngine::CreateFolderPath(settings.logFolder + L"\\");
+    VelkorEngine::CreateFolderPath(settings.configFolder + L"\\");
+
+    engine = new VelkorEngine::Engine(settings);
+    // -> Keep the shader manager's texture manager and the GUI manager's GUI
+    //    sound manager once those services exist.
+
+    // Profiles, saved play states and crash reports go below the distributor.
+    userFolder += L"\\" + VelkorEngine::ToWide(distributorName);
+
+    RegisterConsoleCommands();
+
+    // -> GUITools::GUITextTool (the text catalogue), then GUITools::GUIFontTool.
+    // -> The global sprite manager, then the click resolver: click area off,
+    //    area 50 x 50, sampling step 5 x 5.
+    // -> The window title from the text "game_title".
+
+    SetGuiResolution();
+    CreateConsole();
+    // The console starts closed and disabled: the cheat mode is off.
+    if (cheatConsole && cheatConsole->IsEnabled()) {
+        cheatConsole->SetEnabled(false);
+        cheatConsole->Close();
+    }
+    cheatModeOn = cheatConsole && cheatConsole->IsEnabled();
+    GameLogicBase::cheatModeFlag = &cheatModeOn;
+
+    soundLibrary = new GameTools::SoundLibrary(GetDefaultMusicVolume(), GetDefaultSoundVolume(),
+                                               GetDefaultVoiceVolume(), GetDefaultEnvironmentVolume());
+    levelManager = CreateLevelManager();
+    profileManager = CreateProfileManager();
+    LoadGuiSounds();
+
+    // Every start begins without statistics, whatever the file says.
+    Config::instance->SetValueText("d_show_statistics", "0");
+    // -> The statistics label in the GUI root window at (10, GUI height - 10),
+    //    size (GUI width - 10, 0): hidden, font "console", left and top
+    //    aligned, several lines, drawing layer 10000.
+}
+
+void GameBase::SetGuiResolution()
+{
+    // -> GUIManager::SetVirtualSize(800, 600).
+}
+
+void GameBase::RegisterConsoleCommands()
+{
+    Config* config = Config::instance;
+    using VelkorEngine::ConfigBool;
+    using VelkorEngine::ConfigCommand;
+    using VelkorEngine::ConfigInt;
+    using VelkorEngine::ConfigString;
+    config->RegisterVariable("", "d_get_used_video_memory_size", ConfigCommand, false, nullptr, false);
+    config->RegisterVariable("", "d_get_manages_occupation", ConfigCommand, false, nullptr, false);
+    config->RegisterVariable("", "d_get_loaded_textures", ConfigCommand, false, nullptr, false);
+    // -> The default is the texture manager's budget at this moment in MiB.
+    config->RegisterVariable("0", "d_set_textures_cache", ConfigInt, false, &requestedTextureCache, false);
+    config->RegisterVariable("0", "d_show_statistics", ConfigBool, true, &showStatistics, false);
+    config->RegisterVariable("1", "d_pause_on_no_focus", ConfigBool, true, &pauseOnNoFocus, false);
+    config->RegisterVariable("", "g_update_video_mode", ConfigCommand, false, nullptr, false);
+    config->RegisterVariable("", "g_open_map", ConfigCommand, false, nullptr, false);
+    config->RegisterVariable("", "g_reset_map", ConfigCommand, false, nullptr, false);
+    config->RegisterVariable("", "g_disable_cheats", ConfigCommand, false, nullptr, false);
+    config->RegisterVariable("0", "d_print_frame_scripts_memory", ConfigBool, false, &printScriptsMemory, false);
+    // What unlocks the cheat mode is a setting, not a constant of the program:
+    // not saved, so it is never written out, but a line of the configuration
+    // file replaces it.
+    config->RegisterVariable(CheatMode::DefaultPhrase, "d_cheat_phrase", ConfigString, false, &cheatPhrase, false);
+    config->RegisterVariable(CheatMode::DefaultProfileName, "d_cheat_profile_name", ConfigString, false,
+                             &cheatProfileName, false);
+}
+
+void GameBase::CreateConsole()
+{
+    // -> VelkorEngine::Console with the material "data\console\console"
+    //    (filtering on, no mip-maps, clamped), the font "console", the engine's
+    //    window title, alpha 0.95, size 308 and speed 1000, published through
+    //    its holder; then cheatConsole = a CheatConsole over it.
+}
+
+void GameBase::OnDeviceLost()
+{
+    // -> RenderSystem::ResetDevice(1).
+}
+
+void GameBase::RequestModeChange()
+{
+    // -> RenderSystem::RequestModeChange(); its device reset calls
+    //    Window::ChangeMode.
+}
+
+void GameBase::WaitForWindowMessage()
+{
+    // Block briefly instead of spinning; the next pass pumps what arrived.
+    platform::os::SleepMillis(10);
+}
+
+bool GameBase::IsWindowInactive() const
+{
+    VelkorEngine::Window* window = VelkorEngine::Window::instance;
+    if (window == nullptr)
+        return false;
+    // -> Also inactive: the render device is not ready and lost in a way
+    //    that allows a reset.
+    return !window->HasFocus() || window->minimised || window->suspended;
+}
+
+bool GameBase::RunInactivePass()
+{
+    if (currentLevelLogic != nullptr && currentLevelLogic->runState == GameLogicBase::Running)
+        currentLevelLogic->Pause(GameLogicBase::Paused);
+    if (!inactiveFrame) {
+        inactiveFrame = true;
+        return true;
+    }
+    VelkorEngine::Window* window = VelkorEngine::Window::instance;
+    bool wasMinimised = window->minimised;
+    platform::window::PumpEvents();
+    if (wasMinimised && !window->minimised)
+        return true;
+    // -> RenderSystem::CheckDevice.
+    if (VelkorEngine::TimerManager::instance)
+        VelkorEngine::TimerManager::instance->Update();
+    if (VelkorEngine::SoundManager::instance)
+        VelkorEngine::SoundManager::instance->Update(false);
+    WaitForWindowMessage();
+    return false;
+}
+
+void GameBase::Frame()
+{
+    VelkorEngine::Window* window = VelkorEngine::Window::instance;
+    if (window != nullptr && window->suspended) {
+        if (suspendedFrameCounter > 0) {
+            WaitForWindowMessage();
+            platform::window::PumpEvents();
+            return;
+        }
+        suspendedFrameCounter = 1;
+    } else {
+        suspendedFrameCounter = 0;
+    }
+
+    if (pauseOnNoFocus && IsWindowInactive()) {
+        if (!RunInactivePass())
+            return;
+    } else {
+        inactiveFrame = false;
+    }
+
+    if (CommandFired("g_update_video_mode")) {
+        RequestModeChange();
+        Config::instance->SetCommandState("g_update_video_mode", 1);
+    }
+    // -> When the render system reports a lost device that needs a reset:
+    //    OnDeviceLost, then block the input until every key is released.
+
+    engine->BeginFrame();
+    UpdateCheatMode();
+    ProcessTimeKeys();
+    ProcessDebugCommands();
+    // -> SpriteManager::UpdateHover, then ClickResolver::Update.
+    UpdateHandlers();
+    engine->Update();
+    // -> SpriteManager::Update, GUIManager::Refresh, ModelManager::Update and
+    //    ModelManager::Render.
+    engine->EndFrame();
+
+    if (CommandFired("v_window_change_mode")) {
+        if (++windowModeChangeCounter >= 2) {
+            windowModeChangeCounter = 0;
+            Config::instance->SetCommandState("v_window_change_mode", 1);
+            Config::instance->SetCommandState("g_update_video_mode", 0);
+        }
+    }
+}
+
+void GameBase::UpdateHandlers()
+{
+    if (soundLibrary != nullptr)
+        soundLibrary->Update();
+    for (std::size_t i = 0; i < handlers.size(); ++i)
+        if (handlers[i] != nullptr)
+            handlers[i]->Update();
+    // -> The statistics label: visible with "FPS: " + fps + "\nModel count: "
+    //    + models drawn + "\nTriangle count: " + triangles + "\n" at the GUI's
+    //    left edge while d_show_statistics reads as a non-zero integer,
+    //    hidden otherwise.
+}
+
+void GameBase::UpdateCheatMode()
+{
+    if (cheatConsole && VelkorEngine::Controls::instance) {
+        const ProfileBase* active = profileManager ? profileManager->GetActiveProfile() : nullptr;
+        if (cheatMode.Update(*cheatConsole, active, *VelkorEngine::Controls::instance, cheatPhrase,
+                             cheatProfileName))
+            PrintCheatHelp();
+    }
+    cheatModeOn = cheatConsole && cheatConsole->IsEnabled();
+}
+
+void GameBase::ProcessTimeKeys()
+{
+    if (cheatConsole && cheatConsole->IsEnabled() && VelkorEngine::Controls::instance &&
+        VelkorEngine::TimerManager::instance)
+        GameFramework::ProcessTimeKeys(*VelkorEngine::Controls::instance, *VelkorEngine::TimerManager::instance);
+}
+
+void GameBase::ProcessDebugCommands()
+{
+    using VelkorEngine::LogMessageW;
+    if (CommandFired("d_get_used_video_memory_size")) {
+        Config::instance->SetCommandState("d_get_used_video_memory_size", 1);
+        // -> The texture manager's memory in use, in bytes.
+        uint64_t used = 0;
+        LogMessageW(L"Video Memory Used: " +
+                        VelkorEngine::FloatToWString(static_cast<float>(used) / 1048576.0f, 2) + L" Mb",
+                    0);
+    }
+    if (CommandFired("d_get_manages_occupation")) {
+        Config::instance->SetCommandState("d_get_manages_occupation", 1);
+        // -> The shader, texture and model managers' counts; a manager that
+        //    does not exist yet holds nothing.
+        std::size_t shaders = 0;
+        std::size_t textures = 0;
+        std::size_t models = 0;
+        std::size_t sounds =
+            VelkorEngine::SoundManager::instance ? VelkorEngine::SoundManager::instance->liveIndices.size() : 0;
+        LogMessageW(L"Shader count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(shaders)), 0);
+        LogMessageW(L"Textures count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(textures)), 0);
+        LogMessageW(L"Models count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(models)), 0);
+        LogMessageW(L"Sounds count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(sounds)), 0);
+    }
+    if (CommandFired("d_get_loaded_textures")) {
+        Config::instance->SetCommandState("d_get_loaded_textures", 1);
+        // -> Every texture of the texture manager with its memory.
+        std::vector<TextureUse> textures;
+        for (const std::wstring& line : LoadedTextureLines(textures))
+            LogMessageW(line, 0);
+    }
+    // The texture budget request, in MiB below 2048; 0 or below is ignored.
+    if (requestedTextureCache > 0 && requestedTextureCache < 2048) {
+        // -> uint64_t bytes = requestedTextureCache << 20, written to the
+        //    texture manager's budget when it differs.
+    }
+}
+
+void GameBase::PrintCheatHelp()
+{
+    const std::wstring dashes(39, L'-');
+    std::wstring key = L"~";
+    if (Config::instance && Config::instance->Find("ui_console_key"))
+        key = VelkorEngine::ToWide(Config::instance->GetValueText("ui_console_key"));
+    VelkorEngine::LogMessageW(L"", 1);
+    VelkorEngine::LogMessageW(dashes, 1);
+    VelkorEngine::LogMessageW(L"- CHEAT MODE ON", 1);
+    VelkorEngine::LogMessageW(dashes, 1);
+    VelkorEngine::LogMessageW(L"- Key \"" + key + L"\" - toggle console", 1);
+    VelkorEngine::LogMessageW(L"- Console command \"g_disable_cheats\" - cheat mode off", 1);
+}
+
+} // namespace GameFramework

@@ -1,0 +1,122 @@
+#pragma once
+// The base of the one game object. It fills the engine's settings and creates
+// the engine, registers the framework's console variables and commands,
+// creates the services every screen uses, owns the list of screen handlers,
+// and runs one pass of the main loop in Frame: quiet while the window is
+// inactive, video-mode changes, the engine's three frame stages with the
+// debug and cheat keys, every screen handler and the draw between them.
+#include "engine/runtime/EngineSettings.h"
+#include "game_framework/CheatMode.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VelkorEngine {
+class Engine;
+}
+namespace GameTools {
+class SoundLibrary;
+}
+
+namespace GameFramework {
+
+class GameHandlerBase;
+class GameLogicBase;
+class LevelManagerBase;
+class ProfileManagerBase;
+
+class GameBase {
+public:
+    GameBase(const std::wstring& makerFolderName, const std::wstring& registryKeyPath,
+             const std::wstring& productFolderName, int32_t gameVersion, const std::wstring& baseFolder,
+             const std::string& distributorName, uint32_t restoreMessage);
+    virtual ~GameBase();
+    GameBase(const GameBase&) = delete;
+    GameBase& operator=(const GameBase&) = delete;
+
+    // One pass of the main loop.
+    virtual void Frame();
+    // The whole start-up; called once by the derived constructor.
+    virtual void Init();
+    virtual void FillEngineSettings(VelkorEngine::EngineSettings& settings);
+    // The GUI coordinate space; base: 800 x 600.
+    virtual void SetGuiResolution();
+    virtual void RegisterConsoleCommands();
+    virtual void CreateConsole();
+    virtual void LoadGuiSounds() {}
+    virtual LevelManagerBase* CreateLevelManager() = 0;
+    virtual ProfileManagerBase* CreateProfileManager() = 0;
+    virtual void ProcessDebugCommands();
+    virtual void UpdateCheatMode();
+    virtual void ProcessTimeKeys();
+    // The sound catalogue, every handler in list order, the statistics label.
+    virtual void UpdateHandlers();
+    virtual void PrintCheatHelp();
+    virtual float GetDefaultMusicVolume() { return 1.0f; }
+    virtual float GetDefaultEnvironmentVolume() { return 1.0f; }
+    virtual float GetDefaultSoundVolume() { return 1.0f; }
+    virtual float GetDefaultVoiceVolume() { return 1.0f; }
+    // Asks the render system to reset its lost device.
+    virtual void OnDeviceLost();
+
+    // The render system's mode change, asked for when g_update_video_mode has
+    // been fired.
+    virtual void RequestModeChange();
+    // Waits for the next window message (inactive and suspended frames).
+    virtual void WaitForWindowMessage();
+
+    VelkorEngine::Engine* GetEngine() const { return engine; }
+    GameTools::SoundLibrary* GetSoundLibrary() const { return soundLibrary; }
+    LevelManagerBase* GetLevelManager() const { return levelManager; }
+    ProfileManagerBase* GetProfileManager() const { return profileManager; }
+    // The per-user folder with the distributor folder (after Init).
+    const std::wstring& GetUserFolder() const { return userFolder; }
+    GameLogicBase*& CurrentLevelLogic() { return currentLevelLogic; }
+    // The console as the cheat mode sees it; null until a console exists.
+    CheatConsole* GetCheatConsole() const { return cheatConsole.get(); }
+
+    std::wstring makerFolderName;
+    std::wstring productFolderName;
+    int32_t gameVersion = 1;
+    std::string distributorName;
+    std::wstring registryKeyPath;
+    uint32_t restoreMessage = 0;
+    std::wstring baseFolder;
+    std::wstring userFolder;
+
+    VelkorEngine::Engine* engine = nullptr; // owned
+
+    bool pauseOnNoFocus = true;        // d_pause_on_no_focus
+    bool showStatistics = false;       // d_show_statistics
+    bool printScriptsMemory = false;   // d_print_frame_scripts_memory
+    int32_t requestedTextureCache = 0; // d_set_textures_cache, MiB
+    std::string cheatPhrase = CheatMode::DefaultPhrase;           // d_cheat_phrase
+    std::string cheatProfileName = CheatMode::DefaultProfileName; // d_cheat_profile_name
+
+    GameTools::SoundLibrary* soundLibrary = nullptr; // owned
+    LevelManagerBase* levelManager = nullptr;        // owned
+    ProfileManagerBase* profileManager = nullptr;    // owned
+
+    int32_t windowModeChangeCounter = 0;
+    int32_t suspendedFrameCounter = 0;
+    bool inactiveFrame = false;
+
+    std::vector<GameHandlerBase*> handlers; // owned, in update order; null entries are skipped
+    GameLogicBase* currentLevelLogic = nullptr; // not owned; set by the level-logic screen
+
+    CheatMode cheatMode;
+    // The console link of the cheat mode (owned), made by CreateConsole once
+    // the console panel exists.
+    std::unique_ptr<CheatConsole> cheatConsole;
+    // The console's enabled flag as the level logic reads it.
+    bool cheatModeOn = false;
+
+private:
+    // The inactive-window part of Frame; true when the full frame runs.
+    bool RunInactivePass();
+    bool IsWindowInactive() const;
+};
+
+} // namespace GameFramework

@@ -1,0 +1,115 @@
+// Runs the game as separate processes over the built sample content, headless,
+// each in its own per-user and runtime folders, and checks what it leaves.
+#include "support/TempFolder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kProductFolder = "Brintak Games/Tolvenn 3 Vorrel";
+
+struct GameProcess {
+    explicit GameProcess(const testsupport::TempFolder& home) : home(home) {}
+
+    pid_t Start(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all {program};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> environment {
+            "SDL_VIDEODRIVER=offscreen",
+            "SDL_AUDIODRIVER=dummy",
+            "XDG_DATA_HOME=" + home.File("data"),
+            "XDG_CONFIG_HOME=" + home.File("config"),
+            "XDG_RUNTIME_DIR=" + home.File("runtime"),
+            "VELKOR_REGISTRY_MACHINE=" + home.File("machine.txt"),
+            "VELKOR_REGISTRY_USER=" + home.File("user.txt"),
+            "HOME=" + home.Path(),
+        };
+        for (const char* keep : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(keep))
+                environment.push_back(std::string(keep) + "=" + value);
+        std::filesystem::create_directories(home.File("runtime"));
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+            return -1;
+        return pid;
+    }
+
+    // The exit code, or -1 when the process did not end normally.
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    std::string Log() const { return home.Read("data/" + kProductFolder + "/Tolvenn 3 Vorrel.html"); }
+    std::string Config() const { return home.Read("data/" + kProductFolder + "/Tolvenn 3 Vorrel.ini"); }
+
+    const testsupport::TempFolder& home;
+};
+
+bool WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 600 && !std::filesystem::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return std::filesystem::exists(path);
+}
+
+TEST(EndToEnd, TheGameRunsFramesAndEndsOnExit)
+{
+    const struct {
+        const char* option;
+        const char* name;
+    } endings[] = {{"--exit-at", "exit command"}, {"--close-at", "window closed"}};
+    for (const auto& ending : endings) {
+        testsupport::TempFolder home;
+        GameProcess run(home);
+        int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {ending.option, "5"}));
+        EXPECT_EQ(code, 1) << ending.name;
+
+        std::string log = run.Log();
+        EXPECT_NE(log.find("Pack file"), std::string::npos) << "the sample pack is mounted";
+        EXPECT_NE(log.find("<BR>Exiting...<BR>"), std::string::npos) << ending.name;
+        EXPECT_NE(log.find("Log end"), std::string::npos) << "the engine shut down in order";
+
+        std::string config = run.Config();
+        EXPECT_NE(config.find("d_pause_on_no_focus 1\r\n"), std::string::npos);
+        EXPECT_NE(config.find("d_show_statistics 0\r\n"), std::string::npos);
+        EXPECT_NE(config.find("g_music_volume 0.700000\r\n"), std::string::npos) << "the game's default volume";
+        EXPECT_EQ(config.find("d_cheat"), std::string::npos) << "the cheat settings are never written out";
+    }
+}
+
+TEST(EndToEnd, ASecondCopyRaisesTheFirstAndEnds)
+{
+    testsupport::TempFolder home;
+    GameProcess run(home);
+    pid_t first = run.Start(E2E_DRIVER_PATH, {"--ready", home.File("ready"), "--restored", home.File("restored")});
+    ASSERT_TRUE(WaitForFile(home.File("ready")));
+
+    int second = GameProcess::Wait(run.Start(GAME_PATH, {}));
+    EXPECT_EQ(second, 1) << "the second copy ends at once";
+    EXPECT_TRUE(WaitForFile(home.File("restored"))) << "the first copy was asked to come to the front";
+    EXPECT_EQ(GameProcess::Wait(first), 1);
+    EXPECT_NE(run.Log().find("Exiting..."), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "GameTestSupport.h"
+
+#include "engine/config/Config.h"
+#include "engine/window/Window_WinOS.h"
+#include "game_framework/GameLogicBase.h"
+#include "platform/window/Events.h"
+#include "platform/window/NativeWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using frameworktest::RecordingHandler;
+using frameworktest::TestGame;
+using VelkorEngine::Config;
+
+struct GameFrameTest : testing::Test {
+    GameFrameTest() { game = std::make_unique<TestGame>(VelkorEngine::Utf8ToWide(folders.temp.Path())); }
+    uint32_t WindowId() const
+    {
+        auto* window = static_cast<VelkorEngine::Window_WinOS*>(VelkorEngine::Window::instance);
+        return window->GetNativeWindow()->Id();
+    }
+    frameworktest::UserFolders folders;
+    std::unique_ptr<TestGame> game;
+    std::vector<std::string> journal;
+};
+
+TEST_F(GameFrameTest, HandlersRunInListOrderSkippingEmptyEntries)
+{
+    for (const char* name : {"exit", "logos", "", "options"})
+        game->handlers.push_back(*name ? new RecordingHandler(name, journal) : nullptr);
+    game->Frame();
+    game->Frame();
+    EXPECT_EQ(journal, (std::vector<std::string> {"exit", "logos", "options", "exit", "logos", "options"}));
+    EXPECT_EQ(GameFramework::GameHandlerBase().GetName(), "override_me");
+}
+
+TEST_F(GameFrameTest, TheStartUpLeavesTheFrameworkSettings)
+{
+    EXPECT_EQ(game->GetUserFolder(), VelkorEngine::Utf8ToWide(folders.temp.Path()) +
+                                         L"\\Test Maker\\Test Game\\testdist");
+    EXPECT_EQ(Config::instance->GetValueText("d_pause_on_no_focus"), "1");
+    EXPECT_EQ(Config::instance->GetValueText("d_show_statistics"), "0");
+    EXPECT_EQ(Config::instance->GetValueText("d_cheat_phrase"), "u so plimbed");
+    EXPECT_EQ(Config::instance->GetValueText("d_cheat_profile_name"), "qorvimaslet");
+    EXPECT_NE(Config::instance->Find("g_update_video_mode"), nullptr);
+    EXPECT_NE(Config::instance->Find("g_music_volume"), nullptr) << "the sound catalogue registered its volumes";
+}
+
+TEST(GameFrame, SavedStatisticsAreOffAgainAfterTheNextStart)
+{
+    frameworktest::UserFolders folders;
+    folders.temp.Write("Test Maker/Test Game/Test Game.ini", "d_show_statistics 1\r\nd_cheat_phrase abc\r\n");
+    TestGame game(VelkorEngine::Utf8ToWide(folders.temp.Path()));
+    EXPECT_EQ(Config::instance->GetValueText("d_show_statistics"), "0");
+    EXPECT_EQ(game.cheatPhrase, "abc") << "the configuration file may replace the phrase";
+}
+
+TEST_F(GameFrameTest, TheVideoModeChangesInTheThirdFrameAfterAToggle)
+{
+    game->Frame();
+    Config::instance->SetCommandState("v_window_change_mode", 0); // as Alt+Enter does in frame 2
+    game->Frame();
+    game->Frame();
+    EXPECT_TRUE(game->modeChanges.empty());
+    EXPECT_EQ(Config::instance->GetCommandState("v_window_change_mode"), 1);
+    game->Frame();
+    EXPECT_EQ(game->modeChanges, std::vector<int> {4});
+    EXPECT_EQ(Config::instance->GetCommandState("g_update_video_mode"), 1);
+    game->Frame();
+    EXPECT_EQ(game->modeChanges.size(), 1u);
+}
+
+TEST_F(GameFrameTest, AnInactiveWindowRunsOneFullFrameThenWaits)
+{
+    game->handlers.push_back(new RecordingHandler("h", journal));
+    game->Frame();
+    ASSERT_EQ(journal.size(), 1u);
+
+    platform::window::PushWindowEvent(platform::window::EventType::FocusLost, WindowId());
+    game->Frame(); // the focus loss is pumped in this frame
+    ASSERT_FALSE(VelkorEngine::Window::instance->HasFocus());
+    EXPECT_EQ(journal.size(), 2u);
+    game->Frame(); // first inactive frame: still in full
+    EXPECT_EQ(journal.size(), 3u);
+    game->Frame();
+    game->Frame();
+    EXPECT_EQ(journal.size(), 3u) << "later inactive frames only wait";
+
+    platform::window::PushWindowEvent(platform::window::EventType::FocusGained, WindowId());
+    game->Frame(); // pumps the focus gain, still an inactive pass
+    game->Frame();
+    EXPECT_EQ(journal.size(), 4u);
+
+    // Without the pause switch the game keeps running without focus.
+    Config::instance->SetValueText("d_pause_on_no_focus", "0");
+    platform::window::PushWindowEvent(platform::window::EventType::FocusLost, WindowId());
+    for (int i = 0; i < 3; ++i)
+        game->Frame();
+    EXPECT_EQ(journal.size(), 7u);
+}
+
+struct RecordingLogic : GameFramework::GameLogicBase {
+    RecordingLogic() : GameLogicBase(nullptr, nullptr) {}
+    void Pause(int32_t state) override
+    {
+        pauses.push_back(state);
+        GameLogicBase::Pause(state);
+    }
+    std::vector<int32_t> pauses;
+};
+
+TEST_F(GameFrameTest, MinimisingPausesTheRunningLevelOnceAndRestoringDrawsAtOnce)
+{
+    RecordingLogic logic;
+    game->CurrentLevelLogic() = &logic;
+    game->handlers.push_back(new RecordingHandler("h", journal));
+    game->Frame();
+    platform::window::PushWindowEvent(platform::window::EventType::Minimised, WindowId());
+    game->Frame();
+    ASSERT_TRUE(VelkorEngine::Window::instance->minimised);
+    game->Frame(); // first inactive frame, in full
+    game->Frame();
+    game->Frame();
+    EXPECT_EQ(logic.pauses, std::vector<int32_t> {1}) << "paused once; the frame never resumes it";
+    EXPECT_EQ(journal.size(), 3u);
+
+    platform::window::PushWindowEvent(platform::window::EventType::Restored, WindowId());
+    game->Frame(); // the restore is pumped in this pass, which then runs in full
+    EXPECT_EQ(journal.size(), 4u);
+    game->CurrentLevelLogic() = nullptr;
+}
+
+} // namespace
