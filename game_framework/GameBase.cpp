@@ -1,11 +1,14 @@
 #include "game_framework/GameBase.h"
 
+#include "engine/render/RenderSystem.h"
+
 #include "engine/config/Config.h"
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
 #include "engine/input/Controls.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/runtime/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
@@ -173,13 +176,15 @@ void GameBase::CreateConsole()
 
 void GameBase::OnDeviceLost()
 {
-    // -> RenderSystem::ResetDevice(1).
+    if (VelkorEngine::RenderSystem::instance)
+        VelkorEngine::RenderSystem::instance->ResetDevice(1);
 }
 
 void GameBase::RequestModeChange()
 {
-    // -> RenderSystem::RequestModeChange(); its device reset calls
-    //    Window::ChangeMode.
+    // The render system's device reset applies the new window mode.
+    if (VelkorEngine::RenderSystem::instance)
+        VelkorEngine::RenderSystem::instance->RequestModeChange();
 }
 
 void GameBase::WaitForWindowMessage()
@@ -193,9 +198,9 @@ bool GameBase::IsWindowInactive() const
     VelkorEngine::Window* window = VelkorEngine::Window::instance;
     if (window == nullptr)
         return false;
-    // -> Also inactive: the render device is not ready and lost in a way
-    //    that allows a reset.
-    return !window->HasFocus() || window->minimised || window->suspended;
+    VelkorEngine::RenderSystem* render = VelkorEngine::RenderSystem::instance;
+    bool deviceWaitingForReset = render != nullptr && !render->deviceUsable && render->resetPending;
+    return !window->HasFocus() || window->minimised || window->suspended || deviceWaitingForReset;
 }
 
 bool GameBase::RunInactivePass()
@@ -211,7 +216,8 @@ bool GameBase::RunInactivePass()
     platform::window::PumpEvents();
     if (wasMinimised && !window->minimised)
         return true;
-    // -> RenderSystem::CheckDevice.
+    if (VelkorEngine::RenderSystem::instance)
+        VelkorEngine::RenderSystem::instance->CheckDevice();
     if (VelkorEngine::TimerManager::instance)
         VelkorEngine::TimerManager::instance->Update();
     if (VelkorEngine::SoundManager::instance)
@@ -245,8 +251,13 @@ void GameBase::Frame()
         RequestModeChange();
         Config::instance->SetCommandState("g_update_video_mode", 1);
     }
-    // -> When the render system reports a lost device that needs a reset:
-    //    OnDeviceLost, then block the input until every key is released.
+    VelkorEngine::RenderSystem* render = VelkorEngine::RenderSystem::instance;
+    if (render != nullptr && !render->deviceUsable && render->resetRequested) {
+        OnDeviceLost();
+        // Keys held through the reset reach the game only once released.
+        if (VelkorEngine::Controls::instance)
+            VelkorEngine::Controls::instance->inputBlocked = true;
+    }
 
     engine->BeginFrame();
     UpdateCheatMode();

@@ -7,6 +7,10 @@
 #include "engine/config/Config.h"
 #include "engine/files/FileManager.h"
 #include "engine/input/Controls_DI8.h"
+#include "engine/lights/LightManager.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem_D3D8.h"
+#include "engine/render/TextureImage.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/SoundSystem_BASS.h"
 #include "engine/window/Window_WinOS.h"
@@ -58,12 +62,19 @@ Engine::Engine(const EngineSettings& source) : settings(source)
 
     ParseVideoMode(settings.videoMode, videoWidth, videoHeight);
 
-    // -> TextureInfoBox, the texture table (an Error is caught and dropped).
+    // The texture table is optional: without it textures are found by
+    // probing their extensions.
+    try {
+        TextureInfoBox::instance = new TextureInfoBox();
+    } catch (const Error&) {
+    }
     Window::instance = new Window_WinOS(MakeWindowTitle(), settings.centreWindow, videoWidth, videoHeight,
                                         Config::instance->fullScreen, settings.windowX, settings.windowY,
                                         settings.parentWindow, settings.iconResource, settings.restoreMessage);
-    // -> RenderSystem_D3D8.
-    // -> CameraManager, LightManager, ShaderManager.
+    RenderSystem::instance = new RenderSystem_D3D8();
+    CameraManager::instance = new CameraManager();
+    LightManager::instance = new LightManager();
+    // -> ShaderManager.
     // -> ModelManager, SpriteGroupManager, ParticleSystemManager.
     Controls::instance = new Controls_DI8();
 
@@ -88,12 +99,15 @@ Engine::~Engine()
 
     // Deleted in this order, each when it exists; every service clears its
     // own pointer. Still to join as they are built: console, GUI manager,
-    // particle-system, sprite-group, model, shader, light and camera
-    // managers, the render system and the texture table.
+    // particle-system, sprite-group, model and shader managers.
     delete SoundManager::instance;
     delete SoundSystem::instance;
     delete Controls::instance;
+    delete LightManager::instance;
+    delete CameraManager::instance;
+    delete RenderSystem::instance;
     delete Window::instance;
+    delete TextureInfoBox::instance;
     delete Config::instance;
     delete TimerManager::instance;
     delete FileManager::instance;
@@ -118,9 +132,14 @@ void Engine::BeginFrame()
 
 void Engine::Update()
 {
-    // -> RenderSystem::CheckDevice.
-    // -> CameraManager, ParticleSystemManager, SpriteGroupManager,
-    //    LightManager and ShaderManager updates.
+    if (RenderSystem::instance)
+        RenderSystem::instance->CheckDevice();
+    if (CameraManager::instance)
+        CameraManager::instance->Update();
+    // -> ParticleSystemManager and SpriteGroupManager updates.
+    if (LightManager::instance)
+        LightManager::instance->Update();
+    // -> ShaderManager update (also trims the texture memory budget).
     if (SoundSystem::instance)
         SoundSystem::instance->Update();
     if (SoundManager::instance)
@@ -129,7 +148,8 @@ void Engine::Update()
 
 void Engine::EndFrame()
 {
-    // -> Render system SwapBuffers.
+    if (RenderSystem::instance)
+        RenderSystem::instance->SwapBuffers();
     if (Controls::instance && Controls::instance->IsPressed("PRINTSCRN") && Config::instance)
         Config::instance->SetCommandState("sc_take_screenshot", 0);
     if (Controls::instance)
