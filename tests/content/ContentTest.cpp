@@ -1,0 +1,205 @@
+// The built data folder as the game reads it: through the file manager over
+// the folder beside the game executable, with the engine's own readers.
+#include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/files/FileManager.h"
+#include "engine/sound/SoundBuffer.h"
+#include "game_framework/LevelManagerBase.h"
+#include "game_tools/video/VideoFile.h"
+#include "game_tools/xml/XMLParser.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using GameTools::XMLNode;
+
+class BuiltData : public ::testing::Test {
+protected:
+    BuiltData() : log(L"Test", L"", false, false, L""), files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true)
+    {
+        VelkorEngine::MessageManager::instance = &log;
+        VelkorEngine::FileManager::instance = &files;
+    }
+
+    std::vector<std::wstring> Messages(int32_t kind) const
+    {
+        std::vector<std::wstring> out;
+        for (const VelkorEngine::LogMessage* message : log.newMessages)
+            if (message->kind == kind)
+                out.push_back(message->text);
+        return out;
+    }
+
+    std::unique_ptr<XMLNode<char>> Load(const std::string& path)
+    {
+        std::unique_ptr<XMLNode<char>> root;
+        GameTools::XMLParser().LoadFile(path, root);
+        return root;
+    }
+
+    VelkorEngine::MessageManager log;
+    VelkorEngine::FileManager files;
+};
+
+bool IsElement(const XMLNode<char>* node) { return node != nullptr && node->GetName()[0] != 0; }
+
+// The catalogue's naming walk: a sound is an element with "file_name", named
+// by the "/"-joined element path below the root; its file lies below
+// "data\audio\".
+void CollectSounds(const XMLNode<char>& element, const std::string& prefix, std::map<std::string, std::string>& out)
+{
+    const std::string path = prefix.empty() ? element.GetName() : prefix + "/" + element.GetName();
+    if (const char* file = element.GetAttribute("file_name")) {
+        out[path] = std::string("data\\audio\\") + file;
+        return;
+    }
+    for (std::size_t i = 0; i < element.GetChildCount(); ++i)
+        if (IsElement(element.GetChildAt(i)))
+            CollectSounds(*element.GetChildAt(i), path, out);
+}
+
+struct Decoded {
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    double seconds = 0.0;
+};
+
+Decoded DecodeWhole(const std::string& path)
+{
+    VelkorEngine::SoundFileReaderOGG reader(path);
+    std::vector<uint8_t> block(0xC000);
+    uint64_t bytes = 0;
+    bool ended = false;
+    for (int reads = 0; !ended && reads < 100000; ++reads) {
+        uint32_t got = 0;
+        reader.Read(block.data(), uint32_t(block.size()), got, ended);
+        bytes += got;
+        if (got == 0)
+            break;
+    }
+    Decoded out{reader.channels, reader.sampleRate, 0.0};
+    const uint64_t frameBytes = uint64_t(reader.channels) * (reader.bitsPerSample / 8);
+    if (frameBytes > 0 && reader.sampleRate > 0)
+        out.seconds = double(bytes / frameBytes) / reader.sampleRate;
+    return out;
+}
+
+TEST_F(BuiltData, EverySoundOfTheCatalogueIsThereAndDecodes)
+{
+    std::unique_ptr<XMLNode<char>> catalogue = Load("data\\audio\\audio.xml");
+    ASSERT_TRUE(catalogue);
+    std::map<std::string, std::string> sounds;
+    for (std::size_t i = 0; i < catalogue->GetChildCount(); ++i)
+        if (IsElement(catalogue->GetChildAt(i)))
+            CollectSounds(*catalogue->GetChildAt(i), "", sounds);
+    ASSERT_FALSE(sounds.empty());
+
+    for (const auto& [name, path] : sounds) {
+        SCOPED_TRACE(name + " -> " + path);
+        ASSERT_TRUE(files.FileExists(path));
+        const Decoded sound = DecodeWhole(path);
+        EXPECT_GE(sound.channels, 1u);
+        EXPECT_LE(sound.channels, 2u);
+        EXPECT_GT(sound.rate, 0u);
+        // Effects are short; music runs a few tens of seconds.
+        if (name.rfind("music/", 0) == 0) {
+            EXPECT_GE(sound.seconds, 20.0);
+            EXPECT_LE(sound.seconds, 120.0);
+        } else {
+            EXPECT_GT(sound.seconds, 0.05);
+            EXPECT_LT(sound.seconds, 3.0);
+        }
+    }
+
+    // Every playlist track names a catalogue sound.
+    std::unique_ptr<XMLNode<char>> playlists = Load("data\\audio\\playlists.xml");
+    ASSERT_TRUE(playlists);
+    for (std::size_t i = 0; i < playlists->GetChildCount(); ++i) {
+        const XMLNode<char>* list = playlists->GetChildAt(i);
+        for (std::size_t j = 0; IsElement(list) && j < list->GetChildCount(); ++j)
+            if (const char* music = list->GetChildAt(j) ? list->GetChildAt(j)->GetAttribute("music") : nullptr) {
+                EXPECT_TRUE(sounds.count(music)) << "playlist track '" << music << "' is not in the catalogue";
+            }
+    }
+    EXPECT_TRUE(Messages(3).empty());
+}
+
+TEST_F(BuiltData, TheLogoVideoOpensSeeksAndCarriesSound)
+{
+    ASSERT_TRUE(files.FileExists("data\\video\\logo.ogv"));
+    ASSERT_TRUE(files.FileExists("data\\video\\logo.vkf"));
+    GameTools::VideoFile video("data\\video\\logo.ogv");
+    EXPECT_TRUE(Messages(3).empty()) << "the seek file is found and read";
+    EXPECT_TRUE(video.hasSeekTable);
+    EXPECT_GE(video.seekTable.size(), 2u);
+    EXPECT_GT(video.pictureWidth, 0u);
+    EXPECT_GT(video.pictureHeight, 0u);
+
+    // With a seek table the player seeks before it decodes.
+    video.Start();
+    for (double time : {0.0, 2.0, 3.5}) {
+        video.Seek(time);
+        EXPECT_EQ(video.seekState, GameTools::VideoFile::SeekIdle) << "a seek to " << time << " s completes";
+        EXPECT_TRUE(video.DecodeFrame(false, time)) << time;
+        EXPECT_TRUE(video.picture.HasRows()) << time;
+        EXPECT_TRUE(video.DecodeFrame(false, time + 0.3)) << "plays on after " << time;
+    }
+
+    // The sound track: a Vorbis stream beside the pictures.
+    std::unique_ptr<VelkorEngine::FileBinary> raw = files.OpenFile("data\\video\\logo.ogv", 0, false);
+    std::string bytes(raw->GetSize(), '\0');
+    raw->Read(1, bytes.data(), uint32_t(bytes.size()));
+    EXPECT_NE(bytes.find("\x01vorbis"), std::string::npos);
+}
+
+class SampleLevels : public GameFramework::LevelManagerBase {
+public:
+    GameFramework::StageInfo* CreateStageInfo() override { return new GameFramework::StageInfo; }
+    GameFramework::LevelInfo* CreateLevelInfo() override { return new GameFramework::LevelInfo; }
+};
+
+TEST_F(BuiltData, TheLevelsAreOneStageOfTwoPlayableLevels)
+{
+    SampleLevels levels;
+    levels.LoadLevels();
+    const std::vector<std::wstring> normal = Messages(0);
+    ASSERT_FALSE(normal.empty());
+    EXPECT_EQ(normal.back(), L"Level Manager: Found 1 stages with 2 levels...\n");
+
+    std::set<std::string> playlists;
+    std::unique_ptr<XMLNode<char>> lists = Load("data\\audio\\playlists.xml");
+    for (std::size_t i = 0; lists && i < lists->GetChildCount(); ++i)
+        if (const char* name = IsElement(lists->GetChildAt(i)) ? lists->GetChildAt(i)->GetAttribute("name") : nullptr)
+            playlists.insert(name);
+
+    std::set<std::string> places;
+    for (const auto& level : levels.GetLevels()[0]) {
+        const XMLNode<char>* element = level->element;
+        for (const char* required : {"place", "scene_folder", "scene_file"})
+            ASSERT_NE(element->GetAttribute(required), nullptr) << required;
+        EXPECT_TRUE(places.insert(element->GetAttribute("place")).second) << "places are unique";
+        if (const char* playlist = element->GetAttribute("playlist")) {
+            EXPECT_TRUE(playlists.count(playlist)) << playlist;
+        }
+        const XMLNode<char>* resources = element->GetChild("resources");
+        for (std::size_t i = 0; resources && i < resources->GetChildCount(); ++i)
+            if (IsElement(resources->GetChildAt(i))) {
+                EXPECT_NE(resources->GetChildAt(i)->GetAttribute("file_name"), nullptr);
+            }
+    }
+    const XMLNode<char>* stage = levels.GetStage(0)->element;
+    for (const char* attribute : {"start_place", "jump_to_scene"}) {
+        ASSERT_NE(stage->GetAttribute(attribute), nullptr) << attribute;
+        EXPECT_TRUE(places.count(stage->GetAttribute(attribute))) << attribute << " names a level";
+    }
+}
+
+} // namespace
