@@ -48,6 +48,32 @@ gfx::Format FormatOfTextureImage(const TextureImage& image)
     return image.bits == 24 ? gfx::Format::X8R8G8B8 : gfx::Format::A8R8G8B8;
 }
 
+// Textures unloaded while the state cache still names them on a stage. The
+// device lost them from that stage, and a binding of the same texture is
+// filtered out by the cache, so the next draw makes them again (the budget
+// unloads textures that were not bound in the last frame, which may still be
+// the cached ones).
+std::vector<const Texture2D*>& UnloadedOnStage()
+{
+    static std::vector<const Texture2D*> textures;
+    return textures;
+}
+
+void ForgetUnloaded(const Texture2D* texture)
+{
+    auto& list = UnloadedOnStage();
+    list.erase(std::remove(list.begin(), list.end(), texture), list.end());
+}
+
+void RebindUnloadedTextures(RenderSystem_D3D8& rs)
+{
+    for (uint32_t stage = 0; stage < rs.stageTextures.size(); ++stage) {
+        const auto& list = UnloadedOnStage();
+        if (rs.stageTextures[stage] && std::find(list.begin(), list.end(), rs.stageTextures[stage]) != list.end())
+            rs.UpdateTexture(stage);
+    }
+}
+
 } // namespace
 
 bool CheckD3DResult(const char* callName, gfx::Result result)
@@ -354,6 +380,8 @@ void RenderSystem_D3D8::DrawIndexedPrimitive(bool strip, IndexBuffer* indexBuffe
 {
     if (!deviceUsable || !device || !indexBuffer || !vertexBuffer)
         return;
+    if (!UnloadedOnStage().empty())
+        RebindUnloadedTextures(*this);
     vertexBuffer->Use();
     indexBuffer->Use();
     if (indexBuffer->rangeStale)
@@ -692,12 +720,23 @@ Texture2D_D3D8::~Texture2D_D3D8()
 {
     deviceTexture.reset();
     memorySize = 0;
+    ForgetUnloaded(this);
+    // A deleted texture must not stay in the cache: a new texture made at
+    // the same address would be taken as bound already.
+    if (RenderSystem* rs = RenderSystem::instance)
+        for (Texture2D*& cached : rs->stageTextures)
+            if (cached == this)
+                cached = nullptr;
 }
 
 void Texture2D_D3D8::Unload()
 {
     deviceTexture.reset();
     memorySize = 0;
+    RenderSystem* rs = RenderSystem::instance;
+    if (rs && std::find(rs->stageTextures.begin(), rs->stageTextures.end(), this) != rs->stageTextures.end() &&
+        std::find(UnloadedOnStage().begin(), UnloadedOnStage().end(), this) == UnloadedOnStage().end())
+        UnloadedOnStage().push_back(this);
 }
 
 void Texture2D_D3D8::CreateDeviceTexture()
@@ -706,6 +745,7 @@ void Texture2D_D3D8::CreateDeviceTexture()
     if (deviceTexture || !rs || !rs->deviceUsable || !rs->device)
         return;
     memorySize = 0;
+    ForgetUnloaded(this);
     textureImage->Load();
     width = textureImage->width;
     height = textureImage->height;

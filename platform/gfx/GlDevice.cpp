@@ -679,9 +679,19 @@ private:
         if (projectionDirty_) {
             // Depth from [0, 1] to GL's [-1, 1], and half a pixel so that
             // pixel centres fall on integer screen coordinates.
+            //
+            // An edge on a row of pixel centres belongs to the triangle below
+            // it on screen (the top edge is inside, the bottom edge outside),
+            // while GL gives such a row to the triangle above it. Lifting the
+            // picture by one step of the rasteriser's sub-pixel grid (1/256
+            // of a pixel) takes the centres off the edges so that every
+            // driver fills the rows the screen convention asks for; sampling
+            // moves by the same negligible amount. Columns already follow the
+            // same rule in both (the left edge is inside).
+            constexpr float kEdgeLift = 1.0f / 256.0f;
             Matrix fix;
             fix(3, 0) = 1.0f / float(parameters_.backBufferWidth);
-            fix(3, 1) = -1.0f / float(parameters_.backBufferHeight);
+            fix(3, 1) = (-1.0f + 2.0f * kEdgeLift) / float(parameters_.backBufferHeight);
             fix(2, 2) = 2.0f;
             fix(3, 2) = -1.0f;
             Matrix p = Multiply(projection_, fix);

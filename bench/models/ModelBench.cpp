@@ -1,0 +1,261 @@
+// The per-frame model pass (update, sort, draw) of 1,000 textured, blended
+// quads through the engine at 1366 x 768 on the real OpenGL device, against
+// the same quads drawn by bare OpenGL calls (the floor); each frame is read
+// back so the driver's drawing is counted. At the end the model pass's time is
+// given as a ratio of the floor (goal: at most 1.3 times). A second run
+// skins 10,000 vertices with four influences each and reports vertices per
+// second.
+//
+// Runs headless: the program selects SDL's offscreen video driver itself.
+#include "engine/animation/AnimationControl.h"
+#include "engine/files/FileBinary.h"
+#include "engine/images/Image.h"
+#include "engine/models/ModelFile.h"
+#include "engine/models/ModelManager.h"
+#include "engine/render/Camera.h"
+#include "engine/render/TextureManager.h"
+#include "engine/shaders/ShaderManager.h"
+#include "platform/gfx/GlBaseline.h"
+#include "platform/gfx/GlDevice.h"
+#include "platform/window/NativeWindow.h"
+#include "tests/engine_render/RenderTestSupport.h"
+#include "tools/models/ModelWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace VelkorEngine;
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr uint32_t kWidth = 1366;
+constexpr uint32_t kHeight = 768;
+constexpr uint32_t kModels = 1000;
+constexpr uint32_t kTextureSide = 64;
+constexpr uint32_t kSkinVertices = 10000;
+
+std::vector<uint8_t> TexturePixels()
+{
+    std::vector<uint8_t> bgra(size_t(kTextureSide) * kTextureSide * 4);
+    for (uint32_t y = 0; y < kTextureSide; ++y)
+        for (uint32_t x = 0; x < kTextureSide; ++x) {
+            uint8_t* p = &bgra[(size_t(y) * kTextureSide + x) * 4];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = uint8_t((x ^ y) * 8);
+            p[3] = 200;
+        }
+    return bgra;
+}
+
+// A fixed pseudo-random spread of quads of 32 to 127 pixels.
+std::vector<gfx::BaselineQuad> SceneQuads()
+{
+    std::vector<gfx::BaselineQuad> quads(kModels);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (gfx::BaselineQuad& q : quads) {
+        const float w = float(32 + next() % 96), h = float(32 + next() % 96);
+        q.x0 = float(next() % (kWidth - 32));
+        q.y0 = float(next() % (kHeight - 32));
+        q.x1 = q.x0 + w;
+        q.y1 = q.y0 + h;
+        q.u1 = q.v1 = 1;
+    }
+    return quads;
+}
+
+struct Engine {
+    std::unique_ptr<platform::window::NativeWindow> deviceWindow, baselineWindow;
+    std::unique_ptr<rendertest::FakeWindow> window;
+    std::unique_ptr<RenderSystem_D3D8> renderSystem;
+    gfx::Device* device = nullptr;
+    std::unique_ptr<CameraManager> cameras;
+    std::unique_ptr<ShaderManager> shaders;
+    std::unique_ptr<ModelManager> models;
+    std::unique_ptr<gfx::GlBaseline> baseline;
+    std::vector<gfx::BaselineQuad> quads = SceneQuads();
+    gfx::FrameCapture frame;
+    std::string error;
+
+    Engine()
+    {
+        try {
+            deviceWindow = std::make_unique<platform::window::NativeWindow>("models", kWidth, kHeight);
+            baselineWindow = std::make_unique<platform::window::NativeWindow>("baseline", kWidth, kHeight);
+        } catch (const std::exception& e) {
+            error = e.what();
+            return;
+        }
+        window = std::make_unique<rendertest::FakeWindow>(kWidth, kHeight, kWidth, kHeight);
+        renderSystem = std::make_unique<RenderSystem_D3D8>(
+            [this](const gfx::PresentParameters& p, gfx::Result& r) {
+                auto made = gfx::CreateGlDevice(deviceWindow->NativeHandle(), p, r);
+                device = made.get();
+                return made;
+            });
+        RenderSystem::instance = renderSystem.get();
+        baseline = gfx::CreateGlBaseline(baselineWindow->NativeHandle(), kWidth, kHeight);
+        if (device == nullptr || !baseline) {
+            error = "no OpenGL context";
+            return;
+        }
+        cameras = std::make_unique<CameraManager>();
+        CameraManager::instance = cameras.get();
+        shaders = std::make_unique<ShaderManager>();
+        ShaderManager::instance = shaders.get();
+        models = std::make_unique<ModelManager>();
+        ModelManager::instance = models.get();
+
+        uint32_t index = 0;
+        baseline->AddTexture(kTextureSide, kTextureSide, TexturePixels(), index);
+        auto image = std::make_unique<Image>();
+        image->Create(kTextureSide, kTextureSide, 32, true);
+        image->Fill(0.5f, 0.7f, 0.9f, 0.8f);
+        Texture2D* texture = shaders->GetTextureManager()->GetTextureFromImage("sprite", std::move(image), false, false);
+        (void)texture;
+
+        Camera* camera = cameras->CreateCamera(1);
+        camera->width2D = float(kWidth);
+        camera->height2D = float(kHeight);
+        camera->Update();
+
+        ShaderDescriptor material;
+        material.AddTexture("sprite", false, true);
+        material.alphaBlend = true;
+        material.blendSource = 4;
+        material.blendDestination = 5;
+        for (const gfx::BaselineQuad& q : quads) {
+            Model* model = models->CreateModel(ModelStatic | ModelTriangleList | ModelColor | ModelShown, 4, 6,
+                                               &material, camera, false, true);
+            struct V {
+                float x, y, z, nx, ny, nz;
+                uint32_t color;
+                float u, v;
+            };
+            const float y0 = float(kHeight) - q.y1, y1 = float(kHeight) - q.y0;
+            const V vertices[4] = {{q.x0, y0, -10, 0, 0, 1, 0xFFFFFFFF, 0, 1},
+                                   {q.x0, y1, -10, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {q.x1, y0, -10, 0, 0, 1, 0xFFFFFFFF, 1, 1},
+                                   {q.x1, y1, -10, 0, 0, 1, 0xFFFFFFFF, 1, 0}};
+            std::memcpy(model->vertexBuffer->Lock(0, 4), vertices, sizeof(vertices));
+            model->vertexBuffer->Unlock();
+            const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
+            model->indexBuffer->SetIndices(6, indices);
+            model->UpdateTriangleCount();
+            model->ComputeBoundingBox(model->boundingBox);
+            model->boundingBox.Update(true);
+        }
+    }
+
+    ~Engine()
+    {
+        models.reset();
+        shaders.reset();
+        cameras.reset();
+        renderSystem.reset();
+    }
+};
+
+Engine& Shared()
+{
+    static Engine engine;
+    return engine;
+}
+
+void ModelPass(benchmark::State& state)
+{
+    Engine& e = Shared();
+    if (!e.error.empty()) {
+        state.SkipWithError(e.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        e.models->Update();
+        e.models->Render();
+        e.device->ReadBackBuffer(e.frame);
+    }
+    state.counters["drawn"] = double(e.models->blendedList.size() + e.models->opaqueList.size());
+}
+
+void BareQuads(benchmark::State& state)
+{
+    Engine& e = Shared();
+    if (!e.error.empty()) {
+        state.SkipWithError(e.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+        if (!e.baseline->DrawFrame(e.quads, 0xFF000000, gfx::BaselineMode::ClientArrays, e.frame))
+            state.SkipWithError("bare drawing failed");
+}
+
+// 10,000 skinned vertices over four bones, four influences each; every
+// iteration moves the blend so the whole mesh is skinned again.
+void Skinning(benchmark::State& state)
+{
+    Engine& e = Shared();
+    if (!e.error.empty()) {
+        state.SkipWithError(e.error.c_str());
+        return;
+    }
+    tools::models::ModelRecord record = tools::models::MakeSkinnedQuad(4, 2, 4);
+    const tools::models::SkinnedVertex pattern = record.skinned[1];
+    record.skinned.assign(kSkinVertices, pattern);
+    for (uint32_t i = 0; i < kSkinVertices; ++i)
+        record.skinned[i].influences[0].position[0] = float(i % 100);
+    const std::string bytes = tools::models::EncodeModel(record);
+    auto file = FileBinary::FromMemory(L"skin.vem", bytes.data(), bytes.size());
+    Model model(ReadModelFile(*file, "skin.vem"), "skin.vem", ModelShown, false);
+    uint32_t step = 0;
+    for (auto _ : state) {
+        model.animationControl->position = float(step++ % 100) / 100.0f;
+        model.Update(false);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    platform::window::KeepVideoLoaded();
+    benchmark::RegisterBenchmark("ModelPass/1000", ModelPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BareQuads/1000", BareQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Skinning/10000x4", Skinning)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double pass = reporter.times["ModelPass/1000/real_time"];
+    const double floor = reporter.times["BareQuads/1000/real_time"];
+    if (pass > 0 && floor > 0)
+        std::printf("model pass / bare GL = %.2f (goal at most 1.30)\n", pass / floor);
+    benchmark::Shutdown();
+    return 0;
+}
