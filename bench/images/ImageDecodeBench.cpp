@@ -2,12 +2,13 @@
 // the bare library decode of the same bytes (goal: at most 1.3 times).
 #include "engine/files/FileBinary.h"
 #include "engine/images/Image.h"
+#include "tools/images/ImageWriters.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
 
-#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace VelkorEngine;
@@ -29,51 +30,17 @@ std::vector<uint8_t> Picture()
     return rgb;
 }
 
+std::vector<uint8_t> AsBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
 const std::vector<uint8_t>& JpegBytes()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> rgb = Picture();
-        jpeg_compress_struct info{};
-        jpeg_error_mgr error{};
-        info.err = jpeg_std_error(&error);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = info.image_height = kSide;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < kSide) {
-            JSAMPROW row = &rgb[size_t(info.next_scanline) * kSide * 3];
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        std::vector<uint8_t> out(buffer, buffer + size);
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return out;
-    }();
+    static const std::vector<uint8_t> bytes = AsBytes(tools::images::EncodeJpeg(Picture().data(), kSide, kSide, 3, 90));
     return bytes;
 }
 
 const std::vector<uint8_t>& PngBytes()
 {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> rgb = Picture();
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = image.height = kSide;
-        image.format = PNG_FORMAT_RGB;
-        png_alloc_size_t size = 0;
-        png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
-        std::vector<uint8_t> out(size);
-        png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
-        out.resize(size);
-        return out;
-    }();
+    static const std::vector<uint8_t> bytes = AsBytes(tools::images::EncodePng(Picture().data(), kSide, kSide, 3));
     return bytes;
 }
 

@@ -7,12 +7,11 @@
 // again only when a format changes.
 #include "tools/audio/SoundWriter.h"
 #include "tools/header/HeaderWriter.h"
+#include "tools/images/ImageWriters.h"
 #include "tools/materials/MaterialWriter.h"
 #include "tools/pack/PackWriter.h"
 #include "tools/textures/TextureWriters.h"
 #include "tools/video/VideoWriter.h"
-
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-// After the standard headers: the JPEG header needs FILE and size_t.
-#include <jpeglib.h>
 
 namespace {
 
@@ -156,62 +153,27 @@ std::string Tga(uint32_t width, uint32_t height, uint32_t bits, bool runLength)
     return out;
 }
 
-std::string Png(uint32_t width, uint32_t height, uint32_t format)
+// The picture with `channels` samples a pixel: RGB or RGBA, or the green
+// sample alone for grey.
+std::vector<uint8_t> Samples(uint32_t width, uint32_t height, uint32_t channels)
 {
     const std::vector<uint8_t> rgba = Picture(width, height);
     std::vector<uint8_t> pixels;
-    const uint32_t channels = PNG_IMAGE_SAMPLE_CHANNELS(format);
     for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
         for (uint32_t c = 0; c < channels; ++c)
             pixels.push_back(channels == 1 ? rgba[i * 4 + 1] : rgba[i * 4 + c]);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = format;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error("png encoding failed");
-    std::string out(size, '\0');
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr))
-        throw std::runtime_error("png encoding failed");
-    out.resize(size);
-    return out;
+    return pixels;
+}
+
+std::string Png(uint32_t width, uint32_t height, uint32_t channels)
+{
+    return tools::images::EncodePng(Samples(width, height, channels).data(), width, height, channels);
 }
 
 std::string Jpeg(uint32_t width, uint32_t height, bool grey, bool progressive)
 {
-    const std::vector<uint8_t> rgba = Picture(width, height);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(std::size_t(width) * 3);
-    while (info.next_scanline < height) {
-        const uint8_t* line = &rgba[std::size_t(info.next_scanline) * width * 4];
-        for (uint32_t x = 0; x < width; ++x)
-            for (uint32_t c = 0; c < (grey ? 1u : 3u); ++c)
-                row[x * (grey ? 1 : 3) + c] = grey ? line[x * 4 + 1] : line[x * 4 + c];
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&info, &p, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    const uint32_t channels = grey ? 1 : 3;
+    return tools::images::EncodeJpeg(Samples(width, height, channels).data(), width, height, channels, 75, progressive);
 }
 
 // A PVR file: 52-byte header, then the levels.
@@ -235,8 +197,8 @@ void Images()
     Seed("fuzz_image_bmp", "rgba_4x4.bmp", Bmp(4, 4, 32));
     Seed("fuzz_image_tga", "rgb_3x2.tga", Tga(3, 2, 24, false));
     Seed("fuzz_image_tga", "rgba_rle_4x2.tga", Tga(4, 2, 32, true));
-    Seed("fuzz_image_png", "rgba_3x2.png", Png(3, 2, PNG_FORMAT_RGBA));
-    Seed("fuzz_image_png", "grey_8x4.png", Png(8, 4, PNG_FORMAT_GRAY));
+    Seed("fuzz_image_png", "rgba_3x2.png", Png(3, 2, 4));
+    Seed("fuzz_image_png", "grey_8x4.png", Png(8, 4, 1));
     Seed("fuzz_image_jpeg", "rgb_16x8.jpg", Jpeg(16, 8, false, false));
     Seed("fuzz_image_jpeg", "grey_progressive_8x8.jpg", Jpeg(8, 8, true, true));
 }

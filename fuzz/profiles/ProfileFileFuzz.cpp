@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     try {
         profile.Load();
     } catch (const VelkorEngine::Error&) {
-        sandbox.log.ClearNewMessages();
+        sandbox.log.Clear();
         return 0;
     }
 
@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         std::memcmp(again.reserved, profile.reserved, sizeof profile.reserved) != 0 ||
         again.GetStoredChecksum() != again.ComputeFolderChecksum())
         __builtin_trap();
-    sandbox.log.ClearNewMessages();
+    sandbox.log.Clear();
     return 0;
 }

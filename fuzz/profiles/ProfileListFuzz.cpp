@@ -80,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // A third profile that did not load was moved aside, not lost.
     if (profileFile && profiles.size() == 2 && !fs::exists(sandbox.folder + "/profiles/zz_fuzzed.upf.damaged"))
         __builtin_trap();
-    sandbox.log.ClearNewMessages();
+    sandbox.log.Clear();
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
+#include "game_tools/sound/FrameTime.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/xml/XMLParser.h"
 
@@ -15,18 +15,6 @@ using VelkorEngine::ToWide;
 namespace GameTools {
 
 namespace {
-
-double FrameTimerNow()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->GetTime() : 0.0;
-}
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
 
 // A number of seconds that is not a number counts as none.
 float Seconds(const char* text)
@@ -42,7 +30,7 @@ float Seconds(const char* text)
 void PlaylistEntry::Start(float fadeTime)
 {
     if (isSilence) {
-        endTime = FrameTimerNow() + duration;
+        endTime = SoundFrameTime::Now() + duration;
         return;
     }
     if (library != nullptr)
@@ -52,7 +40,7 @@ void PlaylistEntry::Start(float fadeTime)
 bool PlaylistEntry::IsFinished() const
 {
     if (isSilence)
-        return FrameTimerNow() > endTime;
+        return SoundFrameTime::Now() > endTime;
     return library == nullptr || library->GetSoundState(soundName) == SoundLibrary::Stopped;
 }
 
@@ -136,7 +124,7 @@ void PlaylistPlayer::Update()
     if (empty || playState != Playing)
         return;
     if (leadInRunning) {
-        leadInElapsed += FrameStep();
+        leadInElapsed += SoundFrameTime::Step();
         if (leadInElapsed >= leadInDuration) {
             // The lead-in is over: the playlist begins with its first entry.
             leadInRunning = false;

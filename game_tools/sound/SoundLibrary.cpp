@@ -5,9 +5,9 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundManager.h"
+#include "game_tools/sound/FrameTime.h"
 #include "game_tools/xml/XMLParser.h"
 
 #include <cmath>
@@ -36,18 +36,6 @@ float ClampVolume(float value)
     return value > 1.0f ? 1.0f : value;
 }
 
-double FrameTimerNow()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->GetTime() : 0.0;
-}
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
-
 // One fade step: progress advances by dt / duration (a fade of no duration
 // completes at once) and the result lies between from and to. Returns true
 // when the fade has reached its end (progress then 1).
@@ -65,6 +53,21 @@ bool StepFade(float& progress, float from, float to, float duration, float dt, f
         return true;
     }
     return false;
+}
+
+// What becomes of an instance's sound when its own fade ends.
+enum class FadeEnd { Keep, Pause, Stop };
+
+// Starts the instance's own fade from `from` to `to` over `duration` seconds.
+void StartFade(SoundInstance& instance, float from, float to, float duration, FadeEnd end)
+{
+    instance.fading = true;
+    instance.fadeProgress = 0.0f;
+    instance.fadeFrom = from;
+    instance.fadeTo = to;
+    instance.fadeDuration = duration;
+    instance.stopAtFadeEnd = end == FadeEnd::Stop;
+    instance.pauseAtFadeEnd = end == FadeEnd::Pause;
 }
 
 // A narrow attribute value or the empty text.
@@ -293,7 +296,7 @@ void SoundLibrary::Update()
     SoundManager* manager = SoundManager::instance;
     if (manager == nullptr)
         return;
-    float dt = FrameStep();
+    float dt = SoundFrameTime::Step();
 
     for (auto& track : tracks)
         StepFade(track->fadeProgress, track->fadeFrom, track->fadeTo, track->fadeDuration, dt, track->fadeMultiplier);
@@ -337,7 +340,7 @@ void SoundLibrary::Play(const std::string& name, bool fadeIn, float fadeTime)
     SoundManager* manager = SoundManager::instance;
     if (manager == nullptr)
         return;
-    double now = FrameTimerNow();
+    double now = SoundFrameTime::Now();
 
     // The copy started longest ago; a copy never started comes first. Of
     // equal ones, the first in list order.
@@ -356,13 +359,7 @@ void SoundLibrary::Play(const std::string& name, bool fadeIn, float fadeTime)
     }
 
     if (fadeIn) {
-        chosen->fadeProgress = 0.0f;
-        chosen->fadeFrom = 0.0f;
-        chosen->fadeTo = 1.0f;
-        chosen->fadeDuration = fadeTime;
-        chosen->stopAtFadeEnd = false;
-        chosen->pauseAtFadeEnd = false;
-        chosen->fading = true;
+        StartFade(*chosen, 0.0f, 1.0f, fadeTime, FadeEnd::Keep);
         chosen->fadeVolume = 0.0f;
         chosen->ApplyVolume();
     }
@@ -383,13 +380,7 @@ void SoundLibrary::Pause(const std::string& name, bool fadeOut, float fadeTime)
             manager->Pause(instance->sound);
             continue;
         }
-        instance->fading = true;
-        instance->fadeProgress = 0.0f;
-        instance->fadeFrom = instance->fadeVolume;
-        instance->fadeTo = 0.0f;
-        instance->fadeDuration = fadeTime;
-        instance->stopAtFadeEnd = false;
-        instance->pauseAtFadeEnd = true;
+        StartFade(*instance, instance->fadeVolume, 0.0f, fadeTime, FadeEnd::Pause);
         instance->ApplyVolume();
     }
 }
@@ -410,13 +401,7 @@ void SoundLibrary::Stop(const std::string& name, bool fadeOut, float fadeTime)
             instance->fadeVolume = 1.0f;
             continue;
         }
-        instance->fading = true;
-        instance->fadeProgress = 0.0f;
-        instance->fadeFrom = instance->fadeVolume;
-        instance->fadeTo = 0.0f;
-        instance->fadeDuration = fadeTime;
-        instance->stopAtFadeEnd = true;
-        instance->pauseAtFadeEnd = false;
+        StartFade(*instance, instance->fadeVolume, 0.0f, fadeTime, FadeEnd::Stop);
     }
 }
 

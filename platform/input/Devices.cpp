@@ -7,6 +7,41 @@ namespace {
 
 std::size_t gBufferLimit = 1024;
 
+// Queues a transition in buffered mode; a full buffer takes nothing more and
+// marks the overflow instead.
+template <class Record>
+void Queue(std::deque<Record>& buffer, std::size_t bufferSize, bool& overflow, const Record& record)
+{
+    if (bufferSize == 0)
+        return;
+    if (buffer.size() >= bufferSize) {
+        overflow = true;
+        return;
+    }
+    buffer.push_back(record);
+}
+
+// Takes up to `capacity` queued transitions in order. An overflow is reported
+// once and empties the buffer, since what remains has gaps.
+template <class Record>
+ReadResult Take(std::deque<Record>& buffer, bool acquired, bool& overflow, Record* out, std::size_t capacity,
+                std::size_t& taken)
+{
+    taken = 0;
+    if (!acquired)
+        return ReadResult::NotAcquired;
+    if (overflow) {
+        overflow = false;
+        buffer.clear();
+        return ReadResult::Overflow;
+    }
+    while (taken < capacity && !buffer.empty()) {
+        out[taken++] = buffer.front();
+        buffer.pop_front();
+    }
+    return ReadResult::Ok;
+}
+
 } // namespace
 
 using platform::window::Event;
@@ -76,13 +111,7 @@ void Keyboard::OnInput(const Event& event)
     if (state_[event.keyCode] == value)
         return;
     state_[event.keyCode] = value;
-    if (bufferSize_ == 0)
-        return;
-    if (buffer_.size() >= bufferSize_) {
-        overflow_ = true;
-        return;
-    }
-    buffer_.push_back(KeyRecord{event.keyCode, down});
+    Queue(buffer_, bufferSize_, overflow_, KeyRecord{event.keyCode, down});
 }
 
 void Keyboard::ClearState()
@@ -93,19 +122,7 @@ void Keyboard::ClearState()
 
 ReadResult Keyboard::Read(KeyRecord* out, std::size_t capacity, std::size_t& taken)
 {
-    taken = 0;
-    if (!acquired_)
-        return ReadResult::NotAcquired;
-    if (overflow_) {
-        overflow_ = false;
-        buffer_.clear();
-        return ReadResult::Overflow;
-    }
-    while (taken < capacity && !buffer_.empty()) {
-        out[taken++] = buffer_.front();
-        buffer_.pop_front();
-    }
-    return ReadResult::Ok;
+    return Take(buffer_, acquired_, overflow_, out, capacity, taken);
 }
 
 bool Keyboard::ReadState(std::array<uint8_t, 256>& state) const
@@ -126,13 +143,7 @@ void Mouse::OnInput(const Event& event)
         return;
     bool down = event.type == EventType::MouseButtonDown;
     state_[static_cast<std::size_t>(event.button)] = down ? 0x80 : 0x00;
-    if (bufferSize_ == 0)
-        return;
-    if (buffer_.size() >= bufferSize_) {
-        overflow_ = true;
-        return;
-    }
-    buffer_.push_back(ButtonRecord{static_cast<uint8_t>(event.button), down});
+    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{static_cast<uint8_t>(event.button), down});
 }
 
 void Mouse::ClearState()
@@ -143,19 +154,7 @@ void Mouse::ClearState()
 
 ReadResult Mouse::Read(ButtonRecord* out, std::size_t capacity, std::size_t& taken)
 {
-    taken = 0;
-    if (!acquired_)
-        return ReadResult::NotAcquired;
-    if (overflow_) {
-        overflow_ = false;
-        buffer_.clear();
-        return ReadResult::Overflow;
-    }
-    while (taken < capacity && !buffer_.empty()) {
-        out[taken++] = buffer_.front();
-        buffer_.pop_front();
-    }
-    return ReadResult::Ok;
+    return Take(buffer_, acquired_, overflow_, out, capacity, taken);
 }
 
 bool Mouse::ReadState(std::array<uint8_t, kButtons>& buttons) const

@@ -1,12 +1,12 @@
 #include "engine/files/FileBinary.h"
 #include "engine/images/Image.h"
 #include "support/TempFolder.h"
+#include "tools/images/ImageWriters.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -112,54 +112,22 @@ void ExpectPicture(const Image& image)
             EXPECT_EQ(std::memcmp(image.Pixels() + (y * 3 + x) * n, kPicture[1 - y][x], 3), 0) << x << "," << y;
 }
 
-Bytes Png(const uint8_t* pixels, uint32_t w, uint32_t h, uint32_t format)
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// `channels` samples a pixel: 2 grey and alpha, 3 RGB.
+Bytes Png(const uint8_t* pixels, uint32_t w, uint32_t h, uint32_t channels)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = format;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr);
-    Bytes out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr));
-    out.resize(size);
-    return out;
+    return AsBytes(tools::images::EncodePng(pixels, w, h, channels));
 }
 
 Bytes Jpeg(uint32_t w, uint32_t h)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = w;
-    info.image_height = h;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(w * 3);
-    while (info.next_scanline < h) {
-        // Top half red, bottom half blue.
-        for (uint32_t x = 0; x < w; ++x) {
-            const bool top = info.next_scanline < h / 2;
-            row[x * 3] = top ? 255 : 0;
-            row[x * 3 + 1] = 0;
-            row[x * 3 + 2] = top ? 0 : 255;
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&info, &p, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    // Top half red, bottom half blue.
+    Bytes rgb(std::size_t(w) * h * 3, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            rgb[(std::size_t(y) * w + x) * 3 + (y < h / 2 ? 0 : 2)] = 255;
+    return AsBytes(tools::images::EncodeJpeg(rgb.data(), w, h, 3, 95));
 }
 
 } // namespace
@@ -280,7 +248,7 @@ TEST(PngReader, ExpandsGreyWithTransparencyAndKeepsRowsBottomUp)
     // image with an alpha channel; the reader must expand it to RGBA.
     const uint8_t greyAlpha[2 * 2 * 2] = {10, 255, 20, 128, 30, 0, 40, 255};
     Image image;
-    ASSERT_TRUE(Read(ReadPNG, Png(greyAlpha, 2, 2, PNG_FORMAT_GA), image));
+    ASSERT_TRUE(Read(ReadPNG, Png(greyAlpha, 2, 2, 2), image));
     ASSERT_EQ(image.bits, 32u);
     // PNG row 0 (10, 20) is the top: image row 1.
     const uint8_t top[8] = {10, 10, 10, 255, 20, 20, 20, 128};
@@ -288,7 +256,7 @@ TEST(PngReader, ExpandsGreyWithTransparencyAndKeepsRowsBottomUp)
 
     const uint8_t rgb[3 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128};
     Image colour;
-    ASSERT_TRUE(Read(ReadPNG, Png(rgb, 3, 2, PNG_FORMAT_RGB), colour));
+    ASSERT_TRUE(Read(ReadPNG, Png(rgb, 3, 2, 3), colour));
     EXPECT_EQ(colour.bits, 24u);
     ExpectPicture(colour);
 }
@@ -327,7 +295,7 @@ TEST(PngReader, TransparencyChunkBecomesAlpha)
 TEST(PngReader, DamagedDataFailsQuietly)
 {
     const uint8_t rgb[3] = {1, 2, 3};
-    Bytes truncated = Png(rgb, 1, 1, PNG_FORMAT_RGB);
+    Bytes truncated = Png(rgb, 1, 1, 3);
     truncated.resize(truncated.size() / 2);
     Image image;
     EXPECT_FALSE(Read(ReadPNG, truncated, image));

@@ -1,7 +1,6 @@
 #include "engine/lights/LightManager.h"
 
-#include "engine/render/RenderSystem_D3D8.h"
-#include "platform/gfx/RecordingDevice.h"
+#include "support/RecordingRenderSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +11,9 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-class Lights : public ::testing::Test {
+class Lights : public ::testing::Test, protected testsupport::RecordingRenderSystem {
 protected:
-    Lights()
-    {
-        renderSystem = std::make_unique<RenderSystem_D3D8>(
-            [this](const gfx::PresentParameters& parameters, gfx::Result& result) {
-                auto made = std::make_unique<gfx::RecordingDevice>(parameters);
-                device = made.get();
-                result = gfx::Result::Ok;
-                return made;
-            });
-        RenderSystem::instance = renderSystem.get();
-        renderSystem->force = false;
-        device->ClearCalls();
-    }
-
-    gfx::RecordingDevice* device = nullptr;
-    std::unique_ptr<RenderSystem_D3D8> renderSystem;
+    Lights() { RenderSystem::instance = renderSystem.get(); }
 };
 
 TEST_F(Lights, AmbientColourReachesTheDeviceOnlyWhenItChanges)

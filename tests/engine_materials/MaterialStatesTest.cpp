@@ -1,8 +1,7 @@
 #include "engine/materials/MaterialStates.h"
 
 #include "engine/materials/ShaderDescriptor.h"
-#include "engine/render/RenderSystem_D3D8.h"
-#include "platform/gfx/RecordingDevice.h"
+#include "support/RecordingRenderSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +12,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-class MaterialStates : public ::testing::Test {
-protected:
-    MaterialStates()
-    {
-        renderSystem = std::make_unique<RenderSystem_D3D8>(
-            [this](const gfx::PresentParameters& parameters, gfx::Result& result) {
-                auto made = std::make_unique<gfx::RecordingDevice>(parameters);
-                device = made.get();
-                result = gfx::Result::Ok;
-                return made;
-            });
-        renderSystem->force = false;
-        device->ClearCalls();
-    }
-
-    gfx::RecordingDevice* device = nullptr;
-    std::unique_ptr<RenderSystem_D3D8> renderSystem;
-};
+class MaterialStates : public ::testing::Test, protected testsupport::RecordingRenderSystem {};
 
 TEST_F(MaterialStates, UnusedStagesAreClearedOnceThroughTheCache)
 {

@@ -1,7 +1,7 @@
 // The sound manager over a recording sound system whose sounds share a fixed
 // number of voices.
-#include "engine/sound/Sound.h"
 #include "engine/sound/SoundManager.h"
+#include "support/RecordingSoundSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -12,84 +12,12 @@ using namespace VelkorEngine;
 
 namespace {
 
-class FakeSystem;
+using FakeSound = testsupport::RecordingSound;
 
-class FakeSound : public Sound {
-public:
-    FakeSound(FakeSystem& system, const std::string& name);
-    ~FakeSound() override;
-    bool Play() override;
-    void Pause() override
-    {
-        Record("pause");
-        state = Paused;
-    }
-    void Stop() override
-    {
-        Record("stop");
-        state = Stopped;
-    }
-    int32_t GetState() override { return state; }
-
-    int32_t state = Stopped;
-
-private:
-    void Record(const std::string& what);
-    FakeSystem& system;
+// Sixteen voices unless a test says otherwise.
+struct FakeSystem : testsupport::RecordingSoundSystem {
+    FakeSystem() { voices = 16; }
 };
-
-class FakeSystem : public SoundSystem {
-public:
-    FakeSystem() { instance = this; }
-    Sound* CreateSound(const std::string& fileName, bool, int32_t) override
-    {
-        return new FakeSound(*this, fileName);
-    }
-    Sound* CreateSoundCopy(Sound*) override { return nullptr; }
-    SoundBuffer* CreateBuffer(const std::string&, uint8_t*, int32_t) override { return nullptr; }
-    SoundBuffer* CreateBufferCopy(SoundBuffer*, uint8_t*) override { return nullptr; }
-
-    std::string Calls()
-    {
-        std::string all;
-        for (const std::string& call : calls)
-            all += (all.empty() ? "" : ", ") + call;
-        calls.clear();
-        return all;
-    }
-
-    std::vector<std::string> calls;
-    std::vector<FakeSound*> sounds;
-    int voices = 16;
-};
-
-FakeSound::FakeSound(FakeSystem& s, const std::string& name) : Sound(name, false, nullptr, 0), system(s)
-{
-    system.sounds.push_back(this);
-}
-
-FakeSound::~FakeSound() { std::erase(system.sounds, this); }
-
-void FakeSound::Record(const std::string& what) { system.calls.push_back(what + " " + fileName); }
-
-bool FakeSound::Play()
-{
-    Record("play");
-    if (state == Paused) {
-        state = Playing;
-        return true;
-    }
-    int busy = 0;
-    for (FakeSound* other : system.sounds)
-        if (other != this && other->state != Stopped)
-            ++busy;
-    if (busy >= system.voices) {
-        state = Stopped;
-        return false;
-    }
-    state = Playing;
-    return true;
-}
 
 class SoundManagerTest : public ::testing::Test {
 protected:

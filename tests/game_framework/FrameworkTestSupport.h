@@ -1,13 +1,11 @@
 #pragma once
-// Shared pieces of the framework tests: a captured log, a file manager over a
-// temporary folder, the smallest concrete profile and profile list, and a
-// helper that runs the child program.
-#include "engine/core/Helpers.h"
-#include "engine/core/MessageManager.h"
-#include "engine/files/FileManager.h"
-#include "game_framework/ProfileBase.h"
-#include "game_framework/ProfileManagerBase.h"
-#include "support/TempFolder.h"
+// Shared pieces of the framework tests: a per-user folder with a captured log
+// and a file manager over it, a profile and profile list, and a helper that
+// runs the child program.
+#include "engine/core/Errors.h"
+#include "engine/files/FileBinary.h"
+#include "support/StatelessProfile.h"
+#include "support/TempUserFolder.h"
 
 #include <spawn.h>
 #include <string>
@@ -18,44 +16,17 @@ extern char** environ;
 
 namespace frameworktest {
 
-class LogCapture {
-public:
-    LogCapture() : log(L"Test", L"", false, false, L"") { VelkorEngine::MessageManager::instance = &log; }
-
-    std::vector<std::wstring> Texts(int32_t kind) const
-    {
-        std::vector<std::wstring> out;
-        for (const VelkorEngine::LogMessage* message : log.newMessages)
-            if (message->kind == kind)
-                out.push_back(message->text);
-        return out;
-    }
-    std::vector<std::wstring> Errors() const { return Texts(3); }
-    void Clear() { log.ClearNewMessages(); }
-
-    VelkorEngine::MessageManager log;
-};
-
-// A temporary per-user folder with the file manager published over it.
-struct Sandbox {
-    Sandbox() : files(VelkorEngine::Utf8ToWide(temp.Path()), false) { VelkorEngine::FileManager::instance = &files; }
-
-    std::wstring Base() const { return VelkorEngine::Utf8ToWide(temp.Path()); }
+// A temporary per-user folder with the log and the file manager published
+// over it.
+struct Sandbox : testsupport::TempUserFolder {
     std::string ProfilesOs() const { return temp.Path() + "/profiles"; }
-
-    testsupport::TempFolder temp;
-    LogCapture log;
-    VelkorEngine::FileManager files;
 };
 
-class TestProfile : public GameFramework::ProfileBase {
+// A profile whose save can be made to fail after the header and fields are
+// written, as a full disk would.
+class TestProfile : public testsupport::StatelessProfile {
 public:
-    using ProfileBase::ProfileBase;
-    void SaveSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void LoadSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void StoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void RestoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void FlushSceneStates() override {}
+    using StatelessProfile::StatelessProfile;
     void Write(VelkorEngine::FileBinary& file) override
     {
         ProfileBase::Write(file);
@@ -65,14 +36,7 @@ public:
     bool failWrite = false;
 };
 
-class TestProfileManager : public GameFramework::ProfileManagerBase {
-public:
-    using ProfileManagerBase::ProfileManagerBase;
-    GameFramework::ProfileBase* CreateProfile(int32_t mode, const std::wstring& name) override
-    {
-        return new TestProfile(baseFolder, mode, name);
-    }
-};
+using TestProfileManager = testsupport::ProfileListOf<TestProfile>;
 
 // Runs the child program with the arguments; returns the wait status.
 inline int RunChild(const std::vector<std::string>& arguments)

@@ -1,7 +1,7 @@
 #include "game_tools/expressions/LogicalExpression.h"
 
-#include "LogCapture.h"
 #include "engine/core/Helpers.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/files/FileManager.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "tools/pack/PackWriter.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
-#include "LogCapture.h"
 
 extern "C" {
 #include <lua5.1/lauxlib.h>

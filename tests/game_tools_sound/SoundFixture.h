@@ -8,11 +8,11 @@
 #include "engine/core/Paths.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
-#include "engine/sound/Sound.h"
 #include "engine/sound/SoundManager.h"
 #include "engine_core/FakeClock.h"
 #include "game_tools/sound/SoundLibrary.h"
-#include "game_tools_misc/LogCapture.h"
+#include "support/LogCapture.h"
+#include "support/RecordingSoundSystem.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,81 +24,8 @@
 
 namespace soundtest {
 
-class RecordingSystem;
-
-// A sound whose state follows the calls it gets; it never ends by itself
-// (a test ends it by setting `state`).
-class RecordingSound : public VelkorEngine::Sound {
-public:
-    RecordingSound(RecordingSystem& system, const std::string& name, bool sample, int32_t value);
-    ~RecordingSound() override;
-
-    bool Play() override
-    {
-        Record("play");
-        state = Playing;
-        ++plays;
-        return true;
-    }
-    void Pause() override
-    {
-        Record("pause");
-        state = Paused;
-    }
-    void Stop() override
-    {
-        Record("stop");
-        state = Stopped;
-    }
-    int32_t GetState() override { return state; }
-    void SetStartTime(float seconds) override { startTime = seconds; }
-    float GetPlayTime() override { return playTime; }
-
-    int32_t state = Stopped;
-    bool sample = false;
-    int plays = 0;
-    float startTime = 0.0f;
-    float playTime = 0.0f;
-
-private:
-    void Record(const std::string& what);
-    RecordingSystem& system;
-};
-
-class RecordingSystem : public VelkorEngine::SoundSystem {
-public:
-    RecordingSystem() { instance = this; }
-    VelkorEngine::Sound* CreateSound(const std::string& fileName, bool sample, int32_t value) override
-    {
-        return new RecordingSound(*this, fileName, sample, value);
-    }
-    VelkorEngine::Sound* CreateSoundCopy(VelkorEngine::Sound*) override { return nullptr; }
-    VelkorEngine::SoundBuffer* CreateBuffer(const std::string&, uint8_t*, int32_t) override { return nullptr; }
-    VelkorEngine::SoundBuffer* CreateBufferCopy(VelkorEngine::SoundBuffer*, uint8_t*) override { return nullptr; }
-
-    // The calls since the last look, comma separated.
-    std::string Calls()
-    {
-        std::string all;
-        for (const std::string& call : calls)
-            all += (all.empty() ? "" : ", ") + call;
-        calls.clear();
-        return all;
-    }
-
-    std::vector<std::string> calls;
-    std::vector<RecordingSound*> sounds;
-};
-
-inline RecordingSound::RecordingSound(RecordingSystem& s, const std::string& name, bool isSample, int32_t val)
-    : Sound(name, false, nullptr, val), sample(isSample), system(s)
-{
-    system.sounds.push_back(this);
-}
-
-inline RecordingSound::~RecordingSound() { std::erase(system.sounds, this); }
-
-inline void RecordingSound::Record(const std::string& what) { system.calls.push_back(what + " " + fileName); }
+using RecordingSound = testsupport::RecordingSound;
+using RecordingSystem = testsupport::RecordingSoundSystem;
 
 class SoundFixture : public ::testing::Test {
 protected:

@@ -1,12 +1,10 @@
 // Video files and their seek tables over generated Theora videos, the picture
 // conversions on hand-made planes, and the player's saved-state record.
 #include "engine/core/Helpers.h"
-#include "engine/core/MessageManager.h"
-#include "engine/files/FileManager.h"
 #include "game_tools/video/VideoConversion.h"
 #include "game_tools/video/VideoFile.h"
 #include "game_tools/video/VideoPlayerState.h"
-#include "support/TempFolder.h"
+#include "support/TempUserFolder.h"
 #include "tools/audio/SoundWriter.h"
 #include "tools/video/VideoWriter.h"
 
@@ -25,26 +23,15 @@ using VelkorEngine::FatalError;
 
 namespace {
 
-struct Services {
-    Services()
-        : log(L"Test", L"", false, false, L""),
-          files(VelkorEngine::Utf8ToWide(folder.Path()), false)
-    {
-        VelkorEngine::MessageManager::instance = &log;
-        VelkorEngine::FileManager::instance = &files;
-    }
+// A temporary data folder with the log and the file manager over it.
+struct Services : testsupport::TempUserFolder {
     std::vector<std::string> Messages(int32_t kind) const
     {
         std::vector<std::string> out;
-        for (auto* message : log.newMessages)
-            if (message->kind == kind)
-                out.push_back(VelkorEngine::ToNarrow(message->text));
+        for (const std::wstring& text : log.Texts(kind))
+            out.push_back(VelkorEngine::ToNarrow(text));
         return out;
     }
-
-    testsupport::TempFolder folder;
-    VelkorEngine::MessageManager log;
-    VelkorEngine::FileManager files;
 };
 
 // 6 s of flat frames at 8 frames per second, key frames every 2 s.
@@ -333,7 +320,7 @@ TEST(VideoFileOpen, MissingIsFatalAndBrokenFilesAreFormatErrors)
         {"other stream only", vorbisOnly},
     };
     for (const auto& c : cases) {
-        s.folder.Write("videos/bad.ogv", c.bytes);
+        s.temp.Write("videos/bad.ogv", c.bytes);
         try {
             VideoFile file("videos\\bad.ogv");
             ADD_FAILURE() << c.what << " was accepted";
@@ -346,7 +333,7 @@ TEST(VideoFileOpen, MissingIsFatalAndBrokenFilesAreFormatErrors)
 TEST(VideoFileDecode, WithoutSeekFilePlaysFromTheStartToTheEnd)
 {
     Services s;
-    s.folder.Write("videos/clip.ogv", FlatVideo().bytes);
+    s.temp.Write("videos/clip.ogv", FlatVideo().bytes);
     VideoFile video("videos\\clip.ogv");
     EXPECT_EQ(s.Messages(3), std::vector<std::string>{"\n(VideoFile::LoadSeekFile): File 'videos\\clip.vkf' not found!"});
     EXPECT_EQ(video.codedWidth, 32u);
@@ -395,8 +382,8 @@ TEST(VideoFileDecode, SkipsAnInterleavedAudioStream)
     options.keyFrameInterval = 8;
     options.audio = true;
     const tools::video::EncodedVideo encoded = tools::video::EncodeTheora(options, tools::video::FlatFrame);
-    s.folder.Write("v.ogv", encoded.bytes);
-    s.folder.Write("v.vkf", tools::video::MakeSeekFile(encoded.keyFrames));
+    s.temp.Write("v.ogv", encoded.bytes);
+    s.temp.Write("v.vkf", tools::video::MakeSeekFile(encoded.keyFrames));
     VideoFile video("v.ogv");
     ASSERT_TRUE(video.hasSeekTable);
     EXPECT_EQ(video.seekTable.size(), 3u);
@@ -417,8 +404,8 @@ struct SeekFixture : ::testing::Test {
                 keys.push_back(k);
         ASSERT_EQ(keys.size(), 3u);
         ASSERT_EQ(FlatVideo().keyFrames.size(), 3u); // frames between are inter frames
-        s.folder.Write("clip.ogv", FlatVideo().bytes);
-        s.folder.Write("clip.vkf", tools::video::MakeSeekFile(keys));
+        s.temp.Write("clip.ogv", FlatVideo().bytes);
+        s.temp.Write("clip.vkf", tools::video::MakeSeekFile(keys));
         video = std::make_unique<VideoFile>("clip.ogv");
     }
     Services s;
@@ -479,13 +466,13 @@ TEST(VideoFileAlpha, VideosOfDifferentSizesAreRefusedAsAlphaSource)
     tools::video::VideoOptions options;
     options.frames = 2;
     options.width = 64;
-    s.folder.Write("a.ogv", tools::video::EncodeTheora(options, tools::video::FlatFrame).bytes);
+    s.temp.Write("a.ogv", tools::video::EncodeTheora(options, tools::video::FlatFrame).bytes);
     options.width = 48;
-    s.folder.Write("b.ogv", tools::video::EncodeTheora(options, tools::video::FlatFrame).bytes);
+    s.temp.Write("b.ogv", tools::video::EncodeTheora(options, tools::video::FlatFrame).bytes);
     VideoFile colour("a.ogv");
     VideoFile alpha("b.ogv");
     VideoFile same("a.ogv");
-    s.log.ClearNewMessages();
+    s.log.Clear();
     EXPECT_TRUE(AlphaVideoMatches(colour, same));
     EXPECT_FALSE(AlphaVideoMatches(colour, alpha));
     EXPECT_EQ(s.Messages(3),

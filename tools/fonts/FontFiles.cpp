@@ -119,30 +119,7 @@ std::string WriteFnt(const FntFile& font)
     return BuildHeaderFile("VEFNT", version, false, body);
 }
 
-std::string WriteSrf(const SrfMaterial& material)
-{
-    std::string body;
-    PutU8(body, material.filtering ? 1 : 0);
-    PutU8(body, material.alphaBlend ? 1 : 0);
-    PutU32(body, material.blendSource);
-    PutU32(body, material.blendDestination);
-    PutU32(body, CountOf(material.layers.size(), "layers"));
-    for (const SrfLayer& layer : material.layers) {
-        if (layer.textureName.size() > 254)
-            throw std::invalid_argument("texture name too long: " + layer.textureName);
-        PutU8(body, layer.mipMaps ? 1 : 0);
-        PutU32(body, layer.kind);
-        PutU32(body, layer.columns);
-        PutU32(body, layer.rows);
-        PutU16(body, layer.frameCount);
-        PutF32(body, layer.framesPerSecond);
-        PutU32(body, layer.wrap);
-        PutU8(body, static_cast<uint8_t>(layer.textureName.size() + 1));
-        body += layer.textureName;
-        PutU8(body, 0);
-    }
-    return BuildHeaderFile("VESRF", 302, false, body);
-}
+std::string WriteSrf(const SrfMaterial& material) { return tools::materials::EncodeMaterial(material, 302); }
 
 namespace {
 

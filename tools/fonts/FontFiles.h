@@ -2,6 +2,8 @@
 // Writers of the files a GUI font is made of: the glyph file ".fnt", the
 // material ".srf" the glyphs are drawn with, the glyph texture as PNG and the
 // metrics "font.xml". Used by the font baker, the content build and tests.
+#include "tools/materials/MaterialWriter.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,28 +54,14 @@ bool FitsVersion300Key(uint16_t code);
 // than the format can count.
 std::string WriteFnt(const FntFile& font);
 
-// One texture layer of a material.
-struct SrfLayer {
-    bool mipMaps = false;
-    uint32_t kind = 0; // 0 single texture, 1 grid atlas, 2 frame files
-    uint32_t columns = 1;
-    uint32_t rows = 1;
-    uint16_t frameCount = 1;
-    float framesPerSecond = 0.0f;
-    uint32_t wrap = 0;       // non-zero: repeat; 0: clamp to the edge
-    std::string textureName; // without extension; relative to the material's folder unless it holds a "\"
-};
-
-struct SrfMaterial {
-    bool filtering = true;
-    bool alphaBlend = false;
-    uint32_t blendSource = 0;
-    uint32_t blendDestination = 0;
-    std::vector<SrfLayer> layers;
-};
+// The material the glyphs are drawn with, in the records of the material
+// writer.
+using SrfLayer = tools::materials::LayerRecord;
+using SrfMaterial = tools::materials::MaterialRecord;
 
 // The bytes of a version-302 material file. Throws std::invalid_argument for
-// a texture name longer than 254 bytes.
+// a texture name that cannot be stored (longer than 254 bytes, or holding a
+// zero byte).
 std::string WriteSrf(const SrfMaterial& material);
 
 // An 8-bit RGBA PNG of `rgba` (rows top-down, as PNG stores them). Throws

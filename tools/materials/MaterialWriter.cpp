@@ -1,5 +1,7 @@
 #include "tools/materials/MaterialWriter.h"
 
+#include "tools/header/HeaderWriter.h"
+
 #include <cstring>
 #include <fstream>
 
@@ -32,33 +34,27 @@ void PutF32(std::string& out, float v)
 
 std::string EncodeMaterial(const MaterialRecord& material, uint32_t version)
 {
-    std::string out;
-    PutU32(out, 0); // total size, filled in below
-    out += "VESRF";
-    PutU32(out, version);
-    PutU8(out, material.filtering ? 1 : 0);
-    PutU8(out, material.alphaBlend ? 1 : 0);
-    PutU32(out, material.blendSource);
-    PutU32(out, material.blendDestination);
-    PutU32(out, uint32_t(material.layers.size()));
+    std::string body;
+    PutU8(body, material.filtering ? 1 : 0);
+    PutU8(body, material.alphaBlend ? 1 : 0);
+    PutU32(body, material.blendSource);
+    PutU32(body, material.blendDestination);
+    PutU32(body, uint32_t(material.layers.size()));
     for (const LayerRecord& layer : material.layers) {
         if (layer.textureName.size() > 254 || layer.textureName.find('\0') != std::string::npos)
             throw std::invalid_argument("texture name cannot be stored: '" + layer.textureName + "'");
-        PutU8(out, layer.mipMaps ? 1 : 0);
-        PutU32(out, layer.kind);
-        PutU32(out, layer.columns);
-        PutU32(out, layer.rows);
-        PutU16(out, layer.frameCount);
-        PutF32(out, layer.framesPerSecond);
-        PutU32(out, layer.wrap);
-        PutU8(out, uint8_t(layer.textureName.size() + 1));
-        out += layer.textureName;
-        out.push_back('\0');
+        PutU8(body, layer.mipMaps ? 1 : 0);
+        PutU32(body, layer.kind);
+        PutU32(body, layer.columns);
+        PutU32(body, layer.rows);
+        PutU16(body, layer.frameCount);
+        PutF32(body, layer.framesPerSecond);
+        PutU32(body, layer.wrap);
+        PutU8(body, uint8_t(layer.textureName.size() + 1));
+        body += layer.textureName;
+        body.push_back('\0');
     }
-    const uint32_t size = uint32_t(out.size());
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char(uint8_t(size >> (8 * i)));
-    return out;
+    return VelkorTools::BuildHeaderFile("VESRF", version, false, body);
 }
 
 bool WriteMaterialFile(const std::string& osPath, const MaterialRecord& material)

@@ -16,8 +16,8 @@ struct LayerRecord {
     uint32_t rows = 1;
     uint16_t frameCount = 1;
     float framesPerSecond = 0.0f;
-    uint32_t wrap = 0;
-    std::string textureName;    // at most 254 bytes, no zero byte
+    uint32_t wrap = 0;          // non-zero: repeat; 0: clamp to the edge
+    std::string textureName;    // without extension; at most 254 bytes, no zero byte
 };
 
 struct MaterialRecord {

@@ -1,7 +1,9 @@
 #pragma once
-// A log without a file that collects the messages of one test.
+// A log without a file that collects the messages of one test. It publishes
+// itself as the log while it lives.
 #include "engine/core/MessageManager.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ class LogCapture {
 public:
     LogCapture() : log(L"Test", L"", false, false, L"") { VelkorEngine::MessageManager::instance = &log; }
 
+    // The texts of the messages of one kind, oldest first.
     std::vector<std::wstring> Texts(int32_t kind) const
     {
         std::vector<std::wstring> out;
