@@ -1,0 +1,456 @@
+#include "engine/gui/GUIManager.h"
+
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIEditBox.h"
+#include "engine/gui/GUIFont.h"
+#include "engine/gui/GUIScrollArea.h"
+#include "engine/gui/GUISlider.h"
+#include "engine/gui/GUISoundManager.h"
+#include "engine/gui/GUITextLabel.h"
+#include "engine/gui/GUITextLabelGroupManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "engine/input/Controls_DI8.h"
+#include "engine/materials/ShaderDescriptor.h"
+#include "engine/models/Model.h"
+#include "engine/render/Camera.h"
+#include "engine/window/Window.h"
+#include "engine/window/Window_WinOS.h"
+#include "platform/window/NativeWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VelkorEngine {
+
+namespace {
+
+class SystemPointerDevice : public GUIPointerDevice {
+public:
+    bool GetClientPosition(float& x, float& y) override
+    {
+        if (auto* controls = dynamic_cast<Controls_DI8*>(Controls::instance)) {
+            controls->GetClientCursorPosition(x, y);
+            return x >= 0.0f && y >= 0.0f;
+        }
+        auto* window = dynamic_cast<Window_WinOS*>(Window::instance);
+        int px = 0;
+        int py = 0;
+        if (window == nullptr || window->GetNativeWindow() == nullptr ||
+            !window->GetNativeWindow()->PointerPosition(px, py))
+            return false;
+        x = float(px);
+        y = float(py);
+        return true;
+    }
+
+    void SetClientPosition(int32_t x, int32_t y) override
+    {
+        auto* window = dynamic_cast<Window_WinOS*>(Window::instance);
+        if (window != nullptr && window->GetNativeWindow() != nullptr)
+            window->GetNativeWindow()->WarpPointer(x, y);
+    }
+};
+
+// The visible area of the GUI camera: left, bottom, width, height.
+struct Area {
+    float left = 0.0f, bottom = 0.0f, width = 1.0f, height = 1.0f;
+};
+
+Area VisibleArea(const Camera* camera)
+{
+    Area area;
+    if (camera == nullptr)
+        return area;
+    area.left = camera->visibleArea.left;
+    area.bottom = camera->visibleArea.bottom;
+    area.width = camera->visibleArea.right - camera->visibleArea.left;
+    area.height = camera->visibleArea.top - camera->visibleArea.bottom;
+    return area;
+}
+
+// Add 0.5 and truncate towards zero.
+float RoundHalfUp(float value)
+{
+    return std::trunc(value + 0.5f);
+}
+
+} // namespace
+
+std::unique_ptr<GUIPointerDevice> MakeSystemPointerDevice()
+{
+    return std::make_unique<SystemPointerDevice>();
+}
+
+GUIManager::GUIManager(std::unique_ptr<GUIPointerDevice> pointer)
+    : pointerDevice(pointer ? std::move(pointer) : MakeSystemPointerDevice())
+{
+    if (CameraManager::instance != nullptr) {
+        guiCamera = CameraManager::instance->CreateCamera(1);
+        if (guiCamera != nullptr) {
+            guiCamera->nearPlane = CameraNear;
+            guiCamera->farPlane = CameraFar;
+        }
+    }
+    fontManager = new GUIFontManager(guiCamera);
+    soundManager = new GUISoundManager;
+
+    rootWindow = CreateEmptyWindow(nullptr);
+    const float d = rootWindow->depth;
+    frontLayerRoot = CreateEmptyWindow(rootWindow);
+    middleLayerRoot = CreateEmptyWindow(rootWindow);
+    backLayerRoot = CreateEmptyWindow(rootWindow);
+    frontLayerRoot->SetLayer(int32_t(std::trunc((d + 400.0f) / kGUILayerStep)));
+    middleLayerRoot->SetLayer(int32_t(std::trunc((d + 250.0f) / kGUILayerStep)));
+    backLayerRoot->SetLayer(int32_t(std::trunc((d + 100.0f) / kGUILayerStep)));
+
+    defaultDescriptor = std::make_unique<ShaderDescriptor>();
+    for (int i = 0; i < 2; ++i) {
+        GUIWindow* bar = CreateWindow(Vector2{}, Vector2{}, nullptr, defaultDescriptor.get(), nullptr);
+        bar->SetColor(0.0f, 0.0f, 0.0f, 1.0f);
+        bar->visible = false;
+        bar->UpdateVisible();
+        sideBars.push_back(bar);
+    }
+
+    SetVirtualSize(4.0f, 3.0f);
+    cursorMoved = false;
+    hardLineBreak = false;
+    fallbackPosition = Vector2{FallbackPoint, FallbackPoint};
+    // Before the first input pass the pointer is nowhere on the screen.
+    pointerPositions.assign(PointerCount, fallbackPosition);
+    labelGroupManager = new GUITextLabelGroupManager;
+}
+
+void GUIManager::ReleaseWindow(GUIWindow* window)
+{
+    if (window == nullptr)
+        return;
+    windows.Remove(window);
+    RemoveModalWindow(window);
+    delete window;
+}
+
+GUIManager::~GUIManager()
+{
+    ReleaseWindow(rootWindow);
+    ReleaseWindow(frontLayerRoot);
+    ReleaseWindow(middleLayerRoot);
+    ReleaseWindow(backLayerRoot);
+    for (GUIWindow* bar : sideBars)
+        ReleaseWindow(bar);
+    sideBars.clear();
+    rootWindow = frontLayerRoot = middleLayerRoot = backLayerRoot = nullptr;
+
+    // The labels outlive the group manager: they must not reach it.
+    for (std::size_t i = 0; i < textLabels.Size(); ++i)
+        textLabels[i]->labelGroupManager = nullptr;
+    delete labelGroupManager;
+    labelGroupManager = nullptr;
+    delete fontManager;
+    fontManager = nullptr;
+    delete soundManager;
+    soundManager = nullptr;
+    for (std::size_t i = 0; i < buttons.Size(); ++i)
+        buttons[i]->soundManager = nullptr;
+    for (std::size_t i = 0; i < checkBoxes.Size(); ++i)
+        checkBoxes[i]->soundManager = nullptr;
+    for (std::size_t i = 0; i < sliders.Size(); ++i)
+        sliders[i]->soundManager = nullptr;
+    for (std::size_t i = 0; i < editBoxes.Size(); ++i) {
+        editBoxes[i]->soundManager = nullptr;
+        editBoxes[i]->fontManager = nullptr;
+    }
+    for (std::size_t i = 0; i < textLabels.Size(); ++i)
+        textLabels[i]->fontManager = nullptr;
+    if (guiCamera != nullptr && CameraManager::instance != nullptr)
+        CameraManager::instance->DestroyCamera(guiCamera);
+    guiCamera = nullptr;
+    modalWindows.clear();
+    // The lists are members and go in reverse order: scroll areas first,
+    // plain windows last.
+}
+
+GUIWindow* GUIManager::CreateWindow(Vector2 position, Vector2 size, const Model* sourceModel,
+                                    const ShaderDescriptor* descriptor, GUIWindow* parent)
+{
+    auto* window = new GUIWindow(guiCamera, parent, position, size, sourceModel, descriptor);
+    windows.Add(window);
+    return window;
+}
+
+GUIWindow* GUIManager::CreateEmptyWindow(GUIWindow* parent)
+{
+    return CreateWindow(Vector2{}, Vector2{}, nullptr, nullptr, parent);
+}
+
+GUIButton* GUIManager::CreateButton(Vector2 position, Vector2 size, const Model* sourceModel,
+                                    const ShaderDescriptor* descriptor)
+{
+    auto* button = new GUIButton(sourceModel, size, soundManager, guiCamera, position, descriptor);
+    buttons.Add(button);
+    return button;
+}
+
+GUICheckBox* GUIManager::CreateCheckBox(Vector2 position, Vector2 size, const Model* sourceModel,
+                                        const ShaderDescriptor* descriptor)
+{
+    auto* box = new GUICheckBox(sourceModel, size, soundManager, guiCamera, position, descriptor);
+    checkBoxes.Add(box);
+    return box;
+}
+
+GUITextLabel* GUIManager::CreateTextLabel(Vector2 position, Vector2 size, const Model* sourceModel,
+                                          const ShaderDescriptor* descriptor, GUIWindow* parent)
+{
+    auto* label = new GUITextLabel(guiCamera, position, size, sourceModel, descriptor, parent, fontManager,
+                                   labelGroupManager);
+    label->hardLineBreak = hardLineBreak;
+    label->noBreakLetters = noBreakLetters;
+    textLabels.Add(label);
+    return label;
+}
+
+GUITextLabel* GUIManager::CreateTextLabel(Vector2 position, Vector2 size, GUIWindow* parent)
+{
+    return CreateTextLabel(position, size, nullptr, nullptr, parent);
+}
+
+GUIEditBox* GUIManager::CreateEditBox(Vector2 position, Vector2 size, const Model* sourceModel,
+                                      const ShaderDescriptor* descriptor, GUIWindow* parent)
+{
+    auto* box = new GUIEditBox(descriptor, position, soundManager, fontManager, guiCamera, size, sourceModel,
+                               parent);
+    box->inputLetters = inputLetters;
+    editBoxes.Add(box);
+    return box;
+}
+
+GUISlider* GUIManager::CreateSlider(Vector2 position, Vector2 size, const Model* sourceModel,
+                                    const ShaderDescriptor* descriptor)
+{
+    auto* slider = new GUISlider(descriptor, sourceModel, size, soundManager, guiCamera, position);
+    sliders.Add(slider);
+    return slider;
+}
+
+GUIScrollArea* GUIManager::CreateScrollArea(Vector2 position, Vector2 size, const Model* sourceModel,
+                                            const ShaderDescriptor* descriptor)
+{
+    auto* area = new GUIScrollArea(descriptor, sourceModel, size, guiCamera, position);
+    scrollAreas.Add(area);
+    return area;
+}
+
+void GUIManager::AddModalWindow(GUIWindow* window)
+{
+    if (window == nullptr)
+        return;
+    if (std::find(modalWindows.begin(), modalWindows.end(), window) == modalWindows.end())
+        modalWindows.push_back(window);
+    window->modal = true;
+}
+
+void GUIManager::RemoveModalWindow(GUIWindow* window)
+{
+    if (window == nullptr)
+        return;
+    auto found = std::find(modalWindows.begin(), modalWindows.end(), window);
+    if (found == modalWindows.end())
+        return;
+    modalWindows.erase(found);
+    window->modal = false;
+}
+
+void GUIManager::DestroyTextLabel(GUITextLabel* label)
+{
+    if (label == nullptr)
+        return;
+    if (!label->groupName.empty() && labelGroupManager != nullptr)
+        labelGroupManager->RemoveLabel(label);
+    if (textLabels.Remove(label)) {
+        RemoveModalWindow(label);
+        delete label;
+    }
+}
+
+void GUIManager::DestroyEditBox(GUIEditBox* box)
+{
+    if (box != nullptr && editBoxes.Remove(box)) {
+        RemoveModalWindow(box);
+        delete box;
+    }
+}
+
+void GUIManager::GetClientSize(float& width, float& height) const
+{
+    const Window* window = Window::instance;
+    width = window != nullptr && window->width > 0 ? float(window->width) : 1.0f;
+    height = window != nullptr && window->height > 0 ? float(window->height) : 1.0f;
+}
+
+void GUIManager::SetPointerDevice(std::unique_ptr<GUIPointerDevice> pointer)
+{
+    pointerDevice = pointer ? std::move(pointer) : MakeSystemPointerDevice();
+}
+
+void GUIManager::SetVirtualSize(float width, float height)
+{
+    if (guiCamera != nullptr) {
+        guiCamera->width2D = width;
+        guiCamera->height2D = height;
+        guiCamera->Update();
+    }
+    const Window* window = Window::instance;
+    if (window == nullptr || window->modeHeight == 0 || sideBars.size() < 2)
+        return;
+    const float r = window->GetAspect();
+    const float desktop = window->GetDesktopAspect();
+    if (window->IsDesktopWider()) {
+        const float k = desktop / r;
+        const float e = width * (k - 1.0f) * 0.5f;
+        sideBars[0]->SetPosition(Vector2{-e - 1.0f, 0.0f});
+        sideBars[0]->SetSize(Vector2{e + 2.0f, height});
+        sideBars[1]->SetPosition(Vector2{width - 1.0f, 0.0f});
+        sideBars[1]->SetSize(Vector2{e + 2.0f, height});
+    } else if (window->IsDesktopNarrower()) {
+        const float k = r / desktop;
+        const float f = height * (k - 1.0f) * 0.5f;
+        sideBars[0]->SetPosition(Vector2{0.0f, -f - 1.0f});
+        sideBars[0]->SetSize(Vector2{width, f + 1.0f});
+        sideBars[1]->SetPosition(Vector2{0.0f, height});
+        sideBars[1]->SetSize(Vector2{width, f + 1.0f});
+    }
+}
+
+Vector2 GUIManager::GetCursorPosition() const
+{
+    return pointerPositions.empty() ? fallbackPosition : pointerPositions[0];
+}
+
+void GUIManager::SetCursorPosition(Vector2 point)
+{
+    const Area area = VisibleArea(guiCamera);
+    float cw = 1.0f;
+    float ch = 1.0f;
+    GetClientSize(cw, ch);
+    const float cx = std::trunc((point.x - area.left) * cw / area.width);
+    const float cy = std::trunc(ch - (point.y - area.bottom) * ch / area.height - 1.0f);
+    if (pointerDevice != nullptr && std::isfinite(cx) && std::isfinite(cy))
+        pointerDevice->SetClientPosition(int32_t(std::clamp(cx, -1.0e6f, 1.0e6f)),
+                                         int32_t(std::clamp(cy, -1.0e6f, 1.0e6f)));
+    cursorMoved = true;
+}
+
+float GUIManager::GetLeft() const
+{
+    return guiCamera != nullptr ? guiCamera->visibleArea.left : 0.0f;
+}
+
+float GUIManager::GetRight() const
+{
+    return guiCamera != nullptr ? guiCamera->visibleArea.right : 0.0f;
+}
+
+void GUIManager::SetNoBreakLetters(const std::wstring& letters)
+{
+    noBreakLetters = letters;
+    for (std::size_t i = 0; i < textLabels.Size(); ++i)
+        textLabels[i]->noBreakLetters = letters;
+}
+
+void GUIManager::SetInputLetters(const std::wstring& letters)
+{
+    inputLetters = letters;
+    for (std::size_t i = 0; i < editBoxes.Size(); ++i)
+        editBoxes[i]->inputLetters = letters;
+}
+
+void GUIManager::SetHardLineBreak(bool on)
+{
+    hardLineBreak = on;
+    for (std::size_t i = 0; i < textLabels.Size(); ++i)
+        textLabels[i]->hardLineBreak = on;
+}
+
+template <class T>
+void GUIManager::ProcessList(const ObjectManager<T>& list, Vector2 point)
+{
+    const bool anyModal = !modalWindows.empty();
+    // The size is read again at every step: a widget may add or remove
+    // widgets while it processes the pointer.
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        T* widget = list[i];
+        if (widget == nullptr)
+            continue;
+        if (!anyModal)
+            widget->ProcessMouse(point, buttonDown, buttonPressed);
+        else if (!widget->modal)
+            widget->ProcessMouse(Vector2{OffscreenPoint, -OffscreenPoint}, false, false);
+    }
+}
+
+void GUIManager::Update()
+{
+    const Window* window = Window::instance;
+    const bool bars = window != nullptr && window->fullScreen && window->modeHeight != 0 &&
+                      (window->IsDesktopWider() || window->IsDesktopNarrower());
+    for (GUIWindow* bar : sideBars) {
+        bar->visible = bars;
+        bar->UpdateVisible();
+        if (bar->model != nullptr)
+            bar->model->SetDepth(SideBarDepth);
+    }
+
+    float cx = lastClientPosition.x;
+    float cy = lastClientPosition.y;
+    if (pointerDevice != nullptr && pointerDevice->GetClientPosition(cx, cy))
+        lastClientPosition = Vector2{cx, cy};
+    const Area area = VisibleArea(guiCamera);
+    float cw = 1.0f;
+    float ch = 1.0f;
+    GetClientSize(cw, ch);
+    const float x = area.left + cx / cw * area.width;
+    const float y = area.bottom + (ch - cy - 1.0f) / ch * area.height;
+    if (pointerPositions.empty())
+        pointerPositions.assign(PointerCount, fallbackPosition);
+    pointerPositions[0] = Vector2{RoundHalfUp(x), RoundHalfUp(y)};
+
+    cursorMoved = false;
+    const Controls* controls = Controls::instance;
+    buttonDown = controls != nullptr && controls->IsDown("MOUSE1");
+    buttonPressed = controls != nullptr && controls->IsPressed("MOUSE1");
+
+    const Vector2 point = pointerPositions[0];
+    ProcessList(windows, point);
+    ProcessList(buttons, point);
+    ProcessList(checkBoxes, point);
+    ProcessList(textLabels, point);
+    ProcessList(editBoxes, point);
+    ProcessList(sliders, point);
+    ProcessList(scrollAreas, point);
+    for (std::size_t i = 0; i < modalWindows.size(); ++i)
+        modalWindows[i]->ProcessMouse(point, buttonDown, buttonPressed);
+}
+
+void GUIManager::Refresh()
+{
+    for (std::size_t i = 0; i < windows.Size(); ++i)
+        if (windows[i]->effectiveVisible)
+            windows[i]->UpdateModel();
+    for (std::size_t i = 0; i < buttons.Size(); ++i)
+        buttons[i]->Refresh();
+    for (std::size_t i = 0; i < checkBoxes.Size(); ++i)
+        checkBoxes[i]->Refresh();
+    for (std::size_t i = 0; i < textLabels.Size(); ++i)
+        textLabels[i]->Refresh();
+    for (std::size_t i = 0; i < editBoxes.Size(); ++i)
+        editBoxes[i]->Refresh();
+    for (std::size_t i = 0; i < sliders.Size(); ++i)
+        sliders[i]->Refresh();
+    for (std::size_t i = 0; i < scrollAreas.Size(); ++i)
+        if (scrollAreas[i]->effectiveVisible)
+            scrollAreas[i]->UpdateModel();
+}
+
+} // namespace VelkorEngine

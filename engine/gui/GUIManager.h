@@ -1,0 +1,166 @@
+#pragma once
+// The GUI service: owns every widget (one list per widget type), the 2-D GUI
+// camera they are drawn through, the font manager, the GUI sound manager and
+// the text-label group manager. Once per frame the engine's frame begin runs
+// the input pass (Update), which maps the system pointer into GUI units and
+// lets every widget hit-test itself; after the screen handlers the game runs
+// the refresh pass (Refresh), which brings models, texts and state frames up
+// to date before the models are sorted and drawn.
+#include "engine/core/GlobalPointerHolder.h"
+#include "engine/core/Math.h"
+#include "engine/core/ObjectManager.h"
+#include "engine/gui_text/GUITextTool.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VelkorEngine {
+
+class Camera;
+class Model;
+class ShaderDescriptor;
+class GUIWindow;
+class GUIButton;
+class GUICheckBox;
+class GUITextLabel;
+class GUIEditBox;
+class GUISlider;
+class GUIScrollArea;
+class GUIFontManager;
+class GUISoundManager;
+class GUITextLabelGroupManager;
+
+// Where the GUI reads and moves the system pointer, in client pixels of the
+// game window (row 0 at the top). The default one asks the input service and
+// the window; tests put a scripted one in its place.
+class GUIPointerDevice {
+public:
+    virtual ~GUIPointerDevice() = default;
+    // False when the position is unknown.
+    virtual bool GetClientPosition(float& x, float& y) = 0;
+    virtual void SetClientPosition(int32_t x, int32_t y) = 0;
+};
+
+// The pointer of the real window and input service.
+std::unique_ptr<GUIPointerDevice> MakeSystemPointerDevice();
+
+class GUIManager : public GlobalPointerHolder<GUIManager>, public GUITools::GUITextSettingsTarget {
+public:
+    static constexpr int PointerCount = 11;
+    static constexpr float OffscreenPoint = 10000.0f;
+    static constexpr float FallbackPoint = -10000.0f;
+    static constexpr float CameraNear = 500.0f;
+    static constexpr float CameraFar = -500.0f;
+    static constexpr float SideBarDepth = -401.0f;
+
+    // Needs the camera manager. Does not publish itself; the creator sets
+    // GUIManager::instance.
+    explicit GUIManager(std::unique_ptr<GUIPointerDevice> pointer = {});
+    ~GUIManager() override;
+    GUIManager(const GUIManager&) = delete;
+    GUIManager& operator=(const GUIManager&) = delete;
+
+    // Creation: each widget is made with the GUI camera and appended to the
+    // list of its type.
+    GUIWindow* CreateWindow(Vector2 position, Vector2 size, const Model* sourceModel,
+                            const ShaderDescriptor* descriptor, GUIWindow* parent);
+    GUIWindow* CreateEmptyWindow(GUIWindow* parent);
+    GUIButton* CreateButton(Vector2 position, Vector2 size, const Model* sourceModel,
+                            const ShaderDescriptor* descriptor);
+    GUICheckBox* CreateCheckBox(Vector2 position, Vector2 size, const Model* sourceModel,
+                                const ShaderDescriptor* descriptor);
+    GUITextLabel* CreateTextLabel(Vector2 position, Vector2 size, const Model* sourceModel,
+                                  const ShaderDescriptor* descriptor, GUIWindow* parent);
+    // A label without model or material.
+    GUITextLabel* CreateTextLabel(Vector2 position, Vector2 size, GUIWindow* parent);
+    GUIEditBox* CreateEditBox(Vector2 position, Vector2 size, const Model* sourceModel,
+                              const ShaderDescriptor* descriptor, GUIWindow* parent);
+    GUISlider* CreateSlider(Vector2 position, Vector2 size, const Model* sourceModel,
+                            const ShaderDescriptor* descriptor);
+    GUIScrollArea* CreateScrollArea(Vector2 position, Vector2 size, const Model* sourceModel,
+                                    const ShaderDescriptor* descriptor);
+
+    // Puts a window on the modal list (once) and sets its modal flag. While
+    // the list is not empty only its windows see the pointer.
+    void AddModalWindow(GUIWindow* window);
+    // Takes a window off the modal list and clears its flag; null or a
+    // window not on the list is ignored.
+    void RemoveModalWindow(GUIWindow* window);
+    // Leaves the label's group, then deletes it when it is in the label list.
+    void DestroyTextLabel(GUITextLabel* label);
+    void DestroyEditBox(GUIEditBox* box);
+
+    // The input pass (frame begin, after the input service's update).
+    void Update();
+    // The refresh pass (after the screen handlers, before the draw).
+    void Refresh();
+
+    void SetVirtualSize(float width, float height);
+    // The first pointer position; the fallback only when there is none.
+    Vector2 GetCursorPosition() const;
+    // Moves the system pointer to a GUI point; the pointer positions follow
+    // with the next input pass.
+    void SetCursorPosition(Vector2 point);
+    float GetLeft() const;
+    float GetRight() const;
+
+    // Settings from the text catalogue.
+    void SetNoBreakLetters(const std::wstring& letters) override;
+    void SetInputLetters(const std::wstring& letters) override;
+    void SetHardLineBreak(bool on) override;
+
+    // Accessors of the other layers.
+    Camera* GetCamera() const { return guiCamera; }
+    GUIFontManager* GetFontManager() const { return fontManager; }
+    GUISoundManager* GetSoundManager() const { return soundManager; }
+    GUITextLabelGroupManager* GetLabelGroupManager() const { return labelGroupManager; }
+    GUIWindow* GetRootWindow() const { return rootWindow; }
+    GUIWindow* GetFrontLayerRoot() const { return frontLayerRoot; }
+    GUIWindow* GetMiddleLayerRoot() const { return middleLayerRoot; }
+    GUIWindow* GetBackLayerRoot() const { return backLayerRoot; }
+    const std::vector<GUIWindow*>& GetModalWindows() const { return modalWindows; }
+    GUIPointerDevice* GetPointerDevice() const { return pointerDevice.get(); }
+    void SetPointerDevice(std::unique_ptr<GUIPointerDevice> pointer);
+    // The window's client size, (1, 1) without a window.
+    void GetClientSize(float& width, float& height) const;
+
+    Camera* guiCamera = nullptr;
+    GUIFontManager* fontManager = nullptr;
+    GUISoundManager* soundManager = nullptr;
+    ObjectManager<GUIWindow> windows;
+    ObjectManager<GUIButton> buttons;
+    ObjectManager<GUICheckBox> checkBoxes;
+    ObjectManager<GUITextLabel> textLabels;
+    ObjectManager<GUIEditBox> editBoxes;
+    ObjectManager<GUISlider> sliders;
+    ObjectManager<GUIScrollArea> scrollAreas;
+    GUITextLabelGroupManager* labelGroupManager = nullptr;
+    bool cursorMoved = false;
+    std::vector<Vector2> pointerPositions;
+    Vector2 fallbackPosition{FallbackPoint, FallbackPoint};
+    bool hardLineBreak = false;
+    std::wstring noBreakLetters;
+    std::wstring inputLetters;
+    bool buttonDown = false;
+    bool buttonPressed = false;
+    std::vector<GUIWindow*> sideBars;
+    GUIWindow* rootWindow = nullptr;
+    GUIWindow* frontLayerRoot = nullptr;
+    GUIWindow* middleLayerRoot = nullptr;
+    GUIWindow* backLayerRoot = nullptr;
+    std::vector<GUIWindow*> modalWindows;
+    // The last client position read by the input pass.
+    Vector2 lastClientPosition;
+    // Untextured material of the side bars (filtering on, no blending).
+    std::unique_ptr<ShaderDescriptor> defaultDescriptor;
+
+private:
+    template <class T>
+    void ProcessList(const ObjectManager<T>& list, Vector2 point);
+    void ReleaseWindow(GUIWindow* window);
+
+    std::unique_ptr<GUIPointerDevice> pointerDevice;
+};
+
+} // namespace VelkorEngine

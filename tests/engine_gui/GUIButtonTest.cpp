@@ -1,0 +1,168 @@
+// Buttons, check boxes, GUI sounds and label groups.
+#include "GuiTestSupport.h"
+
+#include "engine/animation/AnimationControl.h"
+#include "engine/sound/SoundManager.h"
+#include "support/RecordingSoundSystem.h"
+
+#include <gtest/gtest.h>
+
+using namespace guitest;
+
+namespace {
+
+class GUIButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SoundManager::instance = &sounds;
+        for (const char* name : {"gui_default_button_select", "gui_default_button_click",
+                                 "gui_default_check_box_select", "gui_default_check_box_click"})
+            s.gui->GetSoundManager()->AddSound(name, std::string(name) + ".ogg", true);
+        sounds.Update(true);
+        system.Calls();
+    }
+    // The sounds played since the last look, by short name.
+    std::string Played()
+    {
+        sounds.Update(true);
+        std::string calls = system.Calls();
+        for (const char* prefix : {"play gui_default_", ".ogg"}) {
+            for (std::size_t at = calls.find(prefix); at != std::string::npos; at = calls.find(prefix))
+                calls.erase(at, std::string(prefix).size());
+        }
+        return calls;
+    }
+
+    testsupport::RecordingSoundSystem system;
+    SoundManager sounds;
+    Services s;
+};
+
+TEST_F(GUIButtonTest, StateClickAndSoundOrder)
+{
+    GUIButton* button = s.gui->CreateButton({0, 0}, {10, 10}, nullptr, nullptr);
+    struct Step {
+        Vector2 point;
+        bool down, pressed;
+        int32_t state;
+        bool clicked;
+        const char* sounds;
+    };
+    const Step steps[] = {
+        {{5, 5}, false, false, 1, false, ""},                       // first pass: previous hover starts true
+        {{50, 5}, false, false, 0, false, ""},
+        {{5, 5}, false, false, 1, false, "button_select"},
+        {{5, 5}, true, true, 2, false, "button_click"},
+        {{50, 5}, true, false, 0, false, ""},                       // held, off the button
+        {{5, 5}, true, false, 2, false, ""},                        // back while held
+        {{5, 5}, false, false, 1, true, ""},                        // released over it: click
+        {{5, 5}, false, false, 1, false, ""},                       // only for one pass
+        {{50, 5}, true, true, 0, false, ""},                        // pressed elsewhere
+        {{5, 5}, true, false, 1, false, "button_select"},           // comes over while held
+        {{5, 5}, false, false, 1, false, ""},                       // no click
+        {{5, 5}, true, true, 2, false, "button_click"},
+        {{50, 5}, false, false, 0, false, ""},                      // released off: no click
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(n++);
+        s.Pass(step.point, step.down, step.pressed);
+        EXPECT_EQ(button->GetState(), step.state);
+        EXPECT_EQ(button->clicked, step.clicked);
+        EXPECT_EQ(Played(), step.sounds);
+    }
+    button->enabled = false;
+    button->UpdateEnabled();
+    EXPECT_EQ(button->GetState(), 3);
+}
+
+TEST_F(GUIButtonTest, CheckBoxTogglesAndShowsItsFrames)
+{
+    GUICheckBox* box = s.gui->CreateCheckBox({0, 0}, {10, 10}, nullptr, nullptr);
+    auto click = [this] {
+        s.Pass({5, 5}, true, true);
+        s.Pass({5, 5}, false, false);
+    };
+    s.Pass({5, 5}, false, false);
+    EXPECT_EQ(box->GetState(), 1);
+    click();
+    EXPECT_TRUE(box->checked);
+    EXPECT_EQ(box->GetState(), 4);
+    EXPECT_EQ(Played(), "check_box_click");
+    s.Pass({5, 5}, true, true);
+    EXPECT_EQ(box->GetState(), 5);
+    s.Pass({5, 5}, false, false);
+    EXPECT_FALSE(box->checked);
+    s.Pass({50, 5}, false, false);
+    EXPECT_EQ(box->GetState(), 0);
+    box->enabled = false;
+    box->UpdateEnabled();
+    click();
+    EXPECT_EQ(box->GetState(), 6);
+    box->checked = true;
+    EXPECT_EQ(box->GetState(), 7);
+}
+
+TEST_F(GUIButtonTest, StateFrameOfTheTextureAnimation)
+{
+    ShaderDescriptor look;
+    look.AddAnimatedTexture("buttons\\b", 4, 0.0f, false, true);
+    GUIButton* button = s.gui->CreateButton({0, 0}, {10, 10}, nullptr, &look);
+    AnimationControl* control = GetStateAnimation(button->model);
+    ASSERT_NE(control, nullptr);
+    s.Pass({5, 5}, true, true);
+    s.gui->Refresh();
+    EXPECT_EQ(control->frameA, 2u);
+    ShowStateFrame(control, 9); // past the frames: frame 0
+    EXPECT_EQ(control->frameA, 0u);
+}
+
+TEST_F(GUIButtonTest, SoundVariantsPlayInTurn)
+{
+    GUISoundManager& gui = *s.gui->GetSoundManager();
+    for (const char* file : {"v1", "v2", "v3"})
+        gui.AddSound("three", file, false);
+    gui.AddSound("one", "only", false);
+    gui.AddSound("none", "", false);
+    gui.Play("one");
+    gui.Play("none");
+    gui.Play("never");
+    sounds.Update(true);
+    EXPECT_EQ(system.Calls(), "play only");
+    // One request per sound per update: play them one round at a time.
+    std::vector<std::string> rounds;
+    for (int i = 0; i < 4; ++i) {
+        gui.Play("three");
+        sounds.Update(true);
+        rounds.push_back(system.Calls());
+    }
+    EXPECT_EQ(rounds, (std::vector<std::string>{"play v2", "play v3", "play v1", "play v2"}));
+    EXPECT_EQ(gui.sounds.count("none"), 0u);
+}
+
+TEST(GUISoundManagerTest, WithoutSoundNothingIsAdded)
+{
+    Services s;
+    GUISoundManager gui;
+    gui.AddSound("a", "a.ogg", false);
+    gui.Play("a");
+    EXPECT_TRUE(gui.sounds.empty());
+}
+
+TEST(GUITextLabelGroupManagerTest, MovesAndKeepsOneEntry)
+{
+    GUITextLabelGroupManager groups;
+    auto* label = reinterpret_cast<GUITextLabel*>(0x1000);
+    groups.AddLabel(label, "a");
+    groups.AddLabel(label, "b");
+    groups.AddLabel(label, "b");
+    EXPECT_TRUE(groups.GetGroup("a").empty());
+    EXPECT_EQ(groups.GetGroup("b").size(), 1u);
+    EXPECT_TRUE(groups.GetGroup("").empty());
+    EXPECT_TRUE(groups.GetGroup("unknown").empty());
+    groups.AddLabel(label, "");
+    EXPECT_TRUE(groups.GetGroup("b").empty());
+}
+
+} // namespace
