@@ -1,14 +1,20 @@
 #include "game_framework/GameBase.h"
 
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TextureManager.h"
+#include "engine/shaders/ShaderManager.h"
 
 #include "engine/config/Config.h"
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/input/Controls.h"
+#include "engine/models/ModelManager.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TextureManager.h"
+#include "engine/shaders/ShaderManager.h"
 #include "engine/runtime/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
@@ -136,7 +142,8 @@ void GameBase::Init()
 
 void GameBase::SetGuiResolution()
 {
-    // -> GUIManager::SetVirtualSize(800, 600).
+    if (VelkorEngine::GUIManager::instance)
+        VelkorEngine::GUIManager::instance->SetVirtualSize(800, 600);
 }
 
 void GameBase::RegisterConsoleCommands()
@@ -266,8 +273,13 @@ void GameBase::Frame()
     // -> SpriteManager::UpdateHover, then ClickResolver::Update.
     UpdateHandlers();
     engine->Update();
-    // -> SpriteManager::Update, GUIManager::Refresh, ModelManager::Update and
-    //    ModelManager::Render.
+    // -> SpriteManager::Update.
+    if (VelkorEngine::GUIManager::instance)
+        VelkorEngine::GUIManager::instance->Refresh();
+    if (VelkorEngine::ModelManager::instance) {
+        VelkorEngine::ModelManager::instance->Update();
+        VelkorEngine::ModelManager::instance->Render();
+    }
     engine->EndFrame();
 
     if (CommandFired("v_window_change_mode")) {
@@ -310,24 +322,35 @@ void GameBase::ProcessTimeKeys()
         GameFramework::ProcessTimeKeys(*VelkorEngine::Controls::instance, *VelkorEngine::TimerManager::instance);
 }
 
+namespace {
+
+VelkorEngine::TextureManager* TextureManagerOrNull()
+{
+    return VelkorEngine::ShaderManager::instance ? VelkorEngine::ShaderManager::instance->GetTextureManager()
+                                                 : nullptr;
+}
+
+} // namespace
+
 void GameBase::ProcessDebugCommands()
 {
     using VelkorEngine::LogMessageW;
     if (CommandFired("d_get_used_video_memory_size")) {
         Config::instance->SetCommandState("d_get_used_video_memory_size", 1);
-        // -> The texture manager's memory in use, in bytes.
-        uint64_t used = 0;
+        VelkorEngine::TextureManager* textures = TextureManagerOrNull();
+        uint64_t used = textures ? textures->GetUsedMemory() : 0;
         LogMessageW(L"Video Memory Used: " +
                         VelkorEngine::FloatToWString(static_cast<float>(used) / 1048576.0f, 2) + L" Mb",
                     0);
     }
     if (CommandFired("d_get_manages_occupation")) {
         Config::instance->SetCommandState("d_get_manages_occupation", 1);
-        // -> The shader, texture and model managers' counts; a manager that
-        //    does not exist yet holds nothing.
-        std::size_t shaders = 0;
-        std::size_t textures = 0;
-        std::size_t models = 0;
+        VelkorEngine::TextureManager* textureManager = TextureManagerOrNull();
+        std::size_t shaders =
+            VelkorEngine::ShaderManager::instance ? VelkorEngine::ShaderManager::instance->GetShaderCount() : 0;
+        std::size_t textures = textureManager ? textureManager->textures.size() : 0;
+        std::size_t models =
+            VelkorEngine::ModelManager::instance ? VelkorEngine::ModelManager::instance->GetModelCount() : 0;
         std::size_t sounds =
             VelkorEngine::SoundManager::instance ? VelkorEngine::SoundManager::instance->liveIndices.size() : 0;
         LogMessageW(L"Shader count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(shaders)), 0);
@@ -337,15 +360,19 @@ void GameBase::ProcessDebugCommands()
     }
     if (CommandFired("d_get_loaded_textures")) {
         Config::instance->SetCommandState("d_get_loaded_textures", 1);
-        // -> Every texture of the texture manager with its memory.
         std::vector<TextureUse> textures;
+        if (VelkorEngine::TextureManager* manager = TextureManagerOrNull())
+            for (const auto& [name, texture] : manager->textures)
+                textures.push_back({name, texture ? texture->memorySize : 0});
         for (const std::wstring& line : LoadedTextureLines(textures))
             LogMessageW(line, 0);
     }
     // The texture budget request, in MiB below 2048; 0 or below is ignored.
     if (requestedTextureCache > 0 && requestedTextureCache < 2048) {
-        // -> uint64_t bytes = requestedTextureCache << 20, written to the
-        //    texture manager's budget when it differs.
+        uint32_t bytes = static_cast<uint32_t>(requestedTextureCache) << 20;
+        VelkorEngine::TextureManager* manager = TextureManagerOrNull();
+        if (manager && manager->budget != bytes)
+            manager->budget = bytes;
     }
 }
 

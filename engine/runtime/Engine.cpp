@@ -7,10 +7,15 @@
 #include "engine/config/Config.h"
 #include "engine/files/FileManager.h"
 #include "engine/input/Controls_DI8.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/lights/LightManager.h"
+#include "engine/models/ModelManager.h"
+#include "engine/models/SpriteGroup.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem_D3D8.h"
 #include "engine/render/TextureImage.h"
+#include "engine/shaders/ShaderManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/SoundSystem_BASS.h"
 #include "engine/window/Window_WinOS.h"
@@ -74,8 +79,10 @@ Engine::Engine(const EngineSettings& source) : settings(source)
     RenderSystem::instance = new RenderSystem_D3D8();
     CameraManager::instance = new CameraManager();
     LightManager::instance = new LightManager();
-    // -> ShaderManager.
-    // -> ModelManager, SpriteGroupManager, ParticleSystemManager.
+    ShaderManager::instance = new ShaderManager();
+    ModelManager::instance = new ModelManager();
+    SpriteGroupManager::instance = new SpriteGroupManager();
+    ParticleSystemManager::instance = new ParticleSystemManager();
     Controls::instance = new Controls_DI8();
 
     // Sound is optional: an error from either service leaves the game silent.
@@ -84,7 +91,7 @@ Engine::Engine(const EngineSettings& source) : settings(source)
         SoundManager::instance = new SoundManager();
     } catch (const Error&) {
     }
-    // -> GUIManager.
+    GUIManager::instance = new GUIManager();
 
     SetRandomSeed(kRandomEngineSeed);
 }
@@ -98,11 +105,16 @@ Engine::~Engine()
         Config::instance->Save();
 
     // Deleted in this order, each when it exists; every service clears its
-    // own pointer. Still to join as they are built: console, GUI manager,
-    // particle-system, sprite-group, model and shader managers.
+    // own pointer. The console (made by the game object) goes first.
+    // -> The console.
+    delete GUIManager::instance;
     delete SoundManager::instance;
     delete SoundSystem::instance;
     delete Controls::instance;
+    delete ParticleSystemManager::instance;
+    delete SpriteGroupManager::instance;
+    delete ModelManager::instance;
+    delete ShaderManager::instance;
     delete LightManager::instance;
     delete CameraManager::instance;
     delete RenderSystem::instance;
@@ -124,7 +136,8 @@ void Engine::BeginFrame()
         Window::instance->Update();
     if (Controls::instance)
         Controls::instance->Update();
-    // -> GUIManager::Update.
+    if (GUIManager::instance)
+        GUIManager::instance->Update();
     // -> Console::Update when a console exists (it copies the new messages).
     if (MessageManager::instance)
         MessageManager::instance->ClearNewMessages();
@@ -136,10 +149,15 @@ void Engine::Update()
         RenderSystem::instance->CheckDevice();
     if (CameraManager::instance)
         CameraManager::instance->Update();
-    // -> ParticleSystemManager and SpriteGroupManager updates.
+    if (ParticleSystemManager::instance)
+        ParticleSystemManager::instance->Update();
+    if (SpriteGroupManager::instance)
+        SpriteGroupManager::instance->Update();
     if (LightManager::instance)
         LightManager::instance->Update();
-    // -> ShaderManager update (also trims the texture memory budget).
+    // The shader manager also trims the texture memory budget.
+    if (ShaderManager::instance)
+        ShaderManager::instance->Update();
     if (SoundSystem::instance)
         SoundSystem::instance->Update();
     if (SoundManager::instance)
