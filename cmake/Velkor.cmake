@@ -4,6 +4,11 @@ function(velkor_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 reports overlapping copies inside the standard library's string
+  # code when it inlines deeply at -O3; they are false positives.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(VELKOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

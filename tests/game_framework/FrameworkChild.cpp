@@ -21,11 +21,14 @@ namespace {
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) int ReadAt(uintptr_t address)
 {
+    // Hide the address from the optimiser so it cannot reason about it.
+    asm volatile("" : "+r"(address));
     return *reinterpret_cast<volatile int*>(address);
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteAt(uintptr_t address)
 {
+    asm volatile("" : "+r"(address));
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
