@@ -1,0 +1,228 @@
+// The GUI drawn through the render system on the real OpenGL device,
+// headless: a label in the baked sample font, a button and a slider with its
+// thumb, compared with a reference picture.
+#include "GoldenImage.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TimerManager.h"
+#include "engine/files/FileManager.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIFont.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUISlider.h"
+#include "engine/gui/GUITextLabel.h"
+#include "engine/gui_text/GUIFontTool.h"
+#include "engine/input/Controls.h"
+#include "engine/materials/ShaderDescriptor.h"
+#include "engine/models/ModelManager.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem_D3D8.h"
+#include "engine/render/VideoSettings.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/window/Window_WinOS.h"
+#include "platform/window/NativeWindow.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using namespace VelkorEngine;
+namespace gfx = platform::gfx;
+
+namespace {
+
+// One reference on the video system for the whole program.
+const bool kVideoKept = platform::window::KeepVideoLoaded();
+
+constexpr uint32_t kWidth = 160;
+constexpr uint32_t kHeight = 120;
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kBackground{31, 63, 95}; // the clear colour (0.125, 0.25, 0.375)
+
+// A plain 8 x 8 picture of one colour with a one-texel border of another.
+void WriteBoxPng(const std::string& path, Rgb fill, Rgb border)
+{
+    goldenimage::Picture picture{8, 8, std::vector<uint8_t>(8 * 8 * 4)};
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool edge = x == 0 || y == 0 || x == 7 || y == 7;
+            const Rgb c = edge ? border : fill;
+            uint8_t* p = &picture.rgba[(y * 8 + x) * 4];
+            p[0] = uint8_t(c.r);
+            p[1] = uint8_t(c.g);
+            p[2] = uint8_t(c.b);
+            p[3] = 255;
+        }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(goldenimage::WritePng(path, picture));
+}
+
+class GuiGolden : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kVideoKept);
+        const std::filesystem::path baked = std::filesystem::path(VELKOR_TEST_BUILD_DIR) / "game/data/fonts/main";
+        ASSERT_TRUE(std::filesystem::exists(baked / "font.fnt")) << "build the content_fonts target";
+        const std::filesystem::path fontsFolder = std::filesystem::path(folder.Path()) / "data/fonts/main";
+        std::filesystem::create_directories(fontsFolder);
+        std::filesystem::copy(baked, fontsFolder, std::filesystem::copy_options::recursive);
+        WriteBoxPng(folder.File("data/gui/button.png"), {40, 160, 60}, {230, 230, 230});
+        WriteBoxPng(folder.File("data/gui/track.png"), {90, 90, 90}, {20, 20, 20});
+        WriteBoxPng(folder.File("data/gui/thumb.png"), {240, 150, 30}, {120, 60, 0});
+
+        DefaultVideoSettings() = VideoSettingsBlock{};
+        log = std::make_unique<MessageManager>(L"golden", L"golden", false, false, L"");
+        MessageManager::instance = log.get();
+        timers = std::make_unique<TimerManager>();
+        TimerManager::instance = timers.get();
+        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
+        FileManager::instance = files.get();
+        window = std::make_unique<Window_WinOS>(L"GUI", true, kWidth, kHeight, false, 0, 0, 0, 0, 0);
+        Window::instance = window.get();
+        system = std::make_unique<RenderSystem_D3D8>();
+        RenderSystem::instance = system.get();
+        ASSERT_TRUE(system->deviceUsable);
+        system->clearColor = Color4{0.125f, 0.25f, 0.375f, 1.0f};
+        cameras = std::make_unique<CameraManager>();
+        CameraManager::instance = cameras.get();
+        shaders = std::make_unique<ShaderManager>();
+        ShaderManager::instance = shaders.get();
+        models = std::make_unique<ModelManager>();
+        ModelManager::instance = models.get();
+        controls = std::make_unique<Controls>();
+        Controls::instance = controls.get();
+        gui = std::make_unique<GUIManager>();
+        GUIManager::instance = gui.get();
+        gui->SetVirtualSize(float(kWidth), float(kHeight));
+        fonts = std::make_unique<GUITools::GUIFontTool>();
+        ASSERT_NE(gui->GetFontManager()->GetFont("main"), nullptr);
+    }
+
+    void TearDown() override
+    {
+        fonts.reset();
+        gui.reset();
+        controls.reset();
+        models.reset();
+        shaders.reset();
+        cameras.reset();
+        system.reset();
+        window.reset();
+        files.reset();
+        timers.reset();
+        log.reset();
+        DefaultVideoSettings() = VideoSettingsBlock{};
+    }
+
+    static ShaderDescriptor Material(const std::string& texture)
+    {
+        ShaderDescriptor material;
+        material.AddTexture(texture, false, true);
+        return material;
+    }
+
+    // The GUI refresh, the sort and draw of all models, and the frame read
+    // back top-down; nothing may have been logged as an error.
+    goldenimage::Picture Draw()
+    {
+        log->ClearNewMessages();
+        gui->Refresh();
+        models->Update();
+        models->Render();
+        gfx::FrameCapture capture;
+        EXPECT_EQ(system->GetDevice()->ReadBackBuffer(capture), gfx::Result::Ok);
+        system->SwapBuffers();
+        for (const LogMessage* message : log->newMessages)
+            EXPECT_LT(message->kind, 3) << "logged: " << WideToUtf8(message->text);
+        goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
+        const size_t row = size_t(capture.width) * 4;
+        for (uint32_t y = 0; y < capture.height; ++y)
+            std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
+        return picture;
+    }
+
+    // Pixel at GUI point (x, y), y upward from the bottom.
+    static Rgb At(const goldenimage::Picture& frame, uint32_t x, uint32_t y)
+    {
+        const uint8_t* p = &frame.rgba[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    static void ExpectNear(Rgb actual, Rgb expected, int tolerance, const char* what)
+    {
+        EXPECT_NEAR(actual.r, expected.r, tolerance) << what;
+        EXPECT_NEAR(actual.g, expected.g, tolerance) << what;
+        EXPECT_NEAR(actual.b, expected.b, tolerance) << what;
+    }
+
+    testsupport::TempFolder folder;
+    std::unique_ptr<MessageManager> log;
+    std::unique_ptr<TimerManager> timers;
+    std::unique_ptr<FileManager> files;
+    std::unique_ptr<Window_WinOS> window;
+    std::unique_ptr<RenderSystem_D3D8> system;
+    std::unique_ptr<CameraManager> cameras;
+    std::unique_ptr<ShaderManager> shaders;
+    std::unique_ptr<ModelManager> models;
+    std::unique_ptr<Controls> controls;
+    std::unique_ptr<GUIManager> gui;
+    std::unique_ptr<GUITools::GUIFontTool> fonts;
+};
+
+TEST_F(GuiGolden, LabelButtonAndSliderMatchTheReference)
+{
+    ASSERT_EQ(system->CurrentMode()->width, kWidth);
+    ASSERT_EQ(system->CurrentMode()->height, kHeight);
+
+    GUITextLabel* label = gui->CreateTextLabel(Vector2{8, 84}, Vector2{144, 28}, gui->GetRootWindow());
+    label->SetFont("main");
+    label->alignment = AlignCentreHorizontal | AlignCentreVertical;
+    label->SetText(L"Velkor 42");
+
+    const ShaderDescriptor buttonMaterial = Material("data\\gui\\button");
+    GUIButton* button = gui->CreateButton(Vector2{48, 48}, Vector2{64, 24}, nullptr, &buttonMaterial);
+
+    const ShaderDescriptor trackMaterial = Material("data\\gui\\track");
+    const ShaderDescriptor thumbMaterial = Material("data\\gui\\thumb");
+    GUISlider* slider = gui->CreateSlider(Vector2{16, 12}, Vector2{128, 16}, nullptr, &trackMaterial);
+    GUIButton* thumb = gui->CreateButton(Vector2{0, 0}, Vector2{16, 16}, nullptr, &thumbMaterial);
+    thumb->SetParent(slider); // placed relative to the slider
+    slider->SetThumb(thumb);
+    slider->trackEnd = Vector2{112, 0};
+    slider->SetPositionCount(5);
+    slider->index = 2;
+    ASSERT_NE(button, nullptr);
+
+    const goldenimage::Picture frame = Draw();
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+
+    // The parts where they should be: the button's fill and border, the
+    // track, the thumb in the middle of the track, text pixels in the
+    // label's box and the background elsewhere.
+    ExpectNear(At(frame, 80, 60), {40, 160, 60}, 4, "button fill");
+    ExpectNear(At(frame, 40, 20), {90, 90, 90}, 4, "track fill");
+    ExpectNear(At(frame, 16 + 56 + 8, 20), {240, 150, 30}, 4, "thumb in the middle of the track");
+    ExpectNear(At(frame, 4, 100), kBackground, 2, "background left of the label");
+    ExpectNear(At(frame, 80, 40), kBackground, 2, "background between button and slider");
+    int bright = 0;
+    for (uint32_t y = 84; y < 112; ++y)
+        for (uint32_t x = 8; x < 152; ++x) {
+            const Rgb c = At(frame, x, y);
+            bright += c.r > 200 && c.g > 200 && c.b > 200 ? 1 : 0;
+        }
+    EXPECT_GT(bright, 40) << "the label's glyphs";
+
+    const std::string difference = goldenimage::CompareWithReference(frame, "label_button_slider");
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
+} // namespace
