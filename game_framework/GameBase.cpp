@@ -9,7 +9,11 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui_text/GUIFontTool.h"
+#include "engine/gui_text/GUITextTool.h"
+#include "engine/materials/ShaderDescriptor.h"
 #include "engine/input/Controls.h"
 #include "engine/models/ModelManager.h"
 #include "engine/render/RenderSystem.h"
@@ -23,6 +27,7 @@
 #include "game_framework/ProfileManagerBase.h"
 #include "game_framework/ScreenHandlerBase.h"
 #include "game_tools/sound/SoundLibrary.h"
+#include "game_tools/sprites/SpriteManager.h"
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
 
@@ -60,8 +65,14 @@ GameBase::~GameBase()
     profileManager = nullptr;
     delete levelManager;
     levelManager = nullptr;
-    // -> The click resolver, then the sprite manager.
-    // -> The text catalogue, then the font catalogue.
+    delete clickResolver;
+    clickResolver = nullptr;
+    delete spriteManager; // deletes every sprite still registered
+    spriteManager = nullptr;
+    delete textTool;
+    textTool = nullptr;
+    delete fontTool; // unregisters its fonts from the GUI
+    fontTool = nullptr;
     delete soundLibrary;
     soundLibrary = nullptr;
     cheatConsole.reset();
@@ -112,10 +123,14 @@ void GameBase::Init()
 
     RegisterConsoleCommands();
 
-    // -> GUITools::GUITextTool (the text catalogue), then GUITools::GUIFontTool.
-    // -> The global sprite manager, then the click resolver: click area off,
-    //    area 50 x 50, sampling step 5 x 5.
-    // -> The window title from the text "game_title".
+    textTool = new GUITools::GUITextTool(VelkorEngine::GUIManager::instance);
+    fontTool = new GUITools::GUIFontTool();
+    spriteManager = new GameTools::SpriteManager();
+    GameTools::SpriteManager::instance = spriteManager;
+    // Click area off, area 50 x 50, sampling step 5 x 5: nothing switches it on.
+    clickResolver = new GameTools::ClickResolver();
+    if (VelkorEngine::Window::instance)
+        VelkorEngine::Window::instance->SetTitle(textTool->GetText("game_title"));
 
     SetGuiResolution();
     CreateConsole();
@@ -173,12 +188,31 @@ void GameBase::RegisterConsoleCommands()
                              &cheatProfileName, false);
 }
 
+namespace {
+
+// The cheat mode's view of the console panel.
+class PanelCheatConsole : public CheatConsole {
+public:
+    explicit PanelCheatConsole(VelkorEngine::Console& console) : console(console) {}
+    bool IsEnabled() const override { return console.IsEnabled(); }
+    void SetEnabled(bool enabled) override { console.SetEnabled(enabled); }
+    void Open() override { console.Open(); }
+    void Close() override { console.Close(); }
+
+private:
+    VelkorEngine::Console& console;
+};
+
+} // namespace
+
 void GameBase::CreateConsole()
 {
-    // -> VelkorEngine::Console with the material "data\console\console"
-    //    (filtering on, no mip-maps, clamped), the font "console", the engine's
-    //    window title, alpha 0.95, size 308 and speed 1000, published through
-    //    its holder; then cheatConsole = a CheatConsole over it.
+    VelkorEngine::ShaderDescriptor material; // filtering on
+    material.AddTexture("data\\console\\console", false, true);
+    // The engine deletes the console at shut-down.
+    VelkorEngine::Console::instance =
+        new VelkorEngine::Console(material, "console", engine->MakeWindowTitle(), 0.95f, 308.0f, 1000.0f);
+    cheatConsole = std::make_unique<PanelCheatConsole>(*VelkorEngine::Console::instance);
 }
 
 void GameBase::OnDeviceLost()
@@ -270,10 +304,14 @@ void GameBase::Frame()
     UpdateCheatMode();
     ProcessTimeKeys();
     ProcessDebugCommands();
-    // -> SpriteManager::UpdateHover, then ClickResolver::Update.
+    if (GameTools::SpriteManager::instance)
+        GameTools::SpriteManager::instance->UpdateHover();
+    if (clickResolver)
+        clickResolver->Update();
     UpdateHandlers();
     engine->Update();
-    // -> SpriteManager::Update.
+    if (GameTools::SpriteManager::instance)
+        GameTools::SpriteManager::instance->Update();
     if (VelkorEngine::GUIManager::instance)
         VelkorEngine::GUIManager::instance->Refresh();
     if (VelkorEngine::ModelManager::instance) {

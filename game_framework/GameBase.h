@@ -17,7 +17,13 @@ namespace VelkorEngine {
 class Engine;
 }
 namespace GameTools {
+class ClickResolver;
 class SoundLibrary;
+class SpriteManager;
+}
+namespace GUITools {
+class GUIFontTool;
+class GUITextTool;
 }
 
 namespace GameFramework {
@@ -96,6 +102,10 @@ public:
     std::string cheatProfileName = CheatMode::DefaultProfileName; // d_cheat_profile_name
 
     GameTools::SoundLibrary* soundLibrary = nullptr; // owned
+    GUITools::GUITextTool* textTool = nullptr;       // owned
+    GUITools::GUIFontTool* fontTool = nullptr;       // owned
+    GameTools::SpriteManager* spriteManager = nullptr; // owned, published
+    GameTools::ClickResolver* clickResolver = nullptr; // owned
     LevelManagerBase* levelManager = nullptr;        // owned
     ProfileManagerBase* profileManager = nullptr;    // owned
 

@@ -7,6 +7,7 @@
 #include "engine/config/Config.h"
 #include "engine/files/FileManager.h"
 #include "engine/input/Controls_DI8.h"
+#include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/lights/LightManager.h"
 #include "engine/models/ModelManager.h"
@@ -106,7 +107,7 @@ Engine::~Engine()
 
     // Deleted in this order, each when it exists; every service clears its
     // own pointer. The console (made by the game object) goes first.
-    // -> The console.
+    delete Console::instance;
     delete GUIManager::instance;
     delete SoundManager::instance;
     delete SoundSystem::instance;
@@ -138,7 +139,9 @@ void Engine::BeginFrame()
         Controls::instance->Update();
     if (GUIManager::instance)
         GUIManager::instance->Update();
-    // -> Console::Update when a console exists (it copies the new messages).
+    // The console copies this frame's new log messages before they go.
+    if (Console::instance)
+        Console::instance->Update();
     if (MessageManager::instance)
         MessageManager::instance->ClearNewMessages();
 }
