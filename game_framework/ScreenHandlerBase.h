@@ -72,9 +72,4 @@ public:
     GameTools::MusicBox* musicBox = nullptr; // owned
 };
 
-// GameFramework::Logo, the start-up logo of the logos screen, joins here once
-// GUI windows, materials and the video player exist: it shows a 1366 x 768
-// picture window (texture corner 0.6669921875 x 0.75) or a video
-// "<name>.ogv" with its sound, hidden until Show(true).
-
 } // namespace GameFramework

@@ -112,4 +112,33 @@ TEST(EndToEnd, ASecondCopyRaisesTheFirstAndEnds)
     EXPECT_NE(run.Log().find("Exiting..."), std::string::npos);
 }
 
+TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
+{
+    testsupport::TempFolder home;
+    GameProcess run(home);
+    // The cheat mode lasts while a profile is active, so the run makes one.
+    // The phrase opens the console; its key then closes and reopens it (the
+    // panel slides for about 20 frames each way), and "exit" is typed and
+    // entered at the input line.
+    int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--profile", "Tester", "--input", "10:type:u so plimbed", "--input", "80:type:`",
+                                                             "--input", "120:type:`", "--input", "170:type:exit",
+                                                             "--input", "190:key:enter", "--deadline-ms", "60000"}));
+    EXPECT_EQ(code, 1);
+
+    const std::string log = run.Log();
+    const std::string dashes(39, '-');
+    std::size_t at = 0;
+    for (const std::string& line : {dashes, std::string("- CHEAT MODE ON"), dashes,
+                                    std::string("- Key \"~\" - toggle console"),
+                                    std::string("- Console command \"g_disable_cheats\" - cheat mode off")}) {
+        std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "cheat help line in order: " << line;
+        at = found + line.size();
+    }
+    const std::size_t exiting = log.find("<BR>Exiting...<BR>", at);
+    EXPECT_NE(exiting, std::string::npos) << "the console's \"exit\" ends the game after the cheat help";
+    EXPECT_EQ(log.find("deadline reached"), std::string::npos) << "the script, not the safety net, ended the game";
+    EXPECT_NE(log.find("Log end"), std::string::npos);
+}
+
 } // namespace

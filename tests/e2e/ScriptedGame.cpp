@@ -7,10 +7,23 @@
 //   --ready FILE       write FILE once the first frame has run
 //   --restored FILE    on a restore request from another copy: write FILE and exit
 //   --deadline-ms N    fire "exit" after N real milliseconds (a safety net)
+//   --profile NAME     create the player profile NAME (as the profile dialog
+//                      does) and make it the active one before the first frame;
+//                      while the game has no profile list of its own, a plain
+//                      one in its per-user folder stands in
+//   --input N:type:TEXT from frame N, type TEXT the way the system delivers it:
+//                      per character a key-down and the typed character in one
+//                      frame, the key-up in the next (letters, blank, '`', '~')
+//   --input N:key:NAME  from frame N, a key-down in one frame and its key-up in
+//                      the next, without a typed character (NAME: enter, escape)
+//   (--input may be given many times; steps sharing frames are an error)
 #include "engine/config/Config.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
 #include "engine/window/Window_WinOS.h"
 #include "game/Game.h"
 #include "game/GameLoader.h"
+#include "game_framework/ProfileManagerBase.h"
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
@@ -20,9 +33,19 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
+
+// One synthetic keyboard event, pushed into the system queue in its frame.
+struct KeyStep {
+    uint8_t keyCode = 0; // PC scan code
+    bool down = false;
+    std::string text;    // typed character with the key-down, if any
+};
 
 struct Script {
     long exitAt = 0;
@@ -30,7 +53,65 @@ struct Script {
     std::string readyFile;
     std::string restoredFile;
     long deadlineMs = 20000;
+    std::string profile;
+    std::map<long, KeyStep> steps; // by frame
 };
+
+// PC scan code of a character typed on a US layout, 0 when it has no key.
+uint8_t ScanCodeOf(char c)
+{
+    static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const uint8_t rowStart[] = {0x10, 0x1E, 0x2C};
+    for (int r = 0; r < 3; ++r)
+        if (const char* at = std::strchr(rows[r], c); at != nullptr && c != '\0')
+            return static_cast<uint8_t>(rowStart[r] + (at - rows[r]));
+    if (c == ' ')
+        return 0x39;
+    if (c == '`' || c == '~')
+        return 0x29;
+    return 0;
+}
+
+// Parses "N:type:TEXT" or "N:key:NAME" into frame steps; false on a bad or
+// overlapping step.
+bool AddInput(Script& into, const std::string& spec)
+{
+    const std::size_t first = spec.find(':');
+    const std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
+    if (second == std::string::npos)
+        return false;
+    long frame = std::atol(spec.substr(0, first).c_str());
+    const std::string kind = spec.substr(first + 1, second - first - 1);
+    const std::string argument = spec.substr(second + 1);
+    if (frame <= 0 || argument.empty())
+        return false;
+    std::vector<std::pair<uint8_t, std::string>> keys;
+    if (kind == "type") {
+        for (char c : argument) {
+            uint8_t code = ScanCodeOf(c);
+            if (code == 0)
+                return false;
+            keys.emplace_back(code, std::string(1, c));
+        }
+    } else if (kind == "key") {
+        if (argument == "enter")
+            keys.emplace_back(uint8_t {0x1C}, std::string());
+        else if (argument == "escape")
+            keys.emplace_back(uint8_t {0x01}, std::string());
+        else
+            return false;
+    } else {
+        return false;
+    }
+    for (const auto& [code, text] : keys) {
+        if (into.steps.count(frame) != 0 || into.steps.count(frame + 1) != 0)
+            return false;
+        into.steps[frame] = KeyStep {code, true, text};
+        into.steps[frame + 1] = KeyStep {code, false, std::string()};
+        frame += 2;
+    }
+    return true;
+}
 
 Script script;
 uint64_t fakeMicros = 0;
@@ -46,6 +127,27 @@ public:
     bool seen = false;
 };
 
+// Profiles with no scene states, for runs of a game that keeps no profile
+// list of its own.
+class PlainProfile : public GameFramework::ProfileBase {
+public:
+    using ProfileBase::ProfileBase;
+    void SaveSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
+    void LoadSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
+    void StoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
+    void RestoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
+    void FlushSceneStates() override {}
+};
+
+class PlainProfiles : public GameFramework::ProfileManagerBase {
+public:
+    using ProfileManagerBase::ProfileManagerBase;
+    GameFramework::ProfileBase* CreateProfile(int32_t mode, const std::wstring& name) override
+    {
+        return new PlainProfile(GetBaseFolder(), mode, name);
+    }
+};
+
 class ScriptedGame : public TheGame::Game {
 public:
     using Game::Game;
@@ -54,6 +156,16 @@ public:
     void Frame() override
     {
         if (frame == 0) {
+            if (!script.profile.empty()) {
+                // The game object owns the list and deletes it at its end.
+                if (profileManager == nullptr) {
+                    profileManager = new PlainProfiles(userFolder);
+                    profileManager->LoadProfiles();
+                }
+                GameFramework::ProfileManagerBase* profiles = profileManager;
+                if (GameFramework::ProfileBase* added = profiles->AddProfile(VelkorEngine::Utf8ToWide(script.profile)))
+                    profiles->SetActiveProfile(added);
+            }
             platform::window::AddEventListener(&watch);
             started = std::chrono::steady_clock::now();
         }
@@ -63,9 +175,23 @@ public:
             auto* window = static_cast<VelkorEngine::Window_WinOS*>(VelkorEngine::Window::instance);
             platform::window::PushWindowEvent(platform::window::EventType::Close, window->GetNativeWindow()->Id());
         }
+        if (auto step = script.steps.find(frame); step != script.steps.end()) {
+            auto* window = static_cast<VelkorEngine::Window_WinOS*>(VelkorEngine::Window::instance);
+            const uint32_t id = window->GetNativeWindow()->Id();
+            platform::window::PushKey(step->second.keyCode, step->second.down, id);
+            if (!step->second.text.empty())
+                platform::window::PushText(step->second.text, id);
+        }
         // "exit" is fired inside the frame, as the console executes it.
         auto elapsed = std::chrono::steady_clock::now() - started;
-        if (script.exitAt == frame || restored || elapsed > std::chrono::milliseconds(script.deadlineMs))
+        const bool late = elapsed > std::chrono::milliseconds(script.deadlineMs);
+        if (late && !deadlineLogged) {
+            // Said in the log so that a test can tell a script that never
+            // ended the game from one that did.
+            VelkorEngine::LogWarningW(L"Scripted run: deadline reached");
+            deadlineLogged = true;
+        }
+        if (script.exitAt == frame || restored || late)
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         Game::Frame();
         if (frame == 1 && !script.readyFile.empty())
@@ -78,6 +204,7 @@ public:
     }
 
     bool restored = false;
+    bool deadlineLogged = false;
 
     long frame = 0;
     RestoreWatch watch;
@@ -112,6 +239,12 @@ int main(int argc, char** argv)
             script.restoredFile = value;
         else if (option == "--deadline-ms")
             script.deadlineMs = std::atol(value.c_str());
+        else if (option == "--profile")
+            script.profile = value;
+        else if (option == "--input" && !AddInput(script, value)) {
+            std::fprintf(stderr, "bad --input step: %s\n", value.c_str());
+            return 2;
+        }
     }
     platform::os::SetMonotonicClock([] { return fakeMicros; });
     platform::window::KeepVideoLoaded();
