@@ -1,7 +1,7 @@
 // The GUI drawn through the render system on the real OpenGL device,
 // headless: a label in the baked sample font, a button and a slider with its
 // thumb, compared with a reference picture.
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"

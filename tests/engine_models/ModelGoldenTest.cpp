@@ -1,7 +1,7 @@
 // One frame drawn by the model manager through the render system on the real
 // OpenGL device, headless: two quads sharing an animated 2 x 2 atlas
 // material at different frames, the second clipped to its lower half.
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/clipping/ClipRegion.h"

@@ -2,7 +2,7 @@
 // textures read from files (PNG, a snappy DXT5 DDS, a picture with an alpha
 // companion) drawn with a 2-D camera and compared with reference pictures,
 // and the texel-centre rule the render system relies on.
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"

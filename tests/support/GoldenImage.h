@@ -1,6 +1,6 @@
 #pragma once
-// Reference pictures of rendered frames: small PNGs under golden/ beside
-// this file, compared within a tolerance. VELKOR_UPDATE_GOLDEN=1 rewrites
+// Reference pictures of rendered frames: small PNGs in the golden/ folder of
+// the test program (VELKOR_GOLDEN_FOLDER), compared within a tolerance. VELKOR_UPDATE_GOLDEN=1 rewrites
 // them from the frames drawn.
 #include <cstdint>
 #include <string>

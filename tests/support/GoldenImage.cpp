@@ -1,4 +1,4 @@
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 
 #include <png.h>
 
@@ -10,7 +10,10 @@ namespace {
 
 std::string ReferencePath(const std::string& name)
 {
-    return std::string(VELKOR_TEST_SOURCE_DIR) + "/tests/engine_models/golden/" + name + ".png";
+    // Each test program names its own reference folder, relative to the
+    // source tree.
+    const char* source = std::getenv("VELKOR_TEST_SOURCE");
+    return std::string(source ? source : ".") + "/" + VELKOR_GOLDEN_FOLDER + "/" + name + ".png";
 }
 
 } // namespace
