@@ -74,15 +74,15 @@ uint8_t ScanCodeOf(char c)
 
 // Parses "N:type:TEXT" or "N:key:NAME" into frame steps; false on a bad or
 // overlapping step.
-bool AddInput(Script& into, const std::string& spec)
+bool AddInput(Script& into, const std::string& stepText)
 {
-    const std::size_t first = spec.find(':');
-    const std::size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
+    const std::size_t first = stepText.find(':');
+    const std::size_t second = first == std::string::npos ? first : stepText.find(':', first + 1);
     if (second == std::string::npos)
         return false;
-    long frame = std::atol(spec.substr(0, first).c_str());
-    const std::string kind = spec.substr(first + 1, second - first - 1);
-    const std::string argument = spec.substr(second + 1);
+    long frame = std::atol(stepText.substr(0, first).c_str());
+    const std::string kind = stepText.substr(first + 1, second - first - 1);
+    const std::string argument = stepText.substr(second + 1);
     if (frame <= 0 || argument.empty())
         return false;
     std::vector<std::pair<uint8_t, std::string>> keys;
