@@ -1,5 +1,7 @@
 #include "tools/header/HeaderWriter.h"
 
+#include <fstream>
+
 namespace VelkorTools {
 
 namespace {
@@ -43,6 +45,13 @@ std::string BuildHeaderFile(const std::string& magic, uint32_t version, bool che
     }
     file += body;
     return file;
+}
+
+bool WriteBytesToFile(const std::string& osPath, const std::string& bytes)
+{
+    std::ofstream out(osPath, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
 }
 
 } // namespace VelkorTools

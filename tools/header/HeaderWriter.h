@@ -21,4 +21,7 @@ HeaderSums SumBody(const std::string& body, uint32_t headerSize);
 // (shorter texts are padded with zero bytes).
 std::string BuildHeaderFile(const std::string& magic, uint32_t version, bool checksums, const std::string& body);
 
+// Writes `bytes` as the whole file at an OS path; false when it fails.
+bool WriteBytesToFile(const std::string& osPath, const std::string& bytes);
+
 } // namespace VelkorTools

@@ -1,7 +1,8 @@
 #include "tools/particles/ParticleWriter.h"
 
+#include "tools/header/HeaderWriter.h"
+
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -38,9 +39,6 @@ std::string EncodeParticleSystem(const ParticleRecord& r, uint32_t version)
     if (version != kOldVersion && version != kCurrentVersion)
         throw std::invalid_argument("particle system version must be 203 or 204");
     std::string out;
-    PutU32(out, 0);                      // size, set below
-    out += "VEPSF";
-    PutU32(out, version);
     PutU32(out, r.maxParticles);
     PutF32(out, r.period);
     PutBool(out, r.gravityOn);
@@ -67,18 +65,12 @@ std::string EncodeParticleSystem(const ParticleRecord& r, uint32_t version)
     PutU32(out, r.shape);
     PutFloats(out, r.boxMin);
     PutFloats(out, r.boxMax);
-    const uint32_t size = uint32_t(out.size());
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char((size >> (8 * i)) & 0xFF);
-    return out;
+    return VelkorTools::BuildHeaderFile("VEPSF", version, false, out);
 }
 
 bool WriteParticleSystemFile(const std::string& osPath, const ParticleRecord& record, uint32_t version)
 {
-    const std::string bytes = EncodeParticleSystem(record, version);
-    std::ofstream out(osPath, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
+    return VelkorTools::WriteBytesToFile(osPath, EncodeParticleSystem(record, version));
 }
 
 ParticleRecord ParseParticleDescription(const std::string& text)

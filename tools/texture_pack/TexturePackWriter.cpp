@@ -3,7 +3,6 @@
 #include "tools/header/HeaderWriter.h"
 
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -81,10 +80,7 @@ std::string EncodeTexturePack(const PackRecord& pack, uint32_t version)
 
 bool WriteTexturePackFile(const std::string& osPath, const PackRecord& pack, uint32_t version)
 {
-    const std::string bytes = EncodeTexturePack(pack, version);
-    std::ofstream out(osPath, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
+    return VelkorTools::WriteBytesToFile(osPath, EncodeTexturePack(pack, version));
 }
 
 PackRecord ParsePackDescription(const std::string& text)
