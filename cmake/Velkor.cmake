@@ -4,6 +4,9 @@ function(velkor_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Frame pointers in every configuration: the crash report walks the stack
+  # by them, and profiles of the optimised build stay readable.
+  target_compile_options(${target} PUBLIC -fno-omit-frame-pointer)
   # GCC 12 reports overlapping copies inside the standard library's string
   # code when it inlines deeply at -O3; they are false positives.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -13,7 +16,7 @@ function(velkor_target target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(VELKOR_SANITIZE)
-    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
   if(VELKOR_FUZZ)
@@ -35,25 +38,34 @@ function(velkor_library name)
   velkor_target(${name})
 endfunction()
 
-# A GoogleTest executable registered with CTest: velkor_test(name SOURCES ... LINKS ...)
+# A GoogleTest executable registered with CTest:
+#   velkor_test(name SOURCES ... LINKS ... [LABELS ...])
+# LABELS name the slices the tests belong to (unit, golden, gl, e2e); a test
+# program without them is a unit test. Every test program links the shared
+# test support and gets the test environment compiled in.
 function(velkor_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   velkor_target(${name})
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_compile_definitions(${name} PRIVATE
     VELKOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELKOR_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # A libFuzzer target: velkor_fuzz(name SOURCES ... LINKS ...)
+# The libraries are built with -fsanitize=fuzzer-no-link (see velkor_target);
+# only the fuzz program itself links libFuzzer's main.
 function(velkor_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   velkor_target(${name})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
@@ -64,20 +76,15 @@ endfunction()
 function(velkor_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark Threads::Threads)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support benchmark::benchmark Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/tests)
   velkor_target(${name})
 endfunction()
 
-# Adds every immediate sub-folder of the current source folder that holds a
-# CMakeLists.txt, in name order. Folders are the unit of ownership here;
-# sources inside them are always listed by name.
+# Adds the named sub-folders of the current source folder, in the order
+# given (the layer order of docs/architecture.md, lowest first).
 function(velkor_add_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
+  foreach(child ${ARGN})
+    add_subdirectory(${child})
   endforeach()
 endfunction()

@@ -29,6 +29,7 @@
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/SpriteManager.h"
 #include "platform/os/Os.h"
+#include "scene_tools/binding/ScenePlayerBinding.h"
 #include "platform/window/Events.h"
 
 namespace GameFramework {
@@ -107,6 +108,9 @@ void GameBase::FillEngineSettings(VelkorEngine::EngineSettings& settings)
 
 void GameBase::Init()
 {
+    // Every script state the game makes gets the scene player's binding.
+    SceneTools::RegisterScriptBinding();
+
     VelkorEngine::EngineSettings settings;
     FillEngineSettings(settings);
     // The log and the configuration live in the per-user folder; make it

@@ -4,7 +4,6 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
-#include "scene_tools/binding/ScenePlayerBinding.h"
 
 extern "C" {
 #include <lua5.1/lauxlib.h>
@@ -12,6 +11,7 @@ extern "C" {
 #include <lua5.1/lualib.h>
 }
 
+#include <algorithm>
 #include <memory>
 
 // Lua raises its errors with longjmp. Every function here that Lua calls
@@ -54,7 +54,25 @@ std::string StringArgument(lua_State* state)
     return std::string(name, length);
 }
 
+std::vector<LuaBindingOpener>& BindingOpeners()
+{
+    static std::vector<LuaBindingOpener> openers;
+    return openers;
+}
+
 } // namespace
+
+void RegisterLuaBinding(LuaBindingOpener opener)
+{
+    std::vector<LuaBindingOpener>& openers = BindingOpeners();
+    if (opener != nullptr && std::find(openers.begin(), openers.end(), opener) == openers.end())
+        openers.push_back(opener);
+}
+
+void UnregisterLuaBinding(LuaBindingOpener opener)
+{
+    std::erase(BindingOpeners(), opener);
+}
 
 LuaScript::LuaScript(const std::string& path, const std::vector<std::string>& prelude)
     : scriptPath(path), preludeFiles(prelude)
@@ -65,7 +83,8 @@ LuaScript::LuaScript(const std::string& path, const std::vector<std::string>& pr
 
     try {
         OpenLibraries();
-        OpenScenePlayerBinding(state);
+        for (LuaBindingOpener opener : BindingOpeners())
+            opener(state);
 
         // Loading files from the disk is not for scripts: the data lives in
         // packs, and the stubs say so in the log.

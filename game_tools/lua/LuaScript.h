@@ -1,6 +1,7 @@
 #pragma once
 // One Lua script file run in a Lua state of its own. The state gets the base,
-// package, table, string and math libraries and the scene player's binding;
+// package, table, string and math libraries and every registered binding
+// (the scene player registers its own at start-up);
 // the functions that would reach the disk or the console are replaced, and
 // modules are loaded through the file manager, so scripts and modules are
 // found in pack files as well as loose files. No native library can be loaded.
@@ -11,6 +12,17 @@
 struct lua_State;
 
 namespace GameTools {
+
+// Opens one binding of native code in a fresh script state.
+using LuaBindingOpener = void (*)(lua_State* state);
+
+// Registers a binding that every script state made from now on opens, right
+// after the standard libraries, in the order registered. Registering the same
+// opener again changes nothing. Higher layers register here, so this library
+// never names them.
+void RegisterLuaBinding(LuaBindingOpener opener);
+// Forgets one registered binding (tests use it to start from a known set).
+void UnregisterLuaBinding(LuaBindingOpener opener);
 
 class LuaScript {
 public:

@@ -2,6 +2,7 @@
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "game_tools/lua/LuaScript.h"
 
 // Generated from ScenePlayerBinding.pkg at build time.
 int tolua_ScenePlayerBinding_open(lua_State* state);
@@ -11,6 +12,11 @@ namespace SceneTools {
 void Write(const std::string& text)
 {
     VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
+}
+
+void RegisterScriptBinding()
+{
+    GameTools::RegisterLuaBinding(&OpenScenePlayerBinding);
 }
 
 } // namespace SceneTools

@@ -21,3 +21,11 @@ void Write(const std::string& text);
 // Registers the binding in the state. Called once for every script state,
 // right after the standard libraries are opened.
 void OpenScenePlayerBinding(lua_State* state);
+
+namespace SceneTools {
+
+// Makes every script state made from now on open the binding above. The game
+// calls it once at start-up.
+void RegisterScriptBinding();
+
+} // namespace SceneTools

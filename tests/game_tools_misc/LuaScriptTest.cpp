@@ -39,6 +39,8 @@ class LuaScriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // As in the game: every state gets the scene player's binding.
+        SceneTools::RegisterScriptBinding();
         files = std::make_unique<VelkorEngine::FileManager>(VelkorEngine::Utf8ToWide(folder.Path()), false);
         VelkorEngine::FileManager::instance = files.get();
         log.Clear();
@@ -251,6 +253,41 @@ TEST_F(LuaScriptTest, MissingFilesAreFatal)
     }
     Write(kScript, "x = 1");
     EXPECT_THROW(LuaScript(kScript, std::vector<std::string>{"data\\scenes\\missing_prelude.lua"}), FatalError);
+}
+
+// Registered bindings are opened in every new state, in the order registered
+// and once each; a state made before a binding was registered lacks it.
+namespace {
+
+void OpenFirstBinding(lua_State* state)
+{
+    lua_pushstring(state, "first");
+    lua_setglobal(state, "order");
+}
+void OpenSecondBinding(lua_State* state)
+{
+    lua_getglobal(state, "order");
+    lua_pushstring(state, " second");
+    lua_concat(state, 2);
+    lua_setglobal(state, "order");
+}
+
+} // namespace
+
+TEST_F(LuaScriptTest, RegisteredBindingsOpenInOrderOncePerState)
+{
+    auto before = Run("x = 1");
+    GameTools::RegisterLuaBinding(&OpenFirstBinding);
+    GameTools::RegisterLuaBinding(&OpenSecondBinding);
+    GameTools::RegisterLuaBinding(&OpenFirstBinding);
+    auto after = Run("x = 1");
+    GameTools::UnregisterLuaBinding(&OpenFirstBinding);
+    GameTools::UnregisterLuaBinding(&OpenSecondBinding);
+    auto removed = Run("x = 1");
+
+    EXPECT_EQ(Global(*before, "order"), "<nil>");
+    EXPECT_EQ(Global(*after, "order"), "first second");
+    EXPECT_EQ(Global(*removed, "order"), "<nil>");
 }
 
 TEST_F(LuaScriptTest, BindingOffersWriteAndTheScenePlayerType)

@@ -11,9 +11,10 @@ namespace {
 std::string ReferencePath(const std::string& name)
 {
     // Each test program names its own reference folder, relative to the
-    // source tree.
+    // source tree; its test environment puts it in VELKOR_GOLDEN_FOLDER.
     const char* source = std::getenv("VELKOR_TEST_SOURCE");
-    return std::string(source ? source : ".") + "/" + VELKOR_GOLDEN_FOLDER + "/" + name + ".png";
+    const char* folder = std::getenv("VELKOR_GOLDEN_FOLDER");
+    return std::string(source ? source : ".") + "/" + (folder ? folder : "golden") + "/" + name + ".png";
 }
 
 } // namespace
