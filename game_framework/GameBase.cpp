@@ -59,26 +59,19 @@ GameBase::~GameBase()
     if (GameLogicBase::cheatModeFlag == &cheatModeOn)
         GameLogicBase::cheatModeFlag = nullptr;
     // -> The statistics label: removed from the GUI manager and deleted.
-    for (GameHandlerBase* handler : handlers)
-        delete handler;
+    // Let go in this order (handlers in list order); the engine goes last.
+    for (std::unique_ptr<GameHandlerBase>& handler : handlers)
+        handler.reset();
     handlers.clear();
-    delete profileManager;
-    profileManager = nullptr;
-    delete levelManager;
-    levelManager = nullptr;
-    delete clickResolver;
-    clickResolver = nullptr;
-    delete spriteManager; // deletes every sprite still registered
-    spriteManager = nullptr;
-    delete textTool;
-    textTool = nullptr;
-    delete fontTool; // unregisters its fonts from the GUI
-    fontTool = nullptr;
-    delete soundLibrary;
-    soundLibrary = nullptr;
+    profileManager.reset();
+    levelManager.reset();
+    clickResolver.reset();
+    spriteManager.Reset(); // deletes every sprite still registered
+    textTool.reset();
+    fontTool.reset(); // unregisters its fonts from the GUI
+    soundLibrary.reset();
     cheatConsole.reset();
-    delete engine;
-    engine = nullptr;
+    engine.reset();
 }
 
 void GameBase::FillEngineSettings(VelkorEngine::EngineSettings& settings)
@@ -118,7 +111,7 @@ void GameBase::Init()
     VelkorEngine::CreateFolderPath(settings.logFolder + L"\\");
     VelkorEngine::CreateFolderPath(settings.configFolder + L"\\");
 
-    engine = new VelkorEngine::Engine(settings);
+    engine = std::make_unique<VelkorEngine::Engine>(settings);
     // -> Keep the shader manager's texture manager and the GUI manager's GUI
     //    sound manager once those services exist.
 
@@ -127,12 +120,11 @@ void GameBase::Init()
 
     RegisterConsoleCommands();
 
-    textTool = new GUITools::GUITextTool(VelkorEngine::GUIManager::instance);
-    fontTool = new GUITools::GUIFontTool();
-    spriteManager = new GameTools::SpriteManager();
-    GameTools::SpriteManager::instance = spriteManager;
+    textTool = std::make_unique<GUITools::GUITextTool>(VelkorEngine::GUIManager::instance);
+    fontTool = std::make_unique<GUITools::GUIFontTool>();
+    spriteManager.Make();
     // Click area off, area 50 x 50, sampling step 5 x 5: nothing switches it on.
-    clickResolver = new GameTools::ClickResolver();
+    clickResolver = std::make_unique<GameTools::ClickResolver>();
     if (VelkorEngine::Window::instance)
         VelkorEngine::Window::instance->SetTitle(textTool->GetText("game_title"));
 
@@ -146,10 +138,10 @@ void GameBase::Init()
     cheatModeOn = cheatConsole && cheatConsole->IsEnabled();
     GameLogicBase::cheatModeFlag = &cheatModeOn;
 
-    soundLibrary = new GameTools::SoundLibrary(GetDefaultMusicVolume(), GetDefaultSoundVolume(),
-                                               GetDefaultVoiceVolume(), GetDefaultEnvironmentVolume());
-    levelManager = CreateLevelManager();
-    profileManager = CreateProfileManager();
+    soundLibrary = std::make_unique<GameTools::SoundLibrary>(GetDefaultMusicVolume(), GetDefaultSoundVolume(),
+                                                             GetDefaultVoiceVolume(), GetDefaultEnvironmentVolume());
+    levelManager.reset(CreateLevelManager());
+    profileManager.reset(CreateProfileManager());
     LoadGuiSounds();
 
     // Every start begins without statistics, whatever the file says.

@@ -5,6 +5,7 @@
 // and runs one pass of the main loop in Frame: quiet while the window is
 // inactive, video-mode changes, the engine's three frame stages with the
 // debug and cheat keys, every screen handler and the draw between them.
+#include "engine/core/Published.h"
 #include "engine/runtime/EngineSettings.h"
 #include "game_framework/CheatMode.h"
 
@@ -73,10 +74,10 @@ public:
     // Waits for the next window message (inactive and suspended frames).
     virtual void WaitForWindowMessage();
 
-    VelkorEngine::Engine* GetEngine() const { return engine; }
-    GameTools::SoundLibrary* GetSoundLibrary() const { return soundLibrary; }
-    LevelManagerBase* GetLevelManager() const { return levelManager; }
-    ProfileManagerBase* GetProfileManager() const { return profileManager; }
+    VelkorEngine::Engine* GetEngine() const { return engine.get(); }
+    GameTools::SoundLibrary* GetSoundLibrary() const { return soundLibrary.get(); }
+    LevelManagerBase* GetLevelManager() const { return levelManager.get(); }
+    ProfileManagerBase* GetProfileManager() const { return profileManager.get(); }
     // The per-user folder with the distributor folder (after Init).
     const std::wstring& GetUserFolder() const { return userFolder; }
     GameLogicBase*& CurrentLevelLogic() { return currentLevelLogic; }
@@ -92,7 +93,7 @@ public:
     std::wstring baseFolder;
     std::wstring userFolder;
 
-    VelkorEngine::Engine* engine = nullptr; // owned
+    std::unique_ptr<VelkorEngine::Engine> engine;
 
     bool pauseOnNoFocus = true;        // d_pause_on_no_focus
     bool showStatistics = false;       // d_show_statistics
@@ -101,19 +102,20 @@ public:
     std::string cheatPhrase = CheatMode::DefaultPhrase;           // d_cheat_phrase
     std::string cheatProfileName = CheatMode::DefaultProfileName; // d_cheat_profile_name
 
-    GameTools::SoundLibrary* soundLibrary = nullptr; // owned
-    GUITools::GUITextTool* textTool = nullptr;       // owned
-    GUITools::GUIFontTool* fontTool = nullptr;       // owned
-    GameTools::SpriteManager* spriteManager = nullptr; // owned, published
-    GameTools::ClickResolver* clickResolver = nullptr; // owned
-    LevelManagerBase* levelManager = nullptr;        // owned
-    ProfileManagerBase* profileManager = nullptr;    // owned
+    // Owned; the destructor lets them go in a fixed order (see there).
+    std::unique_ptr<GameTools::SoundLibrary> soundLibrary;
+    std::unique_ptr<GUITools::GUITextTool> textTool;
+    std::unique_ptr<GUITools::GUIFontTool> fontTool;
+    VelkorEngine::Published<GameTools::SpriteManager> spriteManager;
+    std::unique_ptr<GameTools::ClickResolver> clickResolver;
+    std::unique_ptr<LevelManagerBase> levelManager;
+    std::unique_ptr<ProfileManagerBase> profileManager;
 
     int32_t windowModeChangeCounter = 0;
     int32_t suspendedFrameCounter = 0;
     bool inactiveFrame = false;
 
-    std::vector<GameHandlerBase*> handlers; // owned, in update order; null entries are skipped
+    std::vector<std::unique_ptr<GameHandlerBase>> handlers; // in update order; null entries are skipped
     GameLogicBase* currentLevelLogic = nullptr; // not owned; set by the level-logic screen
 
     CheatMode cheatMode;

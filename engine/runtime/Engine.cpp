@@ -55,44 +55,44 @@ Engine::Engine(const EngineSettings& source) : settings(source)
 
     // comInitialised stays false: there is no component model to initialise.
 
-    MessageManager::instance = new MessageManager(settings.title, settings.logName, settings.logEnabled,
-                                                  settings.logReopenPerMessage, settings.logFolder);
-    TimerManager::instance = new TimerManager();
+    log.Make(settings.title, settings.logName, settings.logEnabled, settings.logReopenPerMessage,
+             settings.logFolder);
+    timers.Make();
 
-    FileManager::instance = new FileManager(settings.baseFolder, settings.usePackFiles);
+    files.Make(settings.baseFolder, settings.usePackFiles);
     // The configuration registers the engine's console variables and commands;
     // its file is read before any later service reads a setting.
-    Config::instance = new Config(settings.configFolder, settings.configName, settings.forceVideoMode,
-                                  settings.videoMode, settings.forceFullScreen, settings.fullScreenDefault);
-    Config::instance->Load();
+    config.Make(settings.configFolder, settings.configName, settings.forceVideoMode, settings.videoMode,
+                settings.forceFullScreen, settings.fullScreenDefault);
+    config->Load();
 
     ParseVideoMode(settings.videoMode, videoWidth, videoHeight);
 
     // The texture table is optional: without it textures are found by
     // probing their extensions.
     try {
-        TextureInfoBox::instance = new TextureInfoBox();
+        textureTable.Make();
     } catch (const Error&) {
     }
-    Window::instance = new Window_WinOS(MakeWindowTitle(), settings.centreWindow, videoWidth, videoHeight,
-                                        Config::instance->fullScreen, settings.windowX, settings.windowY,
-                                        settings.parentWindow, settings.iconResource, settings.restoreMessage);
-    RenderSystem::instance = new RenderSystem_D3D8();
-    CameraManager::instance = new CameraManager();
-    LightManager::instance = new LightManager();
-    ShaderManager::instance = new ShaderManager();
-    ModelManager::instance = new ModelManager();
-    SpriteGroupManager::instance = new SpriteGroupManager();
-    ParticleSystemManager::instance = new ParticleSystemManager();
-    Controls::instance = new Controls_DI8();
+    window.Make<Window_WinOS>(MakeWindowTitle(), settings.centreWindow, videoWidth, videoHeight,
+                              config->fullScreen, settings.windowX, settings.windowY, settings.parentWindow,
+                              settings.iconResource, settings.restoreMessage);
+    renderSystem.Make<RenderSystem_D3D8>();
+    cameras.Make();
+    lights.Make();
+    shaders.Make();
+    models.Make();
+    spriteGroups.Make();
+    particleSystems.Make();
+    controls.Make<Controls_DI8>();
 
     // Sound is optional: an error from either service leaves the game silent.
     try {
-        SoundSystem::instance = new SoundSystem_BASS();
-        SoundManager::instance = new SoundManager();
+        soundSystem.Make<SoundSystem_BASS>();
+        soundManager.Make();
     } catch (const Error&) {
     }
-    GUIManager::instance = new GUIManager();
+    gui.Make();
 
     SetRandomSeed(kRandomEngineSeed);
 }
@@ -105,26 +105,9 @@ Engine::~Engine()
     if (settings.saveConfigOnExit && Config::instance)
         Config::instance->Save();
 
-    // Deleted in this order, each when it exists; every service clears its
-    // own pointer. The console (made by the game object) goes first.
+    // The console (made by the game object) goes first; the services then
+    // go in the reverse order of the members that hold them.
     delete Console::instance;
-    delete GUIManager::instance;
-    delete SoundManager::instance;
-    delete SoundSystem::instance;
-    delete Controls::instance;
-    delete ParticleSystemManager::instance;
-    delete SpriteGroupManager::instance;
-    delete ModelManager::instance;
-    delete ShaderManager::instance;
-    delete LightManager::instance;
-    delete CameraManager::instance;
-    delete RenderSystem::instance;
-    delete Window::instance;
-    delete TextureInfoBox::instance;
-    delete Config::instance;
-    delete TimerManager::instance;
-    delete FileManager::instance;
-    delete MessageManager::instance;
 }
 
 void Engine::BeginFrame()

@@ -3,12 +3,31 @@
 // fixed order, publishes each through its process-wide pointer, runs the
 // engine's share of a frame in three phases and destroys the services in the
 // reverse order of their dependencies.
+#include "engine/core/Published.h"
 #include "engine/runtime/EngineSettings.h"
 
 #include <cstdint>
 #include <string>
 
 namespace VelkorEngine {
+
+class CameraManager;
+class Config;
+class Controls;
+class FileManager;
+class GUIManager;
+class LightManager;
+class MessageManager;
+class ModelManager;
+class ParticleSystemManager;
+class RenderSystem;
+class ShaderManager;
+class SoundManager;
+class SoundSystem;
+class SpriteGroupManager;
+class TextureInfoBox;
+class TimerManager;
+class Window;
 
 class Engine {
 public:
@@ -42,6 +61,28 @@ public:
     // The client size parsed from settings.videoMode, handed to the window.
     uint32_t videoWidth = 640;
     uint32_t videoHeight = 480;
+
+private:
+    // The services, each published while it lives. They are destroyed in
+    // the reverse of this order (the log last), also when start-up fails
+    // half-way: what was made is undone and no pointer is left set.
+    Published<MessageManager> log;
+    Published<FileManager> files;
+    Published<TimerManager> timers;
+    Published<Config> config;
+    Published<TextureInfoBox> textureTable;
+    Published<Window> window;
+    Published<RenderSystem> renderSystem;
+    Published<CameraManager> cameras;
+    Published<LightManager> lights;
+    Published<ShaderManager> shaders;
+    Published<ModelManager> models;
+    Published<SpriteGroupManager> spriteGroups;
+    Published<ParticleSystemManager> particleSystems;
+    Published<Controls> controls;
+    Published<SoundSystem> soundSystem;
+    Published<SoundManager> soundManager;
+    Published<GUIManager> gui;
 };
 
 } // namespace VelkorEngine

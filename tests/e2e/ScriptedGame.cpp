@@ -159,10 +159,10 @@ public:
             if (!script.profile.empty()) {
                 // The game object owns the list and deletes it at its end.
                 if (profileManager == nullptr) {
-                    profileManager = new PlainProfiles(userFolder);
+                    profileManager = std::make_unique<PlainProfiles>(userFolder);
                     profileManager->LoadProfiles();
                 }
-                GameFramework::ProfileManagerBase* profiles = profileManager;
+                GameFramework::ProfileManagerBase* profiles = profileManager.get();
                 if (GameFramework::ProfileBase* added = profiles->AddProfile(VelkorEngine::Utf8ToWide(script.profile)))
                     profiles->SetActiveProfile(added);
             }

@@ -2,7 +2,12 @@
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/config/Config.h"
+#include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/runtime/Engine.h"
+#include "engine/window/Window.h"
 #include "engine_core/FakeClock.h"
 #include "platform/window/NativeWindow.h"
 #include "support/TempFolder.h"
@@ -181,4 +186,33 @@ TEST_F(EngineTest, ExitRequestLogsInEveryFurtherEndFrame)
         EXPECT_EQ(log->newMessages[0]->text, L"\nExiting...\n");
         EXPECT_EQ(log->newMessages[0]->kind, 0);
     }
+}
+
+// A start-up that fails part-way undoes what it made: the services made
+// before the window (the log, timers, files, configuration) are destroyed,
+// the leak checker sees nothing left, and no service pointer stays set.
+TEST_F(EngineTest, FailedStartUpLeavesNothingBehind)
+{
+    EngineSettings settings = Settings();
+    settings.configFolder = Utf8ToWide(temp.Path());
+    settings.logEnabled = true;
+    settings.videoMode = "100000x100000x32"; // no window of that size can be made
+    settings.forceVideoMode = true;
+    settings.forceFullScreen = true;
+    settings.fullScreenDefault = false;
+    try {
+        Engine engine(settings);
+        ADD_FAILURE() << "the engine started";
+    } catch (const FatalError& error) {
+        EXPECT_EQ(error.message, L"Failed to create window");
+    }
+    EXPECT_EQ(MessageManager::instance, nullptr);
+    EXPECT_EQ(TimerManager::instance, nullptr);
+    EXPECT_EQ(FileManager::instance, nullptr);
+    EXPECT_EQ(Config::instance, nullptr);
+    EXPECT_EQ(Window::instance, nullptr);
+    EXPECT_EQ(RenderSystem::instance, nullptr);
+    EXPECT_EQ(GUIManager::instance, nullptr);
+    // The log was closed properly on the way out.
+    EXPECT_NE(temp.Read("Game.html").find("Game Log end:"), std::string::npos);
 }

@@ -29,7 +29,7 @@ struct GameFrameTest : testing::Test {
 TEST_F(GameFrameTest, HandlersRunInListOrderSkippingEmptyEntries)
 {
     for (const char* name : {"exit", "logos", "", "options"})
-        game->handlers.push_back(*name ? new RecordingHandler(name, journal) : nullptr);
+        game->handlers.emplace_back(*name ? new RecordingHandler(name, journal) : nullptr);
     game->Frame();
     game->Frame();
     EXPECT_EQ(journal, (std::vector<std::string> {"exit", "logos", "options", "exit", "logos", "options"}));
@@ -74,7 +74,7 @@ TEST_F(GameFrameTest, TheVideoModeChangesInTheThirdFrameAfterAToggle)
 
 TEST_F(GameFrameTest, AnInactiveWindowRunsOneFullFrameThenWaits)
 {
-    game->handlers.push_back(new RecordingHandler("h", journal));
+    game->handlers.emplace_back(new RecordingHandler("h", journal));
     game->Frame();
     ASSERT_EQ(journal.size(), 1u);
 
@@ -115,7 +115,7 @@ TEST_F(GameFrameTest, MinimisingPausesTheRunningLevelOnceAndRestoringDrawsAtOnce
 {
     RecordingLogic logic;
     game->CurrentLevelLogic() = &logic;
-    game->handlers.push_back(new RecordingHandler("h", journal));
+    game->handlers.emplace_back(new RecordingHandler("h", journal));
     game->Frame();
     platform::window::PushWindowEvent(platform::window::EventType::Minimised, WindowId());
     game->Frame();

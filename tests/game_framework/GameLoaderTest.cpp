@@ -195,7 +195,7 @@ public:
             }
         };
         auto* made = new Counting(baseFolder, restoreMessage);
-        made->handlers.push_back(new frameworktest::RecordingHandler("h", journal));
+        made->handlers.emplace_back(new frameworktest::RecordingHandler("h", journal));
         restoreSeen = made->GetEngine()->settings.restoreMessage;
         return made;
     }
