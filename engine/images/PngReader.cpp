@@ -75,21 +75,33 @@ bool Decode(png_structp png, png_infop info, FileBinary& file, Image& image, boo
     return true;
 }
 
+// The read and info structs of one decode, destroyed together.
+struct PngReadStructs {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngReadStructs() = default;
+    PngReadStructs(const PngReadStructs&) = delete;
+    PngReadStructs& operator=(const PngReadStructs&) = delete;
+    ~PngReadStructs()
+    {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
 } // namespace
 
 bool ReadPNG(FileBinary& file, Image& image, bool withPixels)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorJump, SilentWarning);
-    if (!png)
+    PngReadStructs structs;
+    structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorJump, SilentWarning);
+    if (!structs.png)
         return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
+    structs.info = png_create_info_struct(structs.png);
+    if (!structs.info)
         return false;
-    }
     std::vector<png_bytep> rows;
-    const bool ok = Decode(png, info, file, image, withPixels, rows);
-    png_destroy_read_struct(&png, &info, nullptr);
+    const bool ok = Decode(structs.png, structs.info, file, image, withPixels, rows);
     if (!ok && withPixels && !image.empty)
         image.Reset();
     return ok;

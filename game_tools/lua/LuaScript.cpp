@@ -62,6 +62,13 @@ std::vector<LuaBindingOpener>& BindingOpeners()
 
 } // namespace
 
+void LuaState::Reset(lua_State* state)
+{
+    if (state_ != nullptr)
+        lua_close(state_);
+    state_ = state;
+}
+
 void RegisterLuaBinding(LuaBindingOpener opener)
 {
     std::vector<LuaBindingOpener>& openers = BindingOpeners();
@@ -77,7 +84,7 @@ void UnregisterLuaBinding(LuaBindingOpener opener)
 LuaScript::LuaScript(const std::string& path, const std::vector<std::string>& prelude)
     : scriptPath(path), preludeFiles(prelude)
 {
-    state = luaL_newstate();
+    state.Reset(luaL_newstate());
     if (state == nullptr)
         VelkorEngine::RaiseFatal(L"Error open virtual machine lua");
 
@@ -110,16 +117,16 @@ LuaScript::LuaScript(const std::string& path, const std::vector<std::string>& pr
 
         CollectFunctionNames();
     } catch (...) {
-        lua_close(state);
-        state = nullptr;
+        // Closed here, while the rest of the object is still whole: closing
+        // may run the script's finalisers.
+        state.Reset();
         throw;
     }
 }
 
 LuaScript::~LuaScript()
 {
-    if (state != nullptr)
-        lua_close(state);
+    state.Reset();
 }
 
 void LuaScript::OpenLibraries()

@@ -24,6 +24,22 @@ void RegisterLuaBinding(LuaBindingOpener opener);
 // Forgets one registered binding (tests use it to start from a known set).
 void UnregisterLuaBinding(LuaBindingOpener opener);
 
+// Owns a Lua state: closes it when destroyed or replaced. It stands for the
+// raw state wherever the Lua API wants one.
+class LuaState {
+public:
+    LuaState() = default;
+    ~LuaState() { Reset(); }
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    void Reset(lua_State* state = nullptr);
+    operator lua_State*() const { return state_; }
+
+private:
+    lua_State* state_ = nullptr;
+};
+
 class LuaScript {
 public:
     // Builds the state and runs the prelude files, then the main script.
@@ -48,7 +64,7 @@ public:
 
     std::string scriptPath;
     std::vector<std::string> preludeFiles;
-    lua_State* state = nullptr;
+    LuaState state;
     // Names of all global functions once the files have run.
     std::set<std::string> functionNames;
 

@@ -10,14 +10,15 @@ NativeWindow::NativeWindow(const std::string& title, int width, int height)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("video start-up failed: ") + SDL_GetError());
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width > 0 ? width : 1,
-                               height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width > 0 ? width : 1, height > 0 ? height : 1,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
     if (window_ == nullptr) {
         std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw std::runtime_error("window creation failed: " + reason);
     }
-    id_ = SDL_GetWindowID(window_);
+    id_ = SDL_GetWindowID(window_.get());
     // Typed characters arrive as text events, separate from key-downs.
     SDL_StartTextInput();
     AddEventListener(this);
@@ -26,82 +27,87 @@ NativeWindow::NativeWindow(const std::string& title, int width, int height)
 NativeWindow::~NativeWindow()
 {
     RemoveEventListener(this);
-    SDL_DestroyWindow(window_);
+    window_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void NativeWindow::WindowCloser::operator()(SDL_Window* window) const
+{
+    SDL_DestroyWindow(window);
 }
 
 void NativeWindow::SetTitle(const std::string& title)
 {
-    SDL_SetWindowTitle(window_, title.c_str());
+    SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
 void NativeWindow::ApplyWindowed(int x, int y, int width, int height)
 {
-    SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowAlwaysOnTop(window_, SDL_FALSE);
-    SDL_SetWindowBordered(window_, SDL_TRUE);
-    SDL_SetWindowResizable(window_, SDL_FALSE);
-    SDL_SetWindowSize(window_, width, height);
-    SDL_SetWindowPosition(window_, x, y);
+    SDL_SetWindowFullscreen(window_.get(), 0);
+    SDL_SetWindowAlwaysOnTop(window_.get(), SDL_FALSE);
+    SDL_SetWindowBordered(window_.get(), SDL_TRUE);
+    SDL_SetWindowResizable(window_.get(), SDL_FALSE);
+    SDL_SetWindowSize(window_.get(), width, height);
+    SDL_SetWindowPosition(window_.get(), x, y);
     fullScreen_ = false;
-    SDL_ShowWindow(window_);
+    SDL_ShowWindow(window_.get());
 }
 
 void NativeWindow::ApplyFullScreen()
 {
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
+    SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowAlwaysOnTop(window_.get(), SDL_TRUE);
     fullScreen_ = true;
-    SDL_ShowWindow(window_);
+    SDL_ShowWindow(window_.get());
 }
 
 void NativeWindow::ApplyBorderless(int width, int height)
 {
-    SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowBordered(window_, SDL_FALSE);
-    SDL_SetWindowSize(window_, width, height);
-    SDL_SetWindowPosition(window_, 0, 0);
+    SDL_SetWindowFullscreen(window_.get(), 0);
+    SDL_SetWindowBordered(window_.get(), SDL_FALSE);
+    SDL_SetWindowSize(window_.get(), width, height);
+    SDL_SetWindowPosition(window_.get(), 0, 0);
     fullScreen_ = false;
-    SDL_ShowWindow(window_);
+    SDL_ShowWindow(window_.get());
 }
 
 void NativeWindow::Show()
 {
-    SDL_ShowWindow(window_);
+    SDL_ShowWindow(window_.get());
 }
 
 void NativeWindow::Hide()
 {
-    SDL_HideWindow(window_);
+    SDL_HideWindow(window_.get());
 }
 
 void NativeWindow::Minimise()
 {
     minimised_ = true;
-    SDL_MinimizeWindow(window_);
+    SDL_MinimizeWindow(window_.get());
 }
 
 void NativeWindow::Restore()
 {
     minimised_ = false;
-    SDL_RestoreWindow(window_);
+    SDL_RestoreWindow(window_.get());
 }
 
 void NativeWindow::Raise()
 {
-    SDL_RaiseWindow(window_);
+    SDL_RaiseWindow(window_.get());
 }
 
 void NativeWindow::SetClientSize(int width, int height)
 {
-    SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowSize(window_.get(), width, height);
 }
 
 Rect NativeWindow::ClientRect() const
 {
     Rect rect;
-    SDL_GetWindowPosition(window_, &rect.x, &rect.y);
-    SDL_GetWindowSize(window_, &rect.width, &rect.height);
+    SDL_GetWindowPosition(window_.get(), &rect.x, &rect.y);
+    SDL_GetWindowSize(window_.get(), &rect.width, &rect.height);
     return rect;
 }
 
@@ -110,7 +116,7 @@ Borders NativeWindow::FrameBorders() const
     Borders borders;
     if (fullScreen_)
         return borders;
-    if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+    if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
         return Borders{};
     return borders;
 }
@@ -123,7 +129,7 @@ bool NativeWindow::SetIcon(const uint8_t* rgba, int width, int height)
                                                               width * 4, SDL_PIXELFORMAT_RGBA32);
     if (surface == nullptr)
         return false;
-    SDL_SetWindowIcon(window_, surface);
+    SDL_SetWindowIcon(window_.get(), surface);
     SDL_FreeSurface(surface);
     return true;
 }
@@ -135,7 +141,7 @@ bool NativeWindow::PointerPosition(int& x, int& y) const
 
 void NativeWindow::WarpPointer(int x, int y)
 {
-    SDL_WarpMouseInWindow(window_, x, y);
+    SDL_WarpMouseInWindow(window_.get(), x, y);
     SetLastPointerPosition(id_, x, y);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/window/Layout.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -22,7 +23,7 @@ public:
     NativeWindow& operator=(const NativeWindow&) = delete;
 
     // The system window (an SDL_Window*) as an opaque pointer.
-    void* NativeHandle() const { return window_; }
+    void* NativeHandle() const { return window_.get(); }
     uint32_t Id() const { return id_; }
 
     void SetTitle(const std::string& title);
@@ -60,7 +61,11 @@ public:
 private:
     void OnEvent(const Event& event) override;
 
-    SDL_Window* window_ = nullptr;
+    // Destroys the system window it is given.
+    struct WindowCloser {
+        void operator()(SDL_Window* window) const;
+    };
+    std::unique_ptr<SDL_Window, WindowCloser> window_;
     uint32_t id_ = 0;
     bool focused_ = true;
     bool minimised_ = false;
