@@ -1,32 +1,89 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test through CTest, then runs each
-# fuzz target briefly. Exits non-zero when anything fails.
+# Installs what is needed, then runs the whole suite in two configurations
+# and checks that the run changed nothing in the source tree:
+#   1. one clang build with AddressSanitizer, UndefinedBehaviorSanitizer and
+#      libFuzzer instrumentation (build-asan): unit, golden, gl and e2e tests
+#      and every fuzz target for a few seconds, all through CTest;
+#   2. the optimised build that scripts/run.sh makes (build-release,
+#      RelWithDebInfo, no sanitizers): the same tests, fuzz targets aside.
+# Without clang the first build is GCC's and has no fuzz targets.
+# Switches: VELKOR_SKIP_FUZZ=1 (no fuzz runs), VELKOR_SKIP_RELEASE=1 (no
+# optimised run), VELKOR_FUZZ_SECONDS (seconds per fuzz target, default 10),
+# VELKOR_JOBS (parallel jobs, default: the number of processors).
+# Prints each phase and its time, and exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-JOBS=$(nproc)
+JOBS=${VELKOR_JOBS:-$(nproc)}
 
+declare -a PHASES=()
+phase_start=$(date +%s)
+phase() {
+  local now
+  now=$(date +%s)
+  if [ -n "${phase_name:-}" ]; then
+    PHASES+=("$(printf '%-34s %5ss' "$phase_name" $((now - phase_start)))")
+  fi
+  phase_name=$1
+  phase_start=$now
+  [ -n "$phase_name" ] && echo "== test.sh: $phase_name"
+  return 0
+}
+report() {
+  phase ""
+  echo "== test.sh: phases"
+  printf '  %s\n' "${PHASES[@]}"
+}
+trap report EXIT
+
+tree_state() { git -C "$ROOT" status --porcelain --untracked-files=all 2>/dev/null || true; }
+TREE_BEFORE=$(tree_state)
+
+phase "packages"
 bash scripts/install-deps.sh
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 
-cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVELKOR_SANITIZE=ON -DVELKOR_BENCH=ON
-cmake --build "$ROOT/build-asan" -j "$JOBS"
-
-# Fuzz targets: clang with libFuzzer, each run for a short while.
-if [ "${VELKOR_SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null; then
-  cmake -S "$ROOT" -B "$ROOT/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DVELKOR_FUZZ=ON -DVELKOR_SANITIZE=ON -DVELKOR_TESTS=OFF -DVELKOR_BENCH=OFF
-  cmake --build "$ROOT/build-fuzz" -j "$JOBS"
-  bash scripts/run-fuzz.sh "$ROOT/build-fuzz" "${VELKOR_FUZZ_SECONDS:-10}"
+FUZZ=OFF
+COMPILERS=()
+if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  FUZZ=ON
+  COMPILERS=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-cd "$ROOT/build-asan"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --output-on-failure -j "$JOBS"
+phase "sanitizer build"
+cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${COMPILERS[@]}" "${LAUNCHER[@]}" \
+  -DVELKOR_SANITIZE=ON -DVELKOR_FUZZ=$FUZZ -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON \
+  -DVELKOR_FUZZ_SECONDS="${VELKOR_FUZZ_SECONDS:-10}" >/dev/null
+cmake --build "$ROOT/build-asan" -j "$JOBS"
+
+phase "sanitizer tests"
+SKIP=()
+[ "${VELKOR_SKIP_FUZZ:-0}" = "1" ] && SKIP=(-LE fuzz)
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd "$ROOT/build-asan" && ctest --output-on-failure -j "$JOBS" "${SKIP[@]}"
+)
+
+if [ "${VELKOR_SKIP_RELEASE:-0}" != "1" ]; then
+  phase "optimised build"
+  bash scripts/test-release.sh --build-only
+  phase "optimised tests"
+  bash scripts/test-release.sh --test-only
+fi
+
+phase "clean tree"
+TREE_AFTER=$(tree_state)
+if [ "$TREE_BEFORE" != "$TREE_AFTER" ]; then
+  echo "test.sh: the run changed the source tree:"
+  diff <(echo "$TREE_BEFORE") <(echo "$TREE_AFTER") || true
+  exit 1
+fi
+echo "test.sh: all passed, the tree is as it was"

@@ -3,13 +3,18 @@
 // a line of text), one folder per target named like the target.
 //   make_fuzz_seeds SEEDS_FOLDER CONTENT_FOLDER
 // CONTENT_FOLDER is the sample game's content/ folder, whose XML files seed
-// the XML readers. The outputs are small and kept in the repository; run this
-// again only when a format changes.
+// the XML readers. The build runs it (into the build folder) whenever it or
+// a writer changes, so the seeds always follow the formats.
 #include "tools/audio/SoundWriter.h"
+#include "tools/fonts/FontFiles.h"
 #include "tools/header/HeaderWriter.h"
 #include "tools/images/ImageWriters.h"
 #include "tools/materials/MaterialWriter.h"
+#include "tools/models/ModelWriter.h"
 #include "tools/pack/PackWriter.h"
+#include "tools/particles/ParticleWriter.h"
+#include "tools/sprites/SpriteMovementWriter.h"
+#include "tools/texture_pack/TexturePackWriter.h"
 #include "tools/textures/TextureWriters.h"
 #include "tools/video/VideoWriter.h"
 
@@ -380,6 +385,66 @@ void Profiles()
          "\x01" + VelkorTools::BuildHeaderFile("TQ4PF", 101, true, profile));
 }
 
+// Models, particle systems, sprite movements, texture packs and GUI fonts.
+void Objects()
+{
+    Seed("fuzz_model_file", "quad.vem", tools::models::EncodeModel(tools::models::MakeQuad(0, 0, 1, 1)));
+    Seed("fuzz_model_file", "animated_quad.vem", tools::models::EncodeModel(tools::models::MakeAnimatedQuad(3, 10.0f)));
+    Seed("fuzz_model_file", "skinned_quad.vem", tools::models::EncodeModel(tools::models::MakeSkinnedQuad(2, 2, 2)));
+    const float low[3] = {-1, -1, -1};
+    const float high[3] = {1, 2, 3};
+    Seed("fuzz_model_file", "box.vem", tools::models::EncodeModel(tools::models::MakeBox(low, high)));
+
+    tools::particles::ParticleRecord particles;
+    Seed("fuzz_particle_system_file", "point.vps", tools::particles::EncodeParticleSystem(particles));
+    particles.shape = 1;
+    particles.gravityOn = false;
+    particles.maxParticles = 20;
+    Seed("fuzz_particle_system_file", "box_no_gravity.vps", tools::particles::EncodeParticleSystem(particles));
+
+    Seed("fuzz_sprite_movement", "three_frames.vmf",
+         tools::sprites::EncodeSpriteMovement({{0, 0, 10, 10}, {1, 2, 10, 12}, {-3, 4, 8, 8}}));
+    Seed("fuzz_sprite_movement", "one_frame.vmf", tools::sprites::EncodeSpriteMovement({{5, 5, 1, 1}}));
+
+    tools::texture_pack::PackRecord pack;
+    tools::texture_pack::LayerRecord layer;
+    layer.name = "button";
+    layer.framesPerSecond = 12.0f;
+    tools::texture_pack::FrameRecord frame;
+    frame.maskWidth = 4;
+    frame.maskHeight = 3;
+    frame.mask = tools::texture_pack::BuildMask(4, 3, [](uint32_t x, uint32_t y) { return (x + y) % 2 == 0; });
+    layer.frames.push_back(frame);
+    frame.rotated = true;
+    frame.ua = 0.5f;
+    layer.frames.push_back(frame);
+    pack.layers.push_back(layer);
+    Seed("fuzz_texture_pack", "one_layer.pak", tools::texture_pack::EncodeTexturePack(pack));
+    pack.layers.push_back(tools::texture_pack::LayerRecord{"empty", 0.0f, {}});
+    Seed("fuzz_texture_pack", "two_layers.pak", tools::texture_pack::EncodeTexturePack(pack));
+
+    VelkorTools::FntFile font;
+    for (uint16_t code = 0x20; code < 0x80; ++code) {
+        VelkorTools::FntGlyph glyph;
+        glyph.code = code;
+        glyph.aspect = 0.5f;
+        glyph.advance = 6;
+        font.glyphs.push_back(glyph);
+    }
+    font.kerning.push_back({'A', 'V', -1});
+    Seed("fuzz_gui_font_file", "ascii_301.fnt", VelkorTools::WriteFnt(font));
+    font.version = 202;
+    Seed("fuzz_gui_font_file", "ascii_202.fnt", VelkorTools::WriteFnt(font));
+
+    // The first byte picks the layout mode; UTF-16 text follows.
+    const std::u16string text = u"Find the <b>key</b>\nunder the mat, AVA.";
+    std::string bytes;
+    for (char16_t unit : text)
+        PutU16(bytes, unit);
+    for (char mode : {'\0', '\1', '\7'})
+        Seed("fuzz_gui_rich_text", std::string("mode") + char('0' + mode) + ".txt", std::string(1, mode) + bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -398,6 +463,7 @@ int main(int argc, char** argv)
         Videos();
         Texts();
         Profiles();
+        Objects();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.what());
         return 1;

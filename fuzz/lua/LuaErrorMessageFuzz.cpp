@@ -5,6 +5,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
+#include "tests/support/TempFolder.h"
 
 extern "C" {
 #include <lua5.1/lua.h>
@@ -22,9 +23,7 @@ namespace {
 struct Fixture {
     Fixture()
     {
-        char pattern[] = "/tmp/velkor-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        folder = made ? made : "/tmp";
+        const std::string folder = temp.Path();
         std::filesystem::create_directories(folder + "/data");
         if (std::FILE* file = std::fopen((folder + "/data/s.lua").c_str(), "wb")) {
             std::fputs("x = 1\n", file);
@@ -38,11 +37,8 @@ struct Fixture {
     {
         script.reset();
         files.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder + "/data", ignored);
-        std::filesystem::remove(folder, ignored);
     }
-    std::string folder;
+    testsupport::TempFolder temp;
     VelkorEngine::MessageManager log{L"Fuzz", L"", false, false, L""};
     std::unique_ptr<VelkorEngine::FileManager> files;
     std::unique_ptr<GameTools::LuaScript> script;

@@ -2,8 +2,10 @@
 // asks it for texts and sub-keys.
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui_text/GUITextTool.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,20 +18,18 @@
 
 namespace {
 
+// The log and a file manager over a temporary folder, published for the
+// whole run and undone (folder included) when the run ends.
 struct Services {
     Services()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velkor-fuzz-texts-XXXXXX").string();
-        folder = mkdtemp(pattern.data()) ? pattern : std::string(".");
-        std::filesystem::create_directories(folder + "/data/texts");
-        log = new VelkorEngine::MessageManager(L"Fuzz", L"", false, false, L"");
-        files = new VelkorEngine::FileManager(VelkorEngine::Utf8ToWide(folder), false);
-        VelkorEngine::MessageManager::instance = log;
-        VelkorEngine::FileManager::instance = files;
+        std::filesystem::create_directories(temp.Path() + "/data/texts");
+        log.Make(L"Fuzz", L"", false, false, L"");
+        files.Make(VelkorEngine::Utf8ToWide(temp.Path()), false);
     }
-    std::string folder;
-    VelkorEngine::MessageManager* log = nullptr;
-    VelkorEngine::FileManager* files = nullptr;
+    testsupport::TempFolder temp;
+    VelkorEngine::Published<VelkorEngine::MessageManager> log;
+    VelkorEngine::Published<VelkorEngine::FileManager> files;
 };
 
 } // namespace
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Services services;
     {
-        std::ofstream out(services.folder + "/data/texts/texts.xml", std::ios::binary | std::ios::trunc);
+        std::ofstream out(services.temp.Path() + "/data/texts/texts.xml", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     {
