@@ -3,7 +3,8 @@
 function(velkor_target target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra
+    $<$<COMPILE_LANGUAGE:CXX>:-Wsuggest-override -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast>)
   # Frame pointers in every configuration: the crash report walks the stack
   # by them, and profiles of the optimised build stay readable.
   target_compile_options(${target} PUBLIC -fno-omit-frame-pointer)

@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<Window_WinOS> window;
 };
 
-struct FakeInput : WindowInputLink {
+struct FakeInput final : WindowInputLink {
     void ResetKeys() override { ++resets; }
     void ShowSystemCursor() override { ++shows; }
     int resets = 0;

@@ -11,7 +11,7 @@ namespace pw = platform::window;
 
 namespace {
 
-struct Recorder : pw::EventListener {
+struct Recorder final : pw::EventListener {
     Recorder() { pw::AddEventListener(this); }
     ~Recorder() { pw::RemoveEventListener(this); }
     void OnEvent(const pw::Event& event) override { events.push_back(event); }
