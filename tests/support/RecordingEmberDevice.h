@@ -138,6 +138,11 @@ public:
                            uint32_t flags) override
     {
         auto* buffer = static_cast<Buffer*>(b);
+        if (!keepDraws) {
+            if (flags == 0)
+                countedParticles += count;
+            return 0;
+        }
         Log("DrawParticles2 " + std::to_string(first) + " " + std::to_string(count) + " " + std::to_string(flags));
         Draw draw{buffer, first, count, flags, {}, source, destination, texture};
         const std::size_t perItem = flags == EmberParticles::EmberGraphics::kDrawMeshFlag ? 3 : 4;
@@ -172,6 +177,9 @@ public:
     }
 
     bool logCalls = true;
+    // Off: draws are only counted (countedParticles), as a benchmark wants.
+    bool keepDraws = true;
+    uint64_t countedParticles = 0;
     bool failBuffers = false;
     bool failTextures = false;
     bool failCopy = false;
