@@ -134,14 +134,22 @@ uint32_t MaskWidth(uint32_t mask)
     return bits;
 }
 
-uint32_t Channel(uint32_t pixel, uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    const uint32_t value = (pixel & mask) >> MaskShift(mask);
-    const uint32_t width = MaskWidth(mask);
-    return width >= 8 ? (value >> (width - 8)) & 0xFF : value << (8 - width);
-}
+// How one channel is taken from a pixel: mask, shift down, and the width
+// that the value is widened from.
+struct ChannelRule {
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+    uint32_t width = 0;
+
+    explicit ChannelRule(uint32_t m) : mask(m), shift(MaskShift(m)), width(MaskWidth(m)) {}
+    uint32_t operator()(uint32_t pixel) const
+    {
+        if (mask == 0)
+            return 0;
+        const uint32_t value = (pixel & mask) >> shift;
+        return width >= 8 ? (value >> (width - 8)) & 0xFF : value << (8 - width);
+    }
+};
 
 } // namespace
 
@@ -190,10 +198,11 @@ bool DecodeDds(CFile& stream, uint8_t, DecodedImage& out)
     if (code != 0)
         return DecodeCompressed(data.data(), code, out);
 
-    const uint32_t masks[4] = {U32(header + 92), U32(header + 96), U32(header + 100), U32(header + 104)};
+    const ChannelRule rules[4] = {ChannelRule(U32(header + 92)), ChannelRule(U32(header + 96)),
+                                  ChannelRule(U32(header + 100)), ChannelRule(U32(header + 104))};
     const bool hasAlpha = (formatFlags & 1) != 0;
     const uint32_t bytesPerPixel = bitCount / 8;
-    const uint32_t alphaWidth = MaskWidth(masks[3]);
+    const uint32_t alphaWidth = rules[3].width;
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
         const uint8_t* source = &data[i * bytesPerPixel];
         uint32_t pixel = 0;
@@ -201,10 +210,10 @@ bool DecodeDds(CFile& stream, uint8_t, DecodedImage& out)
             pixel |= static_cast<uint32_t>(source[b]) << (8 * b);
         uint8_t* target = &out.pixels[i * 4];
         for (int c = 0; c < 3; ++c)
-            target[c] = static_cast<uint8_t>(Channel(pixel, masks[c]));
+            target[c] = static_cast<uint8_t>(rules[c](pixel));
         uint32_t alpha = 255;
         if (hasAlpha) {
-            alpha = Channel(pixel, masks[3]);
+            alpha = rules[3](pixel);
             if (alphaWidth == 1)
                 alpha = alpha != 0 ? 255 : 0;
             else if (alphaWidth >= 2 && alphaWidth <= 4)
