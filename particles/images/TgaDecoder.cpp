@@ -17,7 +17,8 @@ struct TgaHeader {
 };
 
 // Reads pixels one at a time, through run-length packets when the image is
-// encoded. Packets may run across row ends.
+// encoded, from a buffer filled in large reads. Packets may run across row
+// ends.
 class PixelSource {
 public:
     PixelSource(CFile& input, uint32_t bytesPerPixel, bool encoded)
@@ -28,14 +29,14 @@ public:
     bool Next(uint8_t* pixel)
     {
         if (!rle)
-            return stream.Read(pixel, static_cast<int32_t>(size)) == static_cast<int32_t>(size);
+            return Take(pixel, size);
         if (left == 0) {
             uint8_t header = 0;
-            if (stream.Read(&header, 1) != 1)
+            if (!Take(&header, 1))
                 return false;
             repeat = (header & 0x80) != 0;
             left = (header & 0x7F) + 1u;
-            if (repeat && stream.Read(held, static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+            if (repeat && !Take(held, size))
                 return false;
         }
         --left;
@@ -44,16 +45,34 @@ public:
                 pixel[i] = held[i];
             return true;
         }
-        return stream.Read(pixel, static_cast<int32_t>(size)) == static_cast<int32_t>(size);
+        return Take(pixel, size);
     }
 
 private:
+    bool Take(uint8_t* out, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (at == filled) {
+                const int32_t got = stream.Read(buffer, sizeof(buffer));
+                if (got <= 0)
+                    return false;
+                filled = static_cast<uint32_t>(got);
+                at = 0;
+            }
+            out[i] = buffer[at++];
+        }
+        return true;
+    }
+
     CFile& stream;
     uint32_t size;
     bool rle;
     bool repeat = false;
     uint32_t left = 0;
     uint8_t held[4] = {};
+    uint8_t buffer[16384];
+    uint32_t filled = 0;
+    uint32_t at = 0;
 };
 
 void Convert(const uint8_t* in, uint32_t bits, uint8_t defaultAlpha, uint8_t* out)

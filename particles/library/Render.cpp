@@ -27,11 +27,24 @@ private:
     void SelectFrame(LayerState& state, uint32_t frame);
     void WriteQuad(const LayerState& state, const Particle& particle, bool threeD);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
-    uint32_t PackColor(const Particle& particle, const CEmberParticleEmitter& emitter) const;
+    uint32_t PackColor(const Particle& particle, const float tint[4]) const;
+
+    // What every quad of one emitter shares, refreshed when the drawn
+    // particle belongs to another emitter.
+    struct EmitterConstants {
+        const CEmberParticleEmitter* emitter = nullptr;
+        CEmberParticleEmitter* top = nullptr;
+        float scale = 1.0f;
+        float tint[4] = {1, 1, 1, 1};
+        const float* offset = nullptr;
+        const float* position = nullptr;
+    };
+    const EmitterConstants& ConstantsOf(const CEmberParticleEmitter& emitter);
 
     CEmberParticleLibrary& library;
     EmberGraphics::IDevice* device;
     int32_t colorOrder;
+    EmitterConstants constants;
     uint32_t pending = 0; // quads in the staging array
     int64_t lastFrame = -1;
     const LayerState* lastState = nullptr;
@@ -80,7 +93,24 @@ void CEmberRenderer::SelectFrame(LayerState& state, uint32_t frame)
         std::swap(state.vStart, state.vEnd);
 }
 
-uint32_t CEmberRenderer::PackColor(const Particle& p, const CEmberParticleEmitter& emitter) const
+const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmberParticleEmitter& emitter)
+{
+    if (constants.emitter == &emitter)
+        return constants;
+    auto& mutableEmitter = const_cast<CEmberParticleEmitter&>(emitter);
+    constants.emitter = &emitter;
+    CEmberParticleEmitter* top = &mutableEmitter;
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    constants.top = top;
+    constants.scale = mutableEmitter.GetScale();
+    mutableEmitter.GetTint(constants.tint[0], constants.tint[1], constants.tint[2], constants.tint[3]);
+    constants.offset = top->GetOffsetVector();
+    constants.position = emitter.GetPosition();
+    return constants;
+}
+
+uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
 {
     float c[4];
     const float b = p.colorBlend;
@@ -92,8 +122,6 @@ uint32_t CEmberRenderer::PackColor(const Particle& p, const CEmberParticleEmitte
         else
             c[i] = (1.0f - b) * p.gradientColor[i] + b * p.emitterColor[i];
     }
-    float tint[4];
-    const_cast<CEmberParticleEmitter&>(emitter).GetTint(tint[0], tint[1], tint[2], tint[3]);
     // Channels are clamped so that a value above 1 (a bright tint) cannot
     // carry into the neighbouring byte.
     auto toByte = [](float value) {
@@ -128,14 +156,11 @@ void TurnAbout(const float axis[3], float angle, const float v[3], float out[3])
 void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool threeD)
 {
     const Layer& layer = *state.layer;
-    const CEmberParticleEmitter& emitter = *state.emitter;
-    auto& mutableEmitter = const_cast<CEmberParticleEmitter&>(emitter);
-    CEmberParticleEmitter* top = &mutableEmitter;
-    while (top->GetParent() != nullptr)
-        top = top->GetParent();
+    const EmitterConstants& shared = ConstantsOf(*state.emitter);
+    CEmberParticleEmitter* top = shared.top;
 
     const float a = layer.emitterAttachment;
-    const float* emitterPosition = emitter.GetPosition();
+    const float* emitterPosition = shared.position;
     float position[3];
     for (int i = 0; i < 3; ++i) {
         const float attached = emitterPosition[i] + p.relative[i];
@@ -159,7 +184,8 @@ void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool 
             ay[i] *= M;
         }
     } else {
-        const float cr = std::cos(p.rotation), sr = std::sin(p.rotation);
+        const float cr = p.rotation == 0.0f ? 1.0f : std::cos(p.rotation);
+        const float sr = p.rotation == 0.0f ? 0.0f : std::sin(p.rotation);
         ax[0] = L * cr;
         ax[1] = L * sr;
         ax[2] = 0.0f;
@@ -176,23 +202,28 @@ void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool 
     const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
     const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
-    const float emitterScale = mutableEmitter.GetScale();
-    const float* offset = top->GetOffsetVector();
-    const uint32_t color = PackColor(p, emitter);
+    const float emitterScale = shared.scale;
+    const float* offset = shared.offset;
+    const uint32_t color = PackColor(p, shared.tint);
     const uint32_t size = library.vertexSize;
     uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * size;
     for (int corner = 0; corner < 4; ++corner) {
-        float v[3];
-        for (int i = 0; i < 3; ++i)
-            v[i] = (centre[i] + signs[corner][0] * ax[i] + signs[corner][1] * ay[i]) * emitterScale + offset[i];
+        const float sx = signs[corner][0], sy = signs[corner][1];
+        float x = (centre[0] + sx * ax[0] + sy * ay[0]) * emitterScale + offset[0];
+        float y = (centre[1] + sx * ax[1] + sy * ay[1]) * emitterScale + offset[1];
+        float z = (centre[2] + sx * ax[2] + sy * ay[2]) * emitterScale + offset[2];
         if (!facing && !top->transformIsIdentity) {
             const float* m = top->transform;
-            const float x = v[0], y = v[1], z = v[2];
-            v[0] = m[0] * x + m[1] * y + m[2] * z + m[3];
-            v[1] = m[4] * x + m[5] * y + m[6] * z + m[7];
-            v[2] = m[8] * x + m[9] * y + m[10] * z + m[11];
+            const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
+            const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
+            const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
+            x = tx;
+            y = ty;
+            z = tz;
         }
-        std::memcpy(out, v, 12);
+        std::memcpy(out, &x, 4);
+        std::memcpy(out + 4, &y, 4);
+        std::memcpy(out + 8, &z, 4);
         std::size_t at = 12;
         if (size == 28) {
             const float w = 1.0f;

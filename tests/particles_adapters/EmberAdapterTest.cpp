@@ -191,3 +191,35 @@ TEST_F(EmberAdapter, FilesAreReadThroughTheFileManager)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EmberAdapter, MeshesDrawUnderTheirTransform)
+{
+    Host host;
+    EmberDevice device(&host);
+    IVertexBuffer* made = nullptr;
+    ASSERT_EQ(device.CreateVertexBuffer(&made, 3, 24, 0x10009, 0), 0);
+    std::unique_ptr<IVertexBuffer> buffer(made);
+    const float triangle[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int v = 0; v < 3; ++v) {
+        const uint32_t white = 0xFFFFFFFFu;
+        std::memcpy(made->GetData() + v * 24, triangle[v], 12);
+        std::memcpy(made->GetData() + v * 24 + 12, &white, 4);
+    }
+    rs.device->ClearCalls();
+    // Without a placement the mesh is not drawn.
+    EXPECT_EQ(device.DrawParticles(made, 0, 1, EmberDevice::kDrawMesh), 0);
+    EXPECT_EQ(rs.device->CountOf(platform::gfx::CallKind::DrawIndexedPrimitive), 0u);
+    const float place[12] = {2, 0, 0, 5, 0, 2, 0, 6, 0, 0, 2, 0};
+    device.SetWorldTransform(place);
+    const VelkorEngine::Matrix4 before = rs.system->worldMatrix;
+    EXPECT_EQ(device.DrawParticles(made, 0, 1, EmberDevice::kDrawMesh), 0);
+    EXPECT_EQ(rs.device->CountOf(platform::gfx::CallKind::DrawIndexedPrimitive), 1u);
+    EXPECT_TRUE(VelkorEngine::MatricesEqual(rs.system->worldMatrix, before));
+    // More faces than the buffer holds are refused.
+    EXPECT_EQ(device.DrawParticles(made, 0, 2, EmberDevice::kDrawMesh), 0);
+    EXPECT_EQ(rs.device->CountOf(platform::gfx::CallKind::DrawIndexedPrimitive), 1u);
+}
+
+} // namespace

@@ -108,7 +108,8 @@ EmberDocument MakeSampleEffect(const std::string& name)
         prototype->layers.push_back(std::move(layer));
         document.prototypes.push_back(std::move(prototype));
     } else if (name == "fire") {
-        document.shapes.push_back(MakeShape(7, "glow", {GlowImage(32, true)}, 20.0f, 20.0f, 0.0f));
+        // 24 pixels: a picture the device pads to a 32-pixel texture.
+        document.shapes.push_back(MakeShape(7, "glow", {GlowImage(24, true)}, 20.0f, 20.0f, 0.0f));
         auto prototype = MakePrototype("fire");
         prototype->shapeKind = ShapeEllipseArea;
         prototype->curves[shapeWidth] = ParamCurve::Constant(60.0f);
