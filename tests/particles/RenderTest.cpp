@@ -232,3 +232,25 @@ TEST(EmberRender, MeshParticlesDrawTheirMesh)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EmberRender, ThreeDimensionalQuadsFaceTheirTilt)
+{
+    // A tilt of a quarter turn about z: the quad's axes are the tilt's rows,
+    // and in 3-D the picture is flipped vertically unless asked not to be.
+    StillParticles still(1, [](EmberDocument&, CEmberParticleEmitterPrototype& p, Layer& layer) {
+        p.flags = 1;
+        layer.tiltZ = 1.5707963f;
+    });
+    still.emitter->Render();
+    const auto v = Vertices(still.fixture.device.draws.at(0));
+    EXPECT_NEAR(v[0].x, 36.0f, 1e-3f);
+    EXPECT_NEAR(v[0].y, 114.0f, 1e-3f);
+    EXPECT_NEAR(v[1].x, 36.0f, 1e-3f); // + first row (0, -1, 0) x 64
+    EXPECT_NEAR(v[1].y, -14.0f, 1e-3f);
+    EXPECT_EQ(v[0].v, 1.0f);
+    EXPECT_EQ(v[2].v, 0.0f);
+}
+
+} // namespace
