@@ -56,6 +56,19 @@ TEST(EmberCurves, ExampleValues)
     three.keys.push_back(CurveKey{3.0f, 30.0f, {}});
     EXPECT_FLOAT_EQ(three.Evaluate(0.5f), 5.0f); // a span of exactly 1
     EXPECT_FLOAT_EQ(three.Evaluate(2.0f), 20.0f);
+    // Up to three keys live in the curve itself; longer curves keep their
+    // keys when they grow and shrink across that size.
+    EXPECT_FALSE(three.keys.UsesHeap());
+    ParamCurve five = three;
+    five.keys.push_back(CurveKey{4.0f, 40.0f, {}});
+    five.keys.push_back(CurveKey{6.0f, 0.0f, {}});
+    EXPECT_TRUE(five.keys.UsesHeap());
+    EXPECT_FLOAT_EQ(five.Evaluate(5.0f), 20.0f);
+    EXPECT_FLOAT_EQ(five.Evaluate(2.0f), 20.0f);
+    five.keys.resize(2);
+    EXPECT_FALSE(five.keys.UsesHeap());
+    EXPECT_FLOAT_EQ(five.Evaluate(0.5f), 5.0f);
+    EXPECT_EQ(three.keys.size(), 3u);
 
     ColorGradient gradient;
     gradient.keys = {GradientKey{0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, GradientKey{1.0f, 1.0f, 0.5f, 0.0f, 1.0f}};
