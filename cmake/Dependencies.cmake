@@ -14,6 +14,7 @@
 #   PkgConfig::THEORA      Theora decoding
 #   PkgConfig::THEORAENC   Theora encoding (tools)
 #   PkgConfig::FREETYPE    FreeType (font baker)
+#   PkgConfig::OPENJPEG    OpenJPEG 2.5
 #   Threads::Threads, ${CMAKE_DL_LIBS}
 #   GTest::gtest, GTest::gtest_main, GTest::gmock   (with VELKOR_TESTS)
 #   benchmark::benchmark                            (with VELKOR_BENCH)
@@ -32,6 +33,7 @@ pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET GLOBAL vorbisenc vorbis ogg
 pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET GLOBAL theora theoradec ogg)
 pkg_check_modules(THEORAENC REQUIRED IMPORTED_TARGET GLOBAL theoraenc theoradec ogg)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2)
+pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET GLOBAL libopenjp2)
 
 pkg_check_modules(PUGIXML QUIET IMPORTED_TARGET GLOBAL pugixml)
 if(NOT PUGIXML_FOUND)
@@ -64,3 +66,5 @@ add_library(PkgConfig::VELKOR_LUA ALIAS PkgConfig::LUA)
 add_library(PkgConfig::VELKOR_THEORA ALIAS PkgConfig::THEORA)
 add_library(PkgConfig::VELKOR_TOOLS_THEORAENC ALIAS PkgConfig::THEORAENC)
 add_library(PkgConfig::VELKOR_AUDIO_VORBISFILE ALIAS PkgConfig::VORBISFILE)
+add_library(PkgConfig::VELKOR_PARTICLES_PNG ALIAS PkgConfig::PNG)
+add_library(PkgConfig::VELKOR_PARTICLES_OPENJPEG ALIAS PkgConfig::OPENJPEG)

@@ -1,7 +1,7 @@
 // make_ember_seeds <seeds folder>
 // Writes the starting inputs of the particle fuzz targets (small effect files
 // and one image of each kind, prefixed by the byte that picks its decoder).
-// The outputs are kept in the repository; run again when a format changes.
+// The fuzz build runs it into its seeds folder whenever it changes.
 #include "tools/ember/SampleEffects.h"
 #include "tools/images/ImageWriters.h"
 
