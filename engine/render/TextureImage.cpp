@@ -1,5 +1,6 @@
 #include "engine/render/TextureImage.h"
 
+#include "engine/core/PowerOfTwo.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
@@ -154,12 +155,7 @@ const TextureRecord* TextureInfoBox::FindTextureFiles(const std::string& name, s
 
 uint32_t NextPowerOfTwo(uint32_t n)
 {
-    if (n > 32768)
-        return 32768;
-    uint32_t p = 1;
-    while (p < n)
-        p <<= 1;
-    return p;
+    return PowerOfTwoAtLeast(n, 32768);
 }
 
 bool IsPowerOfTwo(uint32_t n)

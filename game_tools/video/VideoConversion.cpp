@@ -1,5 +1,6 @@
 #include "game_tools/video/VideoConversion.h"
 
+#include "engine/core/PowerOfTwo.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 
@@ -28,12 +29,7 @@ const YCbCrTables& YCbCrTables::Get()
 
 uint32_t VideoTextureSide(uint32_t videoSide)
 {
-    if (videoSide > 32768)
-        return 32768;
-    uint32_t side = 1;
-    while (side < videoSide)
-        side <<= 1;
-    return side;
+    return VelkorEngine::PowerOfTwoAtLeast(videoSide, 32768);
 }
 
 VideoTextureSize ComputeVideoTextureSize(uint32_t videoWidth, uint32_t videoHeight)

@@ -1,5 +1,6 @@
 #include "particles/adapters/EmberDevice.h"
 
+#include "engine/core/PowerOfTwo.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "engine/images/Image.h"
@@ -44,10 +45,7 @@ uint32_t ScaleAlpha(uint32_t color, float alpha)
 
 uint32_t EmberTexture::TextureSide(uint32_t side)
 {
-    uint32_t result = 1;
-    while (result < side && result < kMaxSide)
-        result <<= 1;
-    return result;
+    return VelkorEngine::PowerOfTwoAtLeast(side, kMaxSide);
 }
 
 std::string EmberTexture::NextName()
