@@ -117,7 +117,7 @@ Script script;
 uint64_t fakeMicros = 0;
 constexpr uint64_t kFrameStepMicros = 16667;
 
-class RestoreWatch : public platform::window::EventListener {
+class RestoreWatch final : public platform::window::EventListener {
 public:
     void OnEvent(const platform::window::Event& event) override
     {
