@@ -25,7 +25,7 @@ using namespace EmberParticles;
 
 namespace {
 
-class BytesIO : public IEmberFileIO {
+class BytesIO final : public IEmberFileIO {
 public:
     explicit BytesIO(const std::string& data) : bytes(data) {}
     int32_t Read(void* buffer, int32_t size) override

@@ -13,7 +13,7 @@
 namespace particletest {
 
 // An effect file in memory, read through the program's file interface.
-class MemoryIO : public EmberParticles::IEmberFileIO {
+class MemoryIO final : public EmberParticles::IEmberFileIO {
 public:
     explicit MemoryIO(std::string data) : bytes(std::move(data)) {}
     int32_t Read(void* buffer, int32_t size) override

@@ -21,7 +21,7 @@ using EmberParticles::EmberGraphics::IVertexBuffer;
 
 namespace {
 
-class Host : public EmberHost {
+class Host final : public EmberHost {
 public:
     VelkorEngine::Camera* GetLayerCamera() override { return nullptr; }
     float GetLayerDepth() override { return 3.0f; }

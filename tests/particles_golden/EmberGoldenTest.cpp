@@ -33,7 +33,7 @@ const bool kVideoKept = platform::window::KeepVideoLoaded();
 constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 120;
 
-class Host : public SceneTools::EmberHost {
+class Host final : public SceneTools::EmberHost {
 public:
     Camera* GetLayerCamera() override { return camera; }
     float GetLayerDepth() override { return 0.0f; }
