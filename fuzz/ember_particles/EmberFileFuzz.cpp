@@ -11,7 +11,7 @@
 
 namespace {
 
-class BytesIO : public EmberParticles::IEmberFileIO {
+class BytesIO final : public EmberParticles::IEmberFileIO {
 public:
     BytesIO(const uint8_t* bytes, std::size_t count) : data(bytes), size(count) {}
     int32_t Read(void* buffer, int32_t wanted) override
