@@ -421,6 +421,10 @@ void OpenScenePlayerBinding(lua_State* state)
 {
     using namespace SceneTools;
     tolua_open(state);
+    // tolua's own helpers ("tolua.cast" and the like) could make a scene out of
+    // any user value; scripts get no way to them.
+    lua_pushnil(state);
+    lua_setglobal(state, "tolua");
     tolua_usertype(state, kTypeName);
     tolua_module(state, nullptr, 0);
     tolua_beginmodule(state, nullptr);

@@ -232,6 +232,7 @@ TEST_F(SceneScripts, EveryMethodOfTheInterfaceAnswersFromLua)
         // No native code and no way to the disk or the process.
         {"return type(package.loadlib), type(io), type(os), type(debug)", "'nil','nil','nil','nil'"},
         {"return #package.loaders, package.cpath", "3,''"},
+        {"return type(tolua)", "'nil'"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.chunk);
