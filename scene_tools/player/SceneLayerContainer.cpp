@@ -8,6 +8,7 @@
 #include "engine/gui/GUISlider.h"
 #include "engine/gui/GUIWindow.h"
 #include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/loader/SceneLoader.h"
 
 #include <cstdlib>
 
@@ -133,6 +134,8 @@ void SceneLayerContainer::LoadLayerTree(const XMLNodeA* element, SceneLayer* par
     }
     const int32_t childBase = counter + 1;
     for (const XMLNodeA* child : element->GetChildren()) {
+        if (!IsElement(child))
+            continue;
         counter += 1;
         if (const char* extra = child->GetAttribute("extra_height"))
             counter += static_cast<int32_t>(std::atoi(extra));
