@@ -81,7 +81,15 @@ SceneLayerContainer::SceneLayerContainer(const GUITools::GUITextTool* textTool, 
         layerRootWindow = gui->CreateEmptyWindow(parentWindow);
         overlayWindow = gui->CreateEmptyWindow(layerRootWindow);
     }
-    LoadLayers(root);
+    try {
+        LoadLayers(root);
+    } catch (...) {
+        // A scene that fails to load leaves nothing behind in the GUI.
+        layers.clear();
+        ReleaseWindow(overlayWindow);
+        ReleaseWindow(layerRootWindow);
+        throw;
+    }
 }
 
 SceneLayerContainer::~SceneLayerContainer()
