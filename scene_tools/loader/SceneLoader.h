@@ -72,7 +72,7 @@ public:
 class SceneLoader {
 public:
     // Elements copied into one scene by includes and templates at most.
-    static constexpr std::size_t MaxCopiedElements = 1000000;
+    static constexpr std::size_t MaxCopiedElements = 250000;
     // Deepest element nesting a scene may have.
     static constexpr int MaxDepth = 256;
 
