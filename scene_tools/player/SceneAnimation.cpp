@@ -4,7 +4,9 @@
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
 #include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/loader/SceneLoader.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/ScenePlayerSubAnimation.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <cstdlib>
@@ -83,9 +85,13 @@ SceneAnimationContainer::SceneAnimationContainer(const XMLNodeA* root)
     if (!section)
         return;
     for (const XMLNodeA* element : section->GetChildren()) {
+        if (!IsElement(element))
+            continue;
         auto description = std::make_unique<SceneAnimationDescription>();
         description->name = element->GetName();
         for (const XMLNodeA* sub : element->GetChildren()) {
+            if (!IsElement(sub))
+                continue;
             auto part = std::make_unique<SceneSubAnimationDescription>();
             part->kind = FindSubAnimationKind(sub->GetName());
             if (part->kind == kUnknownSubAnimationKind)
@@ -213,7 +219,11 @@ namespace {
 
 std::array<SubAnimationFactory, kSubAnimationKindCount>& Factories()
 {
-    static std::array<SubAnimationFactory, kSubAnimationKindCount> factories{};
+    static std::array<SubAnimationFactory, kSubAnimationKindCount> factories = [] {
+        std::array<SubAnimationFactory, kSubAnimationKindCount> made{};
+        made[7] = &ScenePlayerSubAnimation::Make;
+        return made;
+    }();
     return factories;
 }
 
