@@ -7,6 +7,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
+#include "game_tools/lua/LuaScript.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/player/ScenePlayer.h"
 

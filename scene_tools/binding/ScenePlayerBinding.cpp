@@ -387,9 +387,16 @@ int WriteFunction(lua_State* state)
 
 // Hands the owner to Lua as the user type of its registered type name; an
 // owner that is not a scene player, or a state without the type, gets a light
-// user value.
+// user value. The value made the first time is kept in the registry under the
+// owner's address, so every later call finds it with one raw look-up (the
+// scripts call "update" in every frame).
 void PushScriptOwner(lua_State* state, IScriptOwner* owner)
 {
+    lua_pushlightuserdata(state, owner);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (!lua_isnil(state, -1))
+        return;
+    lua_pop(state, 1);
     auto* player = dynamic_cast<ScenePlayer*>(owner);
     if (player != nullptr) {
         luaL_getmetatable(state, player->typeName.c_str());
@@ -397,6 +404,9 @@ void PushScriptOwner(lua_State* state, IScriptOwner* owner)
         lua_pop(state, 1);
         if (registered) {
             tolua_pushusertype(state, player, player->typeName.c_str());
+            lua_pushlightuserdata(state, owner);
+            lua_pushvalue(state, -2);
+            lua_rawset(state, LUA_REGISTRYINDEX);
             return;
         }
     }

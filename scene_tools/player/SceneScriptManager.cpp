@@ -86,6 +86,18 @@ void SceneScriptManager::LoadScript(const std::string& path, const std::vector<s
         Call(*script, 1);
     }
     scripts[ScriptKey(path)] = std::move(script);
+    callers.clear();
+}
+
+const std::vector<GameTools::LuaScript*>& SceneScriptManager::CallersOf(const std::string& name)
+{
+    if (auto found = callers.find(name); found != callers.end())
+        return found->second;
+    std::vector<GameTools::LuaScript*>& list = callers[name];
+    for (const auto& [key, script] : scripts)
+        if (script->functionNames.count(name))
+            list.push_back(script.get());
+    return list;
 }
 
 bool SceneScriptManager::HasFunction(const std::string& name) const
@@ -98,9 +110,7 @@ bool SceneScriptManager::HasFunction(const std::string& name) const
 
 void SceneScriptManager::CallFunction(const std::string& name)
 {
-    for (const auto& [key, script] : scripts) {
-        if (!script->functionNames.count(name))
-            continue;
+    for (GameTools::LuaScript* script : CallersOf(name)) {
         lua_State* state = script->state;
         lua_getglobal(state, name.c_str());
         ownerPusher(state, owner);
@@ -110,9 +120,7 @@ void SceneScriptManager::CallFunction(const std::string& name)
 
 bool SceneScriptManager::CallFunction(const std::string& name, float x, float y)
 {
-    for (const auto& [key, script] : scripts) {
-        if (!script->functionNames.count(name))
-            continue;
+    for (GameTools::LuaScript* script : CallersOf(name)) {
         lua_State* state = script->state;
         lua_getglobal(state, name.c_str());
         ownerPusher(state, owner);

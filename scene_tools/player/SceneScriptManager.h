@@ -68,11 +68,17 @@ public:
     std::map<std::string, std::unique_ptr<GameTools::LuaScript>> scripts;
 
 private:
+    // The scripts whose function-name set holds the name, in key order. The
+    // sets never change once loaded, so each name is worked out once (until
+    // the next load): "update" is called in every frame.
+    const std::vector<GameTools::LuaScript*>& CallersOf(const std::string& name);
+
     // Runs the function on top of the stack with `arguments` arguments below
     // it; false after a logged script error.
     bool Call(GameTools::LuaScript& script, int arguments);
 
     static std::exception_ptr pendingError;
+    std::map<std::string, std::vector<GameTools::LuaScript*>, std::less<>> callers;
 };
 
 } // namespace SceneTools
