@@ -56,6 +56,7 @@ struct Scene {
         }
         Write(folder + "/data/scenes/b/scene.xml",
               "<b><layers/><animations/><maps/><scripts>" + list + "</scripts></b>");
+        SceneTools::RegisterScriptBinding();
         VelkorEngine::MessageManager::instance = &log;
         files = std::make_unique<VelkorEngine::FileManager>(VelkorEngine::Utf8ToWide(folder), false);
         VelkorEngine::FileManager::instance = files.get();

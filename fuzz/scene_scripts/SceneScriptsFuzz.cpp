@@ -102,6 +102,7 @@ struct Fixture {
         VelkorEngine::SoundManager::instance = &sounds;
         library = std::make_unique<GameTools::SoundLibrary>(1.0f, 1.0f, 1.0f, 1.0f);
         library->Load();
+        SceneTools::RegisterScriptBinding();
         SceneTools::SetScriptStateObserver(&Budget);
         clock.readLimit = UINT64_MAX; // runs are many and long
     }

@@ -420,6 +420,8 @@ void Write(const std::string& text)
     VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
 }
 
+void RegisterScriptBinding() {}
+
 void SetScriptStateObserver(ScriptStateObserver observer)
 {
     stateObserver = observer;

@@ -27,6 +27,11 @@ void Write(const std::string& text);
 using ScriptStateObserver = void (*)(lua_State* state);
 void SetScriptStateObserver(ScriptStateObserver observer);
 
+// Makes every script state opened from now on get this binding. Hosts (the
+// game, test programs) call it once before they make scene players. Script
+// states open the binding on their own today, so there is nothing to record.
+void RegisterScriptBinding();
+
 } // namespace SceneTools
 
 // Registers the binding in the state. Called once for every script state,

@@ -37,6 +37,7 @@ protected:
 
     SceneFixture()
     {
+        SceneTools::RegisterScriptBinding();
         WriteCatalogue(kCatalogue);
         MakeLibrary(1.0f);
     }

@@ -7,6 +7,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game_tools/lua/LuaScript.h"
 #include "game_tools/sound/SoundLibrary.h"
+#include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/viewer/SceneViewer.h"
 #include "engine_core/FakeClock.h"
 #include "support/RecordingSoundSystem.h"
@@ -28,6 +29,7 @@ class ScriptLayers : public ::testing::Test {
 protected:
     ScriptLayers()
     {
+        SceneTools::RegisterScriptBinding();
         s.WriteData("scenes\\room.lua", "");
         s.WriteData("scenes\\room.xml",
                     "<room><layers>" + Box("door", 100, 50, 200, 200, "maps='m'", Box("knob", 20, 30, 10, 10)) +
@@ -160,6 +162,7 @@ class SampleScene : public ::testing::Test {
 protected:
     SampleScene()
     {
+        SceneTools::RegisterScriptBinding();
         const std::filesystem::path content = std::filesystem::path(VELKOR_TEST_SOURCE_DIR) / "content" / "data";
         const std::filesystem::path data = std::filesystem::path(s.folder.Path()) / "data";
         std::filesystem::create_directories(data / "scenes");
