@@ -6,6 +6,7 @@
 #include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
+#include "game_tools/resources/DataKeeper.h"
 #include "game_tools/spline/Spline.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -484,9 +485,14 @@ void SceneWindowSubAnimation::Change(const XMLNodeA* element, float, float, floa
         window->UpdateEnabled();
     }
     if (const char* value = element->GetAttribute("position")) {
-        float pair[2] = {0.0f, 0.0f};
-        ReadFloat2Value(value, pair);
-        sprite->SetPosition(Vector2{pair[0], pair[1]});
+        // A layer element may place its sprite by a catalogue model's name;
+        // the sprite took that position already, and reading the name as
+        // numbers would move the layer to (0, 0).
+        if (!(resources && element == layer->element && resources->HasModel(value))) {
+            float pair[2] = {0.0f, 0.0f};
+            ReadFloat2Value(value, pair);
+            sprite->SetPosition(Vector2{pair[0], pair[1]});
+        }
     }
     ReadStringValue(element->GetAttribute("cursor"), layer->cursor);
     if (const char* value = element->GetAttribute("height")) {
