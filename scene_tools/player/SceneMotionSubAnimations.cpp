@@ -30,7 +30,9 @@ constexpr float kEpsilon = 0.0001f;
 
 float Distance(Vector2 a, Vector2 b)
 {
-    return std::hypot(b.x - a.x, b.y - a.y);
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 GameTools::Sprite2D* SpriteOf(const SceneSubAnimation& sub)
@@ -63,6 +65,7 @@ PointWalk::~PointWalk() = default;
 
 void PointWalk::ReadPoints(const SceneSubAnimation& owner, const XMLNodeA* element, bool instant)
 {
+    lengthFrom = lengthTo = -1;
     if (const XMLNodeA* list = element->GetChild("points")) {
         points.clear();
         for (const XMLNodeA* child : list->GetChildren()) {
@@ -77,9 +80,20 @@ void PointWalk::ReadPoints(const SceneSubAnimation& owner, const XMLNodeA* eleme
         points.erase(points.begin(), points.end() - 1);
 }
 
+float PointWalk::SegmentLength()
+{
+    if (fromIndex != lengthFrom || toIndex != lengthTo) {
+        lengthFrom = fromIndex;
+        lengthTo = toIndex;
+        length = Distance(points[static_cast<std::size_t>(fromIndex)], points[static_cast<std::size_t>(toIndex)]);
+    }
+    return length;
+}
+
 void PointWalk::Start(float distance, float speed, bool loop, bool randomPosition)
 {
     control.reset();
+    lengthFrom = lengthTo = -1;
     const std::size_t n = points.size();
     if (n < 2)
         return;
@@ -131,7 +145,7 @@ void PointWalk::Start(float distance, float speed, bool loop, bool randomPositio
 
 Vector2 PointWalk::Advance(float speed)
 {
-    const float length = Distance(points[static_cast<std::size_t>(fromIndex)], points[static_cast<std::size_t>(toIndex)]);
+    const float length = SegmentLength();
     control->speed = length > kEpsilon ? std::fabs(speed) / length : 0.0f;
     control->Update();
     const std::size_t last = points.size() - 1;

@@ -37,6 +37,13 @@ struct PointWalk {
     void Start(float distance, float speed, bool loop, bool randomPosition);
     // Advances the control; returns the point reached.
     VelkorEngine::Vector2 Advance(float speed);
+
+private:
+    // The length of the current segment, kept until the segment changes.
+    float SegmentLength();
+    int32_t lengthFrom = -1;
+    int32_t lengthTo = -1;
+    float length = 0.0f;
 };
 
 class SceneMovementSubAnimation : public SceneSubAnimation {
