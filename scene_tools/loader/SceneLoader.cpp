@@ -78,6 +78,17 @@ std::unique_ptr<XMLNodeA> SceneDataFileSource::Load(const std::string& path)
     return root;
 }
 
+std::unique_ptr<XMLNodeA> SceneMemoryFileSource::Load(const std::string& path)
+{
+    auto it = files.find(path);
+    if (it == files.end())
+        throw VelkorEngine::FileError(L"Failed to open '" + ToWide(path) + L"' file");
+    std::unique_ptr<XMLNodeA> root;
+    GameTools::XMLParser parser;
+    parser.ParseBuffer(it->second.data(), it->second.size(), ToWide(path), root);
+    return root;
+}
+
 SceneDataFileSource& SceneDataFileSource::Instance()
 {
     static SceneDataFileSource source;
@@ -274,6 +285,9 @@ void SceneLoader::MergeTemplate(const XMLNodeA* source, XMLNodeA* target, const 
         target->SetText(source->GetText());
     for (std::size_t i = 0; i < source->GetChildCount(); ++i) {
         XMLNodeA* child = source->GetChildAt(i);
+        // Text is merged above; text nodes are not elements to merge.
+        if (!IsElement(child))
+            continue;
         ApplyTemplates(child, section);
         if (XMLNodeA* same = target->GetChild(child->GetName()))
             MergeTemplate(child, same, section);
@@ -290,8 +304,14 @@ void SceneLoader::ProcessLayerSection(XMLNodeA* root)
     int32_t counter = 0;
     for (std::size_t i = 0; i < layers->GetChildCount(); ++i)
         ProcessLayer(layers->GetChildAt(i), counter, true);
-    if (counter > 0 && layers->GetChildCount() > 0) {
-        const std::string name = std::string("__engine_extra_height_layer_") + layers->GetChildAt(0)->GetName();
+    const XMLNodeA* first = nullptr;
+    for (const XMLNodeA* child : layers->GetChildren())
+        if (IsElement(child)) {
+            first = child;
+            break;
+        }
+    if (counter > 0 && first) {
+        const std::string name = std::string("__engine_extra_height_layer_") + first->GetName();
         auto* extra = new XMLNodeA(name.c_str(), nullptr);
         extra->SetAttribute("extra_height", VelkorEngine::IntToString(counter).c_str(), true);
         layers->AppendChild(extra);
@@ -300,6 +320,8 @@ void SceneLoader::ProcessLayerSection(XMLNodeA* root)
 
 void SceneLoader::ProcessLayer(XMLNodeA* layer, int32_t& counter, bool own)
 {
+    if (!IsElement(layer))
+        return;
     DepthGuard guard(recursionDepth, Label());
     if (counter > 0) {
         const int32_t height = AttributeInt(layer, "extra_height") + counter;
@@ -339,6 +361,8 @@ int32_t CountLayers(const XMLNodeA* element)
     while (!pending.empty()) {
         const XMLNodeA* child = pending.back();
         pending.pop_back();
+        if (!IsElement(child))
+            continue;
         sum += 1 + AttributeInt(child, "extra_height");
         pending.insert(pending.end(), child->GetChildren().begin(), child->GetChildren().end());
     }

@@ -34,6 +34,13 @@ public:
     static SceneDataFileSource& Instance();
 };
 
+// Files held in memory by path: tests, tools and the fuzz target.
+class SceneMemoryFileSource : public SceneFileSource {
+public:
+    std::unique_ptr<XMLNodeA> Load(const std::string& path) override;
+    std::map<std::string, std::string> files;
+};
+
 class SceneLoader;
 
 // One include: the resolved file and, once first used, its rewritten tree.
@@ -65,7 +72,7 @@ public:
 class SceneLoader {
 public:
     // Elements copied into one scene by includes and templates at most.
-    static constexpr std::size_t MaxCopiedElements = 1000000;
+    static constexpr std::size_t MaxCopiedElements = 250000;
     // Deepest element nesting a scene may have.
     static constexpr int MaxDepth = 256;
 
@@ -98,6 +105,12 @@ private:
     std::string scenePath;
     std::vector<std::pair<std::string, std::string>> childScenes;
 };
+
+// Whether the node is an element (text nodes have no name).
+inline bool IsElement(const XMLNodeA* node)
+{
+    return node && node->GetName() && node->GetName()[0] != '\0';
+}
 
 // Sum over the children of 1 + their "extra_height" + their own count.
 int32_t CountLayers(const XMLNodeA* element);

@@ -4,9 +4,11 @@
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
 #include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/loader/SceneLoader.h"
 #include "scene_tools/player/SceneGUISubAnimations.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneMotionSubAnimations.h"
+#include "scene_tools/player/ScenePlayerSubAnimation.h"
 #include "scene_tools/player/SceneVisualSubAnimations.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
@@ -86,9 +88,13 @@ SceneAnimationContainer::SceneAnimationContainer(const XMLNodeA* root)
     if (!section)
         return;
     for (const XMLNodeA* element : section->GetChildren()) {
+        if (!IsElement(element))
+            continue;
         auto description = std::make_unique<SceneAnimationDescription>();
         description->name = element->GetName();
         for (const XMLNodeA* sub : element->GetChildren()) {
+            if (!IsElement(sub))
+                continue;
             auto part = std::make_unique<SceneSubAnimationDescription>();
             part->kind = FindSubAnimationKind(sub->GetName());
             if (part->kind == kUnknownSubAnimationKind)

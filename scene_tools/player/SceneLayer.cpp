@@ -7,6 +7,7 @@
 #include "engine/gui/GUIWindow.h"
 #include "engine/render/Camera.h"
 #include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/loader/SceneLoader.h"
 #include "scene_tools/player/SceneEvents.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 
@@ -170,6 +171,8 @@ void SceneLayer::SubscribeToMaps(SceneEventManager& events, const SceneAnimation
         if (!map)
             RaiseFatal(L"Layer '" + ToWide(name) + L"': Cannot find map '" + ToWide(mapName) + L"'!");
         for (const XMLNodeA* entry : map->GetChildren()) {
+            if (!IsElement(entry))
+                continue;
             const char* animationName = entry->GetAttribute("animation");
             const char* eventName = entry->GetAttribute("event");
             if (!animationName || !eventName)

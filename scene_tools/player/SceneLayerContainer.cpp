@@ -8,6 +8,7 @@
 #include "engine/gui/GUISlider.h"
 #include "engine/gui/GUIWindow.h"
 #include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/loader/SceneLoader.h"
 
 #include <cstdlib>
 
@@ -80,7 +81,15 @@ SceneLayerContainer::SceneLayerContainer(const GUITools::GUITextTool* textTool, 
         layerRootWindow = gui->CreateEmptyWindow(parentWindow);
         overlayWindow = gui->CreateEmptyWindow(layerRootWindow);
     }
-    LoadLayers(root);
+    try {
+        LoadLayers(root);
+    } catch (...) {
+        // A scene that fails to load leaves nothing behind in the GUI.
+        layers.clear();
+        ReleaseWindow(overlayWindow);
+        ReleaseWindow(layerRootWindow);
+        throw;
+    }
 }
 
 SceneLayerContainer::~SceneLayerContainer()
@@ -133,6 +142,8 @@ void SceneLayerContainer::LoadLayerTree(const XMLNodeA* element, SceneLayer* par
     }
     const int32_t childBase = counter + 1;
     for (const XMLNodeA* child : element->GetChildren()) {
+        if (!IsElement(child))
+            continue;
         counter += 1;
         if (const char* extra = child->GetAttribute("extra_height"))
             counter += static_cast<int32_t>(std::atoi(extra));

@@ -9,6 +9,7 @@
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/spline/Spline.h"
 #include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/loader/SceneLoader.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/player/SceneVisualSubAnimations.h"
@@ -69,6 +70,8 @@ void PointWalk::ReadPoints(const SceneSubAnimation& owner, const XMLNodeA* eleme
     if (const XMLNodeA* list = element->GetChild("points")) {
         points.clear();
         for (const XMLNodeA* child : list->GetChildren()) {
+            if (!IsElement(child))
+                continue;
             float pair[2] = {0.0f, 0.0f};
             owner.ReadFloat2Value(child->GetText() ? child->GetText() : "", pair);
             const Vector2 point{pair[0], pair[1]};
@@ -478,14 +481,7 @@ void SceneFollowMouseSubAnimation::Update(float clock)
     }
 }
 
-// --- Child scene and window --------------------------------------------------
-
-void ScenePlayerSubAnimation::Change(const XMLNodeA* element, float, float, float, bool)
-{
-    BeginChange();
-    if (layer)
-        ReadStringValue(element->GetAttribute("scene_player_state"), layer->childSceneState);
-}
+// --- Window --------------------------------------------------
 
 void SceneWindowSubAnimation::Change(const XMLNodeA* element, float, float, float, bool)
 {

@@ -2,7 +2,7 @@
 // Sub-animations that move a layer or change its window: movement along
 // points (straight or on a spline), scaling through scale pairs, rotation
 // between two angles about a pivot, following the mouse (pick, drop, put),
-// the child-scene state, and window settings.
+// and window settings. The child-scene kind has a file of its own.
 #include "engine/core/Math.h"
 #include "scene_tools/player/SceneAnimation.h"
 
@@ -115,12 +115,6 @@ private:
     void MoveUnder(VelkorEngine::GUIWindow* window);
     // The home position in the top window's coordinates.
     VelkorEngine::Vector2 HomeInTopWindow() const;
-};
-
-class ScenePlayerSubAnimation : public SceneSubAnimation {
-public:
-    using SceneSubAnimation::SceneSubAnimation;
-    void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
 };
 
 class SceneWindowSubAnimation : public SceneSubAnimation {

@@ -99,6 +99,8 @@ void ScenePlayer::LoadScene(const std::string& path)
             RaiseFatal(L"Scene '" + ToWide(scenePath) + L"': Does not contain 'maps' node!");
         std::vector<std::string> seen;
         for (const XMLNodeA* map : maps->GetChildren()) {
+            if (!IsElement(map))
+                continue;
             for (const std::string& name : seen)
                 if (name == map->GetName())
                     RaiseFatal(L"Scene '" + ToWide(scenePath) + L"': Map '" + ToWide(name) + L"' is duplicated!");
@@ -197,12 +199,15 @@ void ScenePlayer::LoadScripts()
         return file;
     };
     for (const XMLNodeA* script : section->GetChildren()) {
+        if (!IsElement(script))
+            continue;
         const std::string file = resolve(script);
         if (file.empty())
             continue;
         std::vector<std::string> includes;
         for (const XMLNodeA* include : script->GetChildren())
-            includes.push_back(resolve(include));
+            if (IsElement(include))
+                includes.push_back(resolve(include));
         scripts->LoadScript(file, includes);
     }
     scriptsLoaded = true;
