@@ -52,7 +52,10 @@ void Game::FillEngineSettings(VelkorEngine::EngineSettings& settings)
 
 void Game::SetGuiResolution()
 {
-    // -> GUIManager::SetVirtualSize(window width, window height).
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    VelkorEngine::Window* window = VelkorEngine::Window::instance;
+    if (gui && window)
+        gui->SetVirtualSize(float(window->modeWidth), float(window->modeHeight));
 }
 
 void Game::LoadGuiSounds()

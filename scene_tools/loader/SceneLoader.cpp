@@ -38,6 +38,8 @@ std::string Join(const std::string& base, const std::string& relative)
 
 std::size_t CountElements(const XMLNodeA* node)
 {
+    if (node->GetChildCount() == 0)
+        return 1;
     std::size_t count = 0;
     std::vector<const XMLNodeA*> pending{node};
     while (!pending.empty()) {
@@ -273,11 +275,15 @@ XMLNodeA* SceneLoader::FindTemplateSource(const char* section, XMLNodeA* element
 void SceneLoader::MergeTemplate(const XMLNodeA* source, XMLNodeA* target, const char* section)
 {
     DepthGuard guard(recursionDepth, Label());
-    for (std::size_t i = 0; i < source->GetAttributeCount(); ++i) {
-        const char* name = source->GetAttributeName(i);
-        if (!target->HasAttribute(name))
-            target->SetAttribute(name, source->GetAttributeValue(i));
-    }
+    // Every look-up first, then the additions: each addition unsorts the
+    // target's attribute list, so looking up between additions would sort it
+    // again every time.
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < source->GetAttributeCount(); ++i)
+        if (!target->HasAttribute(source->GetAttributeName(i)))
+            missing.push_back(i);
+    for (std::size_t i : missing)
+        target->SetAttribute(source->GetAttributeName(i), source->GetAttributeValue(i));
     // The target's own text wins like its attributes; it takes the source's
     // text only when it has none (movement points and the like live there).
     const char* ownText = target->GetText();
