@@ -200,6 +200,40 @@ TEST(SceneFollowMouseTest, DropFliesHomeInOneCoordinateSpace)
     EXPECT_NEAR(VelkorEngine::GetWindowAbsolutePosition(item).x, 250.0f, 1e-4f);
 }
 
+TEST(SceneFollowMouseTest, PickedLayerFollowsTheCursorWithItsOffset)
+{
+    Scene s;
+    s.Load(SceneWith("<pick><follow_mouse state='pick' offset='1 2'/></pick>"));
+    s.Play("pick", "image");
+    s.Pass(Vector2{300.0f, 200.0f}, false, false);
+    s.Frame(0.1f);
+    const Vector2 place = VelkorEngine::GetWindowAbsolutePosition(s.Window("image"));
+    EXPECT_NEAR(place.x, 296.0f, 1e-3f);
+    EXPECT_NEAR(place.y, 197.0f, 1e-3f);
+}
+
+TEST(SceneMotionPauseTest, PausedKindsHoldTheirPlace)
+{
+    Scene s;
+    s.Load(SceneWith("<go><movement speed='10'><points><p>0 0</p><p>100 0</p></points></movement>"
+                     "<rotate angle='0 90' speed='10'/><fade time='10' alpha='1 0'/></go>"));
+    s.Play("go", "image");
+    s.Frame(1.0f);
+    GameTools::Sprite2D& sprite = *s.Layer("image").sprite;
+    const float x = sprite.GetPosition().x;
+    const float angle = sprite.angle;
+    const float alpha = sprite.GetAlpha();
+    EXPECT_NEAR(x, 10.0f, 1e-3f);
+    s.layers->SetPaused(true);
+    s.Frame(1.0f);
+    EXPECT_FLOAT_EQ(sprite.GetPosition().x, x);
+    EXPECT_FLOAT_EQ(sprite.angle, angle);
+    EXPECT_FLOAT_EQ(sprite.GetAlpha(), alpha);
+    s.layers->SetPaused(false);
+    s.Frame(1.0f);
+    EXPECT_NEAR(sprite.GetPosition().x, 20.0f, 1e-3f);
+}
+
 TEST(SceneFollowMouseTest, StateIsRequired)
 {
     Scene s;

@@ -79,13 +79,19 @@ TEST(SceneFadeTest, RandomDelayWaitsUpToTheFadeTime)
 struct CatalogueScene : Scene {
     CatalogueScene()
     {
-        folder.Write("data/anim/walker.mdl",
-                     tools::models::EncodeModel(tools::models::MakeAnimatedQuad(4, 0.0f)));
+        // Models drawn from their file on: a copy only follows its frames
+        // then.
+        auto walker = tools::models::MakeAnimatedQuad(4, 0.0f);
+        walker.flags |= tools::models::kShown;
+        folder.Write("data/anim/walker.mdl", tools::models::EncodeModel(walker));
+        auto skin = tools::models::MakeSkinnedQuad(1, 4, 1);
+        skin.flags |= tools::models::kShown;
+        folder.Write("data/anim/skin.mdl", tools::models::EncodeModel(skin));
         folder.Write("data/anim/marker.mdl", tools::models::EncodeModel(tools::models::MakeQuad(30, 40, 31, 41)));
         const std::vector<uint8_t> pixels(8 * 8 * 4, 200);
         folder.Write("data/anim/flame.png", tools::images::EncodePng(pixels.data(), 8, 8, 4));
         folder.Write("data/anim/res.xml", "<resources><model name='walker' file_name='walker.mdl'/>"
-                                          "<model name='marker' file_name='marker.mdl'/>"
+                                          "<model name='marker' file_name='marker.mdl'/><model name='skin' file_name='skin.mdl'/>"
                                           "<shader name='flame' texture_name='flame.png' net_size='2 2' "
                                           "frame_count='4' animation_speed='4'/></resources>");
         keeper->Load("data\\anim\\res.xml", true);
@@ -126,6 +132,26 @@ TEST(SceneModelTest, CopyOfACatalogueModelPlaysCountedLoops)
     s.Play("drop", "image");
     EXPECT_EQ(model.modelCopy, nullptr);
     EXPECT_FALSE(s.Window("image")->hasCustomMatrix);
+}
+
+// A copy with bones moves the layer by its first bone: the centre of the
+// window's box lands on the layer's centre moved by the bone.
+TEST(SceneModelTest, CopyWithBonesMovesTheLayerByItsFirstBone)
+{
+    CatalogueScene s;
+    s.Load(SceneWith("<go><model model='skin' frames='0 -1' speed='2' loop='1'/></go>",
+                     "<image size='40 20' position='100 50'/>"));
+    s.Play("go", "image");
+    auto& model = static_cast<SceneModelSubAnimation&>(s.Slot("image", Model));
+    GUIWindow* window = s.Window("image");
+    EXPECT_TRUE(window->hasCustomMatrix);
+    s.Frame(0.75f);
+    const VelkorEngine::Matrix4& bone = model.modelCopy->GetSkeleton()->bones[0].positionMatrix;
+    const VelkorEngine::Vector3 centre =
+        VelkorEngine::TransformPoint3D(window->customMatrix, VelkorEngine::Vector3{0.5f, 0.5f, 0.5f});
+    EXPECT_NEAR(centre.x, 120.0f + bone[3], 1e-3f);
+    EXPECT_NEAR(centre.y, 60.0f + bone[7], 1e-3f);
+    EXPECT_NE(bone[3], 0.0f);
 }
 
 // A layer placed by a model's name keeps that place when the window
