@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace SceneTools {
 
@@ -38,50 +39,60 @@ GUIWindow* WindowOf(const SceneSubAnimation& sub)
 
 void SubstituteTextVariables(std::wstring& text, const SceneVariableManager* variables)
 {
-    std::size_t from = 0;
+    // Which characters were put in as a variable's value: those are never
+    // taken for marks or names again, so every pass uses up two "#" of the
+    // text itself and the substitution always ends.
+    std::vector<bool> inserted(text.size(), false);
+    auto nextMark = [&](std::size_t from) {
+        for (std::size_t i = from; i < text.size(); ++i)
+            if (text[i] == L'#' && !inserted[i])
+                return i;
+        return std::wstring::npos;
+    };
     for (;;) {
-        const std::size_t open = text.find(L'#', from);
+        const std::size_t open = nextMark(0);
         if (open == std::wstring::npos)
             return;
-        const std::size_t close = text.find(L'#', open + 1);
+        const std::size_t close = nextMark(open + 1);
         if (close == std::wstring::npos)
             return;
         const std::wstring name = text.substr(open + 1, close - open - 1);
         text.erase(close, 1);
+        inserted.erase(inserted.begin() + static_cast<std::ptrdiff_t>(close));
         text.erase(open, 1);
-        if (name.empty()) {
-            from = open;
+        inserted.erase(inserted.begin() + static_cast<std::ptrdiff_t>(open));
+        if (name.empty())
             continue;
-        }
         const std::wstring value =
             VelkorEngine::ToWide(variables ? variables->GetVariable(VelkorEngine::ToNarrow(name)) : std::string());
         std::wstring lowText = text;
         VelkorEngine::ToLowerW(lowText);
         std::wstring lowName = name;
         VelkorEngine::ToLowerW(lowName);
-        // Every occurrence of the name is replaced; scanning goes on after
-        // the value put in place of the marked one, so a value is never
-        // scanned for marks again.
+        // Every occurrence of the name in the text's own characters, in any
+        // case, takes the value.
         std::wstring result;
+        std::vector<bool> resultInserted;
+        result.reserve(text.size());
+        resultInserted.reserve(text.size());
         std::size_t position = 0;
-        std::size_t resume = std::wstring::npos;
-        std::ptrdiff_t shift = 0;
-        for (std::size_t hit; (hit = lowText.find(lowName, position)) != std::wstring::npos;) {
-            result.append(text, position, hit - position);
-            result += value;
-            if (resume == std::wstring::npos) {
-                if (hit + name.size() <= open)
-                    shift += static_cast<std::ptrdiff_t>(value.size()) - static_cast<std::ptrdiff_t>(name.size());
-                else
-                    resume = result.size();
+        while (position < text.size()) {
+            const bool match = lowText.compare(position, lowName.size(), lowName) == 0 &&
+                               std::find(inserted.begin() + static_cast<std::ptrdiff_t>(position),
+                                         inserted.begin() + static_cast<std::ptrdiff_t>(position + lowName.size()),
+                                         true) == inserted.begin() + static_cast<std::ptrdiff_t>(position + lowName.size());
+            if (match) {
+                result += value;
+                resultInserted.insert(resultInserted.end(), value.size(), true);
+                position += name.size();
+            } else {
+                result.push_back(text[position]);
+                resultInserted.push_back(inserted[position]);
+                ++position;
             }
-            position = hit + name.size();
         }
-        result.append(text, position, std::wstring::npos);
-        if (resume == std::wstring::npos)
-            resume = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(open) + shift);
         text = std::move(result);
-        from = std::min(resume, text.size());
+        inserted = std::move(resultInserted);
     }
 }
 

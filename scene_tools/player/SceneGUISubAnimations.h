@@ -23,7 +23,8 @@ class SceneLayerContainer;
 std::wstring ResolveLabelText(const std::string& value, const GUITools::GUITextTool* texts,
                               const SceneVariableManager* variables);
 // Replaces "#name#" marks by the variables' values (case-insensitively for
-// the name everywhere in the text). Inserted values are not scanned again.
+// the name everywhere in the text). Inserted values are neither scanned for
+// marks nor replaced again.
 void SubstituteTextVariables(std::wstring& text, const SceneVariableManager* variables);
 // Alignment flags of the horizontal and vertical alignment words.
 uint32_t AlignmentFlags(const std::string& horizontal, const std::string& vertical);

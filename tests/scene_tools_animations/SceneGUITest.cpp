@@ -48,6 +48,7 @@ TEST(SceneTextTest, QuotedTextsKeysAndVariableMarks)
     variables.SetVariable("self", "[#self#]");
     variables.SetVariable("a", "#b#");
     variables.SetVariable("b", "#a#");
+    variables.SetVariable("grow", "#grow# grow");
     const struct {
         const char* value;
         const wchar_t* text;
@@ -64,9 +65,9 @@ TEST(SceneTextTest, QuotedTextsKeysAndVariableMarks)
         {"'one # mark'", L"one # mark"},
         // Inserted values are not scanned again: no endless substitution.
         {"'#self#'", L"[#self#]"},
-        // Values are put in place of every occurrence of the name, also
-        // inside values inserted before.
-        {"'#a# #b#'", L"##a## #a#"},
+        {"'#a# #b#'", L"#b# #a#"},
+        // A value holding its own mark and name, with the name elsewhere.
+        {"'#grow# and GROW'", L"#grow# grow and #grow# grow"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(ResolveLabelText(row.value, &texts, &variables), row.text) << row.value;
