@@ -4,7 +4,7 @@
 // time (goal <= 1.5).
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "tools/pack/PackWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -14,8 +14,8 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
-#include "game_tools/xml/XMLNode.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLNode.h"
+#include "engine/xml/XMLParser.h"
 
 #include <cstdio>
 #include <cstdlib>

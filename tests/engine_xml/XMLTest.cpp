@@ -1,6 +1,6 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "support/TempFolder.h"
 #include "tools/pack/PackWriter.h"
 

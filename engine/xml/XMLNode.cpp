@@ -1,4 +1,4 @@
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include "engine/core/Helpers.h"
 

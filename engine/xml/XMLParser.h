@@ -11,7 +11,7 @@
 // null root and no error. A format error raises FileError
 // "XML format error in file '<path>' at position <n>: <description>".
 #include "engine/files/FileTextual.h"
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstddef>
 #include <memory>

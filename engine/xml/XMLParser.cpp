@@ -1,4 +1,4 @@
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
