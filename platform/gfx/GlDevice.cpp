@@ -310,6 +310,7 @@ public:
         if (inScene_)
             return Result::InvalidCall;
         MakeCurrent();
+        SubmitBatch();
         ApplyPresent(parameters);
         SetDefaults();
         return Result::Ok;
@@ -321,6 +322,7 @@ public:
     {
         // Another context may be current (a second device, a video player).
         MakeCurrent();
+        SubmitBatch();
         GLbitfield mask = 0;
         if (flags & ClearTarget) {
             float c[4];
@@ -357,6 +359,7 @@ public:
     {
         if (!inScene_)
             return Result::InvalidCall;
+        SubmitBatch();
         inScene_ = false;
         return Result::Ok;
     }
@@ -366,6 +369,7 @@ public:
         if (inScene_)
             return Result::InvalidCall;
         MakeCurrent(); // the swap acts on the current context
+        SubmitBatch();
         SDL_GL_SwapWindow(window_);
         return Result::Ok;
     }
@@ -525,9 +529,14 @@ public:
         uint32_t n = VertexCountFor(type, primitiveCount);
         if (!inScene_ || !vertices || n == 0 || stride != VertexStride(layout_))
             return Result::InvalidCall;
-        MakeCurrent();
-        Flush();
-        SetArrays(static_cast<const uint8_t*>(vertices), 0, n);
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        if (BeginBatchedDraw(type)) {
+            const uint32_t base = AppendVertices(bytes, n);
+            for (uint32_t i = 0; i < n; ++i)
+                batchIndices_.push_back(base + i);
+            return Result::Ok;
+        }
+        SetArrays(bytes, 0, n, layout_, RS(RenderState::Lighting) != 0);
         gl_.DrawArrays(GlPrimitive(type), 0, GLsizei(n));
         return Result::Ok;
     }
@@ -555,9 +564,27 @@ public:
                 if (p[i] < minIndex || p[i] >= end)
                     return Result::InvalidCall;
         }
-        MakeCurrent();
-        Flush();
-        SetArrays(static_cast<const uint8_t*>(vertices), minIndex, vertexCount);
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        if (BeginBatchedDraw(type)) {
+            // Only the announced range is copied; the indices are rebased
+            // onto where it lands in the stream.
+            const uint32_t base =
+                AppendVertices(bytes + size_t(minIndex) * VertexStride(layout_), vertexCount) - minIndex;
+            const size_t first = batchIndices_.size();
+            batchIndices_.resize(first + n);
+            uint32_t* out = batchIndices_.data() + first;
+            if (indexFormat == IndexFormat::Index16) {
+                const auto* p = static_cast<const uint16_t*>(indices);
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = base + p[i];
+            } else {
+                const auto* p = static_cast<const uint32_t*>(indices);
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = base + p[i];
+            }
+            return Result::Ok;
+        }
+        SetArrays(bytes, minIndex, vertexCount, layout_, RS(RenderState::Lighting) != 0);
         // The range is known (checked above), so the driver need not scan
         // the indices to find which vertices to take.
         gl_.DrawRangeElements(GlPrimitive(type), minIndex, GLuint(end - 1), GLsizei(n),
@@ -568,6 +595,7 @@ public:
     Result ReadBackBuffer(FrameCapture& out) override
     {
         MakeCurrent();
+        SubmitBatch();
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         out.width = std::min<uint32_t>(parameters_.backBufferWidth, uint32_t(std::max(dw, 0)));
@@ -586,6 +614,7 @@ public:
     void ForgetTexture(const GlTexture* texture)
     {
         MakeCurrent();
+        SubmitBatch(); // draws recorded with it go first
         for (auto& t : textures_)
             if (t == texture) {
                 t = nullptr;
@@ -599,6 +628,7 @@ public:
     void BindForSetup(GLuint name)
     {
         MakeCurrent();
+        SubmitBatch(); // a texture changes after the draws recorded before
         SelectUnit(0);
         gl_.BindTexture(GL_TEXTURE_2D, name);
         boundNames_[0] = name;
@@ -1043,10 +1073,65 @@ private:
         have = want;
     }
 
-    void SetArrays(const uint8_t* base, uint32_t first, uint32_t count)
+    // Draw batching. Lists drawn one after another with unchanged state
+    // (no state set since the last draw, the same primitive kind and vertex
+    // layout) are gathered into one stream: their vertices appended to one
+    // buffer kept for the device's life, their indices rebased onto it, and
+    // drawn with one call when something else happens (a state change, a
+    // strip or fan, a clear, the end of the scene, a texture update or a
+    // read-back). State is applied to GL only when a draw needs it, so the
+    // batch is always drawn under the state it was recorded with.
+    bool StateDirty() const
     {
-        const bool withColor = layout_ == VertexLayout::PositionNormalColorTex;
-        const GLsizei stride = GLsizei(VertexStride(layout_));
+        return anyRenderDirty_ || projectionDirty_ || lightsDirty_ || modelViewDirty_ || lightingDirty_ ||
+               materialDirty_ || stagesDirty_;
+    }
+
+    // Prepares a draw: false for a strip or fan, which is drawn at once
+    // under the applied state; true when the draw joins the batch.
+    bool BeginBatchedDraw(PrimitiveType type)
+    {
+        MakeCurrent();
+        const bool list = type == PrimitiveType::TriangleList || type == PrimitiveType::LineList ||
+                          type == PrimitiveType::PointList;
+        if (!list || StateDirty() || type != batchType_ || layout_ != batchLayout_) {
+            SubmitBatch();
+            Flush();
+            batchType_ = type;
+            batchLayout_ = layout_;
+            batchNormals_ = RS(RenderState::Lighting) != 0;
+        }
+        return list;
+    }
+
+    // Appends `count` vertices of the current layout; answers the index of
+    // the first one in the stream.
+    uint32_t AppendVertices(const uint8_t* vertices, uint32_t count)
+    {
+        const size_t stride = VertexStride(batchLayout_);
+        const uint32_t base = batchVertexCount_;
+        batchVertices_.insert(batchVertices_.end(), vertices, vertices + size_t(count) * stride);
+        batchVertexCount_ += count;
+        return base;
+    }
+
+    void SubmitBatch()
+    {
+        if (batchIndices_.empty())
+            return;
+        SetArrays(batchVertices_.data(), 0, batchVertexCount_, batchLayout_, batchNormals_);
+        gl_.DrawRangeElements(GlPrimitive(batchType_), 0, batchVertexCount_ - 1, GLsizei(batchIndices_.size()),
+                              GL_UNSIGNED_INT, batchIndices_.data());
+        batchVertices_.clear();
+        batchIndices_.clear();
+        batchVertexCount_ = 0;
+    }
+
+    // Array pointers over vertices of `layout`; `normals` when lighting is on.
+    void SetArrays(const uint8_t* base, uint32_t first, uint32_t count, VertexLayout layout, bool normals)
+    {
+        const bool withColor = layout == VertexLayout::PositionNormalColorTex;
+        const GLsizei stride = GLsizei(VertexStride(layout));
         if (withColor && !bgraColors_) {
             // Colours are packed A, R, G, B in a u32; without BGRA arrays
             // they are reordered into a copy of the vertices used.
@@ -1058,7 +1143,6 @@ private:
         gl_.VertexPointer(3, GL_FLOAT, stride, base);
         // Normals feed only the lighting: without it they are not handed
         // over, which spares the driver a third of the vertex data.
-        const bool normals = RS(RenderState::Lighting) != 0;
         if (normals != normalArray_) {
             normals ? gl_.EnableClientState(GL_NORMAL_ARRAY) : gl_.DisableClientState(GL_NORMAL_ARRAY);
             normalArray_ = normals;
@@ -1130,6 +1214,13 @@ private:
     bool colorArray_ = false, normalArray_ = true;
     uint32_t clientUnit_ = 0; // the unit glClientActiveTexture last selected
     std::vector<uint8_t> scratch_;
+    // The batch not yet drawn (see BeginBatchedDraw).
+    std::vector<uint8_t> batchVertices_;
+    std::vector<uint32_t> batchIndices_;
+    uint32_t batchVertexCount_ = 0;
+    PrimitiveType batchType_ = PrimitiveType::TriangleList;
+    VertexLayout batchLayout_ = VertexLayout::PositionNormalTex;
+    bool batchNormals_ = false;
 
     friend class GlTexture;
 };
