@@ -2,8 +2,10 @@
 // through the drawing device and through bare OpenGL calls (the floor), each
 // frame read back so the driver's drawing is counted. Two scenes: a texture
 // change on every quad (each sprite its own picture) and one texture for all.
-// At the end the device's time is given as a ratio of the faster bare form
-// (goal: at most 1.2 times).
+// At the end the device's time is given as a ratio of the faster bare form:
+// the calling thread's processor time (the verdict, goal at most 1.05) and
+// wall time (goal at most 1.1). Before anything is timed both paths must
+// draw the same, lit picture.
 //
 // Runs headless: the program selects SDL's offscreen video driver itself.
 #include "platform/gfx/GlBaseline.h"
@@ -252,6 +254,17 @@ bool SamePicture(uint32_t run, std::string& why)
         return false;
     }
     const FrameCapture fromDevice = b.frame;
+    size_t lit = 0;
+    for (size_t i = 0; i < fromDevice.rgba.size(); i += 4)
+        lit += (fromDevice.rgba[i] != ((kClearColor >> 16) & 0xFF) || fromDevice.rgba[i + 1] != ((kClearColor >> 8) & 0xFF) ||
+                fromDevice.rgba[i + 2] != (kClearColor & 0xFF))
+                   ? 1
+                   : 0; // differs from the clear colour
+
+    if (lit < fromDevice.rgba.size() / 4 / 10) {
+        why = "the device's frame is not lit: nothing was drawn";
+        return false;
+    }
     for (BaselineMode mode : {BaselineMode::Immediate, BaselineMode::ClientArrays}) {
         FrameCapture bare;
         if (!b.baseline->DrawFrame(quads, kClearColor, mode, bare) || bare.rgba.size() != fromDevice.rgba.size()) {
@@ -382,12 +395,12 @@ int main(int argc, char** argv)
         if (device.real <= 0 || immediate.real <= 0 || arrays.real <= 0)
             continue;
         const auto& floor = immediate.real < arrays.real ? immediate : arrays;
-        std::printf("%s: device / bare GL = %.2f (goal at most 1.20)", scene.name, device.real / floor.real);
+        std::printf("%s: device / bare GL wall time = %.2f (goal at most 1.10)", scene.name, device.real / floor.real);
         if (fixed > 0 && floor.real > fixed)
             std::printf(", drawing only (without clear and read-back) %.2f",
                         (device.real - fixed) / (floor.real - fixed));
         if (floor.cpu > 0)
-            std::printf(", calling thread's processor time %.2f", device.cpu / floor.cpu);
+            std::printf(", calling thread's processor time %.2f (goal at most 1.05)", device.cpu / floor.cpu);
         std::printf("\n");
     }
     benchmark::Shutdown();
