@@ -12,6 +12,8 @@
 #include "platform/gfx/GlDevice.h"
 #include "platform/window/NativeWindow.h"
 
+#include "support/PairTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -227,6 +229,31 @@ void BareQuads(benchmark::State& state, uint32_t run, BaselineMode mode)
         }
 }
 
+// The device and the bare client-array loop in turn in every iteration, so
+// both see the same machine: `ratio_cpu` (calling thread, the verdict) and
+// `ratio_wall`.
+void Interleaved(benchmark::State& state, uint32_t run)
+{
+    Bench& b = Shared();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    const std::vector<BaselineQuad> quads = SceneQuads(run);
+    const std::vector<DeviceVertex> vertices = Bench::DeviceVertices(quads);
+    BenchSupport::Sample device, bare;
+    bool ok = true;
+    for (auto _ : state) {
+        BenchSupport::Time(device, [&] { ok = b.DeviceFrame(quads, vertices) && ok; });
+        BenchSupport::Time(bare, [&] {
+            ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok;
+        });
+    }
+    if (!ok)
+        state.SkipWithError("a frame failed");
+    BenchSupport::ReportRatio(state, device, bare);
+}
+
 // The fixed part of every frame above: a clear and the read-back.
 void BareClearAndReadBack(benchmark::State& state)
 {
@@ -355,6 +382,7 @@ int main(int argc, char** argv)
             ->Apply(Configure);
         benchmark::RegisterBenchmark(("BareArrays" + suffix).c_str(), BareQuads, run, BaselineMode::ClientArrays)
             ->Apply(Configure);
+        benchmark::RegisterBenchmark(("Interleaved" + suffix).c_str(), Interleaved, run)->Apply(Configure);
     }
     benchmark::RegisterBenchmark("BareClearAndReadBack", BareClearAndReadBack)
         ->Apply(Configure);

@@ -310,7 +310,7 @@ public:
         if (inScene_)
             return Result::InvalidCall;
         MakeCurrent();
-        SubmitBatch();
+        RestartStream();
         ApplyPresent(parameters);
         SetDefaults();
         return Result::Ok;
@@ -369,7 +369,7 @@ public:
         if (inScene_)
             return Result::InvalidCall;
         MakeCurrent(); // the swap acts on the current context
-        SubmitBatch();
+        RestartStream();
         SDL_GL_SwapWindow(window_);
         return Result::Ok;
     }
@@ -600,7 +600,9 @@ public:
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         out.width = std::min<uint32_t>(parameters_.backBufferWidth, uint32_t(std::max(dw, 0)));
         out.height = std::min<uint32_t>(parameters_.backBufferHeight, uint32_t(std::max(dh, 0)));
-        out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+        // Every byte is read back, so a capture reused frame after frame is
+        // not cleared first.
+        out.rgba.resize(size_t(out.width) * out.height * 4);
         if (out.rgba.empty())
             return Result::Ok;
         gl_.ReadBuffer(GL_BACK);
@@ -700,6 +702,7 @@ private:
         }
         clientUnit_ = caps_.maxSimultaneousTextures - 1;
         texCoordArrays_ = 0;
+        arraysBase_ = nullptr; // the arrays are set again at the next draw
     }
 
     void Flush()
@@ -1075,12 +1078,16 @@ private:
 
     // Draw batching. Lists drawn one after another with unchanged state
     // (no state set since the last draw, the same primitive kind and vertex
-    // layout) are gathered into one stream: their vertices appended to one
-    // buffer kept for the device's life, their indices rebased onto it, and
-    // drawn with one call when something else happens (a state change, a
-    // strip or fan, a clear, the end of the scene, a texture update or a
-    // read-back). State is applied to GL only when a draw needs it, so the
-    // batch is always drawn under the state it was recorded with.
+    // layout) are gathered into one batch and drawn with one call when
+    // something else happens (a state change, a strip or fan, a clear, the
+    // end of the scene, a texture update or a read-back). State is applied
+    // to GL only when a draw needs it, so a batch is always drawn under the
+    // state it was recorded with.
+    //
+    // The vertices of every batch of a frame go into one stream buffer,
+    // kept from frame to frame, with indices rebased onto it. Batches of one
+    // layout form a run whose array pointers are set once, so a frame of
+    // texture changes costs one draw call each and no pointer setting.
     bool StateDirty() const
     {
         return anyRenderDirty_ || projectionDirty_ || lightsDirty_ || modelViewDirty_ || lightingDirty_ ||
@@ -1104,14 +1111,27 @@ private:
         return list;
     }
 
-    // Appends `count` vertices of the current layout; answers the index of
-    // the first one in the stream.
+    // Appends `count` vertices of the batch's layout to the stream; answers
+    // the index of the first one within the current run.
     uint32_t AppendVertices(const uint8_t* vertices, uint32_t count)
     {
         const size_t stride = VertexStride(batchLayout_);
-        const uint32_t base = batchVertexCount_;
-        batchVertices_.insert(batchVertices_.end(), vertices, vertices + size_t(count) * stride);
-        batchVertexCount_ += count;
+        if (!runOpen_ || runLayout_ != batchLayout_) {
+            runStart_ = stream_.size();
+            runLayout_ = batchLayout_;
+            runOpen_ = true;
+        }
+        const size_t at = stream_.size();
+        const uint32_t base = uint32_t((at - runStart_) / stride);
+        stream_.insert(stream_.end(), vertices, vertices + size_t(count) * stride);
+        if (batchLayout_ == VertexLayout::PositionNormalColorTex && !bgraColors_) {
+            // Colours are packed A, R, G, B in a u32; without BGRA arrays
+            // they are reordered in the stream.
+            for (size_t v = at; v < stream_.size(); v += stride)
+                std::swap(stream_[v + 24], stream_[v + 26]);
+        }
+        batchFirst_ = std::min(batchFirst_, base);
+        batchLast_ = std::max(batchLast_, base + count - 1);
         return base;
     }
 
@@ -1119,20 +1139,43 @@ private:
     {
         if (batchIndices_.empty())
             return;
-        SetArrays(batchVertices_.data(), 0, batchVertexCount_, batchLayout_, batchNormals_);
-        gl_.DrawRangeElements(GlPrimitive(batchType_), 0, batchVertexCount_ - 1, GLsizei(batchIndices_.size()),
+        const uint8_t* base = stream_.data() + runStart_;
+        if (base != arraysBase_ || batchLayout_ != arraysLayout_ || batchNormals_ != arraysNormals_ ||
+            activeUnits_ != arraysUnits_) {
+            SetArrays(base, 0, 0, batchLayout_, batchNormals_, true);
+            arraysBase_ = base;
+            arraysLayout_ = batchLayout_;
+            arraysNormals_ = batchNormals_;
+            arraysUnits_ = activeUnits_;
+        }
+        gl_.DrawRangeElements(GlPrimitive(batchType_), batchFirst_, batchLast_, GLsizei(batchIndices_.size()),
                               GL_UNSIGNED_INT, batchIndices_.data());
-        batchVertices_.clear();
         batchIndices_.clear();
-        batchVertexCount_ = 0;
+        batchFirst_ = ~0u;
+        batchLast_ = 0;
+        // A long stretch without a present starts the stream over.
+        if (stream_.size() > kStreamLimit)
+            RestartStream();
     }
 
-    // Array pointers over vertices of `layout`; `normals` when lighting is on.
-    void SetArrays(const uint8_t* base, uint32_t first, uint32_t count, VertexLayout layout, bool normals)
+    // At the end of a frame: the stream's memory stays for the next one.
+    void RestartStream()
     {
+        SubmitBatch();
+        stream_.clear();
+        runOpen_ = false;
+    }
+
+    // Array pointers over vertices of `layout`; `normals` when lighting is
+    // on; `colorsReady` when the colours are already in the order GL reads.
+    void SetArrays(const uint8_t* base, uint32_t first, uint32_t count, VertexLayout layout, bool normals,
+                   bool colorsReady = false)
+    {
+        if (!colorsReady)
+            arraysBase_ = nullptr; // the stream's pointers are gone
         const bool withColor = layout == VertexLayout::PositionNormalColorTex;
         const GLsizei stride = GLsizei(VertexStride(layout));
-        if (withColor && !bgraColors_) {
+        if (withColor && !bgraColors_ && !colorsReady) {
             // Colours are packed A, R, G, B in a u32; without BGRA arrays
             // they are reordered into a copy of the vertices used.
             scratch_.assign(base, base + size_t(first + count) * size_t(stride));
@@ -1215,9 +1258,19 @@ private:
     uint32_t clientUnit_ = 0; // the unit glClientActiveTexture last selected
     std::vector<uint8_t> scratch_;
     // The batch not yet drawn (see BeginBatchedDraw).
-    std::vector<uint8_t> batchVertices_;
+    static constexpr size_t kStreamLimit = 16u << 20;
+    std::vector<uint8_t> stream_; // this frame's batched vertices
+    size_t runStart_ = 0;         // where the run of the current layout starts in it
+    VertexLayout runLayout_ = VertexLayout::PositionNormalTex;
+    bool runOpen_ = false;
     std::vector<uint32_t> batchIndices_;
-    uint32_t batchVertexCount_ = 0;
+    uint32_t batchFirst_ = ~0u, batchLast_ = 0; // the range of vertices the batch uses
+    // What the array pointers were last set to for the stream (base null
+    // when they were set for anything else since).
+    const uint8_t* arraysBase_ = nullptr;
+    VertexLayout arraysLayout_ = VertexLayout::PositionNormalTex;
+    bool arraysNormals_ = false;
+    uint32_t arraysUnits_ = 0;
     PrimitiveType batchType_ = PrimitiveType::TriangleList;
     VertexLayout batchLayout_ = VertexLayout::PositionNormalTex;
     bool batchNormals_ = false;
