@@ -185,19 +185,23 @@ void BM_XmlLoadRatio(benchmark::State& state)
     }
     BenchSupport::Sample tree, bare;
     std::size_t seen = 0;
+    uint64_t round = 0;
     for (auto _ : state) {
-        BenchSupport::Time(tree, [&] {
-            std::unique_ptr<GameTools::XMLNodeA> root;
-            parser.ParseBuffer(xml.data(), xml.size(), L"bench.xml", root);
-            seen += root ? (walk ? CountTree(*root) : 1) : 0;
-        });
-        BenchSupport::Time(bare, [&] {
-            pugi::xml_document document;
-            document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
-            benchmark::DoNotOptimize(walk ? CountTree(document) : document.first_child() ? 1 : 0);
-        });
+        BenchSupport::TimeInTurn(
+            tree, bare,
+            [&] {
+                std::unique_ptr<GameTools::XMLNodeA> root;
+                parser.ParseBuffer(xml.data(), xml.size(), L"bench.xml", root);
+                seen += root ? (walk ? CountTree(*root) : 1) : 0;
+            },
+            [&] {
+                pugi::xml_document document;
+                document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
+                benchmark::DoNotOptimize(walk ? CountTree(document) : document.first_child() ? 1 : 0);
+            },
+            round++);
     }
-    if (seen != state.iterations() * (walk ? expected : 1))
+    if (seen != std::size_t(state.iterations()) * (walk ? expected : 1))
         state.SkipWithError("a load gave no tree");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
     BenchSupport::ReportRatio(state, tree, bare);

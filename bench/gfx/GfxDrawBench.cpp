@@ -229,8 +229,8 @@ void BareQuads(benchmark::State& state, uint32_t run, BaselineMode mode)
         }
 }
 
-// The device and the bare client-array loop in turn in every iteration, so
-// both see the same machine: `ratio_cpu` (calling thread, the verdict) and
+// The device and the bare client-array loop in turn in every iteration (the
+// order alternating), so both see the same machine: `ratio_cpu` (calling thread, the verdict) and
 // `ratio_wall`.
 void Interleaved(benchmark::State& state, uint32_t run)
 {
@@ -243,12 +243,12 @@ void Interleaved(benchmark::State& state, uint32_t run)
     const std::vector<DeviceVertex> vertices = Bench::DeviceVertices(quads);
     BenchSupport::Sample device, bare;
     bool ok = true;
-    for (auto _ : state) {
-        BenchSupport::Time(device, [&] { ok = b.DeviceFrame(quads, vertices) && ok; });
-        BenchSupport::Time(bare, [&] {
-            ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok;
-        });
-    }
+    uint64_t round = 0;
+    for (auto _ : state)
+        BenchSupport::TimeInTurn(
+            device, bare, [&] { ok = b.DeviceFrame(quads, vertices) && ok; },
+            [&] { ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok; },
+            round++);
     if (!ok)
         state.SkipWithError("a frame failed");
     BenchSupport::ReportRatio(state, device, bare);
@@ -382,7 +382,9 @@ int main(int argc, char** argv)
             ->Apply(Configure);
         benchmark::RegisterBenchmark(("BareArrays" + suffix).c_str(), BareQuads, run, BaselineMode::ClientArrays)
             ->Apply(Configure);
-        benchmark::RegisterBenchmark(("Interleaved" + suffix).c_str(), Interleaved, run)->Apply(Configure);
+        benchmark::RegisterBenchmark(("Interleaved" + suffix).c_str(), Interleaved, run)
+            ->Apply(Configure)
+            ->Iterations(10); // an even count, so each side runs first equally often
     }
     benchmark::RegisterBenchmark("BareClearAndReadBack", BareClearAndReadBack)
         ->Apply(Configure);

@@ -1,6 +1,7 @@
 #pragma once
 // Side-by-side timing of a subject and the floor it is measured against.
-// Each round times both in turn, so a busy machine slows both alike; the
+// Each round times both in turn (the order alternating), so a busy machine
+// slows both alike; the
 // verdict is the ratio of the calling thread's CPU time (what our code costs
 // on the thread that runs it), with the wall-time ratio beside it.
 #include <benchmark/benchmark.h>
@@ -34,6 +35,20 @@ void Time(Sample& into, Work&& work)
     double cpu1 = ThreadCpuSeconds();
     into.wall += std::chrono::duration<double>(wall1 - wall0).count();
     into.cpu += cpu1 - cpu0;
+}
+
+// Times the subject and its floor in turn; the order alternates from round
+// to round, so neither side always runs on what the other left in the caches.
+template <class Subject, class Floor>
+void TimeInTurn(Sample& subject, Sample& floor, Subject&& subjectWork, Floor&& floorWork, uint64_t round)
+{
+    if (round % 2 == 0) {
+        Time(subject, subjectWork);
+        Time(floor, floorWork);
+    } else {
+        Time(floor, floorWork);
+        Time(subject, subjectWork);
+    }
 }
 
 // Counters `<name>_cpu` and `<name>_wall`: subject time / floor time.
