@@ -1,6 +1,8 @@
 #include "game/Game.h"
 
 #include "engine/core/MessageManager.h"
+#include "engine/gui/GUIManager.h"
+#include "game/SceneViewerHandler.h"
 #include "game_tools/sound/SoundLibrary.h"
 
 namespace TheGame {
@@ -24,6 +26,10 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
     // -> The fifteen screen handlers, appended in their update order: game
     //    exit, logos, options, profiles, loading, in-game menu, level logic,
     //    main menu, game UI, more games, cursor, sounds, credits, video, extras.
+    // Last, the debug scene viewer ("d_show_scene").
+    if (VelkorEngine::GUIManager::instance)
+        handlers.push_back(new GameHandlerSceneViewer(soundLibrary, textTool,
+                                                      VelkorEngine::GUIManager::instance->GetRootWindow()));
 }
 
 Game::~Game()
@@ -46,7 +52,10 @@ void Game::FillEngineSettings(VelkorEngine::EngineSettings& settings)
 
 void Game::SetGuiResolution()
 {
-    // -> GUIManager::SetVirtualSize(window width, window height).
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    VelkorEngine::Window* window = VelkorEngine::Window::instance;
+    if (gui && window)
+        gui->SetVirtualSize(float(window->modeWidth), float(window->modeHeight));
 }
 
 void Game::LoadGuiSounds()

@@ -21,7 +21,7 @@
 #include "game_tools/sprites/SpriteManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
 #include "game_tools/video_player/VideoPlayer.h"
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <algorithm>
 #include <cmath>
