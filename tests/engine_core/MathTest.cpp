@@ -145,6 +145,22 @@ TEST(MathTest, MatricesTransformAndInvert)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(product.m[i], identity.m[i], 1e-6f) << i;
 
+    // The identity test allows each element less than 0.0001 of drift.
+    struct Near {
+        int index;
+        float value;
+        bool identity;
+    } nears[] = {{0, 1.00005f, true}, {0, 1.0002f, false}, {3, -0.00005f, true},
+                 {12, 0.0002f, false}, {15, NAN, false}, {5, 0.0f, false}};
+    EXPECT_TRUE(IsIdentityMatrix(MakeIdentityMatrix()));
+    EXPECT_TRUE(IsIdentityMatrix(product));
+    EXPECT_FALSE(IsIdentityMatrix(move));
+    for (const Near& n : nears) {
+        Matrix4 m;
+        m.m[n.index] = n.value;
+        EXPECT_EQ(IsIdentityMatrix(m), n.identity) << n.index << " " << n.value;
+    }
+
     Matrix4 singular;
     singular.m[5] = 0; // a zero row
     Matrix4 kept = singular;
