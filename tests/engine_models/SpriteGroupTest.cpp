@@ -21,7 +21,7 @@ TEST_F(SpriteGroupTest, SlotsComeFromAFirstInFirstOutQueue)
 {
     SpriteGroup group(3, nullptr, false);
     EXPECT_EQ(models.GetModelCount(), 1u);
-    EXPECT_EQ(group.GetModel()->flags, SpriteGroup::kModelFlags);
+    EXPECT_EQ(group.GetModel()->flags, 0x2C04A9u); // the format's flag word of a sprite group
     const Color4 white{1, 1, 1, 1};
     std::vector<int32_t> given;
     for (int i = 0; i < 4; ++i)

@@ -5,7 +5,12 @@
 #include "SoundTestSupport.h"
 #include "tools/audio/SoundWriter.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -139,6 +144,44 @@ TEST(SoundReaderOGG, DecodesToItsStatedSizeAndSeeks)
             EXPECT_EQ(ToNarrow(e.message), "Failed to load 'bad.ogg' sound file - incorrect format");
         }
     }
+}
+
+TEST(SoundReaderOGG, ADecoderThatKeepsFailingEndsTheRead)
+{
+    // The file is read from the disk through its handle. Once some sound is
+    // out, the handle is made to fail every read (a folder behind the same
+    // descriptor), so the decoder reports an error on every further call;
+    // the read gives up and reports the end instead of asking forever.
+    testsupport::TempFolder folder;
+    // Noise, long enough that the decoder cannot hold the whole file at once.
+    std::vector<int16_t> noise(22050 * 2 * 32);
+    uint32_t seed = 12345;
+    for (int16_t& sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = int16_t(seed >> 16);
+    }
+    const std::string ogg = tools::audio::EncodeOggVorbis(noise, 2, 22050);
+    ASSERT_GT(ogg.size(), 4u * 65536);
+    folder.Write("music.ogg", ogg);
+    auto file = std::make_unique<FileBinary>(Utf8ToWide(folder.File("music.ogg")), false, 0, false);
+    FileBinary* raw = file.get();
+    SoundFileReaderOGG reader("music.ogg", std::move(file));
+    std::string block(4096, '\0');
+    uint32_t got = 0;
+    bool ended = false;
+    reader.Read(block.data(), uint32_t(block.size()), got, ended);
+    ASSERT_EQ(got, block.size());
+    ASSERT_FALSE(ended);
+    ASSERT_NE(raw->GetHandle(), nullptr);
+
+    const int broken = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(broken, 0);
+    ASSERT_GE(::dup2(broken, raw->GetHandle()->handle), 0);
+    ::close(broken);
+    std::string rest(reader.dataSize, '\0');
+    reader.Read(rest.data(), reader.dataSize, got, ended);
+    EXPECT_TRUE(ended);
+    EXPECT_LT(got, reader.dataSize - block.size());
 }
 
 TEST(SoundBufferReaders, UnreadableFilesBecomeSilenceWithAnErrorLine)
