@@ -460,13 +460,17 @@ bool FilePVR::ReadLevel(uint32_t level, Image& image)
         if (w == 0 || h == 0 || TooLarge(w, h) ||
             (pvrtc && (!IsPowerOfTwo(w) || !IsPowerOfTwo(h) || w < (type == 24 ? 16u : 8u) || h < 8)))
             throw FormatError(*file);
+        // The level's texels must be in the file before its image is made,
+        // also for the types whose pixels are not decoded (their image stays
+        // blank): a header alone never costs a full-size image.
         uint64_t needed = 0;
         switch (type) {
-        case 16: needed = uint64_t(w) * h * 2; break;
+        case 16: case 17: needed = uint64_t(w) * h * 2; break;
         case 18: needed = uint64_t(w) * h * 4; break;
-        case 24: needed = uint64_t(w) * h / 4; break;
-        case 25: needed = uint64_t(w) * h / 2; break;
-        default: break;
+        case 21: needed = uint64_t(w) * h * 3; break;
+        case 12: case 24: needed = uint64_t(w) * h / 4; break;
+        case 13: case 25: needed = uint64_t(w) * h / 2; break;
+        default: needed = uint64_t(w) * h * 4; break;
         }
         if (offset > data.size() || data.size() - offset < needed)
             throw FormatError(*file);

@@ -499,11 +499,13 @@ TEST(PvrFile, ShortAndOddFilesFailCleanly)
         Pvr(64, 64, 18, 32, 0, std::string(100, '\0')),       // far too little data
         Pvr(0x10000, 0x10000, 18, 32, 0, std::string(16, '\0')), // huge claim
         Pvr(24, 8, 25, 4, 0, std::string(96, '\0')),          // PVRTC side not a power of two
+        Pvr(4096, 4096, 21, 24, 0, std::string(64, '\0')),    // an undecoded type still needs its texels
     };
     for (const std::string& bytes : cases) {
         FilePVR pvr(Memory(bytes));
         Image image;
         EXPECT_FALSE(pvr.ReadLevel(0, image));
+        EXPECT_EQ(image.Pixels(), nullptr);
     }
     std::string offsetPastEnd = Pvr(1, 1, 18, 32, 0, std::string(4, '\0'));
     PutU32(offsetPastEnd, 0, 0xFFFFFF00u);
