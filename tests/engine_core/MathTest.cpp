@@ -101,6 +101,9 @@ TEST(MathTest, ScalarAndVectorHelpers)
     EXPECT_FALSE(ColorsDiffer({1, 0, 0, 1}, {1.00005f, 0, 0, 1}));
     EXPECT_TRUE(ColorsDiffer({1, 0, 0, 1}, {1, 0, 0, 0.9998f}));
 
+    ExpectVector(ScaleVector3({1, -2, 0.5f}, 4), 4, -8, 2);
+    ExpectVector(ScaleVector3({1, -2, 0.5f}, 0), 0, 0, 0);
+
     Vector2 mid = LerpVector2({0, 10}, {10, 20}, 0.25f);
     EXPECT_FLOAT_EQ(mid.x, 2.5f);
     EXPECT_FLOAT_EQ(mid.y, 12.5f);
