@@ -3,6 +3,7 @@
 # never look a package up themselves.
 #
 #   PkgConfig::SDL2        SDL2 (platform/ only, always PRIVATE)
+#   PkgConfig::X11         Xlib (platform/ only, PRIVATE)
 #   PkgConfig::PNG         libpng 1.6
 #   JPEG::JPEG             libjpeg (6b API)
 #   PkgConfig::SNAPPY      snappy
@@ -23,6 +24,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 find_package(JPEG REQUIRED)
 set_target_properties(JPEG::JPEG PROPERTIES IMPORTED_GLOBAL TRUE)

@@ -430,7 +430,9 @@ void Sprite2D::DestroyControl()
     if (control == nullptr)
         return;
     GUIManager* gui = GUIManager::instance;
-    if (controlType == SpriteWindow && videoPlayer != nullptr) {
+    if (videoPlayer != nullptr) {
+        // A video sprite's control is the player's own plain window whatever
+        // type the sprite was given: the player and its window go together.
         delete videoPlayer;
         videoPlayer = nullptr;
     } else if (gui != nullptr) {
