@@ -346,6 +346,7 @@ TEST_F(EngineTest, StartUpAndShutDownOrderWithoutSoundAndWithABrokenTextureTable
     EXPECT_TRUE(closing);
     EXPECT_TRUE(configSaved);
     EXPECT_TRUE(LiveServices().empty());
+}
 
 // A start-up that fails part-way undoes what it made: the services made
 // before the window (the log, timers, files, configuration) are destroyed,
