@@ -28,7 +28,7 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
     //    main menu, game UI, more games, cursor, sounds, credits, video, extras.
     // Last, the debug scene viewer ("d_show_scene").
     if (VelkorEngine::GUIManager::instance)
-        handlers.push_back(new GameHandlerSceneViewer(soundLibrary, textTool,
+        handlers.push_back(new GameHandlerSceneViewer(soundLibrary.get(), textTool.get(),
                                                       VelkorEngine::GUIManager::instance->GetRootWindow()));
 }
 
