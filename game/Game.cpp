@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include <memory>
+
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
 #include "game/SceneViewerHandler.h"
@@ -28,7 +30,7 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
     //    main menu, game UI, more games, cursor, sounds, credits, video, extras.
     // Last, the debug scene viewer ("d_show_scene").
     if (VelkorEngine::GUIManager::instance)
-        handlers.push_back(new GameHandlerSceneViewer(soundLibrary.get(), textTool.get(),
+        handlers.push_back(std::make_unique<GameHandlerSceneViewer>(soundLibrary.get(), textTool.get(),
                                                       VelkorEngine::GUIManager::instance->GetRootWindow()));
 }
 
