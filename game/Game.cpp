@@ -1,7 +1,18 @@
 #include "game/Game.h"
 
+#include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUISoundManager.h"
+#include "engine/gui_text/GUITextTool.h"
 #include "game_tools/sound/SoundLibrary.h"
+#include "game_tools/xml/XMLParser.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace TheGame {
 
@@ -11,10 +22,15 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
 {
     // The window takes its icon from the program's own pictures.
     VelkorEngine::Window_WinOS::resourceLoader = &Game::LoadWindowResource;
+    CheckGameData(base);
     Init();
 
-    // -> The texts "game_title" and "game_title/vorrel"; the window title is
-    //    the latter.
+    // The framework titled the window with "game_title"; the game's own
+    // title replaces it.
+    textTool->GetText("game_title");
+    const std::wstring& title = textTool->GetText("game_title/vorrel");
+    if (VelkorEngine::Window::instance)
+        VelkorEngine::Window::instance->SetTitle(title);
     // -> The resource catalogue TheGame::GameData with its lists loaded and
     //    timed (nine durations), then the log line "Loading resources times: ".
     // -> The scene variables store: "_demo_build" "", "_vorrel_build" "1",
@@ -44,16 +60,49 @@ void Game::FillEngineSettings(VelkorEngine::EngineSettings& settings)
     settings.iconResource = IconResource;
 }
 
+void Game::CheckGameData(const std::wstring& baseFolder)
+{
+    const std::wstring data = baseFolder + L"\\data";
+    std::error_code error;
+    if (std::filesystem::is_directory(VelkorEngine::ToOsPath(data), error))
+        return;
+    throw VelkorEngine::FatalError(L"The game data was not found. It was looked for in the folder '" +
+                                   VelkorEngine::Utf8ToWide(VelkorEngine::ToOsPath(data)) +
+                                   L"' (the folder 'data' beside the program, or below the install path "
+                                   L"of the game's registry settings).");
+}
+
 void Game::SetGuiResolution()
 {
-    // -> GUIManager::SetVirtualSize(window width, window height).
+    // The GUI space is the window's own size, one unit a pixel.
+    VelkorEngine::Window* window = VelkorEngine::Window::instance;
+    if (VelkorEngine::GUIManager::instance != nullptr && window != nullptr && window->width > 0 && window->height > 0)
+        VelkorEngine::GUIManager::instance->SetVirtualSize(static_cast<float>(window->width),
+                                                           static_cast<float>(window->height));
 }
 
 void Game::LoadGuiSounds()
 {
-    // -> "data\audio\gui_sounds.xml" when it exists: every element below its
-    //    root is a GUI sound (name, "file_name", "store_in_memory") for the
-    //    GUI sound manager; a FileError is fatal.
+    VelkorEngine::FileManager* files = VelkorEngine::FileManager::instance;
+    if (files != nullptr && files->FileExists(GuiSoundsFile)) {
+        try {
+            std::unique_ptr<GameTools::XMLNodeA> root;
+            GameTools::XMLParser().LoadFile(GuiSoundsFile, root);
+            GameTools::XMLParser::RequireRoot(root.get(), VelkorEngine::ToWide(GuiSoundsFile));
+            VelkorEngine::GUISoundManager* sounds =
+                VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetSoundManager() : nullptr;
+            for (const GameTools::XMLNodeA* element : root->GetChildren()) {
+                const char* name = element->GetName();
+                if (name == nullptr || *name == '\0' || sounds == nullptr)
+                    continue; // text between the elements
+                const char* file = element->GetAttribute("file_name");
+                const char* memory = element->GetAttribute("store_in_memory");
+                sounds->AddSound(name, file ? file : "", memory != nullptr && VelkorEngine::AtoI(memory) != 0);
+            }
+        } catch (const VelkorEngine::FileError& error) {
+            VelkorEngine::RaiseFatal(error.message);
+        }
+    }
     if (soundLibrary != nullptr)
         soundLibrary->Load();
 }

@@ -10,6 +10,10 @@ namespace TheGame {
 class Game : public GameFramework::GameBase {
 public:
     static constexpr uint32_t IconResource = 101;
+    static constexpr const char* GuiSoundsFile = "data\\audio\\gui_sounds.xml";
+
+    // Throws a FatalError naming the folder when the game data is not there.
+    static void CheckGameData(const std::wstring& baseFolder);
 
     // The whole start-up; an exception passes on to the start object.
     Game(const std::wstring& makerFolderName, const std::wstring& registryKeyPath,

@@ -137,6 +137,12 @@ std::string GameLoaderBase::NormaliseDistributorName(const std::string& name)
     return result.empty() ? std::string("default") : result;
 }
 
+std::string GameLoaderBase::DefaultLockFolder() const
+{
+    return VelkorEngine::ToOsPath(VelkorEngine::GetAppDataFolder() + L"\\" + makerFolderName + L"\\" +
+                                  productFolderName);
+}
+
 bool GameLoaderBase::Run()
 {
     // The crash report goes into the distributor's folder of the per-user
@@ -186,7 +192,15 @@ void GameLoaderBase::ReportFatal(const std::wstring& text)
 
 bool GameLoaderBase::RunProtected()
 {
-    runningCopy = std::make_unique<SingleRunningCopy>(productFolderName, lockFolder);
+    // The lock lives in the folder it protects, so every copy that would
+    // write the same settings and log meets it, whatever its runtime folder.
+    std::string folder = lockFolder;
+    if (folder.empty()) {
+        folder = DefaultLockFolder();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
+    runningCopy = std::make_unique<SingleRunningCopy>(productFolderName, folder);
     restoreMessage = runningCopy->GetRestoreMessageNumber();
     if (!runningCopy->Acquire()) {
         runningCopy.reset();

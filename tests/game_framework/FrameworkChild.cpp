@@ -7,11 +7,18 @@
 //                                   fault; kind: read0, write8, abort,
 //                                   unguarded. Exit 3 when the guard caught
 //                                   the fault and execution went on.
+//   loader <marker> <product>       run a start object with its default lock
+//                                   folder; its game writes <marker>, waits
+//                                   for <marker>.release (10 s at most) and
+//                                   ends. Exit 10 when the game ran, 11 when
+//                                   another copy held the lock.
 #include "game_framework/CrashReport.h"
+#include "game_framework/GameLoaderBase.h"
 #include "game_framework/SingleRunningCopy.h"
 #include "engine/core/Helpers.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -46,6 +53,28 @@ __attribute__((noinline)) void Fault(const std::string& kind, int depth)
         std::abort();
 }
 
+// A start object whose game only marks that it ran and waits to be released.
+class HoldingLoader : public GameFramework::GameLoaderBase {
+public:
+    HoldingLoader(const std::string& markerPath, const std::string& product)
+        : GameLoaderBase(L"Test Maker", VelkorEngine::Utf8ToWide(product), nullptr, nullptr, "", 0),
+          marker(markerPath)
+    {
+    }
+    GameFramework::GameBase* CreateGame() override
+    {
+        ran = true;
+        if (std::FILE* file = std::fopen(marker.c_str(), "w"))
+            std::fclose(file);
+        const std::string release = marker + ".release";
+        for (int i = 0; i < 1000 && access(release.c_str(), F_OK) != 0; ++i)
+            usleep(10000);
+        return nullptr;
+    }
+    std::string marker;
+    bool ran = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +89,11 @@ int main(int argc, char** argv)
         if (mode == "hold")
             _exit(first ? 0 : 1);
         return first ? 0 : 1;
+    }
+    if (mode == "loader") {
+        HoldingLoader loader(folder, argv[3]);
+        loader.Run();
+        return loader.ran ? 10 : 11;
     }
     if (mode == "crash") {
         std::string kind = argv[3];
