@@ -143,6 +143,8 @@ void Game::PrintCheatHelp()
 bool Game::LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,
                               VelkorEngine::WindowResourceImage& out)
 {
+    if (kind == VelkorEngine::WindowResourceKind::Cursor)
+        return number == ArrowCursorResource && MakeArrowCursor(out);
     if (kind != VelkorEngine::WindowResourceKind::Icon || number != IconResource)
         return false;
     // A dark blue tile with a gold ring.
@@ -162,6 +164,40 @@ bool Game::LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t nu
             pixel[0] = ring ? 230 : 24;
             pixel[1] = ring ? 180 : 36;
             pixel[2] = ring ? 40 : 96;
+            pixel[3] = 255;
+        }
+    return true;
+}
+
+} // namespace TheGame
+
+namespace TheGame {
+
+bool Game::MakeArrowCursor(VelkorEngine::WindowResourceImage& out)
+{
+    // A white arrow with a dark outline, its tip at the hot spot (0, 0).
+    const int32_t size = 32;
+    out.width = size;
+    out.height = size;
+    out.hotX = 0;
+    out.hotY = 0;
+    out.rgba.assign(static_cast<std::size_t>(size * size * 4), 0);
+    auto inside = [](int32_t x, int32_t y) {
+        // The head: a triangle from the tip down to row 16; the tail below.
+        if (y < 17)
+            return x <= y * 11 / 16;
+        return y < 26 && x >= 5 + (y - 17) / 3 && x <= 8 + (y - 17) / 3;
+    };
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            if (!inside(x, y))
+                continue;
+            bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1) || x == 0;
+            uint8_t* pixel = &out.rgba[static_cast<std::size_t>((y * size + x) * 4)];
+            uint8_t value = edge ? 20 : 250;
+            pixel[0] = value;
+            pixel[1] = value;
+            pixel[2] = value;
             pixel[3] = 255;
         }
     return true;

@@ -146,15 +146,14 @@ std::string GameLoaderBase::DefaultLockFolder() const
 bool GameLoaderBase::Run()
 {
     // The crash report goes into the distributor's folder of the per-user
-    // folder; the dump writer of the original platform has no counterpart.
+    // folder; a full memory dump is left to the system's core dumps.
     ArmCrashReport(CrashReportFolder(makerFolderName, productFolderName, distributorName), gameVersion,
                    distributorName);
-    bool completed = RunWithCrashReport([this] { RunProtected(); });
+    // A processor fault ends the process inside the guard with exit code 0,
+    // without destroying the damaged game: its teardown could hang in the
+    // driver or save broken settings.
+    RunWithCrashReport([this] { RunProtected(); });
     DisarmCrashReport();
-    if (!completed) {
-        DestroyGame();
-        return false;
-    }
     return true;
 }
 
@@ -175,6 +174,9 @@ bool GameLoaderBase::MainLoop()
         if (game == nullptr)
             return false;
         game->Frame();
+        // Libraries the frame loaded (a driver, say) are known to the crash
+        // report from now on.
+        RefreshCrashReportModules();
         // Later copies asking this one to come to the front.
         if (runningCopy)
             runningCopy->Poll();

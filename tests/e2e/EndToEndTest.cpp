@@ -129,8 +129,9 @@ TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
     const std::string dashes(39, '-');
     std::size_t at = 0;
     for (const std::string& line : {dashes, std::string("- CHEAT MODE ON"), dashes,
-                                    std::string("- Key \"~\" - toggle console"),
-                                    std::string("- Console command \"g_disable_cheats\" - cheat mode off")}) {
+                                    // The log file escapes quotes as HTML does.
+                                    std::string("- Key &quot;~&quot; - toggle console"),
+                                    std::string("- Console command &quot;g_disable_cheats&quot; - cheat mode off")}) {
         std::size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "cheat help line in order: " << line;
         at = found + line.size();

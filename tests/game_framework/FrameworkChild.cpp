@@ -5,8 +5,10 @@
 //                                   releasing anything (as a crash would)
 //   crash <folder> <kind>           arm the crash report into <folder> and
 //                                   fault; kind: read0, write8, abort,
-//                                   unguarded. Exit 3 when the guard caught
-//                                   the fault and execution went on.
+//                                   unguarded, thread (a second thread
+//                                   faults), library (the fault is inside a
+//                                   C library call). Exit 3 when execution
+//                                   went on after the guarded run.
 //   loader <marker> <product>       run a start object with its default lock
 //                                   folder; its game writes <marker>, waits
 //                                   for <marker>.release (10 s at most) and
@@ -18,6 +20,8 @@
 #include "engine/core/Helpers.h"
 
 #include <csignal>
+#include <cstring>
+#include <thread>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +43,13 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteAt(uint
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
+__attribute__((noinline, no_sanitize("address", "undefined"))) void LibraryFault(const char* text)
+{
+    asm volatile("" : "+r"(text));
+    // strlen reads through the pointer inside the C library.
+    std::printf("%zu\n", std::strlen(text));
+}
+
 __attribute__((noinline)) void Fault(const std::string& kind, int depth)
 {
     if (depth > 0) {
@@ -51,6 +62,16 @@ __attribute__((noinline)) void Fault(const std::string& kind, int depth)
         WriteAt(8);
     else if (kind == "abort")
         std::abort();
+    else if (kind == "library")
+        LibraryFault(nullptr);
+    else if (kind == "thread") {
+        // The other thread faults while this one waits (and keeps waiting:
+        // the process must end without it).
+        std::thread worker([] { ReadAt(0); });
+        worker.join();
+        for (;;)
+            pause();
+    }
 }
 
 // A start object whose game only marks that it ran and waits to be released.
@@ -102,8 +123,8 @@ int main(int argc, char** argv)
             Fault(kind, 3);
             return 4;
         }
-        bool completed = GameFramework::RunWithCrashReport([&] { Fault(kind, 3); });
-        return completed ? 0 : 3;
+        GameFramework::RunWithCrashReport([&] { Fault(kind, 3); });
+        return 3;
     }
     return 100;
 }
