@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include "engine/config/Config.h"
+#include "engine/gui/GUITextLabel.h"
 #include "engine/input/Controls_DI8.h"
 #include "engine/render/RenderSystem_D3D8.h"
 #include "engine/window/Window_WinOS.h"
@@ -48,6 +49,29 @@ TEST_F(GameFrameTest, TheStartUpLeavesTheFrameworkSettings)
     EXPECT_EQ(Config::instance->GetValueText("d_cheat_profile_name"), "qorvimaslet");
     EXPECT_NE(Config::instance->Find("g_update_video_mode"), nullptr);
     EXPECT_NE(Config::instance->Find("g_music_volume"), nullptr) << "the sound catalogue registered its volumes";
+}
+
+TEST_F(GameFrameTest, TheStatisticsOverlayFollowsItsSettingAndTheBudgetStartsAtTheCurrentOne)
+{
+    EXPECT_EQ(Config::instance->GetValueText("d_set_textures_cache"), "256") << "the texture budget at start, in MiB";
+    VelkorEngine::GUITextLabel* label = game->statisticsLabel;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetAbsoluteLayer(), 10000);
+    game->Frame();
+    EXPECT_FALSE(label->visible);
+
+    Config::instance->ExecuteLine("d_show_statistics 1");
+    game->Frame();
+    game->Frame();
+    EXPECT_TRUE(label->visible);
+    const std::wstring text = label->GetText();
+    EXPECT_EQ(text.rfind(L"FPS: ", 0), 0u) << VelkorEngine::WideToUtf8(text);
+    EXPECT_NE(text.find(L"\nModel count: "), std::wstring::npos);
+    EXPECT_NE(text.find(L"\nTriangle count: "), std::wstring::npos);
+
+    Config::instance->ExecuteLine("d_show_statistics 0");
+    game->Frame();
+    EXPECT_FALSE(label->visible);
 }
 
 TEST(GameFrame, SavedStatisticsAreOffAgainAfterTheNextStart)
