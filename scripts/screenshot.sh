@@ -97,7 +97,13 @@ fail() {
   exit 1
 }
 
-WINDOW=$(xdotool search --pid "$GAME_PID" --onlyvisible 2>/dev/null | head -n 1 || true)
+# The game's window (a loaded machine may take a while to show it).
+WINDOW=""
+for _ in $(seq 1 100); do
+  WINDOW=$(xdotool search --pid "$GAME_PID" --onlyvisible 2>/dev/null | head -n 1 || true)
+  [ -n "$WINDOW" ] && break
+  sleep 0.2
+done
 [ -n "$WINDOW" ] || fail "no visible window of the game"
 TITLE=$(xdotool getwindowname "$WINDOW")
 echo "screenshot: window title '$TITLE'"
@@ -133,13 +139,27 @@ desktop_share() {
 
 read -r WX WY WW WH < <(geometry)
 echo "screenshot: window at $WX,$WY size ${WW}x$WH"
-capture "$OUTPUT"
+# The first frames may still be on their way on a loaded machine.
+for _ in $(seq 1 20); do
+  capture "$OUTPUT"
+  [ "$(desktop_share "$WX" "$WY" "$WW" "$WH")" -le 1 ] && break
+  sleep 0.5
+done
 [ "$(desktop_share 0 0 16 16)" -ge 99 ] || fail "the desktop is not the light background: the picture is not the screen"
 [ "$(desktop_share "$WX" "$WY" "$WW" "$WH")" -le 1 ] || fail "the game's window area was not drawn"
 
 # Alt+Enter: full screen (the whole screen is the game's), then windowed.
 # The keys are held for a moment, as a hand holds them: a press and release
 # within one frame is no held key.
+# Waits up to ten seconds for the window to take the given size.
+wait_for_size() {
+  for _ in $(seq 1 50); do
+    read -r _ _ w h < <(geometry)
+    [ "$w" -eq "$1" ] && [ "$h" -eq "$2" ] && break
+    sleep 0.2
+  done
+  sleep 0.5 # a frame or two in the new mode
+}
 alt_enter() {
   xdotool keydown Alt_L
   sleep 0.1
@@ -153,14 +173,14 @@ SCREEN_W=$(xdotool getdisplaygeometry | cut -d' ' -f1)
 SCREEN_H=$(xdotool getdisplaygeometry | cut -d' ' -f2)
 xdotool windowactivate --sync "$WINDOW" 2>/dev/null || xdotool windowfocus --sync "$WINDOW"
 alt_enter
-sleep 2
+wait_for_size "$SCREEN_W" "$SCREEN_H"
 read -r FX FY FW FH < <(geometry)
 echo "screenshot: after Alt+Enter at $FX,$FY size ${FW}x$FH"
 [ "$FW" -eq "$SCREEN_W" ] && [ "$FH" -eq "$SCREEN_H" ] || fail "Alt+Enter did not switch to full screen"
 capture "${OUTPUT%.png}-fullscreen.png"
 [ "$(desktop_share 0 0 "$SCREEN_W" "$SCREEN_H")" -le 1 ] || fail "the full-screen game does not cover the screen"
 alt_enter
-sleep 2
+wait_for_size "$WW" "$WH"
 read -r BX BY BW BH < <(geometry)
 echo "screenshot: after a second Alt+Enter at $BX,$BY size ${BW}x$BH"
 [ "$BW" -eq "$WW" ] && [ "$BH" -eq "$WH" ] || fail "a second Alt+Enter did not bring the window back"

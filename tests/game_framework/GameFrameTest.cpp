@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include "engine/config/Config.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/input/Controls_DI8.h"
 #include "engine/render/RenderSystem_D3D8.h"
@@ -56,7 +57,7 @@ TEST_F(GameFrameTest, TheStatisticsOverlayFollowsItsSettingAndTheBudgetStartsAtT
     EXPECT_EQ(Config::instance->GetValueText("d_set_textures_cache"), "256") << "the texture budget at start, in MiB";
     VelkorEngine::GUITextLabel* label = game->statisticsLabel;
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->GetAbsoluteLayer(), 10000);
+    EXPECT_EQ(label->GetAbsoluteLayer() - VelkorEngine::GUIManager::instance->GetRootWindow()->GetAbsoluteLayer(), 10000);
     game->Frame();
     EXPECT_FALSE(label->visible);
 
