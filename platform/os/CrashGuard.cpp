@@ -429,9 +429,12 @@ void WriteCallStack(Text& text, const void* context)
     }
     uintptr_t lastBase = 0;
     for (int entry = 0; entry < StackEntries; ++entry) {
-        uintptr_t words[7]; // link, return address, five words of the frame
+        uintptr_t words[7] = {}; // link, return address, five words of the frame
         unsigned char code;
-        if (!SafeRead(link, words, 2 * sizeof(uintptr_t)) || !SafeRead(returnAddress, &code, 1))
+        // The faulting address itself is always listed, also when its frame
+        // link cannot be followed (a leaf function keeps none).
+        const bool linkReadable = SafeRead(link, words, 2 * sizeof(uintptr_t));
+        if ((!linkReadable && !(entry == 0 && fault)) || !SafeRead(returnAddress, &code, 1))
             break;
         uintptr_t base = 0;
         if (FindModuleRaw(returnAddress, state.modulePath, sizeof state.modulePath, base)) {
@@ -446,7 +449,7 @@ void WriteCallStack(Text& text, const void* context)
             text.AddHex(returnAddress - base, 8);
             if (entry == 0 && fault) {
                 text.Add("  Exception Offset");
-            } else if (SafeRead(link, words, sizeof words)) {
+            } else if (linkReadable && SafeRead(link, words, sizeof words)) {
                 text.Add("  (");
                 for (int i = 2; i < 7; ++i) {
                     if (i > 2)
@@ -459,6 +462,8 @@ void WriteCallStack(Text& text, const void* context)
             text.Add("\r\n");
             text.AddHex(returnAddress, AddressDigits);
         }
+        if (!linkReadable)
+            break;
         uintptr_t next = words[0];
         returnAddress = words[1];
         if (next <= link)

@@ -54,6 +54,8 @@ __attribute__((noinline)) void Fault(const std::string& kind, int depth)
 {
     if (depth > 0) {
         Fault(kind, depth - 1);
+        // Not a tail call: each level keeps its frame, as real call chains do.
+        asm volatile("" ::: "memory");
         return;
     }
     if (kind == "read0" || kind == "unguarded")
