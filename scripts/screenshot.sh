@@ -105,7 +105,12 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 [ -n "$WINDOW" ] || fail "no visible window of the game"
-TITLE=$(xdotool getwindowname "$WINDOW")
+# The window shows while the engine starts, under the program's plain name;
+# the game names it once its texts are read (slow on a loaded machine).
+for _ in $(seq 1 150); do
+  TITLE=$(xdotool getwindowname "$WINDOW")
+  case "$TITLE" in "Tolvenn 3 Vorrel v"*) sleep 0.2 ;; *) break ;; esac
+done
 echo "screenshot: window title '$TITLE'"
 case "$TITLE" in
   "" | "Tolvenn 3 Vorrel v"* | "***") fail "the window does not carry the game's own title ('$TITLE')" ;;
