@@ -8,6 +8,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUISoundManager.h"
 #include "engine/gui_text/GUITextTool.h"
+#include "game/SceneViewerHandler.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/xml/XMLParser.h"
 
@@ -40,6 +41,10 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
     // -> The fifteen screen handlers, appended in their update order: game
     //    exit, logos, options, profiles, loading, in-game menu, level logic,
     //    main menu, game UI, more games, cursor, sounds, credits, video, extras.
+    // Last, the debug scene viewer ("d_show_scene").
+    if (VelkorEngine::GUIManager::instance)
+        handlers.push_back(new GameHandlerSceneViewer(soundLibrary, textTool,
+                                                      VelkorEngine::GUIManager::instance->GetRootWindow()));
 }
 
 Game::~Game()
@@ -74,11 +79,10 @@ void Game::CheckGameData(const std::wstring& baseFolder)
 
 void Game::SetGuiResolution()
 {
-    // The GUI space is the window's own size, one unit a pixel.
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
     VelkorEngine::Window* window = VelkorEngine::Window::instance;
-    if (VelkorEngine::GUIManager::instance != nullptr && window != nullptr && window->width > 0 && window->height > 0)
-        VelkorEngine::GUIManager::instance->SetVirtualSize(static_cast<float>(window->width),
-                                                           static_cast<float>(window->height));
+    if (gui && window)
+        gui->SetVirtualSize(float(window->modeWidth), float(window->modeHeight));
 }
 
 void Game::LoadGuiSounds()

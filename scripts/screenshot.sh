@@ -15,7 +15,9 @@
 # BUILD_DIR defaults to build-release (relative paths are taken from the
 # repository root), OUTPUT_PNG to BUILD_DIR/screenshot.png; the full-screen
 # picture goes beside it as *-fullscreen.png. SCREENSHOT_WAIT sets the
-# seconds to wait before the picture (default 5). The game runs with a
+# seconds to wait before the picture (default 5); SCREENSHOT_CONFIG adds
+# lines to the configuration file the game starts with (for example
+# 'd_show_scene data\scenes\sample\scene.xml'). The game runs with a
 # temporary HOME and per-user folders holding a windowed configuration, so
 # the player's own files are never touched.
 set -euo pipefail
@@ -72,7 +74,7 @@ export SDL_AUDIODRIVER=dummy
 PRODUCT="$XDG_DATA_HOME/Brintak Games/Tolvenn 3 Vorrel"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$PRODUCT"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-printf 'v_fullscreen 0\r\n' > "$PRODUCT/Tolvenn 3 Vorrel.ini"
+printf 'v_fullscreen 0\r\n%s\r\n' "${SCREENSHOT_CONFIG:-}" > "$PRODUCT/Tolvenn 3 Vorrel.ini"
 
 # The desktop: white (the server's own background, see above) and a window
 # manager that gives windows frames and focus and carries out full-screen

@@ -122,8 +122,8 @@ TEST(EndToEnd, TheGameTitlesItsWindowSizesItsGuiAndLoadsItsGuiSounds)
     for (std::string line; std::getline(lines, line);)
         values[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
     EXPECT_EQ(values["title"], "Vorrel: The Hidden Rooms") << "the game's own title, not the framework's";
-    EXPECT_EQ(values["gui"], values["window"]) << "the GUI space is the window's size";
-    EXPECT_NE(values["window"], "");
+    EXPECT_EQ(values["gui"], values["mode"]) << "the GUI space is the window's video mode";
+    EXPECT_NE(values["mode"], "");
     EXPECT_EQ(values["gui_sounds"], "9") << "every control sound named in gui_sounds.xml";
     EXPECT_EQ(values["textures_cache"], "256") << "the texture budget at start, in MiB";
     // The crash report folder exists from the first run on.

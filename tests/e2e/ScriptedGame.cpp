@@ -5,7 +5,7 @@
 //   --exit-at N        fire the command "exit" through the configuration in frame N
 //   --close-at N       close the window (its close box) before frame N
 //   --ready FILE       write FILE once the first frame has run: the window's
-//                      title and size, the GUI space, the number of GUI
+//                      title and video mode, the GUI space, the number of GUI
 //                      sounds and the texture budget setting, a line each
 //   --restored FILE    on a restore request from another copy: write FILE and exit
 //   --deadline-ms N    fire "exit" after N real milliseconds (a safety net)
@@ -204,8 +204,8 @@ public:
             VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
             std::ofstream ready(script.readyFile);
             ready << "title " << VelkorEngine::WideToUtf8(VelkorEngine::Window::instance->title) << "\n";
-            ready << "window " << VelkorEngine::Window::instance->width << "x"
-                  << VelkorEngine::Window::instance->height << "\n";
+            ready << "mode " << VelkorEngine::Window::instance->modeWidth << "x"
+                  << VelkorEngine::Window::instance->modeHeight << "\n";
             ready << "gui " << gui->GetCamera()->width2D << "x" << gui->GetCamera()->height2D << "\n";
             ready << "gui_sounds " << gui->GetSoundManager()->sounds.size() << "\n";
             ready << "textures_cache " << VelkorEngine::Config::instance->GetValueText("d_set_textures_cache")

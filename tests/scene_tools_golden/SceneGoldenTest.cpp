@@ -1,0 +1,198 @@
+// The sample scene of content/ played by the scene player through the real
+// OpenGL device (headless): its layers, the template and include copies, the
+// centred row, the snapped sign and the child scene opened by its map on the
+// first frame, compared with a reference picture.
+#include "support/GoldenImage.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TimerManager.h"
+#include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "engine/models/ModelManager.h"
+#include "engine/models/SpriteGroup.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem_D3D8.h"
+#include "engine/render/VideoSettings.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/window/Window_WinOS.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "game_tools/sprites/SpriteManager.h"
+#include "platform/window/NativeWindow.h"
+#include "scene_tools/player/ScenePlayer.h"
+#include "scene_tools/viewer/SceneViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace VelkorEngine;
+namespace gfx = platform::gfx;
+
+namespace {
+
+const bool kVideoKept = platform::window::KeepVideoLoaded();
+
+constexpr uint32_t kWidth = 200;
+constexpr uint32_t kHeight = 150;
+
+class NoPointer : public GUIPointerDevice {
+public:
+    bool GetClientPosition(float&, float&) override { return false; }
+    void SetClientPosition(int32_t, int32_t) override {}
+};
+
+class SceneGolden : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kVideoKept);
+        DefaultVideoSettings() = VideoSettingsBlock{};
+        log = std::make_unique<MessageManager>(L"golden", L"golden", false, false, L"");
+        MessageManager::instance = log.get();
+        timers = std::make_unique<TimerManager>();
+        TimerManager::instance = timers.get();
+        // The sample data as the content build copies it: "data\..." below
+        // the content folder.
+        files = std::make_unique<FileManager>(FromOsPath(std::string(VELKOR_TEST_SOURCE_DIR) + "/content"), false);
+        FileManager::instance = files.get();
+        window = std::make_unique<Window_WinOS>(L"Scene", true, kWidth, kHeight, false, 0, 0, 0, 0, 0);
+        Window::instance = window.get();
+        system = std::make_unique<RenderSystem_D3D8>();
+        RenderSystem::instance = system.get();
+        ASSERT_TRUE(system->deviceUsable);
+        system->clearColor = Color4{0.0f, 0.0f, 0.0f, 1.0f};
+        cameras = std::make_unique<CameraManager>();
+        CameraManager::instance = cameras.get();
+        shaders = std::make_unique<ShaderManager>();
+        ShaderManager::instance = shaders.get();
+        models = std::make_unique<ModelManager>();
+        ModelManager::instance = models.get();
+        groups = std::make_unique<SpriteGroupManager>();
+        SpriteGroupManager::instance = groups.get();
+        particles = std::make_unique<ParticleSystemManager>();
+        ParticleSystemManager::instance = particles.get();
+        controls = std::make_unique<Controls>();
+        Controls::instance = controls.get();
+        gui = std::make_unique<GUIManager>(std::make_unique<NoPointer>());
+        GUIManager::instance = gui.get();
+        gui->SetVirtualSize(800.0f, 600.0f);
+        sprites = std::make_unique<GameTools::SpriteManager>();
+        GameTools::SpriteManager::instance = sprites.get();
+    }
+
+    void TearDown() override
+    {
+        viewer.reset();
+        sprites.reset();
+        gui.reset();
+        controls.reset();
+        particles.reset();
+        groups.reset();
+        models.reset();
+        shaders.reset();
+        cameras.reset();
+        system.reset();
+        window.reset();
+        files.reset();
+        timers.reset();
+        log.reset();
+        DefaultVideoSettings() = VideoSettingsBlock{};
+    }
+
+    goldenimage::Picture Draw()
+    {
+        sprites->Update();
+        gui->Refresh();
+        models->Update();
+        models->Render();
+        gfx::FrameCapture capture;
+        EXPECT_EQ(system->GetDevice()->ReadBackBuffer(capture), gfx::Result::Ok);
+        system->SwapBuffers();
+        goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
+        const size_t row = size_t(capture.width) * 4;
+        for (uint32_t y = 0; y < capture.height; ++y)
+            std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
+        return picture;
+    }
+
+    testing::AssertionResult NothingWorseThanWarnings()
+    {
+        for (const LogMessage* message : log->newMessages)
+            if (message->kind >= 3)
+                return testing::AssertionFailure() << "logged: " << WideToUtf8(message->text);
+        return testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<MessageManager> log;
+    std::unique_ptr<TimerManager> timers;
+    std::unique_ptr<FileManager> files;
+    std::unique_ptr<Window_WinOS> window;
+    std::unique_ptr<RenderSystem_D3D8> system;
+    std::unique_ptr<CameraManager> cameras;
+    std::unique_ptr<ShaderManager> shaders;
+    std::unique_ptr<ModelManager> models;
+    std::unique_ptr<SpriteGroupManager> groups;
+    std::unique_ptr<ParticleSystemManager> particles;
+    std::unique_ptr<Controls> controls;
+    std::unique_ptr<GUIManager> gui;
+    std::unique_ptr<GameTools::SpriteManager> sprites;
+    std::unique_ptr<SceneTools::SceneViewer> viewer;
+};
+
+TEST_F(SceneGolden, SampleSceneFirstFrameMatchesTheReference)
+{
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    ASSERT_TRUE(viewer->Show("data\\scenes\\sample\\scene.xml"));
+    SceneTools::ScenePlayer* player = viewer->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    timers->frameTime = 0.1f;
+    viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
+
+    // What the loader and the layer pass made of the sample, before the picture.
+    ASSERT_NE(player->FindLayer("banner/stripe"), nullptr);         // section include
+    ASSERT_EQ(player->childScenes.size(), 1u);                        // child scene, opened on "_init"
+    EXPECT_EQ(player->childScenes[0].layerPath, "background/cupboard/doorway");
+    ASSERT_NE(player->childScenes[0].player, nullptr);
+    EXPECT_NE(player->childScenes[0].player->FindLayer("jar"), nullptr);
+    const float rowX[] = {50.0f, 160.0f, 310.0f};                     // widths 60, 100, 140 in 500
+    const char* rowPaths[] = {"background/row/small", "background/row/medium", "background/row/large"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(player->FindLayer(rowPaths[i])->GetWindow()->position.x, rowX[i]) << rowPaths[i];
+    EXPECT_FLOAT_EQ(player->FindLayer("background/row")->GetWindow()->position.x, 150.0f); // centred
+    EXPECT_FLOAT_EQ(player->FindLayer("background/sign")->GetWindow()->position.x, 640.0f); // right
+    EXPECT_FLOAT_EQ(player->FindLayer("background/sign/plate")->GetWindow()->position.y, 30.0f);
+    // The template's size and material, the cupboard's own size.
+    EXPECT_FLOAT_EQ(player->FindLayer("background/cupboard")->GetWindow()->size.x, 220.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("background/sign")->GetWindow()->size.x, 160.0f);
+
+    const goldenimage::Picture frame = Draw();
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    EXPECT_EQ(goldenimage::CompareWithReference(frame, "sample_scene_first_frame"), "");
+}
+
+TEST_F(SceneGolden, ViewerReportsABrokenSceneAndGoesOn)
+{
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    const std::size_t windows = gui->windows.Size();
+    EXPECT_FALSE(viewer->Show("data\\scenes\\sample\\missing.xml"));
+    EXPECT_EQ(viewer->GetPlayer(), nullptr);
+    EXPECT_EQ(gui->windows.Size(), windows);
+    bool reported = false;
+    for (const LogMessage* message : log->newMessages)
+        reported = reported || (message->kind == 3 && message->text.find(L"Cannot show scene") != std::wstring::npos);
+    EXPECT_TRUE(reported);
+    ASSERT_TRUE(viewer->Show("data\\scenes\\sample\\scene.xml"));
+    EXPECT_TRUE(viewer->Show(""));
+    EXPECT_EQ(viewer->GetPlayer(), nullptr);
+    EXPECT_EQ(gui->windows.Size(), windows);
+}
+
+} // namespace
