@@ -9,8 +9,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # platform layer
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth x11-apps netpbm
-  # the virtual desktop of scripts/screenshot.sh: background, window manager, keys
+  libsdl2-dev libx11-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth x11-apps netpbm
+  # the virtual desktop of scripts/screenshot.sh: window manager, keys, window facts
   openbox xdotool x11-utils
   # images and textures
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libsnappy-dev libopenjp2-7-dev

@@ -8,7 +8,7 @@
 #include "game_framework/GameLoaderBase.h"
 #include "game_framework/LevelManagerBase.h"
 #include "game_tools/video/VideoFile.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <map>
 #include <memory>
