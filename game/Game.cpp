@@ -10,7 +10,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "game/SceneViewerHandler.h"
 #include "game_tools/sound/SoundLibrary.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <filesystem>
 #include <system_error>
