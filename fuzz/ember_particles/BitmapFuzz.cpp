@@ -1,0 +1,29 @@
+// Images from outside: the first byte picks a decoder (or detection), the
+// rest is the image.
+#include "particles/images/BitmapDecode.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    using namespace CBitmapIO;
+    if (size < 1)
+        return 0;
+    CMemoryInput input(data + 1, size - 1);
+    DecodedImage image;
+    switch (data[0] % 7) {
+    case 0: DecodeBitmap(input, 255, false, 0, image); break;
+    case 1: DecodeJpeg(input, 255, image); break;
+    case 2: DecodeJpeg2000(input, 255, image); break;
+    case 3: DecodeTga(input, 255, image); break;
+    case 4: DecodeDds(input, 255, image); break;
+    case 5: DecodePsd(input, 255, image); break;
+    default: DecodePng(input, 255, image); break;
+    }
+    if (image.pixels) {
+        // Touch the last pixel: the array holds what the size says.
+        volatile uint8_t last = image.pixels[static_cast<std::size_t>(image.width) * image.height * 4 - 1];
+        (void)last;
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Decoding of the image files embedded in effect files into 32-bit pixels:
+// rows from the top, pixels from the left, bytes red, green, blue, alpha.
+// TGA, DDS and PSD are decoded here; JPEG, PNG and JPEG 2000 through their
+// libraries.
+#include <cstdint>
+#include <memory>
+
+namespace CBitmapIO {
+
+// Byte source of an image.
+class CFile {
+public:
+    virtual ~CFile() = default;
+    virtual int32_t Read(void* buffer, int32_t size) = 0;
+    virtual int32_t Write(const void* buffer, int32_t size) = 0;
+    virtual int32_t GetSize() = 0;
+    // whence 0 start, 1 current, 2 end.
+    virtual int32_t Seek(int32_t offset, int32_t whence) = 0;
+    virtual int32_t Tell() = 0;
+};
+
+// A stream over bytes in memory (for tests and tools).
+class CMemoryInput : public CFile {
+public:
+    CMemoryInput(const void* bytes, std::size_t count) : data(static_cast<const uint8_t*>(bytes)), size(count) {}
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int32_t GetSize() override { return static_cast<int32_t>(size); }
+    int32_t Seek(int32_t offset, int32_t whence) override;
+    int32_t Tell() override { return static_cast<int32_t>(position); }
+
+private:
+    const uint8_t* data;
+    std::size_t size;
+    int64_t position = 0;
+};
+
+enum BitmapFormat : int32_t {
+    FormatNone = 0,
+    FormatJpeg = 1,
+    FormatJpeg2000 = 2,
+    FormatTga = 3,
+    FormatDds = 4,
+    FormatPsd = 5,
+    FormatPng = 6,
+};
+
+// The largest side, and the most pixels, an image may have.
+constexpr uint32_t kMaxImageSide = 32768;
+constexpr uint64_t kMaxImagePixels = 1u << 24;
+
+struct DecodedImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<uint8_t[]> pixels;
+
+    // Hands the pixel array (allocated with new[]) to the caller.
+    uint8_t* Release() { return pixels.release(); }
+    // Allocates width x height pixels (zeroed); false when the size is
+    // zero or above the limits.
+    bool Allocate(uint64_t w, uint64_t h);
+};
+
+// The format of the stream from its first bytes; the position is back at its
+// start afterwards.
+int32_t DetectBitmapFormat(CFile& stream);
+
+// Moves `count` bytes on; false when fewer are left.
+bool SkipBytes(CFile& stream, uint64_t count);
+
+// Decodes the stream. `defaultAlpha` is given to pixels of formats without
+// alpha. The alpha-only mode and the channel index are accepted for the
+// callers that pass them and have no effect (always off and 0 here).
+bool DecodeBitmap(CFile& stream, uint8_t defaultAlpha, bool alphaOnly, int32_t channel, DecodedImage& out);
+
+// The decoders, each from the stream's start.
+bool DecodeTga(CFile& stream, uint8_t defaultAlpha, DecodedImage& out);
+bool DecodeDds(CFile& stream, uint8_t defaultAlpha, DecodedImage& out);
+bool DecodePsd(CFile& stream, uint8_t defaultAlpha, DecodedImage& out);
+bool DecodeJpeg(CFile& stream, uint8_t defaultAlpha, DecodedImage& out);
+bool DecodePng(CFile& stream, uint8_t defaultAlpha, DecodedImage& out);
+bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out);
+
+} // namespace CBitmapIO

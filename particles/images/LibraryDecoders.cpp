@@ -1,0 +1,341 @@
+// JPEG, PNG and JPEG 2000 through their libraries.
+#include "particles/images/BitmapDecode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <openjpeg.h>
+#include <png.h>
+
+namespace CBitmapIO {
+
+namespace {
+
+// --- JPEG ------------------------------------------------------------------
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void JpegSilent(j_common_ptr, int) {}
+
+struct JpegSource {
+    jpeg_source_mgr manager;
+    CFile* stream;
+    JOCTET buffer[16384];
+};
+
+void JpegInit(j_decompress_ptr) {}
+
+boolean JpegFill(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    int32_t got = source->stream->Read(source->buffer, sizeof(source->buffer));
+    if (got <= 0) {
+        // An empty read ends the image.
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = static_cast<std::size_t>(got);
+    return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr info, long count)
+{
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    while (count > static_cast<long>(source->manager.bytes_in_buffer)) {
+        count -= static_cast<long>(source->manager.bytes_in_buffer);
+        JpegFill(info);
+    }
+    if (count > 0) {
+        source->manager.next_input_byte += count;
+        source->manager.bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+}
+
+void JpegTerm(j_decompress_ptr) {}
+
+// The decode itself, apart from objects with destructors (longjmp).
+bool JpegRun(jpeg_decompress_struct& info, JpegError& error, JpegSource& source, uint8_t defaultAlpha,
+             DecodedImage& out, std::vector<uint8_t>& row)
+{
+    if (setjmp(error.jump) != 0)
+        return false;
+    jpeg_create_decompress(&info);
+    info.src = &source.manager;
+    jpeg_read_header(&info, TRUE);
+    if (info.num_components != 1 && info.num_components != 3)
+        return false;
+    if (info.image_width > kMaxImageSide || info.image_height > kMaxImageSide ||
+        static_cast<uint64_t>(info.image_width) * info.image_height > kMaxImagePixels)
+        return false;
+    jpeg_start_decompress(&info);
+    const uint32_t components = static_cast<uint32_t>(info.output_components);
+    if (components != 1 && components != 3)
+        return false;
+    if (!out.Allocate(info.output_width, info.output_height))
+        return false;
+    row.resize(static_cast<std::size_t>(info.output_width) * components);
+    while (info.output_scanline < info.output_height) {
+        const uint32_t y = info.output_scanline;
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            return false;
+        uint8_t* target = &out.pixels[static_cast<std::size_t>(y) * out.width * 4];
+        for (uint32_t x = 0; x < out.width; ++x, target += 4) {
+            if (components == 1) {
+                target[0] = target[1] = target[2] = row[x];
+            } else {
+                target[0] = row[x * 3];
+                target[1] = row[x * 3 + 1];
+                target[2] = row[x * 3 + 2];
+            }
+            target[3] = defaultAlpha;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+// --- PNG -------------------------------------------------------------------
+
+void PngFail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngWarn(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* stream = static_cast<CFile*>(png_get_io_ptr(png));
+    if (length > 0x7FFFFFFF ||
+        stream->Read(data, static_cast<int32_t>(length)) != static_cast<int32_t>(length))
+        png_error(png, "read Error");
+}
+
+bool PngRun(png_structp png, png_infop info, uint8_t defaultAlpha, DecodedImage& out,
+            std::vector<uint8_t>& pixels, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (width > kMaxImageSide || height > kMaxImageSide ||
+        static_cast<uint64_t>(width) * height > kMaxImagePixels)
+        return false;
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (colorType == PNG_COLOR_TYPE_PALETTE && !transparency)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (transparency)
+        png_set_expand(png);
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (interlace != PNG_INTERLACE_NONE)
+        png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const uint32_t channels = png_get_channels(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    if (channels < 1 || channels > 4 || rowBytes < static_cast<std::size_t>(width) * channels)
+        return false;
+    if (!out.Allocate(width, height))
+        return false;
+    pixels.resize(rowBytes * height);
+    rows.resize(height);
+    for (uint32_t y = 0; y < height; ++y)
+        rows[y] = pixels.data() + rowBytes * y;
+    png_read_image(png, rows.data());
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* source = rows[y];
+        uint8_t* target = &out.pixels[static_cast<std::size_t>(y) * width * 4];
+        for (uint32_t x = 0; x < width; ++x, source += channels, target += 4) {
+            switch (channels) {
+            case 1:
+                target[0] = target[1] = target[2] = source[0];
+                target[3] = defaultAlpha;
+                break;
+            case 2:
+                target[0] = target[1] = target[2] = source[0];
+                target[3] = source[1];
+                break;
+            case 3:
+                target[0] = source[0];
+                target[1] = source[1];
+                target[2] = source[2];
+                target[3] = defaultAlpha;
+                break;
+            default:
+                std::memcpy(target, source, 4);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// --- JPEG 2000 ---------------------------------------------------------------
+
+struct MemoryStream {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+OPJ_SIZE_T Jp2Read(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* memory = static_cast<MemoryStream*>(user);
+    if (memory->position >= memory->size)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const std::size_t left = memory->size - memory->position;
+    const std::size_t copied = count < left ? count : left;
+    std::memcpy(buffer, memory->data + memory->position, copied);
+    memory->position += copied;
+    return copied;
+}
+
+OPJ_OFF_T Jp2Skip(OPJ_OFF_T count, void* user)
+{
+    auto* memory = static_cast<MemoryStream*>(user);
+    if (count < 0) {
+        const std::size_t back = static_cast<std::size_t>(-count);
+        if (back > memory->position)
+            return -1;
+        memory->position -= back;
+        return count;
+    }
+    const std::size_t left = memory->size - memory->position;
+    const std::size_t moved = static_cast<std::size_t>(count) < left ? static_cast<std::size_t>(count) : left;
+    memory->position += moved;
+    return static_cast<OPJ_OFF_T>(moved);
+}
+
+OPJ_BOOL Jp2Seek(OPJ_OFF_T offset, void* user)
+{
+    auto* memory = static_cast<MemoryStream*>(user);
+    if (offset < 0 || static_cast<std::size_t>(offset) > memory->size)
+        return OPJ_FALSE;
+    memory->position = static_cast<std::size_t>(offset);
+    return OPJ_TRUE;
+}
+
+void Jp2Quiet(const char*, void*) {}
+
+} // namespace
+
+bool DecodeJpeg(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
+{
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFail;
+    error.manager.emit_message = JpegSilent;
+    auto source = std::make_unique<JpegSource>();
+    source->manager.init_source = JpegInit;
+    source->manager.fill_input_buffer = JpegFill;
+    source->manager.skip_input_data = JpegSkip;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = JpegTerm;
+    source->manager.bytes_in_buffer = 0;
+    source->manager.next_input_byte = nullptr;
+    source->stream = &stream;
+    std::vector<uint8_t> row;
+    const bool decoded = JpegRun(info, error, *source, defaultAlpha, out, row);
+    jpeg_destroy_decompress(&info);
+    return decoded;
+}
+
+bool DecodePng(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &stream, PngRead);
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    const bool decoded = PngRun(png, info, defaultAlpha, out, pixels, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return decoded;
+}
+
+bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
+{
+    const int32_t size = stream.GetSize();
+    const int32_t start = stream.Tell();
+    if (size <= start)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size - start));
+    if (stream.Read(bytes.data(), static_cast<int32_t>(bytes.size())) != static_cast<int32_t>(bytes.size()))
+        return false;
+    MemoryStream memory{bytes.data(), bytes.size(), 0};
+    opj_stream_t* input = opj_stream_create(1 << 16, OPJ_TRUE);
+    if (input == nullptr)
+        return false;
+    opj_stream_set_user_data(input, &memory, nullptr);
+    opj_stream_set_user_data_length(input, bytes.size());
+    opj_stream_set_read_function(input, Jp2Read);
+    opj_stream_set_skip_function(input, Jp2Skip);
+    opj_stream_set_seek_function(input, Jp2Seek);
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    // The library prints to the console unless told otherwise.
+    opj_set_info_handler(codec, Jp2Quiet, nullptr);
+    opj_set_warning_handler(codec, Jp2Quiet, nullptr);
+    opj_set_error_handler(codec, Jp2Quiet, nullptr);
+    opj_image_t* image = nullptr;
+    bool decoded = false;
+    if (opj_setup_decoder(codec, &parameters) && opj_read_header(input, codec, &image) && image != nullptr) {
+        const uint64_t width = image->x1 - image->x0;
+        const uint64_t height = image->y1 - image->y0;
+        if (image->numcomps >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+            width * height <= kMaxImagePixels && opj_decode(codec, input, image) &&
+            opj_end_decompress(codec, input)) {
+            const uint32_t used = image->numcomps == 3 ? 3 : 1;
+            bool fits = true;
+            for (uint32_t c = 0; c < used; ++c) {
+                const opj_image_comp_t& comp = image->comps[c];
+                if (comp.data == nullptr || comp.w < width || comp.h < height)
+                    fits = false;
+            }
+            if (fits && out.Allocate(width, height)) {
+                for (uint64_t y = 0; y < height; ++y)
+                    for (uint64_t x = 0; x < width; ++x) {
+                        uint8_t* target = &out.pixels[(y * width + x) * 4];
+                        for (uint32_t c = 0; c < 3; ++c) {
+                            const opj_image_comp_t& comp = image->comps[used == 3 ? c : 0];
+                            target[c] = static_cast<uint8_t>(comp.data[y * comp.w + x] & 0xFF);
+                        }
+                        target[3] = defaultAlpha;
+                    }
+                decoded = true;
+            }
+        }
+    }
+    if (image != nullptr)
+        opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(input);
+    return decoded;
+}
+
+} // namespace CBitmapIO

@@ -1,0 +1,845 @@
+#include "particles/library/Emitter.h"
+
+#include "particles/library/Library.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace EmberParticles {
+
+namespace {
+
+constexpr float kTicksPerSecond = 50.0f;
+
+// Noise tables, built once from the classic generator with a fixed seed.
+struct NoiseTables {
+    int32_t permutation[512];
+    float gradient[512];
+
+    NoiseTables()
+    {
+        CClassicRandom random(548485);
+        for (int32_t i = 0; i < 512; ++i) {
+            permutation[i] = i;
+            gradient[i] = static_cast<float>((random.Next() % 1024) - 512) / 512.0f;
+        }
+        for (int32_t k = 511; k >= 1; --k)
+            std::swap(permutation[k], permutation[random.Next() % 512]);
+    }
+
+    float G(int64_t cell) const
+    {
+        const int64_t index = ((cell % 512) + 512) % 512;
+        return gradient[permutation[index]];
+    }
+};
+
+const NoiseTables& Tables()
+{
+    static const NoiseTables tables;
+    return tables;
+}
+
+// Integral of the noise over [0, s] of a cell with gradients g0 and g1.
+double CellIntegral(double g0, double g1, double s)
+{
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    const double s4 = s3 * s;
+    const double s5 = s4 * s;
+    return g0 * (s2 / 2.0 - 0.75 * s4 + 0.4 * s5) + g1 * (1.25 * s4 - 0.4 * s5 - s3);
+}
+
+void Multiply3(const float a[3][3], const float b[3][3], float out[3][3])
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+}
+
+} // namespace
+
+float NoiseValue(double x)
+{
+    const double cell = std::floor(x);
+    const double s = x - cell;
+    const double f = 3.0 * s * s - 2.0 * s * s * s;
+    const NoiseTables& tables = Tables();
+    const double g0 = tables.G(static_cast<int64_t>(cell));
+    const double g1 = tables.G(static_cast<int64_t>(cell) + 1);
+    return static_cast<float>(g0 * s * (1.0 - f) + g1 * (s - 1.0) * f);
+}
+
+float NoiseIntegral(float a, float b)
+{
+    // The shifted bounds are single precision, as the motion they drive.
+    const float lo = std::min(a, b) + 10000.0f;
+    const float hi = std::max(a, b) + 10000.0f;
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return 0.0f;
+    const NoiseTables& tables = Tables();
+    const double first = std::floor(static_cast<double>(lo));
+    const double last = std::floor(static_cast<double>(hi));
+    const int64_t i0 = static_cast<int64_t>(first);
+    const int64_t i1 = static_cast<int64_t>(last);
+    const double s0 = lo - first;
+    const double s1 = hi - last;
+    if (i0 == i1) {
+        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
+        return static_cast<float>(CellIntegral(g0, g1, s1) - CellIntegral(g0, g1, s0));
+    }
+    double total = 0.0;
+    {
+        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
+        total += CellIntegral(g0, g1, 1.0) - CellIntegral(g0, g1, s0);
+    }
+    // Whole cells integrate to 0.15 (g0 - g1), which telescopes.
+    if (i1 > i0 + 1)
+        total += 0.15 * (tables.G(i0 + 1) - tables.G(i1));
+    {
+        const double g0 = tables.G(i1), g1 = tables.G(i1 + 1);
+        total += CellIntegral(g0, g1, s1);
+    }
+    return static_cast<float>(total);
+}
+
+CParticlePool& CEmberParticleEmitter::ParticlePool()
+{
+    static CParticlePool pool(sizeof(Particle));
+    return pool;
+}
+
+CEmberParticleEmitter::CEmberParticleEmitter(CEmberParticleEmitterPrototype& source, CEmberParticleEmitter* owner)
+    : prototype(source), file(source.file), library(source.library), parent(owner)
+{
+    std::copy(std::begin(source.color), std::end(source.color), color);
+    force[0] = source.forceX;
+    force[1] = source.forceY;
+    force[2] = source.forceZ;
+    layerStates.resize(source.layers.size());
+    for (std::size_t i = 0; i < layerStates.size(); ++i) {
+        layerStates[i].layer = source.layers[i].get();
+        layerStates[i].emitter = this;
+        layerStates[i].pivotX = layerStates[i].layer->pivotX;
+        layerStates[i].pivotY = layerStates[i].layer->pivotY;
+    }
+    BuildOrientation();
+}
+
+CEmberParticleEmitter::~CEmberParticleEmitter()
+{
+    Reset();
+}
+
+void CEmberParticleEmitter::FreeParticle(LayerState& state, Particle* particle)
+{
+    if (particle->newer != nullptr)
+        particle->newer->older = particle->older;
+    else
+        state.newest = particle->older;
+    if (particle->older != nullptr)
+        particle->older->newer = particle->newer;
+    else
+        state.oldest = particle->newer;
+    --state.count;
+    for (auto& sub : particle->subEmitters)
+        delete sub.second;
+    particle->~Particle();
+    ParticlePool().Give(particle);
+}
+
+void CEmberParticleEmitter::Reset()
+{
+    for (LayerState& state : layerStates) {
+        while (state.newest != nullptr)
+            FreeParticle(state, state.newest);
+        state.carry = 0.0f;
+        state.count = 0;
+        state.emittedOnce = false;
+    }
+}
+
+void CEmberParticleEmitter::Emit(float time, float step)
+{
+    MoveAndEmit(time, step, position[0], position[1], position[2], emitFlag);
+}
+
+CEmberParticleEmitter* CEmberParticleEmitter::TopLevel()
+{
+    CEmberParticleEmitter* top = this;
+    while (top->parent != nullptr)
+        top = top->parent;
+    return top;
+}
+
+bool CEmberParticleEmitter::Is3D()
+{
+    return TopLevel()->prototype.ThreeD();
+}
+
+void CEmberParticleEmitter::SetRotation(const float* m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rotation[r][c] = m[r * 4 + c];
+    for (LayerState& state : layerStates)
+        for (Particle* p = state.newest; p != nullptr; p = p->older)
+            for (auto& sub : p->subEmitters)
+                sub.second->SetRotation(m);
+}
+
+void CEmberParticleEmitter::SetTransform(const float* m)
+{
+    static const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    transformIsIdentity = true;
+    for (int i = 0; i < 12; ++i) {
+        transform[i] = m[i];
+        if (m[i] != identity[i])
+            transformIsIdentity = false;
+    }
+}
+
+void CEmberParticleEmitter::SetForce(float x, float y, float z)
+{
+    force[0] = x;
+    force[1] = y;
+    force[2] = z;
+}
+
+void CEmberParticleEmitter::GetForce(float& x, float& y, float& z)
+{
+    x = force[0];
+    y = force[1];
+    z = force[2];
+}
+
+void CEmberParticleEmitter::SetColor(float r, float g, float b, float a)
+{
+    color[0] = r;
+    color[1] = g;
+    color[2] = b;
+    color[3] = a;
+}
+
+void CEmberParticleEmitter::GetColor(float& r, float& g, float& b, float& a)
+{
+    r = color[0];
+    g = color[1];
+    b = color[2];
+    a = color[3];
+}
+
+void CEmberParticleEmitter::SetTint(float r, float g, float b, float a)
+{
+    tint[0] = r;
+    tint[1] = g;
+    tint[2] = b;
+    tint[3] = a;
+}
+
+void CEmberParticleEmitter::GetTint(float& r, float& g, float& b, float& a)
+{
+    r = tint[0];
+    g = tint[1];
+    b = tint[2];
+    a = tint[3];
+}
+
+bool CEmberParticleEmitter::HasParticles()
+{
+    for (const LayerState& state : layerStates)
+        if (state.newest != nullptr)
+            return true;
+    return false;
+}
+
+uint32_t CEmberParticleEmitter::GetParticleCount()
+{
+    uint32_t total = 0;
+    for (const LayerState& state : layerStates) {
+        total += state.count;
+        for (Particle* p = state.newest; p != nullptr; p = p->older)
+            for (auto& sub : p->subEmitters)
+                total += sub.second->GetParticleCount();
+    }
+    return total;
+}
+
+void CEmberParticleEmitter::AddDeflector(IEmberDeflector* deflector)
+{
+    if (deflectors.capacity() == 0)
+        deflectors.reserve(4);
+    else if (deflectors.size() == deflectors.capacity())
+        deflectors.reserve(deflectors.capacity() * 2);
+    deflectors.push_back(deflector);
+}
+
+void CEmberParticleEmitter::SetOffset(float x, float y, float z)
+{
+    offset[0] = x;
+    offset[1] = y;
+    offset[2] = z;
+}
+
+void CEmberParticleEmitter::GetOffset(float& x, float& y, float& z)
+{
+    x = offset[0];
+    y = offset[1];
+    z = offset[2];
+}
+
+void CEmberParticleEmitter::SetEmitCallback(EmitCallback callback, void* userData)
+{
+    emitCallback = callback;
+    emitUserData = userData;
+}
+
+void CEmberParticleEmitter::BuildOrientation()
+{
+    float* d = directionVector;
+    float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length < 0.0001f) {
+        d[0] = 1.0f;
+        d[1] = 0.0f;
+        d[2] = 0.0f;
+        length = 1.0f;
+    }
+    const float yaw = -std::atan2(d[0], d[1]);
+    const float pitch = std::asin(std::clamp(d[2] / length, -1.0f, 1.0f));
+    const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+    const float rows[3][3] = {{cy, sy, 0.0f}, {sp * sy, -sp * cy, cp}, {cp * sy, -cp * cy, -sp}};
+    std::copy(&rows[0][0], &rows[0][0] + 9, &orientation[0][0]);
+}
+
+void CEmberParticleEmitter::BuildFacing(LayerState& state)
+{
+    const Layer& layer = *state.layer;
+    const bool tilted = layer.tiltX != 0.0f || layer.tiltY != 0.0f || layer.tiltZ != 0.0f;
+    float tilt[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (tilted) {
+        const float cx = std::cos(layer.tiltX), sx = std::sin(layer.tiltX);
+        const float cy = std::cos(layer.tiltY), sy = std::sin(layer.tiltY);
+        const float cz = std::cos(layer.tiltZ), sz = std::sin(layer.tiltZ);
+        const float rz[3][3] = {{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}};
+        const float ry[3][3] = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
+        const float rx[3][3] = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
+        float zy[3][3];
+        Multiply3(rz, ry, zy);
+        Multiply3(zy, rx, tilt);
+    }
+    CEmberParticleEmitter* top = TopLevel();
+    const float(*chosen)[3] = nullptr;
+    if (layer.facingMode == 1)
+        chosen = top->rotation;
+    else if (layer.facingMode == 2)
+        chosen = top->orientation;
+    state.hasFacing = tilted || chosen != nullptr;
+    if (tilted && chosen != nullptr)
+        Multiply3(tilt, chosen, state.facing);
+    else if (tilted)
+        std::copy(&tilt[0][0], &tilt[0][0] + 9, &state.facing[0][0]);
+    else if (chosen != nullptr)
+        std::copy(&chosen[0][0], &chosen[0][0] + 9, &state.facing[0][0]);
+}
+
+void CEmberParticleEmitter::MoveAndEmit(float time, float step, float x, float y, float z, bool emit)
+{
+    position[0] = x;
+    position[1] = y;
+    position[2] = z;
+    emitFlag = emit;
+    BuildOrientation();
+    const float ticks = time * kTicksPerSecond;
+    for (uint32_t i = 0; i < EmitterCurveCount; ++i)
+        multipliers[i] = prototype.curves[i].Evaluate(ticks);
+    for (LayerState& state : layerStates) {
+        EmitLayer(state, time, ticks, step, emit);
+        AgeLayer(state, time, ticks, step);
+    }
+}
+
+void CEmberParticleEmitter::EmitLayer(LayerState& state, float time, float ticks, float step, bool emit)
+{
+    const Layer& layer = *state.layer;
+    if (Is3D())
+        BuildFacing(state);
+    if (!emissionOn || (layer.EmitOnce() && state.emittedOnce))
+        return;
+
+    float values[LayerCurveCount];
+    for (uint32_t k = 0; k < LayerCurveCount; ++k) {
+        if ((k == sizeY || k == sizeYVariation || k == sizeYOverLife) && !layer.SeparateHeight())
+            continue;
+        values[k] = layer.curves[k].Evaluate(ticks);
+    }
+    if (!layer.SeparateHeight()) {
+        values[sizeY] = values[size];
+        values[sizeYVariation] = values[sizeVariation];
+    }
+    if ((layer.flags & LayerRandomSpinDirection) && values[spin] != 0.0f && (ParticleRandomRaw() & 1))
+        values[spin] = -values[spin];
+    if ((layer.flags & LayerRandomOrbitDirection) && values[orbitSpeed] != 0.0f && (ParticleRandomRaw() & 1))
+        values[orbitSpeed] = -values[orbitSpeed];
+
+    values[life] *= multipliers[lifeScale];
+    values[number] *= multipliers[numberScale];
+    values[visibility] *= multipliers[visibilityScale];
+    values[spin] *= multipliers[spinScale];
+    values[meshSpin] *= multipliers[meshSpinScale];
+    values[velocity] *= multipliers[velocityScale];
+    values[size] *= multipliers[sizeScale];
+    values[sizeY] *= multipliers[sizeScale];
+    values[weight] *= multipliers[weightScale];
+    values[motionRandom] *= multipliers[motionRandomScale];
+    values[forceInfluence] *= multipliers[forceInfluenceScale];
+    values[orbitSpeed] *= multipliers[orbitSpeedScale];
+    values[attraction] *= multipliers[attractionScale];
+
+    int64_t events = 0;
+    if (layer.EmitOnce()) {
+        events = layer.emitOnceCount;
+        state.emittedOnce = true;
+    } else {
+        float rate = values[number];
+        if (values[numberVariation] != 0.0f)
+            rate = ApplyVariation(rate, values[numberVariation]);
+        const float x = step * rate + state.carry;
+        const float whole = std::trunc(x);
+        if (!std::isfinite(x)) {
+            state.carry = 0.0f;
+            return;
+        }
+        events = whole > static_cast<float>(kMaxBirthsPerStep) ? kMaxBirthsPerStep
+                 : whole < 0.0f                                ? 0
+                                                               : static_cast<int64_t>(whole);
+        state.carry = x - whole;
+    }
+    if (!emit || (values[life] == 0.0f && values[lifeVariation] == 0.0f) || events <= 0)
+        return;
+
+    const uint32_t kind = prototype.shapeKind;
+    const bool line = kind == ShapeLine;
+    const bool doubled = prototype.reverseDirection && prototype.alternateDirection;
+    uint64_t points = 1;
+    if (prototype.uniformDistribution && kind != ShapePoint) {
+        if (line || kind == ShapeEllipseOutline)
+            points = static_cast<uint64_t>(prototype.pointsAcross) * (doubled ? 2 : 1);
+        else if (kind == ShapeEllipseArea)
+            points = static_cast<uint64_t>(prototype.pointsAcross) * prototype.pointsAlong * (doubled ? 2 : 1);
+        else if (kind == ShapeRectangle)
+            points = static_cast<uint64_t>(prototype.pointsAcross) * prototype.pointsAlong;
+    }
+    uint64_t births = 0;
+    for (int64_t event = 0; event < events; ++event)
+        for (uint64_t point = 0; point < points; ++point) {
+            if (++births > kMaxBirthsPerStep)
+                return;
+            NewParticle(state, static_cast<uint32_t>(point), time, ticks, values);
+        }
+}
+
+void CEmberParticleEmitter::PlaceParticle(Particle& p, const LayerState& state, uint32_t k, const float* values)
+{
+    const uint32_t kind = prototype.shapeKind;
+    const bool uniform = prototype.uniformDistribution;
+    const bool line = kind == ShapeLine;
+    const bool ellipse = kind == ShapeEllipseOutline || kind == ShapeEllipseArea;
+    const float a0 = multipliers[directionAngle];
+    const float spread = multipliers[directionSpread];
+    const float r = multipliers[shapeAngle];
+    const float w = multipliers[shapeWidth];
+    const float h = multipliers[shapeHeight];
+    const uint32_t across = prototype.pointsAcross;
+    const uint32_t along = prototype.pointsAlong;
+
+    bool reversed = false;
+    if ((line || ellipse) && prototype.reverseDirection) {
+        if (prototype.alternateDirection) {
+            if (uniform) {
+                reversed = (k & 1) != 0;
+                k /= 2;
+            } else {
+                reversed = (ShapeRandomRaw() & 1) != 0;
+            }
+        } else {
+            reversed = true;
+        }
+    }
+
+    float e = a0 + ShapeRandomSigned() * spread * 0.5f;
+    p.position[0] = position[0];
+    p.position[1] = position[1];
+    p.position[2] = position[2];
+    const float cr = std::cos(r), sr = std::sin(r);
+    if (line) {
+        const float t = uniform ? (across > 1 ? static_cast<float>(k) / static_cast<float>(across - 1) : 0.0f)
+                                : ShapeRandomUnit();
+        p.position[0] += (t - 0.5f) * w * cr;
+        p.position[1] += (t - 0.5f) * w * sr;
+        e += r + 1.57075f;
+    } else if (kind == ShapeRectangle) {
+        float t, q;
+        if (uniform) {
+            const uint32_t column = across > 0 ? k % across : 0;
+            const uint32_t row = across > 0 ? k / across : 0;
+            t = across >= 2 ? static_cast<float>(column) / static_cast<float>(across - 1) : 0.0f;
+            q = along >= 2 ? static_cast<float>(row) / static_cast<float>(along - 1) : 0.0f;
+        } else {
+            t = ShapeRandomUnit();
+            q = ShapeRandomUnit();
+        }
+        const float ox = (t - 0.5f) * w;
+        const float oy = (q - 0.5f) * h;
+        p.position[0] += ox * cr - oy * sr;
+        p.position[1] += ox * sr + oy * cr;
+        e += r + 1.57075f;
+    } else if (ellipse) {
+        const float t = uniform ? (across > 0 ? static_cast<float>(k) / static_cast<float>(across) : 0.0f)
+                                : ShapeRandomUnit();
+        const float g = t * 6.283f;
+        float rx = w * 0.5f;
+        float ry = h * 0.5f;
+        if (kind == ShapeEllipseArea) {
+            const float factor =
+                uniform ? (along > 0 ? static_cast<float>((across > 0 ? k / across : 0) + 1) / static_cast<float>(along)
+                                     : 0.0f)
+                        : std::sqrt(ShapeRandomUnit());
+            rx *= factor;
+            ry *= factor;
+        }
+        const float ox = rx * std::cos(g);
+        const float oy = ry * std::sin(g);
+        p.position[0] += ox * cr - oy * sr;
+        p.position[1] += ox * sr + oy * cr;
+        e += g + r;
+    }
+
+    if (Is3D()) {
+        const float lo = std::min(values[elevationMin], values[elevationMax]);
+        const float hi = std::max(values[elevationMin], values[elevationMax]);
+        const float el = 3.1415f - (lo + ShapeRandomUnit() * (hi - lo));
+        p.direction[0] = std::cos(e) * std::sin(el);
+        p.direction[1] = std::sin(e) * std::sin(el);
+        p.direction[2] = -std::cos(el);
+    } else {
+        p.direction[0] = std::cos(e);
+        p.direction[1] = std::sin(e);
+        p.direction[2] = 0.0f;
+    }
+    if (reversed)
+        for (float& d : p.direction)
+            d = -d;
+
+    const Layer& layer = *state.layer;
+    if (layer.rotationMode == 0)
+        p.rotation = e + layer.rotationOffset * 0.0174533f;
+    else if (layer.rotationMode == 1)
+        p.rotation = ParticleRandomAngle();
+    else
+        p.rotation = layer.rotationOffset * 0.0174533f;
+}
+
+Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, float time, float ticks,
+                                             const float* values)
+{
+    const Layer& layer = *state.layer;
+    auto* p = new (ParticlePool().Take()) Particle();
+    p->owner = &state;
+    p->newer = nullptr;
+    p->older = state.newest;
+    if (state.newest != nullptr)
+        state.newest->newer = p;
+    else
+        state.oldest = p;
+    state.newest = p;
+    ++state.count;
+
+    PlaceParticle(*p, state, point, values);
+    for (int i = 0; i < 3; ++i)
+        p->centre[i] = position[i];
+    if (emitCallback != nullptr) {
+        EmitRecord record{{p->position[0], p->position[1], p->position[2], p->direction[0], p->direction[1],
+                           p->direction[2], p->rotation, p->centre[0], p->centre[1], p->centre[2]}};
+        emitCallback(&record, emitUserData);
+        for (int i = 0; i < 3; ++i) {
+            p->position[i] = record.values[i];
+            p->direction[i] = record.values[3 + i];
+            p->centre[i] = record.values[7 + i];
+        }
+        p->rotation = record.values[6];
+    }
+    for (int i = 0; i < 3; ++i)
+        p->relative[i] = p->position[i] - position[i];
+    p->scale = multipliers[particleScale];
+    p->noisePhase = static_cast<float>(ParticleRandomRaw() & 0x7FFF) * 0.1432f;
+    std::copy(color, color + 4, p->emitterColor);
+    p->colorBlend = multipliers[colorBlend];
+    p->alive = true;
+    p->colorChosen = false;
+
+    auto vary = [](float value, float variation) {
+        return variation != 0.0f ? ApplyVariation(value, variation) : value;
+    };
+    p->life = vary(values[life], values[lifeVariation]);
+    p->baseSpeed = vary(values[velocity], values[velocityVariation]);
+    p->baseSpin = vary(values[spin], values[spinVariation]);
+    p->baseMeshSpin = vary(values[meshSpin], values[meshSpinVariation]);
+    p->baseWidth = vary(values[size], values[sizeVariation]);
+    p->baseHeight = layer.SeparateHeight() ? vary(values[sizeY], values[sizeYVariation]) : p->baseWidth;
+    p->baseWeight = vary(values[weight], values[weightVariation]);
+    p->baseNoise = vary(values[motionRandom], values[motionRandomVariation]);
+    p->baseForceInfluence = vary(values[forceInfluence], values[forceInfluenceVariation]);
+    p->baseOrbitSpeed = vary(values[orbitSpeed], values[orbitSpeedVariation]);
+    p->baseAttraction = vary(values[attraction], values[attractionVariation]);
+    p->baseOpacity = values[visibilityVariation] != 0.0f
+                         ? (1.0f - ParticleRandomUnit() * values[visibilityVariation]) * values[visibility]
+                         : values[visibility];
+    p->birthTick = ticks;
+
+    p->speed = p->baseSpeed;
+    p->width = p->baseWidth * p->scale;
+    p->height = p->baseHeight * p->scale;
+    p->spinSpeed = p->baseSpin;
+    p->meshSpinSpeed = p->baseMeshSpin;
+    p->noise = p->baseNoise;
+    p->forceInfluence = p->baseForceInfluence;
+    p->orbitSpeed = p->baseOrbitSpeed;
+    p->attraction = p->baseAttraction;
+    p->opacity = p->baseOpacity;
+    std::fill(p->gradientColor, p->gradientColor + 4, 1.0f);
+
+    p->mesh = layer.meshes.PickMesh(p->meshAxis, p->meshAngle, p->meshScale);
+    const Shape* shape = layer.shape;
+    p->startFrame = shape != nullptr && !shape->frames.empty() && shape->randomStartFrame
+                        ? ParticleRandomRaw() % static_cast<uint32_t>(shape->frames.size())
+                        : 0;
+    p->frame = p->startFrame;
+
+    for (auto& sub : layer.subEmitters)
+        if (sub->subEmitterTrigger == 0)
+            p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+    return p;
+}
+
+void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
+{
+    const Layer& layer = *state.layer;
+    const auto& c = layer.curves;
+    const bool threeD = Is3D();
+    Particle* p = state.newest;
+    while (p != nullptr) {
+        Particle* older = p->older;
+        const float age = ticks - p->birthTick;
+        // A life of 0 or less ends at once (it would never reach 1 otherwise).
+        float f = layer.Immortal() ? 0.0f : p->life > 0.0f ? age / p->life : 1.0f;
+        if (f >= 1.0f) {
+            if (p->alive) {
+                p->alive = false;
+                for (auto& sub : p->subEmitters)
+                    if (sub.second->prototype.subEmitterTrigger == 0)
+                        sub.second->emissionOn = false;
+                for (auto& sub : layer.subEmitters)
+                    if (sub->subEmitterTrigger == 1)
+                        p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+            } else {
+                bool keep = false;
+                for (auto& sub : p->subEmitters)
+                    if (time - sub.first < 0.1f || sub.second->HasParticles())
+                        keep = true;
+                if (!keep) {
+                    FreeParticle(state, p);
+                    p = older;
+                    continue;
+                }
+            }
+        }
+        p->speed = p->baseSpeed * c[velocityOverLife].Evaluate(f);
+        p->spinSpeed = p->baseSpin * c[spinOverLife].Evaluate(f);
+        p->meshSpinSpeed = p->baseMeshSpin * c[meshSpinOverLife].Evaluate(f);
+        p->width = p->baseWidth * c[sizeOverLife].Evaluate(f);
+        p->height = p->baseHeight * (layer.SeparateHeight() ? c[sizeYOverLife] : c[sizeOverLife]).Evaluate(f);
+        p->noise = p->baseNoise * c[motionRandomOverLife].Evaluate(f);
+        p->forceInfluence = p->baseForceInfluence * c[forceInfluenceOverLife].Evaluate(f);
+        p->orbitSpeed = p->baseOrbitSpeed * c[orbitSpeedOverLife].Evaluate(f);
+        p->attraction = p->baseAttraction * c[attractionOverLife].Evaluate(f);
+        p->opacity = p->baseOpacity * c[visibilityOverLife].Evaluate(f);
+        p->width *= p->scale;
+        p->height *= p->scale;
+
+        if (!layer.color.randomPick || !p->colorChosen) {
+            const float at = layer.color.randomPick ? ParticleRandomUnit() : (p->life != 0.0f ? age / p->life : 1.0f);
+            layer.color.Evaluate(at, p->gradientColor);
+            p->colorChosen = true;
+        }
+        const Shape* shape = layer.shape;
+        p->frame = shape != nullptr && shape->frames.size() > 1 ? shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame)
+                                                                : 0;
+        const float g = p->baseWeight * c[weightOverLife].Evaluate(f) * 25.0f * step * kTicksPerSecond;
+        if (threeD)
+            p->direction[2] -= g;
+        else
+            p->direction[1] += g;
+        for (auto& sub : p->subEmitters)
+            sub.second->MoveAndEmit(time - sub.first, step, p->position[0], p->position[1], p->position[2], true);
+        p = older;
+    }
+}
+
+void CEmberParticleEmitter::UpdateParticles(float time, float step)
+{
+    for (LayerState& state : layerStates)
+        for (Particle* p = state.newest; p != nullptr; p = p->older)
+            MoveParticle(state, *p, time, step);
+}
+
+void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step)
+{
+    const bool threeD = Is3D();
+    float velocity[3];
+    for (int i = 0; i < 3; ++i)
+        velocity[i] = p.speed * p.direction[i] + p.forceInfluence * force[i];
+
+    if (deflectors.empty()) {
+        float jitter[3] = {0, 0, 0};
+        if (p.noise != 0.0f) {
+            const float k = p.noise * 0.01f;
+            const float phase = time * 2.5f + p.noisePhase;
+            const float span = step * 2.5f;
+            jitter[0] = NoiseIntegral(phase, phase + span) * k;
+            jitter[1] = NoiseIntegral(phase + 450.0f, phase + 450.0f + span) * k;
+            jitter[2] = threeD ? NoiseIntegral(phase + 940.0f, phase + 940.0f + span) * k : 0.0f;
+        }
+        for (int i = 0; i < 3; ++i)
+            p.position[i] += (step + jitter[i]) * velocity[i] * p.scale;
+    } else {
+        float remaining = step;
+        float now = time;
+        float direction[3] = {p.direction[0], p.direction[1], p.direction[2]};
+        for (float& v : velocity)
+            v *= p.scale;
+        IEmberDeflector* previous = nullptr;
+        // Each pass takes the earliest hit; a path bounces at most a few
+        // hundred times in one step.
+        for (int pass = 0; pass < 256 && remaining > 0.0f; ++pass) {
+            IEmberDeflector* hitBy = nullptr;
+            float bestTime = 0.0f;
+            float bestPosition[3], bestVelocity[3], bestDirection[3];
+            for (IEmberDeflector* deflector : deflectors) {
+                if (deflector == previous)
+                    continue;
+                float pos[3] = {p.position[0], p.position[1], p.position[2]};
+                float vel[3] = {velocity[0], velocity[1], velocity[2]};
+                float dir[3] = {direction[0], direction[1], direction[2]};
+                float hitTime = 0.0f;
+                const uint32_t index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&p) & 0xFFFFFFFF);
+                if (deflector->Deflect(now, pos, vel, dir, remaining, p.width, p.height, index, &hitTime, 0) != 0 &&
+                    (hitBy == nullptr || hitTime < bestTime)) {
+                    hitBy = deflector;
+                    bestTime = hitTime;
+                    std::copy(pos, pos + 3, bestPosition);
+                    std::copy(vel, vel + 3, bestVelocity);
+                    std::copy(dir, dir + 3, bestDirection);
+                }
+            }
+            if (hitBy == nullptr)
+                break;
+            std::copy(bestPosition, bestPosition + 3, p.position);
+            std::copy(bestVelocity, bestVelocity + 3, velocity);
+            std::copy(bestDirection, bestDirection + 3, direction);
+            now += bestTime;
+            remaining -= bestTime;
+            previous = hitBy;
+        }
+        if (remaining > 0.0f)
+            for (int i = 0; i < 3; ++i)
+                p.position[i] += remaining * velocity[i];
+        std::copy(direction, direction + 3, p.direction);
+    }
+
+    if (p.orbitSpeed != 0.0f || p.attraction != 0.0f) {
+        const float angle = step * p.orbitSpeed;
+        const float ca = std::cos(angle), sa = std::sin(angle);
+        const float dx = p.position[0] - p.centre[0];
+        const float dy = p.position[1] - p.centre[1];
+        const float pull = 1.0f - step * p.attraction;
+        p.position[0] = p.centre[0] + (dx * ca - dy * sa) * pull;
+        p.position[1] = p.centre[1] + (dx * sa + dy * ca) * pull;
+        if (state.layer->facingMode != 1)
+            p.rotation += angle;
+    }
+    p.rotation += step * p.spinSpeed;
+    p.meshAngle += step * p.meshSpinSpeed;
+    for (auto& sub : p.subEmitters)
+        sub.second->UpdateParticles(time - sub.first, step);
+}
+
+uint32_t Shape::ShapeFrameAt(float age, uint32_t start) const
+{
+    const uint32_t n = static_cast<uint32_t>(frames.size());
+    if (n <= 1)
+        return 0;
+    if (start > n - 1)
+        start = n - 1;
+    if (framesPerSecond == 0.0f)
+        return start;
+    const float advanced = std::trunc(framesPerSecond * age);
+    // Ages far beyond any animation stay within the counter's range.
+    const uint64_t steps = start + (advanced > 0.0f ? static_cast<uint64_t>(std::min(advanced, 1e15f)) : 0);
+    const uint64_t period = pingPong ? n - 1 : n;
+    uint64_t index = steps % period;
+    uint64_t cycle = steps / period;
+    if (pingPong) {
+        if (cycle % 2 == 1)
+            index = n - 1 - index;
+        cycle /= 2;
+    }
+    if (loopCount != 0 && cycle >= loopCount)
+        return 0;
+    if (reverse)
+        index = n - 1 - index;
+    return static_cast<uint32_t>(index);
+}
+
+const MeshListEntry* MeshList::PickMesh(float axis[3], float& angle, float& meshScale) const
+{
+    axis[0] = 0.0f;
+    axis[1] = 0.0f;
+    axis[2] = 1.0f;
+    angle = 0.0f;
+    meshScale = 1.0f;
+    if (entries.empty())
+        return nullptr;
+    const MeshListEntry* chosen = &entries.back();
+    if (entries.size() == 1) {
+        chosen = &entries[0];
+    } else if (weightSum > 0) {
+        uint64_t r = ParticleRandomRaw() % weightSum;
+        for (const MeshListEntry& entry : entries) {
+            if (r < entry.weight) {
+                chosen = &entry;
+                break;
+            }
+            r -= entry.weight;
+        }
+    } else {
+        chosen = &entries[ParticleRandomRaw() % entries.size()];
+    }
+    meshScale = chosen->scale;
+    if (chosen->randomOrientation) {
+        float v[3];
+        float length2 = 0.0f;
+        do {
+            for (float& value : v)
+                value = ParticleRandomSigned();
+            length2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        } while (length2 < 0.1f);
+        const float length = std::sqrt(length2);
+        for (int i = 0; i < 3; ++i)
+            axis[i] = v[i] / length;
+        angle = ParticleRandomAngle();
+    }
+    return chosen;
+}
+
+} // namespace EmberParticles

@@ -1,0 +1,158 @@
+#pragma once
+// Live emitters: emission, simulation and drawing of particles.
+#include "particles/library/EmberFile.h"
+#include "particles/library/Runtime.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace EmberParticles {
+
+class CEmberParticleEmitter;
+struct LayerState;
+
+struct Particle {
+    float position[3];
+    float relative[3];   // position relative to the emitter at birth
+    float centre[3];     // the emitter position at birth
+    float direction[3];
+    float noisePhase;
+    float rotation;
+    // Current values, refreshed on every ageing step.
+    float speed, width, height, spinSpeed, meshSpinSpeed, noise, forceInfluence, orbitSpeed, attraction, opacity;
+    float scale;
+    // Base values fixed at birth.
+    float baseOpacity, birthTick, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight,
+        baseForceInfluence, baseOrbitSpeed, baseAttraction, life;
+    float gradientColor[4];
+    float emitterColor[4];
+    float colorBlend;
+    const MeshListEntry* mesh;
+    float meshAxis[3];
+    float meshAngle;
+    float meshScale;
+    uint32_t frame;
+    uint32_t startFrame;
+    bool alive;
+    bool colorChosen;
+    std::vector<std::pair<float, CEmberParticleEmitter*>> subEmitters; // start time, owned emitter
+    Particle* newer;
+    Particle* older;
+    LayerState* owner;
+};
+
+struct LayerState {
+    Layer* layer = nullptr;
+    CEmberParticleEmitter* emitter = nullptr;
+    bool emittedOnce = false;
+    float carry = 0.0f;
+    uint32_t count = 0;
+    Particle* newest = nullptr;
+    Particle* oldest = nullptr;
+    // The frame selected for drawing.
+    float uStart = 0, vStart = 0, uEnd = 1, vEnd = 1;
+    float baseWidth = 64, baseHeight = 64;
+    float pivotX = 0, pivotY = 0;
+    // Orientation of 3-D quads.
+    bool hasFacing = false;
+    float facing[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+// Exact integral of the library's one-dimensional gradient noise from the
+// smaller to the larger bound.
+float NoiseIntegral(float a, float b);
+// The noise itself at x (already shifted), for tests.
+float NoiseValue(double x);
+
+class CEmberParticleEmitter : public IEmberParticleEmitter {
+public:
+    // Most particles one layer may add in one step; a file asking for more
+    // (rates beyond any effect) is held to it rather than exhausting memory.
+    static constexpr uint32_t kMaxBirthsPerStep = 65536;
+
+    CEmberParticleEmitter(CEmberParticleEmitterPrototype& prototype, CEmberParticleEmitter* parent);
+    ~CEmberParticleEmitter() override;
+    CEmberParticleEmitter(const CEmberParticleEmitter&) = delete;
+    CEmberParticleEmitter& operator=(const CEmberParticleEmitter&) = delete;
+
+    void Reset() override;
+    int32_t RenderRange(int32_t count, bool randomSubset) override;
+    int32_t Render() override;
+    void MoveAndEmit(float time, float step, float x, float y, float z, bool emit) override;
+    void Emit(float time, float step) override;
+    void UpdateParticles(float time, float step) override;
+    bool Is3D() override;
+    const char* GetName() override { return prototype.name.c_str(); }
+    void SetRotation(const float* matrix3x4) override;
+    void SetTransform(const float* matrix3x4) override;
+    void SetForce(float x, float y, float z) override;
+    void GetForce(float& x, float& y, float& z) override;
+    void SetColor(float r, float g, float b, float a) override;
+    void GetColor(float& r, float& g, float& b, float& a) override;
+    void SetTint(float r, float g, float b, float a) override;
+    void GetTint(float& r, float& g, float& b, float& a) override;
+    bool HasParticles() override;
+    uint32_t GetParticleCount() override;
+    void AddDeflector(IEmberDeflector* deflector) override;
+    void SetOffset(float x, float y, float z) override;
+    void GetOffset(float& x, float& y, float& z) override;
+    void SetScale(float value) override { scale = value; }
+    float GetScale() override { return scale; }
+    void SetEmitCallback(EmitCallback callback, void* userData) override;
+    void SetUserData(uint32_t value) override { userValue = value; }
+    uint32_t GetUserData() override { return userValue; }
+    float GetReportedValue() override { return prototype.reportedValue; }
+    bool HasLoopingLayer() override { return prototype.HasLoopingLayer(); }
+    virtual const float* GetOffsetVector() { return offset; }
+    virtual uint32_t GetTicksPerSecond() { return 50; }
+
+    // Draws several emitters of one prototype, layer by layer, as one list.
+    static int32_t RenderList(const std::vector<IEmberParticleEmitter*>& emitters);
+    static CParticlePool& ParticlePool();
+
+    const std::vector<LayerState>& GetLayerStates() const { return layerStates; }
+    CEmberParticleEmitter* GetParent() const { return parent; }
+    bool IsEmissionOn() const { return emissionOn; }
+    const float* GetPosition() const { return position; }
+
+    CEmberParticleEmitterPrototype& prototype;
+
+private:
+    friend class CEmberRenderer;
+
+    CEmberParticleEmitter* TopLevel();
+    void BuildOrientation();
+    void BuildFacing(LayerState& state);
+    void EmitLayer(LayerState& state, float time, float ticks, float step, bool emit);
+    void AgeLayer(LayerState& state, float time, float ticks, float step);
+    Particle* NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
+    void PlaceParticle(Particle& particle, const LayerState& state, uint32_t point, const float* values);
+    void FreeParticle(LayerState& state, Particle* particle);
+    void MoveParticle(const LayerState& state, Particle& particle, float time, float step);
+
+    CEmberFile* file;
+    CEmberParticleLibrary* library;
+    float position[3] = {0, 0, 0};
+    bool emitFlag = true;
+    float color[4];
+    float tint[4] = {1, 1, 1, 1};
+    float force[3];
+    float offset[3] = {0, 0, 0};
+    float scale = 1.0f;
+    float rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    float transform[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    bool transformIsIdentity = true;
+    float directionVector[3] = {0, 0, 0};
+    float orientation[3][3] = {};
+    float multipliers[EmitterCurveCount] = {};
+    CEmberParticleEmitter* parent;
+    bool emissionOn = true;
+    std::vector<IEmberDeflector*> deflectors;
+    EmitCallback emitCallback = nullptr;
+    void* emitUserData = nullptr;
+    uint32_t userValue = 0;
+    std::vector<LayerState> layerStates;
+};
+
+} // namespace EmberParticles

@@ -1,0 +1,435 @@
+// Drawing of particles as quads through the device, in batches of the
+// library's shared vertex buffer.
+#include "particles/library/Emitter.h"
+#include "particles/library/Library.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace EmberParticles {
+
+using EmberGraphics::CEmberGraphicsException;
+
+// The state of one draw call: the pending quads in the staging array, the
+// frame last set on the device and the layer state last drawn.
+class CEmberRenderer {
+public:
+    explicit CEmberRenderer(CEmberParticleLibrary& owner)
+        : library(owner), device(owner.device), colorOrder(owner.device->GetColorOrder())
+    {
+    }
+
+    int32_t DrawLayer(CEmberParticleEmitter& emitter, std::size_t layerIndex, int32_t count, bool randomSubset);
+
+private:
+    void Flush();
+    void SelectFrame(LayerState& state, uint32_t frame);
+    void WriteQuad(const LayerState& state, const Particle& particle, bool threeD);
+    void WriteMeshTransforms(const Particle& particle, const float centre[3]);
+    uint32_t PackColor(const Particle& particle, const float tint[4]) const;
+
+    // What every quad of one emitter shares, refreshed when the drawn
+    // particle belongs to another emitter.
+    struct EmitterConstants {
+        const CEmberParticleEmitter* emitter = nullptr;
+        CEmberParticleEmitter* top = nullptr;
+        float scale = 1.0f;
+        float tint[4] = {1, 1, 1, 1};
+        const float* offset = nullptr;
+        const float* position = nullptr;
+    };
+    const EmitterConstants& ConstantsOf(const CEmberParticleEmitter& emitter);
+
+    CEmberParticleLibrary& library;
+    EmberGraphics::IDevice* device;
+    int32_t colorOrder;
+    EmitterConstants constants;
+    uint32_t pending = 0; // quads in the staging array
+    int64_t lastFrame = -1;
+    const LayerState* lastState = nullptr;
+};
+
+void CEmberRenderer::Flush()
+{
+    if (pending == 0)
+        return;
+    const uint32_t vertices = pending * 4;
+    const uint32_t size = library.vertexSize;
+    const int32_t code = library.vertexBuffer->CopyData(library.staging.data(), library.runningOffset * size,
+                                                        vertices * size, library.runningOffset == 0);
+    if (code < 0)
+        throw CEmberGraphicsException("Can't copy data to particles vertex buffer", code);
+    device->DrawParticles2(library.vertexBuffer.get(), library.runningOffset / 4, pending, 0);
+    library.runningOffset += vertices;
+    pending = 0;
+}
+
+void CEmberRenderer::SelectFrame(LayerState& state, uint32_t frame)
+{
+    const Layer& layer = *state.layer;
+    const Shape* shape = layer.shape;
+    if (shape != nullptr && !shape->frames.empty()) {
+        const ShapeFrame& f = shape->frames[std::min<std::size_t>(frame, shape->frames.size() - 1)];
+        state.uStart = f.uStart;
+        state.vStart = f.vStart;
+        state.uEnd = f.uEnd;
+        state.vEnd = f.vEnd;
+        state.baseWidth = f.width;
+        state.baseHeight = f.height;
+    } else {
+        state.uStart = 0.0f;
+        state.vStart = 0.0f;
+        state.uEnd = 1.0f;
+        state.vEnd = 1.0f;
+        state.baseWidth = 64.0f;
+        state.baseHeight = 64.0f;
+    }
+    state.pivotX = layer.pivotX;
+    state.pivotY = layer.pivotY;
+    if (layer.flipHorizontal)
+        std::swap(state.uStart, state.uEnd);
+    if (layer.flipVertical != state.emitter->Is3D())
+        std::swap(state.vStart, state.vEnd);
+}
+
+const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmberParticleEmitter& emitter)
+{
+    if (constants.emitter == &emitter)
+        return constants;
+    auto& mutableEmitter = const_cast<CEmberParticleEmitter&>(emitter);
+    constants.emitter = &emitter;
+    CEmberParticleEmitter* top = &mutableEmitter;
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    constants.top = top;
+    constants.scale = mutableEmitter.GetScale();
+    mutableEmitter.GetTint(constants.tint[0], constants.tint[1], constants.tint[2], constants.tint[3]);
+    constants.offset = top->GetOffsetVector();
+    constants.position = emitter.GetPosition();
+    return constants;
+}
+
+uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+{
+    float c[4];
+    const float b = p.colorBlend;
+    for (int i = 0; i < 4; ++i) {
+        if (b == 0.0f)
+            c[i] = p.gradientColor[i];
+        else if (b == 1.0f)
+            c[i] = p.emitterColor[i];
+        else
+            c[i] = (1.0f - b) * p.gradientColor[i] + b * p.emitterColor[i];
+    }
+    // Channels are clamped so that a value above 1 (a bright tint) cannot
+    // carry into the neighbouring byte.
+    auto toByte = [](float value) {
+        const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+        return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
+    };
+    const uint32_t red = toByte(c[0] * tint[0]);
+    const uint32_t green = toByte(c[1] * tint[1]);
+    const uint32_t blue = toByte(c[2] * tint[2]);
+    const uint32_t alpha = toByte(p.opacity * c[3] * tint[3]);
+    if (colorOrder == 0)
+        return (alpha << 24) | (red << 16) | (green << 8) | blue;
+    return (alpha << 24) | (blue << 16) | (green << 8) | red;
+}
+
+namespace {
+
+// Turns v about a unit axis by `angle` (right-hand rule).
+void TurnAbout(const float axis[3], float angle, const float v[3], float out[3])
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float dot = axis[0] * v[0] + axis[1] * v[1] + axis[2] * v[2];
+    const float cross[3] = {axis[1] * v[2] - axis[2] * v[1], axis[2] * v[0] - axis[0] * v[2],
+                            axis[0] * v[1] - axis[1] * v[0]};
+    for (int i = 0; i < 3; ++i)
+        out[i] = v[i] * c + cross[i] * s + axis[i] * dot * (1.0f - c);
+}
+
+} // namespace
+
+void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool threeD)
+{
+    const Layer& layer = *state.layer;
+    const EmitterConstants& shared = ConstantsOf(*state.emitter);
+    CEmberParticleEmitter* top = shared.top;
+
+    const float a = layer.emitterAttachment;
+    const float* emitterPosition = shared.position;
+    float position[3];
+    for (int i = 0; i < 3; ++i) {
+        const float attached = emitterPosition[i] + p.relative[i];
+        position[i] = a == 0.0f ? p.position[i] : a == 1.0f ? attached : (1.0f - a) * p.position[i] + a * attached;
+    }
+    const float L = state.baseWidth * p.width;
+    const float M = state.baseHeight * p.height;
+    float ax[3], ay[3];
+    const bool facing = threeD && state.hasFacing;
+    if (facing) {
+        const float* axis = state.facing[2];
+        if (p.rotation != 0.0f) {
+            TurnAbout(axis, -p.rotation, state.facing[0], ax);
+            TurnAbout(axis, -p.rotation, state.facing[1], ay);
+        } else {
+            std::copy(state.facing[0], state.facing[0] + 3, ax);
+            std::copy(state.facing[1], state.facing[1] + 3, ay);
+        }
+        for (int i = 0; i < 3; ++i) {
+            ax[i] *= L;
+            ay[i] *= M;
+        }
+    } else {
+        const float cr = p.rotation == 0.0f ? 1.0f : std::cos(p.rotation);
+        const float sr = p.rotation == 0.0f ? 0.0f : std::sin(p.rotation);
+        ax[0] = L * cr;
+        ax[1] = L * sr;
+        ax[2] = 0.0f;
+        ay[0] = -M * sr;
+        ay[1] = M * cr;
+        ay[2] = 0.0f;
+    }
+    float centre[3];
+    for (int i = 0; i < 3; ++i)
+        centre[i] = position[i] - state.pivotX * ax[i] - state.pivotY * ay[i];
+    if (!facing)
+        centre[2] = position[2];
+
+    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
+    const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
+    const float emitterScale = shared.scale;
+    const float* offset = shared.offset;
+    const uint32_t color = PackColor(p, shared.tint);
+    const uint32_t size = library.vertexSize;
+    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * size;
+    for (int corner = 0; corner < 4; ++corner) {
+        const float sx = signs[corner][0], sy = signs[corner][1];
+        float x = (centre[0] + sx * ax[0] + sy * ay[0]) * emitterScale + offset[0];
+        float y = (centre[1] + sx * ax[1] + sy * ay[1]) * emitterScale + offset[1];
+        float z = (centre[2] + sx * ax[2] + sy * ay[2]) * emitterScale + offset[2];
+        if (!facing && !top->transformIsIdentity) {
+            const float* m = top->transform;
+            const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
+            const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
+            const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
+            x = tx;
+            y = ty;
+            z = tz;
+        }
+        std::memcpy(out, &x, 4);
+        std::memcpy(out + 4, &y, 4);
+        std::memcpy(out + 8, &z, 4);
+        std::size_t at = 12;
+        if (size == 28) {
+            const float w = 1.0f;
+            std::memcpy(out + at, &w, 4);
+            at += 4;
+        }
+        std::memcpy(out + at, &color, 4);
+        std::memcpy(out + at + 4, &us[corner], 4);
+        std::memcpy(out + at + 8, &vs[corner], 4);
+        out += size;
+    }
+    ++pending;
+    if (p.mesh != nullptr)
+        WriteMeshTransforms(p, centre);
+}
+
+void CEmberRenderer::WriteMeshTransforms(const Particle& p, const float centre[3])
+{
+    // The mesh's placement: its rotation about the particle's mesh axis,
+    // scaled by the reference's scale times the particle's, at the centre.
+    float m[12] = {};
+    const CEmberAse::MeshReference* reference = p.mesh->reference;
+    const float sx = (reference != nullptr ? reference->scale[0] : 1.0f) * p.meshScale;
+    const float sy = (reference != nullptr ? reference->scale[1] : 1.0f) * p.meshScale;
+    const float sz = (reference != nullptr ? reference->scale[2] : 1.0f) * p.meshScale;
+    const float basis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float scales[3] = {sx, sy, sz};
+    for (int column = 0; column < 3; ++column) {
+        float turned[3];
+        TurnAbout(p.meshAxis, p.meshAngle, basis[column], turned);
+        for (int row = 0; row < 3; ++row)
+            m[row * 4 + column] = turned[row] * scales[column];
+    }
+    m[3] = centre[0];
+    m[7] = centre[1];
+    m[11] = centre[2];
+    device->SetWorldTransform(m);
+    // The mesh itself: its triangles under that transform (a device that
+    // shows particles only as quads ignores the draw flag's meaning).
+    const CEmberAse::CGeomObject* object = reference != nullptr ? reference->object : nullptr;
+    if (object != nullptr && object->vertexBuffer)
+        device->DrawParticles2(object->vertexBuffer.get(), 0, static_cast<uint32_t>(object->faces.size()),
+                               EmberGraphics::kDrawMeshFlag);
+    const float none[12] = {};
+    device->SetWorldTransform(none);
+}
+
+int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t layerIndex, int32_t n,
+                                  bool randomSubset)
+{
+    LayerState& state = const_cast<LayerState&>(emitter.GetLayerStates()[layerIndex]);
+    const Layer& layer = *state.layer;
+    if (state.newest == nullptr || n == 0)
+        return 0;
+    int32_t drawn = 0;
+
+    if (!layer.subEmitters.empty()) {
+        uint64_t everything = state.count;
+        if (n > 0)
+            for (Particle* p = state.newest; p != nullptr; p = p->older)
+                for (auto& sub : p->subEmitters)
+                    everything += sub.second->GetParticleCount();
+        for (Particle* p = state.newest; p != nullptr; p = p->older)
+            for (auto& sub : p->subEmitters) {
+                if (n < 0) {
+                    drawn += sub.second->RenderRange(-1, randomSubset);
+                } else {
+                    const uint64_t share =
+                        everything > 0 ? static_cast<uint64_t>(n) * sub.second->GetParticleCount() / everything : 0;
+                    if (share > 0)
+                        drawn += sub.second->RenderRange(static_cast<int32_t>(share), randomSubset);
+                }
+            }
+    }
+
+    device->PrepareDraw(0, 1);
+    device->SetBlendModes(layer.sourceAlpha ? 4 : 1, layer.additive ? 1 : 5);
+    const bool oldestFirst = layer.additive || !layer.drawNewestFirst;
+    const bool threeD = emitter.Is3D();
+    const uint32_t live = state.count;
+    uint32_t candidatesLeft = n > 0 && !randomSubset ? static_cast<uint32_t>(n) : live;
+    uint32_t skipFirst = 0;
+    if (n > 0 && !randomSubset && oldestFirst && static_cast<uint32_t>(n) < live)
+        skipFirst = live - static_cast<uint32_t>(n);
+    const bool randomPick = randomSubset && n > 0 && static_cast<uint32_t>(n) < live;
+
+    uint32_t position = 0;
+    for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
+         p = oldestFirst ? p->newer : p->older, ++position) {
+        if (position < skipFirst)
+            continue;
+        if (n > 0 && !randomSubset) {
+            if (candidatesLeft == 0)
+                break;
+            --candidatesLeft;
+        }
+        if (randomPick && ParticleRandomRaw() % live >= static_cast<uint32_t>(n))
+            continue;
+        if (p->opacity <= 0.01f || !p->alive || p->width == 0.0f || p->height == 0.0f)
+            continue;
+        LayerState& owner = *p->owner;
+        if (&owner != lastState) {
+            if (lastState != nullptr)
+                SelectFrame(owner, p->frame);
+            lastState = &owner;
+        }
+        if (static_cast<int64_t>(p->frame) != lastFrame) {
+            Flush();
+            EmberGraphics::ITexture* texture = nullptr;
+            if (layer.shape != nullptr && !layer.shape->frames.empty())
+                texture = layer.shape->frames[std::min<std::size_t>(p->frame, layer.shape->frames.size() - 1)].texture;
+            device->SetTexture(0, texture);
+            SelectFrame(owner, p->frame);
+            lastFrame = p->frame;
+        }
+        WriteQuad(owner, *p, threeD);
+        ++drawn;
+        if (library.runningOffset / 4 + pending >= library.batchSize) {
+            Flush();
+            library.runningOffset = 0;
+        }
+    }
+    Flush();
+    return drawn;
+}
+
+int32_t CEmberParticleEmitter::RenderRange(int32_t count, bool randomSubset)
+{
+    if (library == nullptr || library->device == nullptr || !library->vertexBuffer || count == 0)
+        return 0;
+    int32_t drawn = 0;
+    for (std::size_t i = 0; i < layerStates.size(); ++i) {
+        CEmberRenderer renderer(*library);
+        drawn += renderer.DrawLayer(*this, i, count, randomSubset);
+    }
+    return drawn;
+}
+
+int32_t CEmberParticleEmitter::Render()
+{
+    if (tint[3] == 0.0f)
+        return 0;
+    return RenderRange(-1, false);
+}
+
+int32_t CEmberParticleEmitter::RenderList(const std::vector<IEmberParticleEmitter*>& emitters)
+{
+    if (emitters.empty())
+        return 0;
+    if (emitters.size() == 1)
+        return emitters[0]->Render();
+    std::vector<CEmberParticleEmitter*> list;
+    for (IEmberParticleEmitter* emitter : emitters)
+        list.push_back(static_cast<CEmberParticleEmitter*>(emitter));
+    CEmberParticleLibrary* library = list[0]->library;
+    if (library == nullptr || library->device == nullptr || !library->vertexBuffer)
+        return 0;
+    int32_t drawn = 0;
+    const std::size_t layers = list[0]->layerStates.size();
+    for (std::size_t layerIndex = 0; layerIndex < layers; ++layerIndex) {
+        // Chain the layer's lists of every emitter (oldest of one after the
+        // newest of the next), draw through the first emitter with
+        // particles, then restore the lists.
+        struct Saved {
+            LayerState* state;
+            Particle* newest;
+            Particle* oldest;
+            uint32_t count;
+        };
+        std::vector<Saved> saved;
+        for (CEmberParticleEmitter* emitter : list)
+            if (layerIndex < emitter->layerStates.size() && emitter->layerStates[layerIndex].newest != nullptr) {
+                LayerState& state = emitter->layerStates[layerIndex];
+                saved.push_back({&state, state.newest, state.oldest, state.count});
+            }
+        if (saved.empty())
+            continue;
+        LayerState& first = *saved[0].state;
+        for (std::size_t i = 1; i < saved.size(); ++i) {
+            saved[i - 1].oldest->older = saved[i].newest;
+            saved[i].newest->newer = saved[i - 1].oldest;
+            first.count += saved[i].count;
+        }
+        first.oldest = saved.back().oldest;
+        try {
+            CEmberRenderer renderer(*library);
+            drawn += renderer.DrawLayer(*first.emitter, layerIndex, -1, false);
+        } catch (...) {
+            for (const Saved& s : saved) {
+                s.state->newest = s.newest;
+                s.state->oldest = s.oldest;
+                s.state->count = s.count;
+                s.oldest->older = nullptr;
+                s.newest->newer = nullptr;
+            }
+            throw;
+        }
+        for (const Saved& s : saved) {
+            s.state->newest = s.newest;
+            s.state->oldest = s.oldest;
+            s.state->count = s.count;
+            s.oldest->older = nullptr;
+            s.newest->newer = nullptr;
+        }
+    }
+    return drawn;
+}
+
+} // namespace EmberParticles

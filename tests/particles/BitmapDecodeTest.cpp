@@ -1,0 +1,322 @@
+// Decoding of the images that effect files embed.
+#include "particles/images/BitmapDecode.h"
+#include "tools/ember/EmberWriter.h"
+#include "tools/images/ImageWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <openjpeg.h>
+#include <vector>
+
+using namespace CBitmapIO;
+
+namespace {
+
+struct Decoded {
+    bool ok = false;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Decoded Decode(const std::string& bytes)
+{
+    CMemoryInput input(bytes.data(), bytes.size());
+    DecodedImage image;
+    Decoded result;
+    result.ok = DecodeBitmap(input, 255, false, 0, image);
+    if (result.ok) {
+        result.width = image.width;
+        result.height = image.height;
+        result.rgba.assign(image.pixels.get(), image.pixels.get() + std::size_t(image.width) * image.height * 4);
+    }
+    return result;
+}
+
+int32_t Detect(const std::string& bytes)
+{
+    CMemoryInput input(bytes.data(), bytes.size());
+    const int32_t format = DetectBitmapFormat(input);
+    EXPECT_EQ(input.Tell(), 0);
+    return format;
+}
+
+std::vector<uint8_t> Pixels(std::initializer_list<uint8_t> values)
+{
+    return std::vector<uint8_t>(values);
+}
+
+// A 3 x 2 picture with distinct colours and alphas.
+const std::vector<uint8_t> kPicture = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
+                                       10, 20, 30, 40, 200, 100, 50, 255, 7, 7, 7, 7};
+
+std::string Tga(std::initializer_list<uint8_t> header, std::initializer_list<uint8_t> body)
+{
+    std::string bytes(header.begin(), header.end());
+    bytes.append(body.begin(), body.end());
+    return bytes;
+}
+
+TEST(EmberBitmapDecode, DetectionOrder)
+{
+    const std::string png = tools::images::EncodePng(kPicture.data(), 3, 2, 4);
+    EXPECT_EQ(Detect(png), FormatPng);
+    EXPECT_EQ(Detect(tools::ember::EncodeDdsArgb(kPicture.data(), 3, 2)), FormatDds);
+    EXPECT_EQ(Detect(tools::ember::EncodePsd(1, 1, 2, 1, {1, 2}, false)), FormatPsd);
+    EXPECT_EQ(Detect(tools::ember::EncodeTga(kPicture.data(), 3, 2, 24, false)), FormatTga);
+    std::string twelveBits = tools::ember::EncodeTga(kPicture.data(), 3, 2, 24, false);
+    twelveBits[16] = 12;
+    EXPECT_EQ(Detect(twelveBits), FormatNone);
+    EXPECT_EQ(Detect("short"), FormatNone);
+    EXPECT_FALSE(Decode("\x01\x02\x03\x04\x05\x06\x07\x08\x09").ok);
+}
+
+TEST(EmberBitmapDecode, TgaOrientationAndPackets)
+{
+    // 2 x 2, 24 bits, bottom-up: the bottom row comes first in the file.
+    const Decoded bottomUp = Decode(Tga({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0},
+                                        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    ASSERT_TRUE(bottomUp.ok);
+    EXPECT_EQ(bottomUp.rgba, Pixels({9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}));
+
+    // Run-length: 0x83 repeats one pixel four times; top-down, right-to-left.
+    const Decoded packets = Decode(Tga({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 32, 0x30},
+                                       {0x83, 1, 2, 3, 4, 0x01, 5, 6, 7, 8, 9, 10, 11, 12}));
+    ASSERT_TRUE(packets.ok);
+    EXPECT_EQ(packets.rgba[4 * 4], 11);  // row 2 is written right to left
+    EXPECT_EQ(packets.rgba[5 * 4], 7);
+    EXPECT_EQ(packets.rgba[0], 3);
+    EXPECT_EQ(packets.rgba[3], 4);
+
+    // Every depth and encoding of the writer comes back as written (16 bits
+    // keeps the top five bits of each channel).
+    for (uint32_t bits : {16u, 24u, 32u})
+        for (bool rle : {false, true}) {
+            const Decoded d = Decode(tools::ember::EncodeTga(kPicture.data(), 3, 2, bits, rle));
+            ASSERT_TRUE(d.ok) << bits << rle;
+            for (std::size_t i = 0; i < kPicture.size(); ++i) {
+                const uint8_t expected = (i % 4 == 3) ? (bits == 32 ? kPicture[i] : 255)
+                                                      : (bits == 16 ? kPicture[i] & 0xF8 : kPicture[i]);
+                ASSERT_EQ(d.rgba[i], expected) << bits << " " << rle << " " << i;
+            }
+        }
+}
+
+TEST(EmberBitmapDecode, TgaColourMapsAndGrey)
+{
+    const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const uint8_t indices[4] = {2, 2, 0, 1};
+    for (bool rle : {false, true}) {
+        const Decoded d = Decode(tools::ember::EncodeTgaMapped(indices, 2, 2, palette, rle));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.rgba, Pixels({0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}));
+    }
+    const uint8_t outside[4] = {0, 3, 0, 0};
+    EXPECT_FALSE(Decode(tools::ember::EncodeTgaMapped(outside, 2, 2, palette, false)).ok);
+    const Decoded grey = Decode(Tga({0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 8, 0}, {77}));
+    ASSERT_TRUE(grey.ok);
+    EXPECT_EQ(grey.rgba, Pixels({77, 77, 77, 255}));
+    std::string truncated = tools::ember::EncodeTga(kPicture.data(), 3, 2, 32, false);
+    truncated.pop_back();
+    EXPECT_FALSE(Decode(truncated).ok);
+}
+
+// One DXT colour block: end points and 2-bit indices, pixel 0 in the low bits.
+std::vector<uint8_t> ColorBlock(uint16_t c0, uint16_t c1, uint32_t indices)
+{
+    return {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8), uint8_t(indices), uint8_t(indices >> 8),
+            uint8_t(indices >> 16), uint8_t(indices >> 24)};
+}
+
+TEST(EmberBitmapDecode, DdsBlocks)
+{
+    // DXT1 with equal end points: index 3 is transparent.
+    const Decoded dxt1 = Decode(tools::ember::EncodeDdsBlocks("DXT1", 4, 4, ColorBlock(0xF800, 0xF800, 0xC0)));
+    ASSERT_TRUE(dxt1.ok);
+    EXPECT_EQ(dxt1.rgba[0], 248);
+    EXPECT_EQ(dxt1.rgba[3], 255);
+    EXPECT_EQ(dxt1.rgba[3 * 4 + 3], 0);
+    // Four-colour mode: the thirds between the end points.
+    const Decoded four = Decode(tools::ember::EncodeDdsBlocks("DXT1", 4, 4, ColorBlock(0xF800, 0x001F, 0xE4)));
+    ASSERT_TRUE(four.ok);
+    EXPECT_EQ(four.rgba[1 * 4 + 2], 248); // index 1: blue end point
+    EXPECT_EQ(four.rgba[2 * 4 + 0], (2 * 248 + 0 + 1) / 3);
+    EXPECT_EQ(four.rgba[2 * 4 + 3], 255);
+
+    // DXT2: explicit alpha 8 (-> 0x88 = 136) and premultiplied colour undone.
+    std::vector<uint8_t> dxt2(8, 0x88);
+    const auto grey = ColorBlock(0x8410, 0x8410, 0); // 128, 128, 128
+    dxt2.insert(dxt2.end(), grey.begin(), grey.end());
+    const Decoded premultiplied = Decode(tools::ember::EncodeDdsBlocks("DXT2", 4, 4, dxt2));
+    ASSERT_TRUE(premultiplied.ok);
+    EXPECT_EQ(premultiplied.rgba[3], 136);
+    EXPECT_EQ(premultiplied.rgba[0], 128 * 256 / 136);
+    // DXT4 with alpha end point 128 exactly: 128 * 256 / 128 is limited to 255.
+    std::vector<uint8_t> dxt4 = {128, 128, 0, 0, 0, 0, 0, 0};
+    dxt4.insert(dxt4.end(), grey.begin(), grey.end());
+    const Decoded saturated = Decode(tools::ember::EncodeDdsBlocks("DXT4", 4, 4, dxt4));
+    ASSERT_TRUE(saturated.ok);
+    EXPECT_EQ(saturated.rgba[3], 128);
+    EXPECT_EQ(saturated.rgba[0], 255); // 128 * 256 / 128 = 256, limited
+
+    // DXT5 interpolated alpha: a0 = 255, a1 = 0, index 2 = (6 * 255 + 0) / 7.
+    std::vector<uint8_t> dxt5 = {255, 0, 2, 0, 0, 0, 0, 0};
+    dxt5.insert(dxt5.end(), grey.begin(), grey.end());
+    const Decoded interpolated = Decode(tools::ember::EncodeDdsBlocks("DXT5", 4, 4, dxt5));
+    ASSERT_TRUE(interpolated.ok);
+    EXPECT_EQ(interpolated.rgba[3], 6 * 255 / 7);
+    EXPECT_EQ(interpolated.rgba[4 + 3], 255);
+    EXPECT_EQ(interpolated.rgba[0], 128);
+
+    EXPECT_FALSE(Decode(tools::ember::EncodeDdsBlocks("DXT9", 4, 4, dxt5)).ok);
+    EXPECT_FALSE(Decode(tools::ember::EncodeDdsBlocks("DXT5", 8, 8, dxt5)).ok); // data too short
+
+    const Decoded argb = Decode(tools::ember::EncodeDdsArgb(kPicture.data(), 3, 2));
+    ASSERT_TRUE(argb.ok);
+    EXPECT_EQ(argb.rgba, kPicture);
+}
+
+TEST(EmberBitmapDecode, PsdModes)
+{
+    struct Case {
+        const char* name;
+        uint32_t mode, channels;
+        std::vector<uint8_t> planes;
+        std::vector<uint8_t> palette;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"grey", 1, 1, {10, 200}, {}, {10, 10, 10, 255, 200, 200, 200, 255}},
+        {"indexed", 2, 1, {1, 0}, {1, 2, 3, 4, 5, 6}, {2, 4, 6, 255, 1, 3, 5, 255}},
+        {"rgb", 3, 3, {1, 2, 3, 4, 5, 6}, {}, {1, 3, 5, 255, 2, 4, 6, 255}},
+        {"rgba and extra", 3, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 9}, {}, {1, 3, 5, 7, 2, 4, 6, 8}},
+        {"cmyk", 4, 4, {255, 0, 255, 0, 255, 0, 255, 255}, {}, {254, 254, 254, 255, 0, 0, 0, 255}},
+        {"cmyk alpha", 4, 5, {255, 0, 255, 0, 255, 0, 255, 255, 9, 8}, {}, {254, 254, 254, 9, 0, 0, 0, 8}},
+    };
+    for (const Case& c : cases)
+        for (bool rle : {false, true}) {
+            const Decoded d = Decode(tools::ember::EncodePsd(c.mode, c.channels, 2, 1, c.planes, rle, c.palette));
+            ASSERT_TRUE(d.ok) << c.name << rle;
+            EXPECT_EQ(d.rgba, c.expected) << c.name << rle;
+        }
+    // A palette index past the entries and an unsupported mode fail.
+    EXPECT_FALSE(Decode(tools::ember::EncodePsd(2, 1, 2, 1, {2, 0}, false, {1, 2, 3, 4, 5, 6})).ok);
+    EXPECT_FALSE(Decode(tools::ember::EncodePsd(9, 1, 2, 1, {2, 0}, false)).ok);
+    // A run longer than the plane's data.
+    std::string cut = tools::ember::EncodePsd(3, 3, 2, 1, {1, 2, 3, 4, 5, 6}, true);
+    cut.resize(cut.size() - 3);
+    EXPECT_FALSE(Decode(cut).ok);
+}
+
+TEST(EmberBitmapDecode, JpegAndPng)
+{
+    std::vector<uint8_t> rgb(16 * 8 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 7);
+    const Decoded jpeg = Decode(tools::images::EncodeJpeg(rgb.data(), 16, 8, 3, 90));
+    ASSERT_TRUE(jpeg.ok);
+    EXPECT_EQ(jpeg.width, 16u);
+    for (std::size_t i = 3; i < jpeg.rgba.size(); i += 4)
+        ASSERT_EQ(jpeg.rgba[i], 255);
+    const Decoded greyJpeg = Decode(tools::images::EncodeJpeg(rgb.data(), 8, 8, 1, 90));
+    ASSERT_TRUE(greyJpeg.ok);
+    EXPECT_EQ(greyJpeg.rgba[0], greyJpeg.rgba[1]);
+
+    EXPECT_EQ(Decode(tools::images::EncodePng(kPicture.data(), 3, 2, 4)).rgba, kPicture);
+    const uint8_t greyAlpha[4] = {9, 100, 50, 0};
+    EXPECT_EQ(Decode(tools::images::EncodePng(greyAlpha, 2, 1, 2)).rgba, Pixels({9, 9, 9, 100, 50, 50, 50, 0}));
+    const uint8_t grey[2] = {9, 50};
+    EXPECT_EQ(Decode(tools::images::EncodePng(grey, 2, 1, 1)).rgba, Pixels({9, 9, 9, 255, 50, 50, 50, 255}));
+    std::string broken = tools::images::EncodePng(kPicture.data(), 3, 2, 4);
+    broken.resize(broken.size() / 2);
+    EXPECT_FALSE(Decode(broken).ok);
+}
+
+// A JP2 file of three 8-bit components, made by the library's encoder.
+std::string EncodeJp2(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height)
+{
+    opj_image_cmptparm_t parameters[3];
+    std::memset(parameters, 0, sizeof(parameters));
+    for (auto& p : parameters) {
+        p.dx = p.dy = 1;
+        p.w = width;
+        p.h = height;
+        p.prec = 8;
+        p.sgnd = 0;
+    }
+    opj_image_t* image = opj_image_create(3, parameters, OPJ_CLRSPC_SRGB);
+    image->x1 = width;
+    image->y1 = height;
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t i = 0; i < width * height; ++i)
+            image->comps[c].data[i] = rgb[i * 3 + c];
+    opj_cparameters_t settings;
+    opj_set_default_encoder_parameters(&settings);
+    settings.tcp_numlayers = 1;
+    settings.tcp_rates[0] = 0; // lossless
+    settings.cp_disto_alloc = 1;
+    settings.numresolution = 2;
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_setup_encoder(codec, &settings, image);
+    struct Sink {
+        std::string bytes;
+        std::size_t position = 0;
+    } sink;
+    opj_stream_t* stream = opj_stream_default_create(OPJ_FALSE);
+    opj_stream_set_user_data(stream, &sink, nullptr);
+    opj_stream_set_write_function(stream, [](void* data, OPJ_SIZE_T count, void* user) -> OPJ_SIZE_T {
+        auto* s = static_cast<Sink*>(user);
+        if (s->bytes.size() < s->position + count)
+            s->bytes.resize(s->position + count);
+        std::memcpy(&s->bytes[s->position], data, count);
+        s->position += count;
+        return count;
+    });
+    opj_stream_set_skip_function(stream, [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
+        static_cast<Sink*>(user)->position += static_cast<std::size_t>(count);
+        return count;
+    });
+    opj_stream_set_seek_function(stream, [](OPJ_OFF_T at, void* user) -> OPJ_BOOL {
+        static_cast<Sink*>(user)->position = static_cast<std::size_t>(at);
+        return OPJ_TRUE;
+    });
+    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                    opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return ok ? sink.bytes : std::string();
+}
+
+TEST(EmberBitmapDecode, Jpeg2000)
+{
+    std::vector<uint8_t> rgb(8 * 4 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 11);
+    const std::string jp2 = EncodeJp2(rgb, 8, 4);
+    ASSERT_FALSE(jp2.empty());
+    EXPECT_EQ(Detect(jp2), FormatJpeg2000);
+    const Decoded d = Decode(jp2);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.width, 8u);
+    for (std::size_t i = 0; i < 8 * 4; ++i) {
+        ASSERT_EQ(d.rgba[i * 4], rgb[i * 3]) << i;
+        ASSERT_EQ(d.rgba[i * 4 + 2], rgb[i * 3 + 2]) << i;
+        ASSERT_EQ(d.rgba[i * 4 + 3], 255);
+    }
+    std::string cut = jp2.substr(0, jp2.size() / 2);
+    EXPECT_FALSE(Decode(cut).ok);
+}
+
+TEST(EmberBitmapDecode, SizesBeyondTheLimitsAreRefused)
+{
+    // A TGA that claims 32767 x 32767 pixels with a few bytes of data.
+    EXPECT_FALSE(Decode(Tga({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 32, 0}, {0xFF, 1, 2, 3, 4})).ok);
+    EXPECT_FALSE(Decode(tools::ember::EncodeDdsBlocks("DXT1", 40000, 4, std::vector<uint8_t>(8, 0))).ok);
+    DecodedImage image;
+    EXPECT_FALSE(image.Allocate(32769, 1));
+    EXPECT_FALSE(image.Allocate(32768, 32768));
+    EXPECT_TRUE(image.Allocate(100, 60));
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// make_ember_seeds <seeds folder>
+// Writes the starting inputs of the particle fuzz targets (small effect files
+// and one image of each kind, prefixed by the byte that picks its decoder).
+// The outputs are kept in the repository; run again when a format changes.
+#include "tools/ember/SampleEffects.h"
+#include "tools/images/ImageWriters.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+void Put(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_ember_seeds <seeds folder>\n");
+        return 2;
+    }
+    using namespace tools::ember;
+    const std::filesystem::path root(argv[1]);
+    for (const std::string& name : {std::string("fire"), std::string("swirl")})
+        Put(root / "fuzz_ember_file" / (name + ".ember"), WriteEmber(MakeSampleEffect(name)));
+    EmberDocument bare = MakeSampleEffect("swirl");
+    bare.shapes.clear();
+    bare.version = 0x24000;
+    Put(root / "fuzz_ember_file" / "old_version.ember", WriteEmber(bare));
+
+    std::vector<uint8_t> rgba(4 * 4 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<uint8_t>(i * 13);
+    const std::string images = "fuzz_ember_bitmap";
+    Put(root / images / "png", std::string(1, '\0') + tools::images::EncodePng(rgba.data(), 4, 4, 4));
+    std::vector<uint8_t> rgb(4 * 4 * 3, 90);
+    Put(root / images / "jpeg", std::string(1, '\1') + tools::images::EncodeJpeg(rgb.data(), 4, 4, 3, 80));
+    Put(root / images / "tga_rle", std::string(1, '\3') + EncodeTga(rgba.data(), 4, 4, 32, true));
+    const uint8_t indices[4] = {0, 1, 1, 0};
+    Put(root / images / "tga_mapped",
+        std::string(1, '\3') + EncodeTgaMapped(indices, 2, 2, {255, 0, 0, 0, 0, 255}, true));
+    Put(root / images / "dds_dxt5",
+        std::string(1, '\4') + EncodeDdsBlocks("DXT5", 4, 4, {255, 0, 1, 2, 3, 4, 5, 6, 0, 248, 31, 0, 1, 2, 3, 4}));
+    Put(root / images / "dds_argb", std::string(1, '\4') + EncodeDdsArgb(rgba.data(), 4, 4));
+    std::vector<uint8_t> planes(2 * 2 * 4, 200);
+    Put(root / images / "psd_cmyk_rle", std::string(1, '\5') + EncodePsd(4, 4, 2, 2, planes, true));
+    Put(root / images / "psd_indexed",
+        std::string(1, '\5') + EncodePsd(2, 1, 2, 2, {0, 1, 1, 0}, false, {1, 2, 3, 4, 5, 6}));
+    return 0;
+}
