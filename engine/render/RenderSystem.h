@@ -108,6 +108,9 @@ public:
                                                      const TextureLoadOptions& options) = 0;
     // Sizes (and crops to the game area) an image for a capture of the frame.
     virtual void CaptureBackBuffer(Image& image);
+    // While at least one holder asks for it, every presented frame is kept
+    // so that a window capture during the next frame sees it. Calls pair up.
+    virtual void KeepPresentedFrames(bool keep) { (void)keep; }
     virtual void InitStates();
     virtual void SetDefaultStates();
     virtual void SetMaterial(const Color4& ambient, const Color4& diffuse, const Color4& specular,
