@@ -240,8 +240,8 @@ void SceneLoader::IncludeSection(XMLNodeA* root, const char* sectionName)
 void SceneLoader::ApplyTemplates(XMLNodeA* element, const char* section)
 {
     DepthGuard guard(recursionDepth, Label());
-    const std::string value = AttributeText(element, "template");
-    if (!value.empty()) {
+    const char* value = element->GetAttribute("template");
+    if (value && *value) {
         XMLNodeA* source = FindTemplateSource(section, element, value);
         element->SetAttribute("template", "", true);
         ApplyTemplates(source, section);
@@ -253,6 +253,12 @@ void SceneLoader::ApplyTemplates(XMLNodeA* element, const char* section)
 
 XMLNodeA* SceneLoader::FindTemplateSource(const char* section, XMLNodeA* element, const std::string& value)
 {
+    // One template usually serves many elements: its source is looked up
+    // once per section. The first child of a name stays the first, since
+    // rewriting only appends.
+    const std::string key = std::string(section) + '\n' + value;
+    if (auto it = library->templateSources.find(key); it != library->templateSources.end())
+        return it->second;
     const std::size_t colon = value.find(':');
     if (colon == std::string::npos)
         RaiseFatal(L"Wrong template attribute value '" + ToWide(value) + L"' in node '" +
@@ -269,6 +275,7 @@ XMLNodeA* SceneLoader::FindTemplateSource(const char* section, XMLNodeA* element
     if (!source)
         RaiseFatal(L"Can't find src template node by path: '" + ToWide(name) + L"' in scene '" + ToWide(alias) +
                    L"'!");
+    library->templateSources.emplace(key, source);
     return source;
 }
 
@@ -334,8 +341,9 @@ void SceneLoader::ProcessLayer(XMLNodeA* layer, int32_t& counter, bool own)
         layer->SetAttribute("extra_height", VelkorEngine::IntToString(height).c_str(), true);
         counter = 0;
     }
-    const std::string alias = AttributeText(layer, "scene_player");
-    if (!alias.empty()) {
+    const char* player = layer->GetAttribute("scene_player");
+    if (player && *player) {
+        const std::string alias = player;
         XMLNodeA* included = library->FindInclude(alias);
         if (!included)
             RaiseFatal(L"Loading scene '" + Label() + L"': Cannot find include scene_player with alias '" +

@@ -67,6 +67,8 @@ public:
     // Elements made by copies and merges during this load; bounded so that
     // self-referring content cannot grow without end.
     std::size_t copiedElements = 0;
+    // Template sources found, by section and template value.
+    std::map<std::string, XMLNodeA*> templateSources;
 };
 
 class SceneLoader {

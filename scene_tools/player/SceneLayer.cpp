@@ -115,12 +115,13 @@ SceneLayer::SceneLayer(SceneLayer* parent, const std::string& layerPath, const X
         if (const char* value = element->GetAttribute("camera_ignored"))
             cameraIgnored = std::atoi(value) != 0;
     }
-    if (parentLayer)
-        parentLayer->children.push_back(this);
     hsnap = ReadSnap(element, "hsnap", true);
     vsnap = ReadSnap(element, "vsnap", false);
     childrenHsnap = ReadSnap(element, "children_hsnap", true);
     childrenVsnap = ReadSnap(element, "children_vsnap", false);
+    // Joined to the parent only once nothing can fail any more.
+    if (parentLayer)
+        parentLayer->children.push_back(this);
 }
 
 SceneLayer::~SceneLayer()

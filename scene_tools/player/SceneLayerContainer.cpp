@@ -129,14 +129,21 @@ void SceneLayerContainer::LoadLayerTree(const XMLNodeA* element, SceneLayer* par
     std::string path = parentPath;
     if (depth > 0) {
         path += element->GetName();
-        if (layersByPath.count(path))
+        auto [entry, added] = layersByPath.try_emplace(path, nullptr);
+        if (!added)
             throw VelkorEngine::Error(L"Duplicate layer found '" + ToWide(path) + L"'!");
-        auto layer = std::make_unique<SceneLayer>(parent, path, element, resources, window, counter - base + 1);
+        std::unique_ptr<SceneLayer> layer;
+        try {
+            layer = std::make_unique<SceneLayer>(parent, path, element, resources, window, counter - base + 1);
+        } catch (...) {
+            layersByPath.erase(entry);
+            throw;
+        }
         SceneLayer* made = layer.get();
+        entry->second = made;
         if (!parent)
             topLayers.push_back(made);
         layers.push_back(std::move(layer));
-        layersByPath.emplace(path, made);
         parent = made;
         path += "/";
     }

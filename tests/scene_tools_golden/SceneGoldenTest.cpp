@@ -191,6 +191,23 @@ TEST_F(SceneGolden, SampleSceneFirstFrameMatchesTheReference)
     EXPECT_EQ(goldenimage::CompareWithReference(frame, "sample_scene_first_frame"), "");
 }
 
+TEST_F(SceneGolden, ViewerReportsABrokenSceneAndGoesOn)
+{
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    const std::size_t windows = gui->windows.Size();
+    EXPECT_FALSE(viewer->Show("data\\scenes\\sample\\missing.xml"));
+    EXPECT_EQ(viewer->GetPlayer(), nullptr);
+    EXPECT_EQ(gui->windows.Size(), windows);
+    bool reported = false;
+    for (const LogMessage* message : log->newMessages)
+        reported = reported || (message->kind == 3 && message->text.find(L"Cannot show scene") != std::wstring::npos);
+    EXPECT_TRUE(reported);
+    ASSERT_TRUE(viewer->Show("data\\scenes\\sample\\scene.xml"));
+    EXPECT_TRUE(viewer->Show(""));
+    EXPECT_EQ(viewer->GetPlayer(), nullptr);
+    EXPECT_EQ(gui->windows.Size(), windows);
+}
+
 // The layer-effects scene with its generated pictures and particle file:
 // the eye, the three flashlights, the blur behind the panel (captured from
 // the real device after the first frame) and the fire at fixed times.
