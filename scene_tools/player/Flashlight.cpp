@@ -221,9 +221,15 @@ void Flashlight::Update(bool)
         lightX = cursor.x;
         lightY = cursor.y;
     }
+    RefillTexture();
+}
+
+void Flashlight::RefillTexture()
+{
     VelkorEngine::TextureImage* target = texture ? texture->textureImage.get() : nullptr;
     Image* pixels = target ? target->colorImage.get() : nullptr;
-    if (pixels == nullptr || pixels->Pixels() == nullptr || pixels->byteSize != backImage->byteSize)
+    if (!backImage || !holeImage || pixels == nullptr || pixels->Pixels() == nullptr ||
+        pixels->byteSize != backImage->byteSize)
         return;
     std::memcpy(pixels->Pixels(), backImage->Pixels(), backImage->byteSize);
     StampHole(pixels->Pixels(), pixels->width, pixels->height, *holeImage, lightX, lightY);

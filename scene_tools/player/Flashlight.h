@@ -30,6 +30,12 @@ public:
     Flashlight& operator=(const Flashlight&) = delete;
 
     void Update(bool paused) override;
+    // Makes the pictures, the window and its texture (what the first
+    // visible update does).
+    void Create();
+    // Copies the back picture into the texture, stamps the hole at the light
+    // position and uploads the texture.
+    void RefillTexture();
     // Drops the images and the window; they are made again when the layer
     // shows.
     void Release();
@@ -61,9 +67,6 @@ public:
     float lightX = 0.0f;
     float lightY = 0.0f;
     bool rebuild = false;
-
-private:
-    void Create();
 };
 
 } // namespace SceneTools
