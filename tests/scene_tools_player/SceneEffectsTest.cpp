@@ -20,8 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 #include <vector>
 
