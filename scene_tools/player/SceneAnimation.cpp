@@ -5,8 +5,11 @@
 #include "engine/files/FileBinary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/loader/SceneLoader.h"
+#include "scene_tools/player/SceneGUISubAnimations.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/SceneMotionSubAnimations.h"
 #include "scene_tools/player/ScenePlayerSubAnimation.h"
+#include "scene_tools/player/SceneVisualSubAnimations.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <cstdlib>
@@ -217,13 +220,25 @@ void SceneSubAnimation::ReadStringValue(const char* text, std::string& out) cons
 
 namespace {
 
+template <class Kind>
+SceneSubAnimation* Make(const SceneAnimationContext& context, int32_t kind)
+{
+    return new Kind(context, kind);
+}
+
+// The built-in kinds in slot order.
 std::array<SubAnimationFactory, kSubAnimationKindCount>& Factories()
 {
-    static std::array<SubAnimationFactory, kSubAnimationKindCount> factories = [] {
-        std::array<SubAnimationFactory, kSubAnimationKindCount> made{};
-        made[7] = &ScenePlayerSubAnimation::Make;
-        return made;
-    }();
+    static std::array<SubAnimationFactory, kSubAnimationKindCount> factories{
+        &Make<SceneFadeSubAnimation>,       &Make<SceneModelSubAnimation>,
+        &Make<SceneShaderSubAnimation>,     &Make<SceneMovementSubAnimation>,
+        &Make<SceneRotateSubAnimation>,     &Make<SceneVideoSubAnimation>,
+        &Make<SceneFollowMouseSubAnimation>, &Make<ScenePlayerSubAnimation>,
+        &Make<SceneScaleSubAnimation>,      &Make<SceneWindowSubAnimation>,
+        &Make<SceneButtonSubAnimation>,     &Make<SceneCheckBoxSubAnimation>,
+        &Make<SceneSliderSubAnimation>,     &Make<SceneScrollAreaSubAnimation>,
+        &Make<SceneTextLabelSubAnimation>,  &Make<SceneEditBoxSubAnimation>,
+    };
     return factories;
 }
 

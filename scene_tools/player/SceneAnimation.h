@@ -1,9 +1,9 @@
 #pragma once
 // The scene's animation catalogue and each layer's animation player. An
 // animation is a list of sub-animation elements of sixteen kinds; applying it
-// to a layer hands every element to the layer's slot of that kind. The kinds
-// themselves are registered with SetSubAnimationFactory by the library that
-// builds them; a kind without a factory leaves its slot empty.
+// to a layer hands every element to the layer's slot of that kind. Each slot
+// is made by the kind's factory: the built-in kinds unless
+// SetSubAnimationFactory replaced one (a null factory leaves the slot empty).
 #include <array>
 #include <cstdint>
 #include <map>
@@ -150,7 +150,7 @@ protected:
 };
 
 using SubAnimationFactory = SceneSubAnimation* (*)(const SceneAnimationContext& context, int32_t kind);
-// Registers the maker of one kind (null removes it).
+// Replaces the maker of one kind (null leaves its slot empty).
 void SetSubAnimationFactory(int32_t kind, SubAnimationFactory factory);
 SubAnimationFactory GetSubAnimationFactory(int32_t kind);
 

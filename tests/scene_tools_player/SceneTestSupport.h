@@ -61,15 +61,25 @@ struct SceneServices : spritetest::SpriteServices {
     SceneServices()
     {
         Changes().clear();
+        // The core is tested with the stand-in and the child-scene kind
+        // only; the other kinds have tests of their own.
+        for (int32_t kind = 0; kind < kSubAnimationKindCount; ++kind) {
+            savedFactories[kind] = GetSubAnimationFactory(kind);
+            if (kind != 7)
+                SetSubAnimationFactory(kind, nullptr);
+        }
         SetSubAnimationFactory(0, &RecordingKind::Make);
         timers.frameTime = 0.5f;
         SceneHoverList::Instance().Clear();
     }
     ~SceneServices()
     {
-        SetSubAnimationFactory(0, nullptr);
+        for (int32_t kind = 0; kind < kSubAnimationKindCount; ++kind)
+            SetSubAnimationFactory(kind, savedFactories[kind]);
         SceneHoverList::Instance().Clear();
     }
+
+    SubAnimationFactory savedFactories[kSubAnimationKindCount] = {};
 
     // Writes a data file ("scenes\\room.xml" lands in scenes/room.xml).
     void WriteData(const std::string& path, const std::string& text)

@@ -1,0 +1,239 @@
+// The animations sample of content/ played by the scene player through the
+// real OpenGL device (headless): a frame with a fade, straight and spline
+// movements, a scale, a rotation, window settings, a child scene and widgets
+// running, compared with a reference picture; and the full sample, with the
+// model, material, video, text, edit-box and follow-the-mouse kinds, over the
+// built game data.
+#include "support/GoldenImage.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TimerManager.h"
+#include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "engine/models/ModelManager.h"
+#include "engine/models/SpriteGroup.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem_D3D8.h"
+#include "engine/render/VideoSettings.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/window/Window_WinOS.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "game_tools/sprites/SpriteManager.h"
+#include "platform/window/NativeWindow.h"
+#include "scene_tools/player/ScenePlayer.h"
+#include "scene_tools/viewer/SceneViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace VelkorEngine;
+namespace gfx = platform::gfx;
+
+namespace {
+
+const bool kVideoKept = platform::window::KeepVideoLoaded();
+
+constexpr uint32_t kWidth = 200;
+constexpr uint32_t kHeight = 150;
+
+class NoPointer : public GUIPointerDevice {
+public:
+    bool GetClientPosition(float&, float&) override { return false; }
+    void SetClientPosition(int32_t, int32_t) override {}
+};
+
+class AnimationsGolden : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kVideoKept);
+        DefaultVideoSettings() = VideoSettingsBlock{};
+        log = std::make_unique<MessageManager>(L"golden", L"golden", false, false, L"");
+        MessageManager::instance = log.get();
+        timers = std::make_unique<TimerManager>();
+        TimerManager::instance = timers.get();
+        // The sample data as the content build copies it: "data\..." below
+        // the content folder, or the built data beside the game.
+        files = std::make_unique<FileManager>(FromOsPath(DataRoot()), false);
+        FileManager::instance = files.get();
+        window = std::make_unique<Window_WinOS>(L"Scene", true, kWidth, kHeight, false, 0, 0, 0, 0, 0);
+        Window::instance = window.get();
+        system = std::make_unique<RenderSystem_D3D8>();
+        RenderSystem::instance = system.get();
+        ASSERT_TRUE(system->deviceUsable);
+        system->clearColor = Color4{0.0f, 0.0f, 0.0f, 1.0f};
+        cameras = std::make_unique<CameraManager>();
+        CameraManager::instance = cameras.get();
+        shaders = std::make_unique<ShaderManager>();
+        ShaderManager::instance = shaders.get();
+        models = std::make_unique<ModelManager>();
+        ModelManager::instance = models.get();
+        groups = std::make_unique<SpriteGroupManager>();
+        SpriteGroupManager::instance = groups.get();
+        particles = std::make_unique<ParticleSystemManager>();
+        ParticleSystemManager::instance = particles.get();
+        controls = std::make_unique<Controls>();
+        Controls::instance = controls.get();
+        gui = std::make_unique<GUIManager>(std::make_unique<NoPointer>());
+        GUIManager::instance = gui.get();
+        gui->SetVirtualSize(800.0f, 600.0f);
+        sprites = std::make_unique<GameTools::SpriteManager>();
+        GameTools::SpriteManager::instance = sprites.get();
+    }
+
+    virtual std::string DataRoot() const { return std::string(VELKOR_TEST_SOURCE_DIR) + "/content"; }
+
+    void TearDown() override
+    {
+        viewer.reset();
+        sprites.reset();
+        gui.reset();
+        controls.reset();
+        particles.reset();
+        groups.reset();
+        models.reset();
+        shaders.reset();
+        cameras.reset();
+        system.reset();
+        window.reset();
+        files.reset();
+        timers.reset();
+        log.reset();
+        DefaultVideoSettings() = VideoSettingsBlock{};
+    }
+
+    goldenimage::Picture Draw()
+    {
+        sprites->Update();
+        gui->Refresh();
+        models->Update();
+        models->Render();
+        gfx::FrameCapture capture;
+        EXPECT_EQ(system->GetDevice()->ReadBackBuffer(capture), gfx::Result::Ok);
+        system->SwapBuffers();
+        goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
+        const size_t row = size_t(capture.width) * 4;
+        for (uint32_t y = 0; y < capture.height; ++y)
+            std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
+        return picture;
+    }
+
+    testing::AssertionResult NothingWorseThanWarnings()
+    {
+        for (const LogMessage* message : log->newMessages)
+            if (message->kind >= 3)
+                return testing::AssertionFailure() << "logged: " << WideToUtf8(message->text);
+        return testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<MessageManager> log;
+    std::unique_ptr<TimerManager> timers;
+    std::unique_ptr<FileManager> files;
+    std::unique_ptr<Window_WinOS> window;
+    std::unique_ptr<RenderSystem_D3D8> system;
+    std::unique_ptr<CameraManager> cameras;
+    std::unique_ptr<ShaderManager> shaders;
+    std::unique_ptr<ModelManager> models;
+    std::unique_ptr<SpriteGroupManager> groups;
+    std::unique_ptr<ParticleSystemManager> particles;
+    std::unique_ptr<Controls> controls;
+    std::unique_ptr<GUIManager> gui;
+    std::unique_ptr<GameTools::SpriteManager> sprites;
+    std::unique_ptr<SceneTools::SceneViewer> viewer;
+};
+
+SceneTools::SceneSubAnimation& Slot(SceneTools::ScenePlayer& player, const std::string& path, int32_t kind)
+{
+    SceneTools::SceneLayer* layer = player.FindLayer(path);
+    EXPECT_NE(layer, nullptr) << path;
+    return *layer->animation->slots[kind];
+}
+
+TEST_F(AnimationsGolden, FrameWithSeveralKindsRunningMatchesTheReference)
+{
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    ASSERT_TRUE(viewer->Show("data\\scenes\\animations\\motion\\motion.xml"));
+    SceneTools::ScenePlayer* player = viewer->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    // Ten frames of 0.1 s: one second of every animation.
+    timers->frameTime = 0.1f;
+    for (int i = 0; i < 10; ++i)
+        viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
+
+    const struct {
+        const char* path;
+        int32_t kind;
+    } running[] = {
+        {"stage/fader", 0}, {"stage/mover", 3}, {"stage/glider", 3}, {"stage/grower", 8}, {"stage/turner", 4},
+        {"stage/drawer", 7}, {"stage/push", 10}, {"stage/tick", 11}, {"stage/volume", 12},
+    };
+    for (const auto& row : running)
+        EXPECT_TRUE(Slot(*player, row.path, row.kind).IsPlaying()) << row.path;
+    // The animations start on "_init" in the first frame, before the layer
+    // clocks move: one second has passed. Two thirds of the fade's turn:
+    EXPECT_NEAR(player->FindLayer("stage/fader")->sprite->GetAlpha(), 1.0f - 0.8f / 1.5f, 0.01f);
+    // 120 units per second from x 140; 90 degrees per second.
+    EXPECT_NEAR(player->FindLayer("stage/mover")->sprite->GetPosition().x, 260.0f, 0.5f);
+    EXPECT_NEAR(player->FindLayer("stage/turner")->sprite->angle, 90.0f, 0.5f);
+    EXPECT_TRUE(player->FindLayer("stage/mirror")->sprite->mirroredLeftRight);
+    ASSERT_EQ(player->childScenes.size(), 1u);
+    EXPECT_EQ(player->childScenes[0].layerPath, "stage/drawer");
+
+    const goldenimage::Picture frame = Draw();
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    EXPECT_EQ(goldenimage::CompareWithReference(frame, "animations_motion_frame"), "");
+}
+
+// The full sample over the game data the content build made.
+class AnimationsSample : public AnimationsGolden {
+protected:
+    std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
+};
+
+TEST_F(AnimationsSample, EveryKindPlaysInTheFullSample)
+{
+    if (!files->FileExists("data\\scenes\\animations\\walker.mdl"))
+        GTEST_SKIP() << "the game data has not been built (target content)";
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    ASSERT_TRUE(viewer->Show("data\\scenes\\animations\\scene.xml"));
+    SceneTools::ScenePlayer* player = viewer->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    timers->frameTime = 0.1f;
+    try {
+        viewer->Update();
+    } catch (const VelkorEngine::Error& error) {
+        FAIL() << WideToUtf8(error.message);
+    }
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    const struct {
+        const char* path;
+        int32_t kind;
+    } running[] = {
+        {"stage/fader", 0}, {"extras/walker", 1}, {"extras/flame", 2}, {"stage/mover", 3}, {"stage/turner", 4},
+        {"extras/clip", 5}, {"extras/follower", 6}, {"stage/drawer", 7}, {"stage/grower", 8},
+        {"stage/mirror", 9}, {"stage/push", 10}, {"stage/tick", 11}, {"stage/volume", 12},
+        {"extras/caption", 14},
+    };
+    for (const auto& row : running)
+        EXPECT_TRUE(Slot(*player, row.path, row.kind).IsPlaying()) << row.path;
+    // The edit box was set up from its layer element.
+    EXPECT_FALSE(Slot(*player, "extras/name_box", 15).notSetUp);
+    for (int i = 0; i < 30; ++i)
+        viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    // The caption was typed in within two seconds; the rest go on.
+    EXPECT_FALSE(Slot(*player, "extras/caption", 14).IsPlaying());
+    EXPECT_TRUE(Slot(*player, "extras/walker", 1).IsPlaying());
+    EXPECT_TRUE(Slot(*player, "extras/flame", 2).IsPlaying());
+}
+
+} // namespace
