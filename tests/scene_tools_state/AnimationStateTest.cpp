@@ -83,31 +83,41 @@ TEST(AnimationStateTest, EveryKindRoundTripsAndResumes)
         {"rotate", "<rotate angle='0 3' speed='1' loop='1' pivot='2 3'/>", "image", 2},
         {"model copy", "<model model='walker' frames='0 -1' speed='5' loop='1' count='3'/>", "image", 3},
         {"shader", "<shader shader='flame' frames='0 -1' speed='3' loop='1'/>", "image", 2},
-        {"follow mouse", "<follow_mouse/>", "image", 1},
+        {"follow mouse picked", "<follow_mouse state='pick'/>", "image", 1},
+        {"follow mouse dropped", "<follow_mouse state='drop'/>", "image", 1},
         {"typing label", "<text_label text=\"'Typing text'\" typing_time='4'/>", "label", 2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string scene = std::string("<scene><layers>") + kLayers + "</layers><animations><go>" +
                                   row.animation + "</go></animations></scene>";
-        StateScene a;
-        a.Load(scene);
-        a.Play("go", row.layer);
-        a.Frame(0.0f);
-        for (int i = 0; i < row.frames; ++i)
-            a.Frame(0.3f);
-        const std::string saved = a.Save("a.state");
-
+        // The services are process-wide: one scene at a time. The first
+        // scene is saved, then runs two more frames as the reference.
+        std::string saved;
+        std::string savedAfter;
+        std::vector<StateScene::Look> looks;
+        {
+            StateScene a;
+            a.Load(scene);
+            a.Play("go", row.layer);
+            a.Frame(0.0f);
+            for (int i = 0; i < row.frames; ++i)
+                a.Frame(0.3f);
+            saved = a.Save("a.state");
+            for (int i = 0; i < 2; ++i) {
+                a.Frame(0.3f);
+                looks.push_back(a.Seen(row.layer));
+            }
+            savedAfter = a.Save("a2.state");
+        }
         StateScene b;
         b.Load(scene);
-        b.Restore(a.File("a.state"));
+        WriteBytes(b.File("a.state"), saved);
+        b.Restore(b.File("a.state"));
         EXPECT_EQ(b.Save("b.state"), saved);
-
-        // Both go on alike.
-        for (int i = 0; i < 2; ++i) {
-            a.Frame(0.3f);
+        // It goes on as the first one did.
+        for (const auto& seenA : looks) {
             b.Frame(0.3f);
-            const auto seenA = a.Seen(row.layer);
             const auto seenB = b.Seen(row.layer);
             EXPECT_NEAR(seenA.position.x, seenB.position.x, 1e-4f);
             EXPECT_NEAR(seenA.position.y, seenB.position.y, 1e-4f);
@@ -116,7 +126,7 @@ TEST(AnimationStateTest, EveryKindRoundTripsAndResumes)
             EXPECT_NEAR(seenA.scale.y, seenB.scale.y, 1e-4f);
             EXPECT_NEAR(seenA.angle, seenB.angle, 1e-4f);
         }
-        EXPECT_EQ(a.Save("a2.state"), b.Save("b2.state"));
+        EXPECT_EQ(b.Save("b2.state"), savedAfter);
     }
 }
 
@@ -125,6 +135,8 @@ TEST(AnimationStateTest, HalfDoneStraightMovementKeepsFramePairAndBlend)
     const std::string scene = "<scene><layers><image size='10 10'/></layers><animations><go><movement speed='10' "
                               "loop='0'><points><p>0 0</p><p>10 0</p><p>30 0</p></points></movement></go>"
                               "</animations></scene>";
+    std::string saved;
+    {
     StateScene a;
     a.Load(scene);
     a.Play("go", "image");
@@ -132,10 +144,12 @@ TEST(AnimationStateTest, HalfDoneStraightMovementKeepsFramePairAndBlend)
     a.Frame(0.5f);
     a.Frame(0.5f); // 10 units along: the start of the second segment
     a.Frame(0.5f); // 15 units: halfway on the second segment
-    a.Save("a.state");
+    saved = a.Save("a.state");
+    }
     StateScene b;
     b.Load(scene);
-    b.Restore(a.File("a.state"));
+    WriteBytes(b.File("a.state"), saved);
+    b.Restore(b.File("a.state"));
     const auto& movement = static_cast<SceneMovementSubAnimation&>(b.Slot("image", Movement));
     ASSERT_NE(movement.walk.control, nullptr);
     EXPECT_EQ(movement.walk.control->frameA, 1u);
@@ -202,19 +216,23 @@ TEST(AnimationStateTest, LabelTextKeptOnlyWhenAsked)
         const std::string scene = std::string("<scene><layers><label type='text_label' size='200 20' font='f' "
                                               "text=\"'Ho'\" store_text_in_state='") +
                                   row.store + "'/></layers></scene>";
+        std::string bytes;
+        {
         StateScene a;
         a.Load(scene);
         auto* label = dynamic_cast<VelkorEngine::GUITextLabel*>(a.Window("label"));
         ASSERT_NE(label, nullptr);
         label->SetText(L"Changed");
-        const std::string bytes = a.Save("a.state");
+        bytes = a.Save("a.state");
+        }
         // With the flag the text travels as u32 length and UTF-16 units.
         const std::string units = std::string("C\0h\0a\0n\0g\0e\0d\0\0\0", 16);
         EXPECT_EQ(bytes.find(U32(7) + units) != std::string::npos, row.store[0] == '1');
 
         StateScene b;
         b.Load(scene);
-        b.Restore(a.File("a.state"));
+        WriteBytes(b.File("a.state"), bytes);
+        b.Restore(b.File("a.state"));
         EXPECT_EQ(dynamic_cast<VelkorEngine::GUITextLabel*>(b.Window("label"))->GetText(), row.shown);
     }
 }

@@ -107,8 +107,11 @@ TEST(CameraAnimationTest, SavedRecordByteForByteAndResumed)
     SceneCameraAnimation animation(s.keeper.get(), &s.camera, 10.0f);
     animation.SetModel("path");
     animation.SetState("loop");
-    for (int i = 0; i < 3; ++i)
-        animation.Advance();
+    // Each frame runs the control and the model (which runs it too): 2
+    // frames of 0.1 s at 10 frames per second are 4 frames.
+    animation.Advance();
+    animation.Advance();
+    ASSERT_NEAR(animation.GetAnimationControl()->position, 4.0f, 1e-4f);
     const VelkorEngine::AnimationControl& control = *animation.GetAnimationControl();
     VelkorTools::CameraAnimationFile expected;
     expected.control = VelkorTools::CameraAnimationControl{control.speed,     control.position, control.looping,

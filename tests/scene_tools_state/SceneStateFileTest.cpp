@@ -30,7 +30,7 @@ struct StateFiles : ::testing::Test {
 
 TEST_F(StateFiles, LayerlessSceneByteForByte)
 {
-    s.WriteData("scenes\\empty.xml", "<empty><layers/></empty>");
+    s.WriteData("scenes\\empty.xml", "<empty><layers/><maps/></empty>");
     SceneVariableManager shared;
     const struct {
         const char* name;
@@ -68,7 +68,7 @@ TEST_F(StateFiles, LayerlessSceneByteForByte)
 TEST_F(StateFiles, DamagedFilesFailWithALoggedErrorAndStayInPlace)
 {
     s.WriteData("scenes\\room.xml", "<room><layers>" + Box("a", 0, 0, 10, 10) + Box("b", 5, 5, 10, 10) +
-                                        "</layers></room>");
+                                        "</layers><maps/></room>");
     SceneVariableManager shared;
     auto player = s.Player("scenes\\room.xml", &shared);
     player->Start();
@@ -84,8 +84,8 @@ TEST_F(StateFiles, DamagedFilesFailWithALoggedErrorAndStayInPlace)
         std::string bytes;
         const wchar_t* error;
     } rows[] = {
-        {"cut in the layers", good.substr(0, 40), L"Incorrect"},
-        {"cut at the end", good.substr(0, good.size() - 2), L"Incorrect"},
+        {"cut in the layers", good.substr(0, 40), L"Failed to read"},
+        {"cut at the end", good.substr(0, good.size() - 2), L"Failed to read"},
         {"other version", good.substr(0, 9) + U32(113) + good.substr(13), L"format version (113)"},
         {"other magic", good.substr(0, 4) + "SCSTX" + good.substr(9), L"Incorrect"},
         // The timer count claims more records than there are bytes.
@@ -101,7 +101,7 @@ TEST_F(StateFiles, DamagedFilesFailWithALoggedErrorAndStayInPlace)
             bytes.replace(good.size() - (4 + 4 + 4 + 1 + 4 + 4), 4, U32(0x0FFFFFFFu));
         }
         // A size that matches the cut file, so that the body is what fails.
-        if (bytes.size() >= 4 && row.error == std::wstring(L"Incorrect") && bytes.substr(4, 5) == "SCSTF")
+        if (row.name[0] == 'c')
             bytes.replace(0, 4, U32(static_cast<uint32_t>(bytes.size())));
         WriteBytes(File("bad.state"), bytes);
         s.log.Clear();
@@ -116,8 +116,8 @@ TEST_F(StateFiles, DamagedFilesFailWithALoggedErrorAndStayInPlace)
 
 TEST_F(StateFiles, WrongSceneNameIsLoggedAndTheRestIsRead)
 {
-    s.WriteData("scenes\\room.xml", "<room><layers>" + Box("a", 0, 0, 10, 10) + "</layers></room>");
-    s.WriteData("scenes\\hall.xml", "<hall><layers>" + Box("a", 0, 0, 10, 10) + "</layers></hall>");
+    s.WriteData("scenes\\room.xml", "<room><layers>" + Box("a", 0, 0, 10, 10) + "</layers><maps/></room>");
+    s.WriteData("scenes\\hall.xml", "<hall><layers>" + Box("a", 0, 0, 10, 10) + "</layers><maps/></hall>");
     auto room = s.Player("scenes\\room.xml");
     room->Start();
     room->Update();
@@ -133,7 +133,7 @@ TEST_F(StateFiles, WrongSceneNameIsLoggedAndTheRestIsRead)
 
 TEST_F(StateFiles, FailedSaveKeepsTheOldFile)
 {
-    s.WriteData("scenes\\empty.xml", "<empty><layers/></empty>");
+    s.WriteData("scenes\\empty.xml", "<empty><layers/><maps/></empty>");
     auto player = s.Player("scenes\\empty.xml");
     const std::string good = Save(*player, "keep.state");
     std::unique_ptr<SceneState> state(player->CreateState());
