@@ -265,3 +265,36 @@ TEST(AnimationStateTest, DamagedPointCountIsAFileError)
 }
 
 } // namespace
+
+namespace {
+
+// A path of fewer than two points has no segment: no control is made for
+// it, and the layer keeps running.
+TEST(AnimationStateTest, RestoredPathOfOnePointMakesNoControl)
+{
+    StateScene s;
+    s.Load("<scene><layers><image size='10 10'/></layers></scene>");
+    for (int32_t kind : {Movement, Scale}) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<SceneSubAnimationState> state(s.Slot("image", kind).CreateState(kind));
+        state->notSetUp = false;
+        state->playing = true;
+        ScenePointWalkRecord& walk = kind == Movement ? static_cast<SceneMovementSubAnimationState&>(*state).walk
+                                                      : static_cast<SceneScaleSubAnimationState&>(*state).walk;
+        walk.points = {Vector2{4.0f, 2.0f}};
+        walk.range.last = 5;
+        walk.fromIndex = 3;
+        walk.toIndex = 4;
+        s.Slot("image", kind).LoadState(*state);
+        const PointWalk& live = kind == Movement ? static_cast<SceneMovementSubAnimation&>(s.Slot("image", kind)).walk
+                                                 : static_cast<SceneScaleSubAnimation&>(s.Slot("image", kind)).walk;
+        EXPECT_EQ(live.control, nullptr);
+        EXPECT_EQ(live.fromIndex, 0);
+        EXPECT_EQ(live.toIndex, 0);
+        s.Frame(0.1f);
+        EXPECT_FALSE(s.Playing("image", kind));
+    }
+    EXPECT_NEAR(s.Position("image").x, 4.0f, 1e-4f);
+}
+
+} // namespace
