@@ -9,7 +9,7 @@
 #include "game_framework/GameBase.h"
 #include "game_framework/SingleRunningCopy.h"
 #include "game_tools/registry/RegistryValues.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <clocale>
 #include <exception>

@@ -3,7 +3,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 namespace GameFramework {
 

@@ -2,7 +2,7 @@
 // The level description "data\levels\levels.xml", read once at start-up and
 // kept as stages, each with its levels, in the order of the file. The game
 // derives its level manager to read its own attributes and make the records.
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstdint>
 #include <memory>

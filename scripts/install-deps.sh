@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # platform layer
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth x11-apps netpbm
+  libsdl2-dev libx11-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth x11-apps netpbm
   # images and textures
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libsnappy-dev libopenjp2-7-dev
   # sound and video

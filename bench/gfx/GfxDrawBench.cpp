@@ -2,13 +2,17 @@
 // through the drawing device and through bare OpenGL calls (the floor), each
 // frame read back so the driver's drawing is counted. Two scenes: a texture
 // change on every quad (each sprite its own picture) and one texture for all.
-// At the end the device's time is given as a ratio of the faster bare form
-// (goal: at most 1.2 times).
+// At the end the device's time is given as a ratio of the faster bare form:
+// the calling thread's processor time (the verdict, goal at most 1.05) and
+// wall time (goal at most 1.1). Before anything is timed both paths must
+// draw the same, lit picture.
 //
 // Runs headless: the program selects SDL's offscreen video driver itself.
 #include "platform/gfx/GlBaseline.h"
 #include "platform/gfx/GlDevice.h"
 #include "platform/window/NativeWindow.h"
+
+#include "support/PairTimer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -225,6 +229,31 @@ void BareQuads(benchmark::State& state, uint32_t run, BaselineMode mode)
         }
 }
 
+// The device and the bare client-array loop in turn in every iteration (the
+// order alternating), so both see the same machine: `ratio_cpu` (calling thread, the verdict) and
+// `ratio_wall`.
+void Interleaved(benchmark::State& state, uint32_t run)
+{
+    Bench& b = Shared();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    const std::vector<BaselineQuad> quads = SceneQuads(run);
+    const std::vector<DeviceVertex> vertices = Bench::DeviceVertices(quads);
+    BenchSupport::Sample device, bare;
+    bool ok = true;
+    uint64_t round = 0;
+    for (auto _ : state)
+        BenchSupport::TimeInTurn(
+            device, bare, [&] { ok = b.DeviceFrame(quads, vertices) && ok; },
+            [&] { ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok; },
+            round++);
+    if (!ok)
+        state.SkipWithError("a frame failed");
+    BenchSupport::ReportRatio(state, device, bare);
+}
+
 // The fixed part of every frame above: a clear and the read-back.
 void BareClearAndReadBack(benchmark::State& state)
 {
@@ -252,6 +281,17 @@ bool SamePicture(uint32_t run, std::string& why)
         return false;
     }
     const FrameCapture fromDevice = b.frame;
+    size_t lit = 0;
+    for (size_t i = 0; i < fromDevice.rgba.size(); i += 4)
+        lit += (fromDevice.rgba[i] != ((kClearColor >> 16) & 0xFF) || fromDevice.rgba[i + 1] != ((kClearColor >> 8) & 0xFF) ||
+                fromDevice.rgba[i + 2] != (kClearColor & 0xFF))
+                   ? 1
+                   : 0; // differs from the clear colour
+
+    if (lit < fromDevice.rgba.size() / 4 / 10) {
+        why = "the device's frame is not lit: nothing was drawn";
+        return false;
+    }
     for (BaselineMode mode : {BaselineMode::Immediate, BaselineMode::ClientArrays}) {
         FrameCapture bare;
         if (!b.baseline->DrawFrame(quads, kClearColor, mode, bare) || bare.rgba.size() != fromDevice.rgba.size()) {
@@ -342,6 +382,9 @@ int main(int argc, char** argv)
             ->Apply(Configure);
         benchmark::RegisterBenchmark(("BareArrays" + suffix).c_str(), BareQuads, run, BaselineMode::ClientArrays)
             ->Apply(Configure);
+        benchmark::RegisterBenchmark(("Interleaved" + suffix).c_str(), Interleaved, run)
+            ->Apply(Configure)
+            ->Iterations(10); // an even count, so each side runs first equally often
     }
     benchmark::RegisterBenchmark("BareClearAndReadBack", BareClearAndReadBack)
         ->Apply(Configure);
@@ -382,12 +425,12 @@ int main(int argc, char** argv)
         if (device.real <= 0 || immediate.real <= 0 || arrays.real <= 0)
             continue;
         const auto& floor = immediate.real < arrays.real ? immediate : arrays;
-        std::printf("%s: device / bare GL = %.2f (goal at most 1.20)", scene.name, device.real / floor.real);
+        std::printf("%s: device / bare GL wall time = %.2f (goal at most 1.10)", scene.name, device.real / floor.real);
         if (fixed > 0 && floor.real > fixed)
             std::printf(", drawing only (without clear and read-back) %.2f",
                         (device.real - fixed) / (floor.real - fixed));
         if (floor.cpu > 0)
-            std::printf(", calling thread's processor time %.2f", device.cpu / floor.cpu);
+            std::printf(", calling thread's processor time %.2f (goal at most 1.05)", device.cpu / floor.cpu);
         std::printf("\n");
     }
     benchmark::Shutdown();

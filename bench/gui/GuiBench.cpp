@@ -41,6 +41,12 @@ void BM_RichTextLayoutAndQuads(benchmark::State& state)
     label->SetText(RichText(2000));
     label->Refresh();
     const std::size_t characters = label->characters.size();
+    // The text must lay out into drawn characters before any time counts.
+    label->UpdateQuads();
+    if (characters < 1000 || label->characterModels.empty()) {
+        state.SkipWithError("the text made no characters to draw");
+        return;
+    }
     for (auto _ : state) {
         label->layoutPending = true;
         label->fitScale = 1.0f;

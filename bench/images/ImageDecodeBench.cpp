@@ -47,10 +47,19 @@ const std::vector<uint8_t>& PngBytes()
 void EngineJpeg(benchmark::State& state)
 {
     auto file = FileBinary::FromMemory(L"bench.jpg", JpegBytes().data(), JpegBytes().size());
+    {
+        // The picture must decode whole before any time counts.
+        Image image;
+        if (!ReadJPEG(*file, image, true) || image.width != kSide || image.height != kSide) {
+            state.SkipWithError("the picture did not decode");
+            return;
+        }
+    }
     for (auto _ : state) {
         file->Seek(0, 0);
         Image image;
-        benchmark::DoNotOptimize(ReadJPEG(*file, image, true));
+        if (!ReadJPEG(*file, image, true))
+            state.SkipWithError("the picture did not decode");
     }
 }
 
@@ -78,10 +87,19 @@ void BareJpeg(benchmark::State& state)
 void EnginePng(benchmark::State& state)
 {
     auto file = FileBinary::FromMemory(L"bench.png", PngBytes().data(), PngBytes().size());
+    {
+        // The picture must decode whole before any time counts.
+        Image image;
+        if (!ReadPNG(*file, image, true) || image.width != kSide || image.height != kSide) {
+            state.SkipWithError("the picture did not decode");
+            return;
+        }
+    }
     for (auto _ : state) {
         file->Seek(0, 0);
         Image image;
-        benchmark::DoNotOptimize(ReadPNG(*file, image, true));
+        if (!ReadPNG(*file, image, true))
+            state.SkipWithError("the picture did not decode");
     }
 }
 

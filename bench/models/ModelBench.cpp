@@ -145,10 +145,11 @@ struct Engine {
                 float u, v;
             };
             const float y0 = float(kHeight) - q.y1, y1 = float(kHeight) - q.y0;
-            const V vertices[4] = {{q.x0, y0, -10, 0, 0, 1, 0xFFFFFFFF, 0, 1},
-                                   {q.x0, y1, -10, 0, 0, 1, 0xFFFFFFFF, 0, 0},
-                                   {q.x1, y0, -10, 0, 0, 1, 0xFFFFFFFF, 1, 1},
-                                   {q.x1, y1, -10, 0, 0, 1, 0xFFFFFFFF, 1, 0}};
+            // Inside the camera's depth range (near 1, far 1000).
+            const V vertices[4] = {{q.x0, y0, 10, 0, 0, 1, 0xFFFFFFFF, 0, 1},
+                                   {q.x0, y1, 10, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {q.x1, y0, 10, 0, 0, 1, 0xFFFFFFFF, 1, 1},
+                                   {q.x1, y1, 10, 0, 0, 1, 0xFFFFFFFF, 1, 0}};
             std::memcpy(model->vertexBuffer->Lock(0, 4), vertices, sizeof(vertices));
             model->vertexBuffer->Unlock();
             const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
@@ -181,11 +182,23 @@ void ModelPass(benchmark::State& state)
         state.SkipWithError(e.error.c_str());
         return;
     }
-    for (auto _ : state) {
+    auto frame = [&e] {
+        e.device->Clear(gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000, 1.0f, 0);
         e.models->Update();
-        e.models->Render();
+        e.models->Render(); // a scene of its own
         e.device->ReadBackBuffer(e.frame);
+    };
+    // The pass must draw its quads before its time counts.
+    frame();
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < e.frame.rgba.size(); i += 4)
+        lit += (e.frame.rgba[i] | e.frame.rgba[i + 1] | e.frame.rgba[i + 2]) != 0 ? 1 : 0;
+    if (lit < e.frame.rgba.size() / 4 / 4) {
+        state.SkipWithError(("the model pass drew nothing: " + std::to_string(lit) + " pixels lit").c_str());
+        return;
     }
+    for (auto _ : state)
+        frame();
     state.counters["drawn"] = double(e.models->blendedList.size() + e.models->opaqueList.size());
 }
 

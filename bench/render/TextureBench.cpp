@@ -43,7 +43,11 @@ void BM_SnappyDecode(benchmark::State& state)
     std::vector<char> out(1024u * 1024u);
     for (auto _ : state) {
         size_t length = out.size();
-        snappy_uncompress(file.data() + 128, file.size() - 128, out.data(), &length);
+        if (snappy_uncompress(file.data() + 128, file.size() - 128, out.data(), &length) != SNAPPY_OK ||
+            length == 0) {
+            state.SkipWithError("nothing was decompressed");
+            break;
+        }
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -64,7 +68,10 @@ void BM_TextureLoadByName(benchmark::State& state)
     VelkorEngine::TextureManager manager;
     for (auto _ : state) {
         VelkorEngine::Texture2D* texture = manager.GetTexture("data\\textures\\big", false, false, false);
-        benchmark::DoNotOptimize(texture);
+        if (texture == nullptr || texture->width != 1024) {
+            state.SkipWithError("the texture was not loaded");
+            break;
+        }
         manager.ReleaseTexture(texture);
     }
     VelkorEngine::FileManager::instance = nullptr;

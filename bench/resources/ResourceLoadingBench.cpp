@@ -5,9 +5,10 @@
 //
 // BM_StagedLoading runs the per-frame loading calls with the 0.1 s budget
 // (argument 0: one percent stage per call; 1: the continue flag on, so a call
-// goes on through the stages until the budget is spent) and reports the longest single call, the slowest single resource and the worst
-// overshoot of the budget (goal: a call never exceeds the budget by more than
-// one resource). BM_WholeList loads the list at once through the catalogue
+// goes on through the stages until the budget is spent) and reports the
+// longest single call, the slowest single resource made during that same run
+// and the worst overshoot of the budget (goal: a call never exceeds the
+// budget by more than one resource). It fails unless every resource was made. BM_WholeList loads the list at once through the catalogue
 // and BM_DirectLoading makes the same shaders and packs without it (the
 // floor); at the end the ratio is printed (goal: at most 1.2 times).
 #include "engine/core/MessageManager.h"
@@ -125,9 +126,10 @@ double directSeconds = 0.0;
 
 void BM_StagedLoading(benchmark::State& state)
 {
-    Fixture& data = Data();
+    Data();
     double worstStep = 0.0;
     double slowestResource = 0.0;
+    std::size_t made = 0;
     for (auto _ : state) {
         GameTools::DataKeeper keeper;
         keeper.continueLoading = state.range(0) != 0;
@@ -137,22 +139,14 @@ void BM_StagedLoading(benchmark::State& state)
             keeper.LoadStep();
             worstStep = std::max(worstStep, Seconds(Clock::now() - start));
         }
-        // The slowest single resource: every one made again on its own,
-        // from cold textures (the catalogue released them).
-        state.PauseTiming();
-        for (const std::string& texture : data.shaderTextures) {
-            const auto start = Clock::now();
-            ShaderDescriptor descriptor;
-            descriptor.AddTexture(texture, false, true);
-            data.shaders.ReleaseShader(data.shaders.GetShader(descriptor, ShaderSharedStatic, true, false));
-            slowestResource = std::max(slowestResource, Seconds(Clock::now() - start));
+        // The slowest single resource, as timed by the catalogue during
+        // this very run.
+        slowestResource = std::max(slowestResource, keeper.slowestResourceSeconds);
+        made = keeper.doneCount == keeper.queue.size() ? keeper.queue.size() : 0;
+        if (made != std::size_t(kMaterials + kPacks)) {
+            state.SkipWithError("staged loading did not make every resource");
+            return;
         }
-        for (const std::string& path : data.packPaths) {
-            const auto start = Clock::now();
-            delete new GameTools::TexturePack(path, false);
-            slowestResource = std::max(slowestResource, Seconds(Clock::now() - start));
-        }
-        state.ResumeTiming();
     }
     const double budget = GameTools::DataKeeper::kDefaultTimeBudget;
     state.counters["worst_step_s"] = worstStep;

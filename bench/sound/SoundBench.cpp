@@ -88,6 +88,9 @@ void BM_Mix16Streams16Samples(benchmark::State& state)
 }
 BENCHMARK(BM_Mix16Streams16Samples)->Unit(benchmark::kMicrosecond);
 
+// 10 s of 16-bit stereo at 44,100 Hz.
+constexpr uint64_t kOggBytes = 10ull * 44100 * 2 * 2;
+
 const std::string& OggFile()
 {
     static const std::string bytes =
@@ -104,9 +107,16 @@ void BM_OggThroughReader(benchmark::State& state)
                                                 VelkorEngine::FileBinary::FromMemory(L"b.ogg", ogg.data(), ogg.size()));
         uint32_t got = 0;
         bool ended = false;
-        while (!ended)
+        uint64_t total = 0;
+        while (!ended) {
             reader.Read(block.data(), uint32_t(block.size()), got, ended);
+            total += got;
+        }
         benchmark::DoNotOptimize(block.data());
+        if (total < kOggBytes * 99 / 100) {
+            state.SkipWithError("the reader did not decode the whole sound");
+            break;
+        }
     }
 }
 BENCHMARK(BM_OggThroughReader)->Unit(benchmark::kMillisecond);
@@ -148,10 +158,15 @@ void BM_OggVorbisfileAlone(benchmark::State& state)
         OggVorbis_File vf;
         ov_open_callbacks(&memory, &vf, nullptr, 0, ov_callbacks{RawRead, RawSeek, nullptr, RawTell});
         int link = 0;
-        while (ov_read(&vf, block.data(), int(block.size()), 0, 2, 1, &link) > 0) {
-        }
+        uint64_t total = 0;
+        for (long got; (got = ov_read(&vf, block.data(), int(block.size()), 0, 2, 1, &link)) > 0;)
+            total += uint64_t(got);
         ov_clear(&vf);
         benchmark::DoNotOptimize(block.data());
+        if (total < kOggBytes * 99 / 100) {
+            state.SkipWithError("vorbisfile did not decode the whole sound");
+            break;
+        }
     }
 }
 BENCHMARK(BM_OggVorbisfileAlone)->Unit(benchmark::kMillisecond);

@@ -99,6 +99,15 @@ bool ColorsDiffer(const Color4& a, const Color4& b)
 
 Matrix4 MakeIdentityMatrix() { return Matrix4{}; }
 
+bool IsIdentityMatrix(const Matrix4& matrix)
+{
+    const Matrix4 identity;
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(matrix[i] - identity[i]) < 0.0001f))
+            return false;
+    return true;
+}
+
 Matrix4 MakeTranslationMatrix(float x, float y, float z)
 {
     Matrix4 m;

@@ -78,6 +78,9 @@ void SetLength3D(Vector3& v, float length);
 bool ColorsDiffer(const Color4& a, const Color4& b);
 
 Matrix4 MakeIdentityMatrix();
+// True when every element is within 0.0001 of the identity's (a NaN element
+// never is).
+bool IsIdentityMatrix(const Matrix4& matrix);
 Matrix4 MakeTranslationMatrix(float x, float y, float z);
 // a x b.
 Matrix4 MultiplyMatrix4(const Matrix4& a, const Matrix4& b);

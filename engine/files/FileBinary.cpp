@@ -75,8 +75,7 @@ EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int
         handle = -1;
         throw FileError(OpenFailure(path));
     }
-    // Sizes are 32-bit; larger files are outside what the program reads.
-    size = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu));
+    size = static_cast<uint64_t>(st.st_size);
 }
 
 EngineFile::~EngineFile()
@@ -218,6 +217,10 @@ void FileBinary::OpenDisk(const std::string& osPath, bool writeFlag, uint32_t pr
     file = std::make_shared<EngineFile>(path, osPath, writeFlag ? EngineFile::Write : EngineFile::Read,
                                         flushOnClose ? 1 : 0, replaceWhole);
     size = file->size;
+    if (!write && size > MaxSize) {
+        file.reset();
+        throw FileError(L"File '" + path + L"' is too large");
+    }
     if (!write && size <= preloadLimit)
         LoadWhole(preloadLimit);
 }
@@ -226,7 +229,7 @@ void FileBinary::LoadWhole(uint32_t)
 {
     // Not value-initialised: the read fills every byte or the open fails.
     ownedData.reset(new uint8_t[size ? size : 1]);
-    uint32_t got = size ? file->ReadAt(baseOffset, ownedData.get(), size) : 0;
+    const uint32_t got = size ? file->ReadAt(baseOffset, ownedData.get(), static_cast<uint32_t>(size)) : 0;
     // A short read here means the file shrank under us: the same failure as
     // a short Read.
     if (got != size)
@@ -241,7 +244,7 @@ bool FileBinary::LoadPending() const
 {
     pendingLoad = false;
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
-    uint32_t got = size ? file->ReadAt(baseOffset, bytes.get(), size) : 0;
+    const uint32_t got = size ? file->ReadAt(baseOffset, bytes.get(), static_cast<uint32_t>(size)) : 0;
     // A short read keeps the entry on the pack's handle, where reads report
     // it as usual.
     if (got != size)
@@ -323,7 +326,7 @@ void FileBinary::Read(uint32_t elementSize, void* destination, uint32_t count, u
         return;
     }
     uint64_t wanted = static_cast<uint64_t>(elementSize) * count;
-    uint32_t left = position < size ? size - position : 0;
+    const uint64_t left = position < size ? size - position : 0;
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(wanted, left));
     if (n > 0) {
         // A deferred entry read to its end goes straight into the caller's
@@ -333,7 +336,7 @@ void FileBinary::Read(uint32_t elementSize, void* destination, uint32_t count, u
         if (data) {
             std::memcpy(destination, data + position, n);
         } else if (file) {
-            n = file->ReadAt(static_cast<uint64_t>(baseOffset) + position, destination, n);
+            n = file->ReadAt(baseOffset + position, destination, n);
         } else {
             n = 0;
         }
@@ -354,7 +357,9 @@ void FileBinary::Write(const void* bytes, uint32_t elementSize, uint32_t count, 
         return;
     }
     uint64_t wanted = static_cast<uint64_t>(elementSize) * count;
-    if (!write || !file || wanted > 0xFFFFFFFFu) {
+    // The file never grows past what GetSize can state.
+    const uint64_t end = position + bufferFill;
+    if (!write || !file || end > MaxSize || wanted > MaxSize - end) {
         if (bytesWritten) {
             *bytesWritten = 0;
             return;
@@ -420,26 +425,26 @@ bool FileBinary::Seek(int32_t origin, int64_t distance)
         target = size;
         result = false;
     }
-    position = static_cast<uint32_t>(target);
+    position = static_cast<uint64_t>(target);
     return result;
 }
 
 uint32_t FileBinary::GetSize()
 {
     Flush();
-    return size;
+    return static_cast<uint32_t>(size);
 }
 
 uint32_t FileBinary::GetPosition()
 {
     Flush();
-    return position;
+    return static_cast<uint32_t>(position);
 }
 
 uint32_t FileBinary::GetRemaining()
 {
     Flush();
-    return position < size ? size - position : 0;
+    return static_cast<uint32_t>(position < size ? size - position : 0);
 }
 
 void FileBinary::AttachWriteBuffer(FlushWriteBufferCallbackBase* callback)

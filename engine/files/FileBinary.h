@@ -54,7 +54,8 @@ public:
     std::wstring path;
     int32_t mode = Read;
     int32_t flushOnClose = 0;
-    uint32_t size = 0;
+    // The file's size when opened for reading, as the system reports it.
+    uint64_t size = 0;
     int handle = -1;
 
 private:
@@ -84,6 +85,11 @@ class FileBinary {
 public:
     static constexpr uint32_t WriteBufferSize = 0x10000;
     static constexpr uint32_t BufferedWriteLimit = 0x8000;
+    // Sizes and positions are kept in 64 bits, but the queries below state
+    // them in 32: a file they cannot state is never cut to fit. Opening a
+    // larger file for reading raises FileError "File '" + path + "' is too
+    // large", and a write that would grow a file past it fails.
+    static constexpr uint64_t MaxSize = 0xFFFFFFFFu;
 
     // A disk file at `path` (already resolved; "\" separators allowed, turned
     // into an OS path here). Reading: the file must exist; when its size is
@@ -162,14 +168,14 @@ private:
     mutable std::shared_ptr<EngineFile> file;
     FlushWriteBufferCallbackBase* flushCallback = nullptr;
     bool write = false;
-    uint32_t size = 0;
-    uint32_t position = 0;
+    uint64_t size = 0;
+    uint64_t position = 0;
     mutable const uint8_t* data = nullptr;
     mutable std::unique_ptr<uint8_t[]> ownedData;
     std::unique_ptr<uint8_t[]> writeBuffer;
     uint32_t bufferFill = 0;
     mutable bool sharedFile = false;
-    mutable uint32_t baseOffset = 0;
+    mutable uint64_t baseOffset = 0;
     bool failed = false;
     int uncaughtAtOpen = 0;
     // A pack entry within the preload limit is held in memory, but its bytes

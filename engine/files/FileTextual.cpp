@@ -25,6 +25,8 @@ FileTextual::FileTextual(std::unique_ptr<FileBinary> file_, uint32_t mode_, int3
 {
     if (encoding < Ansi || encoding > Utf8)
         encoding = Ansi;
+    if (mode == ModeRead && file->GetSize() > MaxReadSize)
+        throw FileError(L"Text file '" + file->GetPath() + L"' is too large");
     Init();
 }
 

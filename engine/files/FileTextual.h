@@ -15,9 +15,15 @@ public:
     enum Mode : uint32_t { ModeRead = 0, ModeWrite = 1 };
     enum Encoding : int32_t { Ansi = 0, Utf16BE = 1, Utf16LE = 2, Utf8 = 3 };
     static constexpr uint32_t BufferSize = 1024;
+    // The largest text file read (64 MiB). Text formats are read and parsed
+    // whole; a larger file is refused with a FileError when it is opened
+    // rather than held in memory.
+    static constexpr uint64_t MaxReadSize = 0x4000000;
 
     // Takes over `file`. In write mode the byte-order mark of `encoding` is
     // written; in read mode the encoding is detected and `encoding` ignored.
+    // Reading a file larger than MaxReadSize raises FileError
+    // "Text file '" + path + "' is too large".
     FileTextual(std::unique_ptr<FileBinary> file, uint32_t mode, int32_t encoding);
     virtual ~FileTextual();
     FileTextual(const FileTextual&) = delete;
@@ -43,6 +49,8 @@ public:
     // Writes what is buffered and ends the file (see FileBinary::Commit).
     void Commit();
 
+    // The end flag: set once a read has reached the end of the file.
+    bool IsEndOfFile() const { return endOfFile; }
     uint32_t GetMode() const { return mode; }
     int32_t GetEncoding() const { return encoding; }
     bool WasReplaced() const { return replaced; }

@@ -7,7 +7,7 @@
 #include "engine/gui/GUIFont.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/materials/ShaderDescriptor.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <memory>
 

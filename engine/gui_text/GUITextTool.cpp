@@ -4,7 +4,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <clocale>
 #include <climits>
@@ -183,7 +183,6 @@ void GUITextTool::LoadTextFile(const std::string& path)
     std::vector<Frame> frames;
     frames.push_back({root.get(), 0, 0});
     std::string key;
-    bool tooLongLogged = false;
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.nextChild >= frame.node->GetChildCount()) {
@@ -195,13 +194,6 @@ void GUITextTool::LoadTextFile(const std::string& path)
         if (!key.empty())
             key += '/';
         key += child->GetName();
-        if (key.size() > MaxKeyLength) {
-            if (!tooLongLogged) {
-                LogErrorW(L"(GUITextTool::GUITextTool): Text key too long in '" + ToWide(path) + L"' file");
-                tooLongLogged = true;
-            }
-            continue;
-        }
         if (!key.empty() && child->GetAttributeCount() > 0) {
             const wchar_t* value = child->GetAttributeValue(0);
             // The first text read for a key wins.

@@ -34,11 +34,6 @@ public:
 
 class GUITextTool {
 public:
-    // Longest text key (in bytes) the catalogue takes. Deeper elements are
-    // skipped with one error line per file, so a pathological file cannot
-    // make the key table grow with the square of its nesting depth.
-    static constexpr std::size_t MaxKeyLength = 256;
-
     explicit GUITextTool(GUITextSettingsTarget* gui = nullptr);
     virtual ~GUITextTool();
     GUITextTool(const GUITextTool&) = delete;

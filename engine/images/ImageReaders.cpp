@@ -57,10 +57,13 @@ bool ReadBMP(FileBinary& file, Image& image, bool withPixels)
     if (fileBits == 8 && compression != 0)
         Unsupported(file);
 
-    image.Create(width, height, bits, withPixels);
-    if (!withPixels)
+    if (!withPixels) {
+        image.Create(width, height, bits, false);
         return true;
+    }
 
+    // Everything the pixels need is checked against the file before the
+    // image is made: a short file must not cost a full-size allocation.
     // The palette follows the information header; the pixels start at the
     // data offset when it points past the header and palette.
     uint8_t palette[1024] = {};
@@ -85,6 +88,7 @@ bool ReadBMP(FileBinary& file, Image& image, bool withPixels)
     if (stride * (height - 1) + rowBytes > file.GetRemaining())
         Incorrect(file);
 
+    image.Create(width, height, bits, true);
     std::vector<uint8_t> row(stride);
     uint8_t* pixels = image.Pixels();
     const uint32_t n = bits / 8;

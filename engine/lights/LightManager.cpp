@@ -58,7 +58,7 @@ Light* LightManager::CreateLight()
         id = int32_t(lights.size());
         lights.emplace_back();
     }
-    lights[size_t(id)] = VelkorEngine::CreateLight(*renderSystem, id);
+    lights[size_t(id)] = renderSystem->CreateLight(id);
     usedIds.push_back(id);
     renderSystem->lightsChanged = true;
     return lights[size_t(id)].get();

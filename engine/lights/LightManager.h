@@ -4,7 +4,7 @@
 // light; model drawing asks it to switch lighting on for lit models.
 #include "engine/core/GlobalPointerHolder.h"
 #include "engine/core/Math.h"
-#include "engine/lights/Light.h"
+#include "engine/render/Light.h"
 
 #include <cstdint>
 #include <memory>

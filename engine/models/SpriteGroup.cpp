@@ -173,9 +173,19 @@ void SpriteGroup::Update()
         visibleList[visibleCount++] = &sprite;
     }
     const uint32_t n = visibleCount;
+    // Far to near. The ordering must be strict and total whatever the
+    // positions hold: a NaN depth (from a NaN position) sorts after every
+    // number, and equal depths keep slot order, so the result is the same
+    // every frame.
     if (sort)
-        std::sort(visibleList.begin(), visibleList.begin() + n,
-                  [](const SpriteRecord* a, const SpriteRecord* b) { return a->depth > b->depth; });
+        std::sort(visibleList.begin(), visibleList.begin() + n, [](const SpriteRecord* a, const SpriteRecord* b) {
+            const bool aNaN = std::isnan(a->depth), bNaN = std::isnan(b->depth);
+            if (aNaN != bNaN)
+                return bNaN;
+            if (!aNaN && a->depth != b->depth)
+                return a->depth > b->depth;
+            return a < b;
+        });
 
     VertexBuffer* buffer = model->GetSourceVertexBuffer();
     if (buffer != nullptr && n > 0) {

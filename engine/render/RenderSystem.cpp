@@ -146,7 +146,9 @@ void RenderSystem::CropCaptureToGameArea(Image& image)
             return;
         region.CopyRegion(uint32_t(regionWidth), image, uint32_t(d + 1), 0, H);
     } else {
-        const int64_t d = static_cast<int64_t>((float(H) * k - float(H)) * 0.5f);
+        // A narrower desktop gives k below 1: the bars above and below the
+        // game area are the difference between the two heights.
+        const int64_t d = static_cast<int64_t>((float(H) - float(H) * k) * 0.5f);
         const int64_t regionHeight = int64_t(H) - 2 * d - 2;
         if (d < 0 || regionHeight <= 0)
             return;

@@ -19,6 +19,7 @@ namespace VelkorEngine {
 
 class Camera;
 class Image;
+class Light;
 
 enum class BlendFactor : int32_t {
     Zero = 0,
@@ -106,6 +107,9 @@ public:
                                                      const TextureLoadOptions& options) = 0;
     virtual std::unique_ptr<Texture2D> CreateTexture(const std::string& fileName,
                                                      const TextureLoadOptions& options) = 0;
+    // A new light under a device light index; the caller owns it. The base
+    // gives the neutral light, which has no device to write to.
+    virtual std::unique_ptr<Light> CreateLight(int32_t id);
     // Sizes (and crops to the game area) an image for a capture of the frame.
     virtual void CaptureBackBuffer(Image& image);
     virtual void InitStates();

@@ -47,6 +47,9 @@ public:
                                              std::unique_ptr<Image> alphaImage,
                                              const TextureLoadOptions& options) override;
     std::unique_ptr<Texture2D> CreateTexture(const std::string& fileName, const TextureLoadOptions& options) override;
+    // A device light writing to this system's device (the neutral light
+    // while there is no device).
+    std::unique_ptr<Light> CreateLight(int32_t id) override;
     void SetDefaultStates() override;
     void SetMaterial(const Color4& ambient, const Color4& diffuse, const Color4& specular, const Color4& emissive,
                      float power) override;

@@ -390,6 +390,40 @@ void FilePVR::ReadWhole()
     default: break;
     }
     mipLevelCount = (header.pixelFormatAndFlags & FlagMipMaps) ? header.mipMapCount : 0;
+    // The header's count is only a claim: no chain holds more levels than
+    // halving the longer side down to one texel gives, nor more than the
+    // file's bytes hold. Each level read re-walks the earlier ones, so an
+    // unbounded count would cost quadratic time and one image per level.
+    if (mipLevelCount > 0) {
+        const uint32_t bound = std::min(LevelBound(), LevelsInData());
+        mipLevelCount = std::min(mipLevelCount, bound);
+    }
+}
+
+uint32_t FilePVR::LevelBound() const
+{
+    uint32_t levels = 1;
+    for (uint32_t side = std::max(header.width, header.height); side > 1; side /= 2)
+        ++levels;
+    return levels;
+}
+
+uint32_t FilePVR::LevelsInData() const
+{
+    uint32_t w = header.width, h = header.height;
+    uint64_t offset = header.headerSize;
+    const uint32_t bound = LevelBound();
+    uint32_t levels = 0;
+    while (levels < bound) {
+        const uint64_t size = LevelSize(w, h);
+        if (offset > data.size() || data.size() - offset < size)
+            break;
+        offset += size;
+        ++levels;
+        w = w > 31 ? w / 2 : 16;
+        h = h > 15 ? h / 2 : 8;
+    }
+    return levels;
 }
 
 uint32_t FilePVR::LevelSize(uint32_t w, uint32_t h) const
@@ -410,6 +444,8 @@ bool FilePVR::ReadLevel(uint32_t level, Image& image)
         uint32_t w = header.width, h = header.height;
         uint64_t offset = header.headerSize;
         uint64_t size = LevelSize(w, h);
+        if (level >= LevelBound())
+            throw FormatError(*file);
         for (uint32_t i = 0; i < level; ++i) {
             offset += size;
             if (offset > data.size())
@@ -424,13 +460,17 @@ bool FilePVR::ReadLevel(uint32_t level, Image& image)
         if (w == 0 || h == 0 || TooLarge(w, h) ||
             (pvrtc && (!IsPowerOfTwo(w) || !IsPowerOfTwo(h) || w < (type == 24 ? 16u : 8u) || h < 8)))
             throw FormatError(*file);
+        // The level's texels must be in the file before its image is made,
+        // also for the types whose pixels are not decoded (their image stays
+        // blank): a header alone never costs a full-size image.
         uint64_t needed = 0;
         switch (type) {
-        case 16: needed = uint64_t(w) * h * 2; break;
+        case 16: case 17: needed = uint64_t(w) * h * 2; break;
         case 18: needed = uint64_t(w) * h * 4; break;
-        case 24: needed = uint64_t(w) * h / 4; break;
-        case 25: needed = uint64_t(w) * h / 2; break;
-        default: break;
+        case 21: needed = uint64_t(w) * h * 3; break;
+        case 12: case 24: needed = uint64_t(w) * h / 4; break;
+        case 13: case 25: needed = uint64_t(w) * h / 2; break;
+        default: needed = uint64_t(w) * h * 4; break;
         }
         if (offset > data.size() || data.size() - offset < needed)
             throw FormatError(*file);
@@ -560,9 +600,17 @@ struct PvrtcLevel {
         Words(bx, by, mod, color);
         if (!(color & 1)) // direct mode: one bit per texel
             return ((mod >> (ly * 8 + lx)) & 1) ? 8 : 0;
-        // The first stored texel's low bit marks the sub-mode; its value
-        // keeps only the high bit, doubled.
+        // Bit 0 (the first stored texel's low bit) and, when it is set,
+        // bit 20 (the centre texel's) mark the sub-mode. Each of those texels
+        // keeps only its high bit, doubled; the centre texel's only in the
+        // horizontal-only and vertical-only modes.
         uint32_t bits = mod;
+        if (bits & 1) {
+            if (bits & (1u << 21))
+                bits |= 1u << 20;
+            else
+                bits &= ~(1u << 20);
+        }
         if (bits & 2)
             bits |= 1;
         else

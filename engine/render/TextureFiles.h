@@ -109,6 +109,11 @@ public:
 
 private:
     void ReadWhole();
+    // Levels a chain from the header's size can have at most (the longer
+    // side halved down to one texel).
+    uint32_t LevelBound() const;
+    // Levels from the first whose whole data lies within the file.
+    uint32_t LevelsInData() const;
 };
 
 // Decodes PVRTC data of width x height texels (at least 16 x 8 for 2 bpp,

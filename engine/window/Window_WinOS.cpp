@@ -170,8 +170,11 @@ void Window_WinOS::Update()
     platform::window::PumpEvents();
 
     bool fullScreenSetting = FullScreenSetting();
-    // A full-screen game that loses the foreground minimises itself.
-    if (fullScreenSetting && !minimised && native && !native->HasFocus())
+    // A full-screen game minimises itself when another window takes the
+    // foreground; a focus that went to no window at all leaves it in place.
+    // When the system cannot tell, the lost focus counts as taken.
+    if (fullScreenSetting && !minimised && native && !native->HasFocus() &&
+        (!foregroundQuery || foregroundQuery(*native) != platform::window::Foreground::Nothing))
         Minimize();
     if (!fullScreenSetting && !HasFocus()) {
         if (inputLink != nullptr)

@@ -5,6 +5,7 @@
 // into configuration changes and commands.
 #include "engine/window/Window.h"
 #include "platform/window/Events.h"
+#include "platform/window/Foreground.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,11 @@ public:
     platform::window::NativeWindow* GetNativeWindow() const { return native.get(); }
     // The window procedure: one event of the system.
     void HandleEvent(const platform::window::Event& event);
+
+    // Who holds the desktop's focus once this window lost it; the system's
+    // answer unless a test sets another.
+    std::function<platform::window::Foreground(const platform::window::NativeWindow&)> foregroundQuery =
+        platform::window::QueryForeground;
 
     uint32_t restoreMessage = 0;
     std::vector<uint32_t> ancestors;

@@ -7,7 +7,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game_tools/sound/MusicBox.h"
 #include "game_tools/sound/SoundLibrary.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     try {
         VelkorEngine::FilePVR pvr(VelkorEngine::FileBinary::FromMemory(L"fuzz.pvr", data, size));
-        const uint32_t levels = pvr.mipLevelCount < 16 ? pvr.mipLevelCount : 16;
-        for (uint32_t level = 0; level <= levels; ++level) {
+        // Every level the reader admits, as a texture image would read them,
+        // plus one past the end.
+        for (uint32_t level = 0; level <= pvr.mipLevelCount; ++level) {
             VelkorEngine::Image image;
             if (!pvr.ReadLevel(level, image))
                 break;

@@ -5,7 +5,7 @@
 // few frames are played. Any bytes give played animations or a FatalError or
 // Error, never a crash, a hang or a runaway allocation.
 #include "engine_gui/GuiTestSupport.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "scene_tools/player/SceneAnimation.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/variables/SceneVariableManager.h"

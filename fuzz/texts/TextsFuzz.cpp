@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tool.GetText("a");
         tool.GetText("");
         for (const auto& [key, text] : tool.texts) {
-            if (key.empty() || key.size() > GUITools::GUITextTool::MaxKeyLength)
+            // A key is element names joined by "/", all taken from the file.
+            if (key.empty() || key.size() > size)
                 std::abort();
             keys.clear();
             tool.GetSubKeys(key, keys);

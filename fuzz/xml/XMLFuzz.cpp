@@ -1,5 +1,5 @@
 // Parses arbitrary bytes in memory into both tree kinds and walks them.
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 
@@ -54,6 +55,94 @@ std::string StringArgument(lua_State* state)
     return std::string(name, length);
 }
 
+// Lua marks a precompiled chunk by this first byte (the start of its
+// signature "\x1bLua"). Lua 5.1 runs such chunks unverified, so crafted
+// bytecode could corrupt memory: scripts may load text chunks only.
+constexpr char kBinaryChunkMark = '\x1b';
+const char kBinaryChunkRefused[] = "binary chunks are not accepted";
+
+// A module file must lie in the game's data: a relative data path (found in
+// the packs or under the base folder) that never climbs out of it.
+bool IsGameDataPath(const std::string& path)
+{
+    if (path.empty() || VelkorEngine::IsAbsolutePath(ToWide(path)))
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = path.find_first_of("\\/", start);
+        const std::size_t stop = end == std::string::npos ? path.size() : end;
+        if (path.compare(start, stop - start, "..") == 0)
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+// loadstring(text [, chunk name]) for text chunks only. No C++ object lives
+// here: Lua's errors unwind with longjmp.
+int TextLoadString(lua_State* state)
+{
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(state, 1, &length);
+    const char* chunkName = luaL_optstring(state, 2, text);
+    if (length > 0 && text[0] == kBinaryChunkMark) {
+        lua_pushnil(state);
+        lua_pushstring(state, kBinaryChunkRefused);
+        return 2;
+    }
+    if (luaL_loadbuffer(state, text, length, chunkName) == 0)
+        return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+// The pieces load() asks its reader function for; the first byte of the
+// first non-empty piece decides whether the chunk is text.
+struct PieceReader {
+    bool started = false;
+};
+
+const char* ReadTextPiece(lua_State* state, void* data, std::size_t* size)
+{
+    PieceReader* reader = static_cast<PieceReader*>(data);
+    luaL_checkstack(state, 2, "too many nested functions");
+    lua_pushvalue(state, 1);
+    lua_call(state, 0, 1);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(state, -1))
+        luaL_error(state, "reader function must return a string");
+    // Kept in the reserved slot 3 so the piece stays alive while Lua reads it.
+    lua_replace(state, 3);
+    const char* piece = lua_tolstring(state, 3, size);
+    if (!reader->started && *size > 0) {
+        reader->started = true;
+        if (piece[0] == kBinaryChunkMark)
+            luaL_error(state, kBinaryChunkRefused);
+    }
+    return piece;
+}
+
+// load(function [, chunk name]) for text chunks only.
+int TextLoad(lua_State* state)
+{
+    const char* chunkName = luaL_optstring(state, 2, "=(load)");
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    lua_settop(state, 3); // the function, the name and a slot for the current piece
+    PieceReader reader;
+    if (lua_load(state, &ReadTextPiece, &reader, chunkName) == 0)
+        return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
 } // namespace
 
 LuaScript::LuaScript(const std::string& path, const std::vector<std::string>& prelude)
@@ -75,6 +164,13 @@ LuaScript::LuaScript(const std::string& path, const std::vector<std::string>& pr
         lua_rawset(state, -3);
         lua_pushstring(state, "dofile");
         PushClosure(state, this, &LuaScript::DoFileStub);
+        lua_rawset(state, -3);
+        // Scripts build chunks from text only.
+        lua_pushstring(state, "loadstring");
+        lua_pushcfunction(state, &TextLoadString);
+        lua_rawset(state, -3);
+        lua_pushstring(state, "load");
+        lua_pushcfunction(state, &TextLoad);
         lua_rawset(state, -3);
         lua_pop(state, 1);
 
@@ -284,7 +380,9 @@ std::string LuaScript::PackageLoader(lua_State* state, const std::string& field,
             VelkorEngine::RemoveAll(file, basePrefix);
         if (file.compare(0, 2, ".\\") == 0)
             file.erase(0, 2);
-        if (files != nullptr && files->FileExists(file))
+        // Only the game's data is searched: a template that points elsewhere
+        // finds nothing.
+        if (files != nullptr && IsGameDataPath(file) && files->FileExists(file))
             return file;
         if (searched != nullptr)
             *searched += "\n\tLuaScript::PackageLoader no file '" + file + "'";
@@ -307,11 +405,13 @@ int LuaScript::LuaFileLoader(lua_State* state)
             std::string chunk;
             VelkorEngine::FileManager::instance->OpenTextFile(file)->ReadAll(chunk);
             const std::string chunkName = "@" + file;
-            if (luaL_loadbuffer(state, chunk.data(), chunk.size(), chunkName.c_str()) == 0)
+            const bool binary = !chunk.empty() && chunk[0] == kBinaryChunkMark;
+            if (!binary && luaL_loadbuffer(state, chunk.data(), chunk.size(), chunkName.c_str()) == 0)
                 return 1; // the loaded chunk
-            VelkorEngine::LogErrorW(L"Failed loading module from file - " + ToWide(file) + L"; " +
-                                    ToWide(StackText(state, -1)));
-            lua_pop(state, 1);
+            const std::string reason = binary ? std::string(kBinaryChunkRefused) : StackText(state, -1);
+            if (!binary)
+                lua_pop(state, 1);
+            VelkorEngine::LogErrorW(L"Failed loading module from file - " + ToWide(file) + L"; " + ToWide(reason));
             const std::string note = "\n\tLuaScript::LuaFileLoader cannot load '" + file + "'";
             lua_pushlstring(state, note.data(), note.size());
             return 1;

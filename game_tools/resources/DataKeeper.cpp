@@ -14,9 +14,10 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
-#include "game_tools/xml/XMLNode.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLNode.h"
+#include "engine/xml/XMLParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -368,7 +369,10 @@ bool DataKeeper::LoadQueued(int32_t loadStep, double startTime)
         if (loadStep == -1)
             doneCount = 0;
         while (doneCount < target) {
+            const double before = loadStep != -1 && timer ? timer->GetTime() : 0.0;
             CreateResource(*queue[doneCount]);
+            if (loadStep != -1 && timer)
+                slowestResourceSeconds = std::max(slowestResourceSeconds, timer->GetTime() - before);
             ++doneCount;
             if (loadStep != -1 && OverBudget())
                 break;

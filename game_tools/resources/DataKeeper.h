@@ -112,6 +112,9 @@ public:
     // When set, a loading call goes on to the following percent stages while
     // budget remains.
     bool continueLoading = false;
+    // Seconds of the slowest single resource made by staged loading so far
+    // (a call may overrun its budget by at most this much).
+    double slowestResourceSeconds = 0.0;
     // Every queued entry; after the preparation stage in prepared order.
     std::vector<QueuedResource*> queue;
     // The owners of the entries, one vector per kind.

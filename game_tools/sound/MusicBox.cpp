@@ -6,7 +6,7 @@
 #include "engine/core/MessageManager.h"
 #include "game_tools/sound/FrameTime.h"
 #include "game_tools/sound/SoundLibrary.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // The game's music playlists, read once from "data\audio\playlists.xml" and
 // played one at a time through the sound catalogue, with cross-fades when the
 // game switches from one playlist to another.
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 //
 // Without a sound manager (the engine could not start sound) every operation
 // is a silent no-op and the game runs silent. Names are compared exactly.
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstdint>
 #include <memory>

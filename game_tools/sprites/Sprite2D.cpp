@@ -21,7 +21,7 @@
 #include "game_tools/sprites/SpriteManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
 #include "game_tools/video_player/VideoPlayer.h"
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -430,7 +430,9 @@ void Sprite2D::DestroyControl()
     if (control == nullptr)
         return;
     GUIManager* gui = GUIManager::instance;
-    if (controlType == SpriteWindow && videoPlayer != nullptr) {
+    if (videoPlayer != nullptr) {
+        // A video sprite's control is the player's own plain window whatever
+        // type the sprite was given: the player and its window go together.
         delete videoPlayer;
         videoPlayer = nullptr;
     } else if (gui != nullptr) {

@@ -35,7 +35,7 @@ uint32_t MinFrameBytes(uint32_t version)
 }
 
 // The smallest number of bytes a layer takes: its name count and frame count
-// (a layer holds at least one frame, counted separately).
+// (a layer may hold no frame at all).
 uint32_t MinLayerBytes(uint32_t version) { return 1 + 4 + (version >= kMaskVersion ? 4 : 0); }
 
 FileError FormatError(const std::string& path) { return FileError(L"Incorrect '" + ToWide(path) + L"' file format"); }
@@ -68,7 +68,7 @@ void ReadLayerTable(FileBinary& file, uint32_t version, const std::string& path,
     const uint32_t layerCount = VelkorEngine::ReadU32(file);
     if (layerCount == 0)
         throw FileError(L"TexturePack ('" + ToWide(path) + L"'): No textures in pack");
-    if (uint64_t(layerCount) * (MinLayerBytes(version) + MinFrameBytes(version)) > file.GetRemaining())
+    if (uint64_t(layerCount) * MinLayerBytes(version) > file.GetRemaining())
         throw FormatError(path);
 
     for (uint32_t l = 0; l < layerCount; ++l) {
@@ -77,8 +77,8 @@ void ReadLayerTable(FileBinary& file, uint32_t version, const std::string& path,
         if (version >= kMaskVersion)
             layer->framesPerSecond = VelkorEngine::ReadF32(file);
         const uint32_t frameCount = VelkorEngine::ReadU32(file);
-        // A layer without frames would leave its sprites nothing to show.
-        if (frameCount == 0 || uint64_t(frameCount) * MinFrameBytes(version) > file.GetRemaining())
+        // A layer may be empty: its sprites show nothing.
+        if (uint64_t(frameCount) * MinFrameBytes(version) > file.GetRemaining())
             throw FormatError(path);
         layer->frames.reserve(frameCount);
         for (uint32_t f = 0; f < frameCount; ++f) {

@@ -9,6 +9,10 @@
 // bottom-up: the target's first row receives the picture's last row. Each
 // target row gets video-width pixels; the rest of the row is left alone.
 //
+// Where the processor offers it (SSE2, the baseline of x86-64) the colour
+// is computed eight pixels at a time, with results equal to the plain path
+// for every input; other processors take the plain path.
+//
 // Every conversion checks that the planes and the target hold what it reads
 // and writes, and answers false (writing nothing) when they do not.
 #include "game_tools/video/VideoFile.h"
@@ -66,6 +70,11 @@ struct VideoTextureSize {
 };
 uint32_t VideoTextureSide(uint32_t videoSide);
 VideoTextureSize ComputeVideoTextureSize(uint32_t videoWidth, uint32_t videoHeight);
+
+// Whether the vectorised colour path exists on this processor, and a switch
+// back to the plain path (tests compare the two).
+bool VectorConversionAvailable();
+void SetVectorConversion(bool enabled);
 
 // Opaque colour (A = 255).
 bool ConvertOpaque(const VideoPicture& colour, uint32_t videoWidth, uint32_t videoHeight, const VideoTarget& target);

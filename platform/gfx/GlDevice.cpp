@@ -310,6 +310,7 @@ public:
         if (inScene_)
             return Result::InvalidCall;
         MakeCurrent();
+        RestartStream();
         ApplyPresent(parameters);
         SetDefaults();
         return Result::Ok;
@@ -321,6 +322,7 @@ public:
     {
         // Another context may be current (a second device, a video player).
         MakeCurrent();
+        SubmitBatch();
         GLbitfield mask = 0;
         if (flags & ClearTarget) {
             float c[4];
@@ -357,6 +359,7 @@ public:
     {
         if (!inScene_)
             return Result::InvalidCall;
+        SubmitBatch();
         inScene_ = false;
         return Result::Ok;
     }
@@ -366,6 +369,7 @@ public:
         if (inScene_)
             return Result::InvalidCall;
         MakeCurrent(); // the swap acts on the current context
+        RestartStream();
         SDL_GL_SwapWindow(window_);
         return Result::Ok;
     }
@@ -525,9 +529,14 @@ public:
         uint32_t n = VertexCountFor(type, primitiveCount);
         if (!inScene_ || !vertices || n == 0 || stride != VertexStride(layout_))
             return Result::InvalidCall;
-        MakeCurrent();
-        Flush();
-        SetArrays(static_cast<const uint8_t*>(vertices), 0, n);
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        if (BeginBatchedDraw(type)) {
+            const uint32_t base = AppendVertices(bytes, n);
+            for (uint32_t i = 0; i < n; ++i)
+                batchIndices_.push_back(base + i);
+            return Result::Ok;
+        }
+        SetArrays(bytes, 0, n, layout_, RS(RenderState::Lighting) != 0);
         gl_.DrawArrays(GlPrimitive(type), 0, GLsizei(n));
         return Result::Ok;
     }
@@ -555,9 +564,27 @@ public:
                 if (p[i] < minIndex || p[i] >= end)
                     return Result::InvalidCall;
         }
-        MakeCurrent();
-        Flush();
-        SetArrays(static_cast<const uint8_t*>(vertices), minIndex, vertexCount);
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        if (BeginBatchedDraw(type)) {
+            // Only the announced range is copied; the indices are rebased
+            // onto where it lands in the stream.
+            const uint32_t base =
+                AppendVertices(bytes + size_t(minIndex) * VertexStride(layout_), vertexCount) - minIndex;
+            const size_t first = batchIndices_.size();
+            batchIndices_.resize(first + n);
+            uint32_t* out = batchIndices_.data() + first;
+            if (indexFormat == IndexFormat::Index16) {
+                const auto* p = static_cast<const uint16_t*>(indices);
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = base + p[i];
+            } else {
+                const auto* p = static_cast<const uint32_t*>(indices);
+                for (uint32_t i = 0; i < n; ++i)
+                    out[i] = base + p[i];
+            }
+            return Result::Ok;
+        }
+        SetArrays(bytes, minIndex, vertexCount, layout_, RS(RenderState::Lighting) != 0);
         // The range is known (checked above), so the driver need not scan
         // the indices to find which vertices to take.
         gl_.DrawRangeElements(GlPrimitive(type), minIndex, GLuint(end - 1), GLsizei(n),
@@ -568,11 +595,14 @@ public:
     Result ReadBackBuffer(FrameCapture& out) override
     {
         MakeCurrent();
+        SubmitBatch();
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         out.width = std::min<uint32_t>(parameters_.backBufferWidth, uint32_t(std::max(dw, 0)));
         out.height = std::min<uint32_t>(parameters_.backBufferHeight, uint32_t(std::max(dh, 0)));
-        out.rgba.assign(size_t(out.width) * out.height * 4, 0);
+        // Every byte is read back, so a capture reused frame after frame is
+        // not cleared first.
+        out.rgba.resize(size_t(out.width) * out.height * 4);
         if (out.rgba.empty())
             return Result::Ok;
         gl_.ReadBuffer(GL_BACK);
@@ -586,6 +616,7 @@ public:
     void ForgetTexture(const GlTexture* texture)
     {
         MakeCurrent();
+        SubmitBatch(); // draws recorded with it go first
         for (auto& t : textures_)
             if (t == texture) {
                 t = nullptr;
@@ -599,6 +630,7 @@ public:
     void BindForSetup(GLuint name)
     {
         MakeCurrent();
+        SubmitBatch(); // a texture changes after the draws recorded before
         SelectUnit(0);
         gl_.BindTexture(GL_TEXTURE_2D, name);
         boundNames_[0] = name;
@@ -670,6 +702,7 @@ private:
         }
         clientUnit_ = caps_.maxSimultaneousTextures - 1;
         texCoordArrays_ = 0;
+        arraysBase_ = nullptr; // the arrays are set again at the next draw
     }
 
     void Flush()
@@ -1043,11 +1076,106 @@ private:
         have = want;
     }
 
-    void SetArrays(const uint8_t* base, uint32_t first, uint32_t count)
+    // Draw batching. Lists drawn one after another with unchanged state
+    // (no state set since the last draw, the same primitive kind and vertex
+    // layout) are gathered into one batch and drawn with one call when
+    // something else happens (a state change, a strip or fan, a clear, the
+    // end of the scene, a texture update or a read-back). State is applied
+    // to GL only when a draw needs it, so a batch is always drawn under the
+    // state it was recorded with.
+    //
+    // The vertices of every batch of a frame go into one stream buffer,
+    // kept from frame to frame, with indices rebased onto it. Batches of one
+    // layout form a run whose array pointers are set once, so a frame of
+    // texture changes costs one draw call each and no pointer setting.
+    bool StateDirty() const
     {
-        const bool withColor = layout_ == VertexLayout::PositionNormalColorTex;
-        const GLsizei stride = GLsizei(VertexStride(layout_));
-        if (withColor && !bgraColors_) {
+        return anyRenderDirty_ || projectionDirty_ || lightsDirty_ || modelViewDirty_ || lightingDirty_ ||
+               materialDirty_ || stagesDirty_;
+    }
+
+    // Prepares a draw: false for a strip or fan, which is drawn at once
+    // under the applied state; true when the draw joins the batch.
+    bool BeginBatchedDraw(PrimitiveType type)
+    {
+        MakeCurrent();
+        const bool list = type == PrimitiveType::TriangleList || type == PrimitiveType::LineList ||
+                          type == PrimitiveType::PointList;
+        if (!list || StateDirty() || type != batchType_ || layout_ != batchLayout_) {
+            SubmitBatch();
+            Flush();
+            batchType_ = type;
+            batchLayout_ = layout_;
+            batchNormals_ = RS(RenderState::Lighting) != 0;
+        }
+        return list;
+    }
+
+    // Appends `count` vertices of the batch's layout to the stream; answers
+    // the index of the first one within the current run.
+    uint32_t AppendVertices(const uint8_t* vertices, uint32_t count)
+    {
+        const size_t stride = VertexStride(batchLayout_);
+        if (!runOpen_ || runLayout_ != batchLayout_) {
+            runStart_ = stream_.size();
+            runLayout_ = batchLayout_;
+            runOpen_ = true;
+        }
+        const size_t at = stream_.size();
+        const uint32_t base = uint32_t((at - runStart_) / stride);
+        stream_.insert(stream_.end(), vertices, vertices + size_t(count) * stride);
+        if (batchLayout_ == VertexLayout::PositionNormalColorTex && !bgraColors_) {
+            // Colours are packed A, R, G, B in a u32; without BGRA arrays
+            // they are reordered in the stream.
+            for (size_t v = at; v < stream_.size(); v += stride)
+                std::swap(stream_[v + 24], stream_[v + 26]);
+        }
+        batchFirst_ = std::min(batchFirst_, base);
+        batchLast_ = std::max(batchLast_, base + count - 1);
+        return base;
+    }
+
+    void SubmitBatch()
+    {
+        if (batchIndices_.empty())
+            return;
+        const uint8_t* base = stream_.data() + runStart_;
+        if (base != arraysBase_ || batchLayout_ != arraysLayout_ || batchNormals_ != arraysNormals_ ||
+            activeUnits_ != arraysUnits_) {
+            SetArrays(base, 0, 0, batchLayout_, batchNormals_, true);
+            arraysBase_ = base;
+            arraysLayout_ = batchLayout_;
+            arraysNormals_ = batchNormals_;
+            arraysUnits_ = activeUnits_;
+        }
+        gl_.DrawRangeElements(GlPrimitive(batchType_), batchFirst_, batchLast_, GLsizei(batchIndices_.size()),
+                              GL_UNSIGNED_INT, batchIndices_.data());
+        batchIndices_.clear();
+        batchFirst_ = ~0u;
+        batchLast_ = 0;
+        // A long stretch without a present starts the stream over.
+        if (stream_.size() > kStreamLimit)
+            RestartStream();
+    }
+
+    // At the end of a frame: the stream's memory stays for the next one.
+    void RestartStream()
+    {
+        SubmitBatch();
+        stream_.clear();
+        runOpen_ = false;
+    }
+
+    // Array pointers over vertices of `layout`; `normals` when lighting is
+    // on; `colorsReady` when the colours are already in the order GL reads.
+    void SetArrays(const uint8_t* base, uint32_t first, uint32_t count, VertexLayout layout, bool normals,
+                   bool colorsReady = false)
+    {
+        if (!colorsReady)
+            arraysBase_ = nullptr; // the stream's pointers are gone
+        const bool withColor = layout == VertexLayout::PositionNormalColorTex;
+        const GLsizei stride = GLsizei(VertexStride(layout));
+        if (withColor && !bgraColors_ && !colorsReady) {
             // Colours are packed A, R, G, B in a u32; without BGRA arrays
             // they are reordered into a copy of the vertices used.
             scratch_.assign(base, base + size_t(first + count) * size_t(stride));
@@ -1058,7 +1186,6 @@ private:
         gl_.VertexPointer(3, GL_FLOAT, stride, base);
         // Normals feed only the lighting: without it they are not handed
         // over, which spares the driver a third of the vertex data.
-        const bool normals = RS(RenderState::Lighting) != 0;
         if (normals != normalArray_) {
             normals ? gl_.EnableClientState(GL_NORMAL_ARRAY) : gl_.DisableClientState(GL_NORMAL_ARRAY);
             normalArray_ = normals;
@@ -1130,6 +1257,23 @@ private:
     bool colorArray_ = false, normalArray_ = true;
     uint32_t clientUnit_ = 0; // the unit glClientActiveTexture last selected
     std::vector<uint8_t> scratch_;
+    // The batch not yet drawn (see BeginBatchedDraw).
+    static constexpr size_t kStreamLimit = 16u << 20;
+    std::vector<uint8_t> stream_; // this frame's batched vertices
+    size_t runStart_ = 0;         // where the run of the current layout starts in it
+    VertexLayout runLayout_ = VertexLayout::PositionNormalTex;
+    bool runOpen_ = false;
+    std::vector<uint32_t> batchIndices_;
+    uint32_t batchFirst_ = ~0u, batchLast_ = 0; // the range of vertices the batch uses
+    // What the array pointers were last set to for the stream (base null
+    // when they were set for anything else since).
+    const uint8_t* arraysBase_ = nullptr;
+    VertexLayout arraysLayout_ = VertexLayout::PositionNormalTex;
+    bool arraysNormals_ = false;
+    uint32_t arraysUnits_ = 0;
+    PrimitiveType batchType_ = PrimitiveType::TriangleList;
+    VertexLayout batchLayout_ = VertexLayout::PositionNormalTex;
+    bool batchNormals_ = false;
 
     friend class GlTexture;
 };

@@ -4,7 +4,7 @@
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <cstdlib>
 
@@ -231,7 +231,8 @@ void SceneLoader::IncludeSection(XMLNodeA* root, const char* sectionName)
         if (!from)
             continue;
         // A snapshot: an include may come back to this very section.
-        const std::vector<XMLNodeA*> children = from->GetChildren();
+        const auto span = from->GetChildren();
+        const std::vector<XMLNodeA*> children(span.begin(), span.end());
         for (const XMLNodeA* child : children)
             section->AppendChild(DeepCopy(child));
     }

@@ -4,7 +4,7 @@
 // templates are merged into their targets, scene-player layers are reported as
 // child scenes, and the drawing depth their layers need is reserved through
 // "extra_height".
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstddef>
 #include <map>

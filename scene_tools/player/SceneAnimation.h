@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 namespace VelkorEngine {
 class FileBinary;

@@ -7,7 +7,7 @@
 #include "engine/sound/SoundBuffer.h"
 #include "game_framework/LevelManagerBase.h"
 #include "game_tools/video/VideoFile.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <map>
 #include <memory>

@@ -8,6 +8,8 @@
 #include "engine/window/SystemCursor.h"
 #include "engine_gui/GuiTestSupport.h"
 
+#include "platform/window/NativeWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -294,14 +296,34 @@ TEST_F(ConsoleTest, PageKeysScrollAndShowTheIndicator)
     EXPECT_LE(top->position.y, console->size);
 }
 
-TEST_F(ConsoleTest, PasteAppendsClipboardText)
+TEST_F(ConsoleTest, PasteAppendsClipboardTextUpToTheLongestLine)
 {
+    // The clipboard lives in the video system, headless or not.
+    platform::window::KeepVideoLoaded();
+    if (!SetClipboardTextW(L"probe") || GetClipboardTextW() != L"probe")
+        GTEST_SKIP() << "no clipboard on this display";
     OpenFully();
     Type(L"a");
     s.controls.held["LCTRL"] = true;
-    const bool haveClipboard = SetClipboardTextW(L"bc");
-    Press("V");
-    EXPECT_EQ(console->input->GetText(), haveClipboard && !GetClipboardTextW().empty() ? L"abc" : L"a");
+    struct Case {
+        std::wstring pasted;
+        std::wstring expected;
+    };
+    std::wstring digits;
+    for (int i = 0; i < 600; ++i)
+        digits += wchar_t(L'0' + i % 10);
+    const Case cases[] = {
+        {L"bc", L"abc"},
+        {L"", L"abc"},                         // nothing on the clipboard: the line stays
+        {digits, (L"abc" + digits).substr(0, 511)}, // cut at 511 characters
+        {L"x", (L"abc" + digits).substr(0, 511)},   // a full line takes no more
+    };
+    for (const Case& c : cases) {
+        SetClipboardTextW(c.pasted);
+        Press("V");
+        EXPECT_EQ(console->input->GetText(), c.expected) << c.pasted.size();
+    }
+    EXPECT_EQ(console->input->GetText().size(), std::size_t(Console::MaxInputLength));
 }
 
 } // namespace

@@ -101,6 +101,9 @@ TEST(MathTest, ScalarAndVectorHelpers)
     EXPECT_FALSE(ColorsDiffer({1, 0, 0, 1}, {1.00005f, 0, 0, 1}));
     EXPECT_TRUE(ColorsDiffer({1, 0, 0, 1}, {1, 0, 0, 0.9998f}));
 
+    ExpectVector(ScaleVector3({1, -2, 0.5f}, 4), 4, -8, 2);
+    ExpectVector(ScaleVector3({1, -2, 0.5f}, 0), 0, 0, 0);
+
     Vector2 mid = LerpVector2({0, 10}, {10, 20}, 0.25f);
     EXPECT_FLOAT_EQ(mid.x, 2.5f);
     EXPECT_FLOAT_EQ(mid.y, 12.5f);
@@ -144,6 +147,22 @@ TEST(MathTest, MatricesTransformAndInvert)
     Matrix4 identity;
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(product.m[i], identity.m[i], 1e-6f) << i;
+
+    // The identity test allows each element less than 0.0001 of drift.
+    struct Near {
+        int index;
+        float value;
+        bool identity;
+    } nears[] = {{0, 1.00005f, true}, {0, 1.0002f, false}, {3, -0.00005f, true},
+                 {12, 0.0002f, false}, {15, NAN, false}, {5, 0.0f, false}};
+    EXPECT_TRUE(IsIdentityMatrix(MakeIdentityMatrix()));
+    EXPECT_TRUE(IsIdentityMatrix(product));
+    EXPECT_FALSE(IsIdentityMatrix(move));
+    for (const Near& n : nears) {
+        Matrix4 m;
+        m.m[n.index] = n.value;
+        EXPECT_EQ(IsIdentityMatrix(m), n.identity) << n.index << " " << n.value;
+    }
 
     Matrix4 singular;
     singular.m[5] = 0; // a zero row

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 using namespace VelkorEngine;
@@ -122,4 +123,54 @@ TEST(FileTextual, LongFilesCrossTheBufferBoundary)
     ASSERT_EQ(lines.size(), 601u);
     EXPECT_EQ(lines[599], L"line599");
     EXPECT_EQ(lines[600], L"");
+}
+
+TEST(FileTextual, EndFlagIsSetOnceTheLastLineIsRead)
+{
+    auto text = Reader("a\r\nb");
+    std::string line;
+    EXPECT_FALSE(text->IsEndOfFile());
+    ASSERT_TRUE(text->ReadLine(line));
+    EXPECT_FALSE(text->IsEndOfFile());
+    line.clear();
+    ASSERT_TRUE(text->ReadLine(line));
+    EXPECT_EQ(line, "b");
+    EXPECT_TRUE(text->IsEndOfFile());
+    EXPECT_FALSE(text->ReadLine(line));
+    EXPECT_TRUE(text->IsEndOfFile());
+}
+
+TEST(FileTextual, FilesBeyondTheTextLimitAreRefusedAtOpening)
+{
+    // Sparse files: their size costs no disk space and nothing is read.
+    testsupport::TempFolder folder;
+    struct Case {
+        uint64_t size;
+        const char* error; // null: opens
+    } cases[] = {
+        {FileTextual::MaxReadSize, nullptr},
+        {FileTextual::MaxReadSize + 1, "Text file '"},
+        {uint64_t(3) << 30, "Text file '"},          // a 3 GB file
+        {(uint64_t(1) << 32) + 10, "File '"},       // past what 32-bit sizes state: never cut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string name = folder.File("big.xml");
+        std::filesystem::remove(name);
+        folder.Write("big.xml", "<a/>");
+        std::filesystem::resize_file(name, c.size);
+        FileManager files(W(folder.Path()), false);
+        if (c.error == nullptr) {
+            auto text = files.OpenTextFile("big.xml");
+            EXPECT_EQ(text->GetSize(), c.size);
+            continue;
+        }
+        try {
+            files.OpenTextFile("big.xml");
+            ADD_FAILURE() << "opened";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.message.rfind(W(c.error), 0), 0u) << std::string(error.message.begin(), error.message.end());
+            EXPECT_NE(error.message.find(L"is too large"), std::wstring::npos);
+        }
+    }
 }

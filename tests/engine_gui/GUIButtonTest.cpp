@@ -7,9 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 using namespace guitest;
 
 namespace {
+
+// The recording system, except that the files named in `missing` fail to
+// load as a missing file does.
+class SoundSystemWithMissingFiles : public testsupport::RecordingSoundSystem {
+public:
+    Sound* CreateSound(const std::string& fileName, bool sample, int32_t value) override
+    {
+        if (missing.count(fileName) != 0)
+            throw FileError(L"Failed to open '" + Utf8ToWide(fileName) + L"' file");
+        return RecordingSoundSystem::CreateSound(fileName, sample, value);
+    }
+    std::set<std::string> missing;
+};
 
 class GUIButtonTest : public ::testing::Test {
 protected:
@@ -34,7 +51,7 @@ protected:
         return calls;
     }
 
-    testsupport::RecordingSoundSystem system;
+    SoundSystemWithMissingFiles system;
     SoundManager sounds;
     Services s;
 };
@@ -124,9 +141,17 @@ TEST_F(GUIButtonTest, SoundVariantsPlayInTurn)
     for (const char* file : {"v1", "v2", "v3"})
         gui.AddSound("three", file, false);
     gui.AddSound("one", "only", false);
-    gui.AddSound("none", "", false);
+    // Every variant of "none" fails to load: each failure is logged and the
+    // name never gets a record. An empty path is not even tried.
+    system.missing = {"gone1", "gone2"};
+    s.log.Clear();
+    gui.AddSound("none", "gone1", false);
+    gui.AddSound("none", "gone2", false);
+    gui.AddSound("empty", "", false);
+    EXPECT_EQ(s.log.Errors(), (std::vector<std::wstring>{L"\nFailed to open 'gone1' file!", L"\nFailed to open 'gone2' file!"}));
     gui.Play("one");
     gui.Play("none");
+    gui.Play("empty");
     gui.Play("never");
     sounds.Update(true);
     EXPECT_EQ(system.Calls(), "play only");
@@ -139,6 +164,7 @@ TEST_F(GUIButtonTest, SoundVariantsPlayInTurn)
     }
     EXPECT_EQ(rounds, (std::vector<std::string>{"play v2", "play v3", "play v1", "play v2"}));
     EXPECT_EQ(gui.sounds.count("none"), 0u);
+    EXPECT_EQ(gui.sounds.count("empty"), 0u);
 }
 
 TEST(GUISoundManagerTest, WithoutSoundNothingIsAdded)

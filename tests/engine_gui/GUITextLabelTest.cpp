@@ -30,6 +30,26 @@ protected:
     GUIFont* font = nullptr;
 };
 
+TEST_F(GUITextLabelTest, QuadAndTextModelsCarryTheirFormatFlags)
+{
+    // The flag words are part of the model format: a window's quad is a
+    // coloured strip (0xC31); text is drawn from 36-byte vertices with
+    // position, normal, colour and one coordinate pair (0x200C29). The
+    // shown bit is state, set once the models are placed.
+    ShaderDescriptor plain;
+    GUIWindow* window = s.gui->CreateWindow({0, 0}, {10, 10}, nullptr, &plain, nullptr);
+    ASSERT_NE(window->model, nullptr);
+    EXPECT_EQ(window->model->flags & ~uint32_t(ModelShown), 0xC31u);
+
+    GUITextLabel* label = Label({100, 20}, L"AB");
+    label->GetBounds();
+    ASSERT_FALSE(label->characterModels.empty());
+    for (const Model* model : label->characterModels) {
+        EXPECT_EQ(model->flags & ~uint32_t(ModelShown), 0x200C29u);
+        EXPECT_EQ(model->vertexBuffer->vertexSize, 36u);
+    }
+}
+
 TEST_F(GUITextLabelTest, SpansStyleTheirTextOnly)
 {
     GUITextLabel* label = Label({100, 20}, L"A{rule color(1 0 0 1) id(red)}{B}C");

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -223,6 +225,24 @@ TEST_F(GuiGolden, LabelButtonAndSliderMatchTheReference)
 
     const std::string difference = goldenimage::CompareWithReference(frame, "label_button_slider");
     EXPECT_TRUE(difference.empty()) << difference;
+
+    // The frame as a whole may differ in a few scattered pixels; the text may
+    // not: every pixel of the label's box matches the reference within the
+    // channel tolerance.
+    const char* source = std::getenv("VELKOR_TEST_SOURCE");
+    const std::string path =
+        std::string(source ? source : ".") + "/" + VELKOR_GOLDEN_FOLDER + "/label_button_slider.png";
+    goldenimage::Picture reference;
+    ASSERT_TRUE(goldenimage::ReadPng(path, reference)) << path;
+    ASSERT_EQ(reference.width, kWidth);
+    ASSERT_EQ(reference.height, kHeight);
+    int differing = 0;
+    for (uint32_t y = 84; y < 112; ++y)
+        for (uint32_t x = 8; x < 152; ++x) {
+            const Rgb got = At(frame, x, y), want = At(reference, x, y);
+            differing += std::abs(got.r - want.r) > 6 || std::abs(got.g - want.g) > 6 || std::abs(got.b - want.b) > 6;
+        }
+    EXPECT_EQ(differing, 0) << "pixels of the label's text differ from the reference";
 }
 
 } // namespace

@@ -160,6 +160,10 @@ TEST(BmpReader, RejectsBadSignatureUnsupportedAndTruncatedFiles)
     huge[18] = huge[19] = huge[20] = 0xFF; // width 16M, far beyond the data
     Bytes fourBit = Bmp(24, false);
     fourBit[28] = 4;
+    // A header claiming 4000 x 3000 over a few pixel bytes (36 MB if made).
+    Bytes bigClaim = Bmp(24, false);
+    bigClaim[18] = 0xA0, bigClaim[19] = 0x0F, bigClaim[20] = 0;
+    bigClaim[22] = 0xB8, bigClaim[23] = 0x0B, bigClaim[24] = 0;
     struct Case {
         const Bytes* bytes;
         const wchar_t* message;
@@ -167,12 +171,15 @@ TEST(BmpReader, RejectsBadSignatureUnsupportedAndTruncatedFiles)
                  {&compressed, L"Unsupported 'fixture' file format"},
                  {&truncated, L"Incorrect 'fixture' file format"},
                  {&huge, L"Incorrect 'fixture' file format"},
-                 {&fourBit, L"Unsupported 'fixture' file format"}};
+                 {&fourBit, L"Unsupported 'fixture' file format"},
+                 {&bigClaim, L"Incorrect 'fixture' file format"}};
     for (const auto& c : cases) {
         Image image;
         std::wstring error;
         EXPECT_FALSE(Read(ReadBMP, *c.bytes, image, &error));
         EXPECT_EQ(error, c.message);
+        // The file is checked before any pixel memory is made.
+        EXPECT_EQ(image.Pixels(), nullptr);
     }
 }
 

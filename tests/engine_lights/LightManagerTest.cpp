@@ -49,6 +49,14 @@ TEST_F(Lights, LightingFollowsLitAndUnlitModelsOneCallEach)
     EXPECT_FALSE(renderSystem->lightsChanged);
 }
 
+TEST_F(Lights, TheRenderSystemMakesDeviceLights)
+{
+    std::unique_ptr<Light> light = renderSystem->CreateLight(5);
+    ASSERT_NE(dynamic_cast<Light_D3D8*>(light.get()), nullptr);
+    EXPECT_EQ(light->id, 5);
+    EXPECT_EQ(static_cast<Light_D3D8*>(light.get())->device, device);
+}
+
 TEST_F(Lights, LightsAreWrittenByTypeDisabledAndRemovedFromTheDevice)
 {
     LightManager manager;

@@ -5,7 +5,9 @@
 #include "engine/models/SpriteGroup.h"
 #include "engine/render/RenderResources.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace VelkorEngine;
@@ -19,7 +21,7 @@ TEST_F(SpriteGroupTest, SlotsComeFromAFirstInFirstOutQueue)
 {
     SpriteGroup group(3, nullptr, false);
     EXPECT_EQ(models.GetModelCount(), 1u);
-    EXPECT_EQ(group.GetModel()->flags, SpriteGroup::kModelFlags);
+    EXPECT_EQ(group.GetModel()->flags, 0x2C04A9u); // the format's flag word of a sprite group
     const Color4 white{1, 1, 1, 1};
     std::vector<int32_t> given;
     for (int i = 0; i < 4; ++i)
@@ -60,6 +62,40 @@ TEST_F(SpriteGroupTest, SpritesAreWrittenFarToNear)
     buffer.UnpackColor(packed, r, g, b, a);
     EXPECT_FLOAT_EQ(g, 1.0f);
     EXPECT_FLOAT_EQ(r, 0.0f);
+}
+
+TEST_F(SpriteGroupTest, NaNPositionsSortAfterEveryNumberInSlotOrder)
+{
+    // Enough sprites that the sort goes past its small-range path, where an
+    // inconsistent ordering reads outside the range.
+    const uint32_t count = 64;
+    SpriteGroup group(count, nullptr, false);
+    group.SetCamera(&open);
+    std::vector<float> expected;
+    std::vector<uint32_t> nanSlots;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool nan = i % 3 == 0;
+        const float z = nan ? NAN : -float((i * 37) % 50) - 1.0f;
+        group.AddSprite(Vector3{0, 0, z}, 1.0f, Color4{1, 1, 1, float(i) / 255.0f});
+        if (nan)
+            nanSlots.push_back(i);
+        else
+            expected.push_back(z);
+    }
+    std::sort(expected.begin(), expected.end()); // far (most negative) first
+    group.Update();
+    const VertexBuffer& buffer = *group.GetModel()->vertexBuffer;
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        ASSERT_FLOAT_EQ(PositionOf(buffer, uint32_t(k * 4)).z, expected[k]) << k;
+    for (std::size_t k = 0; k < nanSlots.size(); ++k) {
+        const uint32_t vertex = uint32_t((expected.size() + k) * 4);
+        EXPECT_TRUE(std::isnan(PositionOf(buffer, vertex).z)) << k;
+        float r, g, b, a;
+        uint32_t packed;
+        std::memcpy(&packed, buffer.Data() + std::size_t(vertex) * buffer.vertexSize + 24, 4);
+        buffer.UnpackColor(packed, r, g, b, a);
+        EXPECT_NEAR(a * 255.0f, float(nanSlots[k]), 1.01f) << k; // slot order (3 apart)
+    }
 }
 
 TEST_F(SpriteGroupTest, AnglesTurnTheQuadAboutTheViewAxis)

@@ -212,6 +212,52 @@ TEST_F(RenderSystemTest, FailedPresentStopsDrawing)
     EXPECT_EQ(device().Calls().size(), 0u);
 }
 
+TEST(CaptureBackBuffer, FullScreenCapturesAreCutToTheGameArea)
+{
+    struct Case {
+        const char* what;
+        int32_t desktopWidth, desktopHeight;
+        bool fullScreen;
+        uint32_t firstX, firstY; // source pixel that lands at (0, 0)
+    };
+    // Window 800 x 600 (4:3). Wider 16:9 desktop: k = 4/3, D = 133, the cut
+    // starts at column 134. Narrower square desktop: k = 3/4, D = 75, the cut
+    // starts at row 76.
+    const Case cases[] = {
+        {"wider", 1920, 1080, true, 134, 0},
+        {"narrower", 800, 800, true, 0, 76},
+        {"same aspect", 1600, 1200, true, 0, 0},
+        {"windowed", 800, 800, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindow window(800, 600, c.desktopWidth, c.desktopHeight);
+        RecordingRenderSystem rs;
+        window.fullScreen = c.fullScreen; // after the render system applied its mode
+        ModeInfo* mode = rs.system->CurrentMode();
+        ASSERT_NE(mode, nullptr);
+        mode->width = 800;
+        mode->height = 600;
+        mode->bitsPerPixel = 32;
+        Image image;
+        image.Create(800, 600, 32, true);
+        for (uint32_t y = 0; y < 600; ++y)
+            for (uint32_t x = 0; x < 800; ++x) {
+                uint8_t* p = image.Pixels() + (uint64_t(y) * 800 + x) * 4;
+                p[0] = uint8_t(x & 0xFF);
+                p[1] = uint8_t(x >> 8);
+                p[2] = uint8_t(y & 0xFF);
+                p[3] = uint8_t(y >> 8);
+            }
+        rs.system->CaptureBackBuffer(image);
+        ASSERT_EQ(image.width, 800u);
+        ASSERT_EQ(image.height, 600u);
+        const uint8_t* first = image.Pixels();
+        EXPECT_EQ(first[0] | first[1] << 8, int(c.firstX));
+        EXPECT_EQ(first[2] | first[3] << 8, int(c.firstY));
+    }
+}
+
 TEST(PackColor, Table)
 {
     VertexBuffer_D3D8 buffer(false, true, 1);

@@ -446,6 +446,52 @@ TEST(PvrFile, PvrtcLevelsAndConstantColour)
     EXPECT_TRUE(past.empty);
 }
 
+TEST(PvrFile, Pvrtc2bppOneAxisModesTakeTheCentreTexelsHighBit)
+{
+    // Colour A opaque black, colour B opaque white, interpolated modulation:
+    // a texel's grey is its weight (0 to 8) x 255 / 8. Stored texels hold 2
+    // bits each, in row order over the texels with even x + y; texel 10 is
+    // the centre (4, 2). Bit 0 selects the one-axis modes, bit 20 which axis.
+    struct Case {
+        const char* name;
+        uint32_t values[16]; // stored 2-bit values, texel 0 first
+        struct Texel {
+            uint32_t x, y;
+            int grey;
+        } texels[3];
+    };
+    const Case cases[] = {
+        // Horizontal only (bit 20 clear): the centre texel reads 2 | bit 21 = 3.
+        {"horizontal", {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2, 0, 0, 0, 0}, {{4, 2, 255}, {3, 2, 191}, {5, 2, 223}}},
+        // Vertical only (bit 20 set): the centre texel reads 1 with bit 21
+        // clear = 0; texel (4, 1) averages (4, 0) = 3 and the centre.
+        {"vertical", {1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, {{4, 2, 0}, {4, 1, 127}, {4, 3, 127}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t modulation = 0;
+        for (uint32_t n = 0; n < 16; ++n)
+            modulation |= c.values[n] << (2 * n);
+        const uint32_t colour = 0x8001u | 0xFFFF0000u;
+        std::string block(8, '\0');
+        for (int i = 0; i < 4; ++i) {
+            block[i] = char((modulation >> (8 * i)) & 0xFF);
+            block[4 + i] = char((colour >> (8 * i)) & 0xFF);
+        }
+        std::string compressed;
+        for (int i = 0; i < 4; ++i)
+            compressed += block;
+        std::vector<uint8_t> out(16 * 8 * 4);
+        PvrtcDecompress(reinterpret_cast<const uint8_t*>(compressed.data()), true, 16, 8, out.data());
+        for (const auto& t : c.texels) {
+            const uint8_t* p = out.data() + (t.y * 16 + t.x) * 4;
+            EXPECT_EQ(int(p[0]), t.grey) << t.x << "," << t.y;
+            EXPECT_EQ(int(p[1]), t.grey) << t.x << "," << t.y;
+            EXPECT_EQ(int(p[3]), 255);
+        }
+    }
+}
+
 TEST(PvrFile, ShortAndOddFilesFailCleanly)
 {
     EXPECT_THROW(FilePVR(Memory(std::string(20, '\0'))), FileError);
@@ -453,17 +499,46 @@ TEST(PvrFile, ShortAndOddFilesFailCleanly)
         Pvr(64, 64, 18, 32, 0, std::string(100, '\0')),       // far too little data
         Pvr(0x10000, 0x10000, 18, 32, 0, std::string(16, '\0')), // huge claim
         Pvr(24, 8, 25, 4, 0, std::string(96, '\0')),          // PVRTC side not a power of two
+        Pvr(4096, 4096, 21, 24, 0, std::string(64, '\0')),    // an undecoded type still needs its texels
     };
     for (const std::string& bytes : cases) {
         FilePVR pvr(Memory(bytes));
         Image image;
         EXPECT_FALSE(pvr.ReadLevel(0, image));
+        EXPECT_EQ(image.Pixels(), nullptr);
     }
     std::string offsetPastEnd = Pvr(1, 1, 18, 32, 0, std::string(4, '\0'));
     PutU32(offsetPastEnd, 0, 0xFFFFFF00u);
     FilePVR pvr(Memory(offsetPastEnd));
     Image image;
     EXPECT_FALSE(pvr.ReadLevel(0, image));
+}
+
+TEST(PvrFile, LevelCountIsBoundedBySizeAndData)
+{
+    struct Case {
+        uint32_t w, h, bpp, mips;
+        std::size_t bodyBytes;
+        uint32_t levels;
+    };
+    const Case cases[] = {
+        {64, 32, 0, 0xFFFFFFFFu, 64 * 32 * 4, 7},          // zero-sized levels: 64 down to 1
+        {1, 1, 0, 0xFFFFFFFFu, 4, 1},                       // a single texel has one level
+        {64, 64, 32, 9, 64 * 64 * 4 + 32 * 32 * 4, 2},      // only two levels are stored
+        {64, 64, 32, 3, 64 * 64 * 4 * 2, 3},                // the header's own count is smaller
+        {64, 64, 32, 5, 100, 0},                            // not even the first level
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w * 1000 + c.bpp);
+        FilePVR pvr(Memory(Pvr(c.w, c.h, 18, c.bpp, c.mips, std::string(c.bodyBytes, '\0'))));
+        EXPECT_EQ(pvr.mipLevelCount, c.levels);
+    }
+    // A level past the size bound is refused without walking the chain.
+    FilePVR pvr(Memory(Pvr(64, 32, 18, 0, 0xFFFFFFFFu, std::string(64 * 32 * 4, '\0'))));
+    Image image;
+    EXPECT_TRUE(pvr.ReadLevel(6, image));
+    EXPECT_FALSE(pvr.ReadLevel(7, image));
+    EXPECT_FALSE(pvr.ReadLevel(0xFFFFFFFFu, image));
 }
 
 // ---- texture manager ------------------------------------------------------------------

@@ -2,14 +2,33 @@
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/config/Config.h"
+#include "engine/console/Console.h"
+#include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/input/Controls.h"
+#include "engine/lights/LightManager.h"
+#include "engine/models/ModelManager.h"
+#include "engine/models/SpriteGroup.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/TextureImage.h"
 #include "engine/runtime/Engine.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/sound/SoundSystem_BASS.h"
+#include "engine/window/Window_WinOS.h"
 #include "engine_core/FakeClock.h"
 #include "platform/window/NativeWindow.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace VelkorEngine;
 
@@ -181,4 +200,149 @@ TEST_F(EngineTest, ExitRequestLogsInEveryFurtherEndFrame)
         EXPECT_EQ(log->newMessages[0]->text, L"\nExiting...\n");
         EXPECT_EQ(log->newMessages[0]->kind, 0);
     }
+}
+
+namespace {
+
+// The names of the engine's services that exist right now, in start-up order.
+std::vector<std::string> LiveServices()
+{
+    const std::pair<const char*, bool> services[] = {
+        {"log", MessageManager::instance != nullptr},
+        {"timers", TimerManager::instance != nullptr},
+        {"files", FileManager::instance != nullptr},
+        {"config", Config::instance != nullptr},
+        {"texture table", TextureInfoBox::instance != nullptr},
+        {"window", Window::instance != nullptr},
+        {"render system", RenderSystem::instance != nullptr},
+        {"cameras", CameraManager::instance != nullptr},
+        {"lights", LightManager::instance != nullptr},
+        {"shaders", ShaderManager::instance != nullptr},
+        {"models", ModelManager::instance != nullptr},
+        {"sprite groups", SpriteGroupManager::instance != nullptr},
+        {"particle systems", ParticleSystemManager::instance != nullptr},
+        {"input", Controls::instance != nullptr},
+        {"sound system", SoundSystem::instance != nullptr},
+        {"sound manager", SoundManager::instance != nullptr},
+        {"gui", GUIManager::instance != nullptr},
+        {"console", Console::instance != nullptr},
+    };
+    std::vector<std::string> live;
+    for (const auto& [name, alive] : services)
+        if (alive)
+            live.push_back(name);
+    return live;
+}
+
+// The game's console, which the engine deletes before any of its own
+// services; it notes what still exists at that moment.
+class RecordingConsole : public Console {
+public:
+    RecordingConsole(std::vector<std::string>& live, bool& closing, bool& configSaved, std::string configPath)
+        : Console(ShaderDescriptor(), "none", L"Console", 0.5f, 100.0f, 1.0f), live(live), closing(closing),
+          configSaved(configSaved), configPath(std::move(configPath))
+    {
+    }
+    ~RecordingConsole() override
+    {
+        live = LiveServices();
+        closing = Window::instance != nullptr && Window::instance->closing;
+        configSaved = std::filesystem::exists(configPath);
+    }
+    std::vector<std::string>& live;
+    bool& closing;
+    bool& configSaved;
+    std::string configPath;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        had = std::getenv(name) != nullptr;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    std::string previous;
+    bool had = false;
+};
+
+} // namespace
+
+TEST_F(EngineTest, StartUpAndShutDownOrderWithoutSoundAndWithABrokenTextureTable)
+{
+    // No audio driver can open: sound stays off for the run. A texture table
+    // with a wrong magic is reported by the table, and the start goes on.
+    ScopedEnvironment noSound("SDL_AUDIODRIVER", "no-such-driver");
+    temp.Write("data/textures.tsf", std::string("\x11\0\0\0XXXXX\x64\0\0\0\0\0\0\0", 17));
+    EngineSettings settings = Settings();
+    settings.baseFolder = Utf8ToWide(temp.Path());
+    settings.configFolder = Utf8ToWide(temp.Path());
+    settings.configName = L"Game";
+    settings.saveConfigOnExit = true;
+    settings.iconResource = 7;
+
+    // The window asks for its icon while it is made: what exists then is
+    // everything created before it, and nothing after.
+    std::vector<std::string> atWindow;
+    Window_WinOS::resourceLoader = [&atWindow](WindowResourceKind kind, uint32_t, WindowResourceImage&) {
+        if (kind == WindowResourceKind::Icon)
+            atWindow = LiveServices();
+        return false;
+    };
+    std::vector<std::string> atConsole;
+    bool closing = false, configSaved = false;
+    {
+        Engine engine(settings);
+        Window_WinOS::resourceLoader = nullptr;
+        EXPECT_EQ(atWindow, (std::vector<std::string>{"log", "timers", "files", "config", "texture table"}));
+        EXPECT_EQ(LiveServices(),
+                  (std::vector<std::string>{"log", "timers", "files", "config", "texture table", "window",
+                                            "render system", "cameras", "lights", "shaders", "models",
+                                            "sprite groups", "particle systems", "input", "gui"}));
+        EXPECT_TRUE(TextureInfoBox::instance->records.empty());
+        bool tableReported = false;
+        for (const auto* message : MessageManager::instance->newMessages)
+            tableReported |= message->text.find(L"Incorrect 'data\\textures.tsf' file format") != std::wstring::npos;
+        EXPECT_TRUE(tableReported);
+
+        // Frames run silent. PRINTSCRN fires the screenshot command, which
+        // stays fired.
+        auto* window = static_cast<Window_WinOS*>(Window::instance);
+        EXPECT_NE(Config::instance->GetCommandState("sc_take_screenshot"), 0);
+        engine.BeginFrame();
+        engine.Update();
+        engine.EndFrame();
+        EXPECT_NE(Config::instance->GetCommandState("sc_take_screenshot"), 0);
+        ASSERT_TRUE(platform::window::PushKey(0xB7, true, window->GetNativeWindow()->Id()));
+        engine.BeginFrame();
+        engine.Update();
+        engine.EndFrame();
+        EXPECT_EQ(Config::instance->GetCommandState("sc_take_screenshot"), 0);
+        ASSERT_TRUE(platform::window::PushKey(0xB7, false, window->GetNativeWindow()->Id()));
+        engine.BeginFrame();
+        engine.Update();
+        engine.EndFrame();
+        EXPECT_EQ(Config::instance->GetCommandState("sc_take_screenshot"), 0);
+
+        Console::instance = new RecordingConsole(atConsole, closing, configSaved, temp.File("Game.ini"));
+    }
+    // The console went first, after the window was marked closing and the
+    // configuration saved; then every service went.
+    EXPECT_EQ(atConsole, (std::vector<std::string>{"log", "timers", "files", "config", "texture table", "window",
+                                                   "render system", "cameras", "lights", "shaders", "models",
+                                                   "sprite groups", "particle systems", "input", "gui", "console"}));
+    EXPECT_TRUE(closing);
+    EXPECT_TRUE(configSaved);
+    EXPECT_TRUE(LiveServices().empty());
 }

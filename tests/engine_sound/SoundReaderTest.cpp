@@ -141,6 +141,123 @@ TEST(SoundReaderOGG, DecodesToItsStatedSizeAndSeeks)
     }
 }
 
+// Ogg pages of a stream, split at their capture patterns.
+struct OggPage {
+    std::string bytes;
+    uint32_t Sequence() const { return uint32_t(uint8_t(bytes[18])) | uint32_t(uint8_t(bytes[19])) << 8 |
+                                       uint32_t(uint8_t(bytes[20])) << 16 | uint32_t(uint8_t(bytes[21])) << 24; }
+    int64_t Granule() const
+    {
+        uint64_t g = 0;
+        for (int i = 7; i >= 0; --i)
+            g = g << 8 | uint8_t(bytes[6 + i]);
+        return int64_t(g);
+    }
+    void SetSequence(uint32_t n)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[18 + i] = char((n >> (8 * i)) & 0xFF);
+    }
+    // The page checksum: CRC-32 with polynomial 0x04C11DB7 over the page
+    // with its checksum field zero.
+    void Seal()
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[22 + i] = 0;
+        uint32_t crc = 0;
+        for (char c : bytes) {
+            crc ^= uint32_t(uint8_t(c)) << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int i = 0; i < 4; ++i)
+            bytes[22 + i] = char((crc >> (8 * i)) & 0xFF);
+    }
+};
+
+std::vector<OggPage> SplitPages(const std::string& ogg)
+{
+    std::vector<OggPage> pages;
+    std::size_t at = 0;
+    while (at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0) {
+        const std::size_t segments = uint8_t(ogg[at + 26]);
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += uint8_t(ogg[at + 27 + i]);
+        const std::size_t size = 27 + segments + body;
+        pages.push_back(OggPage{ogg.substr(at, size)});
+        at += size;
+    }
+    return pages;
+}
+
+// A page of the stream `serial` holding only a piece of a packet that
+// never ends (17 full segments), with no granule position.
+OggPage FragmentPage(const OggPage& like, bool continued)
+{
+    OggPage page{like.bytes.substr(0, 27)};
+    page.bytes[5] = char(continued ? 1 : 0);
+    for (int i = 0; i < 8; ++i)
+        page.bytes[6 + i] = char(0xFF);
+    page.bytes[26] = char(17);
+    page.bytes += std::string(17, char(255));
+    page.bytes += std::string(17 * 255, char(0x5A));
+    return page;
+}
+
+TEST(SoundReaderOGG, AStreamThatKeepsFailingEndsTheRead)
+{
+    // A run of pages each announced after a gap in the page numbers, and
+    // each holding only part of a packet: every one makes the decoder report
+    // a hole and deliver nothing. Sound follows them. A read takes a run of
+    // up to MaxReadErrorsInRow such failures in its stride, and gives up on
+    // a longer one, reporting the end.
+    const auto tone = tools::audio::MakeTone(330, 0.5, 22050, 1);
+    const std::vector<OggPage> pages = SplitPages(tools::audio::EncodeOggVorbis(tone, 1, 22050));
+    std::size_t headers = 0;
+    while (headers < pages.size() && pages[headers].Granule() == 0)
+        ++headers;
+    ASSERT_GE(headers, 1u);
+    ASSERT_LT(headers, pages.size());
+
+    const struct {
+        int gaps;
+        bool sound;
+    } cases[] = {{SoundFileReaderOGG::MaxReadErrorsInRow - 8, true}, {SoundFileReaderOGG::MaxReadErrorsInRow + 8, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gaps);
+        std::string file;
+        uint32_t sequence = 0;
+        auto add = [&](OggPage page) {
+            page.SetSequence(sequence);
+            page.Seal();
+            file += page.bytes;
+        };
+        for (std::size_t i = 0; i < headers; ++i, ++sequence)
+            add(pages[i]);
+        for (int i = 0; i < c.gaps; ++i) {
+            sequence += 2; // one page number skipped before each
+            add(FragmentPage(pages[0], i > 0));
+        }
+        ++sequence;
+        for (std::size_t i = headers; i < pages.size(); ++i, ++sequence)
+            add(pages[i]);
+
+        SoundFileReaderOGG reader("gaps.ogg", Memory(file));
+        ASSERT_GT(reader.dataSize, 0u);
+        std::string out(reader.dataSize, '\0');
+        uint32_t got = 0;
+        bool ended = false;
+        reader.Read(out.data(), reader.dataSize, got, ended);
+        if (c.sound) {
+            EXPECT_EQ(got, reader.dataSize); // every sample behind the holes
+        } else {
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(got, 0u);
+        }
+    }
+}
+
 TEST(SoundBufferReaders, UnreadableFilesBecomeSilenceWithAnErrorLine)
 {
     soundtest::Services services;

@@ -246,11 +246,21 @@ TEST_F(Services, SystemEventsDriveTheWindow)
     EXPECT_TRUE(config->fullScreen);
     EXPECT_EQ(config->GetCommandState("v_window_change_mode"), 0);
 
-    // In full screen a focus loss drops the keys and minimises the window.
+    // In full screen a focus loss drops the keys; the window minimises only
+    // when another window took the foreground, not when the focus went to
+    // no window at all.
+    pw::Foreground foreground = pw::Foreground::Nothing;
+    window->foregroundQuery = [&foreground](const pw::NativeWindow&) { return foreground; };
     pw::PushWindowEvent(pw::EventType::FocusLost, id);
     window->Update();
     EXPECT_EQ(input.resets, 1);
-    EXPECT_TRUE(window->minimised);
+    EXPECT_FALSE(window->minimised);
+    for (pw::Foreground taken : {pw::Foreground::OtherWindow, pw::Foreground::Unknown}) {
+        window->minimised = false;
+        foreground = taken;
+        window->Update();
+        EXPECT_TRUE(window->minimised);
+    }
 
     // Windowed and without focus the pointer is shown every frame.
     config->fullScreen = false;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace VelkorEngine;
 using GameTools::CreditsRoll;
@@ -36,16 +38,31 @@ protected:
         Record(*roll);
         return roll;
     }
-    // Notes every label and image the roll has made so far, in order (a
-    // block's logo comes before the line made in the same step).
+    // Notes every label and image the roll has made since the last look, in
+    // order (a block's logo comes before the line made in the same step).
+    // They are told apart by their texts, never by their addresses: a
+    // deleted label's memory may hold the next label. Lines leave at the
+    // front of the roll's lists and enter at the back.
     void Record(const CreditsRoll& roll)
     {
-        for (GUIWindow* image : roll.images)
-            if (seen.insert(image).second)
-                shown.push_back(L"<image>");
-        for (GUITextLabel* label : roll.labels)
-            if (seen.insert(label).second)
-                shown.push_back(label->GetText());
+        std::vector<std::wstring> images(roll.images.size(), L"<image>");
+        std::vector<std::wstring> labels;
+        for (const GUITextLabel* label : roll.labels)
+            labels.push_back(label->GetText());
+        NoteEntered(lastImages, images);
+        NoteEntered(lastLabels, labels);
+    }
+    // What follows the longest tail of the last look that still starts the
+    // list has entered since.
+    void NoteEntered(std::vector<std::wstring>& last, const std::vector<std::wstring>& now)
+    {
+        std::size_t left = 0;
+        while (left < last.size() &&
+               !(last.size() - left <= now.size() && std::equal(last.begin() + std::ptrdiff_t(left), last.end(), now.begin())))
+            ++left;
+        for (std::size_t i = last.size() - left; i < now.size(); ++i)
+            shown.push_back(now[i]);
+        last = now;
     }
     // Frames until the roll finishes or `limit` frames have run.
     int Run(CreditsRoll& roll, int limit)
@@ -61,7 +78,8 @@ protected:
 
     guitest::Services s;
     GUITools::GUITextTool texts;
-    std::set<const void*> seen;
+    std::vector<std::wstring> lastImages;
+    std::vector<std::wstring> lastLabels;
     std::vector<std::wstring> shown;
 };
 

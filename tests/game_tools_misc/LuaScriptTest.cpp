@@ -287,3 +287,51 @@ TEST_F(LuaScriptTest, ScriptAndModuleLoadFromAPack)
     EXPECT_EQ(Global(script, "which"), "from the pack");
     EXPECT_TRUE(log.Errors().empty());
 }
+
+TEST_F(LuaScriptTest, OnlyTextChunksLoad)
+{
+    // string.dump gives a precompiled chunk; no loader a script can reach
+    // takes one, while text still loads everywhere.
+    Write("data\\scenes\\a\\compiled.lua", std::string("\x1bLua\x51") + std::string(40, '\0'));
+    auto script = Run("local bytes = string.dump(function() return 1 end)\n"
+                      "f1, m1 = loadstring(bytes)\n"
+                      "local given = false\n"
+                      "f2, m2 = load(function() if given then return nil end given = true return bytes end)\n"
+                      "local pieces = { '', 'return ', '2' }\n"
+                      "f3 = load(function() return table.remove(pieces, 1) end)\n"
+                      "text = loadstring('return 3')() + f3()\n"
+                      "ok, m4 = pcall(require, 'compiled')\n");
+    EXPECT_EQ(Global(*script, "f1"), "<nil>");
+    EXPECT_EQ(Global(*script, "m1"), "binary chunks are not accepted");
+    EXPECT_EQ(Global(*script, "f2"), "<nil>");
+    EXPECT_NE(Global(*script, "m2").find("binary chunks are not accepted"), std::string::npos) << Global(*script, "m2");
+    EXPECT_EQ(Global(*script, "text"), "5");
+    lua_getglobal(script->state, "ok");
+    EXPECT_FALSE(lua_toboolean(script->state, -1));
+    lua_pop(script->state, 1);
+    EXPECT_EQ(log.Errors(), std::vector<std::wstring>{L"\nFailed loading module from file - data\\scenes\\a\\compiled.lua; "
+                                                      L"binary chunks are not accepted!"});
+}
+
+TEST_F(LuaScriptTest, ModulesAreFoundOnlyInTheGameData)
+{
+    // A module beside the data folder, reachable by an absolute template or
+    // by one that climbs out of the base folder.
+    testsupport::TempFolder outside;
+    outside.Write("secret.lua", "return 'escaped'");
+    const std::string sibling = outside.Path().substr(outside.Path().rfind('/') + 1);
+    const std::string templates[] = {
+        outside.Path() + "/?.lua",
+        "..\\\\" + sibling + "\\\\?.lua",
+        "data\\\\..\\\\..\\\\" + sibling + "\\\\?.lua",
+        "../" + sibling + "/?.lua",
+    };
+    for (const std::string& t : templates) {
+        SCOPED_TRACE(t);
+        auto script = Run("package.path = '" + t + "'\n ok, m = pcall(require, 'secret')\n");
+        lua_getglobal(script->state, "ok");
+        EXPECT_FALSE(lua_toboolean(script->state, -1));
+        lua_pop(script->state, 1);
+        EXPECT_EQ(Global(*script, "m").find("escaped"), std::string::npos);
+    }
+}

@@ -320,6 +320,22 @@ TEST_F(Sprites, TexturesGiveSizesAndPackFramesTheirCorners)
     EXPECT_FLOAT_EQ(sprite->GetPosition().x, 10.0f);
 }
 
+TEST_F(Sprites, AnEmptyPackLayerShowsNothing)
+{
+    TexturePack pack(s.keeper->GetShader("quad"));
+    pack.layers.emplace("empty", std::make_unique<TexturePackLayer>());
+    Sprite2D* sprite = new Sprite2D(&pack, "empty");
+    ASSERT_NE(sprite->layer, nullptr);
+    EXPECT_TRUE(sprite->layer->frames.empty());
+    ASSERT_NE(sprite->frameAnimation, nullptr);
+    EXPECT_FALSE(sprite->frameAnimation->playing);
+    s.sprites.Update();
+    sprite->SetPosition(Vector2{4.0f, 5.0f});
+    EXPECT_FLOAT_EQ(sprite->control->position.x, 4.0f);
+    EXPECT_TRUE(sprite->HitTestMask(Vector2{4.0f, 5.0f}));
+    delete sprite;
+}
+
 TEST_F(Sprites, ParentsAndPositions)
 {
     Sprite2D* parent = new Sprite2D(Vector2{50.0f, 50.0f}, Vector2{10.0f, 20.0f});
@@ -363,6 +379,26 @@ TEST_F(Sprites, VideoSpritesShowThePlayersWindow)
     delete shaded;
     delete sprite; // the player goes with its window
     EXPECT_EQ(s.gui->windows.Size(), windows);
+}
+
+TEST_F(Sprites, VideoSpritesOwnTheirWindowWhateverTheType)
+{
+    // The player's window is a plain window even when the element names
+    // another control type; deleting the sprite deletes player and window
+    // (the sanitizer build reports a leaked player or a bad cast).
+    const char* const types[] = {"window", "button", "check_box", "slider", "scroll_area", "text_label", "edit_box"};
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        const std::size_t windows = s.gui->windows.Size();
+        Sprite2D* sprite =
+            s.FromXml(std::string("<sprite type=\"") + type + "\" video_file=\"v\\intro.ogv\" size=\"30 20\"/>");
+        ASSERT_NE(sprite->videoPlayer, nullptr);
+        EXPECT_EQ(sprite->control, sprite->videoPlayer->GetWindow());
+        EXPECT_EQ(s.gui->windows.Size(), windows + 1);
+        delete sprite;
+        EXPECT_EQ(s.gui->windows.Size(), windows);
+        EXPECT_EQ(s.sprites.sprites.Size(), 0u);
+    }
 }
 
 TEST_F(Sprites, UnknownControlTypeFallsBackToAWindow)

@@ -9,7 +9,7 @@
 #include "game_tools/sprites/Sprite2D.h"
 #include "game_tools/sprites/SpriteManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include <memory>
 #include <string>

@@ -133,8 +133,6 @@ TEST_F(TexturePacks, BrokenPacksRaiseErrorWithTheFileMessage)
     const std::string good = tp::EncodeTexturePack(SamplePack(), 103);
     tp::PackRecord twice = SamplePack();
     twice.layers[1].name = "walk";
-    tp::PackRecord emptyLayer = SamplePack();
-    emptyLayer.layers[1].frames.clear();
     std::string hugeFrames = tp::EncodeTexturePack(tp::PackRecord{{{"a", 1.0f, {tp::FrameRecord{}}}}}, 103);
     hugeFrames.replace(13 + 4 + 3 + 4, 4, "\xFF\xFF\xFF\x7F");
     std::string hugeMask = tp::EncodeTexturePack(tp::PackRecord{{{"a", 1.0f, {tp::FrameRecord{}}}}}, 103);
@@ -157,7 +155,6 @@ TEST_F(TexturePacks, BrokenPacksRaiseErrorWithTheFileMessage)
     } cases[] = {
         {"no layers", tp::EncodeTexturePack(tp::PackRecord{}, 103), L"TexturePack ('data\\bad.pak'): No textures in pack"},
         {"duplicate", tp::EncodeTexturePack(twice, 103), L"TexturePack ('data\\bad.pak '): Layer 'walk' is dublicated"},
-        {"layer without frames", tp::EncodeTexturePack(emptyLayer, 103), format},
         {"frame count past the end", hugeFrames, format},
         {"mask past the end", hugeMask, format},
         {"wrong magic", wrongMagic, format},
@@ -182,6 +179,30 @@ TEST_F(TexturePacks, BrokenPacksRaiseErrorWithTheFileMessage)
     } catch (const Error& error) {
         EXPECT_NE(error.message.find(L"Failed to open"), std::wstring::npos);
     }
+}
+
+TEST_F(TexturePacks, LayersWithoutFramesAreRead)
+{
+    // Only a pack without layers is malformed: empty layers are read as they
+    // stand, even when the file holds no frame at all.
+    tp::PackRecord mixed = SamplePack();
+    mixed.layers[1].frames.clear();
+    const tp::PackRecord allEmpty{{{"a", 1.0f, {}}, {"b", 2.0f, {}}, {"c", 3.0f, {}}}};
+    for (uint32_t version : {101u, 102u, 103u}) {
+        SCOPED_TRACE(version);
+        Put("data/mixed.pak", tp::EncodeTexturePack(mixed, version));
+        TexturePack one("data\\mixed.pak", true);
+        EXPECT_EQ(one.GetFrameCount("idle"), 0u);
+        EXPECT_EQ(one.GetFrameCount("walk"), 2u);
+        EXPECT_EQ(one.GetLayer("walk")->frames[1]->offsetX, 7.0f); // what follows is read in step
+
+        Put("data/empty.pak", tp::EncodeTexturePack(allEmpty, version));
+        TexturePack none("data\\empty.pak", true);
+        ASSERT_EQ(none.layers.size(), 3u);
+        for (const char* name : {"a", "b", "c"})
+            EXPECT_EQ(none.GetFrameCount(name), 0u) << name;
+    }
+    EXPECT_TRUE(log.newMessages.empty());
 }
 
 TEST_F(TexturePacks, UnknownLayerIsLoggedAndAnsweredWithTheFirstByName)

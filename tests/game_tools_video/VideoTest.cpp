@@ -132,7 +132,7 @@ TEST(VideoConversion, EveryPixelFollowsItsSourceForOddAndEvenSizes)
     // row counted from the bottom and its shared chroma sample.
     const YCbCrTables& t = YCbCrTables::Get();
     for (uint32_t height : {1u, 2u, 3u, 4u, 7u}) {
-        for (uint32_t width : {1u, 5u, 6u}) {
+        for (uint32_t width : {1u, 5u, 6u, 8u, 13u, 22u, 33u}) {
             const uint32_t cw = (width + 1) / 2;
             const uint32_t ch = (height + 1) / 2;
             std::vector<uint8_t> y(width * height), cb(cw * ch), cr(cw * ch);
@@ -155,6 +155,36 @@ TEST(VideoConversion, EveryPixelFollowsItsSourceForOddAndEvenSizes)
                 }
         }
     }
+}
+
+// The vectorised path against the plain one and the tables for every
+// (Y, Cb, Cr): 4:4:4 pictures of 256 x 256 pixels, Y along the row, Cb down
+// the rows, one picture per Cr.
+TEST(VideoConversion, VectorAndPlainPathsAgreeForEveryInput)
+{
+    if (!VectorConversionAvailable())
+        GTEST_SKIP() << "no vectorised path on this processor";
+    const YCbCrTables& t = YCbCrTables::Get();
+    std::vector<uint8_t> y(256 * 256), cb(256 * 256), cr(256 * 256);
+    for (uint32_t i = 0; i < y.size(); ++i) {
+        y[i] = uint8_t(i);
+        cb[i] = uint8_t(i >> 8);
+    }
+    std::vector<uint32_t> vector(256 * 256), plain(256 * 256);
+    const VideoPicture p{256, 256, 256, 256, 256, 256, y.data(), cb.data(), cr.data()};
+    const VideoTarget vectorTarget{vector.data(), 256, 256, 256}, plainTarget{plain.data(), 256, 256, 256};
+    for (uint32_t red = 0; red < 256; ++red) {
+        std::fill(cr.begin(), cr.end(), uint8_t(red));
+        SetVectorConversion(true);
+        ASSERT_TRUE(ConvertOpaque(p, 256, 256, vectorTarget));
+        SetVectorConversion(false);
+        ASSERT_TRUE(ConvertOpaque(p, 256, 256, plainTarget));
+        ASSERT_EQ(vector, plain) << "Cr " << red;
+        for (uint32_t row = 0; row < 256; ++row)
+            for (uint32_t x = 0; x < 256; x += 51)
+                ASSERT_EQ(plain[row * 256 + x], t.Pixel(uint8_t(x), uint8_t(255 - row), uint8_t(red), 255));
+    }
+    SetVectorConversion(true);
 }
 
 TEST(VideoConversion, AlphaFromSecondVideoMaskAndRightHalf)

@@ -320,10 +320,11 @@ TEST(GUITextTool, MissingOrBrokenFileLeavesEveryKeyUnknown)
     }
 }
 
-TEST(GUITextTool, DeepNestingIsCutAtTheLongestKey)
+TEST(GUITextTool, KeysOfAnyLengthAndDepthAreKept)
 {
-    // 2000 nested elements of one letter each, every one with a text: keys
-    // of up to MaxKeyLength bytes are kept, deeper ones skipped once logged.
+    // 2000 nested elements of one letter each, every one with a text, and
+    // one element whose name alone is longer than 256 bytes: every key is
+    // kept, however long.
     const int depth = 2000;
     std::string body;
     for (int i = 0; i < depth; ++i)
@@ -331,20 +332,19 @@ TEST(GUITextTool, DeepNestingIsCutAtTheLongestKey)
     for (int i = 0; i < depth; ++i)
         body += "</k>";
     Services services;
-    services.Texts("texts.xml", TextFile(body + "<after text=\"still read\"/>"));
+    const std::string longName(300, 'n');
+    services.Texts("texts.xml", TextFile(body + "<after text=\"still read\"><" + longName + " text=\"long\"/></after>"));
     GUITextTool tool;
 
-    const std::size_t kept = (GUITextTool::MaxKeyLength + 1) / 2; // "k", "k/k", ...
     std::string key = "k";
-    for (std::size_t i = 1; i < kept; ++i)
+    for (int i = 1; i < depth; ++i)
         key += "/k";
-    ASSERT_LE(key.size(), GUITextTool::MaxKeyLength);
-    EXPECT_EQ(tool.GetText(key), std::to_wstring(kept - 1));
-    EXPECT_FALSE(tool.HasText(key + "/k"));
+    EXPECT_EQ(tool.GetText(key), std::to_wstring(depth - 1));
+    EXPECT_EQ(tool.GetText("k/k/k"), L"2");
     EXPECT_EQ(tool.GetText("after"), L"still read");
-    EXPECT_EQ(tool.texts.size(), kept + 2); // the chain, input_letters and after
-    EXPECT_EQ(services.Errors(),
-              std::vector<std::string>{"(GUITextTool::GUITextTool): Text key too long in 'data\\texts\\texts.xml' file"});
+    EXPECT_EQ(tool.GetText("after/" + longName), L"long");
+    EXPECT_EQ(tool.texts.size(), std::size_t(depth) + 3); // the chain, input_letters, after and its child
+    EXPECT_TRUE(services.Errors().empty());
 }
 
 TEST(GUITextTool, SampleGameTextsHaveTheStartUpKeys)

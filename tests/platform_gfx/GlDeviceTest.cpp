@@ -281,3 +281,56 @@ TEST_F(GlDeviceTest, LockedLevelsKeepTheirContentsAndBadDrawsFail)
     EXPECT_EQ(device->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, v, 36), Result::Ok);
     ASSERT_EQ(device->EndScene(), Result::Ok);
 }
+
+// Draws are gathered into batches; each must still show the state and the
+// texture contents of its own moment: a texture changed between two draws,
+// a strip of another layout between lists, a texture taken away.
+TEST_F(GlDeviceTest, BatchedDrawsKeepTheStateAndTexturesOfTheirMoment)
+{
+    std::unique_ptr<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, Format::A8R8G8B8, texture), Result::Ok);
+    auto fill = [&](uint32_t argb) {
+        LockedRect rect;
+        ASSERT_EQ(texture->LockRect(0, rect), Result::Ok);
+        std::memcpy(rect.bits, &argb, 4);
+        ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+    };
+    fill(0xFFFF0000u);
+    FrameCapture frame;
+    for (int pass = 0; pass < 2; ++pass) { // the second frame reuses the stream
+        ASSERT_EQ(device->Clear(ClearTarget, 0xFF000000u, 1.0f, 0), Result::Ok);
+        ASSERT_EQ(device->BeginScene(), Result::Ok);
+        SetScreenProjection();
+        device->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+        device->SetTextureStageState(0, TextureStageState::ColorArg2, uint32_t(TextureArg::Diffuse));
+        ASSERT_EQ(device->SetTexture(0, texture.get()), Result::Ok);
+        DrawQuad(0, 0, 16, 16, 0, 0, 1, 1);
+        DrawQuad(16, 0, 32, 16, 0, 0, 1, 1);
+        fill(0xFF00FF00u);
+        DrawQuad(32, 0, 48, 16, 0, 0, 1, 1);
+        struct PlainVertex {
+            float x, y, z, nx, ny, nz, u, v;
+        };
+        const PlainVertex strip[4] = {{47.5f, -0.5f, 0, 0, 0, -1, 0, 0},
+                                      {63.5f, -0.5f, 0, 0, 0, -1, 1, 0},
+                                      {47.5f, 15.5f, 0, 0, 0, -1, 0, 1},
+                                      {63.5f, 15.5f, 0, 0, 0, -1, 1, 1}};
+        ASSERT_EQ(device->SetVertexLayout(VertexLayout::PositionNormalTex), Result::Ok);
+        ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, strip, sizeof(PlainVertex)), Result::Ok);
+        DrawQuad(0, 16, 16, 32, 0, 0, 1, 1);
+        ASSERT_EQ(device->SetTexture(0, nullptr), Result::Ok);
+        DrawQuad(16, 16, 32, 32, 0, 0, 1, 1);
+        ASSERT_EQ(device->EndScene(), Result::Ok);
+        ASSERT_EQ(device->ReadBackBuffer(frame), Result::Ok);
+        ASSERT_EQ(device->Present(), Result::Ok);
+
+        SCOPED_TRACE(pass);
+        ExpectNear(Pixel(frame, 8, 8), pass ? 0 : 255, pass ? 255 : 0, 0); // drawn before the change
+        ExpectNear(Pixel(frame, 24, 8), pass ? 0 : 255, pass ? 255 : 0, 0);
+        ExpectNear(Pixel(frame, 40, 8), 0, 255, 0);
+        ExpectNear(Pixel(frame, 56, 8), 0, 255, 0);
+        ExpectNear(Pixel(frame, 8, 24), 0, 255, 0);
+        ExpectNear(Pixel(frame, 24, 24), 255, 255, 255);
+        ExpectNear(Pixel(frame, 40, 24), 0, 0, 0);
+    }
+}

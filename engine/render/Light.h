@@ -64,8 +64,4 @@ public:
     platform::gfx::Device* device = nullptr;
 };
 
-// The render system's light: a device light when the render system has a
-// device, else the neutral light.
-std::unique_ptr<Light> CreateLight(RenderSystem& renderSystem, int32_t id);
-
 } // namespace VelkorEngine

@@ -11,6 +11,13 @@
 //
 // A node owns its children and deletes its subtree; deleting a child detaches
 // it from its parent first.
+//
+// Parsed trees are views that grow on demand: the parser's own document stays
+// alive in the tree's storage, and a parsed node makes its attribute list and
+// its child nodes from it the first time either is asked for. Loading a file
+// therefore costs the parse and one node, and a part of the tree that nobody
+// walks costs nothing. Because reading may fill in a node, trees are not to be
+// read from two threads at once (the game reads them on its main thread).
 #include "engine/files/SortedSearch.h"
 
 #include <algorithm>
@@ -18,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,11 +41,12 @@ void ParseInts(const char* text, int32_t* out, int count);
 namespace detail {
 
 // Memory shared by the nodes of one parsed tree: the source text the parser
-// worked on in place (names, narrow texts and values point into it), the
-// converted wide texts and the node objects themselves. It is counted by the
-// nodes made in it and freed with the last of them, so a node moved into
-// another tree, or kept after its root was deleted, stays valid. Nodes and
-// strings made in code are ordinary heap objects and use none of this.
+// worked on in place, the parser's document (names, narrow texts and values
+// point into these two), the converted wide texts and the node objects
+// themselves. It is counted by the nodes made in it and freed with the last of
+// them, so a node moved into another tree, or kept after its root was deleted,
+// stays valid. Nodes and strings made in code are ordinary heap objects and
+// use none of this.
 class XmlTreeStorage {
 public:
     // The new storage holds one reference, for its creator.
@@ -64,6 +73,15 @@ public:
     {
         return static_cast<U*>(Allocate(count * sizeof(U), alignof(U)));
     }
+    // `finish(object)` runs once when the storage is freed, before its memory
+    // goes (the parser's document is closed this way).
+    void SetFinisher(void (*finish)(void*), void* object)
+    {
+        finisher = finish;
+        finisherObject = object;
+    }
+
+    struct Block; // a piece of the storage's memory
 
 private:
     XmlTreeStorage() = default;
@@ -71,12 +89,13 @@ private:
     void Destroy();
     void* AllocateInNewBlock(std::size_t bytes, std::size_t alignment);
 
-    struct Block;
     Block* blocks = nullptr;
     char* cursor = nullptr;
     std::size_t left = 0;
     std::size_t nextBlockSize = 0x4000;
     std::size_t references = 1;
+    void (*finisher)(void*) = nullptr;
+    void* finisherObject = nullptr;
 };
 
 // Builds trees inside a storage (the XML parser's conversion).
@@ -89,6 +108,8 @@ template <class T>
 class XMLNode {
 public:
     using String = std::basic_string<T>;
+    // The children in document order. Valid until the children change.
+    using Children = std::span<XMLNode* const>;
 
     // `name` must not be null; `text` may be null. Both are copied.
     XMLNode(const char* name, const T* text)
@@ -100,13 +121,19 @@ public:
     // Deep copy of a node and its subtree; the copy has no parent.
     XMLNode(const XMLNode& other)
         : name_(CopyOf(other.name_)), text_(other.text_ ? CopyOf(other.text_) : nullptr), ownsName_(true),
-          ownsText_(other.text_ != nullptr), attributesSorted_(other.attributesSorted_)
+          ownsText_(other.text_ != nullptr)
     {
-        children_.reserve(other.children_.size());
-        for (const XMLNode* child : other.children_) {
-            auto* copy = new XMLNode(*child);
-            copy->parent_ = this;
-            children_.push_back(copy);
+        other.Expand();
+        attributesSorted_ = other.attributesSorted_;
+        if (other.childCount_ > 0) {
+            children_ = new XMLNode*[other.childCount_];
+            childCapacity_ = other.childCount_;
+            childrenOwned_ = true;
+            for (uint32_t i = 0; i < other.childCount_; ++i) {
+                auto* copy = new XMLNode(*other.children_[i]);
+                copy->parent_ = this;
+                children_[childCount_++] = copy;
+            }
         }
         childrenSorted_ = false;
         if (other.attributeCount_ > 0) {
@@ -130,19 +157,22 @@ public:
             parent_ = nullptr;
         }
         // The subtree is taken apart without recursion, so a deeply nested
-        // tree cannot exhaust the stack.
-        if (!children_.empty()) {
-            std::vector<XMLNode*> doomed;
-            doomed.swap(children_);
+        // tree cannot exhaust the stack. Parts never filled in from the
+        // parser's document have no nodes to delete.
+        if (childCount_ > 0) {
+            std::vector<XMLNode*> doomed(children_, children_ + childCount_);
+            childCount_ = 0;
             while (!doomed.empty()) {
                 XMLNode* node = doomed.back();
                 doomed.pop_back();
-                doomed.insert(doomed.end(), node->children_.begin(), node->children_.end());
-                node->children_.clear();
+                doomed.insert(doomed.end(), node->children_, node->children_ + node->childCount_);
+                node->childCount_ = 0;
                 node->parent_ = nullptr;
                 delete node;
             }
         }
+        if (childrenOwned_)
+            delete[] children_;
         // Only an array of our own can hold strings of our own: the parser's
         // records lie in the storage and point into it.
         if (attributesOwned_) {
@@ -183,17 +213,35 @@ public:
     }
     XMLNode* GetParent() const { return parent_; }
 
-    std::size_t GetChildCount() const { return children_.size(); }
-    XMLNode* GetChildAt(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
-    const std::vector<XMLNode*>& GetChildren() const { return children_; }
+    std::size_t GetChildCount() const
+    {
+        Expand();
+        return childCount_;
+    }
+    XMLNode* GetChildAt(std::size_t index) const
+    {
+        Expand();
+        return index < childCount_ ? children_[index] : nullptr;
+    }
+    Children GetChildren() const
+    {
+        Expand();
+        return Children(children_, childCount_);
+    }
 
-    std::size_t GetAttributeCount() const { return attributeCount_; }
+    std::size_t GetAttributeCount() const
+    {
+        Expand();
+        return attributeCount_;
+    }
     const char* GetAttributeName(std::size_t index) const
     {
+        Expand();
         return index < attributeCount_ ? attributes_[index].name : nullptr;
     }
     const T* GetAttributeValue(std::size_t index) const
     {
+        Expand();
         return index < attributeCount_ ? attributes_[index].value : nullptr;
     }
 
@@ -223,6 +271,7 @@ public:
     {
         if (!name)
             return;
+        Expand();
         if (replace) {
             if (!attributesOwned_ && attributeCount_ > 0)
                 GrowAttributes(); // strings of our own go only into an array of our own
@@ -259,9 +308,12 @@ public:
         for (const XMLNode* up = parent_; up; up = up->parent_)
             if (up == child)
                 return;
+        Expand();
         if (child->parent_)
             child->parent_->RemoveChild(child);
-        children_.push_back(child);
+        if (childCount_ == childCapacity_ || !childrenOwned_)
+            GrowChildren();
+        children_[childCount_++] = child;
         child->parent_ = this;
         childrenSorted_ = false;
     }
@@ -271,12 +323,15 @@ public:
     {
         if (!child)
             return;
-        auto it = std::find(children_.begin(), children_.end(), child);
-        if (it == children_.end())
+        Expand();
+        XMLNode** end = children_ + childCount_;
+        XMLNode** it = std::find(children_, end, child);
+        if (it == end)
             return;
         if (child->parent_ == this)
             child->parent_ = nullptr;
-        children_.erase(it);
+        std::copy(it + 1, end, it);
+        --childCount_;
         childrenSorted_ = false;
     }
 
@@ -333,12 +388,21 @@ private:
         bool ownsValue;
     };
 
-    // A node made in `storage` by the parser: the strings are the storage's.
-    XMLNode(detail::XmlTreeStorage* storage, const char* name, const T* text)
-        : name_(name), text_(text), storage_(storage)
+    // A node made in `storage` by the parser: the strings are the storage's,
+    // and `source` is the parser's node its attributes and children come from.
+    XMLNode(detail::XmlTreeStorage* storage, const char* name, const T* text, void* source)
+        : name_(name), text_(text), source_(source), storage_(storage)
     {
         storage_->AddRef();
     }
+
+    // Fills in the attributes and children of a parsed node on first use.
+    void Expand() const
+    {
+        if (source_)
+            ExpandFromSource();
+    }
+    void ExpandFromSource() const; // in the parser, which knows the document
 
     template <class C>
     static const C* CopyOf(const C* text)
@@ -366,6 +430,19 @@ private:
         attributeCapacity_ = capacity;
         attributesOwned_ = true;
     }
+    // Children made by the parser lie in an array in the storage; the first
+    // change moves them into an array of our own.
+    void GrowChildren()
+    {
+        uint32_t capacity = childCount_ < 4 ? 4 : childCount_ * 2;
+        auto** grown = new XMLNode*[capacity];
+        std::copy(children_, children_ + childCount_, grown);
+        if (childrenOwned_)
+            delete[] children_;
+        children_ = grown;
+        childCapacity_ = capacity;
+        childrenOwned_ = true;
+    }
 
     static const char* NameOf(const XMLNode* node) { return node->name_; }
     static const char* NameOf(const Attribute& attribute) { return attribute.name; }
@@ -392,6 +469,7 @@ private:
 
     void SortAttributes() const
     {
+        Expand();
         if (attributesSorted_)
             return;
         SortByName(attributes_, attributes_ + attributeCount_);
@@ -399,9 +477,10 @@ private:
     }
     void SortChildren() const
     {
-        if (childrenSorted_ && sortedChildren_.size() == children_.size())
+        Expand();
+        if (childrenSorted_ && sortedChildren_.size() == childCount_)
             return;
-        sortedChildren_ = children_;
+        sortedChildren_.assign(children_, children_ + childCount_);
         SortByName(sortedChildren_.data(), sortedChildren_.data() + sortedChildren_.size());
         childrenSorted_ = true;
     }
@@ -423,12 +502,20 @@ private:
     bool ownsText_ = false;
     mutable bool attributesSorted_ = true;
     mutable bool childrenSorted_ = true;
-    bool attributesOwned_ = false; // the attribute array is ours (else the storage's)
-    uint32_t attributeCount_ = 0;
-    uint32_t attributeCapacity_ = 0;
-    Attribute* attributes_ = nullptr;
-    std::vector<XMLNode*> children_;
+    mutable bool attributesOwned_ = false; // the attribute array is ours (else the storage's)
+    mutable bool childrenOwned_ = false;   // the children array is ours (else the storage's)
+    // The parsed root also takes the document's later top-level nodes as
+    // children, after its own.
+    bool takesLaterSiblings_ = false;
+    mutable uint32_t attributeCount_ = 0;
+    mutable uint32_t attributeCapacity_ = 0;
+    mutable uint32_t childCount_ = 0;
+    mutable uint32_t childCapacity_ = 0;
+    mutable Attribute* attributes_ = nullptr;
+    mutable XMLNode** children_ = nullptr;
     mutable std::vector<XMLNode*> sortedChildren_;
+    // The parser's node not yet expanded into attributes and children.
+    mutable void* source_ = nullptr;
     XMLNode* parent_ = nullptr;
     detail::XmlTreeStorage* storage_ = nullptr;
 };

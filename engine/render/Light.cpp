@@ -1,4 +1,4 @@
-#include "engine/lights/Light.h"
+#include "engine/render/Light.h"
 
 #include "engine/render/RenderSystem_D3D8.h"
 #include "platform/gfx/Device.h"
@@ -86,11 +86,16 @@ void Light_D3D8::Refresh()
     CheckD3DResult("Light_D3D8::Refresh", device->LightEnable(uint32_t(id), true));
 }
 
-std::unique_ptr<Light> CreateLight(RenderSystem& renderSystem, int32_t id)
+std::unique_ptr<Light> RenderSystem::CreateLight(int32_t id)
 {
-    if (auto* d3d = dynamic_cast<RenderSystem_D3D8*>(&renderSystem); d3d != nullptr && d3d->GetDevice() != nullptr)
-        return std::make_unique<Light_D3D8>(id, d3d->GetDevice());
     return std::make_unique<Light>(id);
+}
+
+std::unique_ptr<Light> RenderSystem_D3D8::CreateLight(int32_t id)
+{
+    if (device == nullptr)
+        return RenderSystem::CreateLight(id);
+    return std::make_unique<Light_D3D8>(id, device.get());
 }
 
 } // namespace VelkorEngine

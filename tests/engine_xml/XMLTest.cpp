@@ -1,6 +1,6 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "support/TempFolder.h"
 #include "tools/pack/PackWriter.h"
 
@@ -286,4 +286,41 @@ TEST(XMLNode, ParsedNodesChangeAndOutliveTheirTree)
     EXPECT_EQ(std::wstring(wide->GetText()), L"\u20ac");
     wide->SetAttribute("v", L"second");
     EXPECT_EQ(wide->GetAttributeCount(), 3u);
+}
+
+// Parsed nodes fill in their attributes and children when first read; changes
+// and deletions before that must see the same tree as after.
+TEST(XMLNode, PartsOfAParsedTreeNotYetReadBehaveAsRead)
+{
+    const std::string xml = "<r><a k=\"1\"><b><c/></b></a>text<d/></r><late x=\"2\"/>";
+    auto root = Parse(xml);
+    XMLNodeA* a = root->GetChildAt(0);
+    a->AppendChild(new XMLNodeA("made", "")); // before a's own children were read
+    EXPECT_EQ(Describe(root.get()), "r\"text\"(a[k=1](b(c) made)  d late[x=2])");
+
+    root = Parse(xml);
+    XMLNodeA* b = root->GetChild("a")->GetChild("b");
+    root->GetChild("a")->RemoveChild(b);
+    std::unique_ptr<XMLNodeA> keptB(b); // its child c is not read yet
+    XMLNodeA copyOfA(*root->GetChild("a"));
+    delete root->GetChild("late"); // never read
+    EXPECT_EQ(Describe(root.get()), "r\"text\"(a[k=1]  d)");
+    root.reset();
+    EXPECT_EQ(Describe(keptB.get()), "b(c)");
+    EXPECT_EQ(Describe(&copyOfA), "a[k=1]");
+
+    // A deep tree read all the way down, and one never read, both delete
+    // without recursion.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<n>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</n>";
+    root = Parse(deep);
+    XMLNodeA* bottom = root.get();
+    while (bottom->GetChildCount() > 0)
+        bottom = bottom->GetChildAt(0);
+    EXPECT_NE(bottom, root.get());
+    root = Parse(deep);
+    root.reset();
 }

@@ -2,7 +2,9 @@
 // Reads XML data files into XMLNode trees. The file is opened through the
 // file manager (disk first, then packs), parsed from memory with automatic
 // encoding detection (UTF-8, UTF-16 with a byte-order mark, ...), and
-// converted into a tree that no longer depends on the parser library.
+// returned as a tree of XMLNode whose interface names nothing of the parser
+// library. The parser's document stays alive inside the tree's storage and
+// the nodes are made from it as they are first read (see XMLNode.h).
 //
 // Conversion: every node the parser keeps (elements, text and CDATA) becomes a
 // node; a text node has an empty name and an empty text; an element's text is
@@ -11,7 +13,7 @@
 // null root and no error. A format error raises FileError
 // "XML format error in file '<path>' at position <n>: <description>".
 #include "engine/files/FileTextual.h"
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
@@ -13,94 +13,83 @@ namespace GameTools {
 
 namespace detail {
 
-// Converts a parsed document into nodes made in one tree storage.
+// Makes nodes in a tree's storage from the parser's document, one level at a
+// time as the tree is read.
 template <class T>
 struct XmlTreeBuilder {
     using Node = XMLNode<T>;
+    using Attribute = typename Node::Attribute;
 
-    XmlTreeBuilder(XmlTreeStorage& storage_, const char* buffer_, std::size_t size_)
-        : storage(storage_), buffer(buffer_), size(size_)
+    // The node of one parsed element, text or CDATA section. Names, narrow
+    // texts and values are the document's own strings, which live as long
+    // as the storage.
+    static Node* Make(XmlTreeStorage& storage, void* memory, pugi::xml_node source)
     {
+        return ::new (memory) Node(&storage, source.name(), Text(storage, source.child_value()),
+                                   source.internal_object());
     }
 
-    // Every node the parser keeps becomes a node: elements, text and CDATA.
-    // The first top-level node is the root; later top-level nodes follow its
-    // own children. Iterative, so a deeply nested file cannot exhaust the
-    // stack.
-    std::unique_ptr<Node> Build(const pugi::xml_node& document)
+    static std::unique_ptr<Node> MakeRoot(XmlTreeStorage& storage, pugi::xml_node first)
     {
-        std::unique_ptr<Node> root;
-        struct Step {
-            pugi::xml_node source;
-            Node* parent;
-        };
-        std::vector<Step> pending;
-        for (pugi::xml_node child = document.last_child(); child; child = child.previous_sibling())
-            pending.push_back({child, nullptr});
-        while (!pending.empty()) {
-            Step step = pending.back();
-            pending.pop_back();
-            const pugi::xml_node& c = step.source;
-            Node* node = Make(c);
-            if (!step.parent && !root)
-                root.reset(node);
-            else
-                Adopt(step.parent ? step.parent : root.get(), node);
-            std::size_t children = 0;
-            for (pugi::xml_node grand = c.last_child(); grand; grand = grand.previous_sibling()) {
-                pending.push_back({grand, node});
-                ++children;
-            }
-            node->children_.reserve(children);
-        }
+        std::unique_ptr<Node> root(Make(storage, storage.Allocate(sizeof(Node), alignof(Node)), first));
+        root->takesLaterSiblings_ = true;
         return root;
     }
 
-    Node* Make(const pugi::xml_node& c)
+    // Every attribute in document order, then every child the parser kept
+    // (elements, texts and CDATA sections) in document order; the root then
+    // takes the later top-level nodes.
+    static void Expand(const Node& node)
     {
-        void* memory = storage.Allocate(sizeof(Node), alignof(Node));
-        Node* node = ::new (memory) Node(&storage, Name(c.name()), Text(c.child_value()));
-        scratch.clear();
-        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute())
-            scratch.push_back(Attribute{Name(a.name()), Text(a.value()), false, false});
-        if (std::size_t count = scratch.size()) {
-            auto* list = storage.AllocateArray<Attribute>(count);
-            std::copy(scratch.begin(), scratch.end(), list);
-            node->attributes_ = list;
-            node->attributeCount_ = static_cast<uint32_t>(count);
-            node->attributeCapacity_ = static_cast<uint32_t>(count);
+        pugi::xml_node source(static_cast<pugi::xml_node_struct*>(node.source_));
+        node.source_ = nullptr;
+        XmlTreeStorage& storage = *node.storage_;
+
+        uint32_t count = 0;
+        for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute())
+            ++count;
+        if (count > 0) {
+            Attribute* list = storage.AllocateArray<Attribute>(count);
+            uint32_t i = 0;
+            for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute())
+                list[i++] = Attribute{a.name(), Text(storage, a.value()), false, false};
+            node.attributes_ = list;
+            node.attributeCount_ = node.attributeCapacity_ = count;
             // As appending one by one leaves it: two or more are unsorted.
-            node->attributesSorted_ = count < 2;
+            node.attributesSorted_ = count < 2;
         }
-        return node;
+
+        count = 0;
+        for (pugi::xml_node c = source.first_child(); c; c = c.next_sibling())
+            ++count;
+        if (node.takesLaterSiblings_)
+            for (pugi::xml_node c = source.next_sibling(); c; c = c.next_sibling())
+                ++count;
+        if (count == 0)
+            return;
+        Node** list = storage.AllocateArray<Node*>(count);
+        char* memory = static_cast<char*>(storage.Allocate(sizeof(Node) * count, alignof(Node)));
+        Node* parent = const_cast<Node*>(&node);
+        uint32_t i = 0;
+        auto add = [&](pugi::xml_node c) {
+            Node* child = Make(storage, memory + sizeof(Node) * i, c);
+            child->parent_ = parent;
+            list[i++] = child;
+        };
+        for (pugi::xml_node c = source.first_child(); c; c = c.next_sibling())
+            add(c);
+        if (node.takesLaterSiblings_)
+            for (pugi::xml_node c = source.next_sibling(); c; c = c.next_sibling())
+                add(c);
+        node.children_ = list;
+        node.childCount_ = node.childCapacity_ = count;
+        node.childrenSorted_ = false;
     }
 
-    static void Adopt(Node* parent, Node* child)
-    {
-        parent->children_.push_back(child);
-        child->parent_ = parent;
-        parent->childrenSorted_ = false;
-    }
-
-    bool InBuffer(const char* text) const { return text >= buffer && text < buffer + size; }
-
-    // Names stay narrow; a string outside the parsed buffer (the parser's
-    // own empty string, or text it converted from another encoding) is
-    // copied into the storage.
-    const char* Name(const char* text)
-    {
-        if (InBuffer(text))
-            return text;
-        std::size_t length = std::strlen(text);
-        char* copy = storage.AllocateArray<char>(length + 1);
-        std::memcpy(copy, text, length + 1);
-        return copy;
-    }
-
-    const T* Text(const char* text)
+    static const T* Text(XmlTreeStorage& storage, const char* text)
     {
         if constexpr (std::is_same_v<T, char>) {
-            return Name(text);
+            return text;
         } else {
             // UTF-8 to UTF-16: plain ASCII is widened directly, anything else
             // goes through the shared conversion.
@@ -122,16 +111,17 @@ struct XmlTreeBuilder {
             return out;
         }
     }
-
-    using Attribute = typename Node::Attribute;
-
-    XmlTreeStorage& storage;
-    const char* buffer;
-    std::size_t size;
-    std::vector<Attribute> scratch;
 };
 
 } // namespace detail
+
+template <class T>
+void XMLNode<T>::ExpandFromSource() const
+{
+    detail::XmlTreeBuilder<T>::Expand(*this);
+}
+template void XMLNode<char>::ExpandFromSource() const;
+template void XMLNode<wchar_t>::ExpandFromSource() const;
 
 namespace {
 
@@ -147,26 +137,30 @@ template <class T>
 void ParseBytes(const void* data, std::size_t size, const std::wstring& name, std::unique_ptr<XMLNode<T>>& root)
 {
     root.reset();
-    // The parser works in place on a copy of the bytes kept in the tree's
-    // storage, so the names, narrow texts and values it finds there serve the
-    // tree as they are.
+    // The parser works in place on a copy of the bytes, and its document is
+    // kept, both in the tree's storage: the names, narrow texts and values it
+    // finds serve the tree as they are.
     StorageReference storage{detail::XmlTreeStorage::Create()};
     char* buffer = storage.storage->AllocateArray<char>(size + 1);
     if (size)
         std::memcpy(buffer, data, size);
-    pugi::xml_document document;
+    auto* document = ::new (storage.storage->Allocate(sizeof(pugi::xml_document), alignof(pugi::xml_document)))
+        pugi::xml_document;
+    storage.storage->SetFinisher([](void* object) { static_cast<pugi::xml_document*>(object)->~xml_document(); },
+                                 document);
     pugi::xml_parse_result result =
-        document.load_buffer_inplace(buffer, size, pugi::parse_default, pugi::encoding_auto);
+        document->load_buffer_inplace(buffer, size, pugi::parse_default, pugi::encoding_auto);
     // A document without any node (empty, or only what the parser drops) is
     // no error: the caller gets no tree.
-    if (result.status == pugi::status_no_document_element && !document.first_child())
+    if (result.status == pugi::status_no_document_element && !document->first_child())
         return;
     if (result.status != pugi::status_ok) {
         throw FileError(L"XML format error in file '" + name + L"' at position " +
                         VelkorEngine::IntToWString(static_cast<int32_t>(result.offset)) + L": " +
                         VelkorEngine::CStrToWide(result.description()));
     }
-    root = detail::XmlTreeBuilder<T>(*storage.storage, buffer, size).Build(document);
+    if (pugi::xml_node first = document->first_child())
+        root = detail::XmlTreeBuilder<T>::MakeRoot(*storage.storage, first);
 }
 
 template <class T>

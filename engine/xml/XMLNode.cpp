@@ -1,4 +1,4 @@
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include "engine/core/Helpers.h"
 
@@ -66,19 +66,71 @@ namespace detail {
 // Blocks are carved front to back; each one starts with this header.
 struct XmlTreeStorage::Block {
     Block* next;
+    std::size_t size;
 };
 
 namespace {
-constexpr std::size_t MaxBlockSize = 0x100000;
+
+// Blocks grow to this size; larger requests (the source text) get a block of
+// their own.
+constexpr std::size_t MaxBlockSize = 0x10000;
+constexpr std::size_t BlockHeader = (sizeof(XmlTreeStorage::Block) + alignof(std::max_align_t) - 1) /
+                                    alignof(std::max_align_t) * alignof(std::max_align_t);
+
+// Full-size blocks of released trees, kept for the next tree of the thread:
+// memory given back to the C library is returned to the system and faulted
+// in again page by page, which would cost a large file as much as its parse.
+class BlockCache {
+public:
+    ~BlockCache()
+    {
+        while (head)
+            ::operator delete(static_cast<void*>(Take()));
+    }
+    XmlTreeStorage::Block* Take()
+    {
+        XmlTreeStorage::Block* block = head;
+        if (block) {
+            head = block->next;
+            --count;
+        }
+        return block;
+    }
+    bool Keep(XmlTreeStorage::Block* block)
+    {
+        if (block->size != MaxBlockSize || count >= MaxCount)
+            return false;
+        block->next = head;
+        head = block;
+        ++count;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t MaxCount = 64; // 4 MiB
+    XmlTreeStorage::Block* head = nullptr;
+    std::size_t count = 0;
+};
+
+BlockCache& Cache()
+{
+    thread_local BlockCache cache;
+    return cache;
 }
+
+} // namespace
 
 XmlTreeStorage* XmlTreeStorage::Create() { return new XmlTreeStorage(); }
 
 XmlTreeStorage::~XmlTreeStorage()
 {
+    if (finisher)
+        finisher(finisherObject);
+    BlockCache& cache = Cache();
     while (blocks) {
         Block* next = blocks->next;
-        ::operator delete(static_cast<void*>(blocks));
+        if (!cache.Keep(blocks))
+            ::operator delete(static_cast<void*>(blocks));
         blocks = next;
     }
 }
@@ -89,17 +141,17 @@ void* XmlTreeStorage::AllocateInNewBlock(std::size_t bytes, std::size_t alignmen
 {
     if (bytes == 0)
         bytes = 1;
-    // Blocks grow with the tree, so a large file takes few of them; a request
-    // larger than the usual block gets a block of its own size.
-    constexpr std::size_t header =
-        (sizeof(Block) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
     std::size_t size = std::max(nextBlockSize, bytes + alignment);
     if (nextBlockSize < MaxBlockSize)
         nextBlockSize *= 2;
-    auto* block = static_cast<Block*>(::operator new(header + size));
+    Block* block = size == MaxBlockSize ? Cache().Take() : nullptr;
+    if (!block) {
+        block = static_cast<Block*>(::operator new(BlockHeader + size));
+        block->size = size;
+    }
     block->next = blocks;
     blocks = block;
-    char* start = reinterpret_cast<char*>(block) + header;
+    char* start = reinterpret_cast<char*>(block) + BlockHeader;
     std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(start)) & (alignment - 1);
     char* result = start + pad;
     cursor = result + bytes;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in the optimised configuration and runs them all,
+# headless, one after another; VELKOR_BENCH_ROUNDS=5 runs the whole list five
+# times over, so the rounds of every program are interleaved with the
+# others'. Extra arguments go to every benchmark. The ratios to read are
+# listed in bench/README.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD="${VELKOR_BENCH_BUILD:-$ROOT/build-bench}"
+export SDL_VIDEODRIVER=offscreen
+export SDL_AUDIODRIVER=dummy
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_BENCH=ON -DVELKOR_TESTS=OFF
+cmake --build "$BUILD" -j "${VELKOR_JOBS:-4}" --target \
+  bench_files video_bench bench_gfx_draw bench_models bench_image_decode bench_render bench_resources sound_bench bench_gui
+
+status=0
+for round in $(seq 1 "${VELKOR_BENCH_ROUNDS:-1}"); do
+  for bench in files/bench_files video/video_bench gfx/bench_gfx_draw models/bench_models \
+               images/bench_image_decode render/bench_render resources/bench_resources sound/sound_bench gui/bench_gui; do
+    echo "=== round $round: $bench"
+    "$BUILD/bench/$bench" "$@" || status=1
+  done
+done
+exit $status
