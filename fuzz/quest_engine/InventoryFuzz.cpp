@@ -3,7 +3,7 @@
 // work on whatever it read.
 #include "engine/core/Errors.h"
 #include "engine_gui/GuiTestSupport.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "quest_engine/inventory/InventoryItemInfo.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 

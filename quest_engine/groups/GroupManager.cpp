@@ -5,7 +5,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/ScenePlayer.h"
 

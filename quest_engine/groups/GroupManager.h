@@ -1,7 +1,7 @@
 #pragma once
 // Hidden-object item groups: the items of a location gathered into the
 // entries of the item list, read from one item-groups file.
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 #include "quest_engine/groups/ProfileScene.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The description of one inventory item (one element of inventory.xml): its
 // icons, large picture, parts, drop zones, sounds and display name, and which
 // of its drop zones it has been used on.
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstdint>
 #include <map>

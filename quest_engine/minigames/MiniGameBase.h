@@ -2,7 +2,7 @@
 // The base of every puzzle mini-game: the services it was made with, its own
 // GUI window under the layer that hosts it, its flags, its unpaused time and
 // its saved base state ("base_info.mgs").
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstdint>
 #include <memory>

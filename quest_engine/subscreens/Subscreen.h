@@ -2,7 +2,7 @@
 // Close-ups: scenes of their own that open over the location's scene, fade
 // in and out, nest under a parent and close through their close button or a
 // click on their backdrop.
-#include "game_tools/xml/XMLNode.h"
+#include "engine/xml/XMLNode.h"
 
 #include <cstdint>
 #include <memory>

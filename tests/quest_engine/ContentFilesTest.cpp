@@ -3,7 +3,7 @@
 #include "quest_engine/inventory/InventoryItemInfo.h"
 #include "quest_engine/subscreens/Subscreen.h"
 
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools_player/SceneTestSupport.h"
 

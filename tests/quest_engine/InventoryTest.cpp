@@ -3,7 +3,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/gui_text/GUITextTool.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools_player/SceneTestSupport.h"

@@ -4,7 +4,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/gui_text/GUITextTool.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/gui/GUIButton.h"
-#include "game_tools/xml/XMLParser.h"
+#include "engine/xml/XMLParser.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools_player/SceneTestSupport.h"
