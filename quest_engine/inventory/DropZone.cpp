@@ -89,15 +89,14 @@ std::string DropZone::GetUseHandler(const std::string& itemName) const
     return "ON_USE_" + itemName + "_ON_" + zone;
 }
 
-bool DropZone::ProbePoint(Vector2 point, const SceneTools::ScenePlayer* player) const
+bool DropZone::ProbePoint(Vector2 point, const VelkorEngine::GUIWindow* window,
+                          const SceneTools::SceneLayerContainer* layers) const
 {
-    GUIWindow* window = layer->GetWindow();
     if (!window->IsPointInside(point))
         return false;
     if (layer->sprite && !layer->sprite->HitTestMask(point))
         return false;
-    SceneTools::SceneLayerContainer* layers = player ? player->GetLayerContainer() : nullptr;
-    return layers && layers->GetLayerAtPoint(point) == layer;
+    return layers->GetLayerAtPoint(point) == layer;
 }
 
 bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePlayer* player, int32_t* probes) const
@@ -115,6 +114,9 @@ bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePl
     if (!RectsOverlap(zoneCentre, zoneHalf, boxCentre, boxHalf))
         return false;
 
+    const SceneTools::SceneLayerContainer* layers = player ? player->GetLayerContainer() : nullptr;
+    if (!layers)
+        return false;
     const Vector2 centre{boxMin.x + kProbeCentreOffset, boxMin.y + kProbeCentreOffset};
     static const Vector2 kDirections[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
     for (int32_t side = kSquareStep; side <= kLargestSquare; side += kSquareStep) {
@@ -124,7 +126,7 @@ bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePl
                 if (step % kProbeEvery == 0) {
                     if (probes)
                         ++*probes;
-                    if (ProbePoint(point, player))
+                    if (ProbePoint(point, window, layers))
                         return true;
                 }
                 point.x += direction.x;

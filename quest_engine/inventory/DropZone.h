@@ -17,6 +17,7 @@ class Sprite2D;
 }
 namespace SceneTools {
 class SceneLayer;
+class SceneLayerContainer;
 class ScenePlayer;
 }
 
@@ -50,7 +51,8 @@ public:
     std::vector<std::string> acceptedItems;
 
 private:
-    bool ProbePoint(VelkorEngine::Vector2 point, const SceneTools::ScenePlayer* player) const;
+    bool ProbePoint(VelkorEngine::Vector2 point, const VelkorEngine::GUIWindow* window,
+                    const SceneTools::SceneLayerContainer* layers) const;
 };
 
 class WrongClickMarkers {
