@@ -92,6 +92,12 @@ std::string DropZone::GetUseHandler(const std::string& itemName) const
 bool DropZone::ProbePoint(Vector2 point, const VelkorEngine::GUIWindow* window,
                           const SceneTools::SceneLayerContainer* layers) const
 {
+    // Without a replacement window the scene's own hit test already takes
+    // the zone only inside its window and, for a sprite with a mask, inside
+    // the mask (a sprite without one passes the mask test), so its answer
+    // alone decides.
+    if (!layer->replacementWindow)
+        return layers->GetLayerAtPoint(point) == layer;
     if (!window->IsPointInside(point))
         return false;
     if (layer->sprite && !layer->sprite->HitTestMask(point))
@@ -119,21 +125,27 @@ bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePl
         return false;
     const Vector2 centre{boxMin.x + kProbeCentreOffset, boxMin.y + kProbeCentreOffset};
     static const Vector2 kDirections[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    int32_t count = 0;
     for (int32_t side = kSquareStep; side <= kLargestSquare; side += kSquareStep) {
         Vector2 point{centre.x - side / 2.0f, centre.y + side / 2.0f};
         for (const Vector2& direction : kDirections) {
-            for (int32_t step = 0; step < side; ++step) {
-                if (step % kProbeEvery == 0) {
+            // Every 8th step of the side is probed; sides are multiples of
+            // 16, so stepping 8 at a time visits exactly those points and
+            // ends each side at its corner.
+            for (int32_t step = 0; step < side; step += kProbeEvery) {
+                ++count;
+                if (ProbePoint(point, window, layers)) {
                     if (probes)
-                        ++*probes;
-                    if (ProbePoint(point, window, layers))
-                        return true;
+                        *probes = count;
+                    return true;
                 }
-                point.x += direction.x;
-                point.y += direction.y;
+                point.x += direction.x * kProbeEvery;
+                point.y += direction.y * kProbeEvery;
             }
         }
     }
+    if (probes)
+        *probes = count;
     return false;
 }
 
