@@ -216,6 +216,7 @@ void RenderSystem_D3D8::FillPresentParameters(bool exclusiveMode)
     }
     presentParameters.windowed = embedded ? true : !(exclusiveMode && *settings.fullScreen);
     presentParameters.vsync = !presentParameters.windowed && *settings.vsync;
+    presentParameters.limitFrameRate = settings.limitFrameRate == nullptr || *settings.limitFrameRate;
 }
 
 bool RenderSystem_D3D8::CreateDevice()
