@@ -1,11 +1,20 @@
 #include "game/Game.h"
 
-#include <memory>
-
+#include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/files/FileManager.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUISoundManager.h"
+#include "engine/gui_text/GUITextTool.h"
 #include "game/SceneViewerHandler.h"
 #include "game_tools/sound/SoundLibrary.h"
+#include "engine/xml/XMLParser.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 namespace TheGame {
 
@@ -15,10 +24,15 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
 {
     // The window takes its icon from the program's own pictures.
     VelkorEngine::Window_WinOS::resourceLoader = &Game::LoadWindowResource;
+    CheckGameData(base);
     Init();
 
-    // -> The texts "game_title" and "game_title/vorrel"; the window title is
-    //    the latter.
+    // The framework titled the window with "game_title"; the game's own
+    // title replaces it.
+    textTool->GetText("game_title");
+    const std::wstring& title = textTool->GetText("game_title/vorrel");
+    if (VelkorEngine::Window::instance)
+        VelkorEngine::Window::instance->SetTitle(title);
     // -> The resource catalogue TheGame::GameData with its lists loaded and
     //    timed (nine durations), then the log line "Loading resources times: ".
     // -> The scene variables store: "_demo_build" "", "_vorrel_build" "1",
@@ -52,6 +66,18 @@ void Game::FillEngineSettings(VelkorEngine::EngineSettings& settings)
     settings.iconResource = IconResource;
 }
 
+void Game::CheckGameData(const std::wstring& baseFolder)
+{
+    const std::wstring data = baseFolder + L"\\data";
+    std::error_code error;
+    if (std::filesystem::is_directory(VelkorEngine::ToOsPath(data), error))
+        return;
+    throw VelkorEngine::FatalError(L"The game data was not found. It was looked for in the folder '" +
+                                   VelkorEngine::Utf8ToWide(VelkorEngine::ToOsPath(data)) +
+                                   L"' (the folder 'data' beside the program, or below the install path "
+                                   L"of the game's registry settings).");
+}
+
 void Game::SetGuiResolution()
 {
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
@@ -62,9 +88,26 @@ void Game::SetGuiResolution()
 
 void Game::LoadGuiSounds()
 {
-    // -> "data\audio\gui_sounds.xml" when it exists: every element below its
-    //    root is a GUI sound (name, "file_name", "store_in_memory") for the
-    //    GUI sound manager; a FileError is fatal.
+    VelkorEngine::FileManager* files = VelkorEngine::FileManager::instance;
+    if (files != nullptr && files->FileExists(GuiSoundsFile)) {
+        try {
+            std::unique_ptr<GameTools::XMLNodeA> root;
+            GameTools::XMLParser().LoadFile(GuiSoundsFile, root);
+            GameTools::XMLParser::RequireRoot(root.get(), VelkorEngine::ToWide(GuiSoundsFile));
+            VelkorEngine::GUISoundManager* sounds =
+                VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetSoundManager() : nullptr;
+            for (const GameTools::XMLNodeA* element : root->GetChildren()) {
+                const char* name = element->GetName();
+                if (name == nullptr || *name == '\0' || sounds == nullptr)
+                    continue; // text between the elements
+                const char* file = element->GetAttribute("file_name");
+                const char* memory = element->GetAttribute("store_in_memory");
+                sounds->AddSound(name, file ? file : "", memory != nullptr && VelkorEngine::AtoI(memory) != 0);
+            }
+        } catch (const VelkorEngine::FileError& error) {
+            VelkorEngine::RaiseFatal(error.message);
+        }
+    }
     if (soundLibrary != nullptr)
         soundLibrary->Load();
 }
@@ -105,6 +148,8 @@ void Game::PrintCheatHelp()
 bool Game::LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,
                               VelkorEngine::WindowResourceImage& out)
 {
+    if (kind == VelkorEngine::WindowResourceKind::Cursor)
+        return number == ArrowCursorResource && MakeArrowCursor(out);
     if (kind != VelkorEngine::WindowResourceKind::Icon || number != IconResource)
         return false;
     // A dark blue tile with a gold ring.
@@ -124,6 +169,40 @@ bool Game::LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t nu
             pixel[0] = ring ? 230 : 24;
             pixel[1] = ring ? 180 : 36;
             pixel[2] = ring ? 40 : 96;
+            pixel[3] = 255;
+        }
+    return true;
+}
+
+} // namespace TheGame
+
+namespace TheGame {
+
+bool Game::MakeArrowCursor(VelkorEngine::WindowResourceImage& out)
+{
+    // A white arrow with a dark outline, its tip at the hot spot (0, 0).
+    const int32_t size = 32;
+    out.width = size;
+    out.height = size;
+    out.hotX = 0;
+    out.hotY = 0;
+    out.rgba.assign(static_cast<std::size_t>(size * size * 4), 0);
+    auto inside = [](int32_t x, int32_t y) {
+        // The head: a triangle from the tip down to row 16; the tail below.
+        if (y < 17)
+            return x <= y * 11 / 16;
+        return y < 26 && x >= 5 + (y - 17) / 3 && x <= 8 + (y - 17) / 3;
+    };
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            if (!inside(x, y))
+                continue;
+            bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1) || x == 0;
+            uint8_t* pixel = &out.rgba[static_cast<std::size_t>((y * size + x) * 4)];
+            uint8_t value = edge ? 20 : 250;
+            pixel[0] = value;
+            pixel[1] = value;
+            pixel[2] = value;
             pixel[3] = 255;
         }
     return true;

@@ -10,6 +10,14 @@ namespace TheGame {
 class Game : public GameFramework::GameBase {
 public:
     static constexpr uint32_t IconResource = 101;
+    // The pointer the game cursor shows with custom cursors off (the
+    // cursor description's default resource id).
+    static constexpr uint32_t ArrowCursorResource = 109;
+    static bool MakeArrowCursor(VelkorEngine::WindowResourceImage& out);
+    static constexpr const char* GuiSoundsFile = "data\\audio\\gui_sounds.xml";
+
+    // Throws a FatalError naming the folder when the game data is not there.
+    static void CheckGameData(const std::wstring& baseFolder);
 
     // The whole start-up; an exception passes on to the start object.
     Game(const std::wstring& makerFolderName, const std::wstring& registryKeyPath,
@@ -31,7 +39,7 @@ public:
 
     MusicManager* GetMusicManager() const { return musicManager; }
 
-    // The program's own window icon (resource 101): a 32 x 32 picture.
+    // The program's own window icon (resource 101) and pointer (109).
     static bool LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,
                                    VelkorEngine::WindowResourceImage& out);
 

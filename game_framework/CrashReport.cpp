@@ -5,6 +5,9 @@
 #include "engine/core/Paths.h"
 #include "platform/os/CrashGuard.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace GameFramework {
 
 namespace {
@@ -25,14 +28,19 @@ bool ArmCrashReport(const std::wstring& folder, int32_t gameVersion, const std::
     settings.reportFolder = VelkorEngine::ToOsPath(folder);
     settings.gameVersion = gameVersion;
     settings.distributor = distributor;
+    settings.faultExitCode = 0;
+    std::error_code error;
+    std::filesystem::create_directories(settings.reportFolder, error);
     return platform::os::InstallCrashGuard(settings);
 }
 
 void DisarmCrashReport() { platform::os::RemoveCrashGuard(); }
 
-bool RunWithCrashReport(const std::function<void()>& body)
+void RunWithCrashReport(const std::function<void()>& body)
 {
-    return platform::os::RunWithCrashGuard(CallBody, const_cast<std::function<void()>*>(&body));
+    platform::os::RunWithCrashGuard(CallBody, const_cast<std::function<void()>*>(&body));
 }
+
+void RefreshCrashReportModules() { platform::os::RefreshCrashModules(); }
 
 } // namespace GameFramework

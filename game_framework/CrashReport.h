@@ -10,11 +10,16 @@ namespace GameFramework {
 // GetAppDataFolder() + "\" + maker + "\" + product + "\" + distributor.
 std::wstring CrashReportFolder(const std::wstring& makerFolderName, const std::wstring& productFolderName,
                                const std::string& distributor);
-// Arms the report for faults from now on; the folder is not created here.
+// Arms the report for faults from now on, and makes its folder so that a
+// first run can report too.
 bool ArmCrashReport(const std::wstring& folder, int32_t gameVersion, const std::string& distributor);
 void DisarmCrashReport();
-// Runs `body`. False when a processor fault inside it was caught and the
-// report written; execution then goes on after this call.
-bool RunWithCrashReport(const std::function<void()>& body);
+// Runs `body`. A processor fault on any thread meanwhile writes the report
+// and ends the process at once with exit code 0, the code of a run ended by
+// a fault; nothing of the damaged program is torn down or saved.
+void RunWithCrashReport(const std::function<void()>& body);
+// Lists the loaded libraries again when that changed (once per frame), so a
+// report names the library of a fault without asking the dynamic loader.
+void RefreshCrashReportModules();
 
 } // namespace GameFramework

@@ -9,8 +9,12 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/core/Paths.h"
+#include "engine/files/FileBinary.h"
 #include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUITextLabel.h"
+#include "engine/render/Camera.h"
 #include "engine/gui_text/GUIFontTool.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/materials/ShaderDescriptor.h"
@@ -38,6 +42,12 @@ using VelkorEngine::Config;
 
 namespace {
 
+VelkorEngine::TextureManager* TextureManagerOrNull()
+{
+    return VelkorEngine::ShaderManager::instance ? VelkorEngine::ShaderManager::instance->GetTextureManager()
+                                                 : nullptr;
+}
+
 bool CommandFired(const char* name)
 {
     return Config::instance != nullptr && Config::instance->Find(name) != nullptr &&
@@ -58,7 +68,9 @@ GameBase::~GameBase()
 {
     if (GameLogicBase::cheatModeFlag == &cheatModeOn)
         GameLogicBase::cheatModeFlag = nullptr;
-    // -> The statistics label: removed from the GUI manager and deleted.
+    if (statisticsLabel != nullptr && VelkorEngine::GUIManager::instance != nullptr)
+        VelkorEngine::GUIManager::instance->DestroyTextLabel(statisticsLabel);
+    statisticsLabel = nullptr;
     // Let go in this order (handlers in list order); the engine goes last.
     for (std::unique_ptr<GameHandlerBase>& handler : handlers)
         handler.reset();
@@ -112,6 +124,13 @@ void GameBase::Init()
     VelkorEngine::CreateFolderPath(settings.configFolder + L"\\");
 
     engine = std::make_unique<VelkorEngine::Engine>(settings);
+    // Only this copy writes below the per-user folder (the running-copy lock
+    // is held), so a temporary file left there is from a write that was cut
+    // off; the file it was meant to replace is intact.
+    if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
+        VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
+                                      L" unfinished temporary file(s) of an interrupted save",
+                                  0);
     // -> Keep the shader manager's texture manager and the GUI manager's GUI
     //    sound manager once those services exist.
 
@@ -146,9 +165,58 @@ void GameBase::Init()
 
     // Every start begins without statistics, whatever the file says.
     Config::instance->SetValueText("d_show_statistics", "0");
-    // -> The statistics label in the GUI root window at (10, GUI height - 10),
-    //    size (GUI width - 10, 0): hidden, font "console", left and top
-    //    aligned, several lines, drawing layer 10000.
+    CreateStatisticsLabel();
+}
+
+void GameBase::CreateStatisticsLabel()
+{
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    if (gui == nullptr)
+        return;
+    float width = 0.0f;
+    float height = 0.0f;
+    if (VelkorEngine::Camera* camera = gui->GetCamera()) {
+        width = camera->width2D;
+        height = camera->height2D;
+    }
+    statisticsLabel = gui->CreateTextLabel(VelkorEngine::Vector2 {10.0f, height - 10.0f},
+                                           VelkorEngine::Vector2 {width - 10.0f, 0.0f}, gui->GetRootWindow());
+    statisticsLabel->visible = false;
+    statisticsLabel->UpdateVisible();
+    statisticsLabel->SetFont("console");
+    statisticsLabel->alignment = VelkorEngine::AlignLeft | VelkorEngine::AlignTop;
+    statisticsLabel->multiline = true;
+    statisticsLabel->SetLayer(10000);
+}
+
+std::wstring GameBase::StatisticsText()
+{
+    int32_t fps = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->fps : 0;
+    uint32_t models = 0;
+    uint32_t triangles = 0;
+    if (VelkorEngine::ModelManager* manager = VelkorEngine::ModelManager::instance) {
+        models = manager->visibleModels;
+        triangles = manager->visibleTriangles;
+    }
+    return L"FPS: " + VelkorEngine::IntToWString(fps) + L"\nModel count: " + VelkorEngine::UIntToWString(models) +
+           L"\nTriangle count: " + VelkorEngine::UIntToWString(triangles) + L"\n";
+}
+
+void GameBase::UpdateStatisticsLabel()
+{
+    if (statisticsLabel == nullptr || Config::instance == nullptr)
+        return;
+    bool show = VelkorEngine::AtoI(Config::instance->GetValueText("d_show_statistics")) != 0;
+    if (show) {
+        statisticsLabel->SetText(StatisticsText());
+        if (VelkorEngine::GUIManager::instance)
+            statisticsLabel->SetPosition(VelkorEngine::Vector2 {VelkorEngine::GUIManager::instance->GetLeft(),
+                                                                statisticsLabel->position.y});
+    }
+    if (statisticsLabel->visible != show) {
+        statisticsLabel->visible = show;
+        statisticsLabel->UpdateVisible();
+    }
 }
 
 void GameBase::SetGuiResolution()
@@ -167,8 +235,12 @@ void GameBase::RegisterConsoleCommands()
     config->RegisterVariable("", "d_get_used_video_memory_size", ConfigCommand, false, nullptr, false);
     config->RegisterVariable("", "d_get_manages_occupation", ConfigCommand, false, nullptr, false);
     config->RegisterVariable("", "d_get_loaded_textures", ConfigCommand, false, nullptr, false);
-    // -> The default is the texture manager's budget at this moment in MiB.
-    config->RegisterVariable("0", "d_set_textures_cache", ConfigInt, false, &requestedTextureCache, false);
+    // The default is the texture manager's budget at this moment in MiB.
+    uint32_t budget = 0;
+    if (VelkorEngine::TextureManager* textures = TextureManagerOrNull())
+        budget = textures->budget >> 20;
+    config->RegisterVariable(VelkorEngine::UIntToString(budget), "d_set_textures_cache", ConfigInt, false,
+                             &requestedTextureCache, false);
     config->RegisterVariable("0", "d_show_statistics", ConfigBool, true, &showStatistics, false);
     config->RegisterVariable("1", "d_pause_on_no_focus", ConfigBool, true, &pauseOnNoFocus, false);
     config->RegisterVariable("", "g_update_video_mode", ConfigCommand, false, nullptr, false);
@@ -288,8 +360,11 @@ void GameBase::Frame()
         RequestModeChange();
         Config::instance->SetCommandState("g_update_video_mode", 1);
     }
+    // A requested reset is carried out whether the device was lost or a mode
+    // change asked for it: a working device is reset too, which is what
+    // applies a new window mode.
     VelkorEngine::RenderSystem* render = VelkorEngine::RenderSystem::instance;
-    if (render != nullptr && !render->deviceUsable && render->resetRequested) {
+    if (render != nullptr && render->resetRequested) {
         OnDeviceLost();
         // Keys held through the reset reach the game only once released.
         if (VelkorEngine::Controls::instance)
@@ -332,10 +407,7 @@ void GameBase::UpdateHandlers()
     for (std::size_t i = 0; i < handlers.size(); ++i)
         if (handlers[i] != nullptr)
             handlers[i]->Update();
-    // -> The statistics label: visible with "FPS: " + fps + "\nModel count: "
-    //    + models drawn + "\nTriangle count: " + triangles + "\n" at the GUI's
-    //    left edge while d_show_statistics reads as a non-zero integer,
-    //    hidden otherwise.
+    UpdateStatisticsLabel();
 }
 
 void GameBase::UpdateCheatMode()
@@ -356,15 +428,6 @@ void GameBase::ProcessTimeKeys()
         GameFramework::ProcessTimeKeys(*VelkorEngine::Controls::instance, *VelkorEngine::TimerManager::instance);
 }
 
-namespace {
-
-VelkorEngine::TextureManager* TextureManagerOrNull()
-{
-    return VelkorEngine::ShaderManager::instance ? VelkorEngine::ShaderManager::instance->GetTextureManager()
-                                                 : nullptr;
-}
-
-} // namespace
 
 void GameBase::ProcessDebugCommands()
 {

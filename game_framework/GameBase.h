@@ -16,6 +16,7 @@
 
 namespace VelkorEngine {
 class Engine;
+class GUITextLabel;
 }
 namespace GameTools {
 class ClickResolver;
@@ -118,6 +119,12 @@ public:
     std::vector<std::unique_ptr<GameHandlerBase>> handlers; // in update order; null entries are skipped
     GameLogicBase* currentLevelLogic = nullptr; // not owned; set by the level-logic screen
 
+    // The statistics overlay (d_show_statistics), owned by the GUI manager.
+    VelkorEngine::GUITextLabel* statisticsLabel = nullptr;
+    // "FPS: " + frames of the last second + "\nModel count: " + models drawn
+    // + "\nTriangle count: " + triangles drawn + "\n".
+    static std::wstring StatisticsText();
+
     CheatMode cheatMode;
     // The console link of the cheat mode (owned), made by CreateConsole once
     // the console panel exists.
@@ -129,6 +136,8 @@ private:
     // The inactive-window part of Frame; true when the full frame runs.
     bool RunInactivePass();
     bool IsWindowInactive() const;
+    void CreateStatisticsLabel();
+    void UpdateStatisticsLabel();
 };
 
 } // namespace GameFramework

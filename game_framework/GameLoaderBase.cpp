@@ -137,18 +137,23 @@ std::string GameLoaderBase::NormaliseDistributorName(const std::string& name)
     return result.empty() ? std::string("default") : result;
 }
 
+std::string GameLoaderBase::DefaultLockFolder() const
+{
+    return VelkorEngine::ToOsPath(VelkorEngine::GetAppDataFolder() + L"\\" + makerFolderName + L"\\" +
+                                  productFolderName);
+}
+
 bool GameLoaderBase::Run()
 {
     // The crash report goes into the distributor's folder of the per-user
-    // folder; the dump writer of the original platform has no counterpart.
+    // folder; a full memory dump is left to the system's core dumps.
     ArmCrashReport(CrashReportFolder(makerFolderName, productFolderName, distributorName), gameVersion,
                    distributorName);
-    bool completed = RunWithCrashReport([this] { RunProtected(); });
+    // A processor fault ends the process inside the guard with exit code 0,
+    // without destroying the damaged game: its teardown could hang in the
+    // driver or save broken settings.
+    RunWithCrashReport([this] { RunProtected(); });
     DisarmCrashReport();
-    if (!completed) {
-        DestroyGame();
-        return false;
-    }
     return true;
 }
 
@@ -169,6 +174,9 @@ bool GameLoaderBase::MainLoop()
         if (game == nullptr)
             return false;
         game->Frame();
+        // Libraries the frame loaded (a driver, say) are known to the crash
+        // report from now on.
+        RefreshCrashReportModules();
         // Later copies asking this one to come to the front.
         if (runningCopy)
             runningCopy->Poll();
@@ -186,7 +194,15 @@ void GameLoaderBase::ReportFatal(const std::wstring& text)
 
 bool GameLoaderBase::RunProtected()
 {
-    runningCopy = std::make_unique<SingleRunningCopy>(productFolderName, lockFolder);
+    // The lock lives in the folder it protects, so every copy that would
+    // write the same settings and log meets it, whatever its runtime folder.
+    std::string folder = lockFolder;
+    if (folder.empty()) {
+        folder = DefaultLockFolder();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
+    runningCopy = std::make_unique<SingleRunningCopy>(productFolderName, folder);
     restoreMessage = runningCopy->GetRestoreMessageNumber();
     if (!runningCopy->Acquire()) {
         runningCopy.reset();

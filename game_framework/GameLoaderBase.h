@@ -66,8 +66,11 @@ public:
     int32_t GetGameVersion() const { return gameVersion; }
     uint32_t GetRestoreMessageNumber() const { return restoreMessage; }
 
-    // The folder of the single-copy lock (UTF-8 OS path); empty: its default.
+    // The folder of the single-copy lock (UTF-8 OS path); empty: the per-user
+    // folder that the copy protects (its settings and log), made when missing.
     std::string lockFolder;
+    // GetAppDataFolder() + "\" + maker + "\" + product, as an OS path.
+    std::string DefaultLockFolder() const;
 
 protected:
     // Shows the box and destroys the game (the exception paths of RunProtected).

@@ -165,6 +165,7 @@ void ProfileBase::Load()
         header->Finish(file.get());
     } catch (const VelkorEngine::FileError& error) {
         VelkorEngine::LogErrorW(error.message);
+        loadError = error.message;
         throw VelkorEngine::Error();
     }
     if (ComputeFolderChecksum() != storedChecksum)

@@ -20,6 +20,10 @@ namespace GameFramework {
 
 class ProfileBase {
 public:
+    // The cause of the last failed Load (the file error's text), for the
+    // message that names the damaged file.
+    std::wstring loadError;
+
     static constexpr const char* Magic = "TQ4PF";
     static constexpr uint32_t Version = 101;
     // Mode of the constructor and of Reset: a profile made now, or one read

@@ -91,8 +91,10 @@ void ProfileManagerBase::LoadProfiles()
             profile->Reset(ProfileBase::ModeExisting);
             profile->Load();
         } catch (const VelkorEngine::Error& error) {
-            VelkorEngine::LogErrorW(L"Profile '" + (profile ? profile->GetDisplayName() : std::wstring()) +
-                                    L"' is corrupted: " + error.message);
+            std::wstring cause = profile && !profile->loadError.empty() ? profile->loadError : error.message;
+            VelkorEngine::LogErrorW(L"Profile file '" + ProfileBase::ProfilesFolder(baseFolder) + L"\\" + fileName +
+                                    L"' is corrupted (" + cause + L"); it is set aside as '" + fileName +
+                                    L".damaged'");
             failed = true;
         } catch (const std::exception& error) {
             std::wstring name = profile ? profile->GetDisplayName() : std::wstring();

@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # platform layer
   libsdl2-dev libx11-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth x11-apps netpbm
+  # the virtual desktop of scripts/screenshot.sh: window manager, keys, window facts
+  openbox xdotool x11-utils
   # images and textures
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libsnappy-dev libopenjp2-7-dev
   # sound and video

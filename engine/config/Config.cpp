@@ -59,6 +59,12 @@ Config::Config(const std::wstring& folder, const std::wstring& name, bool forceV
     RegisterVariable("", "sc_start_movie_record", ConfigCommand, false, nullptr, false);
     RegisterVariable("", "sc_stop_movie_record", ConfigCommand, false, nullptr, false);
     RegisterVariable("", "exit", ConfigCommand, false, nullptr, false);
+    // Limits frames to the display's refresh; off only for measurements.
+    RegisterVariable("1", "v_limit_frame_rate", ConfigBool, true, &limitFrameRate, false);
+
+    SetRange("v_brightness", 0.0, 2.0);
+    SetRange("v_contrast", 0.0, 2.0);
+    SetRange("v_gamma", 0.1, 5.0);
 }
 
 Config::~Config() = default;
@@ -160,14 +166,51 @@ int32_t Config::ExecuteLine(const std::string& line, std::string* outName)
     return ConfigLineApplied;
 }
 
+void Config::SetRange(const std::string& name, double minimum, double maximum)
+{
+    std::string key = LowerName(name);
+    ConfigVariable* entry = FindEntry(key);
+    if (entry == nullptr || (entry->type != ConfigInt && entry->type != ConfigFloat))
+        return;
+    entry->bounded = true;
+    entry->minimum = minimum;
+    entry->maximum = maximum;
+    if (!entry->detached && entry->storage != nullptr)
+        SetValueText(key, GetValueText(key));
+}
+
+double Config::Bounded(const std::string& name, const ConfigVariable& entry, const std::string& text) const
+{
+    double value = entry.type == ConfigInt ? static_cast<double>(AtoI(text)) : AtoF(text);
+    if (entry.type == ConfigFloat && !std::isfinite(static_cast<float>(value))) {
+        double fallback = AtoF(entry.defaultText);
+        LogWarningW(L"Setting '" + ToWide(name) + L"': '" + ToWide(text.substr(0, 64)) +
+                    L"' is not a number, the default '" + ToWide(entry.defaultText) + L"' is used");
+        value = std::isfinite(fallback) ? fallback : 0.0;
+    }
+    if (!entry.bounded)
+        return value;
+    double bounded = value < entry.minimum ? entry.minimum : (value > entry.maximum ? entry.maximum : value);
+    if (bounded != value)
+        LogWarningW(L"Setting '" + ToWide(name) + L"': " + ToWide(text.substr(0, 64)) + L" is out of range [" +
+                    ToWide(FloatToString(static_cast<float>(entry.minimum), 4)) + L", " +
+                    ToWide(FloatToString(static_cast<float>(entry.maximum), 4)) + L"], " +
+                    ToWide(FloatToString(static_cast<float>(bounded), 4)) + L" is used");
+    return bounded;
+}
+
 void Config::SetValueText(const std::string& name, const std::string& text)
 {
     ConfigVariable* entry = FindEntry(LowerName(name));
     if (entry == nullptr || entry->detached || entry->storage == nullptr)
         return;
     switch (entry->type) {
-    case ConfigInt: *static_cast<int32_t*>(entry->storage) = AtoI(text); break;
-    case ConfigFloat: *static_cast<float*>(entry->storage) = static_cast<float>(AtoF(text)); break;
+    case ConfigInt:
+        *static_cast<int32_t*>(entry->storage) = static_cast<int32_t>(Bounded(LowerName(name), *entry, text));
+        break;
+    case ConfigFloat:
+        *static_cast<float*>(entry->storage) = static_cast<float>(Bounded(LowerName(name), *entry, text));
+        break;
     case ConfigBool: *static_cast<bool*>(entry->storage) = AtoI(text) != 0; break;
     case ConfigString: *static_cast<std::string*>(entry->storage) = text; break;
     default: break;
@@ -259,6 +302,11 @@ void Config::Load()
                 line.clear();
                 if (!file->ReadLine(line))
                     break;
+                if (line.size() > MaxLineLength) {
+                    LogWarningW(L"Configuration file '" + iniPath + L"': a line of " +
+                                UIntToWString(static_cast<uint32_t>(line.size())) + L" characters is ignored");
+                    continue;
+                }
                 std::string name;
                 if (ExecuteLine(line, &name) == ConfigLineUnknownName)
                     pendingLines.emplace(name, line);

@@ -39,6 +39,11 @@ struct ConfigVariable {
     bool changed = false;
     bool detached = false;          // the owner has gone; the value lives on in keptText
     std::string keptText;
+    // Numbers outside [minimum, maximum] are brought into it when set (and
+    // not-a-number or infinite floats fall back to the default).
+    bool bounded = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
 };
 
 // Results of Config::ExecuteLine.
@@ -66,6 +71,12 @@ public:
                           void* storage, bool watch);
     // The owner goes away: the entry keeps its value as text.
     void DetachVariable(const std::string& name);
+    // Bounds an integer or float variable: its current value and every value
+    // set from now on (configuration file, console) is brought into range,
+    // with a log warning naming the variable.
+    void SetRange(const std::string& name, double minimum, double maximum);
+    // Lines of the configuration file longer than this are ignored.
+    static constexpr std::size_t MaxLineLength = 4096;
     // Applies one "name value" line; see ConfigLineResult. `outName` receives
     // the lower-cased name.
     int32_t ExecuteLine(const std::string& line, std::string* outName = nullptr);
@@ -107,9 +118,12 @@ public:
     int32_t textureAnisotropy = 1;
     bool invertMouse = false;
     int32_t screenshotFormat = 0;
+    bool limitFrameRate = true;
 
 private:
     ConfigVariable* FindEntry(const std::string& lowerName) const;
+    // The number a text sets, brought into the variable's range.
+    double Bounded(const std::string& name, const ConfigVariable& entry, const std::string& text) const;
     void ResetAll();
 };
 

@@ -83,6 +83,8 @@ Console::Console(const ShaderDescriptor& material, const std::string& consoleFon
         config->RegisterVariable(FloatToString(panelSize, 4), "ui_console_size", ConfigFloat, true, &size, false);
         config->RegisterVariable(FloatToString(slideSpeed, 4), "ui_console_speed", ConfigFloat, true, &speed, false);
         config->RegisterVariable("~", "ui_console_key", ConfigString, true, &toggleKey, false);
+        // A panel that never moves is no console.
+        config->SetRange("ui_console_speed", 1.0, 1.0e6);
     } else {
         alpha = panelAlpha;
         size = panelSize;

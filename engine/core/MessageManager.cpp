@@ -4,6 +4,9 @@
 #include "engine/core/Paths.h"
 #include "platform/os/Os.h"
 
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace VelkorEngine {
 
 namespace {
@@ -56,10 +59,12 @@ MessageManager::MessageManager(const std::wstring& name_, const std::wstring& lo
 
     if (!enabled)
         return;
+    KeepPreviousLog();
     if (!Open("w"))
         return;
-    WriteRaw("<HTML><HEAD><TITLE>");
-    Write(name + L" Log</TITLE></HEAD>");
+    WriteRaw("<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><TITLE>");
+    Write(name + L" Log");
+    WriteRaw("</TITLE></HEAD>");
     WriteRaw("<BODY bgcolor=\"" + ColourText(0, 0, 0) + "\">");
     OpenFont(1, 1, 1);
     OpenFont(1, 1, 1);
@@ -114,12 +119,47 @@ void MessageManager::WriteRaw(const std::string& bytes)
         std::fwrite(bytes.data(), 1, bytes.size(), file);
 }
 
+std::wstring PreviousLogPath(const std::wstring& path)
+{
+    std::wstring stem = path;
+    if (stem.size() >= 5 && stem.compare(stem.size() - 5, 5, L".html") == 0)
+        stem.resize(stem.size() - 5);
+    return stem + L".previous.html";
+}
+
+void MessageManager::KeepPreviousLog()
+{
+    // The log of the run before (one that crashed, say) stays beside the new
+    // one until the next start.
+    std::string from = ToOsPath(path);
+    struct stat status {};
+    if (::stat(from.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        std::rename(from.c_str(), ToOsPath(PreviousLogPath(path)).c_str());
+}
+
+std::string EscapeHtml(const std::wstring& text)
+{
+    std::string utf8 = WideToUtf8(text);
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 void MessageManager::Write(const std::wstring& text)
 {
     std::size_t start = 0;
     while (true) {
         std::size_t lf = text.find(L'\n', start);
-        WriteRaw(ToNarrow(text.substr(start, lf == std::wstring::npos ? std::wstring::npos : lf - start)));
+        WriteRaw(EscapeHtml(text.substr(start, lf == std::wstring::npos ? std::wstring::npos : lf - start)));
         if (lf == std::wstring::npos)
             break;
         WriteRaw("<BR>");

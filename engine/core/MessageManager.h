@@ -1,6 +1,7 @@
 #pragma once
-// The message log: every message goes into one HTML file per run (written as
-// it comes) and into the list of new messages that the console shows.
+// The message log: every message goes into one HTML file per run (UTF-8,
+// written as it comes; the previous run's file is kept beside it) and into
+// the list of new messages that the console shows.
 #include "engine/core/Errors.h"
 #include "engine/core/GlobalPointerHolder.h"
 
@@ -43,7 +44,14 @@ private:
     void CloseFont();
     bool Open(const char* mode);
     void Close();
+    void KeepPreviousLog();
 };
+
+// The log file of the run before: "<log>.previous.html" beside "<log>.html".
+std::wstring PreviousLogPath(const std::wstring& path);
+// Message text as it goes into the log file: UTF-8 with the HTML
+// metacharacters escaped.
+std::string EscapeHtml(const std::wstring& text);
 
 // Logging through the published log, doing nothing when no log exists.
 void LogMessageW(const std::wstring& text, int32_t kind = 0);

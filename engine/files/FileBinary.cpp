@@ -1,10 +1,14 @@
 #include "engine/files/FileBinary.h"
 
+#include "platform/os/Os.h"
+
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +44,46 @@ std::atomic<uint64_t> diskWrites{0};
 
 uint64_t DiskWriteGeneration() { return diskWrites.load(std::memory_order_relaxed); }
 
+bool IsTemporaryWriteName(const std::string& fileName)
+{
+    static const std::string marker = ".tmp-";
+    constexpr std::size_t suffix = 6; // the characters mkostemp fills in
+    if (fileName.size() <= marker.size() + suffix)
+        return false;
+    std::size_t at = fileName.size() - suffix - marker.size();
+    if (fileName.compare(at, marker.size(), marker) != 0)
+        return false;
+    for (std::size_t i = fileName.size() - suffix; i < fileName.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(fileName[i]);
+        if (!std::isalnum(c))
+            return false;
+    }
+    return true;
+}
+
+std::size_t RemoveStaleTemporaryFiles(const std::string& osFolder)
+{
+    namespace fs = std::filesystem;
+    std::size_t removed = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator it(osFolder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it.depth() > 4) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError) || it->is_symlink(statusError))
+            continue;
+        if (!IsTemporaryWriteName(it->path().filename().string()))
+            continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
+}
+
 void EngineFile::NoteWrite() { diskWrites.fetch_add(1, std::memory_order_relaxed); }
 
 EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int32_t mode_, int32_t flushOnClose_,
@@ -58,7 +102,7 @@ EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int
                 ::fchmod(handle, NewFileMode(osPath));
             }
         } else {
-            handle = ::open(osPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            handle = platform::os::OpenRegularFile(osPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
         }
         if (handle < 0)
             throw FileError(OpenFailure(path));
@@ -66,7 +110,8 @@ EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int
         size = 0;
         return;
     }
-    handle = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only regular files: opening a FIFO would wait for a writer forever.
+    handle = platform::os::OpenRegularFile(osPath, O_RDONLY);
     if (handle < 0)
         throw FileError(OpenFailure(path));
     struct stat st {};

@@ -72,6 +72,15 @@ private:
 // itself is never hidden by an earlier "not there".
 uint64_t DiskWriteGeneration();
 
+// Files written whole go to "<target>.tmp-XXXXXX" beside their target first.
+// A process killed mid-write leaves that file behind (the target itself is
+// intact); this removes such leftovers below `osFolder` (UTF-8 OS path,
+// searched a few levels deep) and returns how many went. Only call it while
+// no other copy of the program can be writing there.
+std::size_t RemoveStaleTemporaryFiles(const std::string& osFolder);
+// True for a name of that form.
+bool IsTemporaryWriteName(const std::string& fileName);
+
 // Observer of the write buffer. While `enabled`, OnFlush sees every block of
 // bytes in file order just before it is written.
 class FlushWriteBufferCallbackBase {

@@ -43,8 +43,7 @@ GUIFontTool::GUIFontTool()
         try {
             std::unique_ptr<GameTools::XMLNode<char>> root;
             GameTools::XMLParser().LoadFile(kFontList, root);
-            if (!root)
-                return;
+            GameTools::XMLParser::RequireRoot(root.get(), VelkorEngine::ToWide(kFontList));
             for (const GameTools::XMLNode<char>* child : root->GetChildren()) {
                 const char* name = child->GetAttribute("name");
                 const char* folder = child->GetAttribute("font_folder");
@@ -104,6 +103,7 @@ void GUIFontTool::LoadFont(const std::string& name, const std::string& folder)
     std::unique_ptr<GameTools::XMLNode<char>> metrics;
     try {
         GameTools::XMLParser().LoadFile(base + "\\font.xml", metrics);
+        GameTools::XMLParser::RequireRoot(metrics.get(), VelkorEngine::ToWide(base + "\\font.xml"));
     } catch (const FileError& error) {
         LogFileError(error);
         return;

@@ -48,6 +48,10 @@ public:
     void Resize(uint32_t width, uint32_t height);
     // Copies `source` into this image with its row 0 at row y, column x.
     void Blit(uint32_t x, uint32_t y, const Image& source);
+    // Fills `image` with the game window's client area (32 bits, the
+    // window's client size) through the registered capture source; false
+    // with the error logged when nothing could be read.
+    static bool CaptureWindow(Image& image);
     // Makes this image a copy of the source's rectangle at (x, y).
     void CopyRegion(uint32_t regionWidth, const Image& source, uint32_t x, uint32_t y, uint32_t regionHeight);
 

@@ -112,6 +112,9 @@ public:
     virtual std::unique_ptr<Light> CreateLight(int32_t id);
     // Sizes (and crops to the game area) an image for a capture of the frame.
     virtual void CaptureBackBuffer(Image& image);
+    // While at least one holder asks for it, every presented frame is kept
+    // so that a window capture during the next frame sees it. Calls pair up.
+    virtual void KeepPresentedFrames(bool keep) { (void)keep; }
     virtual void InitStates();
     virtual void SetDefaultStates();
     virtual void SetMaterial(const Color4& ambient, const Color4& diffuse, const Color4& specular,

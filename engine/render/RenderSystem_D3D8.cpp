@@ -122,6 +122,9 @@ RenderSystem_D3D8::RenderSystem_D3D8(DeviceFactory deviceFactory) : factory(std:
             };
         }
     }
+    SetWindowCaptureSource([this](WindowBitmap& bitmap, uint32_t& clientWidth, uint32_t& clientHeight) {
+        return CaptureFrameBitmap(bitmap, clientWidth, clientHeight);
+    });
     if (!factory)
         RaiseFatal(L"RenderSystem_D3D8: Failed to initialize Direct3D");
     EnumerateAdapters();
@@ -136,6 +139,7 @@ RenderSystem_D3D8::RenderSystem_D3D8(DeviceFactory deviceFactory) : factory(std:
 RenderSystem_D3D8::~RenderSystem_D3D8()
 {
     LogMessageW(L"\nDirect3D Subsystem destroying:", 0);
+    SetWindowCaptureSource({});
     if (device) {
         LogMessageW(L"...Releasing device...", 0);
         device.reset();
@@ -216,6 +220,7 @@ void RenderSystem_D3D8::FillPresentParameters(bool exclusiveMode)
     }
     presentParameters.windowed = embedded ? true : !(exclusiveMode && *settings.fullScreen);
     presentParameters.vsync = !presentParameters.windowed && *settings.vsync;
+    presentParameters.limitFrameRate = settings.limitFrameRate == nullptr || *settings.limitFrameRate;
 }
 
 bool RenderSystem_D3D8::CreateDevice()
@@ -371,8 +376,52 @@ void RenderSystem_D3D8::SwapBuffers()
 {
     if (!deviceUsable || !device)
         return;
+    // After the swap the back buffer's content is undefined, so a frame that
+    // may be captured later is read back now.
+    if (keepFrameRequests > 0 && gfx::Failed(device->ReadBackBuffer(presentedFrame)))
+        presentedFrame = {};
     if (!CheckD3DResult("RenderSystem_D3D8::SwapBuffers", device->Present()))
         deviceUsable = false;
+}
+
+void RenderSystem_D3D8::KeepPresentedFrames(bool keep)
+{
+    keepFrameRequests += keep ? 1 : -1;
+    if (keepFrameRequests <= 0) {
+        keepFrameRequests = 0;
+        presentedFrame = {};
+    }
+}
+
+bool RenderSystem_D3D8::CaptureFrameBitmap(WindowBitmap& bitmap, uint32_t& clientWidth, uint32_t& clientHeight)
+{
+    if (!device)
+        return false;
+    clientWidth = presentParameters.backBufferWidth;
+    clientHeight = presentParameters.backBufferHeight;
+    gfx::FrameCapture fresh;
+    const gfx::FrameCapture* frame = &presentedFrame;
+    if (presentedFrame.rgba.empty()) {
+        if (gfx::Failed(device->ReadBackBuffer(fresh)))
+            return false;
+        frame = &fresh;
+    }
+    // The device gives R, G, B, A bottom row first; the bitmap keeps the rows
+    // and stores B, G, R, X.
+    bitmap.width = frame->width;
+    bitmap.height = frame->height;
+    bitmap.bgrx.resize(std::size_t(frame->width) * frame->height * 4);
+    if (frame->rgba.size() < bitmap.bgrx.size())
+        return false;
+    const uint8_t* from = frame->rgba.data();
+    uint8_t* to = bitmap.bgrx.data();
+    for (std::size_t i = 0, n = bitmap.bgrx.size(); i < n; i += 4) {
+        to[i] = from[i + 2];
+        to[i + 1] = from[i + 1];
+        to[i + 2] = from[i];
+        to[i + 3] = from[i + 3];
+    }
+    return true;
 }
 
 void RenderSystem_D3D8::DrawIndexedPrimitive(bool strip, IndexBuffer* indexBuffer, VertexBuffer* vertexBuffer,

@@ -4,6 +4,7 @@
 // render states onto device states, and makes the device flavours of
 // cameras, buffers and textures.
 #include "engine/render/Camera.h"
+#include "engine/images/WindowCapture.h"
 #include "engine/render/RenderSystem.h"
 #include "platform/gfx/Device.h"
 
@@ -32,6 +33,10 @@ public:
     void BeginScene() override;
     void EndScene() override;
     void SwapBuffers() override;
+    void KeepPresentedFrames(bool keep) override;
+    // The window's picture for a capture: the last kept frame, else the back
+    // buffer as it stands; bytes B, G, R, X, bottom row first.
+    bool CaptureFrameBitmap(WindowBitmap& bitmap, uint32_t& clientWidth, uint32_t& clientHeight);
     void ResetDevice(uint32_t flags) override;
     void DrawIndexedPrimitive(bool strip, IndexBuffer* indexBuffer, VertexBuffer* vertexBuffer,
                               uint32_t primitiveCount) override;
@@ -85,6 +90,9 @@ public:
     std::unique_ptr<platform::gfx::Device> device;
     platform::gfx::PresentParameters presentParameters;
     bool exclusive = false;
+    // Holders asking for presented frames, and the last frame kept.
+    int32_t keepFrameRequests = 0;
+    platform::gfx::FrameCapture presentedFrame;
 };
 
 // Logs a failed device call: "Direct3D Subsystem (" + name + "): " + result.

@@ -25,6 +25,7 @@ VideoSettings BindVideoSettings()
         s.showFacesNormals = &c->showFacesNormals;
         s.showMipMaps = &c->showMipMaps;
         s.textureAnisotropy = &c->textureAnisotropy;
+        s.limitFrameRate = &c->limitFrameRate;
         return s;
     }
     VideoSettingsBlock& b = DefaultVideoSettings();
@@ -39,6 +40,7 @@ VideoSettings BindVideoSettings()
     s.showFacesNormals = &b.showFacesNormals;
     s.showMipMaps = &b.showMipMaps;
     s.textureAnisotropy = &b.textureAnisotropy;
+    s.limitFrameRate = &b.limitFrameRate;
     return s;
 }
 

@@ -19,6 +19,7 @@ struct VideoSettings {
     bool* showFacesNormals = nullptr;  // r_show_faces_normals
     bool* showMipMaps = nullptr;       // r_show_mip_maps
     int32_t* textureAnisotropy = nullptr; // r_texture_anisotropy
+    bool* limitFrameRate = nullptr;    // v_limit_frame_rate
 };
 
 // Binds to the published configuration. Without one (tools, tests of a
@@ -40,6 +41,7 @@ struct VideoSettingsBlock {
     bool showFacesNormals = false;
     bool showMipMaps = false;
     int32_t textureAnisotropy = 1;
+    bool limitFrameRate = true;
 };
 VideoSettingsBlock& DefaultVideoSettings();
 

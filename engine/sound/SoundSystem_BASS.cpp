@@ -64,6 +64,7 @@ SoundSystem_BASS::SoundSystem_BASS(platform::audio::Output output)
     LogMessageW(L"\nInitialization of BASS Subsystem:", 0);
     LogMessageW(L"...Creating a BASS device...", 0);
     if (!mixer->Init(-1, 44100, output)) {
+        LogWarningW(L"No sound: " + Utf8ToWide(mixer->LastError()) + L"; the game runs silent");
         LogMessageW(L"BASS Subsystem destroying:", 0);
         mixer->Free();
         throw Error();

@@ -66,6 +66,8 @@ Window_WinOS::Window_WinOS(const std::wstring& windowTitle, bool isCentred, uint
         native = std::make_unique<platform::window::NativeWindow>(WideToUtf8(title), width, height);
     } catch (const std::runtime_error& error) {
         std::string reason = error.what();
+        if (reason == platform::window::NoDisplayMessage)
+            RaiseFatal(L"There is no display to show the game on: " + Utf8ToWide(reason.substr(12)));
         if (reason.rfind("video", 0) == 0)
             RaiseFatal(L"Failed to register the window class");
         RaiseFatal(L"Failed to create window");
@@ -212,7 +214,10 @@ void Window_WinOS::SetCursor(uint32_t cursorResource)
             image.rgba.size() >= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4u)
             handle = platform::window::CreateCursor(image.rgba.data(), image.width, image.height, image.hotX,
                                                     image.hotY);
-        // A failed load is remembered as a null pointer image (none shown).
+        // A resource without a picture shows the system arrow: a null image
+        // would hide the pointer whatever its display counter says.
+        if (handle == nullptr)
+            handle = platform::window::ArrowCursor();
         it = cursors.emplace(cursorResource, handle).first;
     }
     cursor = it->second;

@@ -188,6 +188,12 @@ VelkorEngine::FileManager& Manager()
 
 } // namespace
 
+void XMLParser::RequireRoot(const XMLNode<char>* root, const std::wstring& path)
+{
+    if (root == nullptr)
+        throw FileError(L"XML format error in file '" + path + L"' at position 0: No document element found");
+}
+
 void XMLParser::LoadFile(const std::string& path, std::unique_ptr<XMLNode<char>>& root)
 {
     root.reset();

@@ -45,6 +45,12 @@ public:
                      std::unique_ptr<XMLNode<char>>& root);
     void ParseBuffer(const void* data, std::size_t size, const std::wstring& name,
                      std::unique_ptr<XMLNode<wchar_t>>& root);
+
+    // For files that must hold a document: a null root (an empty file, or
+    // one of only comments) raises the same FileError as a broken file,
+    // "XML format error in file '<path>' at position 0: No document element
+    // found", so that callers treat both alike.
+    static void RequireRoot(const XMLNode<char>* root, const std::wstring& path);
 };
 
 } // namespace GameTools

@@ -183,8 +183,8 @@ void SoundLibrary::ReadCatalogue()
     std::unique_ptr<XMLNodeA> root;
     XMLParser parser;
     parser.LoadFile(CatalogueFile, root);
-    if (root)
-        AddSounds(*root);
+    XMLParser::RequireRoot(root.get(), VelkorEngine::ToWide(CatalogueFile));
+    AddSounds(*root);
 }
 
 void SoundLibrary::AddSounds(const XMLNodeA& root)

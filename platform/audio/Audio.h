@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform::audio {
 
@@ -64,6 +65,8 @@ public:
     // Frees every stream and sample and closes the device. Safe to repeat.
     void Free();
     bool IsInitialised() const;
+    // Why the last Init failed (empty after a successful one).
+    const std::string& LastError() const { return lastError; }
     uint32_t Rate() const;
 
     // A stream over the file callbacks (WAV PCM or Ogg Vorbis). 0 when the
@@ -116,6 +119,7 @@ public:
 
 private:
     std::unique_ptr<State> state;
+    std::string lastError;
 };
 
 } // namespace platform::audio

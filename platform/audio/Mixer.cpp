@@ -420,13 +420,22 @@ Mixer::~Mixer() { Free(); }
 
 bool Mixer::Init(int device, uint32_t rate, Output output, float bufferSeconds)
 {
-    if (state->initialised || device < -1 || device > 1 || rate < 8000 || rate > 192000)
+    lastError.clear();
+    if (state->initialised) {
+        lastError = "the mixer already runs";
         return false;
+    }
+    if (device < -1 || device > 1 || rate < 8000 || rate > 192000) {
+        lastError = "no such device or rate";
+        return false;
+    }
     state->rate = rate;
     state->bufferSeconds = std::clamp(bufferSeconds, 0.05f, 10.0f);
     if (output == Output::Device) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            lastError = std::string("the audio system could not start: ") + SDL_GetError();
             return false;
+        }
         SDL_AudioSpec want{};
         want.freq = static_cast<int>(rate);
         want.format = AUDIO_S16SYS;
@@ -437,6 +446,9 @@ bool Mixer::Init(int device, uint32_t rate, Output output, float bufferSeconds)
         SDL_AudioSpec have{};
         state->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (state->device == 0) {
+            const char* driver = SDL_GetCurrentAudioDriver();
+            lastError = std::string("the audio device could not be opened (driver ") + (driver ? driver : "none") +
+                        "): " + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }

@@ -84,6 +84,11 @@ struct PresentParameters {
     // Wait for the vertical retrace when presenting (only in full screen;
     // a windowed device presents at once).
     bool vsync = false;
+    // Keep to the display's refresh rate: a windowed device asks the driver
+    // to wait for the retrace, and where the driver does not (or vsync is off
+    // in full screen), Present sleeps so that frames come no faster than the
+    // display shows them. Without a display (offscreen drawing) nothing waits.
+    bool limitFrameRate = false;
 };
 
 struct Matrix {

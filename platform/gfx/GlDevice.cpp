@@ -216,6 +216,58 @@ struct SamplerState {
     float anisotropy = -1;
 };
 
+// Keeps presented frames to the display's refresh rate when the driver does
+// not wait for the retrace itself (a software driver, vsync off in full
+// screen). Where the driver waits, each swap already takes a refresh period
+// and no further wait happens.
+class FramePacer {
+public:
+    void Wait(SDL_Window* window, const PresentParameters& parameters)
+    {
+        if (!parameters.limitFrameRate || !HasDisplay()) {
+            next_ = 0;
+            return;
+        }
+        const uint64_t frequency = SDL_GetPerformanceFrequency();
+        const uint64_t period = frequency / RefreshRate(window);
+        uint64_t now = SDL_GetPerformanceCounter();
+        // Far behind (a long frame, the first one): start counting afresh.
+        if (next_ == 0 || now > next_ + period) {
+            next_ = now + period;
+            return;
+        }
+        while (now < next_) {
+            const uint64_t left = next_ - now;
+            const uint32_t millis = static_cast<uint32_t>(left * 1000 / frequency);
+            if (millis > 1)
+                SDL_Delay(millis - 1);
+            else
+                SDL_Delay(0);
+            now = SDL_GetPerformanceCounter();
+        }
+        next_ += period;
+    }
+
+private:
+    static bool HasDisplay()
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    }
+
+    static uint64_t RefreshRate(SDL_Window* window)
+    {
+        SDL_DisplayMode mode {};
+        int display = SDL_GetWindowDisplayIndex(window);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20 &&
+            mode.refresh_rate <= 500)
+            return static_cast<uint64_t>(mode.refresh_rate);
+        return 60; // the display did not say
+    }
+
+    uint64_t next_ = 0;
+};
+
 class GlDevice;
 
 struct DeviceToken {
@@ -303,25 +355,32 @@ public:
         return GlFormatOf(format).internal ? Result::Ok : Result::NotAvailable;
     }
 
-    Result TestCooperativeLevel() override { return Result::Ok; }
+    // A context that could not be made current, or a frame call that
+    // failed, leaves the device needing a reset: the engine stops drawing on
+    // such a failure and only a reset brings the device back.
+    Result TestCooperativeLevel() override { return needsReset_ ? Result::DeviceNotReset : Result::Ok; }
 
     Result Reset(const PresentParameters& parameters) override
     {
-        if (inScene_)
-            return Result::InvalidCall;
-        MakeCurrent();
+        if (!MakeCurrent())
+            return Result::DeviceLost;
+        // A scene left open by a failed frame is closed by the reset.
+        inScene_ = false;
+        needsReset_ = false;
         RestartStream();
         ApplyPresent(parameters);
         SetDefaults();
         return Result::Ok;
     }
 
+
     const PresentParameters& GetPresentParameters() const override { return parameters_; }
 
     Result Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override
     {
         // Another context may be current (a second device, a video player).
-        MakeCurrent();
+        if (!MakeCurrent())
+            return Failure(Result::DeviceLost);
         SubmitBatch();
         GLbitfield mask = 0;
         if (flags & ClearTarget) {
@@ -350,7 +409,7 @@ public:
     Result BeginScene() override
     {
         if (inScene_)
-            return Result::InvalidCall;
+            return Failure(Result::InvalidCall);
         inScene_ = true;
         return Result::Ok;
     }
@@ -358,7 +417,7 @@ public:
     Result EndScene() override
     {
         if (!inScene_)
-            return Result::InvalidCall;
+            return Failure(Result::InvalidCall);
         SubmitBatch();
         inScene_ = false;
         return Result::Ok;
@@ -367,10 +426,12 @@ public:
     Result Present() override
     {
         if (inScene_)
-            return Result::InvalidCall;
-        MakeCurrent(); // the swap acts on the current context
+            return Failure(Result::InvalidCall);
+        if (!MakeCurrent()) // the swap acts on the current context
+            return Failure(Result::DeviceLost);
         RestartStream();
         SDL_GL_SwapWindow(window_);
+        pacer_.Wait(window_, parameters_);
         return Result::Ok;
     }
 
@@ -641,10 +702,17 @@ private:
     uint32_t RS(RenderState s) const { return renderStates_[static_cast<size_t>(s)]; }
     uint32_t TS(uint32_t stage, TextureStageState s) const { return stageStates_[stage][static_cast<size_t>(s)]; }
 
-    void MakeCurrent()
+    bool MakeCurrent()
     {
         if (SDL_GL_GetCurrentContext() != context_)
-            SDL_GL_MakeCurrent(window_, context_);
+            return SDL_GL_MakeCurrent(window_, context_) == 0;
+        return true;
+    }
+
+    Result Failure(Result result)
+    {
+        needsReset_ = true;
+        return result;
     }
 
     void ApplyPresent(const PresentParameters& parameters)
@@ -656,7 +724,9 @@ private:
             parameters_.backBufferWidth = uint32_t(std::max(dw, 1));
         if (parameters_.backBufferHeight == 0)
             parameters_.backBufferHeight = uint32_t(std::max(dh, 1));
-        SDL_GL_SetSwapInterval(!parameters_.windowed && parameters_.vsync ? 1 : 0);
+        const bool waitForRetrace =
+            parameters_.windowed ? parameters_.limitFrameRate : parameters_.vsync;
+        SDL_GL_SetSwapInterval(waitForRetrace ? 1 : 0);
         gl_.Viewport(0, 0, GLsizei(parameters_.backBufferWidth), GLsizei(parameters_.backBufferHeight));
     }
 
@@ -1242,6 +1312,8 @@ private:
     std::array<bool, kMaxLights> lightEnabled_{};
     VertexLayout layout_ = VertexLayout::PositionNormalTex;
     bool inScene_ = false;
+    bool needsReset_ = false;
+    FramePacer pacer_;
     bool modelViewDirty_ = true, projectionDirty_ = true, stagesDirty_ = true, materialDirty_ = true,
          lightsDirty_ = true, lightingDirty_ = true;
     // What each texture unit's combiner and texture matrix were last set to.

@@ -441,6 +441,10 @@ Result RecordingDevice::ReadBackBuffer(FrameCapture& out)
     Result r = Record(RecordedCall(CallKind::ReadBackBuffer));
     if (Failed(r))
         return r;
+    if (!frame_.rgba.empty()) {
+        out = frame_;
+        return Result::Ok;
+    }
     out.width = parameters_.backBufferWidth;
     out.height = parameters_.backBufferHeight;
     out.rgba.assign(size_t(out.width) * out.height * 4, 0);

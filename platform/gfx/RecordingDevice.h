@@ -7,6 +7,7 @@
 #include "platform/gfx/Device.h"
 
 #include <array>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +97,9 @@ public:
     void SetCooperativeLevel(Result result) { cooperative_ = result; }
     // Formats CheckTextureFormat refuses.
     void RefuseFormat(Format format) { refused_.push_back(format); }
+    // The frame ReadBackBuffer returns; without one it returns a black frame
+    // of the back-buffer size.
+    void SetFrame(FrameCapture frame) { frame_ = std::move(frame); }
 
 private:
     friend class RecordingTexture;
@@ -118,6 +122,7 @@ private:
     VertexLayout layout_ = VertexLayout::PositionNormalTex;
     bool inScene_ = false;
     uint32_t presents_ = 0;
+    FrameCapture frame_;
 };
 
 } // namespace platform::gfx

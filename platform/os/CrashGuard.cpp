@@ -2,7 +2,7 @@
 
 #include "platform/os/Os.h"
 
-#include <csetjmp>
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -26,12 +26,38 @@ constexpr int StackEntries = 20;
 constexpr int Signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int SignalCount = static_cast<int>(sizeof Signals / sizeof Signals[0]);
 
+// The loaded modules as last listed outside the handler: listing them inside
+// it would take the dynamic loader's lock, which the faulting thread (or
+// another one) may hold.
+constexpr int ModuleCapacity = 512;
+constexpr std::size_t ModulePathPool = 96 * 1024;
+
+struct ModuleEntry {
+    uintptr_t start;
+    uintptr_t end;
+    uintptr_t base;
+    uint32_t pathOffset;
+};
+
+struct ModuleSnapshot {
+    int count = 0;
+    ModuleEntry entries[ModuleCapacity];
+    char paths[ModulePathPool];
+    std::size_t pathsUsed = 0;
+};
+
 // Everything the handler touches, reserved up front.
 struct GuardState {
     bool installed = false;
-    volatile sig_atomic_t inHandler = 0;
-    volatile sig_atomic_t jumpArmed = 0;
-    sigjmp_buf jump;
+    // The first faulting thread writes the report; any other that faults
+    // meanwhile waits for the process to end.
+    std::atomic<int> faultOwner {0};
+    std::atomic<int> protectedRuns {0};
+    int faultExitCode = 0;
+    ModuleSnapshot snapshots[2];
+    std::atomic<int> currentSnapshot {-1};
+    unsigned long long listedAdds = ~0ull;
+    unsigned long long listedSubs = ~0ull;
     struct sigaction previous[SignalCount];
     stack_t previousStack;
     bool replacedStack = false;
@@ -178,13 +204,92 @@ int ModuleCallback(dl_phdr_info* info, std::size_t, void* data)
     return 1;
 }
 
-bool FindModuleRaw(uintptr_t address, char* path, std::size_t capacity, uintptr_t& base)
+bool FindModuleLive(uintptr_t address, char* path, std::size_t capacity, uintptr_t& base)
 {
     ModuleQuery query {address, false, 0, path, capacity};
     path[0] = 0;
     dl_iterate_phdr(ModuleCallback, &query);
     base = query.base;
     return query.found;
+}
+
+int SnapshotCallback(dl_phdr_info* info, std::size_t, void* data)
+{
+    ModuleSnapshot& snapshot = *static_cast<ModuleSnapshot*>(data);
+    if (snapshot.count >= ModuleCapacity)
+        return 1;
+    uintptr_t lowest = UINTPTR_MAX;
+    uintptr_t highest = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_LOAD)
+            continue;
+        uintptr_t start = info->dlpi_addr + header.p_vaddr;
+        lowest = start < lowest ? start : lowest;
+        highest = start + header.p_memsz > highest ? start + header.p_memsz : highest;
+    }
+    if (lowest >= highest)
+        return 0;
+    const char* name = info->dlpi_name != nullptr && info->dlpi_name[0] != 0 ? info->dlpi_name : state.programPath;
+    std::size_t length = std::strlen(name);
+    if (snapshot.pathsUsed + length + 1 > ModulePathPool)
+        return 1;
+    ModuleEntry& entry = snapshot.entries[snapshot.count++];
+    entry.start = lowest;
+    entry.end = highest;
+    entry.base = lowest & ~static_cast<uintptr_t>(0xFFF);
+    entry.pathOffset = static_cast<uint32_t>(snapshot.pathsUsed);
+    std::memcpy(snapshot.paths + snapshot.pathsUsed, name, length + 1);
+    snapshot.pathsUsed += length + 1;
+    return 0;
+}
+
+int CountersCallback(dl_phdr_info* info, std::size_t size, void* data)
+{
+    auto* counters = static_cast<unsigned long long*>(data);
+    if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+        counters[0] = info->dlpi_adds;
+        counters[1] = info->dlpi_subs;
+    }
+    return 1; // the counters are the same in every entry
+}
+
+// Lists the modules again when libraries were loaded or unloaded since the
+// last listing. Outside the handler only.
+void RefreshSnapshot()
+{
+    unsigned long long counters[2] = {0, 0};
+    dl_iterate_phdr(CountersCallback, counters);
+    if (state.currentSnapshot.load() >= 0 && counters[0] == state.listedAdds && counters[1] == state.listedSubs)
+        return;
+    int next = state.currentSnapshot.load() == 0 ? 1 : 0;
+    ModuleSnapshot& snapshot = state.snapshots[next];
+    snapshot.count = 0;
+    snapshot.pathsUsed = 0;
+    dl_iterate_phdr(SnapshotCallback, &snapshot);
+    state.currentSnapshot.store(next);
+    state.listedAdds = counters[0];
+    state.listedSubs = counters[1];
+}
+
+// The module search of the handler: the last listing only, no loader call.
+bool FindModuleRaw(uintptr_t address, char* path, std::size_t capacity, uintptr_t& base)
+{
+    path[0] = 0;
+    base = 0;
+    int current = state.currentSnapshot.load();
+    if (current < 0)
+        return false;
+    const ModuleSnapshot& snapshot = state.snapshots[current];
+    for (int i = 0; i < snapshot.count; ++i) {
+        const ModuleEntry& entry = snapshot.entries[i];
+        if (address >= entry.start && address < entry.end) {
+            CopyText(path, capacity, snapshot.paths + entry.pathOffset);
+            base = entry.base;
+            return true;
+        }
+    }
+    return false;
 }
 
 // month/day/year of a time in local time, from the offset taken at install
@@ -324,9 +429,12 @@ void WriteCallStack(Text& text, const void* context)
     }
     uintptr_t lastBase = 0;
     for (int entry = 0; entry < StackEntries; ++entry) {
-        uintptr_t words[7]; // link, return address, five words of the frame
+        uintptr_t words[7] = {}; // link, return address, five words of the frame
         unsigned char code;
-        if (!SafeRead(link, words, 2 * sizeof(uintptr_t)) || !SafeRead(returnAddress, &code, 1))
+        // The faulting address itself is always listed, also when its frame
+        // link cannot be followed (a leaf function keeps none).
+        const bool linkReadable = SafeRead(link, words, 2 * sizeof(uintptr_t));
+        if ((!linkReadable && !(entry == 0 && fault)) || !SafeRead(returnAddress, &code, 1))
             break;
         uintptr_t base = 0;
         if (FindModuleRaw(returnAddress, state.modulePath, sizeof state.modulePath, base)) {
@@ -341,7 +449,7 @@ void WriteCallStack(Text& text, const void* context)
             text.AddHex(returnAddress - base, 8);
             if (entry == 0 && fault) {
                 text.Add("  Exception Offset");
-            } else if (SafeRead(link, words, sizeof words)) {
+            } else if (linkReadable && SafeRead(link, words, sizeof words)) {
                 text.Add("  (");
                 for (int i = 2; i < 7; ++i) {
                     if (i > 2)
@@ -354,6 +462,8 @@ void WriteCallStack(Text& text, const void* context)
             text.Add("\r\n");
             text.AddHex(returnAddress, AddressDigits);
         }
+        if (!linkReadable)
+            break;
         uintptr_t next = words[0];
         returnAddress = words[1];
         if (next <= link)
@@ -506,16 +616,23 @@ void EndWithDefaultAction(int signal)
 
 void Handler(int signal, siginfo_t* info, void* context)
 {
-    if (state.inHandler != 0)
-        EndWithDefaultAction(signal);
-    state.inHandler = 1;
-    int savedErrno = errno;
-    WriteReport(signal, info, context);
-    errno = savedErrno;
-    if (signal != SIGABRT && state.jumpArmed != 0) {
-        state.jumpArmed = 0;
-        siglongjmp(state.jump, 1);
+    // Whichever thread faults first writes the report. A second fault on
+    // that thread (inside the report) ends the process at once; a fault on
+    // another thread meanwhile waits here until the first one ends it.
+    const int self = static_cast<int>(syscall(SYS_gettid));
+    int expected = 0;
+    if (!state.faultOwner.compare_exchange_strong(expected, self)) {
+        if (expected == self)
+            EndWithDefaultAction(signal);
+        for (;;)
+            pause();
     }
+    WriteReport(signal, info, context);
+    // The state of the program can no longer be trusted: nothing of it is
+    // torn down or saved, and no library (the graphics driver least of all)
+    // is called again. An abort keeps its own way of ending.
+    if (signal != SIGABRT && state.protectedRuns.load() > 0)
+        _exit(state.faultExitCode);
     EndWithDefaultAction(signal);
 }
 
@@ -550,6 +667,8 @@ bool InstallCrashGuard(const CrashGuardSettings& settings)
     std::string report = settings.reportFolder + "/" + CrashReportFileName;
     CopyText(state.reportPath, sizeof state.reportPath, report.c_str());
     GatherFixedText(settings);
+    state.faultExitCode = settings.faultExitCode;
+    RefreshSnapshot();
 
     time_t now = std::time(nullptr);
     std::tm local {};
@@ -575,7 +694,7 @@ bool InstallCrashGuard(const CrashGuardSettings& settings)
     for (int i = 0; i < SignalCount; ++i)
         ok = sigaction(Signals[i], &action, &state.previous[i]) == 0 && ok;
     state.installed = true;
-    state.inHandler = 0;
+    state.faultOwner.store(0);
     return ok;
 }
 
@@ -589,19 +708,23 @@ void RemoveCrashGuard()
         sigaltstack(&state.previousStack, nullptr);
     state.replacedStack = false;
     state.installed = false;
-    state.jumpArmed = 0;
+}
+
+void RefreshCrashModules()
+{
+    if (state.installed)
+        RefreshSnapshot();
 }
 
 bool IsCrashGuardInstalled() { return state.installed; }
 
-bool RunWithCrashGuard(void (*body)(void*), void* context)
+void RunWithCrashGuard(void (*body)(void*), void* context)
 {
-    if (sigsetjmp(state.jump, 1) != 0)
-        return false;
-    state.jumpArmed = 1;
+    state.protectedRuns.fetch_add(1);
+    struct Leave {
+        ~Leave() { state.protectedRuns.fetch_sub(1); }
+    } leave;
     body(context);
-    state.jumpArmed = 0;
-    return true;
 }
 
 bool FindModule(uintptr_t address, std::string& path, uintptr_t& base)
@@ -609,7 +732,7 @@ bool FindModule(uintptr_t address, std::string& path, uintptr_t& base)
     char buffer[PathCapacity];
     if (state.programPath[0] == 0)
         CopyText(state.programPath, sizeof state.programPath, ExecutablePath().c_str());
-    bool found = FindModuleRaw(address, buffer, sizeof buffer, base);
+    bool found = FindModuleLive(address, buffer, sizeof buffer, base);
     path = found ? buffer : "";
     return found;
 }

@@ -11,9 +11,16 @@
 // The handler uses only async-signal-safe calls and memory reserved when the
 // guard is installed; foreign memory (stack frames, instruction bytes) is read
 // through a pipe, so an unreadable address ends that part of the report
-// instead of faulting again. No memory dump is written: the system's core
-// dump (when the user enabled it) serves that purpose for faults outside
-// RunWithCrashGuard, which re-raise the signal with its default action.
+// instead of faulting again. The modules are looked up in a listing made
+// outside the handler (RefreshCrashModules), never through the dynamic
+// loader, whose lock the faulting code may hold.
+//
+// A fault on any thread while RunWithCrashGuard runs writes the report and
+// ends the process at once with the fault exit code: nothing is torn down,
+// saved or called again (a fault inside the graphics driver would hang a
+// teardown). Faults outside it, and aborts, end with the signal's default
+// action after the report (the system's core dump, when the user enabled
+// it, serves as the memory dump).
 //
 // Paths are UTF-8 OS paths.
 #include <cstdint>
@@ -26,6 +33,8 @@ struct CrashGuardSettings {
     std::string reportFolder;
     int32_t gameVersion = 1;
     std::string distributor;
+    // The process exit code after a fault inside RunWithCrashGuard.
+    int faultExitCode = 0;
 };
 
 // Installs the handlers and gathers what the report needs that does not
@@ -36,12 +45,16 @@ bool InstallCrashGuard(const CrashGuardSettings& settings);
 void RemoveCrashGuard();
 bool IsCrashGuardInstalled();
 
-// Runs body(context). A processor fault inside it writes the report and
-// makes this return false (execution continues here, so the caller can tear
-// down what it owns); otherwise it returns true. An abort writes the report
-// and ends the process as abort does. Only one report is written per process:
-// a second fault ends the process with the signal's default action.
-bool RunWithCrashGuard(void (*body)(void*), void* context);
+// Runs body(context). A processor fault on any thread meanwhile writes the
+// report and ends the process with the fault exit code. An abort writes the
+// report and ends the process as abort does. Only one report is written per
+// process: a second fault on the reporting thread ends it with the signal's
+// default action.
+void RunWithCrashGuard(void (*body)(void*), void* context);
+
+// Lists the loaded modules again when libraries were loaded or unloaded since
+// the last listing (cheap otherwise: call it once per frame).
+void RefreshCrashModules();
 
 // The loaded module (program or shared library) whose segments contain the
 // address: its path and load base. Usable outside the handler too.

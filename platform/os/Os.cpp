@@ -1,4 +1,7 @@
 #include "platform/os/Os.h"
+#include <cerrno>
+#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <SDL.h>
 
@@ -202,6 +205,28 @@ void ShowErrorBox(const std::string& caption, const std::string& text)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0)
         return;
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+} // namespace platform::os
+
+namespace platform::os {
+
+int OpenRegularFile(const std::string& path, int flags, unsigned mode)
+{
+    int handle = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (handle < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(handle);
+        errno = EINVAL;
+        return -1;
+    }
+    // Regular files never block; reads and writes go back to the usual mode.
+    int current = ::fcntl(handle, F_GETFL);
+    if (current >= 0)
+        ::fcntl(handle, F_SETFL, current & ~O_NONBLOCK);
+    return handle;
 }
 
 } // namespace platform::os

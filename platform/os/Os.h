@@ -41,6 +41,12 @@ enum class UserFolder { AppData, Documents, Desktop };
 std::string UserFolderPath(UserFolder which);
 void SetUserFolderSource(std::function<std::string(UserFolder)> source);
 
+// Opens a file only when it is a regular file: `flags` as for open(2)
+// (O_CLOEXEC is added). A FIFO, device or folder in its place is refused
+// without blocking (the open never waits for a FIFO's other end). Returns the
+// descriptor, or -1 with errno set (EINVAL for a file that is not regular).
+int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0666);
+
 // A modal error box: an SDL message box when a display is available,
 // otherwise the text goes to standard error.
 void ShowErrorBox(const std::string& caption, const std::string& text);

@@ -1,5 +1,10 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/os/Os.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -81,9 +86,15 @@ bool ReadQuoted(const std::string& line, std::size_t& pos, std::string& out)
 
 bool ReadFileBounded(const std::string& path, std::string& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    // Only a regular file: a FIFO in its place must not hold up the start.
+    int handle = platform::os::OpenRegularFile(path, O_RDONLY);
+    if (handle < 0)
         return false;
+    std::FILE* file = ::fdopen(handle, "rb");
+    if (file == nullptr) {
+        ::close(handle);
+        return false;
+    }
     bytes.clear();
     char buffer[4096];
     bool ok = true;

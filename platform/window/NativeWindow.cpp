@@ -2,14 +2,31 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace platform::window {
+
+bool HeadlessWithoutAsking()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return false;
+    const bool headless = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return headless && (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr);
+}
 
 NativeWindow::NativeWindow(const std::string& title, int width, int height)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("video start-up failed: ") + SDL_GetError());
+    // Without a display the video library falls back to drawing offscreen,
+    // and the program would run unseen: only a run that asked for that gets it.
+    if (HeadlessWithoutAsking()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error(std::string(NoDisplayMessage));
+    }
     window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width > 0 ? width : 1, height > 0 ? height : 1,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));

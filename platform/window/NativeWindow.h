@@ -13,6 +13,17 @@ struct SDL_Window;
 
 namespace platform::window {
 
+// The text of the error a window throws when no display is available (the
+// video library found none and fell back to drawing offscreen) and
+// SDL_VIDEODRIVER did not ask for running without one.
+inline constexpr const char* NoDisplayMessage =
+    "no display: the game needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY is not set, or no display "
+    "answers). Run it from a desktop session, or under a virtual display (see scripts/screenshot.sh); "
+    "to run without a display on purpose, set SDL_VIDEODRIVER=offscreen.";
+// True when the video library runs without a display although
+// SDL_VIDEODRIVER did not ask for that.
+bool HeadlessWithoutAsking();
+
 class NativeWindow final : private EventListener {
 public:
     // Creates a hidden, windowed window with the client size given. Throws

@@ -59,7 +59,12 @@ void SceneSubAnimationState::Write(VelkorEngine::FileBinary& file) const
 
 void SceneSubAnimationState::Read(VelkorEngine::FileBinary& file)
 {
-    kind = static_cast<int32_t>(VelkorEngine::ReadU32(file));
+    // The records carry no slot numbers: a kind other than the slot's means
+    // the file was written for layers of another shape.
+    const uint32_t readKind = VelkorEngine::ReadU32(file);
+    if (readKind != static_cast<uint32_t>(kind))
+        RaiseFatal(L"Error reading sub animation state from file " + file.GetPath() +
+                   L": Wrong sub animation type '" + VelkorEngine::UIntToWString(readKind) + L"'!");
     notSetUp = VelkorEngine::ReadBool(file);
     playing = VelkorEngine::ReadBool(file);
     wasPlaying = VelkorEngine::ReadBool(file);

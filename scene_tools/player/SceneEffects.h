@@ -9,6 +9,10 @@
 namespace GameTools {
 class DataKeeper;
 }
+namespace VelkorEngine {
+class GUIWindow;
+class Texture2D;
+} // namespace VelkorEngine
 
 namespace SceneTools {
 
@@ -28,8 +32,8 @@ public:
     {
     }
     virtual ~SceneEffectsFactoryBase() = default;
-    // The effect named by the layer's "effect" attribute, or null for a name
-    // this factory does not make.
+    // The effect named by the layer's "effect" attribute (compared exactly),
+    // or null for a name this factory does not make.
     virtual SceneEffectBase* CreateEffect(SceneLayer* layer);
 
     const GameTools::DataKeeper* resources;
@@ -50,5 +54,22 @@ public:
 
     std::multimap<std::string, std::unique_ptr<SceneEffectBase>> effects;
 };
+
+// Shared steps of the effects that show a picture in a window of their own.
+
+// A layer window counts as shown while its effective alpha is at least this.
+constexpr float kEffectVisibleAlpha = 0.0001f;
+
+// The layer's window is shown (not faded out below the threshold).
+bool IsEffectWindowShown(const VelkorEngine::GUIWindow* window);
+
+// Puts a copy of a one-texture material over `texture` (registered under
+// `textureName`) on the window's model with alpha blending (source alpha,
+// inverse source alpha). The texture reference passes to the material.
+void SetWindowTexture(VelkorEngine::GUIWindow* window, const std::string& textureName,
+                      VelkorEngine::Texture2D* texture);
+
+// Takes the window off the GUI manager's lists and deletes it.
+void DestroyEffectWindow(VelkorEngine::GUIWindow*& window);
 
 } // namespace SceneTools

@@ -136,15 +136,20 @@ void SceneTimerManagerState::Write(VelkorEngine::FileBinary& file) const
 
 void SceneTimerManagerState::Read(VelkorEngine::FileBinary& file)
 {
-    records.clear();
     const uint32_t count = VelkorEngine::ReadU32(file);
+    // Each record takes at least a name count byte and two floats; a damaged
+    // count must not make the reader loop for records that cannot be there.
+    if (count > file.GetRemaining() / 9)
+        throw VelkorEngine::FileError(L"Incorrect '" + file.GetPath() + L"' file format");
+    std::vector<std::unique_ptr<SceneTimerState>> read;
     for (uint32_t i = 0; i < count; ++i) {
         auto record = std::make_unique<SceneTimerState>();
         record->name = VelkorEngine::ReadCountedString(file);
         record->elapsed = VelkorEngine::ReadF32(file);
         record->period = VelkorEngine::ReadF32(file);
-        records.push_back(std::move(record));
+        read.push_back(std::move(record));
     }
+    records = std::move(read);
 }
 
 } // namespace SceneTools

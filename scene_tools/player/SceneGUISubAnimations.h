@@ -71,6 +71,9 @@ public:
     SceneTextLabelSubAnimation(const SceneAnimationContext& context, int32_t kind);
     void Update(float clock) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     const GUITools::GUITextTool* texts;
     std::string alignmentH;

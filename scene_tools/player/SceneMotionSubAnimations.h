@@ -53,6 +53,9 @@ public:
     void Update(float clock) override;
     void SetPaused(bool paused) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     float speed = 0.0f;
     PointWalk walk;
@@ -69,6 +72,9 @@ public:
     void Update(float clock) override;
     void SetPaused(bool paused) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     float speed = 0.0f;
     PointWalk walk;
@@ -82,6 +88,9 @@ public:
     void Update(float clock) override;
     void SetPaused(bool paused) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     float angleFrom = 0.0f;
     float angleTo = 0.0f;
@@ -99,6 +108,9 @@ public:
     SceneFollowMouseSubAnimation(const SceneAnimationContext& context, int32_t kind);
     void Update(float clock) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     int32_t state = None;
     // Travel with the saved state only.

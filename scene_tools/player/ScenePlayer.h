@@ -17,8 +17,9 @@
 #include <vector>
 
 namespace VelkorEngine {
+class FileBinary;
 class GUIWindow;
-}
+} // namespace VelkorEngine
 namespace GameTools {
 class DataKeeper;
 class SoundLibrary;
@@ -35,7 +36,25 @@ class ScenePlayerCreatorBase;
 // state files).
 class SceneState {
 public:
+    static constexpr uint32_t Version = 114;
+
     virtual ~SceneState() = default;
+    // Writes the "SCSTF" file through a temporary file that replaces the old
+    // one only when complete. A failure is logged and answered false; the
+    // old file stays.
+    virtual bool SaveToFile(const std::wstring& path) const;
+    // Fills the state from a file. A failure (missing file, bad header or
+    // version, a record cut short) is logged and answered false: the state is
+    // then partly read and must not be applied. A wrong scene name is logged
+    // and the rest is read.
+    virtual bool LoadFromFile(const std::wstring& path);
+    // A scene state file opened for reading behind its verified header; file
+    // errors reach the caller.
+    static std::unique_ptr<VelkorEngine::FileBinary> OpenFile(const std::wstring& path);
+    // The body behind the header.
+    void Write(VelkorEngine::FileBinary& file) const;
+    void Read(VelkorEngine::FileBinary& file);
+
     std::string sceneName;
     std::unique_ptr<SceneLayerContainerState> layers;
     std::unique_ptr<SceneTimerManagerState> timers;

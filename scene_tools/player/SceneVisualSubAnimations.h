@@ -25,6 +25,9 @@ public:
     void Update(float clock) override;
     void SetPaused(bool paused) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     float time = 0.0f;
     float alphaFrom = 1.0f;
@@ -49,6 +52,9 @@ public:
     void Update(float clock) override;
     void SetPaused(bool paused) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     // The copy's control, else the control of the sprite window's model.
     VelkorEngine::AnimationControl* GetControl() const;
@@ -68,6 +74,9 @@ public:
     void Update(float clock) override;
     void SetPaused(bool paused) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     // The sprite's frame animation control.
     VelkorEngine::AnimationControl* GetControl() const;
@@ -82,6 +91,9 @@ public:
     void Update(float clock) override;
     void SetPaused(bool paused) override;
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant) override;
+    SceneSubAnimationState* CreateState(int32_t stateKind) override;
+    void SaveState(SceneSubAnimationState& state) const override;
+    void LoadState(const SceneSubAnimationState& state) override;
 
     GameTools::VideoPlayer* GetPlayer() const;
 

@@ -3,17 +3,35 @@
 // screens and the play logic talk to each other. A variable, once created,
 // lives as long as the store, and its value string never moves: callers may
 // bind its address once and poll it every frame.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace VelkorEngine {
+class FileBinary;
+}
 
 namespace SceneTools {
 
 // The saved form of a store: name, value, name, value, ... in name order.
 class SceneVariableManagerState {
 public:
+    static constexpr uint32_t Version = 100;
+
     virtual ~SceneVariableManagerState() = default;
+    // The record: u32 pair count, then each string as u32 length and the
+    // text with its zero. Read bounds the count by the bytes left and
+    // changes the list only when the whole record was read.
+    void Write(VelkorEngine::FileBinary& file) const;
+    void Read(VelkorEngine::FileBinary& file);
+    // The "SVMSF" file holding one record. Saving goes through a temporary
+    // file; failures are logged and answered false, leaving the old file
+    // resp. the list as it was.
+    bool SaveToFile(const std::wstring& path) const;
+    bool LoadFromFile(const std::wstring& path);
+
     std::vector<std::string> values;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/sound/SoundBuffer.h"
+#include "game_framework/GameLoaderBase.h"
 #include "game_framework/LevelManagerBase.h"
 #include "game_tools/video/VideoFile.h"
 #include "engine/xml/XMLParser.h"
@@ -165,6 +166,35 @@ public:
     GameFramework::StageInfo* CreateStageInfo() override { return new GameFramework::StageInfo; }
     GameFramework::LevelInfo* CreateLevelInfo() override { return new GameFramework::LevelInfo; }
 };
+
+TEST_F(BuiltData, TheDistributorFileNamesItsOwnFolder)
+{
+    // Read as the start object reads it: by its full path, before any pack.
+    const std::string name = GameFramework::GameLoaderBase::ReadDistributorAttribute(
+        VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER));
+    EXPECT_EQ(name, "Sample Edition");
+    EXPECT_EQ(GameFramework::GameLoaderBase::NormaliseDistributorName(name), "sampleedition");
+}
+
+TEST_F(BuiltData, EveryGuiSoundIsAControlSoundWhoseFileDecodes)
+{
+    std::unique_ptr<XMLNode<char>> root = Load("data\\audio\\gui_sounds.xml");
+    ASSERT_NE(root, nullptr);
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < root->GetChildCount(); ++i) {
+        const XMLNode<char>* element = root->GetChildAt(i);
+        if (!IsElement(element))
+            continue;
+        names.insert(element->GetName());
+        const char* file = element->GetAttribute("file_name");
+        ASSERT_NE(file, nullptr) << element->GetName();
+        ASSERT_TRUE(files.FileExists(file)) << file;
+        EXPECT_GT(DecodeWhole(file).seconds, 0.01) << file;
+    }
+    for (const char* control : {"gui_default_button_click", "gui_default_button_select", "gui_default_edit_box_print",
+                                "gui_default_check_box_click", "gui_default_slider_toddler_click"})
+        EXPECT_TRUE(names.count(control)) << control;
+}
 
 TEST_F(BuiltData, TheLevelsAreOneStageOfTwoPlayableLevels)
 {

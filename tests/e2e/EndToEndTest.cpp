@@ -3,9 +3,13 @@
 #include "support/TempFolder.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -19,7 +23,9 @@ const std::string kProductFolder = "Brintak Games/Tolvenn 3 Vorrel";
 struct GameProcess {
     explicit GameProcess(const testsupport::TempFolder& home) : home(home) {}
 
-    pid_t Start(const std::string& program, const std::vector<std::string>& arguments)
+    // `errors`: a file for the program's standard error (empty: inherited).
+    pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& errors = {})
     {
         std::vector<std::string> all {program};
         all.insert(all.end(), arguments.begin(), arguments.end());
@@ -45,8 +51,14 @@ struct GameProcess {
         for (std::string& e : environment)
             envp.push_back(e.data());
         envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0)
             return -1;
         return pid;
     }
@@ -98,6 +110,44 @@ TEST(EndToEnd, TheGameRunsFramesAndEndsOnExit)
     }
 }
 
+TEST(EndToEnd, TheGameTitlesItsWindowSizesItsGuiAndLoadsItsGuiSounds)
+{
+    testsupport::TempFolder home;
+    GameProcess run(home);
+    const std::string ready = home.File("ready.txt");
+    int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--ready", ready, "--exit-at", "3"}));
+    EXPECT_EQ(code, 1);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(home.Read("ready.txt"));
+    for (std::string line; std::getline(lines, line);)
+        values[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    EXPECT_EQ(values["title"], "Vorrel: The Hidden Rooms") << "the game's own title, not the framework's";
+    EXPECT_EQ(values["gui"], values["mode"]) << "the GUI space is the window's video mode";
+    EXPECT_NE(values["mode"], "");
+    EXPECT_EQ(values["gui_sounds"], "9") << "every control sound named in gui_sounds.xml";
+    EXPECT_EQ(values["textures_cache"], "256") << "the texture budget at start, in MiB";
+    // The crash report folder exists from the first run on.
+    EXPECT_TRUE(std::filesystem::is_directory(home.File("data/" + kProductFolder + "/sampleedition")));
+}
+
+TEST(EndToEnd, WithoutItsDataTheGameSaysWhereItLooked)
+{
+    testsupport::TempFolder home;
+    // The program alone in a folder, as an install that lost its data.
+    std::filesystem::create_directories(home.File("bare"));
+    std::filesystem::copy_file(GAME_PATH, home.File("bare/vorrel"));
+    std::filesystem::permissions(home.File("bare/vorrel"), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    GameProcess run(home);
+    const std::string errors = home.File("stderr.txt");
+    int code = GameProcess::Wait(run.Start(home.File("bare/vorrel"), {}, errors));
+    EXPECT_EQ(code, 1);
+    const std::string text = home.Read("stderr.txt");
+    EXPECT_NE(text.find("Fatal Error: The game data was not found"), std::string::npos) << text;
+    EXPECT_NE(text.find(home.File("bare/data")), std::string::npos) << "the folder looked in is named";
+    EXPECT_EQ(text.find("audio.xml"), std::string::npos);
+}
+
 TEST(EndToEnd, ASecondCopyRaisesTheFirstAndEnds)
 {
     testsupport::TempFolder home;
@@ -129,8 +179,9 @@ TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
     const std::string dashes(39, '-');
     std::size_t at = 0;
     for (const std::string& line : {dashes, std::string("- CHEAT MODE ON"), dashes,
-                                    std::string("- Key \"~\" - toggle console"),
-                                    std::string("- Console command \"g_disable_cheats\" - cheat mode off")}) {
+                                    // The log file escapes quotes as HTML does.
+                                    std::string("- Key &quot;~&quot; - toggle console"),
+                                    std::string("- Console command &quot;g_disable_cheats&quot; - cheat mode off")}) {
         std::size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "cheat help line in order: " << line;
         at = found + line.size();

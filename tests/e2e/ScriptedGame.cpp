@@ -4,7 +4,9 @@
 //
 //   --exit-at N        fire the command "exit" through the configuration in frame N
 //   --close-at N       close the window (its close box) before frame N
-//   --ready FILE       write FILE once the first frame has run
+//   --ready FILE       write FILE once the first frame has run: the window's
+//                      title and video mode, the GUI space, the number of GUI
+//                      sounds and the texture budget setting, a line each
 //   --restored FILE    on a restore request from another copy: write FILE and exit
 //   --deadline-ms N    fire "exit" after N real milliseconds (a safety net)
 //   --profile NAME     create the player profile NAME (as the profile dialog
@@ -20,6 +22,9 @@
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUISoundManager.h"
+#include "engine/render/Camera.h"
 #include "engine/window/Window_WinOS.h"
 #include "game/Game.h"
 #include "game/GameLoader.h"
@@ -194,8 +199,18 @@ public:
         if (script.exitAt == frame || restored || late)
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         Game::Frame();
-        if (frame == 1 && !script.readyFile.empty())
-            std::ofstream(script.readyFile) << "ready\n";
+        if (frame == 1 && !script.readyFile.empty()) {
+            // What the game set up, one "name value" line each.
+            VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+            std::ofstream ready(script.readyFile);
+            ready << "title " << VelkorEngine::WideToUtf8(VelkorEngine::Window::instance->title) << "\n";
+            ready << "mode " << VelkorEngine::Window::instance->modeWidth << "x"
+                  << VelkorEngine::Window::instance->modeHeight << "\n";
+            ready << "gui " << gui->GetCamera()->width2D << "x" << gui->GetCamera()->height2D << "\n";
+            ready << "gui_sounds " << gui->GetSoundManager()->sounds.size() << "\n";
+            ready << "textures_cache " << VelkorEngine::Config::instance->GetValueText("d_set_textures_cache")
+                  << "\n";
+        }
         if (watch.seen && !script.restoredFile.empty()) {
             std::ofstream(script.restoredFile) << "restored\n";
             watch.seen = false;

@@ -50,7 +50,7 @@ TEST_F(ConfigTest, EngineVariablesAndPath)
     EXPECT_EQ(config->GetValueText("no_such_name"), "");
     std::vector<std::string> names;
     config->GetVariableNames(names);
-    EXPECT_EQ(names.size(), 21u);
+    EXPECT_EQ(names.size(), 22u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
     Config unnamed(L"", L"", true, "", false, false);
@@ -76,7 +76,7 @@ TEST_F(ConfigTest, ExecuteLineResults)
         {"v_gamma \\\\ only a comment", 3, "v_gamma", 1.0f},
         {"\\\\v_gamma 2.5", 0, "v_gamma", 2.5f},            // leading backslashes go
         {"  \t v_gamma\t3   ", 0, "v_gamma", 3.0f},
-        {"v_gamma abc", 0, "v_gamma", 0.0f},                 // not a number reads 0
+        {"v_gamma abc", 0, "v_gamma", 0.1f},                 // not a number reads 0, raised to the minimum
         {"   ", 5, "", 1.0f},
         {"\\", 5, "", 1.0f},
         {"nothing 1", 4, "nothing", 1.0f},
@@ -98,6 +98,36 @@ TEST_F(ConfigTest, ExecuteLineResults)
     EXPECT_FALSE(config->fullScreen);
     EXPECT_EQ(config->ExecuteLine("v_vsync 7"), 0);
     EXPECT_TRUE(config->vsync);
+}
+
+TEST_F(ConfigTest, ValuesOutsideTheirRangeAreBoundWhenReadAndNeverSavedBack)
+{
+    folder.Write("Game.ini", "v_brightness inf\r\nv_contrast -nan\r\nv_gamma 0\r\n" + std::string(5000, 'k') +
+                                 " 1\r\nmy_speed 0\r\nmy_count 99\r\n");
+    config->Load();
+    EXPECT_FLOAT_EQ(config->brightness, 1.0f) << "infinity falls back to the default";
+    EXPECT_FLOAT_EQ(config->contrast, 1.0f);
+    EXPECT_FLOAT_EQ(config->gamma, 0.1f);
+    EXPECT_TRUE(config->pendingLines.count("my_speed"));
+    EXPECT_EQ(config->pendingLines.size(), 2u) << "the overlong line is dropped";
+
+    float speed = 0.0f;
+    int32_t count = 0;
+    config->RegisterVariable("1000", "my_speed", ConfigFloat, true, &speed, false);
+    config->RegisterVariable("1", "my_count", ConfigInt, true, &count, false);
+    config->SetRange("my_speed", 1.0, 1.0e6);
+    config->SetRange("my_count", 0, 10);
+    EXPECT_FLOAT_EQ(speed, 1.0f) << "a range set after the file was read still applies";
+    EXPECT_EQ(count, 10);
+    config->SetValueText("my_count", "-5");
+    EXPECT_EQ(count, 0);
+    config->Save();
+    const std::string text = folder.Read("Game.ini");
+    for (const char* saved : {"v_brightness 1.000000", "v_contrast 1.000000", "v_gamma 0.100000", "my_count 0"})
+        EXPECT_NE(text.find(saved), std::string::npos) << saved;
+    EXPECT_EQ(text.find("kkkk"), std::string::npos);
+    config->DetachVariable("my_speed");
+    config->DetachVariable("my_count");
 }
 
 TEST_F(ConfigTest, PendingLineIsAppliedAtRegistration)

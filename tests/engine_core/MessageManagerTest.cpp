@@ -39,7 +39,8 @@ TEST_F(MessageManagerTest, LogFileIsOneLineOfHtmlComparedWhole)
     }
     EXPECT_EQ(MessageManager::instance, nullptr);
     const std::string expected =
-        "<HTML><HEAD><TITLE>Game Log</TITLE></HEAD><BODY bgcolor=\"#000000\"><FONT color=\"#FFFFFF\">"
+        "<HTML><HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+        "<TITLE>Game Log</TITLE></HEAD><BODY bgcolor=\"#000000\"><FONT color=\"#FFFFFF\">"
         "<FONT color=\"#FFFFFF\">======== </FONT>"
         "<FONT color=\"#00FF00\">Game Log: Wed Jan 02 02:03:55 1980</FONT>"
         "<FONT color=\"#FFFFFF\"> ========<BR><BR></FONT>"
@@ -53,6 +54,20 @@ TEST_F(MessageManagerTest, LogFileIsOneLineOfHtmlComparedWhole)
         "<FONT color=\"#FFFFFF\"> ========<BR></FONT>"
         "</FONT></BODY></HTML>";
     EXPECT_EQ(folder.Read("Game.html"), expected);
+}
+
+TEST_F(MessageManagerTest, DataTextIsEscapedUtf8AndThePreviousRunsLogIsKept)
+{
+    folder.Write("Game.html", "the crashed run");
+    {
+        MessageManager log(L"Game", L"", true, false, Utf8ToWide(folder.Path()));
+        log.AddMessage(L"Failed to open 'a<b>&\"c\"' \u0436\u00e9", 0);
+    }
+    const std::string text = folder.Read("Game.html");
+    EXPECT_NE(text.find("Failed to open 'a&lt;b&gt;&amp;&quot;c&quot;' \xD0\xB6\xC3\xA9<BR>"), std::string::npos)
+        << text;
+    EXPECT_EQ(folder.Read("Game.previous.html"), "the crashed run");
+    EXPECT_EQ(PreviousLogPath(L"x\\Game.html"), L"x\\Game.previous.html");
 }
 
 TEST_F(MessageManagerTest, FatalErrorCarriesTheTextWithoutPrefix)

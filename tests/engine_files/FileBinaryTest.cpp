@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace VelkorEngine;
@@ -214,4 +215,32 @@ TEST(FileBinary, DamagedStringLengthsAreFormatErrorsNotAllocations)
     } catch (const FileError& error) {
         EXPECT_EQ(error.message, L"Incorrect 'mem' file format");
     }
+}
+
+TEST(FileBinary, LeftoversOfCutOffWritesAreRemovedAndNothingElse)
+{
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.File("profiles/ann"));
+    folder.Write("Game.ini", "v_gamma 1");
+    folder.Write("Game.ini.tmp-a1B2c3", "half");          // a save cut off by kill -9
+    folder.Write("profiles/ann/se.sif.tmp-XyZ123", "half");
+    folder.Write("notes.tmp-abc", "not ours: too short");
+    folder.Write("notes.tmp-abc-12", "not ours: not letters and digits");
+    EXPECT_TRUE(IsTemporaryWriteName("x.tmp-000000"));
+    EXPECT_FALSE(IsTemporaryWriteName(".tmp-000000"));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(folder.Path()), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Game.ini.tmp-a1B2c3")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("profiles/ann/se.sif.tmp-XyZ123")));
+    for (const char* kept : {"Game.ini", "notes.tmp-abc", "notes.tmp-abc-12"})
+        EXPECT_TRUE(std::filesystem::exists(folder.File(kept))) << kept;
+    EXPECT_EQ(RemoveStaleTemporaryFiles(folder.File("no such folder")), 0u);
+}
+
+TEST(FileBinary, AFifoInPlaceOfAFileIsRefusedWithoutWaiting)
+{
+    testsupport::TempFolder folder;
+    ASSERT_EQ(mkfifo(folder.File("Game.ini").c_str(), 0600), 0);
+    const std::wstring path = W(folder.File("Game.ini"));
+    EXPECT_THROW(FileBinary(path, false, 0, false), FileError) << "reading";
+    EXPECT_THROW(FileBinary(path, true, 0, false, false), FileError) << "writing in place";
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace VelkorEngine;
@@ -177,3 +179,21 @@ TEST_F(SoundBackEndTest, FocusLossPausesAndReturnResumesThroughTheMixer)
 }
 
 } // namespace
+
+TEST(SoundBackEnd, ADeviceThatCannotBeOpenedIsLoggedWithItsCause)
+{
+    soundtest::Services services;
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    std::string kept = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
+    EXPECT_THROW(SoundSystem_BASS system(platform::audio::Output::Device), Error);
+    if (before)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    bool warned = false;
+    for (const LogMessage* message : MessageManager::instance->newMessages)
+        if (message->kind == 2 && message->text.find(L"No sound: the audio system could not start") != std::wstring::npos)
+            warned = true;
+    EXPECT_TRUE(warned) << "the reason stands between the creation and the shut-down lines";
+}

@@ -179,9 +179,9 @@ TEST_F(Services, RealWindowPlacementAndModes)
 
     window->SetTitle(L"Caf\u00e9");
     EXPECT_EQ(window->title, L"Caf\u00e9");
-    window->SetCursor(42); // nothing to load: remembered as no image
+    window->SetCursor(42); // nothing to load: the system arrow, never an empty image
     EXPECT_EQ(window->cursors.count(42), 1u);
-    EXPECT_EQ(window->cursor, nullptr);
+    EXPECT_EQ(window->cursor, platform::window::ArrowCursor());
     window->SetWallpaper(L"/tmp/none.jpg");
 }
 
@@ -202,7 +202,7 @@ TEST_F(Services, CursorImagesComeFromTheResourceLoader)
     window->SetCursor(7);
     void* seven = window->cursor;
     window->SetCursor(8);
-    EXPECT_EQ(window->cursor, nullptr);
+    EXPECT_EQ(window->cursor, platform::window::ArrowCursor()) << "a missing picture falls back to the arrow";
     window->SetCursor(7);
     EXPECT_EQ(window->cursor, seven);
     // Each picture is asked for once: the icon at creation, then each pointer.

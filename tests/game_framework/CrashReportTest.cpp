@@ -33,11 +33,15 @@ TEST(CrashReport, AFaultInAChildProcessWritesTheReport)
         std::size_t minimumEntries; // libc has no frame links to follow
         std::vector<std::string> lines;
     };
+    // A guarded fault ends the process at once with exit code 0: the child's
+    // own exit code 3 after the guarded run is never reached.
     const Case cases[] = {
-        {"read0", 3, 0, 3,
+        {"read0", 0, 0, 3,
          {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000", "\r\nModule:  " FRAMEWORK_CHILD_PATH,
           "\r\nInstruction:  ", "Exception Offset"}},
-        {"write8", 3, 0, 3, {"Signal:  11 (SIGSEGV)", "\r\nWrite Address:  0000000000000008"}},
+        {"write8", 0, 0, 3, {"Signal:  11 (SIGSEGV)", "\r\nWrite Address:  0000000000000008"}},
+        {"thread", 0, 0, 1, {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000"}},
+        {"library", 0, 0, 1, {"Signal:  11 (SIGSEGV)", "\r\nModule:  /"}},
         {"unguarded", -1, SIGSEGV, 3, {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000"}},
         {"abort", -1, SIGABRT, 1, {"Signal:  6 (SIGABRT)"}},
     };
@@ -65,6 +69,12 @@ TEST(CrashReport, AFaultInAChildProcessWritesTheReport)
             EXPECT_NE(report.find(piece), std::string::npos) << piece << "\n" << report;
         for (const std::string& piece : c.lines)
             EXPECT_NE(report.find(piece), std::string::npos) << piece << "\n" << report;
+        if (std::string(c.kind) == "library") {
+            std::size_t at = report.find("\r\nModule:  ");
+            ASSERT_NE(at, std::string::npos);
+            std::string module = report.substr(at + 11, report.find('\r', at + 2) - at - 11);
+            EXPECT_NE(module.find(".so"), std::string::npos) << "the library, not the program: " << module;
+        }
         std::size_t entries = 0;
         for (std::size_t at = report.find("\r\n  +"); at != std::string::npos; at = report.find("\r\n  +", at + 1))
             ++entries;
@@ -72,6 +82,16 @@ TEST(CrashReport, AFaultInAChildProcessWritesTheReport)
         EXPECT_LE(entries, 20u);
         EXPECT_FALSE(std::filesystem::exists(temp.File("crash.dmp")));
     }
+}
+
+TEST(CrashReport, AFirstRunMakesTheReportFolder)
+{
+    testsupport::TempFolder temp;
+    const std::string fresh = temp.File("Maker/Product/dist");
+    int status = RunChild({"crash", fresh, "thread"});
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(fresh + "/error_report.txt"));
 }
 
 TEST(CrashReport, FindsTheModuleOfAnAddress)

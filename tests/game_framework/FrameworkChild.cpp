@@ -5,13 +5,24 @@
 //                                   releasing anything (as a crash would)
 //   crash <folder> <kind>           arm the crash report into <folder> and
 //                                   fault; kind: read0, write8, abort,
-//                                   unguarded. Exit 3 when the guard caught
-//                                   the fault and execution went on.
+//                                   unguarded, thread (a second thread
+//                                   faults), library (the fault is inside a
+//                                   C library call). Exit 3 when execution
+//                                   went on after the guarded run.
+//   loader <marker> <product>       run a start object with its default lock
+//                                   folder; its game writes <marker>, waits
+//                                   for <marker>.release (10 s at most) and
+//                                   ends. Exit 10 when the game ran, 11 when
+//                                   another copy held the lock.
 #include "game_framework/CrashReport.h"
+#include "game_framework/GameLoaderBase.h"
 #include "game_framework/SingleRunningCopy.h"
 #include "engine/core/Helpers.h"
 
 #include <csignal>
+#include <cstring>
+#include <thread>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -32,10 +43,19 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteAt(uint
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
+__attribute__((noinline, no_sanitize("address", "undefined"))) void LibraryFault(const char* text)
+{
+    asm volatile("" : "+r"(text));
+    // strlen reads through the pointer inside the C library.
+    std::printf("%zu\n", std::strlen(text));
+}
+
 __attribute__((noinline)) void Fault(const std::string& kind, int depth)
 {
     if (depth > 0) {
         Fault(kind, depth - 1);
+        // Not a tail call: each level keeps its frame, as real call chains do.
+        asm volatile("" ::: "memory");
         return;
     }
     if (kind == "read0" || kind == "unguarded")
@@ -44,7 +64,39 @@ __attribute__((noinline)) void Fault(const std::string& kind, int depth)
         WriteAt(8);
     else if (kind == "abort")
         std::abort();
+    else if (kind == "library")
+        LibraryFault(nullptr);
+    else if (kind == "thread") {
+        // The other thread faults while this one waits (and keeps waiting:
+        // the process must end without it).
+        std::thread worker([] { ReadAt(0); });
+        worker.join();
+        for (;;)
+            pause();
+    }
 }
+
+// A start object whose game only marks that it ran and waits to be released.
+class HoldingLoader : public GameFramework::GameLoaderBase {
+public:
+    HoldingLoader(const std::string& markerPath, const std::string& product)
+        : GameLoaderBase(L"Test Maker", VelkorEngine::Utf8ToWide(product), nullptr, nullptr, "", 0),
+          marker(markerPath)
+    {
+    }
+    GameFramework::GameBase* CreateGame() override
+    {
+        ran = true;
+        if (std::FILE* file = std::fopen(marker.c_str(), "w"))
+            std::fclose(file);
+        const std::string release = marker + ".release";
+        for (int i = 0; i < 1000 && access(release.c_str(), F_OK) != 0; ++i)
+            usleep(10000);
+        return nullptr;
+    }
+    std::string marker;
+    bool ran = false;
+};
 
 } // namespace
 
@@ -61,6 +113,11 @@ int main(int argc, char** argv)
             _exit(first ? 0 : 1);
         return first ? 0 : 1;
     }
+    if (mode == "loader") {
+        HoldingLoader loader(folder, argv[3]);
+        loader.Run();
+        return loader.ran ? 10 : 11;
+    }
     if (mode == "crash") {
         std::string kind = argv[3];
         GameFramework::ArmCrashReport(VelkorEngine::Utf8ToWide(folder), 7, "testdist");
@@ -68,8 +125,8 @@ int main(int argc, char** argv)
             Fault(kind, 3);
             return 4;
         }
-        bool completed = GameFramework::RunWithCrashReport([&] { Fault(kind, 3); });
-        return completed ? 0 : 3;
+        GameFramework::RunWithCrashReport([&] { Fault(kind, 3); });
+        return 3;
     }
     return 100;
 }

@@ -1,6 +1,10 @@
 #include "GameTestSupport.h"
 
 #include "engine/config/Config.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUITextLabel.h"
+#include "engine/input/Controls_DI8.h"
+#include "engine/render/RenderSystem_D3D8.h"
 #include "engine/window/Window_WinOS.h"
 #include "game_framework/GameLogicBase.h"
 #include "platform/window/Events.h"
@@ -48,6 +52,29 @@ TEST_F(GameFrameTest, TheStartUpLeavesTheFrameworkSettings)
     EXPECT_NE(Config::instance->Find("g_music_volume"), nullptr) << "the sound catalogue registered its volumes";
 }
 
+TEST_F(GameFrameTest, TheStatisticsOverlayFollowsItsSettingAndTheBudgetStartsAtTheCurrentOne)
+{
+    EXPECT_EQ(Config::instance->GetValueText("d_set_textures_cache"), "256") << "the texture budget at start, in MiB";
+    VelkorEngine::GUITextLabel* label = game->statisticsLabel;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetAbsoluteLayer() - VelkorEngine::GUIManager::instance->GetRootWindow()->GetAbsoluteLayer(), 10000);
+    game->Frame();
+    EXPECT_FALSE(label->visible);
+
+    Config::instance->ExecuteLine("d_show_statistics 1");
+    game->Frame();
+    game->Frame();
+    EXPECT_TRUE(label->visible);
+    const std::wstring text = label->GetText();
+    EXPECT_EQ(text.rfind(L"FPS: ", 0), 0u) << VelkorEngine::WideToUtf8(text);
+    EXPECT_NE(text.find(L"\nModel count: "), std::wstring::npos);
+    EXPECT_NE(text.find(L"\nTriangle count: "), std::wstring::npos);
+
+    Config::instance->ExecuteLine("d_show_statistics 0");
+    game->Frame();
+    EXPECT_FALSE(label->visible);
+}
+
 TEST(GameFrame, SavedStatisticsAreOffAgainAfterTheNextStart)
 {
     frameworktest::UserFolders folders;
@@ -70,6 +97,46 @@ TEST_F(GameFrameTest, TheVideoModeChangesInTheThirdFrameAfterAToggle)
     EXPECT_EQ(Config::instance->GetCommandState("g_update_video_mode"), 1);
     game->Frame();
     EXPECT_EQ(game->modeChanges.size(), 1u);
+}
+
+TEST_F(GameFrameTest, AltEnterSwitchesTheNativeWindowBetweenFullScreenAndWindowed)
+{
+    namespace pw = platform::window;
+    game->realModeChange = true;
+    auto* window = static_cast<VelkorEngine::Window_WinOS*>(VelkorEngine::Window::instance);
+    const auto& codes = VelkorEngine::KeyboardScanCodes();
+    game->Frame();
+    ASSERT_FALSE(window->GetNativeWindow()->IsFullScreen());
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full);
+        ASSERT_TRUE(pw::PushKey(codes.at("LALT"), true, WindowId()));
+        ASSERT_TRUE(pw::PushKey(codes.at("ENTER"), true, WindowId()));
+        game->Frame();
+        ASSERT_TRUE(pw::PushKey(codes.at("ENTER"), false, WindowId()));
+        ASSERT_TRUE(pw::PushKey(codes.at("LALT"), false, WindowId()));
+        for (int i = 0; i < 5; ++i)
+            game->Frame();
+        EXPECT_EQ(Config::instance->fullScreen, full);
+        EXPECT_EQ(window->GetNativeWindow()->IsFullScreen(), full) << "the working device was reset into the mode";
+        EXPECT_TRUE(VelkorEngine::RenderSystem::instance->deviceUsable);
+        EXPECT_FALSE(VelkorEngine::RenderSystem::instance->resetRequested);
+    }
+}
+
+TEST_F(GameFrameTest, AFailedFrameCallOnTheRealDeviceIsRecoveredByAReset)
+{
+    auto* render = static_cast<VelkorEngine::RenderSystem_D3D8*>(VelkorEngine::RenderSystem::instance);
+    game->Frame();
+    ASSERT_TRUE(render->deviceUsable);
+    // An end of scene out of order fails as a broken frame would.
+    render->EndScene();
+    render->EndScene();
+    ASSERT_FALSE(render->deviceUsable);
+    game->Frame(); // the device check sees the failed device and resets it
+    game->Frame();
+    EXPECT_TRUE(render->deviceUsable);
+    EXPECT_FALSE(render->resetPending);
+    EXPECT_EQ(render->GetDevice()->TestCooperativeLevel(), platform::gfx::Result::Ok);
 }
 
 TEST_F(GameFrameTest, AnInactiveWindowRunsOneFullFrameThenWaits)

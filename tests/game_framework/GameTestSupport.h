@@ -54,13 +54,19 @@ public:
     }
     GameFramework::LevelManagerBase* CreateLevelManager() override { return nullptr; }
     GameFramework::ProfileManagerBase* CreateProfileManager() override { return nullptr; }
-    void RequestModeChange() override { modeChanges.push_back(frames); }
+    void RequestModeChange() override
+    {
+        modeChanges.push_back(frames);
+        if (realModeChange)
+            GameBase::RequestModeChange();
+    }
     void Frame() override
     {
         ++frames;
         GameBase::Frame();
     }
     int frames = 0;
+    bool realModeChange = false; // also ask the render system for the change
     std::vector<int> modeChanges; // the frame of every mode change asked for
 };
 

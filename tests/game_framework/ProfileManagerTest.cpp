@@ -134,7 +134,13 @@ TEST(ProfileList, AProfileThatFailsToLoadIsSetAsideNeverDeleted)
     EXPECT_TRUE(manager.WasProfileRemoved());
     std::vector<std::wstring> errors = box.log.Errors();
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back(), L"\nProfile '' is corrupted: Unknown error!");
+    // The message names the file and the cause, not an empty name and
+    // "Unknown error".
+    const std::wstring& message = errors.back();
+    EXPECT_NE(message.find(L"Profile file '"), std::wstring::npos) << VelkorEngine::WideToUtf8(message);
+    EXPECT_NE(message.find(VelkorEngine::Utf8ToWide(brokenId) + L".upf' is corrupted ("), std::wstring::npos);
+    EXPECT_EQ(message.find(L"Unknown error"), std::wstring::npos);
+    EXPECT_EQ(message.find(L"()"), std::wstring::npos) << "a cause is given";
     // Everything the player had is still on the disk, out of the scan's way.
     EXPECT_EQ(box.temp.Read(file + ".damaged"), bytes.substr(0, 20));
     EXPECT_EQ(box.temp.Read("profiles/" + brokenId + ".damaged/se/level.sif"), "saved game");

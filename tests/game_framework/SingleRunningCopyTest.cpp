@@ -61,6 +61,34 @@ TEST(SingleRunningCopy, ASecondProcessAsksTheFirstToComeToTheFront)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "with the first copy gone the next one runs";
 }
 
+TEST(SingleRunningCopy, CopiesSharingTheUserFolderMeetWhateverTheirRuntimeFolders)
+{
+    // As over ssh, sudo or cron: one per-user data folder, two runtime folders.
+    testsupport::TempFolder temp;
+    std::filesystem::create_directories(temp.File("run1"));
+    std::filesystem::create_directories(temp.File("run2"));
+    const std::string data = "XDG_DATA_HOME=" + temp.File("data");
+    pid_t first = frameworktest::StartChild({"loader", temp.File("first"), "Lock Game"},
+                                            {data, "XDG_RUNTIME_DIR=" + temp.File("run1")});
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 500 && !std::filesystem::exists(temp.File("first")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(temp.File("first")));
+
+    int second = frameworktest::WaitChild(frameworktest::StartChild(
+        {"loader", temp.File("second"), "Lock Game"}, {data, "XDG_RUNTIME_DIR=" + temp.File("run2")}));
+    ASSERT_TRUE(WIFEXITED(second)) << second;
+    EXPECT_EQ(WEXITSTATUS(second), 11) << "the second copy found the first one's lock";
+    EXPECT_FALSE(std::filesystem::exists(temp.File("second")));
+    EXPECT_TRUE(std::filesystem::exists(temp.File("data/Test Maker/Lock Game/lock game.lock")))
+        << "the lock lies in the folder it protects";
+
+    temp.Write("first.release", "");
+    int status = frameworktest::WaitChild(first);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10);
+}
+
 TEST(SingleRunningCopy, ACopyThatEndedWithoutCleaningUpDoesNotBlockTheNext)
 {
     testsupport::TempFolder temp;

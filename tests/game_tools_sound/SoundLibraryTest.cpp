@@ -109,7 +109,9 @@ TEST_F(SoundLibraryTest, MissingOrMalformedCatalogueIsFatalWithTheFileErrorText)
         const char* content; // null: no file
         const wchar_t* inMessage;
     };
-    const Case cases[] = {{nullptr, L"audio.xml"}, {"<audio><a file_name=\"x\"></audio>", L"XML format error"}};
+    const Case cases[] = {{nullptr, L"audio.xml"},
+                          {"<audio><a file_name=\"x\"></audio>", L"XML format error"},
+                          {"<?xml version=\"1.0\"?>\n", L"No document element"}};
     for (const Case& c : cases) {
         if (c.content != nullptr)
             WriteCatalogue(c.content);

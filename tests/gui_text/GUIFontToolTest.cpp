@@ -101,10 +101,26 @@ TEST_F(GUIFontToolTest, BadEntriesAreSkippedAndTheRestLoads)
 TEST_F(GUIFontToolTest, MalformedListLoadsNothing)
 {
     MakeFont("good", "<font/>");
-    s.folder.Write("data/fonts/fonts.xml", "<fonts><font name='good' font_folder='good'/>");
+    // Truncated, or without any element: the same logged format error.
+    for (const char* list : {"<fonts><font name='good' font_folder='good'/>", "<?xml version=\"1.0\"?>\n<!-- -->\n"}) {
+        SCOPED_TRACE(list);
+        s.log.Clear();
+        s.folder.Write("data/fonts/fonts.xml", list);
+        GUITools::GUIFontTool tool;
+        EXPECT_TRUE(tool.names.empty());
+        ASSERT_EQ(s.log.Errors().size(), 1u);
+        EXPECT_NE(s.log.Errors()[0].find(L"XML format error in file"), std::wstring::npos);
+    }
+}
+
+TEST_F(GUIFontToolTest, AFontFileWithoutAnElementIsTheSameErrorAsABrokenOne)
+{
+    MakeFont("empty", " ");
+    WriteList("<font name='empty' font_folder='empty'/>");
     GUITools::GUIFontTool tool;
-    EXPECT_TRUE(tool.names.empty());
-    EXPECT_EQ(s.log.Errors().size(), 1u);
+    EXPECT_EQ(Font("empty"), nullptr);
+    ASSERT_EQ(s.log.Errors().size(), 1u);
+    EXPECT_NE(s.log.Errors()[0].find(L"No document element"), std::wstring::npos);
 }
 
 TEST_F(GUIFontToolTest, WithoutListEveryFolderIsAFont)

@@ -243,6 +243,20 @@ TEST_F(GlDeviceTest, CullModesFollowScreenWinding)
     }
 }
 
+TEST_F(GlDeviceTest, AFailedFrameCallAsksForAResetThatBringsTheDeviceBack)
+{
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::Ok);
+    ASSERT_EQ(device->BeginScene(), Result::Ok);
+    EXPECT_EQ(device->BeginScene(), Result::InvalidCall) << "a scene inside a scene";
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::DeviceNotReset);
+    EXPECT_EQ(device->Reset({kSize, kSize, true, false}), Result::Ok) << "the open scene does not block the reset";
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::Ok);
+    ASSERT_EQ(device->BeginScene(), Result::Ok);
+    ASSERT_EQ(device->EndScene(), Result::Ok);
+    EXPECT_EQ(device->Present(), Result::Ok);
+    EXPECT_EQ(device->TestCooperativeLevel(), Result::Ok);
+}
+
 TEST_F(GlDeviceTest, LockedLevelsKeepTheirContentsAndBadDrawsFail)
 {
     std::unique_ptr<Texture> texture;

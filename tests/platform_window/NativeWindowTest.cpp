@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pw = platform::window;
@@ -22,6 +25,28 @@ struct Recorder final : pw::EventListener {
 const bool kVideoKept = pw::KeepVideoLoaded();
 
 } // namespace
+
+TEST(NativeWindow, RunningWithoutADisplayNeedsToBeAskedFor)
+{
+    ASSERT_TRUE(kVideoKept);
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    ASSERT_NE(asked, nullptr) << "the tests ask for the headless driver";
+    const std::string kept = asked;
+    {
+        pw::NativeWindow window("asked for", 32, 32); // fine: the driver was asked for
+    }
+    // The same driver reached as a fallback (nothing asked for it) is refused.
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_TRUE(pw::HeadlessWithoutAsking());
+    try {
+        pw::NativeWindow window("fallback", 32, 32);
+        ADD_FAILURE() << "a window was made without a display";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), pw::NoDisplayMessage);
+    }
+    setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+    EXPECT_FALSE(pw::HeadlessWithoutAsking());
+}
 
 TEST(NativeWindow, RealWindowUnderTheHeadlessDriver)
 {

@@ -25,10 +25,23 @@
 #include "platform/window/NativeWindow.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/viewer/SceneViewer.h"
+#include "engine/images/Image.h"
+#include "particles/library/Runtime.h"
+#include "scene_tools/player/Eye.h"
+#include "scene_tools/player/Flashlight.h"
+#include "scene_tools/player/GaussianBlur.h"
+#include "support/TempFolder.h"
+#include "tools/ember/EmberWriter.h"
+#include "tools/ember/SampleEffects.h"
+#include "tools/images/EffectPictures.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 using namespace VelkorEngine;
@@ -193,6 +206,73 @@ TEST_F(SceneGolden, ViewerReportsABrokenSceneAndGoesOn)
     EXPECT_TRUE(viewer->Show(""));
     EXPECT_EQ(viewer->GetPlayer(), nullptr);
     EXPECT_EQ(gui->windows.Size(), windows);
+}
+
+// The layer-effects scene with its generated pictures and particle file:
+// the eye, the three flashlights, the blur behind the panel (captured from
+// the real device after the first frame) and the fire at fixed times.
+TEST_F(SceneGolden, EffectsSceneMatchesTheReferences)
+{
+    testsupport::TempFolder folder;
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(VELKOR_TEST_SOURCE_DIR) / "content/data/scenes/effects";
+    for (const char* file : {"scene.xml", "resources.xml"})
+        folder.Write(std::string("data/scenes/effects/") + file,
+                     std::string(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(source / file)), {}));
+    for (const std::string& picture : tools::images::EffectPictureNames())
+        folder.Write("data/scenes/effects/" + picture, tools::images::EffectPicture(picture));
+    folder.Write("data/scenes/common/particles/fire.ember",
+                 tools::ember::WriteEmber(tools::ember::MakeSampleEffect("fire")));
+    files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
+    FileManager::instance = files.get();
+    EmberParticles::SeedParticleRandom(1);
+
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    ASSERT_TRUE(viewer->Show("data\\scenes\\effects\\scene.xml"));
+    SceneTools::ScenePlayer* player = viewer->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    SceneTools::SceneVariableManager* variables = player->GetVariables();
+    // The round hole at (700, 150) of the screen; the cursor holes at the
+    // cursor in their veils' own coordinates.
+    variables->SetVariable("_flashlight_position", "100 874");
+    gui->pointerPositions[0] = Vector2{60.0f, 60.0f};
+    timers->frameTime = 0.1f;
+    viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    EXPECT_EQ(variables->GetVariable("_flashlight_position"), "");
+    const goldenimage::Picture first = Draw();
+    EXPECT_EQ(goldenimage::CompareWithReference(first, "effects_scene_first"), "");
+
+    // The capture reads the frame just presented, rows and bytes as drawn.
+    Image captured;
+    ASSERT_TRUE(Image::CaptureWindow(captured));
+    ASSERT_EQ(captured.width, kWidth);
+    ASSERT_EQ(captured.height, kHeight);
+    for (uint32_t y : {0u, kHeight / 2, kHeight - 1})
+        for (uint32_t x : {0u, kWidth / 3, kWidth - 1}) {
+            const uint8_t* c = captured.Pixels() + (size_t(y) * kWidth + x) * 4;
+            const uint8_t* f = &first.rgba[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
+            EXPECT_EQ(std::vector<uint8_t>(c, c + 3), std::vector<uint8_t>(f, f + 3)) << x << "," << y;
+        }
+
+    // At 1.0 s: a smaller round hole elsewhere, the cursor moved, the fire grown.
+    variables->SetVariable("_flashlight_radius", "30");
+    variables->SetVariable("_flashlight_position", "150 824");
+    gui->pointerPositions[0] = Vector2{200.0f, 90.0f};
+    for (int i = 0; i < 9; ++i) {
+        viewer->Update();
+        if (i < 8)
+            Draw();
+    }
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    EXPECT_EQ(goldenimage::CompareWithReference(Draw(), "effects_scene_later"), "");
+
+    // The blurred screen behind the panel, from the next frame on.
+    variables->SetVariable("_blur_capture", "1");
+    viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    EXPECT_EQ(variables->GetVariable("_blur_capture"), "");
+    EXPECT_EQ(goldenimage::CompareWithReference(Draw(), "effects_scene_blurred"), "");
 }
 
 } // namespace

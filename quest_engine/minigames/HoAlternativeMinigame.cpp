@@ -1,0 +1,21 @@
+#include "quest_engine/minigames/HoAlternativeMinigame.h"
+
+#include "engine/core/MessageManager.h"
+
+namespace QuestEngine {
+
+HoAlternativeMinigame::HoAlternativeMinigame(const GUITools::GUITextTool* texts,
+                                             SceneTools::SceneVariableManager* variables,
+                                             const GameTools::DataKeeper* resources, GameTools::SoundLibrary* sounds,
+                                             VelkorEngine::GUIWindow* parentWindow)
+    : texts(texts), variables(variables), resources(resources), sounds(sounds), parentWindow(parentWindow)
+{
+    VelkorEngine::LogMessageW(L"HoAlternativeMinigame", 0);
+}
+
+HoAlternativeMinigame::~HoAlternativeMinigame()
+{
+    VelkorEngine::LogMessageW(L"~HoAlternativeMinigame", 0);
+}
+
+} // namespace QuestEngine

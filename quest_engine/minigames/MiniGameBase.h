@@ -1,0 +1,148 @@
+#pragma once
+// The base of every puzzle mini-game: the services it was made with, its own
+// GUI window under the layer that hosts it, its flags, its unpaused time and
+// its saved base state ("base_info.mgs").
+#include "engine/xml/XMLNode.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace VelkorEngine {
+class GUIWindow;
+}
+namespace GameTools {
+class DataKeeper;
+class SoundLibrary;
+}
+namespace GUITools {
+class GUITextTool;
+}
+namespace SceneTools {
+class ScenePlayer;
+class ScenePlayersGroup;
+class SceneVariableManager;
+}
+
+namespace QuestEngine {
+
+using XMLNodeA = GameTools::XMLNode<char>;
+class MiniGameBase;
+
+// What the hint system takes from a mini-game: its completion by name.
+class MiniGameCompletionSink {
+public:
+    virtual ~MiniGameCompletionSink() = default;
+    virtual void OnMiniGameCompleted(const std::string& name) = 0;
+};
+
+// The game logic's listener: told when the manager has opened a game and
+// before it closes one.
+class MiniGamesListener {
+public:
+    virtual ~MiniGamesListener() = default;
+    virtual void OnMiniGameOpened(MiniGameBase* game) = 0;
+    virtual void OnMiniGameClosing(MiniGameBase* game) = 0;
+};
+
+// Filled anew by the manager for every creation; the game copies what it
+// keeps.
+struct MiniGameCreationContext {
+    const GameTools::DataKeeper* globalResources = nullptr;
+    const GameTools::DataKeeper* levelResources = nullptr;
+    const GUITools::GUITextTool* texts = nullptr;
+    GameTools::SoundLibrary* sounds = nullptr;
+    SceneTools::ScenePlayersGroup* group = nullptr;
+    SceneTools::ScenePlayer* scenePlayer = nullptr;
+    SceneTools::SceneVariableManager* variables = nullptr;
+    MiniGameCompletionSink* hintSystem = nullptr;
+    const XMLNodeA* element = nullptr;
+    VelkorEngine::GUIWindow* clickAreaWindow = nullptr;
+    VelkorEngine::GUIWindow* ownerWindow = nullptr;
+    MiniGamesListener* listener = nullptr;
+};
+
+class MiniGameStateBase {
+public:
+    static constexpr const wchar_t* kFileName = L"base_info.mgs";
+
+    virtual ~MiniGameStateBase() = default;
+    // "base_info.mgs" in the folder. A file error is logged, never raised;
+    // on reading, the fields read before it keep their new values.
+    virtual void Save(const std::wstring& folder);
+    virtual void Load(const std::wstring& folder);
+
+    bool active = false;
+    bool completed = false;
+    bool completedBySkip = false;
+    float elapsed = 0.0f;
+};
+
+// The folder joined with a file name.
+std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name);
+
+class MiniGameBase {
+public:
+    explicit MiniGameBase(const MiniGameCreationContext& context);
+    virtual ~MiniGameBase();
+    MiniGameBase(const MiniGameBase&) = delete;
+    MiniGameBase& operator=(const MiniGameBase&) = delete;
+
+    virtual void Refresh(bool paused);
+    virtual void Show(bool visible);
+    virtual void Complete(bool bySkip);
+    virtual bool IsCompleted() const { return completed; }
+    virtual bool WasCompletedBySkip() const { return completedBySkip; }
+    virtual void Kill();
+    virtual void SoftReset() {}
+    virtual bool IsFlagged() const { return flagged; }
+    virtual void SetAllowClose(bool allow);
+    virtual bool IsAllowClose() const;
+    virtual bool IsInteractive() const { return interactive; }
+    virtual void SetInteractive(bool on) { interactive = on; }
+    virtual std::string GetCursorName() const { return cursorName; }
+    virtual bool IsCursorVisible() const { return cursorVisible; }
+    virtual void SetCursorVisible(bool visible) { cursorVisible = visible; }
+    virtual void SetActive(bool on) { active = on; }
+    virtual float GetElapsedTime() const { return elapsed; }
+    virtual MiniGameStateBase* CreateState() const { return new MiniGameStateBase(); }
+    virtual void SaveToState(MiniGameStateBase& state) const;
+    virtual void LoadFromState(const MiniGameStateBase& state);
+
+    const GameTools::DataKeeper* globalResources = nullptr;
+    const GameTools::DataKeeper* levelResources = nullptr;
+    const GUITools::GUITextTool* texts = nullptr;
+    SceneTools::SceneVariableManager* variables = nullptr;
+    SceneTools::ScenePlayer* scenePlayer = nullptr;
+    SceneTools::ScenePlayersGroup* group = nullptr;
+    MiniGameCompletionSink* hintSystem = nullptr;
+    GameTools::SoundLibrary* sounds = nullptr;
+    const XMLNodeA* element = nullptr;
+    VelkorEngine::GUIWindow* window = nullptr;
+    VelkorEngine::GUIWindow* clickAreaWindow = nullptr;
+    std::string name;
+    std::wstring description = L"mini game description";
+    std::string cursorName;
+    bool cursorVisible = true;
+    bool active = true;
+    bool completed = false;
+    bool completedBySkip = false;
+    bool flagged = false;
+    bool interactive = false;
+    bool softReset = false;
+    bool killPending = true;
+    std::string* allowClose = nullptr;
+    float elapsed = 0.0f;
+
+protected:
+    // Calls the handler in every scene player of the group that defines it.
+    void CallInEveryScene(const std::string& handler) const;
+};
+
+class MiniGamesFactoryBase {
+public:
+    virtual ~MiniGamesFactoryBase() = default;
+    virtual MiniGameBase* Create(const std::string& type, const MiniGameCreationContext& context) = 0;
+};
+
+} // namespace QuestEngine

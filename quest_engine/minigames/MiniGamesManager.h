@@ -1,0 +1,95 @@
+#pragma once
+// The mini-games of one location: registered from the layers of its scene,
+// started while their layer's window is enabled, stored and destroyed when
+// it is disabled, reset on request, and their completion recorded in scene
+// variables.
+#include "quest_engine/minigames/MiniGameBase.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SceneTools {
+class SceneLayer;
+}
+
+namespace QuestEngine {
+
+struct MiniGameConfig {
+    std::string name;
+    std::string type;
+    SceneTools::SceneLayer* ownerLayer = nullptr;
+    SceneTools::SceneLayer* clickAreaLayer = nullptr;
+    SceneTools::ScenePlayer* scenePlayer = nullptr;
+    const XMLNodeA* element = nullptr;
+};
+
+// The saved mini-game states of one play mode: one state per game name,
+// held in memory and written into a folder named after the game inside the
+// play mode's folder.
+class MiniGameStateHolder {
+public:
+    explicit MiniGameStateHolder(std::wstring folder = {}) : folder(std::move(folder)) {}
+    virtual ~MiniGameStateHolder() = default;
+
+    // The state held under the game's name (made with CreateState when
+    // missing) takes the game's values.
+    void SaveMiniGameState(const MiniGameBase& game);
+    // A held state is applied; else a state found in the game's folder is
+    // loaded, held and applied; else the game keeps its values.
+    void LoadMiniGameState(MiniGameBase& game);
+    // Writes every held state into its game's folder.
+    void SaveMiniGameStates();
+    MiniGameStateBase* FindState(const std::string& name) const;
+
+    std::wstring folder;
+    std::map<std::string, std::unique_ptr<MiniGameStateBase>> states;
+};
+
+class MiniGamesManager {
+public:
+    MiniGamesManager(const GameTools::DataKeeper* globalResources, const GameTools::DataKeeper* levelResources,
+                     const GUITools::GUITextTool* texts, GameTools::SoundLibrary* sounds,
+                     SceneTools::ScenePlayersGroup* group, SceneTools::SceneVariableManager* variables,
+                     MiniGameStateHolder* states, MiniGameCompletionSink* hintSystem, MiniGamesFactoryBase* factory,
+                     const XMLNodeA* levelElement, MiniGamesListener* listener = nullptr);
+    virtual ~MiniGamesManager();
+    MiniGamesManager(const MiniGamesManager&) = delete;
+    MiniGamesManager& operator=(const MiniGamesManager&) = delete;
+
+    void AddConfig(SceneTools::SceneLayer* ownerLayer, SceneTools::SceneLayer* clickAreaLayer,
+                   SceneTools::ScenePlayer* scenePlayer, const std::string& name);
+    void Update(bool pause1, bool pause2, bool pause3);
+    void StartMiniGame(const std::string& name);
+    MiniGameConfig* FindConfig(const std::string& name);
+    MiniGameBase* CreateMiniGame(const MiniGameConfig& config);
+
+    MiniGameBase* GetRunningGame() const { return game.get(); }
+
+    const GameTools::DataKeeper* globalResources = nullptr;
+    const GameTools::DataKeeper* levelResources = nullptr;
+    const GUITools::GUITextTool* texts = nullptr;
+    GameTools::SoundLibrary* sounds = nullptr;
+    SceneTools::ScenePlayersGroup* group = nullptr;
+    SceneTools::SceneVariableManager* variables = nullptr;
+    MiniGameStateHolder* states = nullptr;
+    MiniGameCompletionSink* hintSystem = nullptr;
+    MiniGamesFactoryBase* factory = nullptr;
+    MiniGamesListener* listener = nullptr;
+    const XMLNodeA* miniGames = nullptr;
+    std::vector<std::unique_ptr<MiniGameConfig>> configs;
+    std::unique_ptr<MiniGameBase> game;
+    MiniGameConfig* gameConfig = nullptr;
+    bool completionRecorded = false;
+    std::string* skipped = nullptr;
+    std::string* reset = nullptr;
+
+private:
+    void CloseRunningGame();
+};
+
+// True when the window and every ancestor are enabled.
+bool IsWindowEffectivelyEnabled(const VelkorEngine::GUIWindow* window);
+
+} // namespace QuestEngine

@@ -1,0 +1,86 @@
+#pragma once
+// Close-ups: scenes of their own that open over the location's scene, fade
+// in and out, nest under a parent and close through their close button or a
+// click on their backdrop.
+#include "engine/xml/XMLNode.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VelkorEngine {
+class GUIWindow;
+class GUIButton;
+}
+namespace SceneTools {
+class ScenePlayer;
+class ScenePlayersGroup;
+class SceneLayer;
+}
+
+namespace QuestEngine {
+
+using XMLNodeA = GameTools::XMLNode<char>;
+
+class Subscreen {
+public:
+    Subscreen(SceneTools::ScenePlayersGroup* group, VelkorEngine::GUIWindow* parentWindow, const std::string& name,
+              const std::string& scenePath, Subscreen* parent, int32_t layer);
+    virtual ~Subscreen() = default;
+    Subscreen(const Subscreen&) = delete;
+    Subscreen& operator=(const Subscreen&) = delete;
+
+    void SetOpened(bool open);
+    void UpdateFade();
+    bool IsCloseRequested() const;
+    void SetControlsEnabled(bool enabled);
+
+    std::string name;
+    SceneTools::ScenePlayer* player = nullptr;
+    bool open = false;
+    SceneTools::SceneLayer* backdrop = nullptr;
+    VelkorEngine::GUIButton* closeButton = nullptr;
+    Subscreen* parent = nullptr;
+};
+
+// The saved form of a manager: which subscreen was open, its parent, and two
+// values that only the inventory close-up manager uses.
+class SubscreenManagerState {
+public:
+    virtual ~SubscreenManagerState() = default;
+
+    std::string currentName;
+    std::string parentName;
+    uint32_t values[2] = {0, 0};
+};
+
+class SubscreenManager {
+public:
+    // Run states of the game logic in which no close request is taken.
+    static bool IsBlockingState(int32_t gameLogicState) { return gameLogicState == 1 || gameLogicState == 2; }
+
+    SubscreenManager(const XMLNodeA* subscreens, const std::string& baseFolder, SceneTools::ScenePlayersGroup* group,
+                     VelkorEngine::GUIWindow* parentWindow);
+    virtual ~SubscreenManager() = default;
+    SubscreenManager(const SubscreenManager&) = delete;
+    SubscreenManager& operator=(const SubscreenManager&) = delete;
+
+    void AddSubscreen(const std::string& baseFolder, const XMLNodeA* element, SceneTools::ScenePlayersGroup* group,
+                      Subscreen* parent, VelkorEngine::GUIWindow* parentWindow, int32_t& layer);
+    Subscreen* FindSubscreen(const std::string& name) const;
+    std::string GetSubscreenName(const SceneTools::ScenePlayer* player) const;
+    void OpenSubscreen(const std::string& name);
+    void CloseSubscreen(Subscreen* subscreen);
+    void CloseAll();
+    void Update(int32_t gameLogicState);
+    void SaveState(SubscreenManagerState& state) const;
+    void LoadState(const SubscreenManagerState& state);
+
+    std::vector<std::unique_ptr<Subscreen>> subscreens;
+    Subscreen* current = nullptr;
+    int32_t loadingCounter = 0;
+    bool closeControlsEnabled = true;
+};
+
+} // namespace QuestEngine

@@ -1,0 +1,256 @@
+#include "quest_engine/subscreens/Subscreen.h"
+
+#include "engine/core/Errors.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/xml/XMLParser.h"
+#include "scene_tools/binding/ScenePlayerBinding.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools_player/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace QuestEngine;
+using scenetest::Box;
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+// A close-up scene: backdrop, close button and a script that logs its
+// handlers.
+std::string CloseUp(const std::string& name, const std::string& extraLayers = "",
+                    const std::string& button = "type='button'")
+{
+    return "<" + name + "><layers>" + Box("kessvar", 0, 0, 400, 300) + Box("close_button", 380, 0, 20, 20, button) +
+           extraLayers + "</layers><maps/><scripts><script file_name='" + name + ".lua'/></scripts></" + name + ">";
+}
+
+struct QuestSubscreens : ::testing::Test {
+    QuestSubscreens()
+    {
+        SceneTools::RegisterScriptBinding();
+        for (std::string name : {"a", "a1", "a2", "b"}) {
+            s.WriteData("data\\scenes\\closeups\\" + name + ".xml", CloseUp(name));
+            s.WriteData("data\\scenes\\closeups\\" + name + ".lua",
+                        "function ON_OPEN(scene) Write('open " + name + "') end\n"
+                        "function ON_CLOSE(scene) Write('close " + name + "') end\n");
+        }
+    }
+    std::unique_ptr<SubscreenManager> Make(const std::string& xml)
+    {
+        GameTools::XMLParser parser;
+        parser.ParseBuffer(xml.data(), xml.size(), L"levels.xml", element);
+        auto manager =
+            std::make_unique<SubscreenManager>(element.get(), "data\\scenes\\", &group, s.gui->GetRootWindow());
+        // The location starts every scene of its group.
+        for (auto& player : group.players)
+            player->Start();
+        return manager;
+    }
+    std::unique_ptr<SubscreenManager> Tree()
+    {
+        return Make("<subscreens><a scene_folder='closeups' scene_file='a.xml'>"
+                    "<a1 scene_folder='closeups' scene_file='a1.xml'/><a2 scene_folder='closeups' scene_file='a2.xml'/>"
+                    "</a><b scene_folder='closeups' scene_file='b.xml'/></subscreens>");
+    }
+    void Frames(SubscreenManager& manager, int count, int32_t state = 0)
+    {
+        for (int i = 0; i < count; ++i) {
+            s.Pass({1000, 1000}, false, false);
+            group.Update();
+            manager.Update(state);
+        }
+    }
+
+    scenetest::SceneServices s;
+    SceneTools::ScenePlayerCreatorBase creator{s.keeper.get(), nullptr, nullptr, nullptr};
+    SceneTools::ScenePlayersGroup group{&creator, nullptr};
+    std::unique_ptr<XMLNodeA> element;
+};
+
+TEST_F(QuestSubscreens, BuildsTheTreeWithLayersInSteps)
+{
+    auto manager = Tree();
+    ASSERT_EQ(manager->subscreens.size(), 4u);
+    const char* names[] = {"a", "a1", "a2", "b"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        Subscreen& sub = *manager->subscreens[i];
+        EXPECT_EQ(sub.name, names[i]);
+        EXPECT_EQ(sub.player->GetRootWindow()->layer, int32_t(500 * (i + 1)));
+        EXPECT_EQ(sub.player->GetRootWindow()->alpha, 0.0f);
+        EXPECT_FALSE(sub.player->GetRootWindow()->enabled);
+    }
+    EXPECT_EQ(manager->FindSubscreen("a1")->parent, manager->FindSubscreen("a"));
+    EXPECT_EQ(manager->FindSubscreen("b")->parent, nullptr);
+    EXPECT_EQ(manager->GetSubscreenName(manager->FindSubscreen("a2")->player), "a2");
+    EXPECT_EQ(manager->GetSubscreenName(nullptr), "");
+
+    SubscreenManager empty(nullptr, "data\\scenes\\", &group, nullptr);
+    EXPECT_TRUE(empty.subscreens.empty());
+}
+
+TEST_F(QuestSubscreens, NestedOpenAndCloseMoveTheControlsAndTheCurrentOne)
+{
+    auto manager = Tree();
+    Frames(*manager, 1);
+    s.TakeLines();
+    Subscreen* a = manager->FindSubscreen("a");
+    manager->OpenSubscreen("a");
+    manager->OpenSubscreen("a1");
+    EXPECT_EQ(manager->current->name, "a1");
+    EXPECT_FALSE(a->closeButton->enabled);
+    EXPECT_FALSE(a->backdrop->GetTestWindow()->enabled);
+    manager->OpenSubscreen("a1"); // again: the handler, no second log line
+    manager->CloseSubscreen(manager->FindSubscreen("a1"));
+    manager->CloseSubscreen(manager->FindSubscreen("b")); // not open: nothing
+    EXPECT_EQ(manager->current, a);
+    EXPECT_TRUE(a->closeButton->enabled);
+    EXPECT_TRUE(a->backdrop->GetTestWindow()->enabled);
+    EXPECT_EQ(s.TakeLines(), (Lines{L"Opening 'a' subscreen...", L"open a", L"Opening 'a1' subscreen...", L"open a1",
+                                    L"open a1", L"Closing 'a1' subscreen...", L"close a1"}));
+    try {
+        manager->OpenSubscreen("zz");
+        ADD_FAILURE();
+    } catch (const VelkorEngine::FatalError& error) {
+        EXPECT_EQ(error.message, L"Cannot open subscreen 'zz'. Subscreen does not exist in levels.xml!");
+    }
+}
+
+TEST_F(QuestSubscreens, CloseAllEndsWhenTheCurrentOneWasClosedElsewhere)
+{
+    auto manager = Tree();
+    manager->OpenSubscreen("a");
+    manager->OpenSubscreen("a1");
+    // The parent closes before its child: the child is current and open...
+    manager->CloseSubscreen(manager->FindSubscreen("a"));
+    manager->FindSubscreen("a1")->SetOpened(false);
+    // ...and then closed by hand: the current one is no longer open.
+    manager->CloseAll();
+    EXPECT_EQ(manager->current, nullptr);
+
+    manager->OpenSubscreen("a");
+    manager->OpenSubscreen("a2");
+    manager->CloseAll();
+    EXPECT_EQ(manager->current, nullptr);
+    EXPECT_FALSE(manager->FindSubscreen("a")->open);
+    EXPECT_FALSE(manager->FindSubscreen("a2")->open);
+}
+
+TEST_F(QuestSubscreens, FadeTakesAQuarterSecondAndDrivesTheEnabledFlag)
+{
+    auto manager = Tree();
+    s.timers.frameTime = 0.05f;
+    VelkorEngine::GUIWindow* root = manager->FindSubscreen("b")->player->GetRootWindow();
+    manager->OpenSubscreen("b");
+    Frames(*manager, 1);
+    EXPECT_NEAR(root->alpha, 0.2f, 1e-5);
+    EXPECT_TRUE(root->enabled);
+    Frames(*manager, 4);
+    EXPECT_FLOAT_EQ(root->alpha, 1.0f);
+    manager->CloseSubscreen(manager->FindSubscreen("b"));
+    Frames(*manager, 4);
+    EXPECT_TRUE(root->enabled);
+    Frames(*manager, 1);
+    EXPECT_NEAR(root->alpha, 0.0f, 1e-5);
+    EXPECT_FALSE(root->enabled);
+}
+
+TEST_F(QuestSubscreens, BackdropClickClosesOnceUnlessBlocked)
+{
+    auto manager = Tree();
+    s.timers.frameTime = 0.25f;
+    manager->OpenSubscreen("b");
+    Frames(*manager, 2);
+    s.TakeLines();
+    auto click = [&](int32_t state) {
+        s.Pass({100, 100}, false, false); // the pointer rests a frame first
+        group.Update();
+        s.Pass({100, 100}, true, true);
+        group.Update();
+        manager->Update(state);
+    };
+    click(1); // paused: no close
+    EXPECT_TRUE(manager->FindSubscreen("b")->open);
+    click(0);
+    EXPECT_FALSE(manager->FindSubscreen("b")->open);
+    EXPECT_EQ(manager->current, nullptr);
+    Frames(*manager, 2);
+    click(0);
+    EXPECT_EQ(s.TakeLines(), (Lines{L"Closing 'b' subscreen...", L"close b"}));
+}
+
+TEST_F(QuestSubscreens, SaveAndRestoreWhichOneWasOpen)
+{
+    auto manager = Tree();
+    SubscreenManagerState state;
+    state.values[0] = 7;
+    manager->SaveState(state);
+    EXPECT_EQ(state.currentName, "");
+    manager->OpenSubscreen("a");
+    manager->OpenSubscreen("a2");
+    manager->SaveState(state);
+    EXPECT_EQ(state.currentName, "a2");
+    EXPECT_EQ(state.parentName, "a");
+    EXPECT_EQ(state.values[0], 7u);
+
+    s.TakeLines();
+    auto restored = Tree();
+    restored->LoadState(state);
+    EXPECT_EQ(restored->current->name, "a2");
+    EXPECT_TRUE(restored->FindSubscreen("a")->open);
+    EXPECT_FALSE(restored->FindSubscreen("a")->closeButton->enabled);
+    restored->CloseAll();
+    EXPECT_FALSE(restored->FindSubscreen("a")->open);
+    for (const std::wstring& line : s.TakeLines())
+        EXPECT_EQ(line.find(L"open "), std::wstring::npos) << "ON_OPEN ran on restore";
+
+    SubscreenManagerState empty;
+    auto untouched = Tree();
+    untouched->LoadState(empty);
+    EXPECT_EQ(untouched->current, nullptr);
+
+    struct Case {
+        const char* current;
+        const char* parent;
+        std::wstring message;
+    } cases[] = {
+        {"zz", "", L"SubscreenManager::LoadState: Current scene does not contain subscreen 'zz'!"},
+        {"", "yy", L"SubscreenManager::LoadState: Current scene does not contain subscreen (parent) 'yy'!"},
+    };
+    for (const Case& c : cases) {
+        SubscreenManagerState bad;
+        bad.currentName = c.current;
+        bad.parentName = c.parent;
+        try {
+            untouched->LoadState(bad);
+            ADD_FAILURE();
+        } catch (const VelkorEngine::FatalError& error) {
+            EXPECT_EQ(error.message, c.message);
+        }
+    }
+}
+
+TEST_F(QuestSubscreens, MissingControlsAreFatal)
+{
+    struct Case {
+        std::string scene;
+        std::wstring message;
+    } cases[] = {
+        {"<x><layers>" + Box("kessvar", 0, 0, 10, 10) + "</layers><maps/></x>",
+         L"Subscreen 'x' does not contain close button"},
+        {CloseUp("x", "", ""), L"Close button layer 'close_button' in subscreen 'x' is not a GUIButton"},
+        {"<x><layers>" + Box("close_button", 0, 0, 10, 10, "type='button'") + "</layers><maps/></x>",
+         L"Subscreen 'x' does not contain 'kessvar' layer"},
+    };
+    for (const Case& c : cases) {
+        s.WriteData("data\\scenes\\closeups\\x.xml", c.scene);
+        try {
+            Make("<subscreens><x scene_folder='closeups' scene_file='x.xml'/></subscreens>");
+            ADD_FAILURE();
+        } catch (const VelkorEngine::FatalError& error) {
+            EXPECT_EQ(error.message, c.message);
+        }
+    }
+}
+
+} // namespace

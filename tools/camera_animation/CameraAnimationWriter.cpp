@@ -1,0 +1,65 @@
+#include "tools/camera_animation/CameraAnimationWriter.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace VelkorTools {
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutF32(std::vector<uint8_t>& out, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    PutU32(out, bits);
+}
+
+void PutCounted(std::vector<uint8_t>& out, const std::string& text)
+{
+    if (text.size() > 254 || text.find('\0') != std::string::npos)
+        throw std::invalid_argument("camera animation text does not fit a counted string: " + text);
+    out.push_back(static_cast<uint8_t>(text.size() + 1));
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildCameraAnimationFile(const CameraAnimationFile& file)
+{
+    std::vector<uint8_t> out;
+    out.push_back(file.control ? 1 : 0);
+    if (const auto& c = file.control) {
+        PutF32(out, c->speed);
+        PutF32(out, c->position);
+        out.push_back(c->loop ? 1 : 0);
+        out.push_back(c->interpolation ? 1 : 0);
+        out.push_back(c->playing ? 1 : 0);
+        out.push_back(c->completed ? 1 : 0);
+        PutU32(out, static_cast<uint32_t>(c->rangeId));
+        PutU32(out, c->frame);
+        PutU32(out, c->nextFrame);
+        PutF32(out, c->blend);
+    }
+    PutCounted(out, file.command);
+    PutF32(out, file.position);
+    PutCounted(out, file.modelName);
+    return out;
+}
+
+void WriteCameraAnimationFile(const std::string& path, const CameraAnimationFile& file)
+{
+    const std::vector<uint8_t> bytes = BuildCameraAnimationFile(file);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace VelkorTools
