@@ -71,8 +71,10 @@ TEST(SceneEffects, FactoryMakesEffectsByExactName)
     auto player = s.Player("scenes\\room.xml", &store);
     const auto& effects = player->GetEffectsManager()->effects;
     std::vector<std::pair<std::string, std::string>> made;
-    for (auto& [text, effect] : effects)
-        made.emplace_back(text, typeid(*effect).name());
+    for (auto& [text, effect] : effects) {
+        const SceneEffectBase& made_effect = *effect;
+        made.emplace_back(text, typeid(made_effect).name());
+    }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"blur", typeid(GaussianBlur).name()}, {"ember", typeid(Ember).name()},
         {"eye", typeid(Eye).name()},           {"eye", typeid(Eye).name()},
