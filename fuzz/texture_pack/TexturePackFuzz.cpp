@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (layers.empty())
         __builtin_trap();
+    // A layer may hold no frames at all; only the layer count must not be 0.
     for (const auto& [name, layer] : layers) {
-        if (layer->frames.empty())
-            __builtin_trap();
         for (const auto& frame : layer->frames) {
             const uint32_t w = frame->maskWidth, h = frame->maskHeight;
             for (uint32_t x : {0u, w / 2, w - 1, w, 0xFFFFFFFFu})

@@ -24,6 +24,7 @@
 #include "game_tools/sprites/SpriteManager.h"
 #include "platform/window/NativeWindow.h"
 #include "scene_tools/player/ScenePlayer.h"
+#include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/viewer/SceneViewer.h"
 #include "engine/images/Image.h"
 #include "particles/library/Runtime.h"
@@ -64,6 +65,7 @@ class SceneGolden : public testing::Test {
 protected:
     void SetUp() override
     {
+        SceneTools::RegisterScriptBinding();
         ASSERT_TRUE(kVideoKept);
         DefaultVideoSettings() = VideoSettingsBlock{};
         log = std::make_unique<MessageManager>(L"golden", L"golden", false, false, L"");

@@ -1,4 +1,5 @@
 #pragma once
+#include "scene_tools/binding/ScenePlayerBinding.h"
 // The services scene players need for one test (the sprite services with a
 // texture-less "quad" material), scene files written into the test's data
 // folder, a recording sub-animation kind and a fixed frame step.
@@ -60,6 +61,7 @@ public:
 struct SceneServices : spritetest::SpriteServices {
     SceneServices()
     {
+        SceneTools::RegisterScriptBinding();
         Changes().clear();
         // The core is tested with the stand-in and the child-scene kind
         // only; the other kinds have tests of their own.
