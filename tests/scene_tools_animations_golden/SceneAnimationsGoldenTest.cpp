@@ -30,8 +30,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 using namespace VelkorEngine;
 namespace gfx = platform::gfx;
@@ -191,6 +197,97 @@ TEST_F(AnimationsGolden, FrameWithSeveralKindsRunningMatchesTheReference)
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
     EXPECT_EQ(goldenimage::CompareWithReference(frame, "animations_motion_frame"), "");
+}
+
+// The state file saved mid-animation, loaded by a second process that knows
+// nothing but the file: that process draws the scene as it stood and saves
+// a file equal byte for byte to the first.
+constexpr const char* kStateChildFolder = "VELKOR_STATE_CHILD_FOLDER";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pixels that differ by more than `tolerance` in any channel.
+size_t DifferingPixels(const goldenimage::Picture& a, const goldenimage::Picture& b, int tolerance)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+        for (size_t c = 0; c < 4; ++c)
+            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tolerance) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+// Run only by the test below, in a process of its own.
+TEST_F(AnimationsGolden, StateChildLoadsDrawsAndSavesAgain)
+{
+    const char* folder = std::getenv(kStateChildFolder);
+    if (!folder)
+        GTEST_SKIP() << "run by StateSavedMidAnimationLoadsInANewProcess";
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    ASSERT_TRUE(viewer->Show("data\\scenes\\animations\\motion\\motion.xml"));
+    SceneTools::ScenePlayer* player = viewer->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
+    ASSERT_TRUE(state->LoadFromFile(Utf8ToWide(std::string(folder) + "/first.state")));
+    player->LoadState(*state);
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    // The first frame after the load passes no time; the child scene in
+    // "stage/drawer" is drawn from that frame on.
+    timers->frameTime = 0.0f;
+    viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    ASSERT_TRUE(goldenimage::WritePng(std::string(folder) + "/loaded.png", Draw()));
+    std::unique_ptr<SceneTools::SceneState> again(player->CreateState());
+    player->SaveState(*again);
+    ASSERT_TRUE(again->SaveToFile(Utf8ToWide(std::string(folder) + "/second.state")));
+}
+
+TEST_F(AnimationsGolden, StateSavedMidAnimationLoadsInANewProcess)
+{
+    if (std::getenv(kStateChildFolder))
+        GTEST_SKIP() << "the child process runs only its own test";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velkor_state_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    struct Cleanup {
+        std::filesystem::path path;
+        ~Cleanup() { std::filesystem::remove_all(path); }
+    } cleanup{folder};
+
+    viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());
+    ASSERT_TRUE(viewer->Show("data\\scenes\\animations\\motion\\motion.xml"));
+    SceneTools::ScenePlayer* player = viewer->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    timers->frameTime = 0.1f;
+    for (int i = 0; i < 10; ++i)
+        viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    const goldenimage::Picture saved = Draw();
+    std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
+    player->SaveState(*state);
+    ASSERT_TRUE(state->SaveToFile(Utf8ToWide((folder / "first.state").string())));
+
+    const std::string command = std::string(kStateChildFolder) + "='" + folder.string() + "' '" +
+                                std::filesystem::read_symlink("/proc/self/exe").string() +
+                                "' --gtest_filter=AnimationsGolden.StateChildLoadsDrawsAndSavesAgain";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const std::string first = ReadAll((folder / "first.state").string());
+    ASSERT_GT(first.size(), 13u);
+    EXPECT_TRUE(first == ReadAll((folder / "second.state").string()));
+    goldenimage::Picture loaded;
+    ASSERT_TRUE(goldenimage::ReadPng((folder / "loaded.png").string(), loaded));
+    ASSERT_EQ(loaded.width, saved.width);
+    ASSERT_EQ(loaded.height, saved.height);
+    EXPECT_LE(DifferingPixels(loaded, saved, 6), loaded.rgba.size() / 4 / 200);
+    EXPECT_EQ(goldenimage::CompareWithReference(loaded, "animations_motion_frame"), "");
 }
 
 // The full sample over the game data the content build made.
