@@ -136,13 +136,13 @@ void Game::PrintCheatHelp()
 {
     GameBase::PrintCheatHelp();
     const std::wstring dashes(39, L'-');
-    VelkorEngine::LogMessageW(dashes, 1);
-    VelkorEngine::LogMessageW(L"- Press in game play", 1);
-    VelkorEngine::LogMessageW(dashes, 1);
-    VelkorEngine::LogMessageW(L"- Console command \"g_open_map\" - open all map", 1);
-    VelkorEngine::LogMessageW(L"- Console command \"g_reset_map\" - reset map", 1);
-    VelkorEngine::LogMessageW(dashes, 1);
-    VelkorEngine::LogMessageW(L"- Use \"Page Up\" to see remainder cheats", 1);
+    VelkorEngine::LogMessageW(dashes, VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(L"- Press in game play", VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(dashes, VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(L"- Console command \"g_open_map\" - open all map", VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(L"- Console command \"g_reset_map\" - reset map", VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(dashes, VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(L"- Use \"Page Up\" to see remainder cheats", VelkorEngine::MessageSuccess);
 }
 
 bool Game::LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,

@@ -129,8 +129,7 @@ void GameBase::Init()
     // off; the file it was meant to replace is intact.
     if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
         VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
-                                      L" unfinished temporary file(s) of an interrupted save",
-                                  0);
+                                      L" unfinished temporary file(s) of an interrupted save", VelkorEngine::MessageNormal);
     // -> Keep the shader manager's texture manager and the GUI manager's GUI
     //    sound manager once those services exist.
 
@@ -437,8 +436,7 @@ void GameBase::ProcessDebugCommands()
         VelkorEngine::TextureManager* textures = TextureManagerOrNull();
         uint64_t used = textures ? textures->GetUsedMemory() : 0;
         LogMessageW(L"Video Memory Used: " +
-                        VelkorEngine::FloatToWString(static_cast<float>(used) / 1048576.0f, 2) + L" Mb",
-                    0);
+                        VelkorEngine::FloatToWString(static_cast<float>(used) / 1048576.0f, 2) + L" Mb", VelkorEngine::MessageNormal);
     }
     if (CommandFired("d_get_manages_occupation")) {
         Config::instance->SetCommandState("d_get_manages_occupation", 1);
@@ -450,10 +448,10 @@ void GameBase::ProcessDebugCommands()
             VelkorEngine::ModelManager::instance ? VelkorEngine::ModelManager::instance->GetModelCount() : 0;
         std::size_t sounds =
             VelkorEngine::SoundManager::instance ? VelkorEngine::SoundManager::instance->liveIndices.size() : 0;
-        LogMessageW(L"Shader count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(shaders)), 0);
-        LogMessageW(L"Textures count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(textures)), 0);
-        LogMessageW(L"Models count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(models)), 0);
-        LogMessageW(L"Sounds count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(sounds)), 0);
+        LogMessageW(L"Shader count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(shaders)), VelkorEngine::MessageNormal);
+        LogMessageW(L"Textures count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(textures)), VelkorEngine::MessageNormal);
+        LogMessageW(L"Models count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(models)), VelkorEngine::MessageNormal);
+        LogMessageW(L"Sounds count: " + VelkorEngine::UIntToWString(static_cast<uint32_t>(sounds)), VelkorEngine::MessageNormal);
     }
     if (CommandFired("d_get_loaded_textures")) {
         Config::instance->SetCommandState("d_get_loaded_textures", 1);
@@ -462,7 +460,7 @@ void GameBase::ProcessDebugCommands()
             for (const auto& [name, texture] : manager->textures)
                 textures.push_back({name, texture ? texture->memorySize : 0});
         for (const std::wstring& line : LoadedTextureLines(textures))
-            LogMessageW(line, 0);
+            LogMessageW(line, VelkorEngine::MessageNormal);
     }
     // The texture budget request, in MiB below 2048; 0 or below is ignored.
     if (requestedTextureCache > 0 && requestedTextureCache < 2048) {
@@ -479,12 +477,12 @@ void GameBase::PrintCheatHelp()
     std::wstring key = L"~";
     if (Config::instance && Config::instance->Find("ui_console_key"))
         key = VelkorEngine::ToWide(Config::instance->GetValueText("ui_console_key"));
-    VelkorEngine::LogMessageW(L"", 1);
-    VelkorEngine::LogMessageW(dashes, 1);
-    VelkorEngine::LogMessageW(L"- CHEAT MODE ON", 1);
-    VelkorEngine::LogMessageW(dashes, 1);
-    VelkorEngine::LogMessageW(L"- Key \"" + key + L"\" - toggle console", 1);
-    VelkorEngine::LogMessageW(L"- Console command \"g_disable_cheats\" - cheat mode off", 1);
+    VelkorEngine::LogMessageW(L"", VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(dashes, VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(L"- CHEAT MODE ON", VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(dashes, VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(L"- Key \"" + key + L"\" - toggle console", VelkorEngine::MessageSuccess);
+    VelkorEngine::LogMessageW(L"- Console command \"g_disable_cheats\" - cheat mode off", VelkorEngine::MessageSuccess);
 }
 
 } // namespace GameFramework

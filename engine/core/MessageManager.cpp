@@ -18,10 +18,10 @@ struct Colour {
 Colour KindColour(int32_t kind)
 {
     switch (kind) {
-    case 1: return {0.0f, 1.0f, 0.0f};
-    case 2: return {0.5f, 0.5f, 0.5f};
-    case 3:
-    case 4: return {1.0f, 0.0f, 0.0f};
+    case MessageSuccess: return {0.0f, 1.0f, 0.0f};
+    case MessageWarning: return {0.5f, 0.5f, 0.5f};
+    case MessageError:
+    case MessageFatal: return {1.0f, 0.0f, 0.0f};
     default: return {1.0f, 1.0f, 1.0f};
     }
 }
@@ -195,12 +195,12 @@ void MessageManager::AddMessage(const std::wstring& text, int32_t kind)
     newMessages.push_back(new LogMessage{kind, text});
 }
 
-void MessageManager::LogWarning(const std::wstring& text) { AddMessage(L"\n" + text + L"!", 2); }
-void MessageManager::LogError(const std::wstring& text) { AddMessage(L"\n" + text + L"!", 3); }
+void MessageManager::LogWarning(const std::wstring& text) { AddMessage(L"\n" + text + L"!", MessageWarning); }
+void MessageManager::LogError(const std::wstring& text) { AddMessage(L"\n" + text + L"!", MessageError); }
 
 void MessageManager::RaiseFatalError(const std::wstring& text)
 {
-    AddMessage(L"PROGRAM ABORTING: " + text + L"\n", 4);
+    AddMessage(L"PROGRAM ABORTING: " + text + L"\n", MessageFatal);
     throw FatalError(text);
 }
 

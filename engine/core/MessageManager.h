@@ -11,8 +11,19 @@
 
 namespace VelkorEngine {
 
+// The kinds of logged messages; each has its colour in the log file and the
+// console. Stored as a plain number, so any other value is kept (and shown
+// as a normal message).
+enum MessageKind : int32_t {
+    MessageNormal = 0,
+    MessageSuccess = 1,
+    MessageWarning = 2,
+    MessageError = 3,
+    MessageFatal = 4,
+};
+
 struct LogMessage {
-    int32_t kind = 0;
+    int32_t kind = MessageNormal;
     std::wstring text;
 };
 
@@ -54,7 +65,7 @@ std::wstring PreviousLogPath(const std::wstring& path);
 std::string EscapeHtml(const std::wstring& text);
 
 // Logging through the published log, doing nothing when no log exists.
-void LogMessageW(const std::wstring& text, int32_t kind = 0);
+void LogMessageW(const std::wstring& text, int32_t kind = MessageNormal);
 void LogWarningW(const std::wstring& text);
 void LogErrorW(const std::wstring& text);
 // Logs "PROGRAM ABORTING: " + text through the log when there is one, and

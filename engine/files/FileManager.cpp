@@ -46,7 +46,7 @@ FileManager::FileManager(const std::wstring& baseFolder_, bool usePackFiles, con
     baseFolder = baseFolder_.empty() ? ExecutableFolderW() : baseFolder_;
     while (baseFolder.size() > 1 && (baseFolder.back() == L'\\' || baseFolder.back() == L'/'))
         baseFolder.pop_back();
-    LogMessageW(L"Initialization of File Manager...", 0);
+    LogMessageW(L"Initialization of File Manager...", MessageNormal);
     if (!usePackFiles)
         return;
     MountAppendedPack(programPath.empty() ? FromOsPath(platform::os::ExecutablePath()) : programPath);

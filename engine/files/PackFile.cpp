@@ -48,7 +48,7 @@ uint32_t PackEntry::DataSize() const { return LoadU32(values + 4); }
 
 PackFile::PackFile(const std::wstring& hostPath, uint32_t packOffset_, uint32_t expectedSize) : packOffset(packOffset_)
 {
-    LogMessageW(L"...Pack file " + hostPath + L" found...", 0);
+    LogMessageW(L"...Pack file " + hostPath + L" found...", MessageNormal);
     try {
         host = std::make_unique<FileBinary>(hostPath, false, 0, false);
     } catch (const FileError& error) {
@@ -61,7 +61,7 @@ PackFile::PackFile(const std::wstring& hostPath, uint32_t packOffset_, uint32_t 
 PackFile::PackFile(std::unique_ptr<FileBinary> host_, uint32_t packOffset_, uint32_t expectedSize)
     : packOffset(packOffset_), host(std::move(host_))
 {
-    LogMessageW(L"...Pack file " + host->GetPath() + L" found...", 0);
+    LogMessageW(L"...Pack file " + host->GetPath() + L" found...", MessageNormal);
     Mount(expectedSize);
 }
 
@@ -105,7 +105,7 @@ void PackFile::Mount(uint32_t expectedSize)
         throw;
     }
     hostHandle = host->GetHandle();
-    LogMessageW(L"......It contains " + UIntToWString(fileCount) + L" files...", 0);
+    LogMessageW(L"......It contains " + UIntToWString(fileCount) + L" files...", MessageNormal);
 }
 
 void PackFile::ParseFolder(PackFolder& folder, uint32_t& cursor, int depth)

@@ -20,7 +20,7 @@ constexpr std::size_t kMouseBuffer = 16;
 
 void Log(const wchar_t* text)
 {
-    LogMessageW(text, 0);
+    LogMessageW(text, MessageNormal);
 }
 
 // Acquire again while the device answers that the input was lost (bounded,

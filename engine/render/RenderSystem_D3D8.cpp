@@ -112,7 +112,7 @@ gfx::Blend MapBlendFactor(BlendFactor factor)
 
 RenderSystem_D3D8::RenderSystem_D3D8(DeviceFactory deviceFactory) : factory(std::move(deviceFactory))
 {
-    LogMessageW(L"\nInitialization of Direct3D subsystem...", 0);
+    LogMessageW(L"\nInitialization of Direct3D subsystem...", MessageNormal);
     if (!factory) {
         auto* window = dynamic_cast<Window_WinOS*>(Window::instance);
         if (window != nullptr && window->NativeHandle() != nullptr) {
@@ -133,19 +133,19 @@ RenderSystem_D3D8::RenderSystem_D3D8(DeviceFactory deviceFactory) : factory(std:
     if (!CreateDevice())
         RaiseFatal(L"RenderSystem_D3D8: Failed to create Direct3D device");
     InitStates();
-    LogMessageW(L" ", 0);
+    LogMessageW(L" ", MessageNormal);
 }
 
 RenderSystem_D3D8::~RenderSystem_D3D8()
 {
-    LogMessageW(L"\nDirect3D Subsystem destroying:", 0);
+    LogMessageW(L"\nDirect3D Subsystem destroying:", MessageNormal);
     SetWindowCaptureSource({});
     if (device) {
-        LogMessageW(L"...Releasing device...", 0);
+        LogMessageW(L"...Releasing device...", MessageNormal);
         device.reset();
     }
     if (factory) {
-        LogMessageW(L"...Releasing interface...", 0);
+        LogMessageW(L"...Releasing interface...", MessageNormal);
         factory = nullptr;
     }
 }
@@ -225,14 +225,14 @@ void RenderSystem_D3D8::FillPresentParameters(bool exclusiveMode)
 
 bool RenderSystem_D3D8::CreateDevice()
 {
-    LogMessageW(L"...Creating device...", 0);
+    LogMessageW(L"...Creating device...", MessageNormal);
     if (!ChooseVideoMode())
         RaiseFatal(L"RenderSystem_D3D8: Failed to find compatible video mode");
     ModeInfo* mode = CurrentMode();
     if (Window* window = Window::instance)
         window->ChangeMode(int32_t(mode->width), int32_t(mode->height), *settings.fullScreen, true);
 
-    LogMessageW(L"...1...", 0);
+    LogMessageW(L"...1...", MessageNormal);
     FillPresentParameters(false);
     gfx::Result result = gfx::Result::Ok;
     device = factory(presentParameters, result);
@@ -240,7 +240,7 @@ bool RenderSystem_D3D8::CreateDevice()
         result = gfx::Result::NotAvailable;
     if (!CheckD3DResult("RenderSystem_D3D8::CreateDevice", result) || !device) {
         device.reset();
-        LogMessageW(L"...2...", 0);
+        LogMessageW(L"...2...", MessageNormal);
         FillPresentParameters(true);
         result = gfx::Result::Ok;
         device = factory(presentParameters, result);
@@ -254,19 +254,17 @@ bool RenderSystem_D3D8::CreateDevice()
 
     const gfx::Caps& caps = device->GetCaps();
     LogMessageW(caps.hardwareTransformAndLight ? L"......Vertex Processing: Hardware"
-                                               : L"......Vertex Processing: Software",
-                0);
-    LogMessageW(std::wstring(56, L'.'), 0);
-    LogMessageW(L"......Capabilities:", 0);
+                                               : L"......Vertex Processing: Software", MessageNormal);
+    LogMessageW(std::wstring(56, L'.'), MessageNormal);
+    LogMessageW(L"......Capabilities:", MessageNormal);
     textureUnits = std::min(caps.maxSimultaneousTextures, gfx::kMaxStages);
-    LogMessageW(L".........Maximal texture units: " + UIntToWString(textureUnits), 0);
+    LogMessageW(L".........Maximal texture units: " + UIntToWString(textureUnits), MessageNormal);
     maxTextureWidth = caps.maxTextureWidth;
     maxTextureHeight = caps.maxTextureHeight;
     LogMessageW(L".........Maximal texture size: " + UIntToWString(maxTextureWidth) + L"x" +
-                    UIntToWString(maxTextureHeight),
-                0);
+                    UIntToWString(maxTextureHeight), MessageNormal);
     maxAnisotropy = static_cast<int32_t>(caps.maxAnisotropy);
-    LogMessageW(L".........Maximal texture anisotropy: " + IntToWString(maxAnisotropy), 0);
+    LogMessageW(L".........Maximal texture anisotropy: " + IntToWString(maxAnisotropy), MessageNormal);
 
     supportedTextureFormats = 0;
     static const std::pair<gfx::Format, uint32_t> probes[] = {

@@ -280,7 +280,7 @@ void TextureImage::ReadInfo()
             if (levelCount < 2)
                 showMipMaps = false;
         } catch (const FileError& e) {
-            LogMessageW(e.message, 0);
+            LogMessageW(e.message, MessageNormal);
         }
         return;
     }
@@ -330,7 +330,7 @@ bool TextureImage::LoadDDS()
             showMipMaps = false;
         return true;
     } catch (const FileError& e) {
-        LogMessageW(e.message, 0);
+        LogMessageW(e.message, MessageNormal);
     }
     return false;
 }
@@ -359,7 +359,7 @@ bool TextureImage::LoadPVR()
             showMipMaps = false;
         return true;
     } catch (const FileError& e) {
-        LogMessageW(e.message, 0);
+        LogMessageW(e.message, MessageNormal);
     }
     return false;
 }

@@ -161,7 +161,7 @@ void Engine::EndFrame()
     if (Config::instance)
         Config::instance->EndFrame();
     if (IsExitRequested())
-        LogMessageW(L"\nExiting...\n", 0);
+        LogMessageW(L"\nExiting...\n", MessageNormal);
 }
 
 void Engine::RequestExit()

@@ -61,11 +61,11 @@ void LogBadData(const std::string& fileName)
 SoundSystem_BASS::SoundSystem_BASS(platform::audio::Output output)
     : mixer(std::make_unique<platform::audio::Mixer>())
 {
-    LogMessageW(L"\nInitialization of BASS Subsystem:", 0);
-    LogMessageW(L"...Creating a BASS device...", 0);
+    LogMessageW(L"\nInitialization of BASS Subsystem:", MessageNormal);
+    LogMessageW(L"...Creating a BASS device...", MessageNormal);
     if (!mixer->Init(-1, 44100, output)) {
         LogWarningW(L"No sound: " + Utf8ToWide(mixer->LastError()) + L"; the game runs silent");
-        LogMessageW(L"BASS Subsystem destroying:", 0);
+        LogMessageW(L"BASS Subsystem destroying:", MessageNormal);
         mixer->Free();
         throw Error();
     }
@@ -74,7 +74,7 @@ SoundSystem_BASS::SoundSystem_BASS(platform::audio::Output output)
 
 SoundSystem_BASS::~SoundSystem_BASS()
 {
-    LogMessageW(L"BASS Subsystem destroying:", 0);
+    LogMessageW(L"BASS Subsystem destroying:", MessageNormal);
     mixer->Free();
 }
 
@@ -197,7 +197,7 @@ void Sound_BASS::Pause()
     if (handle != 0 && channel != 0)
         mixer.Pause(channel);
     else
-        LogMessageW(L"Sound_BASS::Pause() channel wrong", 0);
+        LogMessageW(L"Sound_BASS::Pause() channel wrong", MessageNormal);
     state = Paused;
 }
 
@@ -243,7 +243,7 @@ void Sound_BASS::SetActive(bool makeActive)
 float Sound_BASS::GetCurrentTime()
 {
     if (channel == 0) {
-        LogMessageW(L"Sound_BASS::GetCurrentTime() channel wrong", 0);
+        LogMessageW(L"Sound_BASS::GetCurrentTime() channel wrong", MessageNormal);
         return 0.0f;
     }
     return float(mixer.BytesToSeconds(channel, mixer.GetPosition(channel)));

@@ -42,11 +42,11 @@ Window_WinOS::Window_WinOS(const std::wstring& windowTitle, bool isCentred, uint
     fullScreen = isFullScreen;
     parentWindow = parent;
     restoreMessage = restore;
-    LogMessageW(L" Window creation:", 0);
+    LogMessageW(L" Window creation:", MessageNormal);
 
     // The video system takes the place of a window class here: it is started
     // when the window is made, and failing to start it is the same failure.
-    LogMessageW(L"...Registering the window class...", 0);
+    LogMessageW(L"...Registering the window class...", MessageNormal);
     if (IsChild())
         fullScreen = false;
 
@@ -89,7 +89,7 @@ Window_WinOS::Window_WinOS(const std::wstring& windowTitle, bool isCentred, uint
     }
     cursor = platform::window::ArrowCursor();
 
-    LogMessageW(L"...Creating a device context...", 0);
+    LogMessageW(L"...Creating a device context...", MessageNormal);
     // A hosted window is shown at once; a top-level window becomes visible
     // when the mode is first applied through ChangeMode.
     if (IsChild()) {
@@ -102,13 +102,13 @@ Window_WinOS::Window_WinOS(const std::wstring& windowTitle, bool isCentred, uint
 Window_WinOS::~Window_WinOS()
 {
     platform::window::RemoveEventListener(this);
-    LogMessageW(L"\nWindow destroying:", 0);
-    LogMessageW(L"...Releasing device context...", 0);
-    LogMessageW(L"...Releasing window...", 0);
+    LogMessageW(L"\nWindow destroying:", MessageNormal);
+    LogMessageW(L"...Releasing device context...", MessageNormal);
+    LogMessageW(L"...Releasing window...", MessageNormal);
     // Pointer images end with the video system; they are not freed one by one.
     cursors.clear();
     native.reset();
-    LogMessageW(L"...Unregistering class...", 0);
+    LogMessageW(L"...Unregistering class...", MessageNormal);
     ancestors.clear();
 }
 
@@ -194,7 +194,7 @@ void Window_WinOS::Update()
 
 void Window_WinOS::SetWallpaper(const std::wstring& path)
 {
-    LogMessageW(L"(Window::SetWallpaper): The desktop wallpaper is not changed on this system ('" + path + L"')", 0);
+    LogMessageW(L"(Window::SetWallpaper): The desktop wallpaper is not changed on this system ('" + path + L"')", MessageNormal);
 }
 
 void Window_WinOS::SetTitle(const std::wstring& text)

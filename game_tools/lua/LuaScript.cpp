@@ -456,7 +456,7 @@ int LuaScript::LuaFileLoader(lua_State* state)
 int LuaScript::LibraryLoader(lua_State* state)
 {
     const std::string name = StringArgument(state);
-    VelkorEngine::LogMessageW(L"LuaScript: Trying to load module '" + ToWide(name) + L".dll'", 0);
+    VelkorEngine::LogMessageW(L"LuaScript: Trying to load module '" + ToWide(name) + L".dll'", VelkorEngine::MessageNormal);
     std::string searched;
     const std::string file = PackageLoader(state, "cpath", name, &searched);
     if (!file.empty()) {

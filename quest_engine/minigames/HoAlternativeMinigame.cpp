@@ -10,12 +10,12 @@ HoAlternativeMinigame::HoAlternativeMinigame(const GUITools::GUITextTool* texts,
                                              VelkorEngine::GUIWindow* parentWindow)
     : texts(texts), variables(variables), resources(resources), sounds(sounds), parentWindow(parentWindow)
 {
-    VelkorEngine::LogMessageW(L"HoAlternativeMinigame", 0);
+    VelkorEngine::LogMessageW(L"HoAlternativeMinigame", VelkorEngine::MessageNormal);
 }
 
 HoAlternativeMinigame::~HoAlternativeMinigame()
 {
-    VelkorEngine::LogMessageW(L"~HoAlternativeMinigame", 0);
+    VelkorEngine::LogMessageW(L"~HoAlternativeMinigame", VelkorEngine::MessageNormal);
 }
 
 } // namespace QuestEngine

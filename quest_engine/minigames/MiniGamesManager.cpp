@@ -147,7 +147,7 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
     MiniGameConfig* config = FindConfig(name);
     if (!config)
         VelkorEngine::RaiseFatal(L"Cannot start minigame '" + ToWide(name) + L"'!");
-    VelkorEngine::LogMessageW(L"Opening mini game '" + ToWide(name) + L"'...", 0);
+    VelkorEngine::LogMessageW(L"Opening mini game '" + ToWide(name) + L"'...", VelkorEngine::MessageNormal);
     game.reset(CreateMiniGame(*config));
     gameConfig = config;
     if (states)
@@ -183,7 +183,7 @@ void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
         game->Refresh(paused);
         if (game->IsCompleted() && !game->WasCompletedBySkip() && !completionRecorded) {
             variables->SetVariable("_complete_mini_game-" + game->name, "1");
-            VelkorEngine::LogMessageW(L":===================================", 0);
+            VelkorEngine::LogMessageW(L":===================================", VelkorEngine::MessageNormal);
             completionRecorded = true;
             if (game->GetElapsedTime() <= kUnderMinuteSeconds)
                 variables->SetVariable("_complete_mini_game_under_minute", "1");

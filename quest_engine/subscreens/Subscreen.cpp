@@ -58,11 +58,11 @@ Subscreen::Subscreen(SceneTools::ScenePlayersGroup* group, VelkorEngine::GUIWind
 void Subscreen::SetOpened(bool openNow)
 {
     if (openNow && !open) {
-        VelkorEngine::LogMessageW(L"Opening '" + ToWide(name) + L"' subscreen...", 0);
+        VelkorEngine::LogMessageW(L"Opening '" + ToWide(name) + L"' subscreen...", VelkorEngine::MessageNormal);
         if (parent)
             parent->SetControlsEnabled(false);
     } else if (!openNow && open) {
-        VelkorEngine::LogMessageW(L"Closing '" + ToWide(name) + L"' subscreen...", 0);
+        VelkorEngine::LogMessageW(L"Closing '" + ToWide(name) + L"' subscreen...", VelkorEngine::MessageNormal);
         if (parent)
             parent->SetControlsEnabled(true);
     }

@@ -418,7 +418,7 @@ void PushScriptOwner(lua_State* state, IScriptOwner* owner)
 
 void Write(const std::string& text)
 {
-    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
+    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
 }
 
 void RegisterScriptBinding()

@@ -246,8 +246,7 @@ void ScenePlayer::Update()
         if (VelkorEngine::AtoI(config->GetValueText("d_print_frame_scripts_memory")) != 0) {
             const double megabytes = double(scripts->GetMemoryUsed()) / double(1 << 20);
             VelkorEngine::LogMessageW(L"Scene '" + ToWide(sceneName) + L"' Scripts Memory Used: " +
-                                          VelkorEngine::FloatToWString(float(megabytes), 2) + L" Mb",
-                                      0);
+                                          VelkorEngine::FloatToWString(float(megabytes), 2) + L" Mb", VelkorEngine::MessageNormal);
         }
 }
 

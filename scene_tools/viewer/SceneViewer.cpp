@@ -50,7 +50,7 @@ bool SceneViewer::Show(const std::string& scenePath)
         VelkorEngine::LogErrorW(L"Cannot show scene '" + VelkorEngine::ToWide(scenePath) + L"': " + error.message);
         return false;
     }
-    VelkorEngine::LogMessageW(L"Showing scene '" + VelkorEngine::ToWide(scenePath) + L"'", 1);
+    VelkorEngine::LogMessageW(L"Showing scene '" + VelkorEngine::ToWide(scenePath) + L"'", VelkorEngine::MessageSuccess);
     return true;
 }
 

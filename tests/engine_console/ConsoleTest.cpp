@@ -158,7 +158,7 @@ TEST_F(ConsoleTest, SlidesThroughItsStates)
 TEST_F(ConsoleTest, DisabledToggleStillCollectsTheLog)
 {
     console->enabled = false;
-    LogMessageW(L"before opening", 0);
+    LogMessageW(L"before opening", MessageNormal);
     LogWarningW(L"careful");
     Press("~");
     EXPECT_EQ(console->state, ConsoleClosed);

@@ -288,7 +288,7 @@ TEST_F(Input, RefusedBufferIsLoggedAndInputStillWorks)
     EXPECT_FALSE(controls->mouseBuffered);
     int errors = 0;
     for (const LogMessage* message : log->newMessages)
-        if (message->kind == 3 &&
+        if (message->kind == VelkorEngine::MessageError &&
             message->text.find(L"Failed to set the buffered mode, switching to the immediate mode") != std::wstring::npos)
             ++errors;
     EXPECT_EQ(errors, 2);

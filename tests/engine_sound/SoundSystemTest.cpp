@@ -193,7 +193,7 @@ TEST(SoundBackEnd, ADeviceThatCannotBeOpenedIsLoggedWithItsCause)
         unsetenv("SDL_AUDIODRIVER");
     bool warned = false;
     for (const LogMessage* message : MessageManager::instance->newMessages)
-        if (message->kind == 2 && message->text.find(L"No sound: the audio system could not start") != std::wstring::npos)
+        if (message->kind == VelkorEngine::MessageWarning && message->text.find(L"No sound: the audio system could not start") != std::wstring::npos)
             warned = true;
     EXPECT_TRUE(warned) << "the reason stands between the creation and the shut-down lines";
 }

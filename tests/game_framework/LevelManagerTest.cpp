@@ -59,7 +59,7 @@ TEST(LevelManager, ReadsStagesAndLevelsInFileOrder)
     EXPECT_EQ(pond->levelIndex, 1);
     EXPECT_STREQ(pond->element->GetAttribute("place"), "pond");
     EXPECT_EQ(manager.GetLevel(2, 0), nullptr);
-    EXPECT_EQ(box.log.Texts(0).back(), L"Level Manager: Found 3 stages with 5 levels...\n");
+    EXPECT_EQ(box.log.Texts(VelkorEngine::MessageNormal).back(), L"Level Manager: Found 3 stages with 5 levels...\n");
 }
 
 TEST(LevelManager, AMissingBrokenOrEmptyDescriptionIsFatal)
@@ -85,8 +85,8 @@ TEST(LevelManager, AMissingBrokenOrEmptyDescriptionIsFatal)
             ADD_FAILURE() << "loaded";
         } catch (const VelkorEngine::FatalError& error) {
             EXPECT_NE(error.message.find(c.message), std::wstring::npos) << VelkorEngine::WideToUtf8(error.message);
-            ASSERT_EQ(box.log.Texts(4).size(), 1u);
-            EXPECT_EQ(box.log.Texts(4)[0], L"PROGRAM ABORTING: " + error.message + L"\n");
+            ASSERT_EQ(box.log.Texts(VelkorEngine::MessageFatal).size(), 1u);
+            EXPECT_EQ(box.log.Texts(VelkorEngine::MessageFatal)[0], L"PROGRAM ABORTING: " + error.message + L"\n");
         }
     }
 }
@@ -100,7 +100,7 @@ TEST(GameLogic, LogsTheLevelAndJumpsOnFunctionKeysInCheatModeOnly)
     box.log.Clear();
 
     RecordingLogic logic(levels.GetLevel(0, 0), levels.GetStage(0));
-    std::vector<std::wstring> lines = box.log.Texts(0);
+    std::vector<std::wstring> lines = box.log.Texts(VelkorEngine::MessageNormal);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], L"");
     EXPECT_EQ(lines[1], L"Loading level 1-1 (lighthouse) ...");

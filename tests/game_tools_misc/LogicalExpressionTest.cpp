@@ -126,8 +126,8 @@ TEST(LogicalExpression, ExpressionsThatDoNotReduceAreFatal)
         } catch (const FatalError& error) {
             EXPECT_EQ(error.message, L"Error in expression: " + VelkorEngine::ToWide(text));
         }
-        ASSERT_FALSE(log.Texts(4).empty()) << text;
-        EXPECT_EQ(log.Texts(4).back(), L"PROGRAM ABORTING: Error in expression: " + VelkorEngine::ToWide(text) + L"\n");
+        ASSERT_FALSE(log.Texts(VelkorEngine::MessageFatal).empty()) << text;
+        EXPECT_EQ(log.Texts(VelkorEngine::MessageFatal).back(), L"PROGRAM ABORTING: Error in expression: " + VelkorEngine::ToWide(text) + L"\n");
     }
 }
 
@@ -137,10 +137,10 @@ TEST(LogicalExpression, ComparisonWithoutASideWarnsAndCountsAsFalse)
     LogicalExpression trailing("a='1'=");
     trailing.SetVariable(0, "1");
     EXPECT_THROW(trailing.Evaluate(), FatalError); // "10" does not reduce
-    EXPECT_EQ(log.Texts(2), std::vector<std::wstring>{L"\nlogical expression error!"});
+    EXPECT_EQ(log.Texts(VelkorEngine::MessageWarning), std::vector<std::wstring>{L"\nlogical expression error!"});
 
     log.Clear();
     LogicalExpression leading("='1'");
     EXPECT_FALSE(leading.Evaluate());
-    EXPECT_EQ(log.Texts(2), std::vector<std::wstring>{L"\nlogical expression error!"});
+    EXPECT_EQ(log.Texts(VelkorEngine::MessageWarning), std::vector<std::wstring>{L"\nlogical expression error!"});
 }

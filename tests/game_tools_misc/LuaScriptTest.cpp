@@ -146,7 +146,7 @@ TEST_F(LuaScriptTest, NoNativeLibraryCanBeLoaded)
     lua_getglobal(script->state, "ok");
     EXPECT_FALSE(lua_toboolean(script->state, -1));
     lua_pop(script->state, 1);
-    EXPECT_EQ(log.Texts(0).back(), L"LuaScript: Trying to load module 'native.dll'");
+    EXPECT_EQ(log.Texts(VelkorEngine::MessageNormal).back(), L"LuaScript: Trying to load module 'native.dll'");
     EXPECT_EQ(log.Errors(), std::vector<std::wstring>{L"\nLuaScript: .dll modules not supported in a pak files - data\\native.so!"});
 }
 
@@ -296,7 +296,7 @@ TEST_F(LuaScriptTest, BindingOffersWriteAndTheScenePlayerType)
                       "module_type = type(SceneTools) .. ' ' .. type(SceneTools.ScenePlayer)\n");
     EXPECT_EQ(Global(*script, "echo"), "hello");
     EXPECT_EQ(Global(*script, "module_type"), "table table");
-    EXPECT_EQ(log.Texts(0).back(), L"hello");
+    EXPECT_EQ(log.Texts(VelkorEngine::MessageNormal).back(), L"hello");
 
     // The player is handed to scripts as a user value of its full type name.
     int placeholder = 0;

@@ -108,7 +108,7 @@ TEST_F(MusicBoxTest, ReadsModesSilencesAndEntries)
     EXPECT_TRUE(l.entries[1].isSilence);
     EXPECT_FLOAT_EQ(l.entries[1].duration, 2.0f);
     EXPECT_EQ(box->FindPlaylist("L")->entries[0].soundName, "y");
-    EXPECT_EQ(log.Texts(2).size(), 2u) << "the entry without music and the silence without duration";
+    EXPECT_EQ(log.Texts(VelkorEngine::MessageWarning).size(), 2u) << "the entry without music and the silence without duration";
 }
 
 TEST_F(MusicBoxTest, FileErrorsAreFatal)

@@ -99,7 +99,7 @@ TEST_F(SoundLibraryTest, LongFileNamesAndHugeCountsAreSafe)
     ASSERT_NE(First("long"), nullptr);
     EXPECT_EQ(First("long")->fileName, "data\\audio\\" + longName + ".ogg");
     EXPECT_EQ(Copies("many").size(), SoundLibrary::MaxSoundCopies);
-    EXPECT_EQ(log.Texts(2).size(), 1u) << "the capped count is reported";
+    EXPECT_EQ(log.Texts(VelkorEngine::MessageWarning).size(), 1u) << "the capped count is reported";
     (void)library;
 }
 

@@ -95,7 +95,7 @@ TEST_F(GUIFontToolTest, BadEntriesAreSkippedAndTheRestLoads)
     // One glyph file, shared by both names.
     EXPECT_EQ(Font("alias"), Font("good"));
     EXPECT_EQ(s.log.Errors().size(), 2u);
-    EXPECT_EQ(s.log.Texts(2).size(), 2u);
+    EXPECT_EQ(s.log.Texts(VelkorEngine::MessageWarning).size(), 2u);
 }
 
 TEST_F(GUIFontToolTest, MalformedListLoadsNothing)

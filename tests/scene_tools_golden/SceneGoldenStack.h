@@ -130,7 +130,7 @@ protected:
     testing::AssertionResult NothingWorseThanWarnings()
     {
         for (const LogMessage* message : log->newMessages)
-            if (message->kind >= 3)
+            if (message->kind >= VelkorEngine::MessageError)
                 return testing::AssertionFailure() << "logged: " << WideToUtf8(message->text);
         return testing::AssertionSuccess();
     }

@@ -105,7 +105,7 @@ TEST_F(SceneGolden, ViewerReportsABrokenSceneAndGoesOn)
     EXPECT_EQ(gui->windows.Size(), windows);
     bool reported = false;
     for (const LogMessage* message : log->newMessages)
-        reported = reported || (message->kind == 3 && message->text.find(L"Cannot show scene") != std::wstring::npos);
+        reported = reported || (message->kind == VelkorEngine::MessageError && message->text.find(L"Cannot show scene") != std::wstring::npos);
     EXPECT_TRUE(reported);
     ASSERT_TRUE(viewer->Show("data\\scenes\\sample\\scene.xml"));
     EXPECT_TRUE(viewer->Show(""));

@@ -193,7 +193,7 @@ TEST_F(Loader, ContentErrorsNameTheSceneAndNeverCrash)
     for (const Case& c : cases) {
         files.files["scenes\\room.xml"] = c.scene;
         EXPECT_EQ(FatalOf(), c.message) << c.scene;
-        EXPECT_FALSE(log.Texts(4).empty());
+        EXPECT_FALSE(log.Texts(VelkorEngine::MessageFatal).empty());
     }
     // An include without the section gives nothing and is no error.
     files.files["scenes\\room.xml"] = "<room include='inc.xml'><layers include='bare'><own/></layers></room>";

@@ -140,10 +140,10 @@ TEST_F(Events, FireDrawsForEverySubscriptionBeforeFiltering)
     s.log.Clear();
     EXPECT_NE(player->FireEventOnLayers("knock", "attic", 0.0f), nullptr);
     EXPECT_TRUE(Changes().empty());
-    EXPECT_TRUE(s.log.Texts(2).empty());
+    EXPECT_TRUE(s.log.Texts(VelkorEngine::MessageWarning).empty());
     EXPECT_EQ(player->FireEventOnLayers("ring", "", 0.0f), nullptr);
-    ASSERT_EQ(s.log.Texts(2).size(), 1u);
-    EXPECT_NE(s.log.Texts(2)[0].find(L"Trying to fire event 'ring', but there are no layers subscribed"),
+    ASSERT_EQ(s.log.Texts(VelkorEngine::MessageWarning).size(), 1u);
+    EXPECT_NE(s.log.Texts(VelkorEngine::MessageWarning)[0].find(L"Trying to fire event 'ring', but there are no layers subscribed"),
               std::wstring::npos);
 }
 

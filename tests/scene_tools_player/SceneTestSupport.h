@@ -40,7 +40,7 @@ public:
     {
         BeginChange();
         Changes().push_back({layer->path, element->GetName(), clock, offset, delay});
-        VelkorEngine::LogMessageW(L"change " + VelkorEngine::ToWide(layer->path), 0);
+        VelkorEngine::LogMessageW(L"change " + VelkorEngine::ToWide(layer->path), VelkorEngine::MessageNormal);
         stopAt = clock + 1000.0f;
         if (const char* stop = element->GetAttribute("stop"))
             stopAt = clock + float(std::atof(stop));
@@ -103,7 +103,7 @@ struct SceneServices : spritetest::SpriteServices {
     // The normal log lines, oldest first, and a fresh start.
     std::vector<std::wstring> TakeLines()
     {
-        std::vector<std::wstring> lines = log.Texts(0);
+        std::vector<std::wstring> lines = log.Texts(VelkorEngine::MessageNormal);
         log.Clear();
         return lines;
     }

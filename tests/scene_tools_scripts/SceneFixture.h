@@ -105,7 +105,7 @@ protected:
         return out;
     }
 
-    std::vector<std::wstring> Messages() const { return log.Texts(0); }
+    std::vector<std::wstring> Messages() const { return log.Texts(VelkorEngine::MessageNormal); }
 
     std::unique_ptr<SceneTools::ScenePlayer> player;
 };

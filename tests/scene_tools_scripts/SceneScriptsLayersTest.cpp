@@ -238,7 +238,7 @@ TEST_F(SampleScene, ScriptDrivesTheSceneWithVariablesTimersEventsClicksAndSounds
     Frame();
     Frame();
     Frame();
-    EXPECT_EQ(s.log.Texts(0), std::vector<std::wstring>{L"sample scene: 1 good clicks"});
+    EXPECT_EQ(s.log.Texts(VelkorEngine::MessageNormal), std::vector<std::wstring>{L"sample scene: 1 good clicks"});
 
     Click("background/sign/plate");
     for (int i = 0; i < 6; ++i)

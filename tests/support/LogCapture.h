@@ -22,7 +22,7 @@ public:
                 out.push_back(message->text);
         return out;
     }
-    std::vector<std::wstring> Errors() const { return Texts(3); }
+    std::vector<std::wstring> Errors() const { return Texts(VelkorEngine::MessageError); }
     void Clear() { log.ClearNewMessages(); }
 
     VelkorEngine::MessageManager log;
