@@ -275,7 +275,9 @@ void QuestGraph::UpdateProgress()
         // can leave fewer quests done than the mark.
         const int64_t remaining = total - int64_t(demoDoneMark);
         if (remaining <= 0) {
-            progress = 100;
+            // Nothing was left after the mark: finished when every counted
+            // quest is done, else still at the demo share.
+            progress = done >= total ? 100 : ClampPercent(maxDemoProgress);
             return;
         }
         const float value = maxDemoProgress + (100.0f - maxDemoProgress) * float(done - int64_t(demoDoneMark)) /
