@@ -84,8 +84,8 @@ void HiddenObjectsHintManager::AddScene(const std::string& scene, const XMLNodeA
                 // once, when the file is read.
                 if (const VelkorEngine::GUIWindow* window = layer->GetWindow()) {
                     const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(window);
-                    point.position = VelkorEngine::Vector2(origin.x + window->size.x * 0.5f,
-                                                           origin.y + window->size.y * 0.5f);
+                    point.position = VelkorEngine::Vector2{origin.x + window->size.x * 0.5f,
+                                                           origin.y + window->size.y * 0.5f};
                     point.size = std::sqrt(window->size.x * window->size.x + window->size.y * window->size.y) *
                                      0.5f +
                                  10.0f;
@@ -97,7 +97,7 @@ void HiddenObjectsHintManager::AddScene(const std::string& scene, const XMLNodeA
                 float xy[2] = {0.0f, 0.0f};
                 if (const char* position = spot->GetAttribute("position"))
                     GameTools::ParseFloats(position, xy, 2);
-                point.position = VelkorEngine::Vector2(xy[0], xy[1]);
+                point.position = VelkorEngine::Vector2{xy[0], xy[1]};
                 point.layerPath = VelkorEngine::FloatToString(xy[0], 4) + " " + VelkorEngine::FloatToString(xy[1], 4);
             }
             if (const char* radius = spot->GetAttribute("radius"))

@@ -66,6 +66,10 @@ Transition::Transition(const XMLNodeA* element, LocationNode* targetIn, QuestGra
             conditionQuests.push_back(quest);
         }
         condition = std::make_unique<GameTools::LogicalExpression>(BuildConditionExpression(tokens));
+        // A condition that cannot be reduced to one value (an unbalanced
+        // parenthesis, a trailing operator) stops the load here rather than
+        // the game at its first hint.
+        IsLocked();
     }
     if (const XMLNodeA* disable = element->GetChild("disable"))
         if (const XMLNodeA* questNode = FirstElement(disable))

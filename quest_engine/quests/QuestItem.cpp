@@ -119,6 +119,9 @@ ConditionQuest::ConditionQuest(const XMLNodeA* element, const std::string& scene
     if (highlightLayer.empty())
         VelkorEngine::RaiseFatal(L"Rureve: Quest '" + ToWide(name) + L"' has no layer to highlight!");
     expression = std::make_unique<GameTools::LogicalExpression>(condition);
+    // A condition that cannot be reduced to one value stops the load here
+    // rather than the game at its first hint. The done flag stays false.
+    expression->Evaluate();
 }
 
 ConditionQuest::~ConditionQuest() = default;

@@ -117,8 +117,8 @@ TEST_F(HoHints, BrokenFilesStop)
         {"<hints><e condition='x'><layer name='pier/rope'/></e></hints>", prefix + "Cannot find layer 'pier/rope'!"},
         {"<hints><e condition='x'>", "XML format error in file '"},
     };
-    for (const auto& [xml, message] : cases)
-        EXPECT_EQ(FatalText([&] { Load(xml); }).substr(0, message.size()), message) << xml;
+    for (const auto& c : cases)
+        EXPECT_EQ(FatalText([&] { Load(c.first); }).substr(0, c.second.size()), c.second) << c.first;
 }
 
 TEST_F(HoHints, LevelDescriptionRecords)

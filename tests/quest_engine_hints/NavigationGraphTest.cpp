@@ -48,9 +48,10 @@ TEST(NavigationGraph, BrokenFilesStopWithTheirMessages)
          "QuestEngine::Transition constructor.\n No such quest 'zz' in quest graph"},
         {"<n><A><B condition=\"a='1'\"/></A><B/></n>",
          "QuestEngine::Transition constructor.\n No such quest ''1'' in quest graph"},
+        {"<n><A><B condition='(a|b'/></A><B/></n>", "Error in expression: ((a='1')|(b='1')"},
     };
-    for (const auto& [xml, message] : cases)
-        EXPECT_EQ(FatalText([&] { Graphs graphs(xml); }), message) << xml;
+    for (const auto& c : cases)
+        EXPECT_EQ(FatalText([&] { Graphs graphs(c.first); }), c.second) << c.first;
 }
 
 TEST(NavigationGraph, ReadsLocationsAndTransitions)
