@@ -19,6 +19,7 @@ using namespace QuestEngine;
 
 constexpr int kLocations = 60;
 constexpr int kQuests = 200;
+constexpr int kBatch = 64;
 
 std::string LocationName(int i) { return "L" + std::to_string(i); }
 std::string QuestName(int j) { return "q" + std::to_string(j); }
@@ -148,13 +149,20 @@ void BM_GetHintVsBreadthFirst(benchmark::State& state)
     std::size_t sink = 0;
     uint64_t round = 0;
     for (auto _ : state) {
+        // Batches, so that the clocks' own cost stays out of the ratio.
         BenchSupport::TimeInTurn(
             hint, floor,
             [&] {
-                system.GetHint("L0", result);
-                sink += result.layer.size();
+                for (int i = 0; i < kBatch; ++i) {
+                    system.GetHint("L0", result);
+                    sink += result.layer.size();
+                }
             },
-            [&] { sink += PlainBreadthFirst(graph, start); }, round++);
+            [&] {
+                for (int i = 0; i < kBatch; ++i)
+                    sink += PlainBreadthFirst(graph, start);
+            },
+            round++);
     }
     benchmark::DoNotOptimize(sink);
     BenchSupport::ReportRatio(state, hint, floor);

@@ -6,7 +6,6 @@
 #include "quest_engine/inventory/DropZone.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace QuestEngine {
 
@@ -17,6 +16,15 @@ namespace {
 // Log lines of the search are only made when a log listens: the search runs
 // on every hint request.
 bool Logging() { return VelkorEngine::MessageManager::instance != nullptr; }
+
+// Out of line: the text is made only while a log listens, and the search
+// loop stays small.
+[[gnu::noinline]] void LogCandidate(const QuestItem& quest, const std::string& location)
+{
+    VelkorEngine::LogMessageW(L"Found quest '" + ToWide(quest.name) + L"' with priority " +
+                              ToWide(VelkorEngine::FloatToString(quest.priority, 6)) + L" on scene '" +
+                              ToWide(location) + L"'.");
+}
 
 bool Contains(const std::vector<QuestItem*>& list, const QuestItem* quest)
 {
@@ -40,6 +48,8 @@ HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, const std::s
 {
     questGraph = std::make_unique<QuestGraph>(variables, questFile);
     navigationGraph = std::make_unique<NavigationGraph>(questGraph.get(), navigationFile);
+    for (const LocationNode* location : navigationGraph->order)
+        locationQuests.push_back(questGraph->GetSceneQuests(location->name));
 }
 
 HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, std::unique_ptr<XMLNodeA> questRoot,
@@ -48,6 +58,8 @@ HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, std::unique_
 {
     questGraph = std::make_unique<QuestGraph>(variables, std::move(questRoot), questFile);
     navigationGraph = std::make_unique<NavigationGraph>(questGraph.get(), std::move(navigationRoot), navigationFile);
+    for (const LocationNode* location : navigationGraph->order)
+        locationQuests.push_back(questGraph->GetSceneQuests(location->name));
 }
 
 HintSystem::~HintSystem()
@@ -76,7 +88,12 @@ void HintSystem::GetHint(const std::string& location, HintResult& result)
 
 bool HintSystem::FindQuestOnScene(const std::string& location, HintResult& result)
 {
-    const std::vector<QuestItem*>* list = questGraph->GetSceneQuests(location);
+    return FindQuestInList(questGraph->GetSceneQuests(location), location, result);
+}
+
+bool HintSystem::FindQuestInList(const std::vector<QuestItem*>* list, const std::string& location,
+                                 HintResult& result)
+{
     if (!list)
         return false;
     const QuestItem* best = nullptr;
@@ -84,9 +101,7 @@ bool HintSystem::FindQuestOnScene(const std::string& location, HintResult& resul
         if (quest->done || quest->inactiveForCurrentSceneSearch || !quest->AllDependenciesDone())
             continue;
         if (Logging())
-            VelkorEngine::LogMessageW(L"Found quest '" + ToWide(quest->name) + L"' with priority " +
-                                      ToWide(VelkorEngine::FloatToString(quest->priority, 6)) + L" on scene '" +
-                                      ToWide(location) + L"'.");
+            LogCandidate(*quest, location);
         if (!best || quest->priority > best->priority)
             best = quest;
     }
@@ -104,15 +119,15 @@ bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
         location->visited = false;
     }
     // Breadth first: a location's distance is fixed when it is first
-    // reached. `visited` marks locations that were queued.
-    std::vector<LocationNode*> found;
-    std::deque<LocationNode*> queue;
+    // reached. `visited` marks locations that were queued; the queue is a
+    // list read from its front index.
+    found.clear();
+    queue.clear();
     start->visited = true;
     queue.push_back(start);
-    while (!queue.empty()) {
-        LocationNode* location = queue.front();
-        queue.pop_front();
-        if (location != start && FindQuestOnScene(location->name, result))
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        LocationNode* location = queue[head];
+        if (location != start && FindQuestInList(locationQuests[location->index], location->name, result))
             found.push_back(location);
         for (const auto& transition : location->transitions) {
             LocationNode* target = transition->target;
@@ -135,7 +150,6 @@ bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
     if (!target)
         return false;
 
-    NavigationPath path;
     navigationGraph->FindPath(start, target, path);
     if (path.locations.size() < 2)
         VelkorEngine::RaiseFatal(L"Hint system: Path from '" + ToWide(start->name) + L"' to '" +

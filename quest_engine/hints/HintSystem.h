@@ -62,6 +62,16 @@ public:
     std::unique_ptr<NavigationGraph> navigationGraph;
 
 private:
+    bool FindQuestInList(const std::vector<QuestItem*>* list, const std::string& location, HintResult& result);
+
+    // The quests of each navigation location's scene, by location index
+    // (null for a location without quests), resolved once.
+    std::vector<const std::vector<QuestItem*>*> locationQuests;
+    // Scratch lists of the nearest-location search, kept between hints so
+    // that a hint allocates nothing.
+    std::vector<LocationNode*> queue;
+    std::vector<LocationNode*> found;
+    NavigationPath path;
     std::size_t backTrackCalls = 0;
     bool backTrackStopped = false;
 };

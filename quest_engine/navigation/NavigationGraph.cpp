@@ -86,8 +86,17 @@ bool Transition::IsLocked() const
 {
     if (!condition)
         return false;
-    for (const QuestItem* quest : conditionQuests)
-        condition->SetAllVariablesNamed(quest->name, quest->done ? "1" : "0");
+    static const std::string kDone = "1";
+    static const std::string kOpen = "0";
+    // Each word of the condition is one variable of the expression, in text
+    // order, so the i-th condition quest gives the i-th variable its value.
+    if (condition->variables.size() == conditionQuests.size()) {
+        for (std::size_t i = 0; i < conditionQuests.size(); ++i)
+            condition->SetVariable(i, conditionQuests[i]->done ? kDone : kOpen);
+    } else {
+        for (const QuestItem* quest : conditionQuests)
+            condition->SetAllVariablesNamed(quest->name, quest->done ? kDone : kOpen);
+    }
     return !condition->Evaluate();
 }
 
@@ -174,6 +183,7 @@ void NavigationGraph::Load()
             VelkorEngine::RaiseFatal(L"Hints navigation: Location '" + ToWide(name) + L"' already exist!");
         const char* map = element->GetAttribute("map_location");
         auto location = std::make_unique<LocationNode>(name, map ? std::string(map) : std::string());
+        location->index = order.size();
         order.push_back(location.get());
         locations[name] = std::move(location);
     });
@@ -214,18 +224,14 @@ bool NavigationGraph::FindPath(LocationNode* from, LocationNode* to, NavigationP
     if (!from)
         return false;
 
-    // Depth first with an explicit stack: each entry is a location on the
-    // current way and the index of its next transition to try.
-    struct Frame {
-        LocationNode* location;
-        std::size_t next;
-    };
-    std::vector<Frame> stack;
+    // Depth first with an explicit stack.
+    std::vector<PathFrame>& stack = pathStack;
+    stack.clear();
     from->visited = true;
     stack.push_back({from, 0});
     bool found = false;
     while (!stack.empty() && !found) {
-        Frame& frame = stack.back();
+        PathFrame& frame = stack.back();
         if (frame.next >= frame.location->transitions.size()) {
             stack.pop_back();
             continue;
@@ -245,7 +251,7 @@ bool NavigationGraph::FindPath(LocationNode* from, LocationNode* to, NavigationP
         path.Append(from);
         return false;
     }
-    for (const Frame& frame : stack)
+    for (const PathFrame& frame : stack)
         path.Append(frame.location);
     path.Append(to);
     return true;

@@ -58,6 +58,9 @@ public:
     std::string name;
     std::string mapLocation;
     std::vector<std::unique_ptr<Transition>> transitions;
+    // The location's place in the file's order (NavigationGraph::order), so
+    // that searches can keep per-location data in plain arrays.
+    std::size_t index = 0;
     // Scratch fields of the searches.
     bool visited = false;
     float distance = 0.0f;
@@ -123,7 +126,15 @@ public:
     std::vector<LocationNode*> order;
 
 private:
+    // A location on the depth-first way and the index of its next
+    // transition to try.
+    struct PathFrame {
+        LocationNode* location;
+        std::size_t next;
+    };
     struct PathSearch;
+    // The depth-first stack, kept between searches.
+    std::vector<PathFrame> pathStack;
     void Load();
     void ResetScratch();
     void WalkAllPaths(PathSearch& search, LocationNode* from, NavigationPath* current);

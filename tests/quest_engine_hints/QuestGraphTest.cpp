@@ -271,8 +271,8 @@ TEST(QuestState, SavedInNameOrderAndReadBack)
 
     // demoDoneMark 2 (the demo part is open), 4 quests, byte-wise order B, a, b, n...
     std::vector<uint8_t> expected = {2, 0, 0, 0, 4, 0, 0, 0, 2, 'B', 0, 0, 2, 'a', 0, 1, 2, 'b', 0, 0, 255};
-    expected.insert(expected.end(), longName.begin(), longName.end());
-    expected.insert(expected.end(), {0, 1});
+    for (char c : longName + std::string(1, '\0') + std::string(1, '\1'))
+        expected.push_back(static_cast<uint8_t>(c));
     EXPECT_EQ(bytes, expected);
 
     auto other = Quests(xml);
