@@ -1,0 +1,79 @@
+#pragma once
+// The hint of a play mode: the quest graph says what is left to do, the
+// navigation graph how to get there; the game reports finished actions so
+// that the quests complete themselves.
+#include "quest_engine/minigames/MiniGameBase.h"
+#include "quest_engine/navigation/NavigationGraph.h"
+#include "quest_engine/quests/HintResult.h"
+#include "quest_engine/quests/QuestGraph.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SceneTools {
+class SceneVariableManager;
+}
+
+namespace QuestEngine {
+
+class DropZone;
+
+class HintSystem : public MiniGameCompletionSink {
+public:
+    // Most back-tracking steps of one hint: each may enumerate paths, and a
+    // tangle of locks must not freeze the game.
+    static constexpr std::size_t kMaxBackTrackCalls = 64;
+
+    // "data\hint_system\quest_" or "navigation_" + play mode name + ".xml".
+    static std::string QuestFilePath(const std::string& playMode);
+    static std::string NavigationFilePath(const std::string& playMode);
+
+    HintSystem(SceneTools::SceneVariableManager* variables, const std::string& questFile,
+               const std::string& navigationFile);
+    // From parsed files (the paths name them in messages).
+    HintSystem(SceneTools::SceneVariableManager* variables, std::unique_ptr<XMLNodeA> questRoot,
+               const std::string& questFile, std::unique_ptr<XMLNodeA> navigationRoot,
+               const std::string& navigationFile);
+    ~HintSystem() override;
+    HintSystem(const HintSystem&) = delete;
+    HintSystem& operator=(const HintSystem&) = delete;
+
+    // The hint for the player standing at the location.
+    void GetHint(const std::string& location, HintResult& result);
+
+    void OnItemCollected(const std::string& item);
+    // The quest's drop zone is matched against the zone's layer path.
+    void OnItemApplied(const std::string& item, const DropZone& zone);
+    void OnItemApplied(const std::string& item, const std::string& dropZone);
+    void OnMiniGameCompleted(const std::string& name) override;
+
+    QuestGraph* GetQuestGraph() const { return questGraph.get(); }
+    NavigationGraph* GetNavigationGraph() const { return navigationGraph.get(); }
+
+    // The steps of GetHint, open for the game's own use and for tests.
+    bool FindQuestOnScene(const std::string& location, HintResult& result);
+    bool FindNearestLocation(LocationNode* start, HintResult& result);
+    void BackTrack(const std::string& target, const std::string& location, std::vector<QuestItem*> tried,
+                   HintResult& result);
+
+    std::unique_ptr<QuestGraph> questGraph;
+    std::unique_ptr<NavigationGraph> navigationGraph;
+
+private:
+    bool FindQuestInList(const std::vector<QuestItem*>* list, const std::string& location, HintResult& result);
+
+    // The quests of each navigation location's scene, by location index
+    // (null for a location without quests), resolved once.
+    std::vector<const std::vector<QuestItem*>*> locationQuests;
+    // Scratch lists of the nearest-location search, kept between hints so
+    // that a hint allocates nothing.
+    std::vector<LocationNode*> queue;
+    std::vector<LocationNode*> found;
+    NavigationPath path;
+    std::size_t backTrackCalls = 0;
+    bool backTrackStopped = false;
+};
+
+} // namespace QuestEngine

@@ -1,0 +1,282 @@
+// The hint system: GetHint's orderings (the current scene, the nearest
+// location, back-tracking through locks), the reports of finished actions,
+// and the sample game's quest files played through.
+#include "HintTestSupport.h"
+
+#include <functional>
+
+using namespace hinttest;
+
+namespace {
+
+struct GetHintCase {
+    const char* what;
+    std::string quests;     // children of the root, final quest 'f'
+    std::string navigation; // children of the root
+    std::vector<const char*> done;
+    const char* location;
+    std::string layer;
+    bool wasteHint;
+    std::string item;
+};
+
+TEST(HintSystem, GetHintOrderings)
+{
+    const GetHintCase cases[] = {
+        {"the final quest done: no hint, whatever is open",
+         "<S><f type='click' highlight_layer='lf'/><a type='click' highlight_layer='la'/></S>", "<S/>", {"f"}, "S",
+         "", true, "old"},
+        {"equal priorities: the first in the file",
+         "<S><a type='click' highlight_layer='la'/><b type='click' highlight_layer='lb'/></S><F><f type='click'/></F>",
+         "<S/><F/>", {}, "S", "la", true, ""},
+        {"a strictly higher priority wins",
+         "<S><a type='click' highlight_layer='la'/><b type='click' highlight_layer='lb' priority='0.7'/></S>"
+         "<F><f type='click'/></F>",
+         "<S/><F/>", {}, "S", "lb", true, ""},
+        {"an apply quest shows its item",
+         "<S><a type='apply_item' inventory_item='key' drop_zone='door'/></S><F><f type='click'/></F>", "<S/><F/>",
+         {}, "S", "door", true, "key"},
+        {"open dependencies keep a quest out, whatever its priority",
+         "<S><a type='click' highlight_layer='la' priority='9'><dependency><x/></dependency></a>"
+         "<b type='click' highlight_layer='lb' priority='0.1'/></S><X><x type='click'/></X><F><f type='click'/></F>",
+         "<S/><X/><F/>", {}, "S", "lb", true, ""},
+        {"done and inactive quests are no candidates; the nearest location is",
+         "<S><a type='click' highlight_layer='la'/><b type='click' inactive_for_current_scene_search='1'/></S>"
+         "<T><t type='click'/></T><F><f type='click'><dependency><t/></dependency></f></F>",
+         "<S><F layer='toF'/><T layer='toT'/></S><T/><F/>", {"a"}, "S", "toT", false, ""},
+        {"two hops of 0.5 lose to one hop of 0.8",
+         "<M2><m type='click'/></M2><G><g type='click'/></G><F><f type='click'/></F>",
+         "<S><M layer='toM'/><G layer='toG' weight='0.8'/></S><M><M2 layer='toM2'/></M><M2/><G/><F/>", {}, "S", "toG",
+         false, ""},
+        {"equal distances: the location reached first",
+         "<B><b type='click'/></B><A><a type='click'/></A><F><f type='click'/></F>",
+         "<S><A layer='toA'/><B layer='toB'/></S><A/><B/><F/>", {}, "S", "toA", false, ""},
+        {"a distance is fixed when the location is first reached",
+         "<T><t type='click'/></T><U><u type='click'/></U><F><f type='click'/></F>",
+         "<S><T layer='toT' weight='5'/><M layer='toM'/><U layer='toU' weight='4.9'/></S><M><T layer='mT'/></M>"
+         "<T/><U/><F/>",
+         {}, "S", "toU", false, ""},
+        {"locked ways are not walked by the nearest search",
+         "<T><t type='click'/></T><U><u type='click'/></U><F><f type='click'/></F>",
+         "<S><T layer='toT' condition='u'/><U layer='toU' weight='3'/></S><T/><U/><F/>", {}, "S", "toU", false, ""},
+        {"the way to the nearest location is the first transition of the depth-first path",
+         "<T><t type='click'/></T><F><f type='click'/></F>",
+         "<S><M layer='toM'/><N layer='toN'/></S><M><N layer='mN'/></M><N><T layer='nT'/></N><T/><F/>", {}, "S",
+         "toM", false, ""},
+        {"back-tracking: the final quest behind a lock points at the way to the locking quest",
+         "<K><k type='click' inactive_for_current_scene_search='1'/></K><D><f type='click'/></D>",
+         "<S><D layer='toD' condition='k'/><K layer='toK' waste_hint='1'/></S><K/><D/>", {}, "S", "toK", true, ""},
+        {"back-tracking takes the transition's own charge flag",
+         "<K><k type='click' inactive_for_current_scene_search='1'/></K><D><f type='click'/></D>",
+         "<S><D layer='toD' condition='k'/><K layer='toK'/></S><K/><D/>", {}, "S", "toK", false, ""},
+        {"back-tracking follows the first open dependency",
+         "<A><a type='click'/></A><C><c type='click' inactive_for_current_scene_search='1'/></C>"
+         "<B><b type='click' inactive_for_current_scene_search='1'><dependency><c/></dependency></b></B>"
+         "<D><f type='click'><dependency><a/><b/></dependency></f></D>",
+         "<S><B layer='toB'/><C layer='toC'/><A layer='toA'/></S><A/><B/><C/><D/>", {"a"}, "S", "toC", false, ""},
+        {"back-tracking tries the next path when one is locked for good",
+         "<D><k type='click' inactive_for_current_scene_search='1'/>"
+         "<f type='click' inactive_for_current_scene_search='1'/></D>",
+         "<S><M layer='toM'/><D layer='toD' waste_hint='1'/></S><M><D layer='mD' condition='k'/></M><D/>", {}, "S",
+         "toD", true, ""},
+        {"the last required quest waits here but is not offered: no hint",
+         "<S><f type='click' inactive_for_current_scene_search='1'/></S>", "<S/>", {}, "S", "", true, ""},
+    };
+    for (const GetHintCase& c : cases) {
+        testsupport::LogCapture log;
+        auto system = System("<q final_quest='f'>" + c.quests + "</q>", "<n>" + c.navigation + "</n>");
+        for (const char* name : c.done)
+            system->GetQuestGraph()->FindQuest(name)->done = true;
+        HintResult result;
+        result.wasteHint = !c.wasteHint;
+        result.inventoryItem = "old";
+        system->GetHint(c.location, result);
+        EXPECT_EQ(result.layer, c.layer) << c.what;
+        EXPECT_EQ(result.wasteHint, c.wasteHint) << c.what;
+        EXPECT_EQ(result.inventoryItem, c.item) << c.what;
+    }
+}
+
+TEST(HintSystem, CandidatesAreLogged)
+{
+    testsupport::LogCapture log;
+    auto system = System("<q final_quest='f'><S><a type='click' highlight_layer='la'/>"
+                         "<b type='click' highlight_layer='lb'/></S><F><f type='click'/></F></q>",
+                         "<n><S/><F/></n>");
+    HintResult result;
+    system->GetHint("S", result);
+    EXPECT_EQ(log.Texts(0), (std::vector<std::wstring>{L"Found quest 'a' with priority 0.500000 on scene 'S'.",
+                                                       L"Found quest 'b' with priority 0.500000 on scene 'S'."}));
+}
+
+TEST(HintSystem, BackTrackingStopsAtAQuestAlreadyTried)
+{
+    testsupport::LogCapture log;
+    // The way to D is locked by k, which waits in D itself.
+    auto system = System("<q final_quest='f'><D><k type='click' inactive_for_current_scene_search='1'/>"
+                         "<f type='click'/></D></q>",
+                         "<n><S><D layer='toD' condition='k'/></S><D/></n>");
+    HintResult result;
+    system->GetHint("S", result);
+    EXPECT_EQ(result.layer, "");
+    EXPECT_EQ(log.Texts(2), (std::vector<std::wstring>{L"Hint system: Quest 'k' is unreachable from current location!",
+                                                       L"Hint system: Quest 'f' is unreachable from current location!"}));
+    const std::vector<std::wstring> lines = log.Texts(0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L"In order to solve 'f' required 'f' at 'D'. Path: S -> D");
+    EXPECT_EQ(lines[1], L"... but transition to 'D' is locked by 'k'");
+}
+
+TEST(HintSystem, BrokenHintSearchesStop)
+{
+    testsupport::LogCapture log;
+    struct Case {
+        std::string navigation;
+        const char* location;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"<n><S/><F/></n>", "nowhere", "Hints: Cannot find src location ' nowhere' in navigation.xml"},
+        {"<n><S/></n>", "S", "Hints: Cannot find dst location ' F' in navigation.xml"},
+    };
+    for (const Case& c : cases) {
+        auto system = System("<q final_quest='f'><F><f type='click'/></F></q>", c.navigation);
+        HintResult result;
+        EXPECT_EQ(FatalText([&] { system->GetHint(c.location, result); }), c.message);
+    }
+    auto system = System("<q final_quest='missing'><F><f type='click'/></F></q>", "<n><S/><F/></n>");
+    HintResult result;
+    EXPECT_EQ(FatalText([&] { system->GetHint("S", result); }),
+              "Hint system: Cannot find last required quest for target 'missing'!");
+}
+
+TEST(HintSystem, ReportsCompleteTheirQuests)
+{
+    testsupport::LogCapture log;
+    auto system = System("<q final_quest='f'><S><c type='inventory_item' inventory_item='key'/>"
+                         "<a1 type='apply_item' inventory_item='key' drop_zone='room/door'/>"
+                         "<a2 type='apply_item' inventory_item='key' drop_zone='room/door'/>"
+                         "<m type='complete_mini_game' mini_game_name='lock'/><f type='click'/></S></q>",
+                         "<n><S/></n>");
+    QuestGraph& graph = *system->GetQuestGraph();
+    system->OnItemCollected("key");
+    EXPECT_TRUE(graph.FindQuest("c")->done);
+    EXPECT_EQ(graph.GetProgress(), 20);
+    system->OnItemApplied("key", "room/door");
+    EXPECT_TRUE(graph.FindQuest("a1")->done);
+    EXPECT_FALSE(graph.FindQuest("a2")->done); // the first matching quest only
+    MiniGameCompletionSink& sink = *system;    // how the mini-games reach it
+    sink.OnMiniGameCompleted("lock");
+    EXPECT_TRUE(graph.FindQuest("m")->done);
+    EXPECT_EQ(graph.GetProgress(), 60);
+    EXPECT_TRUE(log.Errors().empty());
+
+    system->OnItemCollected("lamp");
+    system->OnItemApplied("key", "door");
+    system->OnMiniGameCompleted("other");
+    EXPECT_EQ(log.Errors(), (std::vector<std::wstring>{
+                                L"Rureve: Can't find quest for collect item 'lamp'!",
+                                L"Rureve: Cant find quest for applying item 'key' on drop_zone 'door'!",
+                                L"Rureve: Cant find quest for complete mini game with name 'other'!"}));
+    EXPECT_EQ(graph.GetProgress(), 60);
+}
+
+// One step of a walk through the sample game: what the player did, where
+// the player stands, and the hint expected there.
+struct Step {
+    std::function<void(HintSystem&, SceneTools::SceneVariableManager&)> action;
+    const char* location;
+    std::string layer;
+    bool wasteHint;
+    std::string item;
+};
+
+void Walk(const char* mode, const std::vector<Step>& steps)
+{
+    SceneTools::SceneVariableManager variables;
+    const std::string folder = "content/data/hint_system/";
+    auto system = System(SourceFile(folder + "quest_" + mode + ".xml"),
+                         SourceFile(folder + "navigation_" + mode + ".xml"), &variables);
+    int index = 0;
+    for (const Step& step : steps) {
+        if (step.action)
+            step.action(*system, variables);
+        HintResult result;
+        system->GetHint(step.location, result);
+        EXPECT_EQ(result.layer, step.layer) << mode << " step " << index;
+        EXPECT_EQ(result.wasteHint, step.wasteHint) << mode << " step " << index;
+        EXPECT_EQ(result.inventoryItem, step.item) << mode << " step " << index;
+        ++index;
+    }
+    EXPECT_EQ(system->GetQuestGraph()->GetProgress(), 100) << mode;
+}
+
+void Dialog(HintSystem& system, const std::string& name)
+{
+    DialogQuest* quest = system.GetQuestGraph()->FindDialogQuest(name);
+    ASSERT_NE(quest, nullptr) << name;
+    quest->done = true;
+    system.GetQuestGraph()->UpdateProgress();
+}
+
+void Click(HintSystem& system, const std::string& layer, const std::string& scene)
+{
+    ClickQuest* quest = system.GetQuestGraph()->FindClickQuest(layer, scene);
+    ASSERT_NE(quest, nullptr) << layer;
+    quest->done = true;
+    system.GetQuestGraph()->UpdateProgress();
+}
+
+TEST(HintSystemSample, MainGameWalkThrough)
+{
+    testsupport::LogCapture log;
+    using V = SceneTools::SceneVariableManager;
+    const std::vector<Step> steps = {
+        {nullptr, "harbour_lighthouse", "ferryman", true, ""},
+        {[](HintSystem& s, V&) { Dialog(s, "ferryman"); }, "harbour_lighthouse", "boathouse_door", false, ""},
+        {nullptr, "boathouse", "bench/crank", true, ""},
+        {[](HintSystem& s, V&) { s.OnItemCollected("crank"); }, "boathouse", "close_button", false, ""},
+        {nullptr, "harbour_lighthouse", "winch", true, "crank"},
+        {[](HintSystem& s, V&) {
+             s.OnItemApplied("crank", "winch");
+             // The demo part ended at 20 with 2 of 10 quests; 3 are done now.
+             EXPECT_EQ(s.GetQuestGraph()->GetProgress(), 30);
+         },
+         "harbour_lighthouse", "go_to_square", false, ""},
+        {nullptr, "clockmaker_square", "item_list", true, ""},
+        {[](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-clockmaker_square", "1"); },
+         "clockmaker_square", "reward/gear_half_a", true, ""},
+        {[](HintSystem& s, V&) { s.OnItemCollected("gear_half_a"); }, "clockmaker_square", "go_to_attic", false, ""},
+        {nullptr, "clockmaker_attic", "item_list", true, ""},
+        {[](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-clockmaker_attic", "1"); },
+         "clockmaker_attic", "reward/gear_half_b", true, ""},
+        {[](HintSystem& s, V&) { s.OnItemCollected("gear_half_b"); }, "clockmaker_attic", "go_down", false, ""},
+        {nullptr, "puzzle_hall", "door_clock_lock", true, ""},
+        {[](HintSystem& s, V&) { s.OnMiniGameCompleted("clock_lock"); }, "puzzle_hall", "workshop_door", false, ""},
+        {nullptr, "harbour_lighthouse", "go_to_square", false, ""},
+        {nullptr, "clockmaker_workshop", "music_box", true, ""},
+        {[](HintSystem& s, V&) { Click(s, "music_box", "clockmaker_workshop"); }, "clockmaker_workshop",
+         "clock_face", true, "gear"},
+        {[](HintSystem& s, V&) { s.OnItemApplied("gear", "clock_face"); }, "clockmaker_workshop", "", true, ""},
+    };
+    Walk("se", steps);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST(HintSystemSample, BonusChapterWalkThrough)
+{
+    testsupport::LogCapture log;
+    using V = SceneTools::SceneVariableManager;
+    const std::vector<Step> steps = {
+        {nullptr, "harbour_lighthouse", "keeper", true, ""},
+        {[](HintSystem& s, V&) { Dialog(s, "keeper"); }, "harbour_lighthouse", "lighthouse_door", false, ""},
+        {nullptr, "lighthouse_tower", "item_list", true, ""},
+        {[](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-lighthouse_tower", "1"); },
+         "lighthouse_tower", "lamp", true, ""},
+        {[](HintSystem& s, V&) { Click(s, "lamp", "lighthouse_tower"); }, "lighthouse_tower", "", true, ""},
+    };
+    Walk("ce", steps);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+} // namespace
