@@ -19,7 +19,7 @@ using VelkorEngine::ToWide;
 Achievement* AchievementManager::AddAchievement(const std::string& name, int32_t target)
 {
     if (Achievement* existing = FindAchievement(name)) {
-        VelkorEngine::LogErrorW(L"Achievement '" + ToWide(name) + L"' is already received!");
+        VelkorEngine::LogErrorW(L"Achievement '" + ToWide(name) + L"' is already received");
         return existing;
     }
     achievements.push_back(std::make_unique<Achievement>(name, target));
@@ -32,7 +32,7 @@ void AchievementManager::SetProgress(const std::string& name, const std::string&
 {
     Achievement* achievement = FindAchievement(name);
     if (achievement == nullptr) {
-        VelkorEngine::LogErrorW(L"Can't find achievement '" + ToWide(name) + L"' to set progress!");
+        VelkorEngine::LogErrorW(L"Can't find achievement '" + ToWide(name) + L"' to set progress");
         return;
     }
     std::vector<std::string>& tokens = achievement->tokens;

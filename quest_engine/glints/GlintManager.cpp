@@ -292,7 +292,7 @@ void GlintManager::AttachGlintsToQuests(const std::string& sceneName, GlintSet* 
                 }
             if (target == nullptr) {
                 VelkorEngine::LogErrorW(L"Quest '" + ToWide(quest.name) + L"': Cannot find attached glint '" +
-                                        ToWide(glintName) + L"'!");
+                                        ToWide(glintName) + L"'");
                 continue;
             }
             target->quests.push_back(quest);
@@ -320,7 +320,7 @@ void GlintManager::SetGlintVisible(const std::string& name, bool visible)
 {
     Glint* glint = FindGlint(name);
     if (glint == nullptr) {
-        VelkorEngine::LogErrorW(L"Cannot find glint '" + ToWide(name) + L"' to toggle visibility!");
+        VelkorEngine::LogErrorW(L"Cannot find glint '" + ToWide(name) + L"' to toggle visibility");
         return;
     }
     glint->visible = visible;
