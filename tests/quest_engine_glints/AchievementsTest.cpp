@@ -16,9 +16,9 @@ using namespace QuestEngine;
 
 namespace {
 
-struct Achievements : ::testing::Test {
-    Achievements() { VelkorEngine::FileManager::instance = &files; }
-    ~Achievements() override { VelkorEngine::FileManager::instance = nullptr; }
+struct QuestAchievements : ::testing::Test {
+    QuestAchievements() { VelkorEngine::FileManager::instance = &files; }
+    ~QuestAchievements() override { VelkorEngine::FileManager::instance = nullptr; }
 
     std::wstring Path(const std::string& name = AchievementManager::FileName) const
     {
@@ -39,7 +39,7 @@ struct Progress {
     const char* summary;
 };
 
-TEST_F(Achievements, DistinctTokensCountUpToTheTarget)
+TEST_F(QuestAchievements, DistinctTokensCountUpToTheTarget)
 {
     const Progress cases[] = {
         {"target 7, a b a c", 7, {"a", "b", "a", "c"}, 3, false, "3/7"},
@@ -64,7 +64,7 @@ TEST_F(Achievements, DistinctTokensCountUpToTheTarget)
     EXPECT_TRUE(log.Errors().empty());
 }
 
-TEST_F(Achievements, SummaryJoinsInListOrderAndBadNamesOnlyLog)
+TEST_F(QuestAchievements, SummaryJoinsInListOrderAndBadNamesOnlyLog)
 {
     AchievementManager manager;
     EXPECT_EQ(manager.GetSummary(), "");
@@ -87,7 +87,7 @@ TEST_F(Achievements, SummaryJoinsInListOrderAndBadNamesOnlyLog)
 
 // The file of two achievements, byte for byte: the common header with its
 // three sums over the body, then the records in list order.
-TEST_F(Achievements, FileIsWrittenByteForByte)
+TEST_F(QuestAchievements, FileIsWrittenByteForByte)
 {
     AchievementManager manager;
     manager.AddAchievement("a1", 3);
@@ -130,7 +130,7 @@ TEST_F(Achievements, FileIsWrittenByteForByte)
 
 // The seventeen-achievement shape of a game profile, filled, saved and read
 // back into a fresh manager with the same names.
-TEST_F(Achievements, RoundTripKeepsEveryField)
+TEST_F(QuestAchievements, RoundTripKeepsEveryField)
 {
     auto make = [](AchievementManager& manager) {
         for (int i = 1; i <= 17; ++i)
@@ -159,7 +159,7 @@ TEST_F(Achievements, RoundTripKeepsEveryField)
     EXPECT_TRUE(log.Errors().empty());
 }
 
-TEST_F(Achievements, StoredRecordsGoOnTheAchievementsByPosition)
+TEST_F(QuestAchievements, StoredRecordsGoOnTheAchievementsByPosition)
 {
     AchievementManager other;
     other.AddAchievement("second", 2);
@@ -191,7 +191,7 @@ TEST_F(Achievements, StoredRecordsGoOnTheAchievementsByPosition)
 
 // A missing file warns, a damaged one logs an error; either way every
 // achievement keeps its values and the file stays where it was.
-TEST_F(Achievements, MissingOrDamagedFilesKeepTheDefaultsAndTheFile)
+TEST_F(QuestAchievements, MissingOrDamagedFilesKeepTheDefaultsAndTheFile)
 {
     auto make = [](AchievementManager& manager) {
         manager.AddAchievement("one", 2);
@@ -253,7 +253,7 @@ TEST_F(Achievements, MissingOrDamagedFilesKeepTheDefaultsAndTheFile)
     }
 }
 
-TEST_F(Achievements, AFailedSaveLeavesTheOldFile)
+TEST_F(QuestAchievements, AFailedSaveLeavesTheOldFile)
 {
     AchievementManager manager;
     manager.AddAchievement("one", 2);

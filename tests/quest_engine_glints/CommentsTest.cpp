@@ -16,8 +16,8 @@ using namespace QuestEngine;
 
 namespace {
 
-struct Comments : ::testing::Test {
-    Comments()
+struct QuestComments : ::testing::Test {
+    QuestComments()
     {
         texts.texts["gameplay/comments/scenes/one/only"] = L"the only one";
         texts.texts["gameplay/comments/rapid_clicks/a"] = L"first";
@@ -25,14 +25,14 @@ struct Comments : ::testing::Test {
         texts.texts["gameplay/comments/rapid_clicks/c"] = L"third";
         texts.texts["gameplay/comments/empty"] = L"a text, but no group below it";
     }
-    ~Comments() override { VelkorEngine::SetRandomSeed(VelkorEngine::kRandomEngineSeed); }
+    ~QuestComments() override { VelkorEngine::SetRandomSeed(VelkorEngine::kRandomEngineSeed); }
 
     testsupport::LogCapture log;
     GUITools::GUITextTool texts;
     CommentManager comments{&texts};
 };
 
-TEST_F(Comments, PicksWithTheSharedGeneratorInKeyOrder)
+TEST_F(QuestComments, PicksWithTheSharedGeneratorInKeyOrder)
 {
     const wchar_t* byIndex[] = {L"first", L"second", L"third"};
     VelkorEngine::SetRandomSeed(77);
@@ -47,7 +47,7 @@ TEST_F(Comments, PicksWithTheSharedGeneratorInKeyOrder)
     EXPECT_TRUE(comments.HasComments("gameplay/comments/rapid_clicks"));
 }
 
-TEST_F(Comments, AnEmptyGroupHasNoCommentsAndIsFatal)
+TEST_F(QuestComments, AnEmptyGroupHasNoCommentsAndIsFatal)
 {
     for (const char* group : {"gameplay/comments/empty", "gameplay/comments/nothing", ""}) {
         EXPECT_FALSE(comments.HasComments(group)) << group;
@@ -61,14 +61,14 @@ TEST_F(Comments, AnEmptyGroupHasNoCommentsAndIsFatal)
 }
 
 // The detector on a clock the test moves.
-struct RapidClicks : ::testing::Test {
-    RapidClicks()
+struct QuestRapidClicks : ::testing::Test {
+    QuestRapidClicks()
     {
         platform::os::SetMonotonicClock([this] { return now; });
         VelkorEngine::TimerManager::instance = &timers;
         manager = std::make_unique<RapidClickManager>(RapidClickSettings{1, 1.2f, 5});
     }
-    ~RapidClicks() override
+    ~QuestRapidClicks() override
     {
         manager.reset();
         VelkorEngine::TimerManager::instance = nullptr;
@@ -95,7 +95,7 @@ struct RapidClicks : ::testing::Test {
     std::unique_ptr<RapidClickManager> manager;
 };
 
-TEST_F(RapidClicks, FiveMissesWithinTheWindowRaiseTheFlagForOneFrame)
+TEST_F(QuestRapidClicks, FiveMissesWithinTheWindowRaiseTheFlagForOneFrame)
 {
     struct Case {
         const char* what;
@@ -125,7 +125,7 @@ TEST_F(RapidClicks, FiveMissesWithinTheWindowRaiseTheFlagForOneFrame)
     }
 }
 
-TEST_F(RapidClicks, AFoundItemBetweenTheFourthAndFifthMissEmptiesTheQueue)
+TEST_F(QuestRapidClicks, AFoundItemBetweenTheFourthAndFifthMissEmptiesTheQueue)
 {
     for (double t : {0.0, 0.1, 0.2, 0.3}) {
         Click(t);
@@ -137,7 +137,7 @@ TEST_F(RapidClicks, AFoundItemBetweenTheFourthAndFifthMissEmptiesTheQueue)
     EXPECT_EQ(manager->clicks.size(), 1u);
 }
 
-TEST_F(RapidClicks, TimePausedDoesNotCount)
+TEST_F(QuestRapidClicks, TimePausedDoesNotCount)
 {
     for (double t : {0.0, 0.2, 0.4, 0.5}) {
         Click(t);
@@ -156,7 +156,7 @@ TEST_F(RapidClicks, TimePausedDoesNotCount)
     EXPECT_FALSE(Update(11.0, true));
 }
 
-TEST_F(RapidClicks, MoreClicksThanTheCountAreCutToTheNewest)
+TEST_F(QuestRapidClicks, MoreClicksThanTheCountAreCutToTheNewest)
 {
     // A caller that registers several clicks between two updates: only the
     // newest five are judged and the queue never grows beyond them.

@@ -39,7 +39,7 @@ const XMLNodeA* HarbourLevel(const XMLNodeA* levels)
     return nullptr;
 }
 
-TEST(SampleContent, CommentGroupsTheGameAsksForHaveComments)
+TEST(QuestSampleContent, CommentGroupsTheGameAsksForHaveComments)
 {
     testsupport::LogCapture log;
     VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(kContent), false);
@@ -59,7 +59,7 @@ TEST(SampleContent, CommentGroupsTheGameAsksForHaveComments)
 
 // The harbour's glints sit on layers its items name; the boathouse's are
 // built over the real close-up scene.
-TEST(SampleContent, GlintsFilesNameLayersOfTheirScenes)
+TEST(QuestSampleContent, GlintsFilesNameLayersOfTheirScenes)
 {
     std::unique_ptr<XMLNodeA> levels = ReadContent("data/levels/levels.xml");
     const XMLNodeA* harbour = HarbourLevel(levels.get());

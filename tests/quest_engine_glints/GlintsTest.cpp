@@ -39,8 +39,8 @@ public:
 
 using Flashes = std::vector<std::pair<float, std::string>>;
 
-struct Glints : ::testing::Test {
-    Glints()
+struct QuestGlints : ::testing::Test {
+    QuestGlints()
     {
         // The glint material: one layer of four frames, played at 10 frames
         // per second by the shader manager.
@@ -122,7 +122,7 @@ struct Glints : ::testing::Test {
     float clock = 0.0f;
 };
 
-TEST_F(Glints, FlashInTurnWithALongerPauseAfterTheWrap)
+TEST_F(QuestGlints, FlashInTurnWithALongerPauseAfterTheWrap)
 {
     auto manager = Make();
     ASSERT_EQ(manager->glints.size(), 4u);
@@ -137,7 +137,7 @@ TEST_F(Glints, FlashInTurnWithALongerPauseAfterTheWrap)
     EXPECT_TRUE(s.log.Errors().empty());
 }
 
-TEST_F(Glints, SpriteSitsCentredOnItsLayerPlusTheOffset)
+TEST_F(QuestGlints, SpriteSitsCentredOnItsLayerPlusTheOffset)
 {
     auto manager = Make();
     const struct {
@@ -158,7 +158,7 @@ TEST_F(Glints, SpriteSitsCentredOnItsLayerPlusTheOffset)
     }
 }
 
-TEST_F(Glints, AGlintWhoseQuestsAreAllDoneIsPassedOver)
+TEST_F(QuestGlints, AGlintWhoseQuestsAreAllDoneIsPassedOver)
 {
     quests.scenes["room"] = {{"open_gate", {"g1", "nowhere"}}, {"oil_lamp", {"g1"}}, {"third", {"g2"}}};
     quests.scenes["box"] = {{"lift_lid", {"g1"}}};
@@ -175,7 +175,7 @@ TEST_F(Glints, AGlintWhoseQuestsAreAllDoneIsPassedOver)
     EXPECT_EQ(Run(*manager, 20.5f), (Flashes{{20.0f, ":g1"}}));
 }
 
-TEST_F(Glints, HiddenOrDisabledLayersFlashNothingAndTheTimerStartsAgain)
+TEST_F(QuestGlints, HiddenOrDisabledLayersFlashNothingAndTheTimerStartsAgain)
 {
     auto manager = Make();
     SceneTools::ScenePlayer* room = group.players[0].get();
@@ -195,7 +195,7 @@ TEST_F(Glints, HiddenOrDisabledLayersFlashNothingAndTheTimerStartsAgain)
     EXPECT_EQ(Run(*manager, 12.0f), (Flashes{{11.0f, ":g2"}}));
 }
 
-TEST_F(Glints, AnOpenCloseUpShowsOnlyItsOwnGlints)
+TEST_F(QuestGlints, AnOpenCloseUpShowsOnlyItsOwnGlints)
 {
     auto manager = Make();
     Run(*manager, 4.0f);
@@ -211,7 +211,7 @@ TEST_F(Glints, AnOpenCloseUpShowsOnlyItsOwnGlints)
     EXPECT_EQ(Run(*manager, 40.0f), Flashes{});
 }
 
-TEST_F(Glints, AGlintHiddenByNameStaysOutOfView)
+TEST_F(QuestGlints, AGlintHiddenByNameStaysOutOfView)
 {
     auto manager = Make();
     manager->SetGlintVisible("g1", false);
@@ -223,7 +223,7 @@ TEST_F(Glints, AGlintHiddenByNameStaysOutOfView)
     EXPECT_EQ(Run(*manager, 27.0f), (Flashes{{17.0f, ":g0"}, {26.0f, ":g1"}}));
 }
 
-TEST_F(Glints, ContentErrorsAreFatal)
+TEST_F(QuestGlints, ContentErrorsAreFatal)
 {
     s.WriteData("data\\scenes\\room\\bad_layer.xml", "<glints><g0 layer='g0_layer'/><gx layer='missing/one'/></glints>");
     s.WriteData("data\\scenes\\room\\no_layer.xml", "<glints><g0/></glints>");
@@ -267,7 +267,7 @@ TEST_F(Glints, ContentErrorsAreFatal)
     }
 }
 
-TEST_F(Glints, ALocationWithoutGlintsFileHasNoLocationSet)
+TEST_F(QuestGlints, ALocationWithoutGlintsFileHasNoLocationSet)
 {
     auto manager = Make("place='room'");
     EXPECT_EQ(manager->locationSet, nullptr);
