@@ -43,5 +43,6 @@ using Case = void (*)(const uint8_t* data, std::size_t size);
 
 // The cases, one per game (state_<game>.cpp).
 void StateCommon(const uint8_t* data, std::size_t size);
+void StateMahjong(const uint8_t* data, std::size_t size);
 
 } // namespace minigamefuzz
