@@ -169,15 +169,23 @@ void Board::LoadLayout(const LayoutSpec& layout)
 
 void Board::UpdateNeighbourFlags(FlagMode mode)
 {
-    Occupancy same;
-    Occupancy above;
+    // One occupancy grid per layer, each built once: a layer's grid serves
+    // its own side tests and then the cover test of the layer below. The
+    // buffers are kept between calls.
+    thread_local Occupancy same;
+    thread_local Occupancy above;
+    bool gridSame = false;
+    bool sameBuilt = false;
     for (std::size_t l = 0; l < layers.size(); ++l) {
         auto& list = layers[l];
-        if (list.empty())
-            continue;
         const bool hasAbove = l + 1 < layers.size();
-        const bool gridSame = same.Build(list, mode, 2);
-        const bool gridAbove = hasAbove && above.Build(layers[l + 1], mode, 1);
+        if (list.empty()) {
+            sameBuilt = false;
+            continue;
+        }
+        if (!sameBuilt)
+            gridSame = same.Build(list, mode, 2);
+        const bool gridAbove = hasAbove && above.Build(layers[l + 1], mode, 2);
         for (auto& tile : list) {
             Tile& t = *tile;
             if (gridSame) {
@@ -207,6 +215,14 @@ void Board::UpdateNeighbourFlags(FlagMode mode)
                         break;
                     }
             }
+        }
+        // The layer above becomes the next layer's own grid.
+        if (hasAbove && !layers[l + 1].empty() && gridAbove) {
+            std::swap(same, above);
+            gridSame = true;
+            sameBuilt = true;
+        } else {
+            sameBuilt = false;
         }
     }
 }
