@@ -38,10 +38,17 @@ void Write(const std::string& folder, const std::string& name, uint32_t w, uint3
     VelkorTools::WriteWholeFile(folder + "/" + name + ".png", VelkorTools::WritePngRgba(rgba, w, h));
 }
 
-// The tile's face within its 64 x 128 body: the upper 64 x 72 rows.
+// The tile within its 64 x 128 body picture (rows from the top): the game
+// draws the body from its lower edge, the face 8 units above that edge and the
+// hint box 80 units tall, so the tile takes the lowest 80 rows: its front
+// 56 x 72, with a darker edge on the right and below.
+bool InTile(int x, int y)
+{
+    return x < 60 && y >= 48;
+}
 bool InFace(int x, int y)
 {
-    return x >= 2 && x < 58 && y >= 2 && y < 70;
+    return x < 56 && y >= 48 && y < 120;
 }
 
 // Twenty faces: five colours times four shapes, with the shape's count of
@@ -52,7 +59,7 @@ Rgba Face(int type, int x, int y)
         {200, 40, 40, 255}, {40, 140, 60, 255}, {40, 80, 190, 255}, {180, 120, 20, 255}, {120, 50, 160, 255}};
     const Rgba ink = colours[type % 5];
     const int shape = type / 5;
-    const float cx = x - 31.5f, cy = y - 26.0f;
+    const float cx = x - 27.5f, cy = y - 26.0f;
     bool on = false;
     switch (shape) {
     case 0: on = cx * cx + cy * cy < 17.0f * 17.0f && cx * cx + cy * cy > 10.0f * 10.0f; break;
@@ -63,7 +70,7 @@ Rgba Face(int type, int x, int y)
     // Dots under the shape tell the colours apart without colour.
     const int dots = type % 5 + 1;
     for (int d = 0; d < dots && !on; ++d) {
-        const float dx = x - (12.0f + 10.0f * d), dy = y - 54.0f;
+        const float dx = x - (8.0f + 10.0f * d), dy = y - 54.0f;
         on = dx * dx + dy * dy < 9.0f;
     }
     return on ? ink : Rgba{0, 0, 0, 0};
@@ -80,20 +87,23 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     try {
         Write(folder, "base", 64, 128, [](int x, int y) -> Rgba {
-            if (y >= 80)
+            if (!InTile(x, y))
                 return {0, 0, 0, 0};
             if (!InFace(x, y))
-                return x >= 58 || y >= 70 ? Rgba{150, 120, 80, 255} : Rgba{90, 70, 50, 255};
-            return {240, 232, 210, 255};
+                return {150, 120, 80, 255};
+            const bool rim = x < 2 || x >= 54 || y < 50 || y >= 118;
+            return rim ? Rgba{200, 190, 165, 255} : Rgba{240, 232, 210, 255};
         });
         Write(folder, "locked", 64, 128,
-              [](int x, int y) { return InFace(x, y) ? Rgba{0, 0, 0, 120} : Rgba{0, 0, 0, 0}; });
+              [](int x, int y) { return InTile(x, y) ? Rgba{0, 0, 0, 120} : Rgba{0, 0, 0, 0}; });
+        // Drawn 4 units left of and 2 above the body: a frame around the tile.
         Write(folder, "selection", 64, 128, [](int x, int y) {
-            const bool frame = x < 64 && y < 78 && (x < 4 || x >= 60 || y < 4 || y >= 74);
+            const bool inside = x >= 4 && x < 64 && y >= 42 && y < 124;
+            const bool frame = inside && (x < 7 || x >= 61 || y < 45 || y >= 121);
             return frame ? Rgba{255, 220, 60, 255} : Rgba{0, 0, 0, 0};
         });
         Write(folder, "shadow", 64, 128,
-              [](int x, int y) { return x < 60 && y < 76 ? Rgba{0, 0, 0, 70} : Rgba{0, 0, 0, 0}; });
+              [](int x, int y) { return InTile(x, y) ? Rgba{0, 0, 0, 70} : Rgba{0, 0, 0, 0}; });
         Write(folder, "lock", 32, 32, [](int x, int y) {
             const float cx = x - 15.5f, cy = y - 12.0f;
             const float r = std::sqrt(cx * cx + cy * cy);
@@ -148,7 +158,7 @@ int main(int argc, char** argv)
         tools::texture_pack::FrameRecord frame;
         frame.maskWidth = 64;
         frame.maskHeight = 128;
-        // Mask rows run bottom-up in GUI units: the face is the top 72 rows.
+        // Mask rows run bottom-up in GUI units: the face of the tile.
         frame.mask = tools::texture_pack::BuildMask(64, 128, [](uint32_t x, uint32_t y) {
             return InFace(int(x), int(127 - y));
         });

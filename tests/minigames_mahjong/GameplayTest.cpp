@@ -59,7 +59,7 @@ struct MahjongGameplay : ::testing::Test {
     {
         const auto* sprites = game->FindSprites(tile->id);
         const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(sprites->clickMask->GetControl());
-        return Vector2{at.x + 32.0f, at.y + 100.0f};
+        return Vector2{at.x + 28.0f, at.y + 40.0f};
     }
     // A button is pushed when the pointer goes down and comes up on it.
     void Push(Vector2 point)

@@ -259,7 +259,7 @@ void Gameplay::Refresh(bool paused)
     background->Update();
     if (paused)
         return;
-    if (board.state != PlayState::Relayout && background->IsButtonPushed(kShuffleButton))
+    if (background->IsButtonPushed(kShuffleButton) && board.state != PlayState::Relayout)
         Shuffle();
     SceneTools::SceneLayerContainer* container = background->GetLayerContainer();
     if (container && container->acceptsInput &&
