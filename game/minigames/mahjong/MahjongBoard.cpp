@@ -158,6 +158,12 @@ void Board::LoadLayout(const LayoutSpec& layout)
     for (std::size_t l = 0; l < layout.size(); ++l) {
         std::vector<std::unique_ptr<Tile>> list;
         for (std::size_t b = 0; b < layout[l].size(); ++b) {
+            // The per-type counts of the deal and the hints index by type.
+            if (layout[l][b].type < 0 || layout[l][b].type >= kTileTypeCount) {
+                VelkorEngine::LogErrorW(L"(Mahjong::LoadLayout): a tile of type " +
+                                        VelkorEngine::IntToWString(layout[l][b].type) + L" is left out");
+                continue;
+            }
             list.push_back(MakeTile(int32_t(l), int32_t(b), layout[l][b]));
             ++tileCount;
         }
