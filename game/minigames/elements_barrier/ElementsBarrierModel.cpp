@@ -188,8 +188,14 @@ bool ElementsBarrierModel::Refresh(const ElementsInput& input, bool baseComplete
                 ++home;
             }
         }
-        if (home == kTileCount || turnTime > kSkipSlideTime)
+        if (home == kTileCount || turnTime > kSkipSlideTime) {
+            // The slide is cut short by time while the farthest tiles are
+            // still on their way: they are put home, so that the skip always
+            // shows the solved barrier.
+            for (VelkorEngine::Vector2& o : offsets)
+                o = {0.0f, 0.0f};
             phase = Finish;
+        }
         break;
     }
     case Finish:
