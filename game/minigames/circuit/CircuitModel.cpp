@@ -121,6 +121,7 @@ void CircuitModel::LoadLevel()
         lamp.solutionOrder = 0;
     }
     cells.clear();
+    ++levelLoads;
     if (level < 1 || size_t(level) > data.childCount) {
         level = 0;
         return;

@@ -120,6 +120,8 @@ public:
     std::array<Lamp, kLampCount> lamps;
     std::array<Node, kNodeCount> nodes;
     std::vector<NumberCell> cells;
+    // Counts the level loads, so that the view remakes its number pictures.
+    int32_t levelLoads = 0;
     std::string cursor = "default";
     bool interactive = true;
     std::vector<std::string> sounds;

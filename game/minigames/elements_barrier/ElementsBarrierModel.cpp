@@ -92,6 +92,7 @@ void ElementsBarrierModel::ControlLooksStep(const ElementsInput& input)
 
 bool ElementsBarrierModel::ElementCheck(float dt)
 {
+    ++elementChecks;
     elementGlow.fill(0.0f);
     whirligigDone = 0.0f;
     std::array<int, 4> counts{};

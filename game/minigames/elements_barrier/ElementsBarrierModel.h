@@ -103,6 +103,8 @@ public:
     std::array<float, kTileCount> glowAlpha{};
     std::array<ControlLooks, kControlCount> controls{};
     std::array<float, 4> elementGlow{};
+    // Counts the element checks, so that the view shows their result once.
+    int32_t elementChecks = 0;
     float whirligigDone = 0.0f;
     bool active = false;
     bool interactive = false;
