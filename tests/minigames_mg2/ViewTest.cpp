@@ -13,7 +13,10 @@
 #include "game/minigames/elements_barrier/ElementsBarrierGameplay.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game/minigames/jigsaw/JigsawGameplay.h"
+#include "engine/sound/SoundManager.h"
+#include "game_tools/sound/SoundLibrary.h"
 #include "scene_tools/variables/SceneVariableManager.h"
+#include "support/RecordingSoundSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,7 @@ protected:
         context.variables = &variables;
         context.element = configRoot.get();
         context.ownerWindow = s.gui->GetRootWindow();
+        context.sounds = sounds;
         game.reset(factory.Create(type, context));
     }
 
@@ -78,6 +82,7 @@ protected:
     std::unique_ptr<GameTools::XMLNode<char>> configRoot;
     TheGame::MiniGamesFactory factory;
     std::unique_ptr<QuestEngine::MiniGameBase> game;
+    GameTools::SoundLibrary* sounds = nullptr;
 };
 
 // ---- colour map ------------------------------------------------------------
@@ -286,6 +291,40 @@ TEST_F(Stage, ColonyOfAntsSkipWalksToTheNest)
     // The fog's first piece ends where the clear area begins.
     const auto* part = player->FindLayer("fog_part_1")->sprite->control;
     EXPECT_FLOAT_EQ(part->size.x, ants.Model().fogParts[0].max.x - 140.0f);
+}
+
+TEST_F(Stage, ColonyOfAntsStopsItsOwnWalkingSoundWhenClosed)
+{
+    testsupport::RecordingSoundSystem system;
+    VelkorEngine::SoundManager manager;
+    VelkorEngine::SoundManager::instance = &manager;
+    {
+        s.WriteData("data\\audio\\walk.ogg", "ogg");
+        s.WriteData("data\\audio\\bird.ogg", "ogg");
+        GameTools::SoundLibrary library(0.7f, 0.7f, 0.7f, 0.7f);
+        const std::string other = "sounds/mini_games/prison_minigame/bird_move_loop";
+        library.AddSound(1, "sounds", TheGame::ColonyOfAntsMinigame::kSoundWalkingLoop, "data\\audio\\walk.ogg", true,
+                         false, false);
+        library.AddSound(1, "sounds", other, "data\\audio\\bird.ogg", true, false, false);
+        library.Play(other, false, 0.2f);
+        sounds = &library;
+        Open("university_hallway_ants_minigame",
+             Box("fog_layer", 0, 0, 10, 10) + Box("arrows_layer", 600, 460, 10, 10) +
+                 Box("highlight_layer", 0, 0, 10, 10) + Box("fog_part_1", 0, 0, 10, 10) +
+                 Box("fog_part_2", 0, 0, 10, 10) + Box("fog_part_3", 0, 0, 10, 10) + Box("fog_part_4", 0, 0, 10, 10));
+        s.controls.held["UPARROW"] = true;
+        Frame({799, 599});
+        s.controls.held["UPARROW"] = false;
+        manager.Update(true);
+        EXPECT_EQ(library.GetSoundState(TheGame::ColonyOfAntsMinigame::kSoundWalkingLoop), GameTools::SoundLibrary::Playing);
+        game.reset();
+        manager.Update(true);
+        EXPECT_EQ(library.GetSoundState(TheGame::ColonyOfAntsMinigame::kSoundWalkingLoop), GameTools::SoundLibrary::Stopped);
+        // Another game's sound plays on.
+        EXPECT_EQ(library.GetSoundState(other), GameTools::SoundLibrary::Playing);
+        sounds = nullptr;
+    }
+    VelkorEngine::SoundManager::instance = nullptr;
 }
 
 // ---- jigsaw ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "game/minigames/colony_of_ants/ColonyOfAntsGameplay.h"
 
+#include "engine/animation/AnimationControl.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
@@ -75,6 +76,11 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
                                                              VelkorEngine::Vector2{}, VelkorEngine::Vector2{128, 128},
                                                              VelkorEngine::Vector2{1, 1});
         sprite->SetParentWindow(window("highlight_layer"));
+        // The material's frames play at 24 per second.
+        if (VelkorEngine::AnimationControl* frames = sprite->GetFrameAnimation()) {
+            frames->speed = 24.0f;
+            frames->playing = true;
+        }
         // The pictures are drawn facing right; one quarter turn makes them
         // face up, the heading of a new game.
         sprite->control->RotateTexture90(false);
