@@ -43,6 +43,7 @@ using Case = void (*)(const uint8_t* data, std::size_t size);
 
 // The cases, one per game (state_<game>.cpp).
 void StateCommon(const uint8_t* data, std::size_t size);
+void StateMahjong(const uint8_t* data, std::size_t size);
 void StateJigsaw(const uint8_t* data, std::size_t size);
 void StateColorMap(const uint8_t* data, std::size_t size);
 void StateAlchemistRitual(const uint8_t* data, std::size_t size);

@@ -18,6 +18,7 @@ namespace {
 // The first input byte picks the row (modulo the row count).
 const Case kCases[] = {
     StateCommon,
+    StateMahjong,
     StateJigsaw,
     StateColorMap,
     StateAlchemistRitual,
