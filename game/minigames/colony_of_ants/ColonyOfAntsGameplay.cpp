@@ -130,10 +130,13 @@ Gameplay::~Gameplay()
 
 bool Gameplay::Inside(const ArrowButtonSprites& button, int look, VelkorEngine::Vector2 pointer) const
 {
+    // The look's rectangle where it stands on the screen: its position in
+    // the button's container, the container's place in the layer that holds
+    // the buttons, and that layer's own place, edges included.
     const VelkorEngine::GUIWindow* control = button.looks[size_t(look)]->control;
-    const VelkorEngine::Vector2 at = model.buttons[size_t(&button - arrows.data())].position;
-    const float x = control->position.x + at.x, y = control->position.y + at.y;
-    return pointer.x >= x && pointer.x <= x + control->size.x && pointer.y >= y && pointer.y <= y + control->size.y;
+    const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(control);
+    return pointer.x >= at.x && pointer.x <= at.x + control->size.x && pointer.y >= at.y &&
+           pointer.y <= at.y + control->size.y;
 }
 
 void Gameplay::Sync()
@@ -183,7 +186,6 @@ void Gameplay::Refresh(bool paused)
     input.keyDown = KeyDown("DOWNARROW");
     input.keyLeft = KeyDown("LEFTARROW");
     input.keyRight = KeyDown("RIGHTARROW");
-    // The buttons' rectangles are relative to the layer that holds them.
     VelkorEngine::Vector2 pointer = Cursor();
     for (int b = 0; b < 4; ++b) {
         input.insideNormalLook[size_t(b)] = Inside(arrows[size_t(b)], 0, pointer);
