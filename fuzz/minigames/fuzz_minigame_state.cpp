@@ -19,6 +19,13 @@ namespace {
 const Case kCases[] = {
     StateCommon,
     StateMahjong,
+    StateJigsaw,
+    StateColorMap,
+    StateAlchemistRitual,
+    StateBonfire,
+    StateCircuit,
+    StateColonyOfAnts,
+    StateElementsBarrier,
 };
 
 } // namespace

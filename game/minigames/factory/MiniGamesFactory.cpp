@@ -4,6 +4,13 @@
 #include "engine/core/MessageManager.h"
 
 // The games, one include per game library.
+#include "game/minigames/alchemist_ritual/AlchemistRitualGameplay.h"
+#include "game/minigames/bonfire/BonfireGameplay.h"
+#include "game/minigames/circuit/CircuitGameplay.h"
+#include "game/minigames/colony_of_ants/ColonyOfAntsGameplay.h"
+#include "game/minigames/color_map/ColorMapGameplay.h"
+#include "game/minigames/elements_barrier/ElementsBarrierGameplay.h"
+#include "game/minigames/jigsaw/JigsawGameplay.h"
 
 namespace TheGame {
 
@@ -18,23 +25,23 @@ QuestEngine::MiniGameBase* Make(const QuestEngine::MiniGameCreationContext& cont
 // Each game sets its maker (&Make<Namespace::Gameplay>) when its library
 // joins the build; until then its row has none.
 const MiniGamesFactory::Row kRows[] = {
-    {"puzzle", "PuzzleMiniGame::Gameplay", nullptr},
+    {"puzzle", "PuzzleMiniGame::Gameplay", &Make<PuzzleMiniGame::Gameplay>},
     {"script_stub", "ScriptStubMiniGame::Gameplay", nullptr},
     {"spiders_minigame", "Spiders::Gameplay", nullptr},
-    {"university_hallway_ants_minigame", "ColonyOfAntsMinigame::Gameplay", nullptr},
+    {"university_hallway_ants_minigame", "ColonyOfAntsMinigame::Gameplay", &Make<ColonyOfAntsMinigame::Gameplay>},
     {"lynns_room_minigame", "RunesOnTheFloorMinigame::Gameplay", nullptr},
-    {"second_floor_minigame", "CircuitMinigame::Gameplay", nullptr},
-    {"lynn_barrier_minigame", "ElementsBarrier::Gameplay", nullptr},
+    {"second_floor_minigame", "CircuitMinigame::Gameplay", &Make<CircuitMinigame::Gameplay>},
+    {"lynn_barrier_minigame", "ElementsBarrier::Gameplay", &Make<ElementsBarrier::Gameplay>},
     {"toms_office_drawer_minigame", "SubDrawer::Gameplay", nullptr},
     {"doors_minigame", "Spiders::Gameplay", nullptr},
     {"ce_wharf_sub_puzzle_gate", "PlatformSwitcher::Gameplay", nullptr},
     {"temple_gate", "TempleGate::Gameplay", nullptr},
     {"disjoint_path_the_way", "PortalEmitter::Gameplay", nullptr},
     {"weapon_cabinet_minigame", "WeaponCabinet::Gameplay", nullptr},
-    {"color_map", "ColorMap::Gameplay", nullptr},
-    {"alchemist_ritual", "AlchemistRitual::Gameplay", nullptr},
+    {"color_map", "ColorMap::Gameplay", &Make<ColorMap::Gameplay>},
+    {"alchemist_ritual", "AlchemistRitual::Gameplay", &Make<AlchemistRitual::Gameplay>},
     {"tree_trunk", "TreeTrunk::Gameplay", nullptr},
-    {"bonfire", "Bonfire::Gameplay", nullptr},
+    {"bonfire", "Bonfire::Gameplay", &Make<Bonfire::Gameplay>},
     {"refueller_pump_lid", "RefuellerPumpLid::Gameplay", nullptr},
     {"treasury_minigame", "TreasuryMinigame::Gameplay", nullptr},
     {"ce_puzzle_map", "GalleyMinigame::Gameplay", nullptr},
