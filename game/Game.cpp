@@ -147,7 +147,8 @@ void Game::CreateHandlers()
     auto logic = std::make_unique<GameHandlerGameLogic>(profiles, soundLibrary.get(), levels, musicManager,
                                                         textTool.get(), resources.get(), gameUI.get(), mainMenu.get(),
                                                         nullptr, &currentLevelLogic, &levelResources);
-    auto loading = std::make_unique<GameHandlerGameLogicLoading>(levels, profiles, &levelResources, mainMenu.get());
+    auto loading = std::make_unique<GameHandlerGameLogicLoading>(levels, profiles, &levelResources, mainMenu.get(),
+                                                                 &currentLevelLogic);
     auto logicMenu = std::make_unique<GameHandlerGameLogicMenu>(soundLibrary.get(), fullScreenSwitch, gameUI.get());
     auto ui = std::make_unique<GameHandlerGameUI>(gameUI.get(), profiles);
     auto menu = std::make_unique<GameHandlerMainMenu>(mainMenu.get());

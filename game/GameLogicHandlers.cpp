@@ -26,8 +26,9 @@ namespace TheGame {
 
 GameHandlerGameLogicLoading::GameHandlerGameLogicLoading(LevelManager* levelManager,
                                                          GameFramework::ProfileManagerBase* profiles,
-                                                         GameLogicData** dataSlot, GameMainMenu* mainMenu)
-    : levelManager(levelManager), profiles(profiles), dataSlot(dataSlot), mainMenu(mainMenu)
+                                                         GameLogicData** dataSlot, GameMainMenu* mainMenu,
+                                                         GameFramework::GameLogicBase** logicSlot)
+    : levelManager(levelManager), profiles(profiles), dataSlot(dataSlot), mainMenu(mainMenu), logicSlot(logicSlot)
 {
     loadingState = mainMenu->variables->BindVariable("_engine_loading_game_logic_data_state");
 }
@@ -41,13 +42,22 @@ void GameHandlerGameLogicLoading::ApplyStartLocation(ShellProfile& profile)
         try {
             auto file = files->OpenDiskTextFile(files->ResolvePath(VelkorEngine::ToWide(StartLocationFile)), 0, 0,
                                                 false);
-            std::wstring line;
-            bool first = true;
-            while (file->ReadLineW(line)) {
-                if (!first)
+            std::wstring whole;
+            file->ReadAllW(whole);
+            // Its lines joined by CR LF; the line break that ends the last
+            // line starts no further line.
+            std::size_t at = 0;
+            while (at < whole.size()) {
+                std::size_t end = whole.find(L'\n', at);
+                if (end == std::wstring::npos)
+                    end = whole.size();
+                std::wstring line = whole.substr(at, end - at);
+                if (!line.empty() && line.back() == L'\r')
+                    line.pop_back();
+                if (at != 0)
                     text += L"\r\n";
                 text += line;
-                first = false;
+                at = end + 1;
             }
         } catch (const VelkorEngine::FileError& error) {
             VelkorEngine::RaiseFatal(error.message);
@@ -67,7 +77,18 @@ void GameHandlerGameLogicLoading::ApplyStartLocation(ShellProfile& profile)
 void GameHandlerGameLogicLoading::Update()
 {
     if (*loadingState == "can_load") {
-        delete *dataSlot;
+        // A level logic still in the game's slot (a finished one waiting for
+        // its successor) holds the catalogue about to go: it goes first, and
+        // the slot is empty before either object is freed.
+        if (logicSlot != nullptr && *logicSlot != nullptr) {
+            GameFramework::GameLogicBase* logic = *logicSlot;
+            *logicSlot = nullptr;
+            delete logic;
+        }
+        GameLogicData* old = *dataSlot;
+        *dataSlot = nullptr;
+        catalogue = nullptr;
+        delete old;
         *dataSlot = new GameLogicData();
         if (ShellProfile* profile = ShellProfile::Active(profiles)) {
             if (profile->IsFirstStart())

@@ -25,8 +25,11 @@ class GameHandlerGameLogicLoading : public GameFramework::GameHandlerLoadingBase
 public:
     static constexpr const char* StartLocationFile = "start_location.txt";
 
+    // `logicSlot`: the game's level logic slot. A level logic still in it
+    // when a new loading starts is given the old catalogue, so it goes first.
     GameHandlerGameLogicLoading(LevelManager* levelManager, GameFramework::ProfileManagerBase* profiles,
-                                GameLogicData** dataSlot, GameMainMenu* mainMenu);
+                                GameLogicData** dataSlot, GameMainMenu* mainMenu,
+                                GameFramework::GameLogicBase** logicSlot = nullptr);
     void Update() override;
     std::string GetName() const override { return "GameHandlerGameLogicLoading"; }
 
@@ -38,6 +41,7 @@ public:
     GameFramework::ProfileManagerBase* profiles = nullptr;
     GameLogicData** dataSlot = nullptr;
     GameMainMenu* mainMenu = nullptr;
+    GameFramework::GameLogicBase** logicSlot = nullptr;
     std::string* loadingState = nullptr;
 };
 
