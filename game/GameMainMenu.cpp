@@ -58,7 +58,7 @@ void GameMainMenu::Create()
         resources->step = resources->extraSteps + 102;
     }
     if (!scenePlayer)
-        scenePlayer = std::make_unique<SceneTools::ScenePlayer>(sounds, ScenePath, resources.get(), parentWindow, texts,
+        scenePlayer = std::make_unique<SceneTools::ScenePlayer>(sounds, sceneFile, resources.get(), parentWindow, texts,
                                                                 variables, nullptr, nullptr, false);
     variables->SetVariable("_engine_reload_main_menu", "1");
     if (!videoManager) {

@@ -39,6 +39,9 @@ public:
     static constexpr const char* SkipMenusFile = "data\\ui\\skip_menus.txt";
     static constexpr const char* ScoreLayer = "window_main_menu/controls/button_profile/scores_text";
     static constexpr int32_t VideoWindowLayer = 3000;
+    // The scene file Create plays. The start-up benchmark points it at a bare
+    // scene to measure what the menu scene costs.
+    static inline std::string sceneFile = ScenePath;
 
     GameMainMenu(const GUITools::GUITextTool* texts, SceneTools::SceneVariableManager* variables,
                  GameTools::SoundLibrary* sounds, GameFramework::ProfileManagerBase* profiles,

@@ -6,7 +6,9 @@
 //   --close-at N       close the window (its close box) before frame N
 //   --ready FILE       write FILE once the first frame has run: the window's
 //                      title and video mode, the GUI space, the number of GUI
-//                      sounds and the texture budget setting, a line each
+//                      sounds, the texture budget setting and the real time
+//                      from the program's start to the end of that frame
+//                      ("startup_us"), a line each
 //   --restored FILE    on a restore request from another copy: write FILE and exit
 //   --deadline-ms N    fire "exit" after N real milliseconds (a safety net)
 //   --profile NAME     create the player profile NAME (as the profile dialog
@@ -19,6 +21,8 @@
 //   --input N:key:NAME  from frame N, a key-down in one frame and its key-up in
 //                      the next, without a typed character (NAME: enter, escape)
 //   (--input may be given many times; steps sharing frames are an error)
+//   --menu-scene PATH  the main menu plays this scene file instead of its own
+//                      (the start-up benchmark's bare menu)
 //   --menu FILE        once the logos are over and the main menu has had 90
 //                      frames to fade in: write FILE (the screen handlers in
 //                      update order, "handler NAME" a line, and the frame
@@ -34,6 +38,7 @@
 #include "engine/render/RenderSystem_D3D8.h"
 #include "engine/images/WindowCapture.h"
 #include "game/Game.h"
+#include "game/GameMainMenu.h"
 #include "game/ShellHandlers.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "game/GameLoader.h"
@@ -129,6 +134,8 @@ bool AddInput(Script& into, const std::string& stepText)
 }
 
 Script script;
+// When the program started, for the start-up time of the ready file.
+const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
 uint64_t fakeMicros = 0;
 constexpr uint64_t kFrameStepMicros = 16667;
 
@@ -251,6 +258,11 @@ public:
                   << VelkorEngine::Window::instance->modeHeight << "\n";
             ready << "gui " << gui->GetCamera()->width2D << "x" << gui->GetCamera()->height2D << "\n";
             ready << "gui_sounds " << gui->GetSoundManager()->sounds.size() << "\n";
+            ready << "startup_us "
+                  << std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                          programStart)
+                         .count()
+                  << "\n";
             ready << "textures_cache " << VelkorEngine::Config::instance->GetValueText("d_set_textures_cache")
                   << "\n";
         }
@@ -309,6 +321,8 @@ int main(int argc, char** argv)
             script.restoredFile = value;
         else if (option == "--deadline-ms")
             script.deadlineMs = std::atol(value.c_str());
+        else if (option == "--menu-scene")
+            TheGame::GameMainMenu::sceneFile = value;
         else if (option == "--menu")
             script.menuFile = value;
         else if (option == "--profile")
