@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort(); // a failed read changed the record
         return 0;
     }
-    if (state.stateText.size() > 254 || state.fileName.size() > 254 || state.soundName.size() > 254)
+    // A counted string holds at most 255 bytes (all of them when the
+    // terminator is missing).
+    if (state.stateText.size() > 255 || state.fileName.size() > 255 || state.soundName.size() > 255)
         std::abort();
     return 0;
 }
