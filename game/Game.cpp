@@ -6,11 +6,13 @@
 #include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
 #include "engine/gui/GUISoundManager.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/config/Config.h"
 #include "engine/core/TimerManager.h"
 #include "game/GUIGameUI.h"
+#include "game/GUIWindows.h"
 #include "game/GameData.h"
 #include "game/GameLogicHandlers.h"
 #include "game/GameMainMenu.h"
@@ -65,9 +67,13 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
         musicManager = new MusicManager();
         CreateHandlers();
 
-        if (VelkorEngine::GUIManager::instance)
-            sceneViewer = std::make_unique<GameHandlerSceneViewer>(
-                soundLibrary.get(), textTool.get(), VelkorEngine::GUIManager::instance->GetRootWindow());
+        // The debug scene viewer draws in front of every screen.
+        if (VelkorEngine::GUIManager::instance) {
+            sceneViewerWindow = CreateGroupWindow(VelkorEngine::GUIManager::instance->GetRootWindow());
+            sceneViewerWindow->SetLayer(SceneViewerLayer);
+            sceneViewer = std::make_unique<GameHandlerSceneViewer>(soundLibrary.get(), textTool.get(),
+                                                                   sceneViewerWindow);
+        }
     } catch (...) {
         ReleaseOwnObjects();
         throw;
@@ -206,6 +212,7 @@ void Game::UpdateHandlers()
 void Game::ReleaseOwnObjects()
 {
     sceneViewer.reset();
+    DestroyGroupWindow(sceneViewerWindow);
     delete musicManager;
     musicManager = nullptr;
     mainMenu.reset();

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace VelkorEngine {
+class GUIWindow;
+}
 namespace SceneTools {
 class SceneVariableManager;
 }
@@ -101,8 +104,11 @@ public:
     GameHandlerVideo* videoHandler = nullptr;
     GameFramework::GameHandlerBase* extrasHandler = nullptr;
     GameHandlerMoreGames* moreGamesHandler = nullptr;
-    // The debug setting "d_show_scene", outside the screen order.
+    // The debug setting "d_show_scene", outside the screen order, in a
+    // window in front of every screen.
+    static constexpr int32_t SceneViewerLayer = 5000;
     std::unique_ptr<GameFramework::GameHandlerBase> sceneViewer;
+    VelkorEngine::GUIWindow* sceneViewerWindow = nullptr;
 
 private:
     void LoadResources();
