@@ -19,6 +19,16 @@ void CheckCount(FileBinary& file, uint32_t count, uint32_t bytesEach, const std:
         throw VelkorEngine::FileError(L"Incorrect '" + path + L"' file format");
 }
 
+// A counted string holds at most 254 bytes of text; one read without its
+// terminator can be a byte longer and could never be written back.
+std::string ReadName(FileBinary& file, const std::wstring& path)
+{
+    std::string text = VelkorEngine::ReadCountedString(file);
+    if (text.size() > 254)
+        throw VelkorEngine::FileError(L"Incorrect '" + path + L"' file format");
+    return text;
+}
+
 } // namespace
 
 void InventoryRecord::Save(const std::wstring& path) const
@@ -46,12 +56,12 @@ void InventoryRecord::Load(const std::wstring& path)
     CheckCount(*file, count, 9, path);
     read.items.resize(count);
     for (InventoryItemRecord& item : read.items) {
-        item.name = VelkorEngine::ReadCountedString(*file);
+        item.name = ReadName(*file, path);
         const uint32_t zones = VelkorEngine::ReadU32(*file);
         CheckCount(*file, zones, 1, path);
         item.unusedDropZones.resize(zones);
         for (std::string& zone : item.unusedDropZones)
-            zone = VelkorEngine::ReadCountedString(*file);
+            zone = ReadName(*file, path);
         item.collectedParts = VelkorEngine::ReadU32(*file);
     }
     read.position = VelkorEngine::ReadU32(*file);

@@ -658,6 +658,8 @@ TEST_F(QuestInventoryState, DamagedInventoryFilesAreRefusedAndLeaveTheRecord)
         {"huge item count", std::string("\xff\xff\xff\x7f", 4) + bytes.substr(4)},
         {"huge zone count", bytes.substr(0, 9) + std::string("\xff\xff\xff\xff", 4) + bytes.substr(13)},
         {"empty", ""},
+        // 255 bytes without a terminator: more than a name can hold.
+        {"overlong name", std::string("\x01\x00\x00\x00\xff", 5) + std::string(255, 'a') + std::string(13, '\0')},
     };
     for (const Case& c : cases) {
         std::ofstream(s.folder.Path() + "/bad.ffs", std::ios::binary) << c.bytes;
