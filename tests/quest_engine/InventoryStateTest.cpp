@@ -10,6 +10,9 @@
 #include "quest_engine/inventory/InventoryRecord.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/config/Config.h"
+#include "engine/console/Console.h"
+#include "engine/shaders/Shader.h"
 #include "engine/core/Errors.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/models/Model.h"
@@ -290,6 +293,11 @@ TEST_F(QuestInventoryState, FlightsBetweenEqualPointsEndAtOnce)
     picture.Update();
     EXPECT_FALSE(std::isnan(picture.GetPosition().x));
     EXPECT_FLOAT_EQ(picture.GetPosition().y, 80.0f);
+    // A sprite pushed beyond x = 10000 reports the last trusted position.
+    picture.sprite->SetPosition({20000, 5});
+    s.log.Clear();
+    EXPECT_FLOAT_EQ(picture.GetPosition().x, 120.0f);
+    EXPECT_EQ(s.log.Texts(0), std::vector<std::wstring>{L"HACK"});
 
     // A pop-up closing right over the slot: the flight lands in the next frame.
     TestPopUp popUp;
@@ -542,6 +550,62 @@ TEST_F(QuestInventoryState, BaseInventoryPicksPutsArrangesAndFindsParts)
     inventory.Update();
     EXPECT_EQ(inventory.addItemValue, "lamp");
     EXPECT_TRUE(hints.collected.empty());
+}
+
+TEST_F(QuestInventoryState, ConsoleVariablesAddAndRemoveItemsWhileTheConsoleIsEnabled)
+{
+    VelkorEngine::Config config(VelkorEngine::Utf8ToWide(s.folder.Path()), L"Game", false, "800x600x32", false,
+                                false);
+    VelkorEngine::Config::instance = &config;
+    auto console = std::make_unique<VelkorEngine::Console>(VelkorEngine::ShaderDescriptor(), "none", L"Game", 0.95f,
+                                                           308.0f, 1000.0f);
+    VelkorEngine::Console::instance = console.get();
+    RecordingHints hints;
+    {
+        TestInventory inventory(s.keeper.get(), nullptr, inventoryXml.get(), &variables, nullptr,
+                                s.gui->GetRootWindow(), &hints);
+        inventory.slotContainer = inventory.panelWindow;
+
+        // A disabled console leaves the value alone and adds nothing.
+        console->SetEnabled(false);
+        config.SetValueText(InventoryBase::kAddItemVariable, "middle");
+        inventory.Update();
+        EXPECT_EQ(config.GetValueText(InventoryBase::kAddItemVariable), "middle");
+        EXPECT_TRUE(inventory.slots.empty());
+
+        // Enabled: a part name adds its item, placed in its slot at once.
+        console->SetEnabled(true);
+        s.log.Clear();
+        inventory.Update();
+        EXPECT_EQ(config.GetValueText(InventoryBase::kAddItemVariable), "");
+        ASSERT_EQ(inventory.slots.size(), 1u);
+        EXPECT_EQ(inventory.slots[0]->item->description->name, "amulet");
+        EXPECT_EQ(inventory.slots[0]->item->state, State::InSlot);
+        EXPECT_EQ(hints.collected, std::vector<std::string>{"middle"});
+        std::vector<std::wstring> lines = s.log.Texts(0);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), L"Inventory item with name 'middle' added to InventoryBase."),
+                  lines.end());
+
+        // Unknown names warn; a known one is removed.
+        config.SetValueText(InventoryBase::kAddItemVariable, "anchor");
+        config.SetValueText(InventoryBase::kRemoveItemVariable, "amulet");
+        s.log.Clear();
+        inventory.Update();
+        EXPECT_TRUE(inventory.slots.empty());
+        EXPECT_EQ(config.GetValueText(InventoryBase::kRemoveItemVariable), "");
+        const std::vector<std::wstring> warnings = s.log.Texts(2);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(L"Can't find inventory item with name 'anchor'!"), std::wstring::npos);
+        lines = s.log.Texts(0);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), L"Inventory item with name 'amulet' removed from inventory"),
+                  lines.end());
+    }
+    // The inventory takes its two variables with it.
+    EXPECT_EQ(config.Find(InventoryBase::kAddItemVariable), nullptr);
+    EXPECT_EQ(config.Find(InventoryBase::kRemoveItemVariable), nullptr);
+    VelkorEngine::Console::instance = nullptr;
+    console.reset();
+    VelkorEngine::Config::instance = nullptr;
 }
 
 // The whole use of an item in a headless location: the item comes from the
