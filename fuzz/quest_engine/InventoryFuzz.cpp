@@ -17,8 +17,9 @@ namespace {
 
 guitest::Services& Services()
 {
-    static guitest::Services* services = new guitest::Services();
-    return *services;
+    // Destroyed when the run ends, which removes its temporary folder.
+    static guitest::Services services;
+    return services;
 }
 
 } // namespace
