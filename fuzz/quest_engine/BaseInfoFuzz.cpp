@@ -11,7 +11,7 @@ namespace {
 
 guitest::Services& Services()
 {
-    // Destroyed when the run ends, which removes its temporary folder.
+    // A static object, so its temporary folder is removed when the run ends.
     static guitest::Services services;
     return services;
 }
