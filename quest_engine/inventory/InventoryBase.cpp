@@ -51,7 +51,7 @@ InventorySlotBase::~InventorySlotBase()
     DestroyWindow(window);
 }
 
-void InventorySlotBase::Update()
+void InventorySlotBase::Update(bool)
 {
     if (item)
         item->Update();

@@ -55,7 +55,8 @@ public:
     InventorySlotBase& operator=(const InventorySlotBase&) = delete;
 
     // The item record's frame; a slot is updated only while it holds an item.
-    virtual void Update();
+    // The game's slot also uses the paused flag for its own parts.
+    virtual void Update(bool paused);
     virtual void SetItem(InventoryItemManager* manager);
 
     InventoryItemManager* item = nullptr;
@@ -109,6 +110,9 @@ public:
     std::vector<std::unique_ptr<InventoryItemManager>> items;
     InventorySlotBase* heldSlot = nullptr;
     std::string cursorName = "default";
+    // Whether the game shows its cursor over the inventory (the game's bar
+    // hides it while an item follows the pointer).
+    bool cursorVisible = true;
     bool blocked = false;
     InventoryNotifierBase* notifier = nullptr;
     std::string addItemValue;

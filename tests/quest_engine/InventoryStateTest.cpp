@@ -145,7 +145,7 @@ public:
     void Update()
     {
         for (auto& slot : slots)
-            slot->Update();
+            slot->Update(false);
         ProcessConsoleCommands();
     }
     InventoryRecord Save() const
