@@ -175,10 +175,9 @@ bool InventoryItem::AnimationPlaying() const
 void InventoryItem::StartFlight(GUIWindow* window, Vector2 from, Vector2 to, Vector2 control)
 {
     sprite->SetParentWindow(window);
-    if (window)
-        window->SetLayer(200);
+    GetWindow()->SetLayer(200);
     SetPosition(from);
-    SetVisible(window, true);
+    Show();
     flightFrom = from;
     flightTo = to;
     flightControl = control;
@@ -200,11 +199,10 @@ void InventoryItem::AttachToPointer(GUIWindow* window, float offsetX, float offs
 {
     pointerOffset = Vector2{offsetX, offsetY};
     sprite->SetParentWindow(window);
-    if (window)
-        window->SetLayer(200);
+    GetWindow()->SetLayer(200);
     const Vector2 pointer = PointerPosition();
     SetPosition(Vector2{pointer.x + offsetX, pointer.y + offsetY});
-    SetVisible(window, true);
+    Show();
     motion = FollowingPointer;
 }
 

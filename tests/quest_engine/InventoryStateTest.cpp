@@ -540,6 +540,10 @@ TEST_F(QuestInventoryState, BaseInventoryPicksPutsArrangesAndFindsParts)
     EXPECT_FALSE(inventory.IsDragging());
     EXPECT_EQ(key->item->state, State::InSlot);
     EXPECT_FALSE(key->item->picture->GetWindow()->visible);
+    inventory.PickItem(key); // picked again: the picture shows again
+    EXPECT_TRUE(key->item->picture->GetWindow()->visible);
+    EXPECT_EQ(key->item->picture->GetWindow()->layer, 200);
+    inventory.PutItem(key);
 
     inventory.RemoveItem("lamp");
     EXPECT_EQ(inventory.slots.size(), 2u);
