@@ -107,7 +107,11 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         for (std::size_t i = 0; i < slots.size(); ++i) {
             SceneTools::SceneLayer* layer = scenePlayer ? scenePlayer->FindLayer(paths[i]) : nullptr;
             if (!layer || !layer->sprite) {
-                VelkorEngine::LogErrorW(MiniGameCommon::MissingLayerMessage("TreeTrunk", paths[i]));
+                // The log's error form adds the closing "!".
+                std::wstring message = MiniGameCommon::MissingLayerMessage("TreeTrunk", paths[i]);
+                if (!message.empty() && message.back() == L'!')
+                    message.pop_back();
+                VelkorEngine::LogErrorW(message);
                 break;
             }
             *slots[i] = layer->sprite.get();
