@@ -43,5 +43,10 @@ using Case = void (*)(const uint8_t* data, std::size_t size);
 
 // The cases, one per game (state_<game>.cpp).
 void StateCommon(const uint8_t* data, std::size_t size);
+void StateTreasury(const uint8_t* data, std::size_t size);
+void StateWeaponCabinet(const uint8_t* data, std::size_t size);
+void StateSpiders(const uint8_t* data, std::size_t size);
+void StateSubDrawer(const uint8_t* data, std::size_t size);
+void StateTreeTrunk(const uint8_t* data, std::size_t size);
 
 } // namespace minigamefuzz

@@ -18,6 +18,11 @@ namespace {
 // The first input byte picks the row (modulo the row count).
 const Case kCases[] = {
     StateCommon,
+    StateTreasury,
+    StateWeaponCabinet,
+    StateSpiders,
+    StateSubDrawer,
+    StateTreeTrunk,
 };
 
 } // namespace

@@ -236,11 +236,17 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
         writer.WriteInt32(value);
 }
 
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+std::array<int32_t, kSavedInts> ReadSavedInts(MiniGameCommon::StateReader& reader)
 {
     std::array<int32_t, kSavedInts> saved{};
     for (int32_t& value : saved)
         value = reader.ReadInt32();
+    return saved;
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    const std::array<int32_t, kSavedInts> saved = ReadSavedInts(reader);
     if (!model.Load(saved))
         throw MiniGameCommon::StateReadError();
     PlaceAll();

@@ -18,6 +18,9 @@ class SceneLayer;
 
 namespace TheGame::Spiders {
 
+// The saved sequence of 40 32-bit integers (raises StateReadError when short).
+std::array<int32_t, kSavedInts> ReadSavedInts(MiniGameCommon::StateReader& reader);
+
 class Gameplay : public MiniGameCommon::MiniGameBase {
 public:
     // Every layer the tables name is required: a missing one is fatal.

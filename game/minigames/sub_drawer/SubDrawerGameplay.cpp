@@ -153,11 +153,17 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
         writer.WriteInt32(tile);
 }
 
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+std::array<int32_t, kTiles> ReadSavedBoard(MiniGameCommon::StateReader& reader)
 {
     std::array<int32_t, kTiles> board{};
     for (int32_t& tile : board)
         tile = reader.ReadInt32();
+    return board;
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    const std::array<int32_t, kTiles> board = ReadSavedBoard(reader);
     if (!model.Load(board))
         throw MiniGameCommon::StateReadError();
     for (const auto& ring : rings)

@@ -18,6 +18,9 @@ namespace TheGame::SubDrawer {
 
 class Gameplay;
 
+// The saved board: seven 32-bit tiles (raises StateReadError when short).
+std::array<int32_t, kTiles> ReadSavedBoard(MiniGameCommon::StateReader& reader);
+
 // One ring of three places and its two buttons.
 class Ring {
 public:

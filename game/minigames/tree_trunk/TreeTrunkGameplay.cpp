@@ -188,11 +188,19 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
         writer.WriteInt32(rotation);
 }
 
+std::vector<int32_t> ReadSavedRotations(MiniGameCommon::StateReader& reader, std::size_t count)
+{
+    if (count > reader.Remaining() / 4)
+        throw MiniGameCommon::StateReadError();
+    std::vector<int32_t> rotations;
+    for (std::size_t i = 0; i < count; ++i)
+        rotations.push_back(reader.ReadInt32());
+    return rotations;
+}
+
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
-    std::vector<int32_t> rotations;
-    for (std::size_t i = 0; i < model->cells.size(); ++i)
-        rotations.push_back(reader.ReadInt32());
+    const std::vector<int32_t> rotations = ReadSavedRotations(reader, model->cells.size());
     if (!model->Load(rotations))
         throw MiniGameCommon::StateReadError();
     ShowModel();

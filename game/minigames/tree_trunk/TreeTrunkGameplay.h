@@ -34,6 +34,9 @@ public:
     void Draw(float degrees) const;
 };
 
+// The saved rotations of `count` chips (raises StateReadError when short).
+std::vector<int32_t> ReadSavedRotations(MiniGameCommon::StateReader& reader, std::size_t count);
+
 class Gameplay : public MiniGameCommon::MiniGameBase {
 public:
     // The configuration file is required (a fatal error when missing or

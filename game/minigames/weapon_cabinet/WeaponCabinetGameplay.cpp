@@ -195,7 +195,7 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
     writer.WriteFloat(saved.timer);
 }
 
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+SavedState ReadSavedState(MiniGameCommon::StateReader& reader)
 {
     const int32_t count = reader.ReadInt32();
     if (count < 0 || count > kChipCount)
@@ -204,6 +204,12 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     for (int32_t i = 0; i < count; ++i)
         saved.chipSlots.push_back(reader.ReadInt32());
     saved.timer = reader.ReadFloat();
+    return saved;
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    const SavedState saved = ReadSavedState(reader);
     if (!model->Load(saved, active))
         throw MiniGameCommon::StateReadError();
     ShowModel();

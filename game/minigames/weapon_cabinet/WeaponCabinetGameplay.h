@@ -39,6 +39,10 @@ struct Chip {
     int appliedRaise = 0;
 };
 
+// The saved sequence: chip count (at most five), a slot per chip, the
+// timer. A count out of range raises StateReadError.
+SavedState ReadSavedState(MiniGameCommon::StateReader& reader);
+
 class Gameplay : public MiniGameCommon::MiniGameBase {
 public:
     // A layer missing from either scene is a fatal error naming it.
