@@ -56,6 +56,7 @@ void Ring::SetAnimation(bool play)
         animation->playing = false;
         animation->completed = false;
         animation->ranges.clear();
+        animation->ranges[VelkorEngine::AnimationControl::FullRange] = {0, animation->frameCount - 1};
         animation->SetRange(0, uint32_t(range.first), uint32_t(range.last));
         animation->currentRange = 0;
         animation->position = 0.0f;
