@@ -51,5 +51,10 @@ void StateBonfire(const uint8_t* data, std::size_t size);
 void StateCircuit(const uint8_t* data, std::size_t size);
 void StateColonyOfAnts(const uint8_t* data, std::size_t size);
 void StateElementsBarrier(const uint8_t* data, std::size_t size);
+void StateTreasury(const uint8_t* data, std::size_t size);
+void StateWeaponCabinet(const uint8_t* data, std::size_t size);
+void StateSpiders(const uint8_t* data, std::size_t size);
+void StateSubDrawer(const uint8_t* data, std::size_t size);
+void StateTreeTrunk(const uint8_t* data, std::size_t size);
 
 } // namespace minigamefuzz

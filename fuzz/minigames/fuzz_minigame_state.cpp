@@ -26,6 +26,11 @@ const Case kCases[] = {
     StateCircuit,
     StateColonyOfAnts,
     StateElementsBarrier,
+    StateTreasury,
+    StateWeaponCabinet,
+    StateSpiders,
+    StateSubDrawer,
+    StateTreeTrunk,
 };
 
 } // namespace
