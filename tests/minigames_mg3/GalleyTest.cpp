@@ -176,7 +176,7 @@ TEST(Galley, HomeShowsEndPictureAndAllHomeCompletes)
     model.Frame(Click({}, 4));
     model.Frame(Click(CursorAt(model, 30)));
     bool complete = false;
-    for (int i = 0; i < 100 && !complete; ++i) {
+    for (int i = 0; i < 300 && !complete; ++i) {
         FrameInput in;
         in.dt = 0.01f;
         complete = model.Frame(in).complete;

@@ -26,6 +26,7 @@ void MilitaryBaseDoorModel::SoftReset()
 {
     for (int i = 0; i < kTileCount; ++i)
         tiles[i].place = kStartArrangement[i];
+    StopSwap();
     arrange = -1;
 }
 
@@ -33,7 +34,17 @@ void MilitaryBaseDoorModel::SkipToSolved()
 {
     for (auto& tile : tiles)
         tile.place = tile.home;
+    StopSwap();
     arrange = -1;
+}
+
+// A swap still fading when every tile is placed anew would exchange two
+// pictures after the arrangement had put them on their places; the
+// arrangement fade takes over the swapped tiles instead.
+void MilitaryBaseDoorModel::StopSwap()
+{
+    swapA = swapB = -1;
+    swapFadingOut = false;
 }
 
 bool MilitaryBaseDoorModel::SetPlaces(const std::array<int32_t, kTileCount>& placeList)
@@ -46,6 +57,7 @@ bool MilitaryBaseDoorModel::SetPlaces(const std::array<int32_t, kTileCount>& pla
     }
     for (int i = 0; i < kTileCount; ++i)
         tiles[i].place = placeList[i];
+    StopSwap();
     arrange = -1;
     return true;
 }

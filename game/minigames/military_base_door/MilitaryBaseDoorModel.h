@@ -74,6 +74,7 @@ public:
     Vec2 glowPosition;
 
 private:
+    void StopSwap();
     void Hover(const FrameInput& in);
     void Click(const FrameInput& in, FrameOutput& out);
     void Animate(float dt, FrameOutput& out);
