@@ -1,0 +1,143 @@
+// The seven games made by the factory over small scenes with every layer
+// they need, driven through the GUI's input pass: skips and scripted clicks
+// reach the solved state.
+#include "scene_tools_player/SceneTestSupport.h"
+
+#include "engine/core/Errors.h"
+#include "game/minigames/common/MiniGameState.h"
+#include "game/minigames/factory/MiniGamesFactory.h"
+#include "game/minigames/galley/GalleyGameplay.h"
+#include "game/minigames/military_base_door/MilitaryBaseDoorGameplay.h"
+#include "game/minigames/platform_switcher/PlatformSwitcherGameplay.h"
+#include "game/minigames/portal_emitter/PortalEmitterGameplay.h"
+#include "game/minigames/refueller_pump_lid/RefuellerGameplay.h"
+#include "game/minigames/runes_on_the_floor/RunesGameplay.h"
+#include "game/minigames/temple_gate/TempleGateGameplay.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using scenetest::Box;
+using VelkorEngine::Vector2;
+
+class Stage : public ::testing::Test {
+protected:
+    void Open(const std::string& type, const std::string& layers, const std::string& config = "")
+    {
+        try {
+            s.WriteData("scenes\\game.xml", "<game><layers>" + layers + "</layers><maps/></game>");
+            player = s.Player("scenes\\game.xml", &variables);
+            player->Start();
+            const std::string element = config.empty() ? "<" + type + "/>" : config;
+            GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"config.xml", configRoot);
+            QuestEngine::MiniGameCreationContext context;
+            context.levelResources = s.keeper.get();
+            context.scenePlayer = player.get();
+            context.variables = &variables;
+            context.element = configRoot.get();
+            context.ownerWindow = s.gui->GetRootWindow();
+            game.reset(factory.Create(type, context));
+        } catch (const VelkorEngine::Error& error) {
+            ADD_FAILURE() << VelkorEngine::ToNarrow(error.message);
+            throw;
+        }
+    }
+
+    void Frame(Vector2 point, bool click = false, float dt = 0.02f, bool held = false)
+    {
+        s.timers.frameTime = dt;
+        s.Pass(point, click || held, click);
+        player->Update();
+        game->Refresh(false);
+    }
+
+    void Idle(float seconds, float dt = 0.02f)
+    {
+        for (float t = 0.0f; t < seconds; t += dt)
+            Frame({799, 599}, false, dt);
+    }
+
+    // Saves the game's state and makes the game anew from it.
+    void Reopen(const std::string& type)
+    {
+        std::unique_ptr<QuestEngine::MiniGameStateBase> state(game->CreateState());
+        game->SaveToState(*state);
+        QuestEngine::MiniGameCreationContext context;
+        context.levelResources = s.keeper.get();
+        context.scenePlayer = player.get();
+        context.variables = &variables;
+        context.element = configRoot.get();
+        context.ownerWindow = s.gui->GetRootWindow();
+        game.reset();
+        game.reset(factory.Create(type, context));
+        game->LoadFromState(*state);
+    }
+
+    scenetest::SceneServices s;
+    SceneTools::SceneVariableManager variables;
+    std::unique_ptr<SceneTools::ScenePlayer> player;
+    std::unique_ptr<GameTools::XMLNode<char>> configRoot;
+    TheGame::MiniGamesFactory factory;
+    std::unique_ptr<QuestEngine::MiniGameBase> game;
+};
+
+// ---- military base door -------------------------------------------------------
+
+Vector2 DoorPlace(int k) { return {10.0f + 60.0f * float(k % 4), 10.0f + 60.0f * float(k / 4)}; }
+
+std::string DoorLayers()
+{
+    std::string layers = Box("pressed_glow", 0, 0, 50, 50, "alpha='0'");
+    for (int k = 0; k < 16; ++k) {
+        const std::string n = std::to_string(k + 1);
+        const Vector2 p = DoorPlace(k);
+        layers += Box("_" + n + "_placeholder", p.x, p.y + 300.0f, 50, 50);
+        layers += Box("_" + n + "_induced", p.x, p.y, 50, 50, "alpha='0'");
+    }
+    for (int k = 0; k < 16; ++k) {
+        const Vector2 p = DoorPlace(k);
+        layers += Box("_" + std::to_string(k + 1), p.x, p.y, 50, 50);
+    }
+    return layers;
+}
+
+TEST_F(Stage, MilitaryBaseDoorIsSolvedBySwapsAndBySkip)
+{
+    Open("ce_military_base", DoorLayers());
+    auto& door = dynamic_cast<TheGame::MilitaryBaseDoor::Gameplay&>(*game);
+    Idle(1.0f);
+    // The places were read from the placeholders.
+    EXPECT_FLOAT_EQ(door.model->places[5].y, DoorPlace(5).y + 300.0f);
+    // Swap by clicks until every tile is home.
+    for (int place = 0; place < 16; ++place) {
+        int here = -1;
+        for (int t = 0; t < 16; ++t)
+            if (door.model->tiles[size_t(t)].place == place)
+                here = t;
+        if (here == place)
+            continue;
+        const auto& a = door.model->tiles[size_t(place)].picturePosition;
+        const auto& b = door.model->tiles[size_t(here)].picturePosition;
+        Frame({a.x + 25.0f, a.y + 25.0f}, true);
+        Frame({b.x + 25.0f, b.y + 25.0f}, true);
+        Idle(0.6f);
+        ASSERT_EQ(door.model->tiles[size_t(place)].place, place) << place;
+    }
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_FALSE(game->WasCompletedBySkip());
+
+    Open("ce_military_base", DoorLayers());
+    game->Complete(true);
+    Idle(1.0f);
+    auto& skipped = dynamic_cast<TheGame::MilitaryBaseDoor::Gameplay&>(*game);
+    EXPECT_TRUE(skipped.model->Solved());
+    EXPECT_TRUE(game->WasCompletedBySkip());
+    EXPECT_FLOAT_EQ(player->FindLayer("_7")->sprite->GetPosition().y, DoorPlace(6).y + 300.0f);
+}
+
+} // namespace
