@@ -3,6 +3,7 @@
 // reach the solved state.
 #include "scene_tools_player/SceneTestSupport.h"
 
+#include "engine/animation/AnimationControl.h"
 #include "engine/core/Errors.h"
 #include "game/minigames/common/MiniGameState.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
@@ -13,6 +14,7 @@
 #include "game/minigames/refueller_pump_lid/RefuellerGameplay.h"
 #include "game/minigames/runes_on_the_floor/RunesGameplay.h"
 #include "game/minigames/temple_gate/TempleGateGameplay.h"
+#include "game_tools/texture_pack/TexturePack.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,102 @@ TEST_F(Stage, MilitaryBaseDoorIsSolvedBySwapsAndBySkip)
     EXPECT_TRUE(skipped.model->Solved());
     EXPECT_TRUE(game->WasCompletedBySkip());
     EXPECT_FLOAT_EQ(player->FindLayer("_7")->sprite->GetPosition().y, DoorPlace(6).y + 300.0f);
+}
+
+
+// ---- temple gate -------------------------------------------------------------
+
+namespace tg = TheGame::TempleGate;
+
+Vector2 PlacePoint(int p) { return {40.0f + 60.0f * float(p % 5), 40.0f + 60.0f * float(p / 5)}; }
+
+class TempleStage : public Stage {
+protected:
+    void OpenGate()
+    {
+        // A pack whose layer "totem" has the 91 frames of a totem's angles.
+        auto pack = std::make_unique<GameTools::TexturePack>(s.keeper->GetShader("quad"));
+        auto layer = std::make_unique<GameTools::TexturePackLayer>();
+        layer->framesPerSecond = 30.0f;
+        for (int f = 0; f <= tg::kLastFrame; ++f)
+            layer->frames.push_back(std::make_unique<GameTools::TexturePackFrame>());
+        pack->layers["totem"] = std::move(layer);
+        s.keeper->AddTexturePack("totems", pack.release());
+        std::string layers;
+        for (int t = 0; t < 6; ++t)
+            for (int l = 0; l < 4; ++l)
+            {
+                const std::string name = tg::TotemLayerName(t, l);
+                layers += "<" + name + " texture_pack='totems' texture_name='totem' position='600 " +
+                          std::to_string(10 * t) + "' size='10 10'" + (l == 0 ? "" : " alpha='0'") + "/>";
+            }
+        for (int p = 0; p < tg::kPlaceCount; ++p) {
+            const Vector2 at = PlacePoint(p);
+            layers += Box(std::string("glow_") + tg::kPlaces[size_t(p)].name, at.x - 20.0f, at.y - 20.0f + 400.0f, 40,
+                          40, "alpha='0'");
+            layers += Box(std::string("active_zone_position_") + tg::kPlaces[size_t(p)].name, at.x - 20.0f,
+                          at.y - 20.0f, 40, 40);
+        }
+        Open("temple_gate", layers);
+    }
+    // The frame with the totems' own animations advanced, as the sprite
+    // manager does each frame.
+    void GateFrame(int place = -1, bool click = false)
+    {
+        for (int t = 0; t < 6; ++t)
+            for (int l = 0; l < 4; ++l)
+                player->FindLayer(tg::TotemLayerName(t, l))->sprite->GetFrameAnimation()->Update(0.05f);
+        Frame(place >= 0 ? PlacePoint(place) : Vector2{799, 599}, click, 0.05f);
+    }
+};
+
+TEST_F(TempleStage, TempleGateStrikesBackAndIsSolvedBySkip)
+{
+    OpenGate();
+    auto& gate = dynamic_cast<tg::Gameplay&>(*game);
+    GateFrame();
+    EXPECT_TRUE(game->IsInteractive());
+    // Still pictures do not run.
+    EXPECT_FALSE(player->FindLayer("toteml_1_00")->sprite->GetFrameAnimation()->playing);
+    // Right totem 3 waits on place 4; left totem 0 tries place 3 beside it.
+    ASSERT_TRUE(gate.model->SetOccupants({0, 1, 2, 6, 3, 6, 6, 6, 6, 6, 6, 4, 5}));
+    GateFrame(0, true);
+    GateFrame(3, true);
+    EXPECT_EQ(gate.model->state, 1u);
+    for (int i = 0; i < 100 && gate.model->state != 0; ++i)
+        GateFrame();
+    EXPECT_EQ(gate.model->state, 0u);
+    EXPECT_EQ(gate.model->occupant[0], 0);
+    EXPECT_EQ(gate.model->selected, 0);
+    // Right totem 4 from place 11 to place 8 meets no left totem there.
+    GateFrame(11, true);
+    GateFrame(8, true);
+    for (int i = 0; i < 100 && gate.model->state != 0; ++i)
+        GateFrame();
+    EXPECT_EQ(gate.model->occupant[8], 4);
+
+    game->Complete(true);
+    for (int i = 0; i < 40; ++i)
+        GateFrame();
+    EXPECT_EQ(gate.model->state, 5u);
+    EXPECT_EQ(variables.GetVariable("temple_gate_minigame_skip_completed"), "1");
+    EXPECT_TRUE(game->WasCompletedBySkip());
+    EXPECT_FLOAT_EQ(player->FindLayer("totemr_1_03")->sprite->GetAlpha(), 1.0f);
+    EXPECT_FALSE(player->FindLayer("active_zone_position_1_1")->GetWindow()->enabled);
+}
+
+TEST_F(TempleStage, TempleGateRestoresItsTotems)
+{
+    OpenGate();
+    auto& gate = dynamic_cast<tg::Gameplay&>(*game);
+    ASSERT_TRUE(gate.model->SetOccupants({3, 4, 5, 6, 6, 6, 6, 6, 6, 6, 0, 1, 2}));
+    Reopen("temple_gate");
+    auto& again = dynamic_cast<tg::Gameplay&>(*game);
+    EXPECT_EQ(again.model->occupant[0], 3);
+    // Already solved: it completes on its first frame.
+    GateFrame();
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_FALSE(game->WasCompletedBySkip());
 }
 
 } // namespace

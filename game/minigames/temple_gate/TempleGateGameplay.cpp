@@ -93,6 +93,8 @@ void Gameplay::ShowFrame(int32_t totem, int32_t frame)
         animation->ranges[0] = {0u, uint32_t(kLastFrame)};
         animation->currentRange = 0;
         animation->position = float(frame);
+        // A still picture: a layer's own looping playback would run it.
+        animation->playing = false;
     }
 }
 
@@ -108,6 +110,8 @@ void Gameplay::PlayMove(int32_t totem, int32_t first, int32_t last)
         animation->currentRange = 0;
         animation->playing = true;
         animation->completed = false;
+        // A move plays once; a looping layer would never finish it.
+        animation->looping = false;
     }
 }
 
