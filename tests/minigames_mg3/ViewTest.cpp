@@ -238,4 +238,76 @@ TEST_F(TempleStage, TempleGateRestoresItsTotems)
     EXPECT_FALSE(game->WasCompletedBySkip());
 }
 
+// ---- refueller pump lid --------------------------------------------------------
+
+namespace rp = TheGame::RefuellerPumpLid;
+
+std::string LidLayers()
+{
+    std::string layers;
+    for (int b = 0; b < 4; ++b) {
+        const std::string suffix = rp::kButtonSuffixes[size_t(b)];
+        const float x = 500.0f + 60.0f * float(b);
+        layers += Box("button_select_" + suffix, x, 500, 50, 50, "alpha='0'");
+        layers += Box("button_use_" + suffix, x, 500, 50, 50, "alpha='0'");
+        layers += Box("button_" + suffix, x, 500, 50, 50);
+    }
+    layers += Box("a_02", 0, 0, 20, 20, "alpha='0'") + Box("a_01", 0, 0, 30, 30);
+    layers += Box("b_02", 0, 0, 20, 20, "alpha='0'") + Box("b_01", 0, 0, 30, 30);
+    return layers;
+}
+
+class LidStage : public Stage {
+protected:
+    void OpenLid()
+    {
+        s.WriteData("data\\mini_games\\lid.xml",
+                    "<lid><lines><r/><r/><r/><r/><r><n number='3' right='1'/></r></lines>"
+                    "<chips><c name='a' start_position='6 4' finish_position='9 4' offset='5 5'/>"
+                    "<c name='b' start_position='8 6' finish_position='8 9'/></chips>"
+                    "<skip_orders><o move='1'/><o move='0'/></skip_orders></lid>");
+        Open("refueller_pump_lid", LidLayers(),
+             "<refueller_pump_lid config_file_name='data\\mini_games\\lid.xml'/>");
+    }
+    void Push(int button)
+    {
+        Frame({525.0f + 60.0f * float(button), 525}, true);
+        Idle(2.0f);
+    }
+};
+
+TEST_F(LidStage, RefuellerIsSolvedByPushesAndBySkip)
+{
+    OpenLid();
+    auto& lid = dynamic_cast<rp::Gameplay&>(*game);
+    EXPECT_TRUE(game->softReset);
+    // Right: chip a slides to the edge and into its finish beyond it; b
+    // stays against the edge.
+    Push(1);
+    EXPECT_EQ(lid.model->chips[0].position, (rp::IntPair{9, 4}));
+    EXPECT_EQ(lid.model->chips[1].position, (rp::IntPair{8, 6}));
+    const rp::Vec2 screen = rp::ScreenPosition({9, 4});
+    EXPECT_FLOAT_EQ(player->FindLayer("a_01")->sprite->GetPosition().x, screen.x + 5.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("a_02")->sprite->GetAlpha(), 1.0f);
+    EXPECT_FALSE(game->IsCompleted());
+    // Up, saved after its first step and restored: the push goes on and
+    // brings b home.
+    Frame({525.0f, 525}, true);
+    Reopen("refueller_pump_lid");
+    auto& again = dynamic_cast<rp::Gameplay&>(*game);
+    EXPECT_EQ(again.model->pressed, 0);
+    Idle(2.0f);
+    EXPECT_EQ(again.model->chips[1].position, (rp::IntPair{8, 9}));
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_FALSE(game->WasCompletedBySkip());
+
+    OpenLid();
+    game->Complete(true);
+    Idle(3.0f);
+    auto& skipped = dynamic_cast<rp::Gameplay&>(*game);
+    EXPECT_TRUE(skipped.model->AllHome());
+    EXPECT_EQ(skipped.model->skipIndex, 2);
+    EXPECT_TRUE(game->WasCompletedBySkip());
+}
+
 } // namespace
