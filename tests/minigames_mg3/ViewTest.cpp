@@ -310,4 +310,60 @@ TEST_F(LidStage, RefuellerIsSolvedByPushesAndBySkip)
     EXPECT_TRUE(game->WasCompletedBySkip());
 }
 
+// ---- platform switcher ------------------------------------------------------
+
+namespace ps = TheGame::PlatformSwitcher;
+
+class SwitcherStage : public Stage {
+protected:
+    void OpenSwitcher()
+    {
+        std::string field(56, 'g');
+        for (int col = 0; col < 8; ++col)
+            field[size_t(24 + col)] = 'r';
+        s.WriteData("data\\mini_games\\ce_wharf_puzzle\\cfg.xml",
+                    "<cfg field='" + field + "' red='8' green='0' blue='0' path='1 3 2 3 3 3 4 3 5 3 6 3 7 3'/>");
+        std::string layers = Box("mini_game", 0, 0, 360, 400) + Box("back", 0, 0, 360, 400) +
+                             Box("light_start", 400, 0, 20, 20, "alpha='0'") +
+                             Box("light_end", 400, 30, 20, 20, "alpha='0'");
+        for (const char* colour : {"red", "green", "blue"})
+            layers += Box(std::string("number_") + colour, 500, 500, 20, 20);
+        Open("ce_wharf_sub_puzzle_gate", layers);
+    }
+    // The centre of a cell of row 3 (rows of odd number start at x 0).
+    static Vector2 RowThree(int col) { return {46.0f * float(col) + 23.0f, 400.0f - 64.0f - 3.0f * 47.0f + 23.0f}; }
+};
+
+TEST_F(SwitcherStage, PlatformSwitcherIsSolvedByALineAndBySkip)
+{
+    OpenSwitcher();
+    auto& sw = dynamic_cast<ps::Gameplay&>(*game);
+    EXPECT_EQ(sw.model->counters[1], 7);
+    for (int col = 1; col < 8; ++col) {
+        Frame(RowThree(col));
+        Frame(RowThree(col), true);
+        ASSERT_EQ(sw.model->curCol, col);
+    }
+    EXPECT_EQ(sw.model->state, 4);
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_FALSE(game->WasCompletedBySkip());
+    EXPECT_FALSE(game->IsInteractive());
+    EXPECT_EQ(game->GetCursorName(), "default");
+    Idle(0.5f);
+    EXPECT_GT(player->FindLayer("light_end")->sprite->GetAlpha(), 0.2f);
+
+    OpenSwitcher();
+    Frame(RowThree(1), true);
+    Reopen("ce_wharf_sub_puzzle_gate");
+    auto& restored = dynamic_cast<ps::Gameplay&>(*game);
+    EXPECT_EQ(restored.model->curCol, 1);
+    EXPECT_EQ(restored.model->lines.size(), 1u);
+    game->Complete(true);
+    EXPECT_EQ(restored.model->state, 3);
+    Idle(2.5f);
+    EXPECT_EQ(restored.model->lines.size(), 7u);
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_TRUE(game->WasCompletedBySkip());
+}
+
 } // namespace
