@@ -366,4 +366,74 @@ TEST_F(SwitcherStage, PlatformSwitcherIsSolvedByALineAndBySkip)
     EXPECT_TRUE(game->WasCompletedBySkip());
 }
 
+// ---- portal emitter ---------------------------------------------------------
+
+namespace pe = TheGame::PortalEmitter;
+
+class PortalStage : public Stage {
+protected:
+    void OpenPortal()
+    {
+        s.WriteData("data\\mini_games\\wires_minigame\\config.xml",
+                    "<levels><level level='1'/><level level='2' min='0' max='9'>"
+                    "<s x='0' y='0' color_id='1' connector='1'/><s x='2' y='0' color_id='1' connector='0'/>"
+                    "<s x='0' y='1' color_id='3' connector='1'/><s x='1' y='1' color_id='3' connector='1'/>"
+                    "</level></levels>");
+        std::string data(200, '0');
+        auto put = [&data](int cell, int colour, int kind) {
+            data[size_t(2 * cell)] = char('0' + colour);
+            data[size_t(2 * cell + 1)] = char('0' + kind);
+        };
+        put(0, 1, 5);
+        put(1, 1, 8);
+        put(2, 1, 6);
+        put(10, 3, 5);
+        put(11, 3, 6);
+        s.WriteData("data\\mini_games\\portal_emitter\\field.xml", "<f><field data='" + data + "'/></f>");
+        Open("disjoint_path_the_way", "");
+    }
+    static Vector2 CellPoint(int col, int row)
+    {
+        return {245.0f + 55.0f * float(col) + 27.0f, 123.0f + 64.0f * float(row) + 32.0f};
+    }
+};
+
+TEST_F(PortalStage, PortalEmitterIsSolvedByWiresAndBySkip)
+{
+    OpenPortal();
+    auto& portal = dynamic_cast<pe::Gameplay&>(*game);
+    // Red: (0, 0) -> (1, 0) -> (2, 0); blue: (0, 1) -> (1, 1).
+    Frame(CellPoint(0, 0), true);
+    EXPECT_EQ(portal.model->state, 1);
+    Frame(CellPoint(1, 0));
+    Frame(CellPoint(2, 0));
+    EXPECT_EQ(portal.model->state, 3);
+    Frame(CellPoint(2, 0), true);
+    EXPECT_EQ(portal.model->state, 0);
+    // A wire in the middle of being drawn is not saved.
+    Frame(CellPoint(0, 1), true);
+    Reopen("disjoint_path_the_way");
+    auto& restored = dynamic_cast<pe::Gameplay&>(*game);
+    EXPECT_EQ(restored.model->state, 0);
+    EXPECT_EQ(restored.model->cells[1].kind, 8);
+    EXPECT_EQ(restored.model->cells[10].kind, 1);
+    Frame(CellPoint(0, 1), true);
+    Frame(CellPoint(1, 1));
+    Frame(CellPoint(1, 1), true);
+    Frame(CellPoint(1, 1));
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_FALSE(game->WasCompletedBySkip());
+    EXPECT_EQ(variables.GetVariable("portal_emitter_minigame_completed_3"), "1");
+
+    OpenPortal();
+    game->Complete(true);
+    EXPECT_FALSE(game->IsCompleted());
+    Idle(1.2f);
+    auto& skipped = dynamic_cast<pe::Gameplay&>(*game);
+    EXPECT_EQ(skipped.model->cells[1].kind, 8);
+    EXPECT_FALSE(skipped.model->AnyUnconnected());
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_TRUE(game->WasCompletedBySkip());
+}
+
 } // namespace
