@@ -436,4 +436,74 @@ TEST_F(PortalStage, PortalEmitterIsSolvedByWiresAndBySkip)
     EXPECT_TRUE(game->WasCompletedBySkip());
 }
 
+// ---- runes on the floor ------------------------------------------------------
+
+namespace rf = TheGame::RunesOnTheFloorMinigame;
+
+Vector2 DotPoint(int d) { return {100.0f + 90.0f * float(d % 5), 100.0f + 80.0f * float(d / 5)}; }
+
+class RunesStage : public Stage {
+protected:
+    void OpenRunes()
+    {
+        std::string dots;
+        for (int d = 1; d <= 20; ++d) {
+            const Vector2 p = DotPoint(d);
+            dots += Box(std::string("d_") + (d < 10 ? "0" : "") + std::to_string(d), p.x - 8.0f, p.y - 8.0f, 16, 16);
+        }
+        std::string layers = Box("parent_lines", 0, 0, 10, 10) + Box("parent_dots", 0, 0, 10, 10, "", dots);
+        const char* chalks[] = {"chalk_red", "chalk_blue", "chalk_green"};
+        for (int c = 0; c < 3; ++c)
+            layers += Box(chalks[c], 700, 100.0f + 60.0f * float(c), 40, 40);
+        for (int i = 1; i <= 6; ++i) {
+            const std::string nn = "0" + std::to_string(i);
+            layers += Box("rune_selection_" + nn, 900, 60.0f * float(i), 10, 10);
+            layers += Box("rune_" + nn, 950, 60.0f * float(i), 10, 10, "alpha='0'");
+            layers += Box("rglow_" + nn, 970, 60.0f * float(i), 10, 10, "alpha='0'");
+        }
+        layers += Box("tryapka", 700, 400, 40, 40) + Box("active_zone_go_back", 0, 560, 40, 40) +
+                  Box("active_zone_sub_book", 60, 560, 40, 40);
+        Open("lynns_room_minigame", layers);
+    }
+    void Draw(int chalk, const std::vector<int>& route)
+    {
+        Frame({720, 120.0f + 60.0f * float(chalk)});
+        Frame({720, 120.0f + 60.0f * float(chalk)}, true);
+        for (int d : route) {
+            Frame(DotPoint(d));
+            Frame(DotPoint(d), true);
+        }
+        Idle(2.0f);
+    }
+};
+
+TEST_F(RunesStage, RunesAreDrawnByChalksAndBySkip)
+{
+    OpenRunes();
+    auto& runes = dynamic_cast<rf::Gameplay&>(*game);
+    Draw(0, {1, 16, 10, 11, 15, 14, 8});
+    EXPECT_TRUE(runes.model->runes[0].drawn);
+    EXPECT_EQ(runes.model->state, 0u);
+    EXPECT_GT(player->FindLayer("rglow_05")->sprite->GetAlpha(), 0.9f);
+    Draw(1, {2, 3, 9, 7, 13, 14, 18});
+    // Saved and restored: the strokes come back and the runes count.
+    Reopen("lynns_room_minigame");
+    auto& restored = dynamic_cast<rf::Gameplay&>(*game);
+    EXPECT_TRUE(restored.model->runes[0].drawn && restored.model->runes[1].drawn);
+    Draw(2, {4, 3, 6, 11, 17, 19, 20});
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_FALSE(game->WasCompletedBySkip());
+
+    OpenRunes();
+    Draw(0, {1, 5});
+    game->Complete(true);
+    auto& skipped = dynamic_cast<rf::Gameplay&>(*game);
+    for (int i = 0; i < 400 && skipped.model->state == 4; ++i)
+        Frame({799, 599}, false, 0.05f);
+    EXPECT_EQ(skipped.model->state, 7u);
+    EXPECT_TRUE(skipped.model->runes[0].drawn && skipped.model->runes[1].drawn && skipped.model->runes[2].drawn);
+    EXPECT_EQ(skipped.model->ribs[1].kind, 0u);
+    EXPECT_TRUE(game->WasCompletedBySkip());
+}
+
 } // namespace
