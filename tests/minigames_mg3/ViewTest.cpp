@@ -506,4 +506,70 @@ TEST_F(RunesStage, RunesAreDrawnByChalksAndBySkip)
     EXPECT_TRUE(game->WasCompletedBySkip());
 }
 
+// ---- galley -------------------------------------------------------------------
+
+namespace gm = TheGame::GalleyMinigame;
+
+class GalleyStage : public Stage {
+protected:
+    void OpenGalley()
+    {
+        std::string data = "<galley>";
+        for (int i = 0; i < 47; ++i)
+            data += "<point id='" + std::to_string(i) + "' pos='" + std::to_string(i % 10 * 200) + " " +
+                    std::to_string(i / 10 * 200) + "'/>";
+        data += "<path points='1 2 3'/><path points='20 21'/></galley>";
+        s.WriteData("data\\mini_games\\newlywed_minigame\\galley.xml", data);
+        std::string layers = Box("chip_place", 0, 0, 100, 100) + Box("active_zone_go_back", 0, 560, 40, 40) +
+                             Box("reset_button", 700, 560, 40, 40, "", Box("selection", 0, 0, 40, 40));
+        for (int i = 1; i <= 7; ++i)
+            layers += Box("path_" + std::to_string(i), 800, 10.0f * float(i), 10, 10, "alpha='0'");
+        Open("ce_puzzle_map", layers);
+    }
+};
+
+TEST_F(GalleyStage, GalleySkipAndItsStateFileKeepTheFlags)
+{
+    OpenGalley();
+    auto& galley = dynamic_cast<gm::Gameplay&>(*game);
+    Idle(0.1f);
+    EXPECT_TRUE(game->IsInteractive());
+    EXPECT_FLOAT_EQ(galley.model->chips[0].position.x, 0.0f);
+    EXPECT_FLOAT_EQ(galley.model->chips[0].position.y, 400.0f);
+    game->Complete(true);
+    Idle(3.5f, 0.05f);
+    EXPECT_EQ(galley.model->skipPhase, 3);
+    EXPECT_FLOAT_EQ(player->FindLayer("path_7")->sprite->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(galley.model->chips[2].position.x, 1200.0f); // "volcano" home 46
+
+    // Saved to disk and read back in a fresh state object: 104 bytes of
+    // records, and the flags beside them.
+    std::unique_ptr<QuestEngine::MiniGameStateBase> state(game->CreateState());
+    game->SaveToState(*state);
+    const std::wstring folder = VelkorEngine::Utf8ToWide(s.folder.Path() + "/save/ce_puzzle_map");
+    state->Save(folder);
+    EXPECT_EQ(s.folder.Read("save/ce_puzzle_map/galley_minigame.mgs").size(), 104u);
+    gm::GalleyState read;
+    read.Load(folder);
+    EXPECT_TRUE(read.completed);
+    EXPECT_TRUE(read.completedBySkip);
+    ASSERT_EQ(read.records.size(), 5u);
+    EXPECT_EQ(read.records[2].current, 15);
+    EXPECT_FLOAT_EQ(read.records[2].x, 1200.0f);
+    OpenGalley();
+    game->LoadFromState(read);
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_TRUE(game->WasCompletedBySkip());
+    auto& again = dynamic_cast<gm::Gameplay&>(*game);
+    EXPECT_FLOAT_EQ(again.model->chips[2].position.x, 1200.0f);
+
+    // A count the file cannot hold leaves the records alone.
+    std::string bytes = s.folder.Read("save/ce_puzzle_map/galley_minigame.mgs");
+    bytes[0] = 6;
+    s.WriteData("save/ce_puzzle_map/galley_minigame.mgs", bytes);
+    gm::GalleyState damaged;
+    damaged.Load(folder);
+    EXPECT_TRUE(damaged.records.empty());
+}
+
 } // namespace
