@@ -43,5 +43,12 @@ using Case = void (*)(const uint8_t* data, std::size_t size);
 
 // The cases, one per game (state_<game>.cpp).
 void StateCommon(const uint8_t* data, std::size_t size);
+void StateGalley(const uint8_t* data, std::size_t size);
+void StateMilitaryBaseDoor(const uint8_t* data, std::size_t size);
+void StatePlatformSwitcher(const uint8_t* data, std::size_t size);
+void StatePortalEmitter(const uint8_t* data, std::size_t size);
+void StateRefuellerPumpLid(const uint8_t* data, std::size_t size);
+void StateRunesOnTheFloor(const uint8_t* data, std::size_t size);
+void StateTempleGate(const uint8_t* data, std::size_t size);
 
 } // namespace minigamefuzz

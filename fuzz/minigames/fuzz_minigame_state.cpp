@@ -18,6 +18,13 @@ namespace {
 // The first input byte picks the row (modulo the row count).
 const Case kCases[] = {
     StateCommon,
+    StateGalley,
+    StateMilitaryBaseDoor,
+    StatePlatformSwitcher,
+    StatePortalEmitter,
+    StateRefuellerPumpLid,
+    StateRunesOnTheFloor,
+    StateTempleGate,
 };
 
 } // namespace
