@@ -9,6 +9,7 @@
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game_tools/resources/DataKeeper.h"
+#include "game_tools/sprites/SpriteManager.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
@@ -65,6 +66,8 @@ protected:
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) {
+            // The GUI's hover pass steps the texture-pack frame animations.
+            GameTools::SpriteManager::instance->UpdateHover();
             player->Update();
             game->Refresh(false);
         }
