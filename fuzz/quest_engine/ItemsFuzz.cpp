@@ -13,8 +13,9 @@ namespace {
 
 guitest::Services& Services()
 {
-    static guitest::Services* services = new guitest::Services();
-    return *services;
+    // A static object, so its temporary folder is removed when the run ends.
+    static guitest::Services services;
+    return services;
 }
 
 } // namespace

@@ -98,13 +98,15 @@ struct Harness : spritetest::SpriteServices {
 
 Harness& Services()
 {
-    static Harness* harness = [] {
-        auto* made = new Harness();
+    // A static object, so its temporary folder is removed when the run ends.
+    static Harness harness;
+    static const bool seeded = [] {
         if (const char* seeds = std::getenv("VELKOR_STATE_FUZZ_SEEDS"))
-            made->WriteSeeds(seeds);
-        return made;
+            harness.WriteSeeds(seeds);
+        return true;
     }();
-    return *harness;
+    (void)seeded;
+    return harness;
 }
 
 } // namespace

@@ -250,8 +250,12 @@ void SceneCameraAnimation::Advance()
     AnimationControl* control = GetAnimationControl();
     if (!control)
         return;
-    control->Update();
-    model->Update(false);
+    // An animated model runs its own control inside Model::Update; running
+    // the control here as well would play the path at twice its speed.
+    if (model->GetFlags() & (VelkorEngine::ModelVertexAnimated | VelkorEngine::ModelSkeletal))
+        model->Update(false);
+    else
+        control->Update();
     CopyBoneMatrix();
 }
 

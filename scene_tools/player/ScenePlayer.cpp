@@ -285,6 +285,14 @@ void ScenePlayer::RunScripts()
 
 void ScenePlayer::UpdateChildScenes()
 {
+    SyncChildScenes();
+    for (ChildScene& child : childScenes)
+        if (child.player)
+            child.player->Update();
+}
+
+void ScenePlayer::SyncChildScenes()
+{
     for (ChildScene& child : childScenes) {
         if (!child.layerLooked) {
             child.layer = FindLayer(child.layerPath);
@@ -308,8 +316,6 @@ void ScenePlayer::UpdateChildScenes()
                 creator->OnSceneDestroyed(child.player.get());
             child.player.reset();
         }
-        if (child.player)
-            child.player->Update();
     }
 }
 
@@ -531,6 +537,9 @@ void ScenePlayer::LoadState(const SceneState& state)
     sceneTime = state.sceneTime;
     firstUpdate = false;
     playState = state.playState;
+    // Child scenes follow their layers' loaded open/close states at once, so
+    // the frame drawn straight after a load already shows them.
+    SyncChildScenes();
 }
 
 // --- Creator and group -------------------------------------------------------

@@ -180,6 +180,8 @@ private:
     void LoadScripts();
     void CheckLoaded() const;
     void UpdateChildScenes();
+    // Opens the child scenes whose layers are open and closes the others.
+    void SyncChildScenes();
     int32_t KindForQuery(const std::string& kind, const wchar_t* function) const;
     SceneLayer* RequireLayer(const std::string& path, const std::wstring& message) const;
 };

@@ -132,11 +132,8 @@ TEST_F(AnimationsGolden, StateChildLoadsDrawsAndSavesAgain)
     ASSERT_TRUE(state->LoadFromFile(Utf8ToWide(std::string(folder) + "/first.state")));
     player->LoadState(*state);
     ASSERT_TRUE(NothingWorseThanWarnings());
-    // The first frame after the load passes no time; the child scene in
-    // "stage/drawer" is drawn from that frame on.
-    timers->frameTime = 0.0f;
-    viewer->Update();
-    ASSERT_TRUE(NothingWorseThanWarnings());
+    // The frame drawn straight after the load, with no update between:
+    // the child scene in "stage/drawer" must already be in place.
     ASSERT_TRUE(goldenimage::WritePng(std::string(folder) + "/loaded.png", Draw()));
     std::unique_ptr<SceneTools::SceneState> again(player->CreateState());
     player->SaveState(*again);

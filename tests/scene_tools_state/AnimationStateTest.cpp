@@ -10,6 +10,9 @@
 #include "scene_tools/player/SceneMotionSubAnimations.h"
 #include "tools/images/ImageWriters.h"
 #include "tools/models/ModelWriter.h"
+#include "tools/video/VideoWriter.h"
+#include "game_tools/video/VideoFile.h"
+#include "game_tools/video_player/VideoPlayer.h"
 
 using namespace animtest;
 using namespace statetest;
@@ -295,6 +298,69 @@ TEST(AnimationStateTest, RestoredPathOfOnePointMakesNoControl)
         EXPECT_FALSE(s.Playing("image", kind));
     }
     EXPECT_NEAR(s.Position("image").x, 4.0f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+// A video layer saved while its clip plays part-way, at another speed, comes
+// back in a fresh scene playing at the same time and speed, and saves the
+// same bytes; the kind on a layer without a video player is the fatal error.
+TEST(AnimationStateTest, VideoLayerResumesWhereItWasSaved)
+{
+    const std::string scene = "<scene><layers><clip video_file='v\\clip.ogv' size='64 48'/><image size='10 10'/>"
+                              "</layers><animations><go><video video_state='play' speed_multiplier='1.5'/></go>"
+                              "</animations></scene>";
+    tools::video::VideoOptions options;
+    options.frames = 40;
+    const tools::video::EncodedVideo clip = tools::video::EncodeTheora(options, tools::video::FlatFrame);
+    // The seek table lets the restored player find the saved time.
+    const std::string seeks = tools::video::MakeSeekFile(clip.keyFrames);
+    std::string saved;
+    double timeAtSave = 0.0;
+    {
+        StateScene a;
+        a.folder.Write("v/clip.ogv", clip.bytes);
+        a.folder.Write("v/clip.vkf", seeks);
+        a.Load(scene);
+        a.Play("go", "clip");
+        GameTools::VideoPlayer* player = a.Layer("clip").sprite->GetVideoPlayer();
+        ASSERT_NE(player, nullptr);
+        // The player decodes in its own update, which the scene's frame
+        // does not run.
+        a.Frame(0.0f);
+        for (int i = 0; i < 3; ++i) {
+            a.Frame(0.1f);
+            player->Update();
+        }
+        ASSERT_EQ(player->GetPlayState(), GameTools::VideoPlayer::Playing);
+        ASSERT_NE(player->diffuseVideo, nullptr);
+        timeAtSave = player->diffuseVideo->frameTime;
+        ASSERT_GT(timeAtSave, 0.0);
+        saved = a.Save("a.state");
+    }
+    StateScene b;
+    b.folder.Write("v/clip.ogv", clip.bytes);
+    b.folder.Write("v/clip.vkf", seeks);
+    b.Load(scene);
+    WriteBytes(b.File("a.state"), saved);
+    b.Restore(b.File("a.state"));
+    GameTools::VideoPlayer* player = b.Layer("clip").sprite->GetVideoPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetPlayState(), GameTools::VideoPlayer::Playing);
+    EXPECT_FLOAT_EQ(player->speed, 1.5f);
+    ASSERT_NE(player->diffuseVideo, nullptr);
+    EXPECT_NEAR(player->diffuseVideo->frameTime, timeAtSave, 1e-6);
+    EXPECT_EQ(b.Save("b.state"), saved);
+
+    std::unique_ptr<SceneSubAnimationState> state(b.Slot("image", Video).CreateState(Video));
+    state->notSetUp = false;
+    EXPECT_EQ(FatalMessage([&] { b.Slot("image", Video).LoadState(*state); }),
+              L"SceneVideoSubAnimation::LoadState: Layer is not a video layer.");
+    // The load above marked the kind set up; saving it needs the player too.
+    EXPECT_EQ(FatalMessage([&] { b.Slot("image", Video).SaveState(*state); }),
+              L"SceneVideoSubAnimation::SaveState: Layer is not a video layer.");
 }
 
 } // namespace

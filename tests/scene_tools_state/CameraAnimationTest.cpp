@@ -107,11 +107,11 @@ TEST(CameraAnimationTest, SavedRecordByteForByteAndResumed)
     SceneCameraAnimation animation(s.keeper.get(), &s.camera, 10.0f);
     animation.SetModel("path");
     animation.SetState("loop");
-    // Each frame runs the control and the model (which runs it too): 2
-    // frames of 0.1 s at 10 frames per second are 4 frames.
+    // Each frame advances the path once: 2 frames of 0.1 s at 10 frames per
+    // second are 2 frames of the path.
     animation.Advance();
     animation.Advance();
-    ASSERT_NEAR(animation.GetAnimationControl()->position, 4.0f, 1e-4f);
+    ASSERT_NEAR(animation.GetAnimationControl()->position, 2.0f, 1e-4f);
     const VelkorEngine::AnimationControl& control = *animation.GetAnimationControl();
     VelkorTools::CameraAnimationFile expected;
     expected.control = VelkorTools::CameraAnimationControl{control.speed,     control.position, control.looping,
