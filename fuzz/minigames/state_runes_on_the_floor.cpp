@@ -11,7 +11,8 @@ void StateRunesOnTheFloor(const uint8_t* data, std::size_t size)
     std::array<Vec2, kDotCount + 1> centres{};
     for (int d = 1; d <= kDotCount; ++d)
         centres[std::size_t(d)] = {float(d % 5) * 90.0f, float(d / 5) * 80.0f};
-    RunesModel model(centres, {Vec2{500, 0}, Vec2{500, 60}, Vec2{500, 120}});
+    const std::array<Vec2, kRuneCount> chalkPlaces = {Vec2{500, 0}, Vec2{500, 60}, Vec2{500, 120}};
+    RunesModel model(centres, chalkPlaces);
     bool skip = false;
     ReadBytes(data, size, [&](auto& reader) { skip = ReadRunesState(reader, model); });
     if (skip)

@@ -22,8 +22,10 @@ std::array<Vec2, kDotCount + 1> Centres()
     return centres;
 }
 
+const std::array<Vec2, kRuneCount> kChalkPlaces = {Vec2{900, 100}, Vec2{900, 200}, Vec2{900, 300}};
+
 struct Floor {
-    RunesModel model{Centres(), {Vec2{900, 100}, Vec2{900, 200}, Vec2{900, 300}}};
+    RunesModel model{Centres(), kChalkPlaces};
 
     FrameInput Base() const
     {
