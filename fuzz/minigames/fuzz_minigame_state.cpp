@@ -31,6 +31,13 @@ const Case kCases[] = {
     StateSpiders,
     StateSubDrawer,
     StateTreeTrunk,
+    StateGalley,
+    StateMilitaryBaseDoor,
+    StatePlatformSwitcher,
+    StatePortalEmitter,
+    StateRefuellerPumpLid,
+    StateRunesOnTheFloor,
+    StateTempleGate,
 };
 
 } // namespace
