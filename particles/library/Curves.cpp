@@ -6,12 +6,10 @@
 
 namespace EmberParticles {
 
-float ParamCurve::Evaluate(float x) const
+float ParamCurve::Interpolate(float x) const
 {
     const std::size_t n = keys.size();
-    if (n == 0)
-        return 0.0f;
-    if (n == 1 || x <= keys[0].time)
+    if (x <= keys[0].time)
         return keys[0].value;
     if (x >= keys[n - 1].time)
         return keys[n - 1].value;

@@ -78,9 +78,20 @@ struct ParamCurve {
     CurveKeys keys;
     bool smooth = false;
 
-    float Evaluate(float x) const;
+    // A curve of at most one key (most are) answers inline; longer curves
+    // interpolate out of line.
+    float Evaluate(float x) const
+    {
+        const std::size_t n = keys.size();
+        if (n <= 1)
+            return n == 0 ? 0.0f : keys.begin()->value;
+        return Interpolate(x);
+    }
     // A curve of one key with that value.
     static ParamCurve Constant(float value);
+
+private:
+    float Interpolate(float x) const;
 };
 
 struct GradientKey {

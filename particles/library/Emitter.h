@@ -129,7 +129,13 @@ private:
     Particle* NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
     void PlaceParticle(Particle& particle, const LayerState& state, uint32_t point, const float* values);
     void FreeParticle(LayerState& state, Particle* particle);
-    void MoveParticle(const LayerState& state, Particle& particle, float time, float step);
+    // What one pass of UpdateParticles shares between its particles.
+    struct MoveContext {
+        bool threeD = false;
+        bool hasTurn = false;
+        float turnAngle = 0.0f, turnCos = 1.0f, turnSin = 0.0f;
+    };
+    void MoveParticle(const LayerState& state, Particle& particle, float time, float step, MoveContext& context);
 
     CEmberFile* file;
     CEmberParticleLibrary* library;
