@@ -575,6 +575,7 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
     p->colorBlend = multipliers[colorBlend];
     p->alive = true;
     p->colorChosen = false;
+    p->hasDrawnTurn = false;
 
     auto vary = [](float value, float variation) {
         return variation != 0.0f ? ApplyVariation(value, variation) : value;

@@ -19,6 +19,11 @@ struct Particle {
     float direction[3];
     float noisePhase;
     float rotation;
+    // The cosine and sine of the rotation the quad was last drawn at; a
+    // particle that does not spin keeps its rotation, and drawing it again
+    // reuses them.
+    float drawnRotation, drawnCos, drawnSin;
+    bool hasDrawnTurn;
     // Current values, refreshed on every ageing step.
     float speed, width, height, spinSpeed, meshSpinSpeed, noise, forceInfluence, orbitSpeed, attraction, opacity;
     float scale;

@@ -25,7 +25,7 @@ public:
 private:
     void Flush();
     void SelectFrame(LayerState& state, uint32_t frame);
-    void WriteQuad(const LayerState& state, const Particle& particle, bool threeD);
+    void WriteQuad(const LayerState& state, Particle& particle, bool threeD);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
     uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
@@ -153,7 +153,7 @@ void TurnAbout(const float axis[3], float angle, const float v[3], float out[3])
 
 } // namespace
 
-void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool threeD)
+void CEmberRenderer::WriteQuad(const LayerState& state, Particle& p, bool threeD)
 {
     const Layer& layer = *state.layer;
     const EmitterConstants& shared = ConstantsOf(*state.emitter);
@@ -184,8 +184,19 @@ void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool 
             ay[i] *= M;
         }
     } else {
-        const float cr = p.rotation == 0.0f ? 1.0f : std::cos(p.rotation);
-        const float sr = p.rotation == 0.0f ? 0.0f : std::sin(p.rotation);
+        float cr = 1.0f, sr = 0.0f;
+        if (p.rotation != 0.0f) {
+            // Compared bit for bit: the stored turn is reused only for the
+            // very same rotation.
+            if (!p.hasDrawnTurn || std::memcmp(&p.rotation, &p.drawnRotation, sizeof(float)) != 0) {
+                p.drawnRotation = p.rotation;
+                p.drawnCos = std::cos(p.rotation);
+                p.drawnSin = std::sin(p.rotation);
+                p.hasDrawnTurn = true;
+            }
+            cr = p.drawnCos;
+            sr = p.drawnSin;
+        }
         ax[0] = L * cr;
         ax[1] = L * sr;
         ax[2] = 0.0f;
