@@ -35,15 +35,11 @@ ParamCurve ParamCurve::Constant(float value)
     return curve;
 }
 
-void ColorGradient::Evaluate(float p, float out[4]) const
+void ColorGradient::Interpolate(float p, float out[4]) const
 {
     const std::size_t n = keys.size();
-    if (n == 0) {
-        out[0] = out[1] = out[2] = out[3] = 1.0f;
-        return;
-    }
     const GradientKey* chosen = &keys[0];
-    if (n > 1 && p > keys[0].time) {
+    if (p > keys[0].time) {
         if (repeat > 1) {
             const float span = keys[n - 1].time - keys[0].time;
             if (span > 0.0f)

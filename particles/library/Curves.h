@@ -105,7 +105,26 @@ struct ColorGradient {
     bool randomPick = false;
 
     // Writes red, green, blue, alpha; a gradient without keys gives white.
-    void Evaluate(float position, float out[4]) const;
+    // Gradients of at most one key answer inline.
+    void Evaluate(float position, float out[4]) const
+    {
+        if (keys.size() > 1) {
+            Interpolate(position, out);
+            return;
+        }
+        if (keys.empty()) {
+            out[0] = out[1] = out[2] = out[3] = 1.0f;
+            return;
+        }
+        const GradientKey& only = keys.front();
+        out[0] = only.red;
+        out[1] = only.green;
+        out[2] = only.blue;
+        out[3] = only.alpha;
+    }
+
+private:
+    void Interpolate(float position, float out[4]) const;
 };
 
 // e spread by d with one signed draw: d <= 1 gives e (1 + d c), d > 1 gives

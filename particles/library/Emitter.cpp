@@ -16,6 +16,7 @@ constexpr float kTicksPerSecond = 50.0f;
 struct NoiseTables {
     int32_t permutation[512];
     float gradient[512];
+    float permuted[512]; // gradient[permutation[i]], one load per cell
 
     NoiseTables()
     {
@@ -26,11 +27,13 @@ struct NoiseTables {
         }
         for (int32_t k = 511; k >= 1; --k)
             std::swap(permutation[k], permutation[random.Next() % 512]);
+        for (int32_t i = 0; i < 512; ++i)
+            permuted[i] = gradient[permutation[i]];
     }
 
     // The cell's gradient; the table repeats every 512 cells, negative cells
     // included (masking is the non-negative remainder for a power of two).
-    float G(int64_t cell) const { return gradient[permutation[cell & 511]]; }
+    float G(int64_t cell) const { return permuted[cell & 511]; }
 };
 
 const NoiseTables& Tables()

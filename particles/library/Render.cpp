@@ -27,7 +27,7 @@ private:
     void SelectFrame(LayerState& state, uint32_t frame);
     void WriteQuad(const LayerState& state, Particle& particle, bool threeD);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
-    uint32_t PackColor(const Particle& particle, const float tint[4]) const;
+    inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
     // What every quad of one emitter shares, refreshed when the drawn
     // particle belongs to another emitter.
@@ -110,7 +110,7 @@ const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmber
     return constants;
 }
 
-uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
 {
     float c[4];
     const float b = p.colorBlend;
