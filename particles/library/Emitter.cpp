@@ -637,6 +637,7 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
+        PrefetchParticle(older);
         const float age = ticks - p->birthTick;
         // A life of 0 or less ends at once (it would never reach 1 otherwise).
         float f = immortal ? 0.0f : p->life > 0.0f ? age / p->life : 1.0f;
@@ -697,8 +698,10 @@ void CEmberParticleEmitter::UpdateParticles(float time, float step)
     MoveContext context;
     context.threeD = Is3D();
     for (LayerState& state : layerStates)
-        for (Particle* p = state.newest; p != nullptr; p = p->older)
+        for (Particle* p = state.newest; p != nullptr; p = p->older) {
+            PrefetchParticle(p->older);
             MoveParticle(state, *p, time, step, context);
+        }
 }
 
 void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,

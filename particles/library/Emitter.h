@@ -47,6 +47,18 @@ struct Particle {
     LayerState* owner;
 };
 
+// Asks for every cache line of the record ahead of its use: the lists are
+// walked record by record, and a record spans several lines that would
+// otherwise arrive one miss after another.
+inline void PrefetchParticle(const Particle* particle)
+{
+    if (particle == nullptr)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(particle);
+    for (std::size_t at = 0; at < sizeof(Particle); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
 struct LayerState {
     Layer* layer = nullptr;
     CEmberParticleEmitter* emitter = nullptr;

@@ -342,6 +342,7 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
     uint32_t position = 0;
     for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
          p = oldestFirst ? p->newer : p->older, ++position) {
+        PrefetchParticle(oldestFirst ? p->newer : p->older);
         if (position < skipFirst)
             continue;
         if (n > 0 && !randomSubset) {
