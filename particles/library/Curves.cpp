@@ -6,12 +6,10 @@
 
 namespace EmberParticles {
 
-float ParamCurve::Evaluate(float x) const
+float ParamCurve::Interpolate(float x) const
 {
     const std::size_t n = keys.size();
-    if (n == 0)
-        return 0.0f;
-    if (n == 1 || x <= keys[0].time)
+    if (x <= keys[0].time)
         return keys[0].value;
     if (x >= keys[n - 1].time)
         return keys[n - 1].value;
@@ -37,15 +35,11 @@ ParamCurve ParamCurve::Constant(float value)
     return curve;
 }
 
-void ColorGradient::Evaluate(float p, float out[4]) const
+void ColorGradient::Interpolate(float p, float out[4]) const
 {
     const std::size_t n = keys.size();
-    if (n == 0) {
-        out[0] = out[1] = out[2] = out[3] = 1.0f;
-        return;
-    }
     const GradientKey* chosen = &keys[0];
-    if (n > 1 && p > keys[0].time) {
+    if (p > keys[0].time) {
         if (repeat > 1) {
             const float span = keys[n - 1].time - keys[0].time;
             if (span > 0.0f)

@@ -78,9 +78,20 @@ struct ParamCurve {
     CurveKeys keys;
     bool smooth = false;
 
-    float Evaluate(float x) const;
+    // A curve of at most one key (most are) answers inline; longer curves
+    // interpolate out of line.
+    float Evaluate(float x) const
+    {
+        const std::size_t n = keys.size();
+        if (n <= 1)
+            return n == 0 ? 0.0f : keys.begin()->value;
+        return Interpolate(x);
+    }
     // A curve of one key with that value.
     static ParamCurve Constant(float value);
+
+private:
+    float Interpolate(float x) const;
 };
 
 struct GradientKey {
@@ -94,7 +105,26 @@ struct ColorGradient {
     bool randomPick = false;
 
     // Writes red, green, blue, alpha; a gradient without keys gives white.
-    void Evaluate(float position, float out[4]) const;
+    // Gradients of at most one key answer inline.
+    void Evaluate(float position, float out[4]) const
+    {
+        if (keys.size() > 1) {
+            Interpolate(position, out);
+            return;
+        }
+        if (keys.empty()) {
+            out[0] = out[1] = out[2] = out[3] = 1.0f;
+            return;
+        }
+        const GradientKey& only = keys.front();
+        out[0] = only.red;
+        out[1] = only.green;
+        out[2] = only.blue;
+        out[3] = only.alpha;
+    }
+
+private:
+    void Interpolate(float position, float out[4]) const;
 };
 
 // e spread by d with one signed draw: d <= 1 gives e (1 + d c), d > 1 gives

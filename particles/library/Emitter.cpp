@@ -16,6 +16,7 @@ constexpr float kTicksPerSecond = 50.0f;
 struct NoiseTables {
     int32_t permutation[512];
     float gradient[512];
+    float permuted[512]; // gradient[permutation[i]], one load per cell
 
     NoiseTables()
     {
@@ -26,13 +27,13 @@ struct NoiseTables {
         }
         for (int32_t k = 511; k >= 1; --k)
             std::swap(permutation[k], permutation[random.Next() % 512]);
+        for (int32_t i = 0; i < 512; ++i)
+            permuted[i] = gradient[permutation[i]];
     }
 
-    float G(int64_t cell) const
-    {
-        const int64_t index = ((cell % 512) + 512) % 512;
-        return gradient[permutation[index]];
-    }
+    // The cell's gradient; the table repeats every 512 cells, negative cells
+    // included (masking is the non-negative remainder for a power of two).
+    float G(int64_t cell) const { return permuted[cell & 511]; }
 };
 
 const NoiseTables& Tables()
@@ -577,6 +578,7 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
     p->colorBlend = multipliers[colorBlend];
     p->alive = true;
     p->colorChosen = false;
+    p->hasDrawnTurn = false;
 
     auto vary = [](float value, float variation) {
         return variation != 0.0f ? ApplyVariation(value, variation) : value;
@@ -627,12 +629,18 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     const Layer& layer = *state.layer;
     const auto& c = layer.curves;
     const bool threeD = Is3D();
+    const bool immortal = layer.Immortal();
+    const bool separateHeight = layer.SeparateHeight();
+    const Shape* shape = layer.shape;
+    const bool animated = shape != nullptr && shape->frames.size() > 1;
+    const bool pickColor = layer.color.randomPick;
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
+        PrefetchParticle(older);
         const float age = ticks - p->birthTick;
         // A life of 0 or less ends at once (it would never reach 1 otherwise).
-        float f = layer.Immortal() ? 0.0f : p->life > 0.0f ? age / p->life : 1.0f;
+        float f = immortal ? 0.0f : p->life > 0.0f ? age / p->life : 1.0f;
         if (f >= 1.0f) {
             if (p->alive) {
                 p->alive = false;
@@ -657,8 +665,9 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
         p->speed = p->baseSpeed * c[velocityOverLife].Evaluate(f);
         p->spinSpeed = p->baseSpin * c[spinOverLife].Evaluate(f);
         p->meshSpinSpeed = p->baseMeshSpin * c[meshSpinOverLife].Evaluate(f);
-        p->width = p->baseWidth * c[sizeOverLife].Evaluate(f);
-        p->height = p->baseHeight * (layer.SeparateHeight() ? c[sizeYOverLife] : c[sizeOverLife]).Evaluate(f);
+        const float sizeNow = c[sizeOverLife].Evaluate(f);
+        p->width = p->baseWidth * sizeNow;
+        p->height = p->baseHeight * (separateHeight ? c[sizeYOverLife].Evaluate(f) : sizeNow);
         p->noise = p->baseNoise * c[motionRandomOverLife].Evaluate(f);
         p->forceInfluence = p->baseForceInfluence * c[forceInfluenceOverLife].Evaluate(f);
         p->orbitSpeed = p->baseOrbitSpeed * c[orbitSpeedOverLife].Evaluate(f);
@@ -667,14 +676,12 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
         p->width *= p->scale;
         p->height *= p->scale;
 
-        if (!layer.color.randomPick || !p->colorChosen) {
-            const float at = layer.color.randomPick ? ParticleRandomUnit() : (p->life != 0.0f ? age / p->life : 1.0f);
+        if (!pickColor || !p->colorChosen) {
+            const float at = pickColor ? ParticleRandomUnit() : (p->life != 0.0f ? age / p->life : 1.0f);
             layer.color.Evaluate(at, p->gradientColor);
             p->colorChosen = true;
         }
-        const Shape* shape = layer.shape;
-        p->frame = shape != nullptr && shape->frames.size() > 1 ? shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame)
-                                                                : 0;
+        p->frame = animated ? shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame) : 0;
         const float g = p->baseWeight * c[weightOverLife].Evaluate(f) * 25.0f * step * kTicksPerSecond;
         if (threeD)
             p->direction[2] -= g;
@@ -688,14 +695,19 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
 
 void CEmberParticleEmitter::UpdateParticles(float time, float step)
 {
+    MoveContext context;
+    context.threeD = Is3D();
     for (LayerState& state : layerStates)
-        for (Particle* p = state.newest; p != nullptr; p = p->older)
-            MoveParticle(state, *p, time, step);
+        for (Particle* p = state.newest; p != nullptr; p = p->older) {
+            PrefetchParticle(p->older);
+            MoveParticle(state, *p, time, step, context);
+        }
 }
 
-void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step)
+void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
+                                         MoveContext& context)
 {
-    const bool threeD = Is3D();
+    const bool threeD = context.threeD;
     float velocity[3];
     for (int i = 0; i < 3; ++i)
         velocity[i] = p.speed * p.direction[i] + p.forceInfluence * force[i];
@@ -759,7 +771,15 @@ void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, f
 
     if (p.orbitSpeed != 0.0f || p.attraction != 0.0f) {
         const float angle = step * p.orbitSpeed;
-        const float ca = std::cos(angle), sa = std::sin(angle);
+        // Particles of a layer mostly share one orbit speed: the turn of the
+        // previous particle is reused when the angle is the same.
+        if (!context.hasTurn || !(angle == context.turnAngle) || std::signbit(angle) != std::signbit(context.turnAngle)) {
+            context.turnAngle = angle;
+            context.turnCos = std::cos(angle);
+            context.turnSin = std::sin(angle);
+            context.hasTurn = true;
+        }
+        const float ca = context.turnCos, sa = context.turnSin;
         const float dx = p.position[0] - p.centre[0];
         const float dy = p.position[1] - p.centre[1];
         const float pull = 1.0f - step * p.attraction;

@@ -19,6 +19,11 @@ struct Particle {
     float direction[3];
     float noisePhase;
     float rotation;
+    // The cosine and sine of the rotation the quad was last drawn at; a
+    // particle that does not spin keeps its rotation, and drawing it again
+    // reuses them.
+    float drawnRotation, drawnCos, drawnSin;
+    bool hasDrawnTurn;
     // Current values, refreshed on every ageing step.
     float speed, width, height, spinSpeed, meshSpinSpeed, noise, forceInfluence, orbitSpeed, attraction, opacity;
     float scale;
@@ -41,6 +46,18 @@ struct Particle {
     Particle* older;
     LayerState* owner;
 };
+
+// Asks for every cache line of the record ahead of its use: the lists are
+// walked record by record, and a record spans several lines that would
+// otherwise arrive one miss after another.
+inline void PrefetchParticle(const Particle* particle)
+{
+    if (particle == nullptr)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(particle);
+    for (std::size_t at = 0; at < sizeof(Particle); at += 64)
+        __builtin_prefetch(bytes + at);
+}
 
 struct LayerState {
     Layer* layer = nullptr;
@@ -129,7 +146,13 @@ private:
     Particle* NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
     void PlaceParticle(Particle& particle, const LayerState& state, uint32_t point, const float* values);
     void FreeParticle(LayerState& state, Particle* particle);
-    void MoveParticle(const LayerState& state, Particle& particle, float time, float step);
+    // What one pass of UpdateParticles shares between its particles.
+    struct MoveContext {
+        bool threeD = false;
+        bool hasTurn = false;
+        float turnAngle = 0.0f, turnCos = 1.0f, turnSin = 0.0f;
+    };
+    void MoveParticle(const LayerState& state, Particle& particle, float time, float step, MoveContext& context);
 
     CEmberFile* file;
     CEmberParticleLibrary* library;

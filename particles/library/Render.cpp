@@ -25,9 +25,9 @@ public:
 private:
     void Flush();
     void SelectFrame(LayerState& state, uint32_t frame);
-    void WriteQuad(const LayerState& state, const Particle& particle, bool threeD);
+    void WriteQuad(const LayerState& state, Particle& particle, bool threeD);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
-    uint32_t PackColor(const Particle& particle, const float tint[4]) const;
+    inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
     // What every quad of one emitter shares, refreshed when the drawn
     // particle belongs to another emitter.
@@ -110,7 +110,7 @@ const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmber
     return constants;
 }
 
-uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
 {
     float c[4];
     const float b = p.colorBlend;
@@ -153,7 +153,7 @@ void TurnAbout(const float axis[3], float angle, const float v[3], float out[3])
 
 } // namespace
 
-void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool threeD)
+void CEmberRenderer::WriteQuad(const LayerState& state, Particle& p, bool threeD)
 {
     const Layer& layer = *state.layer;
     const EmitterConstants& shared = ConstantsOf(*state.emitter);
@@ -184,8 +184,19 @@ void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool 
             ay[i] *= M;
         }
     } else {
-        const float cr = p.rotation == 0.0f ? 1.0f : std::cos(p.rotation);
-        const float sr = p.rotation == 0.0f ? 0.0f : std::sin(p.rotation);
+        float cr = 1.0f, sr = 0.0f;
+        if (p.rotation != 0.0f) {
+            // Compared bit for bit: the stored turn is reused only for the
+            // very same rotation.
+            if (!p.hasDrawnTurn || std::memcmp(&p.rotation, &p.drawnRotation, sizeof(float)) != 0) {
+                p.drawnRotation = p.rotation;
+                p.drawnCos = std::cos(p.rotation);
+                p.drawnSin = std::sin(p.rotation);
+                p.hasDrawnTurn = true;
+            }
+            cr = p.drawnCos;
+            sr = p.drawnSin;
+        }
         ax[0] = L * cr;
         ax[1] = L * sr;
         ax[2] = 0.0f;
@@ -199,21 +210,29 @@ void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool 
     if (!facing)
         centre[2] = position[2];
 
+    // The corners are built in local words and copied out in one go: stores
+    // through the byte pointer could otherwise alias every value read here
+    // and force it to be reloaded for each corner.
     const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
     const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
     const float emitterScale = shared.scale;
-    const float* offset = shared.offset;
+    const float offset[3] = {shared.offset[0], shared.offset[1], shared.offset[2]};
+    const bool transformed = !facing && !top->transformIsIdentity;
+    float m[12];
+    if (transformed)
+        std::copy(top->transform, top->transform + 12, m);
     const uint32_t color = PackColor(p, shared.tint);
     const uint32_t size = library.vertexSize;
-    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * size;
+    const bool withW = size == 28;
+    const uint32_t words = withW ? 7 : 6;
+    uint32_t block[4 * 7];
     for (int corner = 0; corner < 4; ++corner) {
         const float sx = signs[corner][0], sy = signs[corner][1];
         float x = (centre[0] + sx * ax[0] + sy * ay[0]) * emitterScale + offset[0];
         float y = (centre[1] + sx * ax[1] + sy * ay[1]) * emitterScale + offset[1];
         float z = (centre[2] + sx * ax[2] + sy * ay[2]) * emitterScale + offset[2];
-        if (!facing && !top->transformIsIdentity) {
-            const float* m = top->transform;
+        if (transformed) {
             const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
             const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
             const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
@@ -221,19 +240,29 @@ void CEmberRenderer::WriteQuad(const LayerState& state, const Particle& p, bool 
             y = ty;
             z = tz;
         }
-        std::memcpy(out, &x, 4);
-        std::memcpy(out + 4, &y, 4);
-        std::memcpy(out + 8, &z, 4);
-        std::size_t at = 12;
-        if (size == 28) {
+        uint32_t* v = block + corner * words;
+        std::memcpy(v, &x, 4);
+        std::memcpy(v + 1, &y, 4);
+        std::memcpy(v + 2, &z, 4);
+        uint32_t at = 3;
+        if (withW) {
             const float w = 1.0f;
-            std::memcpy(out + at, &w, 4);
-            at += 4;
+            std::memcpy(v + at, &w, 4);
+            ++at;
         }
-        std::memcpy(out + at, &color, 4);
-        std::memcpy(out + at + 4, &us[corner], 4);
-        std::memcpy(out + at + 8, &vs[corner], 4);
-        out += size;
+        v[at] = color;
+        std::memcpy(v + at + 1, &us[corner], 4);
+        std::memcpy(v + at + 2, &vs[corner], 4);
+    }
+    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * size;
+    // Sizes known at compile time let the copy be a few plain moves.
+    if (size == 28 && withW) {
+        std::memcpy(out, block, 4 * 28);
+    } else if (size == 24 && !withW) {
+        std::memcpy(out, block, 4 * 24);
+    } else {
+        for (int corner = 0; corner < 4; ++corner)
+            std::memcpy(out + static_cast<std::size_t>(corner) * size, block + corner * words, words * 4);
     }
     ++pending;
     if (p.mesh != nullptr)
@@ -313,6 +342,7 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
     uint32_t position = 0;
     for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
          p = oldestFirst ? p->newer : p->older, ++position) {
+        PrefetchParticle(oldestFirst ? p->newer : p->older);
         if (position < skipFirst)
             continue;
         if (n > 0 && !randomSubset) {
