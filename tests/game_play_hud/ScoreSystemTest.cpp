@@ -1,6 +1,7 @@
 #include "engine/core/Errors.h"
 #include "engine/files/FileBinary.h"
 #include "engine/xml/XMLParser.h"
+#include "game/play/hud/PopupItemsManager.h"
 #include "game/play/hud/ScoreSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -219,6 +220,29 @@ TEST(ScoreStateTest, DamagedRecordsRaiseFormatErrorAndLeaveRecordEmpty)
         EXPECT_TRUE(state.grantedPlateIds.empty());
         EXPECT_TRUE(state.grantedBonusIds.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PopupSlotsTest, FirstFreeSlotElseFaintest)
+{
+    using TheGame::PopupItemsManager;
+    struct Case {
+        const char* what;
+        std::vector<bool> inUse;
+        std::vector<float> alphas;
+        int expected;
+    };
+    const Case cases[] = {
+        {"first free", {true, false, false, true, true}, {1, 0, 0, 1, 1}, 1},
+        {"all in use: the faintest", {true, true, true, true, true}, {0.9f, 0.5f, 0.2f, 0.7f, 1.0f}, 2},
+        {"all in use, equal: the first of them", {true, true, true, true, true}, {0.9f, 0.3f, 0.3f, 0.7f, 1.0f}, 1},
+        {"no slots", {}, {}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopupItemsManager::ChooseSlot(c.inUse, c.alphas), c.expected) << c.what;
 }
 
 } // namespace
