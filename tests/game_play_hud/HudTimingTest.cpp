@@ -135,3 +135,21 @@ TEST(HintArrowsTest, NamesChooseTheirPictures)
 }
 
 } // namespace
+
+#include "engine/gui_text/GUITextTool.h"
+#include "game/play/hud/RapidClickPenalty.h"
+
+namespace {
+
+TEST(RapidClickCommentTest, NoKeysNoCommentAndASingleKeyAlwaysChosen)
+{
+    GUITools::GUITextTool texts;
+    EXPECT_EQ(TheGame::PickRapidClickComment(&texts), L"");
+    EXPECT_EQ(TheGame::PickRapidClickComment(nullptr), L"");
+    texts.texts["gameplay/comments/rapid_clicks/calm"] = L"Slow down.";
+    texts.texts["gameplay/comments/other/x"] = L"Elsewhere.";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(TheGame::PickRapidClickComment(&texts), L"Slow down.");
+}
+
+} // namespace

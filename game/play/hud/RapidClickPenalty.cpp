@@ -1,14 +1,31 @@
 #include "game/play/hud/RapidClickPenalty.h"
 
+#include "engine/core/Math.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui_text/GUITextTool.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/render/Camera.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/video_player/VideoPlayer.h"
 
+#include <vector>
+
 namespace TheGame {
 
 using VelkorEngine::Vector2;
+
+std::wstring PickRapidClickComment(const GUITools::GUITextTool* texts)
+{
+    static const std::string group = "gameplay/comments/rapid_clicks";
+    std::vector<std::string> keys;
+    if (texts != nullptr)
+        texts->GetSubKeys(group, keys);
+    // Without any key there is nothing to say; choosing among none would
+    // divide by zero.
+    if (keys.empty())
+        return std::wstring();
+    return texts->GetText(group + "/" + keys[VelkorEngine::Random(uint32_t(keys.size()))]);
+}
 
 RapidClickPenalty::RapidClickPenalty(GameTools::SoundLibrary* sounds_, VelkorEngine::GUIWindow* penaltyWindow)
     : sounds(sounds_)

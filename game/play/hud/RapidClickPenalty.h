@@ -3,6 +3,7 @@
 // wildly around a hidden-object scene. The game logic starts it and reads
 // whether its video is playing to ignore clicks meanwhile.
 #include <memory>
+#include <string>
 
 namespace VelkorEngine {
 class GUIWindow;
@@ -13,7 +14,16 @@ class SoundLibrary;
 class VideoPlayer;
 } // namespace GameTools
 
+namespace GUITools {
+class GUITextTool;
+}
+
 namespace TheGame {
+
+// The comment shown with the penalty: the text of one key under
+// "gameplay/comments/rapid_clicks", chosen with the shared random generator.
+// Empty (show no comment) when the catalogue has no such key.
+std::wstring PickRapidClickComment(const GUITools::GUITextTool* texts);
 
 class RapidClickPenalty {
 public:
