@@ -146,3 +146,91 @@ TEST_F(HudStageTest, CommentAndDescriptionRunInTheirWindows)
 }
 
 } // namespace
+
+#include "quest_engine/groups/GroupManager.h"
+
+namespace {
+
+class ItemListStageTest : public HudStageTest {
+protected:
+    // A location with `count` groups of one item each ("item_N" in "group_N").
+    std::unique_ptr<QuestEngine::GroupManager> Groups(int count, const char* rootAttributes = "")
+    {
+        std::string xml = std::string("<items ") + rootAttributes + ">";
+        for (int i = 0; i < count; ++i)
+            xml += "<item_" + std::to_string(i) + " group=\"group_" + std::to_string(i) + "\" layer_full_name=\"l/" +
+                   std::to_string(i) + "\"/>";
+        xml += "</items>";
+        folder.Write("items.xml", xml);
+        return std::make_unique<QuestEngine::GroupManager>(folder.File("items.xml"), &texts, "test_location");
+    }
+    void ListFrames(TheGame::GroupsDisplayList& list, int frames)
+    {
+        timers->frameTime = 1.0f / 60.0f;
+        for (int i = 0; i < frames; ++i)
+            list.Update(false);
+    }
+    testsupport::TempFolder folder;
+};
+
+TEST_F(ItemListStageTest, FourteenGroupsTwoWaitAndTheLastTakesAFinishedPlace)
+{
+    auto groups = Groups(14);
+    ASSERT_EQ(groups->groups.size(), 14u);
+    TheGame::GroupsDisplayList list(nullptr, &texts, gameData.get(), groups.get(), &variables, gui->GetRootWindow(),
+                                    gameData.get());
+    EXPECT_EQ(list.capacity, 12u);
+    ASSERT_EQ(list.visible.size(), 12u);
+    ASSERT_EQ(list.waiting.size(), 2u);
+    EXPECT_TRUE(groups->groups[12]->offList);
+    EXPECT_EQ(list.FindTitle(groups->groups[12].get()), nullptr);
+    EXPECT_NE(list.FindTitle(groups->groups[0].get()), nullptr);
+    EXPECT_NE(list.PickRandomUnfinishedGroup(), nullptr);
+
+    // Group 0 is found: its title runs the found animation to the end, then
+    // the last waiting group (13) takes its place.
+    groups->groups[0]->items[0]->found = true;
+    list.visible[0]->MarkFound();
+    ListFrames(list, 200);
+    EXPECT_EQ(list.waiting.size(), 1u);
+    EXPECT_EQ(list.visible[0]->group, groups->groups[13].get());
+    EXPECT_FALSE(groups->groups[13]->offList);
+    EXPECT_EQ(list.finished.size(), 1u);
+    EXPECT_FLOAT_EQ(list.visible[0]->target.x, 0.0f);
+    EXPECT_EQ(list.FindTitle(groups->groups[0].get()), nullptr);
+}
+
+TEST_F(ItemListStageTest, AllFitCompleteStaysGreyAndNoUnfinishedGroupPicked)
+{
+    auto groups = Groups(3);
+    for (auto& group : groups->groups)
+        group->items[0]->found = true;
+    TheGame::GroupsDisplayList list(nullptr, &texts, gameData.get(), groups.get(), &variables, gui->GetRootWindow(),
+                                    gameData.get());
+    ASSERT_EQ(list.visible.size(), 3u);
+    EXPECT_TRUE(list.visible[0]->IsFinished());
+    EXPECT_EQ(list.PickRandomUnfinishedGroup(), nullptr);
+    ListFrames(list, 30);
+    EXPECT_EQ(list.visible.size(), 3u); // nothing waits: the titles stay in place
+    auto* title = dynamic_cast<TheGame::GroupTitle*>(list.visible[1].get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(title->textColour[3], 0.4f);
+    EXPECT_TRUE(title->crossOutStarted);
+}
+
+TEST_F(ItemListStageTest, ListSlidesInAndOutWithItsShownFlag)
+{
+    auto groups = Groups(2);
+    TheGame::GroupsDisplayList list(nullptr, &texts, gameData.get(), groups.get(), &variables, gui->GetRootWindow(),
+                                    gameData.get());
+    list.shown = true;
+    ListFrames(list, 30);
+    EXPECT_EQ(list.slideState, 1);
+    EXPECT_FLOAT_EQ(list.slideWindow->position.y, 0.0f);
+    list.shown = false;
+    ListFrames(list, 30);
+    EXPECT_EQ(list.slideState, 3);
+    EXPECT_FLOAT_EQ(list.slideWindow->position.y, -120.0f);
+}
+
+} // namespace
