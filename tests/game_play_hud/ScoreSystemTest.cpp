@@ -246,3 +246,31 @@ TEST(PopupSlotsTest, FirstFreeSlotElseFaintest)
 }
 
 } // namespace
+
+#include "engine/core/Helpers.h"
+#include "engine/files/FileManager.h"
+
+namespace {
+
+TEST(ScoreManagerFilesTest, SampleTablesLoadAndAMissingTableIsFatal)
+{
+    testsupport::LogCapture log;
+    {
+        VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(std::string(VELKOR_TEST_SOURCE_DIR) + "/content"),
+                                        false);
+        VelkorEngine::FileManager::instance = &files;
+        ScoreManager scores;
+        EXPECT_TRUE(scores.GetItem("first_steps").plate);
+        EXPECT_FALSE(scores.GetItem("minigame_skipped").addsToScore);
+        EXPECT_FLOAT_EQ(scores.popupDisplacement[1], -40.0f);
+        EXPECT_TRUE(log.Errors().empty());
+        VelkorEngine::FileManager::instance = nullptr;
+    }
+    testsupport::TempFolder empty;
+    VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(empty.Path()), false);
+    VelkorEngine::FileManager::instance = &files;
+    EXPECT_THROW(ScoreManager{}, VelkorEngine::FatalError);
+    VelkorEngine::FileManager::instance = nullptr;
+}
+
+} // namespace
