@@ -445,6 +445,32 @@ void Objects()
         Seed("fuzz_gui_rich_text", std::string("mode") + char('0' + mode) + ".txt", std::string(1, mode) + bytes);
 }
 
+// The score record of a profile: pending plates, granted plate ids and
+// granted bonus ids, each text a counted string.
+void ScoreRecords()
+{
+    auto text = [](std::string& out, const std::string& value) {
+        out += char(value.size() + 1);
+        out += value;
+        out += '\0';
+    };
+    std::string record;
+    PutU32(record, 2);
+    for (const char* name : {"first_steps", "sharp_eye"}) {
+        text(record, std::string("plate_") + name);
+        PutU32(record, 250);
+        text(record, name);
+        record += '\1';
+    }
+    PutU32(record, 3);
+    for (const char* id : {"", "harbour_1", "harbour_2"})
+        text(record, id);
+    PutU32(record, 1);
+    text(record, "boathouse_secret");
+    Seed("fuzz_score_state", "two_plates.bin", record);
+    Seed("fuzz_score_state", "empty.bin", std::string(12, '\0'));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -464,6 +490,7 @@ int main(int argc, char** argv)
         Texts();
         Profiles();
         Objects();
+        ScoreRecords();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.what());
         return 1;

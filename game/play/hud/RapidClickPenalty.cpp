@@ -1,0 +1,91 @@
+#include "game/play/hud/RapidClickPenalty.h"
+
+#include "engine/core/Math.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui_text/GUITextTool.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/render/Camera.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "game_tools/video_player/VideoPlayer.h"
+
+#include <vector>
+
+namespace TheGame {
+
+using VelkorEngine::Vector2;
+
+std::wstring PickRapidClickComment(const GUITools::GUITextTool* texts)
+{
+    static const std::string group = "gameplay/comments/rapid_clicks";
+    std::vector<std::string> keys;
+    if (texts != nullptr)
+        texts->GetSubKeys(group, keys);
+    // Without any key there is nothing to say; choosing among none would
+    // divide by zero.
+    if (keys.empty())
+        return std::wstring();
+    return texts->GetText(group + "/" + keys[VelkorEngine::Random(uint32_t(keys.size()))]);
+}
+
+RapidClickPenalty::RapidClickPenalty(GameTools::SoundLibrary* sounds_, VelkorEngine::GUIWindow* penaltyWindow)
+    : sounds(sounds_)
+{
+    auto* gui = VelkorEngine::GUIManager::instance;
+    overlayWindow = gui->CreateEmptyWindow(penaltyWindow);
+    overlayWindow->SetPosition(Vector2{0.0f, 0.0f});
+    overlayWindow->visible = true;
+    overlayWindow->UpdateVisible();
+    overlayWindow->SetLayer(-100);
+
+    Vector2 size{1024.0f, 768.0f};
+    if (const VelkorEngine::Camera* camera = gui->GetCamera())
+        size = Vector2{camera->width2D, camera->height2D};
+    GameTools::VideoPlayerFiles files;
+    files.diffuseFile = VideoPath;
+    files.alphaVideoFile = AlphaVideoPath;
+    videoPlayer = std::make_unique<GameTools::VideoPlayer>(files, nullptr, Vector2{0.0f, 0.0f}, size, overlayWindow);
+}
+
+RapidClickPenalty::~RapidClickPenalty()
+{
+    videoPlayer.reset();
+    auto* gui = VelkorEngine::GUIManager::instance;
+    if (overlayWindow != nullptr && gui != nullptr && gui->windows.Remove(overlayWindow))
+        delete overlayWindow;
+}
+
+void RapidClickPenalty::Start()
+{
+    elapsed = 0.0f;
+    playing = true;
+    videoPlayer->visible = true;
+    if (VelkorEngine::GUIWindow* window = videoPlayer->GetWindow()) {
+        window->visible = true;
+        window->UpdateVisible();
+    }
+    videoPlayer->Play();
+    if (sounds != nullptr)
+        sounds->Play("sounds/rapid_click_penalty", false, 0.2f);
+}
+
+void RapidClickPenalty::Update()
+{
+    if (playing) {
+        playing = videoPlayer->GetPlayState() == GameTools::VideoPlayer::Playing;
+        if (!playing) {
+            videoPlayer->visible = false;
+            if (VelkorEngine::GUIWindow* window = videoPlayer->GetWindow()) {
+                window->visible = false;
+                window->UpdateVisible();
+            }
+        }
+    }
+    videoPlayer->Update();
+}
+
+bool RapidClickPenalty::IsVideoPlaying() const
+{
+    return videoPlayer->GetPlayState() == GameTools::VideoPlayer::Playing;
+}
+
+} // namespace TheGame

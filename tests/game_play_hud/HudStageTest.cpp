@@ -1,0 +1,236 @@
+// The HUD over the sample interface scenes, on the headless scene stage.
+#include "scene_tools_golden/SceneGoldenStack.h"
+
+#include "engine/gui_text/GUITextTool.h"
+#include "game/play/hud/CommentBox.h"
+#include "game/play/hud/GroupsDisplayList.h"
+#include "game/play/hud/HintPointers.h"
+#include "game/play/hud/MiniGameDescription.h"
+#include "game/play/hud/UI.h"
+#include "game_tools/resources/DataKeeper.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class HudStageTest : public scenegolden::SceneGoldenStack {
+protected:
+    // The built data: the interface scenes beside the generated penalty videos.
+    std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
+
+    void SetUp() override
+    {
+        SceneGoldenStack::SetUp();
+        gameData = std::make_unique<GameTools::DataKeeper>();
+        texts.texts["solyanka/filename"] = L"soup.txt";
+        texts.texts["solyanka/data"] = L"Beet, cabbage, patience.";
+        try {
+            ui = std::make_unique<TheGame::UI>(gameData.get(), &texts, gameData.get(), nullptr,
+                                               std::vector<QuestEngine::GroupManager*>{}, 0, gui->GetRootWindow(),
+                                               &variables, nullptr);
+        } catch (const VelkorEngine::Error& error) {
+            FAIL() << VelkorEngine::WideToUtf8(error.message);
+        }
+        ui->skipChargeTime = 30.0f;
+    }
+    void TearDown() override
+    {
+        ui.reset();
+        gameData.reset();
+        SceneGoldenStack::TearDown();
+    }
+    void Frame(bool paused = false, float dt = 1.0f / 60.0f)
+    {
+        timers->frameTime = dt;
+        const bool flags[3] = {paused, false, false};
+        try {
+            ui->Update(flags);
+        } catch (const VelkorEngine::Error& error) {
+            ADD_FAILURE() << VelkorEngine::WideToUtf8(error.message);
+        }
+    }
+
+    GUITools::GUITextTool texts;
+    SceneTools::SceneVariableManager variables;
+    std::unique_ptr<GameTools::DataKeeper> gameData;
+    std::unique_ptr<TheGame::UI> ui;
+};
+
+TEST_F(HudStageTest, ButtonModesWriteTheirVariablesOnChangeOnly)
+{
+    variables.SetVariable("_change_hint_button_mode", "");
+    ui->SetButtonMode(TheGame::UI::HintMode);
+    EXPECT_EQ(variables.GetVariable("_change_hint_button_mode"), "hint");
+    variables.SetVariable("_change_hint_button_mode", "");
+    ui->SetButtonMode(TheGame::UI::HintMode); // unchanged: nothing written
+    EXPECT_EQ(variables.GetVariable("_change_hint_button_mode"), "");
+    ui->SetButtonMode(TheGame::UI::SkipMode);
+    EXPECT_EQ(variables.GetVariable("_change_hint_button_mode"), "skip");
+    EXPECT_EQ(variables.GetVariable("_SKIP_CHARGE_TIME"), "30.000000");
+    ui->SetHintUsed(1.5f);
+    EXPECT_EQ(variables.GetVariable("_hint_used"), "1.500000");
+    ui->SetSkipUsed();
+    EXPECT_EQ(variables.GetVariable("_skip_used"), "1");
+}
+
+TEST_F(HudStageTest, WithoutItemListsNothingIsReportedAndPausedButtonsAreDead)
+{
+    ui->ShowItemList(true);
+    EXPECT_EQ(variables.GetVariable("_ui_is_item_list_showed"), "");
+    EXPECT_EQ(ui->GetCurrentList(), nullptr);
+
+    Frame(true);
+    EXPECT_FALSE(ui->IsButtonPushed(TheGame::UI::HintButton));
+    EXPECT_FALSE(ui->IsButtonPushed(TheGame::UI::SkipButton));
+    ui->buttonsEnabled = false;
+    Frame(false);
+    EXPECT_FALSE(ui->IsButtonPushed(TheGame::UI::HintButton));
+}
+
+TEST_F(HudStageTest, MapClickIsClearedAtTheNextUpdate)
+{
+    *ui->clickOnMap = "1";
+    EXPECT_EQ(variables.GetVariable("_click_on_map"), "1");
+    Frame();
+    EXPECT_EQ(variables.GetVariable("_click_on_map"), "");
+}
+
+TEST_F(HudStageTest, DesktopFileWrittenToTheInjectedFolderOnRequest)
+{
+    testsupport::TempFolder desktop;
+    ui->desktopFolder = [&] { return VelkorEngine::Utf8ToWide(desktop.Path()); };
+    variables.SetVariable("_save_borsh_on_desktop", "1");
+    Frame();
+    EXPECT_EQ(desktop.Read("soup.txt"), "\xEF\xBB\xBF" "Beet, cabbage, patience.");
+    EXPECT_EQ(variables.GetVariable("_save_borsh_on_desktop"), "");
+
+    // A name that would leave the folder is refused; the request still clears.
+    texts.texts["solyanka/filename"] = L"../soup.txt";
+    variables.SetVariable("_save_borsh_on_desktop", "1");
+    Frame();
+    EXPECT_EQ(variables.GetVariable("_save_borsh_on_desktop"), "");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(desktop.Path()).parent_path() / "soup.txt"));
+}
+
+TEST_F(HudStageTest, RunesHideWhileTheDiaryIsOpenAndGoWhenDone)
+{
+    ui->AddHintRune(VelkorEngine::Vector2{512, 384}, 30.0f, gui->GetRootWindow());
+    ASSERT_EQ(ui->hintRunes.size(), 1u);
+    EXPECT_FLOAT_EQ(ui->hintRunes[0]->motion.targetRadius, 80.0f);
+    timers->frameTime = 0.5f;
+    const bool diaryOpen[3] = {false, true, false};
+    ui->Update(diaryOpen);
+    EXPECT_FALSE(ui->hintRunes[0]->ringWindow->visible);
+    EXPECT_FLOAT_EQ(ui->hintRunes[0]->motion.phaseTime, 0.0f); // not advanced while hidden
+    for (int i = 0; i < 12 && !ui->hintRunes.empty(); ++i)
+        Frame(false, 0.5f);
+    EXPECT_TRUE(ui->hintRunes.empty());
+}
+
+TEST_F(HudStageTest, CommentAndDescriptionRunInTheirWindows)
+{
+    ui->commentBox->Show(L"Not this one.", 3.0f, true);
+    Frame();
+    EXPECT_GT(ui->commentBox->timing.fade, 0.0f);
+    ui->miniGameDescription->shown = true;
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(ui->miniGameDescription->progress, 0.0f);
+    ui->miniGameDescription->shown = false;
+    for (int i = 0; i < 14; ++i)
+        Frame();
+    EXPECT_TRUE(ui->miniGameDescription->parentWindow->visible); // still sliding up
+    for (int i = 0; i < 2; ++i)
+        Frame();
+    EXPECT_FALSE(ui->miniGameDescription->parentWindow->visible); // fully up within 0.25 s
+}
+
+} // namespace
+
+#include "quest_engine/groups/GroupManager.h"
+
+namespace {
+
+class ItemListStageTest : public HudStageTest {
+protected:
+    // A location with `count` groups of one item each ("item_N" in "group_N").
+    std::unique_ptr<QuestEngine::GroupManager> Groups(int count, const char* rootAttributes = "")
+    {
+        std::string xml = std::string("<items ") + rootAttributes + ">";
+        for (int i = 0; i < count; ++i)
+            xml += "<item_" + std::to_string(i) + " group=\"group_" + std::to_string(i) + "\" layer_full_name=\"l/" +
+                   std::to_string(i) + "\"/>";
+        xml += "</items>";
+        folder.Write("items.xml", xml);
+        return std::make_unique<QuestEngine::GroupManager>(folder.File("items.xml"), &texts, "test_location");
+    }
+    void ListFrames(TheGame::GroupsDisplayList& list, int frames)
+    {
+        timers->frameTime = 1.0f / 60.0f;
+        for (int i = 0; i < frames; ++i)
+            list.Update(false);
+    }
+    testsupport::TempFolder folder;
+};
+
+TEST_F(ItemListStageTest, FourteenGroupsTwoWaitAndTheLastTakesAFinishedPlace)
+{
+    auto groups = Groups(14);
+    ASSERT_EQ(groups->groups.size(), 14u);
+    TheGame::GroupsDisplayList list(nullptr, &texts, gameData.get(), groups.get(), &variables, gui->GetRootWindow(),
+                                    gameData.get());
+    EXPECT_EQ(list.capacity, 12u);
+    ASSERT_EQ(list.visible.size(), 12u);
+    ASSERT_EQ(list.waiting.size(), 2u);
+    EXPECT_TRUE(groups->groups[12]->offList);
+    EXPECT_EQ(list.FindTitle(groups->groups[12].get()), nullptr);
+    EXPECT_NE(list.FindTitle(groups->groups[0].get()), nullptr);
+    EXPECT_NE(list.PickRandomUnfinishedGroup(), nullptr);
+
+    // Group 0 is found: its title runs the found animation to the end, then
+    // the last waiting group (13) takes its place.
+    groups->groups[0]->items[0]->found = true;
+    list.visible[0]->MarkFound();
+    ListFrames(list, 200);
+    EXPECT_EQ(list.waiting.size(), 1u);
+    EXPECT_EQ(list.visible[0]->group, groups->groups[13].get());
+    EXPECT_FALSE(groups->groups[13]->offList);
+    EXPECT_EQ(list.finished.size(), 1u);
+    EXPECT_FLOAT_EQ(list.visible[0]->target.x, 0.0f);
+    EXPECT_EQ(list.FindTitle(groups->groups[0].get()), nullptr);
+}
+
+TEST_F(ItemListStageTest, AllFitCompleteStaysGreyAndNoUnfinishedGroupPicked)
+{
+    auto groups = Groups(3);
+    for (auto& group : groups->groups)
+        group->items[0]->found = true;
+    TheGame::GroupsDisplayList list(nullptr, &texts, gameData.get(), groups.get(), &variables, gui->GetRootWindow(),
+                                    gameData.get());
+    ASSERT_EQ(list.visible.size(), 3u);
+    EXPECT_TRUE(list.visible[0]->IsFinished());
+    EXPECT_EQ(list.PickRandomUnfinishedGroup(), nullptr);
+    ListFrames(list, 30);
+    EXPECT_EQ(list.visible.size(), 3u); // nothing waits: the titles stay in place
+    auto* title = dynamic_cast<TheGame::GroupTitle*>(list.visible[1].get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(title->textColour[3], 0.4f);
+    EXPECT_TRUE(title->crossOutStarted);
+}
+
+TEST_F(ItemListStageTest, ListSlidesInAndOutWithItsShownFlag)
+{
+    auto groups = Groups(2);
+    TheGame::GroupsDisplayList list(nullptr, &texts, gameData.get(), groups.get(), &variables, gui->GetRootWindow(),
+                                    gameData.get());
+    list.shown = true;
+    ListFrames(list, 30);
+    EXPECT_EQ(list.slideState, 1);
+    EXPECT_FLOAT_EQ(list.slideWindow->position.y, 0.0f);
+    list.shown = false;
+    ListFrames(list, 30);
+    EXPECT_EQ(list.slideState, 3);
+    EXPECT_FLOAT_EQ(list.slideWindow->position.y, -120.0f);
+}
+
+} // namespace
