@@ -19,6 +19,25 @@ namespace {
 const Case kCases[] = {
     StateCommon,
     StateMahjong,
+    StateJigsaw,
+    StateColorMap,
+    StateAlchemistRitual,
+    StateBonfire,
+    StateCircuit,
+    StateColonyOfAnts,
+    StateElementsBarrier,
+    StateTreasury,
+    StateWeaponCabinet,
+    StateSpiders,
+    StateSubDrawer,
+    StateTreeTrunk,
+    StateGalley,
+    StateMilitaryBaseDoor,
+    StatePlatformSwitcher,
+    StatePortalEmitter,
+    StateRefuellerPumpLid,
+    StateRunesOnTheFloor,
+    StateTempleGate,
 };
 
 } // namespace
