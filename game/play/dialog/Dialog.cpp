@@ -1,0 +1,142 @@
+#include "game/play/dialog/Dialog.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/TimerManager.h"
+#include "engine/gui/GUITextLabel.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/gui_text/GUITextTool.h"
+#include "engine/input/Controls.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/SceneLayerContainer.h"
+#include "scene_tools/player/ScenePlayer.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <algorithm>
+
+namespace TheGame {
+
+namespace {
+
+SceneTools::SceneLayer* FirstLayerNamed(SceneTools::ScenePlayer* scene, const std::string& name)
+{
+    std::vector<SceneTools::SceneLayer*> found;
+    if (scene != nullptr && scene->GetLayerContainer() != nullptr)
+        scene->GetLayerContainer()->FindLayersByName(name, found);
+    return found.empty() ? nullptr : found.front();
+}
+
+float FrameTime()
+{
+    return VelkorEngine::TimerManager::instance != nullptr ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+}
+
+} // namespace
+
+Dialog::Dialog(const GUITools::GUITextTool* texts, SceneTools::SceneVariableManager* variables,
+               SceneTools::ScenePlayer* hudScene)
+    : texts(texts), variables(variables), scene(hudScene)
+{
+    SceneTools::SceneLayer* area = FirstLayerNamed(scene, "dialog_text_area");
+    if (area == nullptr)
+        VelkorEngine::RaiseFatal(L"Dialog: Cannot find layer 'dialog_text_area'!");
+    label = area->sprite ? dynamic_cast<VelkorEngine::GUITextLabel*>(area->sprite->GetControl()) : nullptr;
+    if (label == nullptr)
+        VelkorEngine::RaiseFatal(L"Dialog: layer 'dialog_text_area' is not a text label!");
+    SceneTools::SceneLayer* parent = FirstLayerNamed(scene, "dialog_text_parent");
+    if (parent == nullptr || parent->GetWindow() == nullptr)
+        VelkorEngine::RaiseFatal(L"Dialog: Cannot find layer 'dialog_text_parent'!");
+    parentWindow = parent->GetWindow();
+    parentWindow->SetAlpha(0.0f);
+    currentPhrase = variables->BindVariable(kCurrentPhraseVariable);
+    showNext = variables->BindVariable(kShowNextVariable);
+}
+
+void Dialog::Start(const std::string& list, bool modalDialog)
+{
+    listName = list;
+    prefix = kPrefix + list + "/";
+    alpha = 0.0f;
+    modal = modalDialog;
+    active = true;
+    stopRequested = false;
+    phrases.clear();
+    if (texts != nullptr)
+        texts->GetSubKeys(prefix, phrases);
+    // Byte-wise key order, whatever order the catalogue keeps.
+    std::sort(phrases.begin(), phrases.end());
+    if (phrases.empty()) {
+        active = false;
+        VelkorEngine::RaiseFatal(L"Dialog list '" + VelkorEngine::ToWide(list) + L"' is empty!");
+    }
+    index = 0;
+    showNext->clear();
+    ShowPhrase();
+    state = FadingIn;
+}
+
+void Dialog::ShowPhrase()
+{
+    if (index < 0 || std::size_t(index) >= phrases.size())
+        return;
+    const std::string& key = phrases[std::size_t(index)];
+    if (texts != nullptr)
+        label->SetText(texts->GetText(prefix + key));
+    *currentPhrase = key;
+}
+
+bool Dialog::AdvanceRequested() const
+{
+    if (!showNext->empty())
+        return true;
+    const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
+    return !modal && controls != nullptr && controls->IsPressed("MOUSE1");
+}
+
+void Dialog::Update()
+{
+    if (active) {
+        const float step = kFadeRate * FrameTime();
+        if (state == FadingIn) {
+            alpha = std::clamp(alpha + step, 0.0f, 1.0f);
+            if (alpha > 0.9999f) {
+                state = Shown;
+                alpha = 1.0f;
+            }
+            if (AdvanceRequested())
+                state = FadingOut;
+        } else if (state == Shown) {
+            if (AdvanceRequested())
+                state = FadingOut;
+        } else if (state == FadingOut) {
+            alpha = std::clamp(alpha - step, 0.0f, 1.0f);
+            if (alpha < 0.0001f) {
+                ++index;
+                if (std::size_t(index) >= phrases.size() || stopRequested) {
+                    state = Idle;
+                    index = int32_t(phrases.size()) - 1;
+                    active = false;
+                    currentPhrase->clear();
+                } else {
+                    ShowPhrase();
+                    state = FadingIn;
+                }
+            }
+        }
+    }
+    parentWindow->SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
+    showNext->clear();
+}
+
+void Dialog::Stop()
+{
+    if (!active)
+        return;
+    state = (state >= FadingIn && state <= FadingOut) ? int32_t(FadingOut) : int32_t(Idle);
+    stopRequested = true;
+    currentPhrase->clear();
+    showNext->clear();
+}
+
+} // namespace TheGame
