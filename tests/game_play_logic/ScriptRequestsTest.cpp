@@ -1,6 +1,7 @@
 #include "game/play/logic/ScriptRequests.h"
 
 #include "scene_tools/variables/SceneVariableManager.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,19 @@ TEST(ScriptRequests, FullScreenVideoRequests)
         EXPECT_FLOAT_EQ(r.size, row.sizeOut);
         EXPECT_FLOAT_EQ(r.position, row.positionOut);
     }
+}
+
+TEST(ScriptRequests, MapChoiceIsRangeChecked)
+{
+    testsupport::LogCapture log;
+    const std::vector<std::string> places{"harbour", "square", ""};
+    EXPECT_EQ(TheGame::MapChoiceToPlace("1", places), "harbour");
+    EXPECT_EQ(TheGame::MapChoiceToPlace("2", places), "square");
+    EXPECT_EQ(TheGame::MapChoiceToPlace("3", places), "");
+    EXPECT_TRUE(log.Errors().empty());
+    for (const char* bad : {"0", "4", "-1", "", "2x", "99999999999999999999"})
+        EXPECT_EQ(TheGame::MapChoiceToPlace(bad, places), "") << bad;
+    EXPECT_EQ(log.Errors().size(), 6u);
 }
 
 } // namespace

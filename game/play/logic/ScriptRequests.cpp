@@ -1,8 +1,10 @@
 #include "game/play/logic/ScriptRequests.h"
 
 #include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -84,6 +86,19 @@ VideoRequest ParseVideoRequest(const std::string& state, const std::string& size
         request.kind = VideoRequest::Kind::Stop;
     }
     return request;
+}
+
+std::string MapChoiceToPlace(const std::string& choice, const std::vector<std::string>& places)
+{
+    int64_t index = 0;
+    const char* end = choice.data() + choice.size();
+    const auto [ptr, error] = std::from_chars(choice.data(), end, index);
+    if (error != std::errc() || ptr != end || index < 1 || index > static_cast<int64_t>(places.size())) {
+        VelkorEngine::LogErrorW(L"Map: the chosen location '" + VelkorEngine::ToWide(choice) +
+                                L"' is no location of the map");
+        return {};
+    }
+    return places[static_cast<std::size_t>(index - 1)];
 }
 
 } // namespace TheGame

@@ -2,6 +2,7 @@
 // Requests and states that the scene scripts exchange with the game logic
 // through scene variables, in the parts that need no location objects.
 #include <string>
+#include <vector>
 
 namespace SceneTools {
 class SceneVariableManager;
@@ -43,5 +44,10 @@ struct VideoRequest {
 // "start" plays (size and position default to 528 and 160 when empty or not
 // a number); "stop" stops unless the state already is "stopped".
 VideoRequest ParseVideoRequest(const std::string& state, const std::string& size, const std::string& position);
+
+// The place the map's choice names: a 1-based index as decimal text into
+// the map's places. An index outside the list, or text that is no number,
+// names no place (empty) and is logged instead of read past the list.
+std::string MapChoiceToPlace(const std::string& choice, const std::vector<std::string>& places);
 
 } // namespace TheGame
