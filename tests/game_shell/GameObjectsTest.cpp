@@ -2,7 +2,11 @@
 #include "engine/core/Errors.h"
 #include "engine/gui/GUIManager.h"
 #include "game/GUIGameUI.h"
+#include "engine/gui/GUISlider.h"
+#include "engine/sound/SoundManager.h"
 #include "game/GameData.h"
+#include "game/GameLogicHandlers.h"
+#include "game_tools/sound/SoundLibrary.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +58,7 @@ TEST(SmallLogos, ABrokenOrIncompleteDescriptionCoversNoArea)
 }
 
 struct RootScene : shelltest::ShellServices {
+    virtual ~RootScene() = default;
     void Write(const std::string& layers)
     {
         WriteData("data\\ui\\gui_loaded.xml", "<gui><layers>" + layers + "</layers><animations/><maps/></gui>");
@@ -128,6 +133,92 @@ TEST(RootGuiScene, AMissingWindowLayerIsFatalAndLeavesNoWindows)
     s.Write(RootScene::AllLayers());
     auto ui = s.Make();
     EXPECT_THROW(ui->FindLayerOrFatal("window_cursor/none"), VelkorEngine::FatalError);
+}
+
+} // namespace
+
+namespace {
+
+// The in-game options window over a root GUI scene that has its widgets.
+struct InGameOptions : RootScene {
+    InGameOptions() : sounds(0.7f, 0.7f, 0.7f, 0.7f)
+    {
+        // Group volumes are kept only while there is sound.
+        VelkorEngine::SoundManager::instance = &soundManager;
+        for (const char* group : {"music", "environment", "sounds", "voices"})
+            sounds.SetGroupVolume(group, 0.7f);
+        std::string controls;
+        for (const char* name : {"slider_music", "slider_environment", "slider_sound", "slider_voice"})
+            controls += std::string("<") + name + " type='slider' size='100 10' tick_count='5'/>";
+        for (const char* name : {"fullscreen_check_box", "custom_cursor_check_box"})
+            controls += std::string("<") + name + " type='check_box' size='10 10'/>";
+        for (const char* name : {"button_0", "button_1", "button_2"})
+            controls += std::string("<") + name + " type='button' size='10 10'/>";
+        Write(AllLayers() + "<window_options size='200 200'><controls size='200 200'>" + controls +
+              "</controls></window_options>");
+        ui = Make();
+        handler = std::make_unique<TheGame::GameHandlerGameLogicMenu>(&sounds, &fullScreen, ui.get());
+    }
+    ~InGameOptions() override
+    {
+        handler.reset();
+        ui.reset();
+        VelkorEngine::SoundManager::instance = nullptr;
+    }
+    VelkorEngine::GUISlider* Slider(const char* name)
+    {
+        return dynamic_cast<VelkorEngine::GUISlider*>(
+            ui->FindLayerOrFatal(std::string("window_options/controls/") + name)->GetWindow());
+    }
+    float Volume(const char* group) { return sounds.GetGroup(sounds.FindGroup(group))->volume; }
+
+    VelkorEngine::SoundManager soundManager;
+    GameTools::SoundLibrary sounds;
+    bool fullScreen = false;
+    std::unique_ptr<TheGame::GUIGameUI> ui;
+    std::unique_ptr<TheGame::GameHandlerGameLogicMenu> handler;
+};
+
+TEST(InGameOptionsWindow, AppliesTheSlidersLiveAndCancelRestoresTheVolumes)
+{
+    InGameOptions s;
+    s.handler->Update();
+    VelkorEngine::GUISlider* music = s.Slider("slider_music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->positionCount, 1001u);
+    EXPECT_EQ(music->step, 30u);
+
+    s.variables.SetVariable("_engine_track_game_logic_menu", "1");
+    s.handler->Update();
+    EXPECT_EQ(s.Var("_engine_track_game_logic_menu"), "track");
+    EXPECT_EQ(music->index, 700u) << "the slider shows the volume";
+
+    music->index = 200;
+    s.Slider("slider_sound")->index = 701; // within 0.0011 of 0.7: left alone
+    s.handler->Update();
+    EXPECT_FLOAT_EQ(s.Volume("music"), 0.2f);
+    EXPECT_FLOAT_EQ(s.Volume("sounds"), 0.7f);
+
+    s.variables.SetVariable("_engine_track_game_logic_menu", "cancel");
+    s.handler->Update();
+    EXPECT_EQ(s.Var("_engine_track_game_logic_menu"), "");
+    EXPECT_FLOAT_EQ(s.Volume("music"), 0.7f) << "the volume of the window's opening";
+    EXPECT_EQ(music->index, 200u) << "the widgets are left as they are";
+}
+
+TEST(InGameOptionsWindow, AMissingWidgetIsFatalOnTheFirstUpdate)
+{
+    RootScene s;
+    s.Write(RootScene::AllLayers());
+    auto ui = s.Make();
+    GameTools::SoundLibrary sounds(0.7f, 0.7f, 0.7f, 0.7f);
+    TheGame::GameHandlerGameLogicMenu handler(&sounds, nullptr, ui.get());
+    try {
+        handler.Update();
+        ADD_FAILURE() << "no fatal error";
+    } catch (const VelkorEngine::FatalError& error) {
+        EXPECT_EQ(error.message, L"GUI: Cannot find layer 'window_options/controls/slider_music'!");
+    }
 }
 
 } // namespace

@@ -1,0 +1,124 @@
+#include "game/minigames/alchemist_ritual/AlchemistRitualGameplay.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/TimerManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "game/minigames/common/LayerLookup.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/player/SceneLayer.h"
+
+namespace TheGame::AlchemistRitual {
+
+namespace {
+
+const char* const kGameName = "AlchemistRitual";
+
+float FrameTime()
+{
+    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+}
+
+bool Down(const char* key)
+{
+    return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsDown(key);
+}
+
+VelkorEngine::Vector2 Cursor()
+{
+    return VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetCursorPosition()
+                                              : VelkorEngine::Vector2{};
+}
+
+} // namespace
+
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+{
+    auto sprite = [this](const std::string& path) {
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+    };
+    tokenSprite = sprite("moon_parent");
+    tokenGlow = sprite("moon_parent/glow");
+    for (int k = 0; k < 4; ++k) {
+        const std::string arrow = "moon_parent/arrow_0" + std::to_string(k + 1);
+        arrows[size_t(k)] = {sprite(arrow), sprite(arrow + "/arrow/selection"), sprite(arrow + "/glow"),
+                             sprite(arrow + "/light")};
+    }
+    model = std::make_unique<AlchemistRitualModel>(tokenSprite->GetPosition());
+    softReset = true;
+}
+
+const char* Gameplay::StateName() const
+{
+    return model->falling ? "Falling" : model->moving ? "Moving" : "Standing";
+}
+
+void Gameplay::LogChange(const char* before, const char* after) const
+{
+    if (std::string(before) != after)
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(std::string(before) + " -> " + after), 0);
+}
+
+void Gameplay::Sync()
+{
+    tokenSprite->SetPosition(model->moonPosition);
+    tokenSprite->SetAlpha(model->moonAlpha);
+    for (int k = 0; k < 4; ++k) {
+        const Arrow& state = model->arrows[size_t(k)];
+        ArrowSprites& sprites = arrows[size_t(k)];
+        if (sprites.arrow->control->enabled != state.enabled) {
+            sprites.arrow->control->enabled = state.enabled;
+            sprites.arrow->control->UpdateEnabled();
+        }
+        sprites.arrow->SetAlpha(state.arrowAlpha);
+        sprites.glow->SetAlpha(state.glowAlpha);
+        sprites.light->SetAlpha(state.lightAlpha);
+    }
+}
+
+void Gameplay::Refresh(bool paused)
+{
+    if (paused)
+        return;
+    QuestEngine::MiniGameBase::Refresh(false);
+    AlchemistInput input;
+    input.frameTime = FrameTime();
+    input.mouseDown = Down("MOUSE1");
+    input.cursor = Cursor();
+    for (int k = 0; k < 4; ++k) {
+        const auto* control = arrows[size_t(k)].selection->control;
+        input.selectionUnderCursor[size_t(k)] = control && control->hover;
+    }
+    const char* before = StateName();
+    const bool atGoal = model->Refresh(input);
+    LogChange(before, StateName());
+    for (const std::string& sound : model->sounds)
+        if (sounds)
+            sounds->Play(sound, false, 0.2f);
+    model->sounds.clear();
+    if (atGoal)
+        Complete(false);
+    Sync();
+}
+
+void Gameplay::SoftReset()
+{
+    model->SoftReset();
+    Sync();
+}
+
+void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
+{
+    model->WriteState(writer);
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    model->ReadState(reader);
+    Sync();
+}
+
+} // namespace TheGame::AlchemistRitual

@@ -1,0 +1,47 @@
+#pragma once
+// The alchemist ritual on the scene's layers: the moon with its glow and its
+// four arrows, driven by the sliding maze of AlchemistRitualModel.
+#include "game/minigames/alchemist_ritual/AlchemistRitualModel.h"
+#include "game/minigames/common/MiniGameBase.h"
+
+#include <array>
+#include <memory>
+
+namespace GameTools {
+class Sprite2D;
+}
+
+namespace TheGame::AlchemistRitual {
+
+class Gameplay : public MiniGameCommon::MiniGameBase {
+public:
+    // A layer of the moon or its arrows missing from the scene is the fatal
+    // error naming it.
+    explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
+
+    void Refresh(bool paused) override;
+    void SoftReset() override;
+    void WriteState(MiniGameCommon::StateWriter& writer) const override;
+    void ReadState(MiniGameCommon::StateReader& reader) override;
+
+    const AlchemistRitualModel& Model() const { return *model; }
+
+private:
+    struct ArrowSprites {
+        GameTools::Sprite2D* arrow = nullptr;
+        GameTools::Sprite2D* selection = nullptr;
+        GameTools::Sprite2D* glow = nullptr;
+        GameTools::Sprite2D* light = nullptr;
+    };
+
+    void Sync();
+    void LogChange(const char* before, const char* after) const;
+    const char* StateName() const;
+
+    GameTools::Sprite2D* tokenSprite = nullptr;
+    GameTools::Sprite2D* tokenGlow = nullptr;
+    std::array<ArrowSprites, 4> arrows{};
+    std::unique_ptr<AlchemistRitualModel> model;
+};
+
+} // namespace TheGame::AlchemistRitual

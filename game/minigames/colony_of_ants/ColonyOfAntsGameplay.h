@@ -1,0 +1,53 @@
+#pragma once
+// The ant maze on the scene: the ant's standing and walking pictures, the
+// arrow buttons that travel with it, the fog window and the four fog pieces
+// of the scene, driven by ColonyOfAntsModel.
+#include "game/minigames/colony_of_ants/ColonyOfAntsModel.h"
+#include "game/minigames/common/MiniGameBase.h"
+
+#include <array>
+#include <memory>
+
+namespace VelkorEngine {
+class GUIWindow;
+}
+namespace GameTools {
+class Sprite2D;
+}
+namespace SceneTools {
+class SceneLayer;
+}
+
+namespace TheGame::ColonyOfAntsMinigame {
+
+struct ArrowButtonSprites {
+    std::array<std::unique_ptr<GameTools::Sprite2D>, 3> looks;
+    VelkorEngine::GUIWindow* container = nullptr;
+};
+
+class Gameplay : public MiniGameCommon::MiniGameBase {
+public:
+    explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
+    // Stops the game's own walking sound and removes its pictures.
+    ~Gameplay() override;
+
+    void Refresh(bool paused) override;
+    void Complete(bool bySkip) override;
+    void WriteState(MiniGameCommon::StateWriter& writer) const override;
+    void ReadState(MiniGameCommon::StateReader& reader) override;
+
+    const ColonyOfAntsModel& Model() const { return model; }
+
+private:
+    void Sync();
+    bool Inside(const ArrowButtonSprites& button, int look, VelkorEngine::Vector2 pointer) const;
+
+    ColonyOfAntsModel model;
+    std::unique_ptr<GameTools::Sprite2D> walkingPicture;
+    std::unique_ptr<GameTools::Sprite2D> standingPicture;
+    std::unique_ptr<GameTools::Sprite2D> fogWindow;
+    std::array<SceneTools::SceneLayer*, 4> fogParts{};
+    std::array<ArrowButtonSprites, 4> arrows;
+};
+
+} // namespace TheGame::ColonyOfAntsMinigame

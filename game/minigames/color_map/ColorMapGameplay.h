@@ -1,0 +1,41 @@
+#pragma once
+// The colour map on the scene's layers: the four lamps and the thirty
+// regions with their click areas and painted looks, driven by the rules in
+// ColorMapModel.
+#include "game/minigames/color_map/ColorMapModel.h"
+#include "game/minigames/common/MiniGameBase.h"
+
+#include <array>
+
+namespace GameTools {
+class Sprite2D;
+}
+
+namespace TheGame::ColorMap {
+
+class Gameplay : public MiniGameCommon::MiniGameBase {
+public:
+    explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
+
+    void Refresh(bool paused) override;
+    void Complete(bool bySkip) override;
+    void WriteState(MiniGameCommon::StateWriter& writer) const override;
+    void ReadState(MiniGameCommon::StateReader& reader) override;
+
+    const ColorMapModel& Model() const { return model; }
+
+private:
+    struct RegionLayers {
+        GameTools::Sprite2D* hitArea = nullptr;
+        std::array<GameTools::Sprite2D*, kLampCount> colours{};
+    };
+
+    void Sync();
+    void PlaySounds();
+
+    ColorMapModel model;
+    std::array<GameTools::Sprite2D*, kLampCount> lamps{};
+    std::array<RegionLayers, kRegionCount> regionLayers{};
+};
+
+} // namespace TheGame::ColorMap

@@ -1,0 +1,58 @@
+#include "game/minigames/common/MiniGameBase.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+
+namespace TheGame::MiniGameCommon {
+
+QuestEngine::MiniGameStateBase* MiniGameBase::CreateState() const
+{
+    return new MiniGameState();
+}
+
+void MiniGameBase::SaveToState(QuestEngine::MiniGameStateBase& state) const
+{
+    auto* own = dynamic_cast<MiniGameState*>(&state);
+    if (!own) {
+        VelkorEngine::LogErrorW(L"(MiniGameBase::SaveToState): the state of mini game '" +
+                                VelkorEngine::ToWide(name) + L"' is of another kind");
+        return;
+    }
+    // Written aside first, so the state is replaced whole, never appended to.
+    std::vector<uint8_t> bytes;
+    StateWriter writer(bytes);
+    WriteState(writer);
+    own->bytes = std::move(bytes);
+}
+
+void MiniGameBase::LoadFromState(const QuestEngine::MiniGameStateBase& state)
+{
+    const auto* own = dynamic_cast<const MiniGameState*>(&state);
+    if (!own) {
+        VelkorEngine::LogErrorW(L"(MiniGameBase::LoadFromState): the state of mini game '" +
+                                VelkorEngine::ToWide(name) + L"' is of another kind");
+        return;
+    }
+    if (own->bytes.empty())
+        return;
+    // The game as constructed, to return to when the saved bytes fail.
+    std::vector<uint8_t> fresh;
+    StateWriter snapshot(fresh);
+    WriteState(snapshot);
+    try {
+        StateReader reader(own->bytes);
+        ReadState(reader);
+    } catch (const StateReadError&) {
+        VelkorEngine::LogMessageW(L"(MiniGameBase::LoadFromState): the saved state of mini game '" +
+                                      VelkorEngine::ToWide(name) + L"' is damaged; the game starts afresh",
+                                  0);
+        StateReader reader(fresh);
+        try {
+            ReadState(reader);
+        } catch (const StateReadError&) {
+            // A game's own fresh bytes always read back.
+        }
+    }
+}
+
+} // namespace TheGame::MiniGameCommon

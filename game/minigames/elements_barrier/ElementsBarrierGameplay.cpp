@@ -1,0 +1,168 @@
+#include "game/minigames/elements_barrier/ElementsBarrierGameplay.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/TimerManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "game/minigames/common/LayerLookup.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/player/SceneLayer.h"
+
+namespace TheGame::ElementsBarrier {
+
+namespace {
+
+const char* const kGameName = "ElementsBarrier";
+
+float FrameTime()
+{
+    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+}
+
+bool Down(const char* key)
+{
+    return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsDown(key);
+}
+
+bool Pressed(const char* key)
+{
+    return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
+}
+
+const char* PhaseName(int32_t phase)
+{
+    switch (phase) {
+    case WaitingForAmulets: return "WaitingForAmulets";
+    case Play: return "Play";
+    case Turning: return "Turning";
+    case SkipSlide: return "SkipSlide";
+    case Finish: return "Finish";
+    default: return "Unknown";
+    }
+}
+
+} // namespace
+
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+{
+    auto sprite = [this](const std::string& path) {
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+    };
+    for (int c = 0; c < kControlCount; ++c) {
+        const std::string name = kControlNames[size_t(c)];
+        controls[size_t(c)] = {sprite(name + "_n"), sprite(name + "_s"), sprite(name + "_u")};
+    }
+    for (int t = 0; t < kTileCount; ++t) {
+        tiles[size_t(t)] = {sprite(kTiles[size_t(t)].baseLayer), sprite(kTiles[size_t(t)].glowLayer)};
+        model.offsets[size_t(t)] = tiles[size_t(t)].base->GetPosition();
+    }
+    for (int e = 0; e < 4; ++e)
+        elementGlows[size_t(e)] = sprite(kElementGlowLayers[size_t(e)]);
+    whirligigDone = sprite(kWhirligigDoneLayer);
+    // A scene restored from its saved state keeps the tiles where they were.
+    if (model.OffsetsAtHome())
+        model.ApplyStartOffsets();
+    for (int t = 0; t < kTileCount; ++t)
+        model.glowAlpha[size_t(t)] = tiles[size_t(t)].glow->GetAlpha();
+    for (int c = 0; c < kControlCount; ++c) {
+        model.controls[size_t(c)].over = controls[size_t(c)].over->GetAlpha();
+        model.controls[size_t(c)].held = controls[size_t(c)].held->GetAlpha();
+    }
+    softReset = true;
+    SetActive(false);
+    TakeMessages();
+    for (int t = 0; t < kTileCount; ++t)
+        tiles[size_t(t)].base->SetPosition(model.offsets[size_t(t)]);
+}
+
+void Gameplay::TakeMessages()
+{
+    for (const std::string& text : model.logs)
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
+    model.logs.clear();
+    for (const std::string& sound : model.sounds)
+        if (sounds)
+            sounds->Play(sound, false, 0.2f);
+    model.sounds.clear();
+}
+
+void Gameplay::Sync()
+{
+    for (int t = 0; t < kTileCount; ++t) {
+        tiles[size_t(t)].base->SetPosition(model.offsets[size_t(t)]);
+        tiles[size_t(t)].glow->SetAlpha(model.glowAlpha[size_t(t)]);
+    }
+    if (model.phase == Play || model.phase == Turning)
+        for (int c = 0; c < kControlCount; ++c) {
+            controls[size_t(c)].over->SetAlpha(model.controls[size_t(c)].over);
+            controls[size_t(c)].held->SetAlpha(model.controls[size_t(c)].held);
+        }
+}
+
+void Gameplay::Refresh(bool paused)
+{
+    if (paused)
+        return;
+    ElementsInput input;
+    input.frameTime = FrameTime();
+    input.mouseDown = Down("MOUSE1");
+    input.mousePressed = Pressed("MOUSE1");
+    for (int c = 0; c < kControlCount; ++c) {
+        const auto* control = controls[size_t(c)].normal->control;
+        input.controlUnderCursor[size_t(c)] = control && control->hover;
+        input.normalAlpha[size_t(c)] = controls[size_t(c)].normal->GetAlpha();
+    }
+    const int32_t before = model.phase;
+    const int32_t checks = model.elementChecks;
+    const bool finish = model.Refresh(input, completed);
+    if (model.phase != before)
+        VelkorEngine::LogMessageW(
+            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model.phase)), 0);
+    if (before == WaitingForAmulets && model.phase == Play) {
+        SetActive(true);
+        SetInteractive(true);
+    }
+    if (model.elementChecks != checks) {
+        for (int e = 0; e < 4; ++e)
+            elementGlows[size_t(e)]->SetAlpha(model.elementGlow[size_t(e)]);
+        whirligigDone->SetAlpha(0.0f);
+    }
+    if (finish)
+        whirligigDone->SetAlpha(1.0f);
+    Sync();
+    TakeMessages();
+    if (finish) {
+        cursorName = "default";
+        SetInteractive(false);
+        QuestEngine::MiniGameBase::Complete(completedBySkip);
+    }
+    QuestEngine::MiniGameBase::Refresh(false);
+}
+
+void Gameplay::Complete(bool bySkip)
+{
+    completedBySkip = bySkip;
+    model.Complete(bySkip);
+}
+
+void Gameplay::SoftReset()
+{
+    model.SoftReset();
+    SetActive(false);
+    TakeMessages();
+    Sync();
+}
+
+void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
+{
+    model.WriteState(writer);
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    model.ReadState(reader);
+}
+
+} // namespace TheGame::ElementsBarrier

@@ -1,0 +1,51 @@
+#pragma once
+// The elements barrier on the scene's layers: sixteen tiles with their glow,
+// the four amulets and the whirligig, the element glows, driven by the rules
+// in ElementsBarrierModel.
+#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/elements_barrier/ElementsBarrierModel.h"
+
+#include <array>
+
+namespace GameTools {
+class Sprite2D;
+}
+
+namespace TheGame::ElementsBarrier {
+
+// The three looks of one control.
+struct ControlLayers {
+    GameTools::Sprite2D* normal = nullptr;
+    GameTools::Sprite2D* over = nullptr;
+    GameTools::Sprite2D* held = nullptr;
+};
+
+class Gameplay : public MiniGameCommon::MiniGameBase {
+public:
+    explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
+
+    void Refresh(bool paused) override;
+    void Complete(bool bySkip) override;
+    void SoftReset() override;
+    void WriteState(MiniGameCommon::StateWriter& writer) const override;
+    void ReadState(MiniGameCommon::StateReader& reader) override;
+
+    const ElementsBarrierModel& Model() const { return model; }
+
+private:
+    struct TileLayers {
+        GameTools::Sprite2D* base = nullptr;
+        GameTools::Sprite2D* glow = nullptr;
+    };
+
+    void Sync();
+    void TakeMessages();
+
+    ElementsBarrierModel model;
+    std::array<ControlLayers, kControlCount> controls{};
+    std::array<TileLayers, kTileCount> tiles{};
+    std::array<GameTools::Sprite2D*, 4> elementGlows{};
+    GameTools::Sprite2D* whirligigDone = nullptr;
+};
+
+} // namespace TheGame::ElementsBarrier

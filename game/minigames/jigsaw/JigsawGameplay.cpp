@@ -1,0 +1,194 @@
+#include "game/minigames/jigsaw/JigsawGameplay.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/TimerManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "engine/xml/XMLParser.h"
+#include "game_tools/resources/DataKeeper.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <optional>
+
+namespace TheGame::PuzzleMiniGame {
+
+namespace {
+
+float FrameTime()
+{
+    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+}
+
+bool Pressed(const char* key)
+{
+    return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
+}
+
+VelkorEngine::Vector2 Cursor()
+{
+    return VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetCursorPosition()
+                                              : VelkorEngine::Vector2{};
+}
+
+const char* StateName(int32_t state)
+{
+    static const char* const names[] = {"",        "Popping",  "Idle",   "Dragged",    "Returning",
+                                        "Snapping", "Settling", "Placed", "SkipPlacing"};
+    return state >= 1 && state <= 8 ? names[state] : "Unknown";
+}
+
+void SetVisible(VelkorEngine::GUIWindow* window, bool visible)
+{
+    if (window && window->visible != visible) {
+        window->visible = visible;
+        window->UpdateVisible();
+    }
+}
+
+// The "value" texts of the layout file's top-level children.
+std::vector<std::optional<std::string>> ReadLayout(const std::string& fileName)
+{
+    std::vector<std::optional<std::string>> values;
+    std::unique_ptr<GameTools::XMLNode<char>> root;
+    try {
+        GameTools::XMLParser().LoadFile(fileName, root);
+    } catch (const VelkorEngine::FileError& error) {
+        VelkorEngine::RaiseFatal(error.message);
+    }
+    if (!root)
+        return values;
+    for (const auto* child : root->GetChildren()) {
+        const char* value = child->GetAttribute("value");
+        values.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    return values;
+}
+
+} // namespace
+
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+{
+    if (element)
+        if (const auto* config = element->GetChild("config"))
+            if (const char* file = config->GetAttribute("layout_file_name"))
+                layoutFileName = file;
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    pieceWindow = gui ? gui->CreateEmptyWindow(window) : nullptr;
+    const GameTools::DataKeeper* resources = levelResources ? levelResources : globalResources;
+    GameTools::TexturePack* pack = resources ? resources->GetTexturePack(kTexturePack) : nullptr;
+    std::array<VelkorEngine::Vector2, kPieceCount> homes;
+    for (int i = 0; i < kPieceCount; ++i) {
+        PieceSprites& piece = sprites[size_t(i)];
+        piece.sprite = std::make_unique<GameTools::Sprite2D>(pack, PieceName(i));
+        piece.placedSprite = std::make_unique<GameTools::Sprite2D>(pack, PieceName(i) + "_1");
+        if (pieceWindow) {
+            piece.sprite->SetParentWindow(pieceWindow);
+            piece.placedSprite->SetParentWindow(pieceWindow);
+        }
+        homes[size_t(i)] = piece.sprite->GetPosition();
+    }
+    model = std::make_unique<JigsawModel>(homes, ParseLayoutValues(ReadLayout(layoutFileName)));
+    for (const std::string& text : model->logs)
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
+    model->logs.clear();
+    if (variables)
+        activateVariable = variables->BindVariable(kActivateVariable);
+    Sync();
+}
+
+Gameplay::~Gameplay()
+{
+    for (PieceSprites& piece : sprites) {
+        piece.sprite.reset();
+        piece.placedSprite.reset();
+    }
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    if (pieceWindow && gui && gui->windows.Remove(pieceWindow))
+        delete pieceWindow;
+}
+
+void Gameplay::Sync()
+{
+    for (int i = 0; i < kPieceCount; ++i) {
+        const Piece& piece = model->pieces[size_t(i)];
+        GameTools::Sprite2D& sprite = *sprites[size_t(i)].sprite;
+        sprite.SetPosition(piece.position);
+        sprite.SetColor(piece.shade, piece.shade, piece.shade, piece.spriteAlpha);
+        SetVisible(sprite.control, piece.spriteVisible);
+        if (sprite.control->layer != piece.drawLayer)
+            sprite.control->SetLayer(piece.drawLayer);
+        sprites[size_t(i)].placedSprite->SetAlpha(piece.placedAlpha);
+    }
+    if (model->allowClose) {
+        SetAllowClose(*model->allowClose);
+        model->allowClose.reset();
+    }
+    for (const std::string& sound : model->sounds)
+        if (sounds)
+            sounds->Play(sound, false, 0.2f);
+    model->sounds.clear();
+}
+
+void Gameplay::Refresh(bool paused)
+{
+    if (paused)
+        return;
+    JigsawInput input;
+    input.frameTime = FrameTime();
+    input.activated = activateVariable && *activateVariable == "1";
+    input.pressed = Pressed("MOUSE1");
+    input.cursor = Cursor();
+    input.pieceWindow = VelkorEngine::GetWindowAbsolutePosition(pieceWindow);
+    input.cursorOverPlayArea = !clickAreaWindow || clickAreaWindow->IsPointInside(input.cursor);
+    for (int i = 0; i < kPieceCount; ++i) {
+        const auto* control = sprites[size_t(i)].sprite->control;
+        input.underCursor[size_t(i)] = control && control->hover;
+    }
+    std::array<int32_t, kPieceCount> before;
+    for (int i = 0; i < kPieceCount; ++i)
+        before[size_t(i)] = model->pieces[size_t(i)].state;
+    const bool allPlaced = model->Refresh(input, completed);
+    SetActive(model->active);
+    SetInteractive(model->interactive);
+    if (!input.activated) {
+        Sync();
+        return;
+    }
+    cursorName = model->cursor;
+    for (int i = 0; i < kPieceCount; ++i)
+        if (before[size_t(i)] != model->pieces[size_t(i)].state)
+            VelkorEngine::LogMessageW(VelkorEngine::ToWide(PieceName(i) + ": " + StateName(before[size_t(i)]) +
+                                                           " -> " + StateName(model->pieces[size_t(i)].state)),
+                                      0);
+    if (allPlaced)
+        Complete(false);
+    Sync();
+    QuestEngine::MiniGameBase::Refresh(false);
+}
+
+void Gameplay::Complete(bool bySkip)
+{
+    QuestEngine::MiniGameBase::Complete(bySkip);
+    if (bySkip) {
+        model->CompleteBySkip();
+        Sync();
+    }
+}
+
+void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
+{
+    model->WriteState(writer);
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    model->ReadState(reader);
+    Sync();
+}
+
+} // namespace TheGame::PuzzleMiniGame

@@ -1,0 +1,194 @@
+#include "StateBytes.h"
+#include "game/minigames/elements_barrier/ElementsBarrierModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace TheGame::ElementsBarrier;
+
+ElementsInput Amulets(float dt = 0.0f)
+{
+    ElementsInput input;
+    input.frameTime = dt;
+    input.normalAlpha.fill(1.0f);
+    return input;
+}
+
+ElementsInput ClickControl(int control)
+{
+    ElementsInput input = Amulets();
+    input.mousePressed = true;
+    input.mouseDown = true;
+    if (control >= 0)
+        input.controlUnderCursor[size_t(control)] = true;
+    return input;
+}
+
+ElementsBarrierModel Playing()
+{
+    ElementsBarrierModel model;
+    model.ApplyStartOffsets();
+    model.Refresh(Amulets(), false);
+    return model;
+}
+
+// Runs frames until the turn has ended.
+void FinishTurn(ElementsBarrierModel& model)
+{
+    for (int frame = 0; frame < 20 && model.phase == Turning; ++frame)
+        model.Refresh(Amulets(0.05f), false);
+}
+
+TEST(ElementsBarrier, StartArrangement)
+{
+    EXPECT_EQ(kStartArrangement[8], 5);
+    EXPECT_EQ(kStartArrangement[5], 2);
+    const int expected[16][2] = {{0, -1}, {1, -3}, {2, 0},  {1, -2}, {-2, 0}, {-1, 1}, {-1, 1}, {1, -2},
+                                 {-1, 1}, {0, -1}, {-1, 1}, {0, -1}, {-1, 3}, {-2, 1}, {1, 1},  {3, 1}};
+    ElementsBarrierModel model;
+    EXPECT_TRUE(model.OffsetsAtHome());
+    model.ApplyStartOffsets();
+    for (int s = 0; s < 16; ++s) {
+        const int t = kStartArrangement[size_t(s)];
+        EXPECT_NE(t, s);
+        EXPECT_FLOAT_EQ(model.offsets[size_t(t)].x, float(expected[s][0]) * kColumnWidth) << s;
+        EXPECT_FLOAT_EQ(model.offsets[size_t(t)].y, float(expected[s][1]) * kRowHeight) << s;
+    }
+    EXPECT_FALSE(model.OffsetsAtHome());
+}
+
+TEST(ElementsBarrier, NothingHappensBeforeTheFourAmulets)
+{
+    ElementsBarrierModel model;
+    ElementsInput click = ClickControl(4);
+    click.normalAlpha = {1.0f, 1.0f, 1.0f, 0.6f, 1.0f};
+    model.Refresh(click, false);
+    EXPECT_EQ(model.phase, WaitingForAmulets);
+    EXPECT_TRUE(model.sounds.empty());
+    EXPECT_FALSE(model.active);
+    model.Refresh(Amulets(), false);
+    EXPECT_EQ(model.phase, Play);
+    EXPECT_TRUE(model.active);
+    EXPECT_TRUE(model.interactive);
+    EXPECT_EQ(model.logs.back(), kLogAmulets);
+}
+
+TEST(ElementsBarrier, TurnsCycleTheBlockAndFourTurnsGiveItBack)
+{
+    ElementsBarrierModel model = Playing();
+    // A click on nothing only plays the sound.
+    model.Refresh(ClickControl(-1), false);
+    EXPECT_EQ(model.sounds, std::vector<std::string>({kSoundRotate}));
+    EXPECT_EQ(model.phase, Play);
+
+    const auto before = model.slots;
+    const auto offsetsBefore = model.offsets;
+    model.Refresh(ClickControl(4), false); // the whirligig: block at slot 5
+    EXPECT_EQ(model.block, 5);
+    FinishTurn(model);
+    EXPECT_EQ(model.slots[9], before[5]);
+    EXPECT_EQ(model.slots[10], before[9]);
+    EXPECT_EQ(model.slots[6], before[10]);
+    EXPECT_EQ(model.slots[5], before[6]);
+    // The tile of slot 5 moved one row up.
+    EXPECT_NEAR(model.offsets[size_t(before[5])].y - offsetsBefore[size_t(before[5])].y, kRowHeight, 0.5f);
+    for (int turn = 0; turn < 3; ++turn) {
+        model.Refresh(ClickControl(4), false);
+        FinishTurn(model);
+    }
+    EXPECT_EQ(model.slots, before);
+}
+
+TEST(ElementsBarrier, CompleteQuartersLightAndTheLastTurnFinishes)
+{
+    std::array<int32_t, 16> identity;
+    for (int s = 0; s < 16; ++s)
+        identity[size_t(s)] = s;
+    // Earth and water exchange one tile: air and fire stay complete.
+    auto exchanged = identity;
+    std::swap(exchanged[2], exchanged[10]);
+    ElementsBarrierModel model = Playing();
+    ASSERT_TRUE(model.Restore(Play, 0.0f, 0, 0.0f, exchanged));
+    model.Refresh(ClickControl(2), false); // the air amulet
+    FinishTurn(model);
+    EXPECT_EQ(model.phase, Play);
+    EXPECT_EQ(std::count(model.sounds.begin(), model.sounds.end(), kSoundElementComplete), 1);
+    EXPECT_EQ(model.elementGlow, (std::array<float, 4>{0, 1, 0, 1}));
+
+    // One whirligig turn short of the solution.
+    auto oneShort = identity;
+    oneShort[5] = 9;
+    oneShort[9] = 10;
+    oneShort[10] = 6;
+    oneShort[6] = 5;
+    ASSERT_TRUE(model.Restore(Play, 0.0f, 0, 0.0f, oneShort));
+    model.Refresh(ClickControl(4), false);
+    FinishTurn(model);
+    EXPECT_EQ(model.phase, Finish);
+    EXPECT_EQ(model.slots, identity);
+    EXPECT_EQ(model.elementGlow, (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_TRUE(model.Refresh(Amulets(0.01f), false));
+    EXPECT_EQ(model.whirligigDone, 1.0f);
+    EXPECT_FALSE(model.Refresh(Amulets(0.01f), true));
+}
+
+TEST(ElementsBarrier, SkipSlidesEveryTileHomeWithinThreeQuarters)
+{
+    ElementsBarrierModel model = Playing();
+    model.Complete(true);
+    float time = 0.0f;
+    bool completed = false;
+    for (int frame = 0; frame < 100 && !completed; ++frame) {
+        completed = model.Refresh(Amulets(1.0f / 60.0f), false);
+        time += 1.0f / 60.0f;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_LE(time, 0.8f);
+    EXPECT_TRUE(std::all_of(model.offsets.begin(), model.offsets.end(),
+                            [](const VelkorEngine::Vector2& o) { return o.x == 0.0f && o.y == 0.0f; }));
+    // Every tile glows during the slide.
+    EXPECT_TRUE(std::all_of(model.glowAlpha.begin(), model.glowAlpha.end(), [](float a) { return a > 0.0f; }));
+}
+
+TEST(ElementsBarrier, StateSoftResetAndDamagedArrangements)
+{
+    ElementsBarrierModel model = Playing();
+    model.Refresh(ClickControl(1), false);
+    model.Refresh(Amulets(0.1f), false);
+    const auto bytes = mg2test::SaveBytes(model);
+    ASSERT_EQ(bytes.size(), 80u);
+    ElementsBarrierModel copy;
+    mg2test::LoadBytes(copy, bytes);
+    EXPECT_EQ(copy.phase, Turning);
+    EXPECT_EQ(copy.block, 10);
+    EXPECT_FLOAT_EQ(copy.turnTime, model.turnTime);
+    EXPECT_FLOAT_EQ(copy.bow, model.bow);
+    EXPECT_EQ(copy.slots, model.slots);
+
+    auto repeated = bytes;
+    mg2test::PutInt32(repeated, 16, 3);
+    mg2test::PutInt32(repeated, 20, 3);
+    auto outOfRange = bytes;
+    mg2test::PutInt32(outOfRange, 16, 16);
+    auto badPhase = bytes;
+    mg2test::PutInt32(badPhase, 0, 3);
+    for (const auto& damaged : {repeated, outOfRange, badPhase}) {
+        ElementsBarrierModel fresh;
+        EXPECT_THROW(mg2test::LoadBytes(fresh, damaged), TheGame::MiniGameCommon::StateReadError);
+    }
+
+    model.SoftReset();
+    EXPECT_EQ(model.phase, WaitingForAmulets);
+    EXPECT_FALSE(model.active);
+    EXPECT_EQ(model.slots, kStartArrangement);
+    for (int s = 0; s < 16; ++s) {
+        const auto expected = SlotOffset(s, kStartArrangement[size_t(s)]);
+        EXPECT_FLOAT_EQ(model.offsets[size_t(kStartArrangement[size_t(s)])].x, expected.x);
+        EXPECT_FLOAT_EQ(model.offsets[size_t(kStartArrangement[size_t(s)])].y, expected.y);
+    }
+}
+
+} // namespace
