@@ -1,0 +1,78 @@
+#pragma once
+// What a location writes when its game logic goes away, in the order it is
+// written. Most progress is written only when loading had completed; the play
+// time, the screens that exist, the video state, the clearing of the saved
+// subscreen and the variables are written always. The plan is data, so the
+// order can be checked without a location, and running it survives a failing
+// writer: each step's error is logged and the later saves still happen.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace TheGame {
+
+enum class SaveStep {
+    PlayTime,
+    GroupStates,           // group order and found flags, then the scene file
+    HintSystemStates,
+    UiSceneState,
+    DiaryState,
+    ArtefactState,
+    MapState,
+    CollectionPieceFlight, // the piece in flight is counted as found
+    ScorePlates,
+    GrantedBonusIds,
+    ExtrasPuzzle,
+    CameraAnimationFile,   // place + "_animation.caf"
+    VideoStateFile,        // "full_screen_video_state_" + place + ".fvs"
+    LocationSceneState,    // flushed, then saved under the place
+    SubscreenStates,
+    ClearSavedSubscreen,   // no subscreen manager: the saved current one goes
+    InventorySubscreenStates,
+    HoAlternativeState,
+    Inventory,
+    DialogRecord,
+    RemoveGroupingWindows, // all seven
+    Profile,
+    Variables,
+};
+
+const char* SaveStepName(SaveStep step);
+
+// What exists when the game logic is destroyed.
+struct ShutdownState {
+    bool loaded = false;
+    bool profileSceneExists = false;
+    int32_t groupManagers = 0;
+    bool hudExists = false;
+    bool diaryExists = false;
+    bool artefactExists = false;
+    bool mapExists = false;
+    bool collectionPieceFlight = false;
+    bool locationPlayerExists = false;
+    bool subscreenManagerExists = false;
+    bool inventorySubscreenManagerExists = false;
+    bool alternativeGameExists = false;
+};
+
+std::vector<SaveStep> PlanShutdownSaves(const ShutdownState& state);
+
+// Runs every step through `run`; an error of one step is logged with the
+// step's name and the next steps still run. Returns the steps that failed.
+std::vector<SaveStep> RunShutdownSaves(const std::vector<SaveStep>& plan,
+                                       const std::function<void(SaveStep)>& run);
+
+// The dialog a gameplay keeps: resumed on the next visit when active.
+struct DialogRecord {
+    bool active = false;
+    bool modal = false;
+    std::string name;
+    int32_t line = 0;
+};
+// Written from a running dialog; a dialog that is finishing (or none) clears
+// the record, so it is not resumed.
+DialogRecord MakeDialogRecord(bool dialogActive, bool finishing, bool modal, const std::string& name,
+                              int32_t line);
+
+} // namespace TheGame

@@ -1,0 +1,74 @@
+#include "game/play/logic/ExtrasPuzzlePieces.h"
+
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+using TheGame::ExtrasPuzzlePieces;
+
+TEST(ExtrasPuzzle, PieceNumbersOneToFortyFiveOnly)
+{
+    testsupport::LogCapture log;
+    ExtrasPuzzlePieces pieces;
+    EXPECT_TRUE(pieces.AddByNumber("1"));
+    EXPECT_TRUE(pieces.AddByNumber("45"));
+    EXPECT_TRUE(pieces.Has(0));
+    EXPECT_TRUE(pieces.Has(44));
+    for (const char* bad : {"0", "46", "-1", "", "3x", "99999999999", " 5"})
+        EXPECT_FALSE(pieces.AddByNumber(bad)) << bad;
+    EXPECT_EQ(pieces.Count(), 2u);
+    EXPECT_EQ(log.Errors().size(), 7u);
+}
+
+TEST(ExtrasPuzzle, ProfileFlagsRoundTripAndWrongLengthsAreIgnored)
+{
+    ExtrasPuzzlePieces pieces;
+    pieces.Add(3);
+    pieces.Add(44);
+    const auto flags = pieces.Save();
+    ASSERT_EQ(flags.size(), 45u);
+    ExtrasPuzzlePieces back;
+    back.Load(flags);
+    EXPECT_TRUE(back.Has(3));
+    EXPECT_TRUE(back.Has(44));
+    EXPECT_EQ(back.Count(), 2u);
+
+    for (std::size_t size : {0u, 44u, 46u}) {
+        ExtrasPuzzlePieces other;
+        other.Add(1);
+        other.Load(std::vector<uint8_t>(size, 1));
+        EXPECT_EQ(other.Count(), 0u) << size;
+    }
+    ExtrasPuzzlePieces all;
+    all.AddAll();
+    EXPECT_EQ(all.Save(), std::vector<uint8_t>(45, 1));
+}
+
+TEST(ExtrasPuzzle, DeveloperFileIsTakenOnceFromDisk)
+{
+    EXPECT_EQ(TheGame::ParseDeveloperItemNames("key\r\n\r\nrope\nlamp"),
+              (std::vector<std::string>{"key", "rope", "lamp"}));
+
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("logic_devfile_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "g_add_inventory_item.txt";
+    std::ofstream(file) << "key\n\nrope\nlamp\n";
+    EXPECT_EQ(TheGame::TakeDeveloperItemFile(folder.string()), (std::vector<std::string>{"key", "rope", "lamp"}));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(TheGame::TakeDeveloperItemFile(folder.string()).empty());
+    // A folder of that name is no developer file and stays.
+    fs::create_directory(file);
+    EXPECT_TRUE(TheGame::TakeDeveloperItemFile(folder.string()).empty());
+    EXPECT_TRUE(fs::is_directory(file));
+    fs::remove_all(folder);
+}
+
+} // namespace
