@@ -18,6 +18,7 @@
 #include "game/GameMainMenu.h"
 #include "game/GameProfile.h"
 #include "game/LevelManager.h"
+#include "game/OptionsScreen.h"
 #include "game/SceneViewerHandler.h"
 #include "game/ShellHandlers.h"
 #include "game/ShellScreens.h"
@@ -161,8 +162,7 @@ void Game::CreateHandlers()
     auto ui = std::make_unique<GameHandlerGameUI>(gameUI.get(), profiles);
     auto menu = std::make_unique<GameHandlerMainMenu>(mainMenu.get());
     auto logos = std::make_unique<GameHandlerLogos>(mainMenu.get(), soundLibrary.get());
-    auto options = std::make_unique<NamedHandler<GameFramework::GameHandlerOptionsBase>>(
-        "GameHandlerOptions", fullScreenSwitch, soundLibrary.get());
+    auto options = std::make_unique<GameHandlerOptions>(fullScreenSwitch, soundLibrary.get(), mainMenu.get());
     auto profilesScreen =
         std::make_unique<NamedHandler<GameFramework::GameHandlerProfilesBase>>("GameHandlerProfiles");
     auto sounds = std::make_unique<GameHandlerSounds>(mainMenu.get(), gameUI.get(), musicManager, soundLibrary.get());
