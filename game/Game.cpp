@@ -16,9 +16,12 @@
 #include "game/GameData.h"
 #include "game/GameLogicHandlers.h"
 #include "game/GameMainMenu.h"
+#include "game/GameProfile.h"
 #include "game/LevelManager.h"
+#include "game/OptionsScreen.h"
 #include "game/SceneViewerHandler.h"
 #include "game/ShellHandlers.h"
+#include "game/ShellScreens.h"
 #include "platform/os/Os.h"
 #include "platform/os/ShellOpen.h"
 #include "scene_tools/variables/SceneVariableManager.h"
@@ -159,12 +162,11 @@ void Game::CreateHandlers()
     auto ui = std::make_unique<GameHandlerGameUI>(gameUI.get(), profiles);
     auto menu = std::make_unique<GameHandlerMainMenu>(mainMenu.get());
     auto logos = std::make_unique<GameHandlerLogos>(mainMenu.get(), soundLibrary.get());
-    auto options = std::make_unique<NamedHandler<GameFramework::GameHandlerOptionsBase>>(
-        "GameHandlerOptions", fullScreenSwitch, soundLibrary.get());
+    auto options = std::make_unique<GameHandlerOptions>(fullScreenSwitch, soundLibrary.get(), mainMenu.get());
     auto profilesScreen =
         std::make_unique<NamedHandler<GameFramework::GameHandlerProfilesBase>>("GameHandlerProfiles");
-    auto sounds = std::make_unique<NamedHandler<GameFramework::GameHandlerSoundsBase>>("GameHandlerSounds");
-    auto credits = std::make_unique<NamedHandler<GameFramework::GameHandlerBase>>("GameHandlerGameCredits");
+    auto sounds = std::make_unique<GameHandlerSounds>(mainMenu.get(), gameUI.get(), musicManager, soundLibrary.get());
+    auto credits = std::make_unique<GameHandlerGameCredits>(gameUI.get(), textTool.get());
     auto video = std::make_unique<GameHandlerVideo>(gameUI.get());
     auto extras = std::make_unique<NamedHandler<GameFramework::GameHandlerBase>>("GameHandlerGameExtras");
     auto moreGames = std::make_unique<GameHandlerMoreGames>(mainMenu.get());
@@ -314,9 +316,9 @@ GameFramework::LevelManagerBase* Game::CreateLevelManager()
 
 GameFramework::ProfileManagerBase* Game::CreateProfileManager()
 {
-    // The game's own profile list comes with its profile class; until then
-    // the game runs without one.
-    return nullptr;
+    auto profiles = std::make_unique<ProfileManager>(GetUserFolder());
+    profiles->LoadProfiles();
+    return profiles.release();
 }
 
 void Game::LoadInventorySubscreenResources()
