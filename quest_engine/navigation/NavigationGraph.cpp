@@ -4,6 +4,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/xml/XMLParser.h"
+#include "quest_engine/quests/ContentFiles.h"
 #include "game_tools/expressions/LogicalExpression.h"
 #include "quest_engine/quests/QuestGraph.h"
 
@@ -16,29 +17,6 @@ namespace QuestEngine {
 using VelkorEngine::ToWide;
 
 namespace {
-
-std::unique_ptr<XMLNodeA> ParseNavigationFile(const std::string& path)
-{
-    std::unique_ptr<XMLNodeA> root;
-    try {
-        GameTools::XMLParser parser;
-        parser.LoadFile(path, root);
-        GameTools::XMLParser::RequireRoot(root.get(), ToWide(path));
-    } catch (const VelkorEngine::FatalError&) {
-        throw;
-    } catch (const VelkorEngine::Error& error) {
-        VelkorEngine::RaiseFatal(error.message);
-    }
-    return root;
-}
-
-template <class F>
-void ForEachElement(const XMLNodeA* node, F&& f)
-{
-    for (const XMLNodeA* child : node->GetChildren())
-        if (child->GetName()[0] != '\0')
-            f(child);
-}
 
 const XMLNodeA* FirstElement(const XMLNodeA* node)
 {
@@ -157,7 +135,7 @@ bool NavigationPath::Contains(const LocationNode* location) const
 }
 
 NavigationGraph::NavigationGraph(QuestGraph* questsIn, const std::string& path)
-    : NavigationGraph(questsIn, ParseNavigationFile(path), path)
+    : NavigationGraph(questsIn, ParseRequiredContentFile(path), path)
 {
 }
 

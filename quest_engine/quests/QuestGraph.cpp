@@ -5,6 +5,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
 #include "engine/xml/XMLParser.h"
+#include "quest_engine/quests/ContentFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,30 +17,6 @@ namespace QuestEngine {
 using VelkorEngine::ToWide;
 
 namespace {
-
-std::unique_ptr<XMLNodeA> ParseQuestFile(const std::string& path)
-{
-    std::unique_ptr<XMLNodeA> root;
-    try {
-        GameTools::XMLParser parser;
-        parser.LoadFile(path, root);
-        GameTools::XMLParser::RequireRoot(root.get(), ToWide(path));
-    } catch (const VelkorEngine::FatalError&) {
-        throw;
-    } catch (const VelkorEngine::Error& error) {
-        VelkorEngine::RaiseFatal(error.message);
-    }
-    return root;
-}
-
-// Element children only: text inside the file is not a group or a quest.
-template <class F>
-void ForEachElement(const XMLNodeA* node, F&& f)
-{
-    for (const XMLNodeA* child : node->GetChildren())
-        if (child->GetName()[0] != '\0')
-            f(child);
-}
 
 // Percentages come from content numbers: anything outside 0..100, or not a
 // number at all, is held to the range.
@@ -55,7 +32,7 @@ int32_t ClampPercent(float value)
 } // namespace
 
 QuestGraph::QuestGraph(SceneTools::SceneVariableManager* variablesIn, const std::string& path)
-    : QuestGraph(variablesIn, ParseQuestFile(path), path)
+    : QuestGraph(variablesIn, ParseRequiredContentFile(path), path)
 {
 }
 
