@@ -89,21 +89,40 @@ std::string DropZone::GetUseHandler(const std::string& itemName) const
     return "ON_USE_" + itemName + "_ON_" + zone;
 }
 
-bool DropZone::ProbePoint(Vector2 point, const VelkorEngine::GUIWindow* window,
-                          const SceneTools::SceneLayerContainer* layers) const
-{
-    // Without a replacement window the scene's own hit test already takes
-    // the zone only inside its window and, for a sprite with a mask, inside
-    // the mask (a sprite without one passes the mask test), so its answer
-    // alone decides.
-    if (!layer->replacementWindow)
-        return layers->GetLayerAtPoint(point) == layer;
-    if (!window->IsPointInside(point))
-        return false;
-    if (layer->sprite && !layer->sprite->HitTestMask(point))
-        return false;
-    return layers->GetLayerAtPoint(point) == layer;
-}
+namespace {
+
+// What one probe tests of a layer: its rectangle in absolute GUI units when
+// the window is a plain rectangle (taken once per hit test, since nothing
+// moves while the probes run), else the window's own test; and whether the
+// layer's texture-pack mask has a say.
+struct ProbeTarget {
+    const SceneTools::SceneLayer* layer = nullptr;
+    const GUIWindow* window = nullptr;
+    Vector2 minimum;
+    Vector2 maximum;
+    bool exactTest = false;
+    bool maskTest = false;
+
+    void Take(const SceneTools::SceneLayer* target, const GUIWindow* testWindow, bool withMask)
+    {
+        layer = target;
+        window = testWindow;
+        maskTest = withMask;
+        exactTest = testWindow->hasCustomMatrix || !testWindow->rectangleFromSize;
+        if (!exactTest) {
+            minimum = VelkorEngine::GetWindowAbsolutePosition(testWindow);
+            maximum = Vector2{minimum.x + testWindow->size.x, minimum.y + testWindow->size.y};
+        }
+    }
+    bool Inside(Vector2 point) const
+    {
+        if (exactTest)
+            return window->IsPointInside(point);
+        return minimum.x < point.x && point.x < maximum.x && minimum.y < point.y && point.y < maximum.y;
+    }
+};
+
+} // namespace
 
 bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePlayer* player, int32_t* probes) const
 {
@@ -123,6 +142,45 @@ bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePl
     const SceneTools::SceneLayerContainer* layers = player ? player->GetLayerContainer() : nullptr;
     if (!layers)
         return false;
+
+    // The top-most layer at a point is the zone exactly when the zone holds
+    // the point and no enabled layer above it does: only the layers from the
+    // top down to the zone take part, in the order the scene tests them.
+    std::vector<ProbeTarget> targets;
+    const auto& all = layers->GetLayers();
+    targets.reserve(all.size());
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        const SceneTools::SceneLayer& candidate = **it;
+        const GUIWindow* test = candidate.GetTestWindow();
+        if (!test || !test->effectiveEnabled)
+            continue;
+        ProbeTarget target;
+        target.Take(&candidate, test,
+                    !candidate.replacementWindow && candidate.sprite && candidate.sprite->GetTexturePack());
+        targets.push_back(target);
+        if (&candidate == layer)
+            break;
+    }
+    // With a replacement window the zone's own window and its sprite's mask
+    // must hold the point as well.
+    ProbeTarget own;
+    const bool ownTest = layer->replacementWindow != nullptr;
+    if (ownTest)
+        own.Take(layer, window, layer->sprite != nullptr);
+
+    auto passes = [&](Vector2 point) {
+        if (ownTest && (!own.Inside(point) || !layer->sprite->HitTestMask(point)))
+            return false;
+        for (const ProbeTarget& target : targets) {
+            if (!target.Inside(point))
+                continue;
+            if (target.maskTest && !target.layer->sprite->HitTestMask(point))
+                continue;
+            return target.layer == layer;
+        }
+        return false;
+    };
+
     const Vector2 centre{boxMin.x + kProbeCentreOffset, boxMin.y + kProbeCentreOffset};
     static const Vector2 kDirections[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
     int32_t count = 0;
@@ -134,7 +192,7 @@ bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePl
             // ends each side at its corner.
             for (int32_t step = 0; step < side; step += kProbeEvery) {
                 ++count;
-                if (ProbePoint(point, window, layers)) {
+                if (passes(point)) {
                     if (probes)
                         *probes = count;
                     return true;

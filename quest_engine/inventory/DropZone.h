@@ -49,10 +49,6 @@ public:
     std::string name;
     std::string path;
     std::vector<std::string> acceptedItems;
-
-private:
-    bool ProbePoint(VelkorEngine::Vector2 point, const VelkorEngine::GUIWindow* window,
-                    const SceneTools::SceneLayerContainer* layers) const;
 };
 
 class WrongClickMarkers {

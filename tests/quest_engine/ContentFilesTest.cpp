@@ -47,13 +47,19 @@ TEST(QuestContent, SampleItemsInventoryAndCloseUpLoad)
     EXPECT_EQ(gear.GetIconName(&variables, 1), "inventory/items/gear_half");
     EXPECT_FALSE(gear.CheckDropZoneCondition("clock_face", &variables));
 
-    std::string levels = "<subscreens><boathouse scene_folder='harbour_lighthouse' scene_file='boathouse.xml'/>"
-                         "</subscreens>";
-    std::unique_ptr<XMLNodeA> element;
-    parser.ParseBuffer(levels.data(), levels.size(), L"levels.xml", element);
+    // The harbour's close-ups as the level list names them.
+    const std::string levels = ContentFile("levels/levels.xml");
+    std::unique_ptr<XMLNodeA> levelsRoot;
+    parser.ParseBuffer(levels.data(), levels.size(), L"levels.xml", levelsRoot);
+    ASSERT_TRUE(levelsRoot);
+    const XMLNodeA* harbour = nullptr;
+    for (const XMLNodeA* level : levelsRoot->GetChild("main_game")->GetChildren())
+        if (const char* place = level->GetAttribute("place"); place && std::string(place) == "harbour_lighthouse")
+            harbour = level;
+    ASSERT_NE(harbour, nullptr);
     SceneTools::ScenePlayerCreatorBase creator(s.keeper.get(), nullptr, nullptr, nullptr);
     SceneTools::ScenePlayersGroup group(&creator, nullptr);
-    SubscreenManager manager(element.get(), "data\\scenes\\", &group, s.gui->GetRootWindow());
+    SubscreenManager manager(harbour->GetChild("subscreens"), "data\\scenes\\", &group, s.gui->GetRootWindow());
     ASSERT_NE(manager.FindSubscreen("boathouse"), nullptr);
     EXPECT_NE(manager.FindSubscreen("boathouse")->closeButton, nullptr);
 }

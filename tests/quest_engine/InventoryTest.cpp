@@ -5,6 +5,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/xml/XMLParser.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools_player/SceneTestSupport.h"
 
@@ -177,6 +178,65 @@ TEST_F(QuestInventory, DropZoneHitTest)
     }
     player->FindLayer("chest")->SetEnabled(false);
     EXPECT_FALSE(chest.HitTest({100, 100}, {356, 356}, player.get()));
+}
+
+// The hit test takes each layer's rectangle once per call; its answers and
+// its probe counts must stay those of asking the scene for the top-most
+// layer at every probe point.
+TEST_F(QuestInventory, DropZoneHitTestAgreesWithTheScenesOwnHitTest)
+{
+    s.WriteData("scenes\\room.xml",
+                "<room><layers>" + Box("floor", 0, 0, 800, 600) +
+                    Box("chest", 200, 150, 300, 250, "accepts_items='key'",
+                        Box("lid", 20, 180, 260, 60) + Box("lock", 130, 100, 40, 40)) +
+                    Box("beam", 350, 0, 30, 600) + Box("ghost", 0, 0, 800, 600) + "</layers><maps/></room>");
+    auto player = s.Player("scenes\\room.xml");
+    player->Start();
+    player->FindLayer("ghost")->SetEnabled(false);
+    DropZone chest(player->FindLayer("chest"));
+    const SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
+
+    auto reference = [&](Vector2 boxMin, int32_t& probes) {
+        probes = 0;
+        const Vector2 c{boxMin.x + 128, boxMin.y + 128};
+        const Vector2 directions[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+        for (int side = 16; side <= 256; side += 16) {
+            Vector2 p{c.x - side / 2.0f, c.y + side / 2.0f};
+            for (const Vector2& d : directions)
+                for (int step = 0; step < side; ++step) {
+                    if (step % 8 == 0) {
+                        ++probes;
+                        if (layers->GetLayerAtPoint(p) == chest.layer)
+                            return true;
+                    }
+                    p.x += d.x;
+                    p.y += d.y;
+                }
+        }
+        return false;
+    };
+    uint32_t seed = 12345;
+    auto next = [&](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * range;
+    };
+    int hits = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Vector2 boxMin{next(700) - 150, next(600) - 150};
+        const Vector2 boxMax{boxMin.x + 40 + next(300), boxMin.y + 40 + next(300)};
+        int32_t probes = -1;
+        int32_t expectedProbes = -1;
+        const bool hit = chest.HitTest(boxMin, boxMax, player.get(), &probes);
+        const bool overlap = RectsOverlap({350, 275}, {150, 125}, {(boxMin.x + boxMax.x) / 2, (boxMin.y + boxMax.y) / 2},
+                                          {(boxMax.x - boxMin.x) / 2, (boxMax.y - boxMin.y) / 2});
+        const bool expected = overlap && reference(boxMin, expectedProbes);
+        ASSERT_EQ(hit, expected) << boxMin.x << " " << boxMin.y;
+        if (overlap) {
+            ASSERT_EQ(probes, expectedProbes) << boxMin.x << " " << boxMin.y;
+        }
+        hits += hit;
+    }
+    EXPECT_GT(hits, 30); // the table is not all misses
 }
 
 TEST_F(QuestInventory, WrongClickCrossesFadeWithinASecond)
