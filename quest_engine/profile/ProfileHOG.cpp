@@ -65,8 +65,7 @@ std::wstring ProfileHOG::GetGameplayFolder()
     const std::wstring folder = profileFolder + L"\\" + (currentMode == BonusMode ? kBonusFolder : kMainFolder);
     if (!VelkorEngine::FolderExists(folder)) {
         // The profile folder itself may not exist yet for a new profile.
-        if (!VelkorEngine::FolderExists(profileFolder))
-            VelkorEngine::CreateFolder(profileFolder);
+        VelkorEngine::CreateFolderPath(folder);
         VelkorEngine::CreateFolder(folder);
     }
     return folder;
