@@ -3,6 +3,8 @@
 // names that are never made into paths.
 #include "ProgressTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/core/Errors.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "quest_engine/gameplay/SavedName.h"

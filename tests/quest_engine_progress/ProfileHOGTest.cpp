@@ -4,6 +4,8 @@
 // process is killed in the middle.
 #include "ProgressTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/core/Errors.h"
 #include "quest_engine/profile/ProfileHOG.h"
 

@@ -6,7 +6,6 @@
 #include "engine/files/FileManager.h"
 #include "scene_tools_player/SceneTestSupport.h"
 
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
