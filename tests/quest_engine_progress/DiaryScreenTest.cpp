@@ -112,3 +112,73 @@ TEST_F(Diary, OpenStateComesBackWithoutTheOpenHandler)
 }
 
 } // namespace
+
+namespace {
+
+// The sample game's diary, artefact and map scenes over their own scripts.
+struct SampleBooks : ::testing::Test {
+    void Copy(const std::string& relative)
+    {
+        std::string data = "data\\" + relative;
+        for (char& c : data)
+            if (c == '/')
+                c = '\\';
+        g.s.WriteData(data, SourceFile("content/data/" + relative));
+    }
+    Game g;
+    SceneTools::SceneVariableManager variables;
+};
+
+TEST_F(SampleBooks, CloseButtonsAskToClose)
+{
+    const struct {
+        const char* name;
+        const char* folder;
+        VelkorEngine::Vector2 closeButton;
+    } books[] = {
+        {"diary", "diary", {233 + 880, 84 + 20}},
+        {"artefact", "artefact", {333 + 680, 134 + 20}},
+    };
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.name);
+        Copy(std::string(book.folder) + "/scene.xml");
+        Copy(std::string(book.folder) + "/" + book.name + ".lua");
+        DiaryScreen screen({book.name, "data\\" + std::string(book.folder) + "\\scene.xml", "", ""},
+                           g.s.gui->GetRootWindow(), nullptr, nullptr, nullptr, &variables);
+        screen.Open();
+        g.s.Pass(book.closeButton, true, true);
+        screen.Update(false);
+        // The click's handler asks, and the same update sees the request.
+        EXPECT_TRUE(screen.IsCloseRequested());
+        g.s.Pass(book.closeButton, false, false);
+        screen.Update(false);
+        EXPECT_FALSE(screen.IsCloseRequested());
+    }
+}
+
+TEST_F(SampleBooks, MapScenesHaveEveryListedIcon)
+{
+    for (const std::string mode : {"", "_ce"}) {
+        SCOPED_TRACE(mode);
+        Copy("map/scene" + mode + ".xml");
+        Copy("map/map.lua");
+        const std::string names = SourceFile("content/data/map/scenes_names" + mode + ".xml");
+        const std::string navigation =
+            SourceFile("content/data/hint_system/navigation_" + std::string(mode.empty() ? "se" : "ce") + ".xml");
+        auto player = g.s.Player("data\\map\\scene" + mode + ".xml", &variables);
+        player->Start();
+        std::size_t icons = 0;
+        for (std::size_t at = names.find("name=\""); at != std::string::npos; at = names.find("name=\"", at + 1)) {
+            const std::size_t open = names.rfind('<', at);
+            const std::string element = names.substr(open + 1, names.find(' ', open) - open - 1);
+            const std::string name = names.substr(at + 6, names.find('"', at + 6) - at - 6);
+            EXPECT_TRUE(player->IsLayer("root_container/" + element + "/slot/opened_picture")) << element;
+            EXPECT_TRUE(player->IsLayer("root_container/" + element + "/slot/scene_name_label")) << element;
+            EXPECT_NE(navigation.find("map_location=\"" + name + "\""), std::string::npos) << name;
+            ++icons;
+        }
+        EXPECT_EQ(icons, mode.empty() ? 5u : 2u);
+    }
+}
+
+} // namespace
