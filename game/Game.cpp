@@ -6,13 +6,29 @@
 #include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
 #include "engine/gui/GUISoundManager.h"
 #include "engine/gui_text/GUITextTool.h"
+#include "engine/config/Config.h"
+#include "engine/core/TimerManager.h"
+#include "game/GUIGameUI.h"
+#include "game/GUIWindows.h"
+#include "game/GameData.h"
+#include "game/GameLogicHandlers.h"
+#include "game/GameMainMenu.h"
+#include "game/LevelManager.h"
 #include "game/SceneViewerHandler.h"
+#include "game/ShellHandlers.h"
+#include "platform/os/Os.h"
+#include "platform/os/ShellOpen.h"
+#include "scene_tools/variables/SceneVariableManager.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "engine/xml/XMLParser.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 
@@ -25,38 +41,215 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
     // The window takes its icon from the program's own pictures.
     VelkorEngine::Window_WinOS::resourceLoader = &Game::LoadWindowResource;
     CheckGameData(base);
-    Init();
+    try {
+        Init();
 
-    // The framework titled the window with "game_title"; the game's own
-    // title replaces it.
-    textTool->GetText("game_title");
-    const std::wstring& title = textTool->GetText("game_title/vorrel");
-    if (VelkorEngine::Window::instance)
-        VelkorEngine::Window::instance->SetTitle(title);
-    // -> The resource catalogue TheGame::GameData with its lists loaded and
-    //    timed (nine durations), then the log line "Loading resources times: ".
-    // -> The scene variables store: "_demo_build" "", "_vorrel_build" "1",
-    //    "_is_collectors_edition" "".
-    // -> The root GUI scene, the main menu scene and the game cursor.
-    musicManager = new MusicManager();
-    // -> The fifteen screen handlers, appended in their update order: game
-    //    exit, logos, options, profiles, loading, in-game menu, level logic,
-    //    main menu, game UI, more games, cursor, sounds, credits, video, extras.
-    // Last, the debug scene viewer ("d_show_scene").
-    if (VelkorEngine::GUIManager::instance)
-        handlers.push_back(std::make_unique<GameHandlerSceneViewer>(soundLibrary.get(), textTool.get(),
-                                                      VelkorEngine::GUIManager::instance->GetRootWindow()));
+        // The framework titled the window with "game_title"; the game's own
+        // title replaces it.
+        textTool->GetText("game_title");
+        const std::wstring& title = textTool->GetText("game_title/vorrel");
+        if (VelkorEngine::Window::instance)
+            VelkorEngine::Window::instance->SetTitle(title);
+
+        LoadResources();
+
+        variables = std::make_unique<SceneTools::SceneVariableManager>();
+        variables->SetVariable("_demo_build", "");
+        variables->SetVariable("_vorrel_build", "1");
+        variables->SetVariable("_is_collectors_edition", "");
+
+        gameUI = std::make_unique<GUIGameUI>(textTool.get(), variables.get(), soundLibrary.get(),
+                                             profileManager.get(), resources.get());
+        mainMenu = std::make_unique<GameMainMenu>(textTool.get(), variables.get(), soundLibrary.get(),
+                                                  profileManager.get(), gameUI->GetMainMenuBottomWindow());
+        // The game cursor belongs to the in-game play library; the system
+        // pointer stands in until the game has one.
+        musicManager = new MusicManager();
+        CreateHandlers();
+
+        // The debug scene viewer draws in front of every screen.
+        if (VelkorEngine::GUIManager::instance) {
+            sceneViewerWindow = CreateGroupWindow(VelkorEngine::GUIManager::instance->GetRootWindow());
+            sceneViewerWindow->SetLayer(SceneViewerLayer);
+            sceneViewer = std::make_unique<GameHandlerSceneViewer>(soundLibrary.get(), textTool.get(),
+                                                                   sceneViewerWindow);
+        }
+    } catch (...) {
+        ReleaseOwnObjects();
+        throw;
+    }
+}
+
+void Game::LoadResources()
+{
+    VelkorEngine::TimerManager* timers = VelkorEngine::TimerManager::instance;
+    VelkorEngine::Timer* timer = timers != nullptr ? timers->CreateTimer(0.0, true) : nullptr;
+    double durations[9] = {};
+    double last = 0.0;
+    int item = 0;
+    auto stamp = [&] {
+        const double now = timer != nullptr ? timer->GetTime() : 0.0;
+        durations[item++] = now - last;
+        last = now;
+    };
+    try {
+        resources = std::make_unique<GameData>();
+        stamp();
+        stamp();
+        resources->Load("data\\ui\\game_ui_resources_loaded.xml", true);
+        stamp();
+        resources->Load("data\\cursors\\resources.xml", true);
+        stamp();
+        resources->Load("data\\ingame_ui\\resources.xml", true);
+        stamp();
+        resources->Load("data\\inventory\\resources.xml", true);
+        stamp();
+        resources->Load("data\\diary\\resources.xml", true);
+        resources->Load("data\\artefact\\resources.xml", true);
+        resources->Load("data\\map\\resources.xml", true);
+        stamp();
+        resources->Load("data\\mahjong\\resources.xml", false);
+        resources->Load("data\\scenes\\common\\resources.xml", false);
+        resources->Load("data\\scenes\\common\\resources_subscreens.xml", false);
+        LoadInventorySubscreenResources();
+        stamp();
+        resources->LoadQueued(-1, 0.0);
+        resources->LoadExtraStep(-1);
+        resources->progress = 1.0f;
+        resources->step = resources->extraSteps + 102;
+        stamp();
+    } catch (...) {
+        if (timers != nullptr)
+            timers->DestroyTimer(timer);
+        throw;
+    }
+    VelkorEngine::LogMessageW(LoadingTimesText(durations, last));
+    if (timers != nullptr)
+        timers->DestroyTimer(timer);
+}
+
+std::wstring Game::LoadingTimesText(const double (&durations)[9], double total)
+{
+    std::string text = "Loading resources times: ";
+    char number[64];
+    for (int i = 0; i < 9; ++i) {
+        std::snprintf(number, sizeof number, i == 0 ? "%.4f" : " %.4f", durations[i]);
+        text += number;
+    }
+    std::snprintf(number, sizeof number, "; total: %.6f", total);
+    return VelkorEngine::ToWide(text + number);
+}
+
+void Game::CreateHandlers()
+{
+    bool* fullScreenSwitch = VelkorEngine::Config::instance ? &VelkorEngine::Config::instance->fullScreen : nullptr;
+    auto* levels = static_cast<LevelManager*>(levelManager.get());
+    GameFramework::ProfileManagerBase* profiles = profileManager.get();
+
+    // Created in the order their inputs are ready, appended below in the
+    // order of their per-frame updates.
+    auto cursor = std::make_unique<NamedHandler<GameFramework::GameHandlerBase>>("GameHandlerGameCursor");
+    auto exit = std::make_unique<GameHandlerGameExit>(engine.get(), gameUI.get());
+    auto logic = std::make_unique<GameHandlerGameLogic>(profiles, soundLibrary.get(), levels, musicManager,
+                                                        textTool.get(), resources.get(), gameUI.get(), mainMenu.get(),
+                                                        nullptr, &currentLevelLogic, &levelResources);
+    auto loading = std::make_unique<GameHandlerGameLogicLoading>(levels, profiles, &levelResources, mainMenu.get(),
+                                                                 &currentLevelLogic);
+    auto logicMenu = std::make_unique<GameHandlerGameLogicMenu>(soundLibrary.get(), fullScreenSwitch, gameUI.get());
+    auto ui = std::make_unique<GameHandlerGameUI>(gameUI.get(), profiles);
+    auto menu = std::make_unique<GameHandlerMainMenu>(mainMenu.get());
+    auto logos = std::make_unique<GameHandlerLogos>(mainMenu.get(), soundLibrary.get());
+    auto options = std::make_unique<NamedHandler<GameFramework::GameHandlerOptionsBase>>(
+        "GameHandlerOptions", fullScreenSwitch, soundLibrary.get());
+    auto profilesScreen =
+        std::make_unique<NamedHandler<GameFramework::GameHandlerProfilesBase>>("GameHandlerProfiles");
+    auto sounds = std::make_unique<NamedHandler<GameFramework::GameHandlerSoundsBase>>("GameHandlerSounds");
+    auto credits = std::make_unique<NamedHandler<GameFramework::GameHandlerBase>>("GameHandlerGameCredits");
+    auto video = std::make_unique<GameHandlerVideo>(gameUI.get());
+    auto extras = std::make_unique<NamedHandler<GameFramework::GameHandlerBase>>("GameHandlerGameExtras");
+    auto moreGames = std::make_unique<GameHandlerMoreGames>(mainMenu.get());
+
+    cursorHandler = cursor.get();
+    exitHandler = exit.get();
+    logicHandler = logic.get();
+    loadingHandler = loading.get();
+    logicMenuHandler = logicMenu.get();
+    gameUIHandler = ui.get();
+    mainMenuHandler = menu.get();
+    logosHandler = logos.get();
+    optionsHandler = options.get();
+    profilesHandler = profilesScreen.get();
+    soundsHandler = sounds.get();
+    creditsHandler = credits.get();
+    videoHandler = video.get();
+    extrasHandler = extras.get();
+    moreGamesHandler = moreGames.get();
+
+    handlers.push_back(std::move(exit));
+    handlers.push_back(std::move(logos));
+    handlers.push_back(std::move(options));
+    handlers.push_back(std::move(profilesScreen));
+    handlers.push_back(std::move(loading));
+    handlers.push_back(std::move(logicMenu));
+    handlers.push_back(std::move(logic));
+    handlers.push_back(std::move(menu));
+    handlers.push_back(std::move(ui));
+    handlers.push_back(std::move(moreGames));
+    handlers.push_back(std::move(cursor));
+    handlers.push_back(std::move(sounds));
+    handlers.push_back(std::move(credits));
+    handlers.push_back(std::move(video));
+    handlers.push_back(std::move(extras));
+}
+
+void Game::UpdateHandlers()
+{
+    GameBase::UpdateHandlers();
+    if (sceneViewer)
+        sceneViewer->Update();
+}
+
+void Game::ReleaseOwnObjects()
+{
+    sceneViewer.reset();
+    DestroyGroupWindow(sceneViewerWindow);
+    delete musicManager;
+    musicManager = nullptr;
+    mainMenu.reset();
+    gameUI.reset();
+    variables.reset();
+    GameFramework::GameLogicBase* logic = currentLevelLogic;
+    currentLevelLogic = nullptr;
+    delete logic;
+    GameLogicData* levelData = levelResources;
+    levelResources = nullptr;
+    delete levelData;
+    resources.reset();
 }
 
 Game::~Game()
 {
-    // -> The extras screen releases its content.
-    delete musicManager;
-    musicManager = nullptr;
-    // -> The cursor, the root GUI scene, the main menu scene, the scene
-    //    variables store, the running level logic, the level and global
-    //    resource catalogues.
-    // -> "website.url" beside the program is opened with the system shell.
+    // The extras screen has no content of its own to release yet.
+    ReleaseOwnObjects();
+    OpenWebsiteLink();
+}
+
+void Game::OpenWebsiteLink()
+{
+    // The link file beside the program holds the address to show the player
+    // on the way out; only web addresses are opened.
+    const std::string path = platform::os::ExecutableFolder() + "/" + WebsiteLinkFile;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return;
+    std::ifstream file(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string address = ReadLinkFile(text);
+    if (platform::os::ClassifyShellTarget(address) != platform::os::ShellTarget::WebAddress) {
+        VelkorEngine::LogErrorW(L"'website.url' holds no web address; nothing is opened");
+        return;
+    }
+    OpenWithShell(address);
 }
 
 void Game::FillEngineSettings(VelkorEngine::EngineSettings& settings)
@@ -114,22 +307,38 @@ void Game::LoadGuiSounds()
 
 GameFramework::LevelManagerBase* Game::CreateLevelManager()
 {
-    // -> A new TheGame::LevelManager, then its LoadLevels.
-    return nullptr;
+    auto levels = std::make_unique<LevelManager>();
+    levels->LoadLevels();
+    return levels.release();
 }
 
 GameFramework::ProfileManagerBase* Game::CreateProfileManager()
 {
-    // -> A new TheGame::ProfileManager on the per-user folder, then its
-    //    LoadProfiles.
+    // The game's own profile list comes with its profile class; until then
+    // the game runs without one.
     return nullptr;
 }
 
 void Game::LoadInventorySubscreenResources()
 {
-    // -> Every "scene_folder" of "data\inventory_scenes\inventory_subscreens.xml"
-    //    queues "data\inventory_scenes\" + folder + "\resources.xml" in the
-    //    resource catalogue.
+    try {
+        std::unique_ptr<GameTools::XMLNodeA> root;
+        GameTools::XMLParser().LoadFile(InventorySubscreensFile, root);
+        GameTools::XMLParser::RequireRoot(root.get(), VelkorEngine::ToWide(InventorySubscreensFile));
+        for (const GameTools::XMLNodeA* element : root->GetChildren()) {
+            const char* name = element->GetName();
+            if (name == nullptr || *name == '\0')
+                continue; // text between the elements
+            const char* folder = element->GetAttribute("scene_folder");
+            if (folder == nullptr || *folder == '\0')
+                VelkorEngine::RaiseFatal(L"Cannot find 'scene_folder' for inventory subscreen");
+            resources->Load("data\\inventory_scenes\\" + std::string(folder) + "\\resources.xml", false);
+        }
+    } catch (const VelkorEngine::FatalError&) {
+        throw;
+    } catch (const VelkorEngine::FileError& error) {
+        VelkorEngine::RaiseFatal(error.message);
+    }
 }
 
 void Game::PrintCheatHelp()

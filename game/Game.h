@@ -1,11 +1,36 @@
 #pragma once
 // The game object: the framework's game object with this game's settings,
-// volumes and cheat help, and the shared objects every screen uses.
+// volumes and cheat help, the shared objects every screen uses (resource
+// catalogues, the scene variables store, the root GUI scene, the main menu
+// scene, the music record) and the fifteen screen handlers in frame order.
 #include "engine/window/Window_WinOS.h"
 #include "game/MusicManager.h"
 #include "game_framework/GameBase.h"
 
+#include <memory>
+
+namespace VelkorEngine {
+class GUIWindow;
+}
+namespace SceneTools {
+class SceneVariableManager;
+}
+
 namespace TheGame {
+
+class GameData;
+class GameLogicData;
+class GameMainMenu;
+class GUIGameUI;
+class GameHandlerGameExit;
+class GameHandlerLogos;
+class GameHandlerGameLogicLoading;
+class GameHandlerGameLogicMenu;
+class GameHandlerGameLogic;
+class GameHandlerMainMenu;
+class GameHandlerGameUI;
+class GameHandlerMoreGames;
+class GameHandlerVideo;
 
 class Game : public GameFramework::GameBase {
 public:
@@ -15,6 +40,8 @@ public:
     static constexpr uint32_t ArrowCursorResource = 109;
     static bool MakeArrowCursor(VelkorEngine::WindowResourceImage& out);
     static constexpr const char* GuiSoundsFile = "data\\audio\\gui_sounds.xml";
+    static constexpr const char* InventorySubscreensFile = "data\\inventory_scenes\\inventory_subscreens.xml";
+    static constexpr const char* WebsiteLinkFile = "website.url";
 
     // Throws a FatalError naming the folder when the game data is not there.
     static void CheckGameData(const std::wstring& baseFolder);
@@ -31,19 +58,63 @@ public:
     GameFramework::LevelManagerBase* CreateLevelManager() override;
     GameFramework::ProfileManagerBase* CreateProfileManager() override;
     void PrintCheatHelp() override;
+    // The handlers in list order, then the debug scene viewer.
+    void UpdateHandlers() override;
     float GetDefaultMusicVolume() override { return 0.7f; }
     float GetDefaultEnvironmentVolume() override { return 0.7f; }
     float GetDefaultSoundVolume() override { return 0.7f; }
     float GetDefaultVoiceVolume() override { return 0.7f; }
     virtual void LoadInventorySubscreenResources();
 
+    // The nine durations and the total of the start-up loading, as logged.
+    static std::wstring LoadingTimesText(const double (&durations)[9], double total);
+
+    GameData* GetResources() const { return resources.get(); }
+    GameLogicData* GetLevelResources() const { return levelResources; }
+    GameLogicData** LevelResourcesSlot() { return &levelResources; }
+    SceneTools::SceneVariableManager* GetVariables() const { return variables.get(); }
+    GUIGameUI* GetGameUI() const { return gameUI.get(); }
+    GameMainMenu* GetMainMenu() const { return mainMenu.get(); }
     MusicManager* GetMusicManager() const { return musicManager; }
 
     // The program's own window icon (resource 101) and pointer (109).
     static bool LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,
                                    VelkorEngine::WindowResourceImage& out);
 
+    std::unique_ptr<GameData> resources;
+    GameLogicData* levelResources = nullptr; // owned through this slot; replaced by the loading screen
+    std::unique_ptr<SceneTools::SceneVariableManager> variables;
+    std::unique_ptr<GUIGameUI> gameUI;
+    std::unique_ptr<GameMainMenu> mainMenu;
     MusicManager* musicManager = nullptr; // owned
+
+    // The handlers, owned by the framework's handler list.
+    GameFramework::GameHandlerBase* cursorHandler = nullptr;
+    GameHandlerGameExit* exitHandler = nullptr;
+    GameHandlerGameLogic* logicHandler = nullptr;
+    GameHandlerGameLogicLoading* loadingHandler = nullptr;
+    GameHandlerGameLogicMenu* logicMenuHandler = nullptr;
+    GameHandlerGameUI* gameUIHandler = nullptr;
+    GameHandlerMainMenu* mainMenuHandler = nullptr;
+    GameHandlerLogos* logosHandler = nullptr;
+    GameFramework::GameHandlerBase* optionsHandler = nullptr;
+    GameFramework::GameHandlerBase* profilesHandler = nullptr;
+    GameFramework::GameHandlerBase* soundsHandler = nullptr;
+    GameFramework::GameHandlerBase* creditsHandler = nullptr;
+    GameHandlerVideo* videoHandler = nullptr;
+    GameFramework::GameHandlerBase* extrasHandler = nullptr;
+    GameHandlerMoreGames* moreGamesHandler = nullptr;
+    // The debug setting "d_show_scene", outside the screen order, in a
+    // window in front of every screen.
+    static constexpr int32_t SceneViewerLayer = 5000;
+    std::unique_ptr<GameFramework::GameHandlerBase> sceneViewer;
+    VelkorEngine::GUIWindow* sceneViewerWindow = nullptr;
+
+private:
+    void LoadResources();
+    void CreateHandlers();
+    void ReleaseOwnObjects();
+    void OpenWebsiteLink();
 };
 
 } // namespace TheGame

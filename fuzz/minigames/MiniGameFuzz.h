@@ -51,5 +51,17 @@ void StateBonfire(const uint8_t* data, std::size_t size);
 void StateCircuit(const uint8_t* data, std::size_t size);
 void StateColonyOfAnts(const uint8_t* data, std::size_t size);
 void StateElementsBarrier(const uint8_t* data, std::size_t size);
+void StateTreasury(const uint8_t* data, std::size_t size);
+void StateWeaponCabinet(const uint8_t* data, std::size_t size);
+void StateSpiders(const uint8_t* data, std::size_t size);
+void StateSubDrawer(const uint8_t* data, std::size_t size);
+void StateTreeTrunk(const uint8_t* data, std::size_t size);
+void StateGalley(const uint8_t* data, std::size_t size);
+void StateMilitaryBaseDoor(const uint8_t* data, std::size_t size);
+void StatePlatformSwitcher(const uint8_t* data, std::size_t size);
+void StatePortalEmitter(const uint8_t* data, std::size_t size);
+void StateRefuellerPumpLid(const uint8_t* data, std::size_t size);
+void StateRunesOnTheFloor(const uint8_t* data, std::size_t size);
+void StateTempleGate(const uint8_t* data, std::size_t size);
 
 } // namespace minigamefuzz

@@ -26,6 +26,18 @@ const Case kCases[] = {
     StateCircuit,
     StateColonyOfAnts,
     StateElementsBarrier,
+    StateTreasury,
+    StateWeaponCabinet,
+    StateSpiders,
+    StateSubDrawer,
+    StateTreeTrunk,
+    StateGalley,
+    StateMilitaryBaseDoor,
+    StatePlatformSwitcher,
+    StatePortalEmitter,
+    StateRefuellerPumpLid,
+    StateRunesOnTheFloor,
+    StateTempleGate,
 };
 
 } // namespace

@@ -110,10 +110,14 @@ TEST_F(BuiltData, EverySoundOfTheCatalogueIsThereAndDecodes)
         EXPECT_GE(sound.channels, 1u);
         EXPECT_LE(sound.channels, 2u);
         EXPECT_GT(sound.rate, 0u);
-        // Effects are short; music runs a few tens of seconds.
+        // Effects are short; a logo's sound runs a few seconds; music runs a
+        // few tens of seconds.
         if (name.rfind("music/", 0) == 0) {
             EXPECT_GE(sound.seconds, 20.0);
             EXPECT_LE(sound.seconds, 120.0);
+        } else if (name.rfind("logos/", 0) == 0) {
+            EXPECT_GT(sound.seconds, 0.5);
+            EXPECT_LE(sound.seconds, 10.0);
         } else {
             EXPECT_GT(sound.seconds, 0.05);
             EXPECT_LT(sound.seconds, 3.0);
@@ -196,13 +200,14 @@ TEST_F(BuiltData, EveryGuiSoundIsAControlSoundWhoseFileDecodes)
         EXPECT_TRUE(names.count(control)) << control;
 }
 
-TEST_F(BuiltData, TheLevelsAreOneStageOfTwoPlayableLevels)
+// The main game's stage of two levels and the bonus chapter's stage of one.
+TEST_F(BuiltData, TheLevelsAreTheMainStageAndTheBonusChapter)
 {
     SampleLevels levels;
     levels.LoadLevels();
     const std::vector<std::wstring> normal = Messages(0);
     ASSERT_FALSE(normal.empty());
-    EXPECT_EQ(normal.back(), L"Level Manager: Found 1 stages with 2 levels...\n");
+    EXPECT_EQ(normal.back(), L"Level Manager: Found 2 stages with 3 levels...\n");
 
     std::set<std::string> playlists;
     std::unique_ptr<XMLNode<char>> lists = Load("data\\audio\\playlists.xml");

@@ -1,5 +1,6 @@
 // Runs the game as separate processes over the built sample content, headless,
 // each in its own per-user and runtime folders, and checks what it leaves.
+#include "support/GoldenImage.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <spawn.h>
@@ -128,6 +130,76 @@ TEST(EndToEnd, TheGameTitlesItsWindowSizesItsGuiAndLoadsItsGuiSounds)
     EXPECT_EQ(values["textures_cache"], "256") << "the texture budget at start, in MiB";
     // The crash report folder exists from the first run on.
     EXPECT_TRUE(std::filesystem::is_directory(home.File("data/" + kProductFolder + "/sampleedition")));
+}
+
+// A binary PPM as an RGBA picture; empty on a malformed file.
+goldenimage::Picture ReadPpm(const std::string& bytes)
+{
+    goldenimage::Picture picture;
+    std::istringstream in(bytes);
+    std::string magic;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    const std::size_t start = std::size_t(in.tellg());
+    if (magic != "P6" || depth != 255 || bytes.size() < start + std::size_t(width) * height * 3)
+        return picture;
+    picture.width = width;
+    picture.height = height;
+    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+        for (int c = 0; c < 3; ++c)
+            picture.rgba.push_back(uint8_t(bytes[start + i * 3 + std::size_t(c)]));
+        picture.rgba.push_back(255);
+    }
+    return picture;
+}
+
+TEST(EndToEnd, TheGameShowsTheLogosThenTheMainMenu)
+{
+    testsupport::TempFolder home;
+    GameProcess run(home);
+    const std::string menu = home.File("menu.txt");
+    int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--menu", menu, "--deadline-ms", "240000"}));
+    EXPECT_EQ(code, 1);
+    std::vector<std::string> handlers;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(home.Read("menu.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find(' '));
+        const std::string value = line.substr(line.find(' ') + 1);
+        if (name == "handler")
+            handlers.push_back(value);
+        else
+            values[name] = value;
+    }
+    EXPECT_EQ(handlers, (std::vector<std::string> {
+                            "GameHandlerGameExit", "GameHandlerLogos", "GameHandlerOptions", "GameHandlerProfiles",
+                            "GameHandlerGameLogicLoading", "GameHandlerGameLogicMenu", "GameHandlerGameLogic",
+                            "GameHandlerMainMenu", "GameHandlerGameUI", "GameHandlerMoreGames",
+                            "GameHandlerGameCursor", "GameHandlerSounds", "GameHandlerGameCredits",
+                            "GameHandlerVideo", "GameHandlerGameExtras"}))
+        << "the fifteen screens in the order of their updates";
+    // Two logos at a fixed 1/60 s frame: the picture for 5 s with its fades,
+    // the 3 s video with its fades.
+    const long menuFrame = std::atol(values["menu_frame"].c_str());
+    EXPECT_GE(menuFrame, 500);
+    EXPECT_LE(menuFrame, 700);
+
+    const std::string log = run.Log();
+    const std::size_t times = log.find("Loading resources times: ");
+    ASSERT_NE(times, std::string::npos);
+    const std::string timesLine = log.substr(times, log.find("; total: ", times) - times);
+    EXPECT_EQ(std::count(timesLine.begin(), timesLine.end(), ' '), 3 + 8) << "nine durations: " << timesLine;
+    EXPECT_NE(log.find("loading 'data\\ui\\gui_loaded.xml' time: "), std::string::npos);
+    EXPECT_EQ(log.find("PROGRAM ABORTING"), std::string::npos);
+    EXPECT_EQ(log.find("deadline reached"), std::string::npos);
+
+    ASSERT_EQ(values["frame_saved"], "1");
+    const goldenimage::Picture frame = ReadPpm(home.Read("menu.txt.ppm"));
+    ASSERT_GT(frame.width, 0u);
+    EXPECT_EQ(goldenimage::CompareWithReference(frame, "main_menu"), "");
 }
 
 TEST(EndToEnd, WithoutItsDataTheGameSaysWhereItLooked)

@@ -6,7 +6,9 @@
 //   --close-at N       close the window (its close box) before frame N
 //   --ready FILE       write FILE once the first frame has run: the window's
 //                      title and video mode, the GUI space, the number of GUI
-//                      sounds and the texture budget setting, a line each
+//                      sounds, the texture budget setting and the real time
+//                      from the program's start to the end of that frame
+//                      ("startup_us"), a line each
 //   --restored FILE    on a restore request from another copy: write FILE and exit
 //   --deadline-ms N    fire "exit" after N real milliseconds (a safety net)
 //   --profile NAME     create the player profile NAME (as the profile dialog
@@ -19,6 +21,13 @@
 //   --input N:key:NAME  from frame N, a key-down in one frame and its key-up in
 //                      the next, without a typed character (NAME: enter, escape)
 //   (--input may be given many times; steps sharing frames are an error)
+//   --menu-scene PATH  the main menu plays this scene file instead of its own
+//                      (the start-up benchmark's bare menu)
+//   --menu FILE        once the logos are over and the main menu has had 90
+//                      frames to fade in: write FILE (the screen handlers in
+//                      update order, "handler NAME" a line, and the frame
+//                      the menu was reached in), save the frame drawn as
+//                      FILE + ".ppm" (half size) and end the game
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -26,7 +35,12 @@
 #include "engine/gui/GUISoundManager.h"
 #include "engine/render/Camera.h"
 #include "engine/window/Window_WinOS.h"
+#include "engine/render/RenderSystem_D3D8.h"
+#include "engine/images/WindowCapture.h"
 #include "game/Game.h"
+#include "game/GameMainMenu.h"
+#include "game/ShellHandlers.h"
+#include "scene_tools/variables/SceneVariableManager.h"
 #include "game/GameLoader.h"
 #include "game_framework/ProfileManagerBase.h"
 #include "platform/os/Os.h"
@@ -58,6 +72,7 @@ struct Script {
     std::string readyFile;
     std::string restoredFile;
     long deadlineMs = 20000;
+    std::string menuFile;
     std::string profile;
     std::map<long, KeyStep> steps; // by frame
 };
@@ -119,8 +134,41 @@ bool AddInput(Script& into, const std::string& stepText)
 }
 
 Script script;
+// When the program started, for the start-up time of the ready file.
+const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
 uint64_t fakeMicros = 0;
 constexpr uint64_t kFrameStepMicros = 16667;
+
+// The frame drawn last, at half size, as a binary PPM.
+bool SaveFrame(const std::string& path)
+{
+    auto* render = dynamic_cast<VelkorEngine::RenderSystem_D3D8*>(VelkorEngine::RenderSystem::instance);
+    VelkorEngine::WindowBitmap bitmap;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (render == nullptr || !render->CaptureFrameBitmap(bitmap, width, height) || bitmap.width < 2 ||
+        bitmap.height < 2)
+        return false;
+    const uint32_t w = bitmap.width / 2;
+    const uint32_t h = bitmap.height / 2;
+    std::string pixels;
+    pixels.reserve(std::size_t(w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 2; c >= 0; --c) {
+                // Rows come bottom first; the picture is written top first.
+                int sum = 0;
+                for (uint32_t dy = 0; dy < 2; ++dy)
+                    for (uint32_t dx = 0; dx < 2; ++dx) {
+                        const uint32_t row = bitmap.height - 1 - (2 * y + dy);
+                        sum += bitmap.bgrx[(std::size_t(row) * bitmap.width + 2 * x + dx) * 4 + std::size_t(c)];
+                    }
+                pixels += char(uint8_t((sum + 2) / 4));
+            }
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n" << pixels;
+    return bool(out);
+}
 
 class RestoreWatch final : public platform::window::EventListener {
 public:
@@ -172,6 +220,8 @@ public:
                     profiles->SetActiveProfile(added);
             }
             platform::window::AddEventListener(&watch);
+            if (!script.menuFile.empty() && VelkorEngine::RenderSystem::instance)
+                VelkorEngine::RenderSystem::instance->KeepPresentedFrames(true);
             started = std::chrono::steady_clock::now();
         }
         ++frame;
@@ -208,8 +258,24 @@ public:
                   << VelkorEngine::Window::instance->modeHeight << "\n";
             ready << "gui " << gui->GetCamera()->width2D << "x" << gui->GetCamera()->height2D << "\n";
             ready << "gui_sounds " << gui->GetSoundManager()->sounds.size() << "\n";
+            ready << "startup_us "
+                  << std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                          programStart)
+                         .count()
+                  << "\n";
             ready << "textures_cache " << VelkorEngine::Config::instance->GetValueText("d_set_textures_cache")
                   << "\n";
+        }
+        if (!script.menuFile.empty() && logosHandler != nullptr && menuFrame < 0 &&
+            logosHandler->state == TheGame::GameHandlerLogos::Done && !variables->GetVariable("_activate_main_menu").empty())
+            menuFrame = frame;
+        if (menuFrame >= 0 && frame == menuFrame + 90) {
+            std::ofstream menu(script.menuFile);
+            for (const auto& handler : handlers)
+                menu << "handler " << handler->GetName() << "\n";
+            menu << "menu_frame " << menuFrame << "\n";
+            menu << "frame_saved " << (SaveFrame(script.menuFile + ".ppm") ? 1 : 0) << "\n";
+            VelkorEngine::Config::instance->SetCommandState("exit", 0);
         }
         if (watch.seen && !script.restoredFile.empty()) {
             std::ofstream(script.restoredFile) << "restored\n";
@@ -222,6 +288,7 @@ public:
     bool deadlineLogged = false;
 
     long frame = 0;
+    long menuFrame = -1;
     RestoreWatch watch;
     std::chrono::steady_clock::time_point started;
 };
@@ -254,6 +321,10 @@ int main(int argc, char** argv)
             script.restoredFile = value;
         else if (option == "--deadline-ms")
             script.deadlineMs = std::atol(value.c_str());
+        else if (option == "--menu-scene")
+            TheGame::GameMainMenu::sceneFile = value;
+        else if (option == "--menu")
+            script.menuFile = value;
         else if (option == "--profile")
             script.profile = value;
         else if (option == "--input" && !AddInput(script, value)) {

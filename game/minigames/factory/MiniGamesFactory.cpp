@@ -10,7 +10,20 @@
 #include "game/minigames/colony_of_ants/ColonyOfAntsGameplay.h"
 #include "game/minigames/color_map/ColorMapGameplay.h"
 #include "game/minigames/elements_barrier/ElementsBarrierGameplay.h"
+#include "game/minigames/galley/GalleyGameplay.h"
 #include "game/minigames/jigsaw/JigsawGameplay.h"
+#include "game/minigames/military_base_door/MilitaryBaseDoorGameplay.h"
+#include "game/minigames/platform_switcher/PlatformSwitcherGameplay.h"
+#include "game/minigames/portal_emitter/PortalEmitterGameplay.h"
+#include "game/minigames/refueller_pump_lid/RefuellerGameplay.h"
+#include "game/minigames/runes_on_the_floor/RunesGameplay.h"
+#include "game/minigames/script_stub/ScriptStubGameplay.h"
+#include "game/minigames/spiders/SpidersGameplay.h"
+#include "game/minigames/sub_drawer/SubDrawerGameplay.h"
+#include "game/minigames/temple_gate/TempleGateGameplay.h"
+#include "game/minigames/treasury/TreasuryGameplay.h"
+#include "game/minigames/tree_trunk/TreeTrunkGameplay.h"
+#include "game/minigames/weapon_cabinet/WeaponCabinetGameplay.h"
 
 namespace TheGame {
 
@@ -26,26 +39,26 @@ QuestEngine::MiniGameBase* Make(const QuestEngine::MiniGameCreationContext& cont
 // joins the build; until then its row has none.
 const MiniGamesFactory::Row kRows[] = {
     {"puzzle", "PuzzleMiniGame::Gameplay", &Make<PuzzleMiniGame::Gameplay>},
-    {"script_stub", "ScriptStubMiniGame::Gameplay", nullptr},
-    {"spiders_minigame", "Spiders::Gameplay", nullptr},
+    {"script_stub", "ScriptStubMiniGame::Gameplay", &Make<ScriptStubMiniGame::Gameplay>},
+    {"spiders_minigame", "Spiders::Gameplay", &Make<Spiders::Gameplay>},
     {"university_hallway_ants_minigame", "ColonyOfAntsMinigame::Gameplay", &Make<ColonyOfAntsMinigame::Gameplay>},
-    {"lynns_room_minigame", "RunesOnTheFloorMinigame::Gameplay", nullptr},
+    {"lynns_room_minigame", "RunesOnTheFloorMinigame::Gameplay", &Make<RunesOnTheFloorMinigame::Gameplay>},
     {"second_floor_minigame", "CircuitMinigame::Gameplay", &Make<CircuitMinigame::Gameplay>},
     {"lynn_barrier_minigame", "ElementsBarrier::Gameplay", &Make<ElementsBarrier::Gameplay>},
-    {"toms_office_drawer_minigame", "SubDrawer::Gameplay", nullptr},
-    {"doors_minigame", "Spiders::Gameplay", nullptr},
-    {"ce_wharf_sub_puzzle_gate", "PlatformSwitcher::Gameplay", nullptr},
-    {"temple_gate", "TempleGate::Gameplay", nullptr},
-    {"disjoint_path_the_way", "PortalEmitter::Gameplay", nullptr},
-    {"weapon_cabinet_minigame", "WeaponCabinet::Gameplay", nullptr},
+    {"toms_office_drawer_minigame", "SubDrawer::Gameplay", &Make<SubDrawer::Gameplay>},
+    {"doors_minigame", "Spiders::Gameplay", &Make<Spiders::Gameplay>},
+    {"ce_wharf_sub_puzzle_gate", "PlatformSwitcher::Gameplay", &Make<PlatformSwitcher::Gameplay>},
+    {"temple_gate", "TempleGate::Gameplay", &Make<TempleGate::Gameplay>},
+    {"disjoint_path_the_way", "PortalEmitter::Gameplay", &Make<PortalEmitter::Gameplay>},
+    {"weapon_cabinet_minigame", "WeaponCabinet::Gameplay", &Make<WeaponCabinet::Gameplay>},
     {"color_map", "ColorMap::Gameplay", &Make<ColorMap::Gameplay>},
     {"alchemist_ritual", "AlchemistRitual::Gameplay", &Make<AlchemistRitual::Gameplay>},
-    {"tree_trunk", "TreeTrunk::Gameplay", nullptr},
+    {"tree_trunk", "TreeTrunk::Gameplay", &Make<TreeTrunk::Gameplay>},
     {"bonfire", "Bonfire::Gameplay", &Make<Bonfire::Gameplay>},
-    {"refueller_pump_lid", "RefuellerPumpLid::Gameplay", nullptr},
-    {"treasury_minigame", "TreasuryMinigame::Gameplay", nullptr},
-    {"ce_puzzle_map", "GalleyMinigame::Gameplay", nullptr},
-    {"ce_military_base", "MilitaryBaseDoor::Gameplay", nullptr},
+    {"refueller_pump_lid", "RefuellerPumpLid::Gameplay", &Make<RefuellerPumpLid::Gameplay>},
+    {"treasury_minigame", "TreasuryMinigame::Gameplay", &Make<TreasuryMinigame::Gameplay>},
+    {"ce_puzzle_map", "GalleyMinigame::Gameplay", &Make<GalleyMinigame::Gameplay>},
+    {"ce_military_base", "MilitaryBaseDoor::Gameplay", &Make<MilitaryBaseDoor::Gameplay>},
 };
 
 } // namespace

@@ -1,0 +1,57 @@
+#include "game/DifficultySettings.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+namespace TheGame {
+
+uint32_t DifficultySettings::ParseMode(const std::string& word)
+{
+    if (word == "quick")
+        return Quick;
+    if (word == "normal")
+        return Normal;
+    if (word == "inactive")
+        return Inactive;
+    return Unknown;
+}
+
+namespace {
+
+void ReadMode(const SceneTools::SceneVariableManager& variables, const char* name, uint32_t& mode)
+{
+    const std::string word = variables.GetVariable(name);
+    const uint32_t parsed = DifficultySettings::ParseMode(word);
+    if (parsed == DifficultySettings::Unknown) {
+        VelkorEngine::LogErrorW(L"Difficulty: '" + VelkorEngine::ToWide(word) + L"' in '" +
+                                VelkorEngine::ToWide(name) + L"' is no difficulty mode; the mode stays " +
+                                std::to_wstring(mode));
+        return;
+    }
+    mode = parsed;
+}
+
+void ReadSwitch(const SceneTools::SceneVariableManager& variables, const char* name, const char* on,
+                const char* off, bool& value)
+{
+    const std::string text = variables.GetVariable(name);
+    if (text == on)
+        value = true;
+    else if (text == off)
+        value = false;
+}
+
+} // namespace
+
+void DifficultySettings::ReadVariables(const SceneTools::SceneVariableManager& variables,
+                                       DifficultySettings& settings)
+{
+    ReadMode(variables, "_difficulty_level_hint", settings.hintMode);
+    ReadMode(variables, "_difficulty_level_skip", settings.skipMode);
+    ReadSwitch(variables, "_difficulty_level_hos_penatly", "on", "off", settings.hiddenObjectPenalty);
+    ReadSwitch(variables, "_difficulty_level_sparkles_scenes", "1", "0", settings.sparklesInScenes);
+    ReadSwitch(variables, "_difficulty_level_sparkles_hidden_object", "1", "0", settings.sparklesOnHiddenObjects);
+}
+
+} // namespace TheGame

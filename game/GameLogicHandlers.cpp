@@ -1,0 +1,431 @@
+#include "game/GameLogicHandlers.h"
+
+#include "engine/config/Config.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/files/FileManager.h"
+#include "engine/files/FileTextual.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUISlider.h"
+#include "engine/input/Controls.h"
+#include "game/GUIGameUI.h"
+#include "game/GameData.h"
+#include "game/GameMainMenu.h"
+#include "game/ShellProfile.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TheGame {
+
+// ---------------------------------------------------------------- loading
+
+GameHandlerGameLogicLoading::GameHandlerGameLogicLoading(LevelManager* levelManager,
+                                                         GameFramework::ProfileManagerBase* profiles,
+                                                         GameLogicData** dataSlot, GameMainMenu* mainMenu,
+                                                         GameFramework::GameLogicBase** logicSlot)
+    : levelManager(levelManager), profiles(profiles), dataSlot(dataSlot), mainMenu(mainMenu), logicSlot(logicSlot)
+{
+    loadingState = mainMenu->variables->BindVariable("_engine_loading_game_logic_data_state");
+}
+
+void GameHandlerGameLogicLoading::ApplyStartLocation(ShellProfile& profile)
+{
+    VelkorEngine::FileManager* files = VelkorEngine::FileManager::instance;
+    if (profile.GetCurrentPlayMode() == ShellProfile::MainPlayMode && files != nullptr &&
+        files->FileExists(StartLocationFile)) {
+        std::wstring text;
+        try {
+            auto file = files->OpenDiskTextFile(files->ResolvePath(VelkorEngine::ToWide(StartLocationFile)), 0, 0,
+                                                false);
+            std::wstring whole;
+            file->ReadAllW(whole);
+            // Its lines joined by CR LF; the line break that ends the last
+            // line starts no further line.
+            std::size_t at = 0;
+            while (at < whole.size()) {
+                std::size_t end = whole.find(L'\n', at);
+                if (end == std::wstring::npos)
+                    end = whole.size();
+                std::wstring line = whole.substr(at, end - at);
+                if (!line.empty() && line.back() == L'\r')
+                    line.pop_back();
+                if (at != 0)
+                    text += L"\r\n";
+                text += line;
+                at = end + 1;
+            }
+        } catch (const VelkorEngine::FileError& error) {
+            VelkorEngine::RaiseFatal(error.message);
+        }
+        if (!text.empty()) {
+            if (text.compare(0, 3, L"ce_") == 0) {
+                profile.SetCurrentPlayMode(ShellProfile::BonusPlayMode);
+                profile.SetPlayModeCompleted(true);
+            }
+            const LevelIndex level = levelManager->FindLevelByPlace(VelkorEngine::ToNarrow(text));
+            profile.SetCurrentLevel(profile.GetCurrentPlayMode(), level);
+        }
+    }
+    profile.SetFirstStart(false);
+}
+
+void GameHandlerGameLogicLoading::Update()
+{
+    if (*loadingState == "can_load") {
+        // A level logic still in the game's slot (a finished one waiting for
+        // its successor) holds the catalogue about to go: it goes first, and
+        // the slot is empty before either object is freed.
+        if (logicSlot != nullptr && *logicSlot != nullptr) {
+            GameFramework::GameLogicBase* logic = *logicSlot;
+            *logicSlot = nullptr;
+            delete logic;
+        }
+        GameLogicData* old = *dataSlot;
+        *dataSlot = nullptr;
+        catalogue = nullptr;
+        delete old;
+        *dataSlot = new GameLogicData();
+        if (ShellProfile* profile = ShellProfile::Active(profiles)) {
+            if (profile->IsFirstStart())
+                ApplyStartLocation(*profile);
+            std::vector<std::string> resourceFiles;
+            levelManager->ListLevelResources(profile->GetCurrentLevel(profile->GetCurrentPlayMode()), resourceFiles);
+            for (const std::string& file : resourceFiles)
+                (*dataSlot)->Load(file, false);
+        } else {
+            VelkorEngine::LogErrorW(L"Loading a level without an active player profile");
+        }
+        catalogue = *dataSlot;
+        *loadingState = "loading";
+    }
+    if (*loadingState == "loading") {
+        // The catalogue is the one in the game's slot; another owner may
+        // have let it go.
+        if (catalogue != *dataSlot)
+            catalogue = nullptr;
+        if (catalogue != nullptr)
+            catalogue->LoadStep();
+        if (catalogue == nullptr || catalogue->step >= catalogue->extraSteps + 101)
+            *loadingState = "loaded";
+    }
+}
+
+// ---------------------------------------------------------------- level logic
+
+GameHandlerGameLogic::GameHandlerGameLogic(GameFramework::ProfileManagerBase* profiles,
+                                           GameTools::SoundLibrary* sounds, LevelManager* levelManager,
+                                           MusicManager* music, const GUITools::GUITextTool* texts,
+                                           GameData* resources, GUIGameUI* gameUI, GameMainMenu* mainMenu,
+                                           void* cursor, GameFramework::GameLogicBase** logicSlot,
+                                           GameLogicData** dataSlot)
+    : logicSlot(logicSlot), dataSlot(dataSlot), levelManager(levelManager), profiles(profiles), gameUI(gameUI),
+      mainMenu(mainMenu), sounds(sounds), music(music), texts(texts), resources(resources), cursor(cursor)
+{
+    SceneTools::SceneVariableManager* variables = mainMenu->variables;
+    createRequest = variables->BindVariable("_engine_create_game_logic");
+    destroyRequest = variables->BindVariable("_engine_destroy_game_logic");
+    logicState = variables->BindVariable("_engine_game_logic_state");
+    pauseWindowState = variables->BindVariable("_engine_pause_window_state");
+}
+
+void GameHandlerGameLogic::DeleteLogic()
+{
+    // The pointers go before the object, so nothing can reach it once freed.
+    GameFramework::GameLogicBase* logic = *logicSlot;
+    current = nullptr;
+    *logicSlot = nullptr;
+    delete logic;
+}
+
+void GameHandlerGameLogic::Create()
+{
+    DeleteLogic();
+    loaded = false;
+    ShellProfile* profile = ShellProfile::Active(profiles);
+    if (profile == nullptr) {
+        VelkorEngine::LogErrorW(L"GameHandlerGameLogic: no active player profile to play");
+        return;
+    }
+    if (!factory) {
+        VelkorEngine::LogErrorW(L"GameHandlerGameLogic: this program has no level logic");
+        return;
+    }
+    const LevelIndex index = profile->GetCurrentLevel(profile->GetCurrentPlayMode());
+    GameLogicContext context;
+    context.level = index.first >= 0 && index.second >= 0
+                        ? levelManager->GetLevel(std::size_t(index.first), std::size_t(index.second))
+                        : nullptr;
+    context.stage = index.first >= 0 ? levelManager->GetStage(std::size_t(index.first)) : nullptr;
+    if (context.level == nullptr || context.stage == nullptr)
+        VelkorEngine::RaiseFatal(L"There is no level " + std::to_wstring(index.first) + L"-" +
+                                 std::to_wstring(index.second) + L" in 'data\\levels\\levels.xml'");
+    context.levelManager = levelManager;
+    context.profile = profile;
+    context.levelData = *dataSlot;
+    context.gameUI = gameUI;
+    context.bottomWindow = gameUI ? gameUI->GetGameLogicBottomWindow() : nullptr;
+    context.upperWindow = gameUI ? gameUI->GetGameLogicUpperWindow() : nullptr;
+    context.sounds = sounds;
+    context.music = music;
+    context.texts = texts;
+    context.resources = resources;
+    context.cursor = cursor;
+    *logicSlot = factory(context);
+}
+
+void GameHandlerGameLogic::Update()
+{
+    // Another screen may have emptied or replaced the game's slot.
+    if (current != nullptr && *logicSlot != current)
+        current = nullptr;
+    SceneTools::SceneVariableManager* variables = mainMenu->variables;
+
+    if (*createRequest == "1") {
+        createRequest->clear();
+        Create();
+    }
+    if (*logicSlot != nullptr && !loaded) {
+        auto* logic = dynamic_cast<ShellGameLogic*>(*logicSlot);
+        if (logic != nullptr && logic->LoadLocation()) {
+            current = logic;
+            *logicState = "game";
+            pausedByHandler = false;
+            loaded = true;
+            variables->SetVariable("_engine_is_game_logic_loaded", "1");
+            variables->SetVariable("_engine_destroy_main_menu", "1");
+        }
+    }
+    if (*destroyRequest == "1") {
+        destroyRequest->clear();
+        DeleteLogic();
+        *logicState = "loading";
+        loaded = false;
+        if (variables->GetVariable("_engine_is_main_menu") == "1")
+            variables->SetVariable("_engine_create_main_menu", "1");
+    }
+    UpdateCurrent();
+}
+
+void GameHandlerGameLogic::UpdateCurrent()
+{
+    if (current == nullptr)
+        return;
+    SceneTools::SceneVariableManager* variables = mainMenu->variables;
+    current->Update();
+    switch (current->runState) {
+    case GameFramework::GameLogicBase::Finished:
+        variables->SetVariable("_engine_game_logic_destroying_state", "start");
+        if (current->storyCompleted) {
+            variables->SetVariable("main_menu_window_state", "hide");
+            variables->SetVariable("main_menu_credits_window_state", "show");
+            variables->SetVariable("_show_congrats_window", current->completedPlayMode);
+            variables->SetVariable("_engine_is_main_menu", "1");
+        } else {
+            variables->SetVariable("_engine_recreate_game_logic", "1");
+        }
+        current = nullptr;
+        break;
+    case GameFramework::GameLogicBase::Paused:
+        if (!pausedByHandler) {
+            // Paused by someone else (the window lost its focus): keep it
+            // paused until the player resumes from the pause window.
+            *logicState = "pause";
+            *pauseWindowState = "instant_show";
+            pausedByHandler = true;
+        } else if (*logicState == "game") {
+            current->Pause(0);
+            pausedByHandler = false;
+        }
+        break;
+    case GameFramework::GameLogicBase::Running:
+        if (*logicState == "pause") {
+            current->Pause(1);
+            pausedByHandler = true;
+        } else if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
+            if (controls->IsPressed("ESCAPE") && !controls->IsDown("LALT") && !controls->IsDown("RALT") &&
+                gameUI != nullptr && gameUI->IsMenuButtonShown())
+                variables->SetVariable("_gl_is_escape_pressed", "1");
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- in-game options
+
+namespace {
+
+const char* const SliderPaths[4] = {
+    "window_options/controls/slider_music", "window_options/controls/slider_environment",
+    "window_options/controls/slider_sound", "window_options/controls/slider_voice"};
+const char* const GroupNames[4] = {"music", "environment", "sounds", "voices"};
+const char* const SampleSounds[4] = {"sounds/music_volume_slider", "sounds/environment_volume_slider",
+                                     "sounds/volume_slider", "sounds/voice_volume_slider"};
+
+float GroupVolume(GameTools::SoundLibrary* sounds, const char* name)
+{
+    const int32_t index = sounds ? sounds->FindGroup(name) : -1;
+    GameTools::SoundTrack* track = index >= 0 ? sounds->GetGroup(index) : nullptr;
+    return track ? track->volume : 0.0f;
+}
+
+} // namespace
+
+GameHandlerGameLogicMenu::GameHandlerGameLogicMenu(GameTools::SoundLibrary* sounds, bool* fullScreenSwitch,
+                                                   GUIGameUI* gameUI)
+    : GameHandlerOptionsBase(fullScreenSwitch, sounds), gameUI(gameUI)
+{
+}
+
+float* GameHandlerGameLogicMenu::Volumes(int index)
+{
+    float* volumes[4] = {&musicVolume, &environmentVolume, &soundVolume, &voiceVolume};
+    return volumes[index];
+}
+
+void GameHandlerGameLogicMenu::Initialise()
+{
+    track = gameUI->GetVariables()->BindVariable("_engine_track_game_logic_menu");
+    for (int i = 0; i < 4; ++i) {
+        VelkorEngine::GUIWindow* window = gameUI->FindLayerOrFatal(SliderPaths[i])->GetWindow();
+        sliders[i] = dynamic_cast<VelkorEngine::GUISlider*>(window);
+        if (sliders[i] != nullptr) {
+            sliders[i]->SetPositionCount(SliderPositions);
+            sliders[i]->step = SliderStep;
+        }
+    }
+    fullScreenBox = dynamic_cast<VelkorEngine::GUICheckBox*>(
+        gameUI->FindLayerOrFatal("window_options/controls/fullscreen_check_box")->GetWindow());
+    customCursorBox = dynamic_cast<VelkorEngine::GUICheckBox*>(
+        gameUI->FindLayerOrFatal("window_options/controls/custom_cursor_check_box")->GetWindow());
+    const char* const buttonPaths[3] = {"window_options/controls/button_1", "window_options/controls/button_2",
+                                        "window_options/controls/button_0"};
+    for (int i = 0; i < 3; ++i)
+        buttons[i] = gameUI->FindLayerOrFatal(buttonPaths[i])->GetWindow();
+    initialised = true;
+}
+
+void GameHandlerGameLogicMenu::SetWidgets()
+{
+    for (int i = 0; i < 4; ++i)
+        if (sliders[i] != nullptr)
+            sliders[i]->index = std::min<uint32_t>(sliders[i]->positionCount - 1, uint32_t(*Volumes(i) * 1000.0f));
+    if (fullScreenBox != nullptr)
+        fullScreenBox->checked = fullScreen;
+    if (customCursorBox != nullptr)
+        customCursorBox->checked = customCursors;
+}
+
+void GameHandlerGameLogicMenu::ApplyVolumes()
+{
+    if (soundLibrary == nullptr)
+        return;
+    if (int32_t gui = soundLibrary->FindGroup(GameTools::SoundLibrary::GuiTrackName); gui >= 0)
+        soundLibrary->GetGroup(gui)->volume = soundVolume;
+    soundLibrary->SetGroupVolume("sounds", soundVolume);
+    soundLibrary->SetGroupVolume("music", musicVolume);
+    soundLibrary->SetGroupVolume("environment", environmentVolume);
+    soundLibrary->SetGroupVolume("voices", voiceVolume);
+}
+
+void GameHandlerGameLogicMenu::SaveFullScreenAndCursors(bool fullScreenFlag, bool customCursorFlag)
+{
+    VelkorEngine::Config* config = VelkorEngine::Config::instance;
+    if (fullScreenSwitch != nullptr && *fullScreenSwitch != fullScreenFlag) {
+        *fullScreenSwitch = fullScreenFlag;
+        if (config != nullptr)
+            config->SetCommandState("g_update_video_mode", 0);
+    }
+    if (config != nullptr) {
+        config->SetValueText("ui_custom_cursors", customCursorFlag ? "1" : "0");
+        config->Save();
+    }
+}
+
+void GameHandlerGameLogicMenu::Update()
+{
+    if (!initialised) {
+        if (gameUI == nullptr || gameUI->GetScenePlayer() == nullptr)
+            return;
+        Initialise();
+    }
+    if (track->empty())
+        return;
+    if (*track == "1") {
+        *track = "track";
+        ReadCurrentSettings();
+        for (int i = 0; i < 4; ++i)
+            backupVolumes[i] = *Volumes(i);
+        backupFullScreen = fullScreen;
+        backupCustomCursors = customCursors;
+        SetWidgets();
+        return;
+    }
+    VelkorEngine::Config* config = VelkorEngine::Config::instance;
+    if (config != nullptr && fullScreenBox != nullptr && fullScreenSwitch != nullptr &&
+        config->GetCommandState("v_window_change_mode") == 0)
+        fullScreenBox->checked = *fullScreenSwitch;
+    for (int i = 0; i < 4; ++i)
+        if (sliders[i] != nullptr)
+            *Volumes(i) = float(sliders[i]->index) / 1000.0f;
+    for (int i = 0; i < 4 && soundLibrary != nullptr; ++i) {
+        const float volume = *Volumes(i);
+        if (std::fabs(volume - GroupVolume(soundLibrary, GroupNames[i])) > VolumeThreshold) {
+            soundLibrary->SetGroupVolume(GroupNames[i], volume);
+            if (i == 2)
+                if (int32_t gui = soundLibrary->FindGroup(GameTools::SoundLibrary::GuiTrackName); gui >= 0)
+                    soundLibrary->GetGroup(gui)->volume = volume;
+        }
+    }
+    // Sliders in the order music, environment, sound, voice.
+    for (int i = 0; i < 4 && soundLibrary != nullptr; ++i) {
+        if (sliders[i] == nullptr)
+            continue;
+        const bool pressed = sliders[i]->IsAnyPartPressed();
+        const bool playing = soundLibrary->GetSoundState(SampleSounds[i]) == GameTools::SoundLibrary::Playing;
+        if (pressed && !playing)
+            soundLibrary->Play(SampleSounds[i], false, 0.0f);
+        else if (!pressed && playing)
+            soundLibrary->Stop(SampleSounds[i], false, 0.0f);
+    }
+    if (fullScreenBox != nullptr && fullScreenBox->clicked) {
+        fullScreen = fullScreenBox->checked;
+        if (fullScreenSwitch != nullptr)
+            *fullScreenSwitch = fullScreen;
+        if (config != nullptr) {
+            config->SetCommandState("g_update_video_mode", 0);
+            config->Save();
+        }
+    }
+    if (customCursorBox != nullptr && customCursorBox->clicked) {
+        customCursors = customCursorBox->checked;
+        if (config != nullptr) {
+            config->SetValueText("ui_custom_cursors", customCursors ? "1" : "0");
+            config->Save();
+        }
+    }
+    if (*track == "default") {
+        SetDefaultSettings();
+        ApplyVolumes();
+        SetWidgets();
+        SaveFullScreenAndCursors(fullScreen, customCursors);
+        *track = "track";
+    } else if (*track == "ok") {
+        track->clear();
+    } else if (*track == "cancel") {
+        for (int i = 0; i < 4; ++i)
+            *Volumes(i) = backupVolumes[i];
+        fullScreen = backupFullScreen;
+        ApplyVolumes();
+        SaveFullScreenAndCursors(fullScreen, backupCustomCursors);
+        track->clear();
+    }
+}
+
+} // namespace TheGame

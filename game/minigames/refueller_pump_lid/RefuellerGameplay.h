@@ -1,0 +1,41 @@
+#pragma once
+// The refueller pump lid over its scene: chip and finish-mark layers and
+// four buttons with their glows, driven by RefuellerModel.
+#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/refueller_pump_lid/RefuellerModel.h"
+
+#include <memory>
+#include <vector>
+
+namespace GameTools {
+class Sprite2D;
+}
+
+namespace TheGame::RefuellerPumpLid {
+
+class Gameplay : public MiniGameCommon::MiniGameBase {
+public:
+    explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
+    ~Gameplay() override;
+
+    void Refresh(bool paused) override;
+    void Complete(bool bySkip) override;
+    void SoftReset() override;
+    void WriteState(MiniGameCommon::StateWriter& writer) const override;
+    void ReadState(MiniGameCommon::StateReader& reader) override;
+
+    std::unique_ptr<RefuellerModel> model;
+
+private:
+    void Sync();
+
+    struct ChipSprites {
+        GameTools::Sprite2D* picture = nullptr;
+        GameTools::Sprite2D* finishMark = nullptr;
+        Vec2 markOffset;
+    };
+    std::vector<ChipSprites> chipSprites;
+    std::array<GameTools::Sprite2D*, kButtonCount> buttons{}, selects{}, uses{};
+};
+
+} // namespace TheGame::RefuellerPumpLid

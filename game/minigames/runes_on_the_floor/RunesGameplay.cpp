@@ -1,0 +1,295 @@
+#include "game/minigames/runes_on_the_floor/RunesGameplay.h"
+
+#include "engine/core/Math.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/TimerManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "engine/models/Model.h"
+#include "engine/render/RenderResources.h"
+#include "engine/shaders/Shader.h"
+#include "game/minigames/common/LayerLookup.h"
+#include "game_tools/resources/DataKeeper.h"
+#include "game_tools/sound/SoundLibrary.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/ScenePlayer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace TheGame::RunesOnTheFloorMinigame {
+
+namespace {
+
+const char* const kGameName = "lynns_room_minigame";
+
+float FrameTime()
+{
+    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+}
+
+std::string TwoDigits(uint32_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+bool Over(const SceneTools::SceneLayer* layer) { return layer && layer->IsMouseOver(); }
+
+void ShowSprite(GameTools::Sprite2D* sprite, bool visible)
+{
+    if (sprite && sprite->control && sprite->control->visible != visible) {
+        sprite->control->visible = visible;
+        sprite->control->UpdateVisible();
+    }
+}
+
+const char* SoundName(Sound s)
+{
+    switch (s) {
+    case Sound::Select: return "sounds/mini_games/lynns_room_minigame/select";
+    case Sound::EraseLine: return "sounds/mini_games/lynns_room_minigame/erase_line";
+    case Sound::DrawLine: return "sounds/mini_games/lynns_room_minigame/draw_line";
+    case Sound::CompleteLine: return "sounds/mini_games/lynns_room_minigame/complite_line";
+    default: return "sounds/mini_games/lynns_room_minigame/complite_game";
+    }
+}
+
+bool Faded(Sound s) { return s == Sound::Select || s == Sound::EraseLine || s == Sound::DrawLine; }
+
+} // namespace
+
+SceneTools::SceneLayer* Gameplay::Required(const std::string& path) const
+{
+    SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName);
+    if (!layer->sprite)
+        VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
+    return layer;
+}
+
+std::unique_ptr<GameTools::Sprite2D> Gameplay::MakeSprite(const std::string& material, Vec2 size) const
+{
+    const GameTools::DataKeeper* resources = levelResources ? levelResources : globalResources;
+    return std::make_unique<GameTools::Sprite2D>(resources ? resources->GetShader(material) : nullptr,
+                                                 VelkorEngine::Vector2{}, VelkorEngine::Vector2{size.x, size.y},
+                                                 VelkorEngine::Vector2{1, 1});
+}
+
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+{
+    linesWindow = Required("parent_lines")->sprite->control;
+    std::array<Vec2, kDotCount + 1> centres{};
+    for (uint32_t d = 1; d <= kDotCount; ++d) {
+        GameTools::Sprite2D* dot = Required("parent_dots/d_" + TwoDigits(d))->sprite.get();
+        dots[d] = dot;
+        const VelkorEngine::Vector2 p = dot->GetPosition();
+        const VelkorEngine::Vector2 size = dot->control ? dot->control->size : VelkorEngine::Vector2{};
+        centres[d] = {p.x + size.x * 0.5f, p.y + size.y * 0.5f};
+    }
+    std::array<Vec2, kRuneCount> chalkPlaces{};
+    for (uint32_t r = 0; r < kRuneCount; ++r) {
+        chalkLayers[r] = Required(kRunes[r].chalkLayer);
+        const VelkorEngine::Vector2 p = chalkLayers[r]->sprite->GetPosition();
+        chalkPlaces[r] = {p.x, p.y};
+    }
+    for (uint32_t i = 0; i < 6; ++i) {
+        selections[i] = Required("rune_selection_" + TwoDigits(i + 1));
+        runePictures[i] = Required("rune_" + TwoDigits(i + 1))->sprite.get();
+        runeGlows[i] = Required("rglow_" + TwoDigits(i + 1))->sprite.get();
+    }
+    rag = Required("tryapka");
+    goBack = Required("active_zone_go_back");
+    subBook = Required("active_zone_sub_book");
+    SetInteractive(true);
+    SetActive(true);
+    model = std::make_unique<RunesModel>(centres, chalkPlaces);
+    for (uint32_t i = 0; i < 6; ++i) {
+        model->runeAlpha[i] = runePictures[i]->GetAlpha();
+        model->glowAlpha[i] = runeGlows[i]->GetAlpha();
+    }
+    VelkorEngine::GUIWindow* root = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
+    chalk = MakeSprite("lynns_room_minigame/chalk", {64, 64});
+    glow = MakeSprite("lynns_room_minigame/chalk_light", {64, 64});
+    eraser = MakeSprite("lynns_room_minigame/eraser", {64, 64});
+    for (auto* s : {chalk.get(), glow.get(), eraser.get()}) {
+        s->SetParentWindow(root);
+        ShowSprite(s, false);
+    }
+    strokes.resize(model->ribs.size());
+    cursorVisible = true;
+    Sync();
+}
+
+Gameplay::~Gameplay()
+{
+    strokes.clear();
+    band.sprite.reset();
+    chalk.reset();
+    glow.reset();
+    eraser.reset();
+}
+
+void Gameplay::SetLine(ChalkLine& line, const std::string& material, Vec2 start, Vec2 end, bool visible)
+{
+    if (!line.sprite || line.material != material) {
+        line.sprite = MakeSprite(material, {256, 8});
+        line.sprite->SetParentWindow(linesWindow);
+        if (line.sprite->control)
+            line.sprite->control->SetLayer(1);
+        line.material = material;
+        line.start = line.end = {-1, -1};
+    }
+    ShowSprite(line.sprite.get(), visible);
+    VelkorEngine::GUIWindow* window = line.sprite->control;
+    if (!window || (line.start.x == start.x && line.start.y == start.y && line.end.x == end.x && line.end.y == end.y))
+        return;
+    line.start = start;
+    line.end = end;
+    // Nothing is placed until both ends are known.
+    if ((std::fabs(start.x) < 0.0001f && std::fabs(start.y) < 0.0001f) ||
+        (std::fabs(end.x) < 0.0001f && std::fabs(end.y) < 0.0001f))
+        return;
+    const float dx = end.x - start.x, dy = end.y - start.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float angle = std::atan2(dy, dx);
+    const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(linesWindow);
+    VelkorEngine::Matrix4 rotation;
+    rotation[0] = std::cos(angle);
+    rotation[1] = -std::sin(angle);
+    rotation[4] = std::sin(angle);
+    rotation[5] = std::cos(angle);
+    VelkorEngine::Matrix4 scale;
+    scale[0] = length;
+    scale[5] = 8.0f;
+    VelkorEngine::Matrix4 m = VelkorEngine::MakeTranslationMatrix(origin.x, origin.y, 0.0f);
+    m = VelkorEngine::MultiplyMatrix4(m, VelkorEngine::MakeTranslationMatrix((start.x + end.x) * 0.5f,
+                                                                             (start.y + end.y) * 0.5f, 0.0f));
+    m = VelkorEngine::MultiplyMatrix4(m, rotation);
+    m = VelkorEngine::MultiplyMatrix4(m, VelkorEngine::MakeTranslationMatrix(-length * 0.5f, -4.0f, 0.0f));
+    m = VelkorEngine::MultiplyMatrix4(m, scale);
+    window->hasCustomMatrix = true;
+    window->customMatrix = m;
+    VelkorEngine::VertexBuffer* vertices = window->model ? window->model->GetVertexBuffer() : nullptr;
+    if (!vertices || vertices->vertexCount < 4 || !vertices->vertices)
+        return;
+    uint8_t* data = vertices->Lock(0, 4);
+    const std::size_t uvOffset = vertices->withColor ? 28 : 24;
+    float xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(&xs[i], data + std::size_t(i) * vertices->vertexSize, sizeof(float));
+        std::memcpy(&ys[i], data + std::size_t(i) * vertices->vertexSize + 4, sizeof(float));
+    }
+    const float midX = (xs[0] + xs[1] + xs[2] + xs[3]) * 0.25f, midY = (ys[0] + ys[1] + ys[2] + ys[3]) * 0.25f;
+    const float uEnd = std::min(length / 610.0f, 0.5957f);
+    for (int i = 0; i < 4; ++i) {
+        const float uv[2] = {xs[i] > midX ? uEnd : 0.0f, ys[i] > midY ? 0.5f : 1.0f};
+        std::memcpy(data + std::size_t(i) * vertices->vertexSize + uvOffset, uv, sizeof(uv));
+    }
+    vertices->Unlock();
+}
+
+void Gameplay::Sync()
+{
+    // The glowing chalk and the eraser become tinted chalks for the skip.
+    if (model->skipSprites && !skipSpritesMade) {
+        VelkorEngine::GUIWindow* root = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
+        glow = MakeSprite("lynns_room_minigame/chalk", {64, 64});
+        eraser = MakeSprite("lynns_room_minigame/chalk", {64, 64});
+        glow->SetParentWindow(root);
+        eraser->SetParentWindow(root);
+        skipSpritesMade = true;
+    }
+    const std::array<std::pair<GameTools::Sprite2D*, const SpriteLook*>, 3> looks = {
+        {{chalk.get(), &model->chalk}, {glow.get(), &model->glow}, {eraser.get(), &model->eraser}}};
+    for (const auto& [sprite, look] : looks) {
+        sprite->SetPosition({look->position.x, look->position.y});
+        ShowSprite(sprite, look->visible);
+        sprite->SetColor(look->tint[0], look->tint[1], look->tint[2], 1.0f);
+    }
+    const Band& b = model->band;
+    SetLine(band, StrokeShader(b.kind, false), b.start, b.end, b.visible);
+    for (std::size_t i = 0; i < model->ribs.size(); ++i) {
+        const Rib& rib = model->ribs[i];
+        if (rib.kind == 0) {
+            strokes[i].sprite.reset();
+            strokes[i].material.clear();
+            continue;
+        }
+        SetLine(strokes[i], StrokeShader(rib.kind, rib.highlighted), model->nodes[rib.a].centre,
+                model->nodes[rib.b].centre, true);
+    }
+    for (uint32_t i = 0; i < 6; ++i) {
+        runePictures[i]->SetAlpha(model->runeAlpha[i]);
+        runeGlows[i]->SetAlpha(model->glowAlpha[i]);
+    }
+    cursorName = model->cursorKey;
+    cursorVisible = model->cursorVisible;
+}
+
+void Gameplay::Refresh(bool paused)
+{
+    if (paused)
+        return;
+    FrameInput in;
+    in.dt = FrameTime();
+    elapsed += in.dt;
+    in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
+    if (VelkorEngine::GUIManager::instance) {
+        const VelkorEngine::Vector2 cursor = VelkorEngine::GUIManager::instance->GetCursorPosition();
+        const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(linesWindow);
+        in.cursor = {cursor.x, cursor.y};
+        in.testPoint = {cursor.x + origin.x, cursor.y + origin.y};
+    }
+    for (uint32_t d = 1; d <= kDotCount; ++d)
+        in.dotHovered[d] = dots[d]->control && dots[d]->control->hover;
+    for (uint32_t r = 0; r < kRuneCount; ++r)
+        in.chalkHovered[r] = Over(chalkLayers[r]);
+    for (uint32_t i = 0; i < 6; ++i)
+        in.selectionHovered[i] = Over(selections[i]);
+    in.ragHovered = Over(rag);
+    in.goBackHovered = Over(goBack);
+    in.subBookHovered = Over(subBook);
+    in.completed = completed;
+    model->cursorKey = cursorName;
+    model->cursorVisible = cursorVisible;
+    const uint32_t oldState = model->state;
+    const FrameOutput out = model->Frame(in);
+    if (model->state != oldState)
+        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state), 0);
+    if (sounds)
+        for (Sound s : model->sounds)
+            sounds->Play(SoundName(s), Faded(s), 0.2f);
+    model->sounds.clear();
+    Sync();
+    if (out.complete)
+        Complete(false);
+}
+
+void Gameplay::Complete(bool bySkip)
+{
+    VelkorEngine::LogMessageW(std::wstring(L"Lynn's room minigame Complete(") + (bySkip ? L"1" : L"0") + L")", 1);
+    if (bySkip) {
+        const uint32_t oldState = model->state;
+        model->StartSkip();
+        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state), 0);
+        Sync();
+    }
+    MiniGameBase::Complete(bySkip);
+}
+
+void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
+{
+    WriteRunesState(writer, *model);
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    const bool skip = ReadRunesState(reader, *model);
+    if (sounds)
+        for (Sound s : model->sounds)
+            sounds->Play(SoundName(s), Faded(s), 0.2f);
+    model->sounds.clear();
+    Sync();
+    if (skip)
+        Complete(true);
+}
+
+} // namespace TheGame::RunesOnTheFloorMinigame

@@ -1,0 +1,40 @@
+#pragma once
+// The temple gate over its scene: each totem's four texture-pack layers
+// (their frame animations show the totem's angle or its move), the places'
+// click zones and glows, driven by TempleGateModel.
+#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/temple_gate/TempleGateModel.h"
+
+#include <memory>
+
+namespace SceneTools {
+class SceneLayer;
+}
+
+namespace TheGame::TempleGate {
+
+class Gameplay : public MiniGameCommon::MiniGameBase, private TotemAnimator {
+public:
+    explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
+    ~Gameplay() override;
+
+    void Refresh(bool paused) override;
+    void Complete(bool bySkip) override;
+    void WriteState(MiniGameCommon::StateWriter& writer) const override;
+    void ReadState(MiniGameCommon::StateReader& reader) override;
+
+    std::unique_ptr<TempleGateModel> model;
+
+private:
+    void ShowFrame(int32_t totem, int32_t frame) override;
+    void PlayMove(int32_t totem, int32_t first, int32_t last) override;
+    bool IsMoving(int32_t totem) const override;
+    void Stop(int32_t totem) override;
+    void Sync();
+
+    std::array<std::array<SceneTools::SceneLayer*, 4>, kTotemCount - 1> totemLayers{};
+    std::array<SceneTools::SceneLayer*, kPlaceCount> zones{};
+    std::array<SceneTools::SceneLayer*, kPlaceCount> glows{};
+};
+
+} // namespace TheGame::TempleGate

@@ -1,0 +1,69 @@
+#pragma once
+// The weapon cabinet over a scene of its own: chips and slots are layers of
+// the cabinet scene, which the game plays under its layer of the parent
+// scene and fades out once the lock is open.
+#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
+
+#include <array>
+#include <memory>
+
+namespace GameTools {
+class Sprite2D;
+}
+namespace SceneTools {
+class ScenePlayer;
+class SceneLayer;
+}
+
+namespace TheGame::WeaponCabinet {
+
+inline constexpr const char* kGameName = "weapon_cabinet_minigame";
+inline constexpr const char* kCabinetScene = "data\\scenes\\cargo_hold_sub_weapon_cabinet\\weapon_cabinet_minigame.xml";
+inline constexpr const char* kLockPartVariable = "used_lock_part_inv_in_cargo_hold_sub_weapon_cabinet";
+inline constexpr const char* kLockPart2Variable = "used_lock_part_2_inv_in_cargo_hold_sub_weapon_cabinet";
+inline constexpr const char* kCanStartVariable = "weapon_cabinet_minigame_can_start";
+
+struct Slot {
+    GameTools::Sprite2D* selection = nullptr;
+    GameTools::Sprite2D* glow = nullptr;
+};
+
+struct Chip {
+    GameTools::Sprite2D* image = nullptr;
+    GameTools::Sprite2D* glow = nullptr;
+    GameTools::Sprite2D* light = nullptr;
+    GameTools::Sprite2D* selection = nullptr;
+    Point glowOffset;
+    Point lightOffset;
+    int appliedRaise = 0;
+};
+
+// The saved sequence: chip count (at most five), a slot per chip, the
+// timer. A count out of range raises StateReadError.
+SavedState ReadSavedState(MiniGameCommon::StateReader& reader);
+
+class Gameplay : public MiniGameCommon::MiniGameBase {
+public:
+    // A layer missing from either scene is a fatal error naming it.
+    explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
+    ~Gameplay() override;
+
+    void Refresh(bool paused) override;
+    void Complete(bool bySkip) override;
+    void SoftReset() override;
+    // Settles a sliding chip on its slot first (the game is about to close).
+    void WriteState(MiniGameCommon::StateWriter& writer) const override;
+    void ReadState(MiniGameCommon::StateReader& reader) override;
+
+    void ShowModel();
+
+    std::unique_ptr<SceneTools::ScenePlayer> cabinet;
+    std::unique_ptr<WeaponCabinetModel> model;
+    std::array<Slot, kSlotCount> slots;
+    std::array<Chip, kChipCount> chips;
+    GameTools::Sprite2D* lockPart1 = nullptr; // "chip_1"
+    GameTools::Sprite2D* lockPart2 = nullptr; // "chip_2"
+};
+
+} // namespace TheGame::WeaponCabinet

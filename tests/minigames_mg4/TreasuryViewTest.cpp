@@ -1,0 +1,160 @@
+#include "ViewSupport.h"
+
+#include "engine/core/Errors.h"
+#include "engine/files/FileBinary.h"
+#include "engine/files/FileManager.h"
+#include "game/minigames/treasury/TreasuryGameplay.h"
+#include "game_tools/sprites/Sprite2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace TheGame::TreasuryMinigame;
+using mg4test::Box;
+
+namespace {
+
+std::string Star(int n, float x, float y)
+{
+    const std::string name = "star_" + std::to_string(n);
+    return Box(name, x, y, 32, 32, "", Box("select", 0, 0, 32, 32) + Box("highlight", 0, 0, 32, 32));
+}
+
+struct TreasuryStage : mg4test::GameStage {
+    TreasuryStage()
+        : GameStage(Box("active_zone_go_back", 700, 0, 50, 50) +
+                        Box("cap_holder", 0, 0, 400, 560, "", Star(1, 0, 0) + Star(2, 0, 0) + Star(3, 0, 0)),
+                    "<treasury_minigame type='treasury_minigame'><config config_file_name='treasury.xml'/>"
+                    "</treasury_minigame>")
+    {
+        s.WriteData("treasury.xml", R"(<treasury caps_number="3" links_number="2">
+            <cap0 position="100 100" final="50 50"/><cap1 position="200 200" final="150 50"/>
+            <cap2 position="200 100" final="100 150"/>
+            <link0 caps="0 1"/><link1 caps="1 2"/></treasury>)");
+    }
+};
+
+} // namespace
+
+TEST(TreasuryView, PlacesCapsAndChainsFromTheConfiguration)
+{
+    TreasuryStage stage;
+    Gameplay game(stage.context);
+    EXPECT_TRUE(game.IsInteractive());
+    ASSERT_EQ(game.caps.size(), 3u);
+    EXPECT_EQ(game.caps[1]->star->GetPosition().x, 200.0f);
+    ASSERT_EQ(game.links.size(), 2u);
+    EXPECT_EQ(game.links[0]->line->GetAlpha(), 1.0f);
+    EXPECT_EQ(game.links[0]->glow->GetAlpha(), 0.0f);
+    EXPECT_EQ(game.links[0]->line->GetControl()->layer, 43);
+    // The chain from centre (116, 116) to (216, 216) is centred between them.
+    const VelkorEngine::Matrix4& m = game.links[0]->line->GetControl()->customMatrix;
+    VelkorEngine::Vector3 middle = VelkorEngine::TransformPoint3D(m, {0.5f, 0.5f, 0.0f});
+    EXPECT_NEAR(middle.x, 166.0f, 1e-3f);
+    EXPECT_NEAR(middle.y, 166.0f, 1e-3f);
+    const std::vector<float> uv = spritetest::QuadUVs(game.links[0]->line->GetControl());
+    ASSERT_EQ(uv.size(), 8u);
+    EXPECT_NEAR(uv[0], 0.5f + std::sqrt(20000.0f) / 1536.0f, 1e-5f);
+    EXPECT_NEAR(uv[4], 0.5f - std::sqrt(20000.0f) / 1536.0f, 1e-5f);
+}
+
+TEST(TreasuryView, MissingLayerOrConfigurationIsFatal)
+{
+    {
+        mg4test::GameStage stage(Box("cap_holder", 0, 0, 400, 560),
+                                 "<treasury_minigame><config config_file_name='treasury.xml'/></treasury_minigame>");
+        EXPECT_THROW(Gameplay game(stage.context), VelkorEngine::FatalError);
+        EXPECT_EQ(stage.s.log.Texts(3).empty(), true);
+    }
+    {
+        TreasuryStage stage;
+        stage.s.WriteData("treasury.xml", R"(<t caps_number="2"><cap0/><cap1/></t>)"); // star_3 is never asked for
+        EXPECT_NO_THROW(Gameplay game(stage.context));
+        stage.s.WriteData("treasury.xml", R"(<t caps_number="4"><cap0/><cap1/><cap2/><cap3/></t>)");
+        EXPECT_THROW(Gameplay game(stage.context), VelkorEngine::FatalError);
+    }
+}
+
+TEST(TreasuryView, SkipGlidesHomeAndTheStateKeepsFlagsAcrossRuns)
+{
+    TreasuryStage stage;
+    Gameplay game(stage.context);
+    game.Complete(true);
+    EXPECT_TRUE(game.IsCompleted());
+    for (int i = 0; i < 12; ++i)
+        game.Refresh(false);
+    EXPECT_EQ(game.model->state, StateClosing);
+    EXPECT_EQ(game.caps[2]->star->GetPosition().x, 100.0f);
+    EXPECT_EQ(game.caps[2]->star->GetPosition().y, 150.0f);
+
+    std::unique_ptr<QuestEngine::MiniGameStateBase> state(game.CreateState());
+    game.SaveToState(*state);
+    const std::wstring folder = stage.Folder("se/treasury_minigame");
+    state->Save(folder);
+
+    TreasuryState reread;
+    reread.Load(folder);
+    EXPECT_TRUE(reread.completed);
+    EXPECT_TRUE(reread.completedBySkip);
+    ASSERT_EQ(reread.positions.size(), 3u);
+    EXPECT_EQ(reread.positions[0].x, 50.0f);
+
+    // Reopened: the positions come back and the skip glide replays.
+    Gameplay again(stage.context);
+    again.LoadFromState(reread);
+    EXPECT_TRUE(again.IsCompleted());
+    EXPECT_EQ(again.caps[1]->star->GetPosition().x, 150.0f);
+    again.Refresh(false);
+    EXPECT_EQ(again.model->state, StateSkipMovement);
+}
+
+TEST(TreasuryView, DamagedStateFilesLoadNoPositions)
+{
+    TreasuryStage stage;
+    const std::wstring folder = stage.Folder("state");
+    TreasuryState missing;
+    missing.positions = {{1, 2}};
+    missing.Load(folder);
+    EXPECT_TRUE(missing.positions.empty());
+
+    // A count of a million with two positions behind it.
+    const std::string bytes("\x40\x42\x0f\x00" "\0\0\x80\x3f\0\0\0\x40" "\0\0\x80\x3f\0\0\0\x40", 20);
+    stage.s.WriteData("state/treasury_minigame.mgs", bytes);
+    TreasuryState shortFile;
+    shortFile.Load(folder);
+    EXPECT_TRUE(shortFile.positions.empty());
+
+    // Fewer positions than caps: the rest stay where they are.
+    Gameplay game(stage.context);
+    TreasuryState one;
+    one.positions = {{10, 20}};
+    game.LoadFromState(one);
+    EXPECT_EQ(game.caps[0]->star->GetPosition().x, 10.0f);
+    EXPECT_EQ(game.caps[2]->star->GetPosition().x, 200.0f);
+}
+
+TEST(TreasuryView, DraggingACapByTheMouse)
+{
+    TreasuryStage stage;
+    Gameplay game(stage.context);
+    stage.Hover("cap_holder/star_1", true);
+    stage.Press(true);
+    game.Refresh(false);
+    EXPECT_EQ(game.model->state, StateDragging);
+    EXPECT_EQ(game.cursorName, "finger");
+    EXPECT_EQ(game.caps[0]->select->GetAlpha(), 1.0f);
+    EXPECT_TRUE(game.IsAllowClose());
+    game.Refresh(false); // the first dragging frame forbids closing
+    EXPECT_FALSE(game.IsAllowClose());
+    stage.Press(false);
+    game.Refresh(false);
+    EXPECT_EQ(game.model->state, StatePutDown);
+    EXPECT_EQ(game.caps[0]->select->GetAlpha(), 0.0f);
+    // Paused: nothing moves and no time passes.
+    const float before = game.GetElapsedTime();
+    for (int i = 0; i < 20; ++i)
+        game.Refresh(true);
+    EXPECT_EQ(game.model->state, StatePutDown);
+    EXPECT_EQ(game.GetElapsedTime(), before);
+}

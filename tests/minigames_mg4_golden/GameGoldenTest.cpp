@@ -1,0 +1,150 @@
+// The sample scenes of the treasury, weapon cabinet, rock baskets, sub drawer
+// and tree trunk drawn through the real OpenGL device (headless) with their
+// games running on them, compared with reference pictures: the chains the
+// treasury lays between its caps, the chips the tree trunk turns in its
+// stretched space, and the solved states the skips reach.
+#include "scene_tools_golden/SceneGoldenStack.h"
+#include "support/GoldenImage.h"
+
+#include "engine/animation/AnimationControl.h"
+#include "game/minigames/factory/MiniGamesFactory.h"
+#include "game/minigames/spiders/SpidersGameplay.h"
+#include "game/minigames/sub_drawer/SubDrawerGameplay.h"
+#include "game/minigames/treasury/TreasuryGameplay.h"
+#include "game/minigames/tree_trunk/TreeTrunkGameplay.h"
+#include "game/minigames/weapon_cabinet/WeaponCabinetGameplay.h"
+#include "engine/xml/XMLParser.h"
+#include "game_tools/resources/DataKeeper.h"
+#include "scene_tools/binding/ScenePlayerBinding.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GameGolden : public scenegolden::SceneGoldenStack {
+protected:
+    void SetUp() override
+    {
+        SceneTools::RegisterScriptBinding();
+        SceneGoldenStack::SetUp();
+        timers->frameTime = 0.05f;
+    }
+    void TearDown() override
+    {
+        game.reset();
+        player.reset();
+        resources.reset();
+        SceneGoldenStack::TearDown();
+    }
+
+    // Plays the scene of data\scenes\minigames\<folder> and makes the game
+    // of the sample level's entry `name` on it.
+    template <class Game>
+    Game* Open(const std::string& folder, const std::string& name)
+    {
+        const std::string base = "data\\scenes\\minigames\\" + folder + "\\";
+        resources = std::make_unique<GameTools::DataKeeper>();
+        resources->Load(base + "resources.xml", true);
+        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, base + "scene.xml", resources.get(),
+                                                           gui->GetRootWindow(), nullptr, &variables, nullptr,
+                                                           nullptr, false);
+        player->Start();
+        GameTools::XMLParser().LoadFile("data\\levels\\levels.xml", levels);
+        const QuestEngine::XMLNodeA* entry =
+            levels->GetChildAt(0)->GetChildAt(0)->GetChild("mini_games")->GetChild(name.c_str());
+        QuestEngine::MiniGameCreationContext context;
+        context.levelResources = resources.get();
+        context.scenePlayer = player.get();
+        context.variables = &variables;
+        context.element = entry;
+        context.ownerWindow = gui->GetRootWindow();
+        game.reset(TheGame::MiniGamesFactory().Create(entry->GetAttribute("type"), context));
+        return dynamic_cast<Game*>(game.get());
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            player->Update();
+            game->Refresh(false);
+        }
+    }
+    std::string Picture(const std::string& reference)
+    {
+        const goldenimage::Picture frame = Draw();
+        EXPECT_EQ(frame.width, scenegolden::kWidth);
+        return goldenimage::CompareWithReference(frame, reference);
+    }
+
+    SceneTools::SceneVariableManager variables;
+    std::unique_ptr<GameTools::DataKeeper> resources;
+    std::unique_ptr<SceneTools::ScenePlayer> player;
+    std::unique_ptr<QuestEngine::XMLNodeA> levels;
+    std::unique_ptr<QuestEngine::MiniGameBase> game;
+};
+
+TEST_F(GameGolden, TreasuryChainsTangledThenLaidOut)
+{
+    auto* treasury = Open<TheGame::TreasuryMinigame::Gameplay>("treasury", "treasury_minigame");
+    ASSERT_NE(treasury, nullptr);
+    Frames(1);
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    EXPECT_EQ(Picture("treasury_tangled"), "");
+    treasury->Complete(true);
+    Frames(12);
+    EXPECT_EQ(Picture("treasury_laid_out"), "");
+}
+
+TEST_F(GameGolden, TreeTrunkChipsTurnedThenHome)
+{
+    auto* trunk = Open<TheGame::TreeTrunk::Gameplay>("tree_trunk", "tree_trunk");
+    ASSERT_NE(trunk, nullptr);
+    variables.SetVariable(TheGame::TreeTrunk::kCanStartVariable, "1");
+    // Half way through a turn of the middle chip, from 240 to 300 degrees.
+    trunk->model->StartTurn(trunk->model->cells[1], 300.0f);
+    Frames(3);
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    EXPECT_EQ(Picture("tree_trunk_turning"), "");
+    trunk->Complete(true);
+    Frames(10);
+    EXPECT_EQ(Picture("tree_trunk_home"), "");
+}
+
+TEST_F(GameGolden, WeaponCabinetSolvedAndLit)
+{
+    auto* cabinet = Open<TheGame::WeaponCabinet::Gameplay>("weapon_cabinet", "weapon_cabinet_minigame");
+    ASSERT_NE(cabinet, nullptr);
+    variables.SetVariable(TheGame::WeaponCabinet::kLockPartVariable, "1");
+    variables.SetVariable(TheGame::WeaponCabinet::kLockPart2Variable, "1");
+    variables.SetVariable(TheGame::WeaponCabinet::kCanStartVariable, "1");
+    Frames(2);
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    EXPECT_EQ(Picture("weapon_cabinet_start"), "");
+    cabinet->Complete(true);
+    Frames(30);
+    EXPECT_EQ(Picture("weapon_cabinet_lit"), "");
+}
+
+TEST_F(GameGolden, RockBasketsAndDrawerAfterTheirSkips)
+{
+    {
+        auto* baskets = Open<TheGame::Spiders::Gameplay>("spiders", "doors_minigame");
+        ASSERT_NE(baskets, nullptr);
+        baskets->Complete(true);
+        Frames(3); // mid fade-out
+        ASSERT_TRUE(NothingWorseThanWarnings());
+        EXPECT_EQ(Picture("rock_baskets_fading"), "");
+        game.reset();
+        player.reset();
+    }
+    {
+        auto* drawer = Open<TheGame::SubDrawer::Gameplay>("sub_drawer", "toms_office_drawer_minigame");
+        ASSERT_NE(drawer, nullptr);
+        drawer->Complete(true);
+        Frames(20);
+        ASSERT_TRUE(NothingWorseThanWarnings());
+        EXPECT_EQ(Picture("sub_drawer_solved"), "");
+    }
+}
+
+} // namespace
