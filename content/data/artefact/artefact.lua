@@ -1,0 +1,27 @@
+-- The artefact book: a click on a found artefact selects it for the
+-- caption; the close button and the backdrop ask the game to close.
+
+local function select(scene, slot)
+  if scene:get_var("_artefact_found-" .. slot) ~= "" then
+    scene:set_var("_artefact_selected", slot)
+  end
+end
+
+function ON_OPEN(scene)
+end
+
+function ON_CLOSE(scene)
+  scene:set_var("_artefact_selected", "")
+end
+
+function ON_CLICK_case___compass(scene) select(scene, "compass") end
+function ON_CLICK_case___lens(scene) select(scene, "lens") end
+function ON_CLICK_case___key(scene) select(scene, "key") end
+
+function ON_CLICK_case___close_button(scene)
+  scene:set_var("_diary_close-artefact", "1")
+end
+
+function ON_CLICK_backdrop(scene)
+  scene:set_var("_diary_close-artefact", "1")
+end

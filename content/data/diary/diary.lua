@@ -1,0 +1,38 @@
+-- The diary's pages and its close requests. The page shown is kept in a
+-- scene variable, so it survives a save of the play mode's variables.
+
+local PAGE = "_diary_page"
+local PAGES = 4
+
+local function page(scene)
+  return tonumber((scene:get_var(PAGE))) or 1
+end
+
+function ON_OPEN(scene)
+  if scene:get_var(PAGE) == "" then
+    scene:set_var(PAGE, "1")
+  end
+end
+
+function ON_CLOSE(scene)
+end
+
+function ON_CLICK_book___next_page(scene)
+  if page(scene) < PAGES then
+    scene:set_var(PAGE, tostring(page(scene) + 1))
+  end
+end
+
+function ON_CLICK_book___previous_page(scene)
+  if page(scene) > 1 then
+    scene:set_var(PAGE, tostring(page(scene) - 1))
+  end
+end
+
+function ON_CLICK_book___close_button(scene)
+  scene:set_var("_diary_close-diary", "1")
+end
+
+function ON_CLICK_backdrop(scene)
+  scene:set_var("_diary_close-diary", "1")
+end

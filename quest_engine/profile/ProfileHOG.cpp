@@ -1,0 +1,250 @@
+#include "quest_engine/profile/ProfileHOG.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/Folders.h"
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/files/FileBinary.h"
+#include "quest_engine/gameplay/SavedName.h"
+
+#include <filesystem>
+
+namespace QuestEngine {
+
+namespace {
+
+bool DiskFileExists(const std::wstring& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), ec);
+}
+
+// Scene names become file names in the play-mode folder.
+bool CheckSceneName(const std::wstring& name)
+{
+    if (IsSafeFileName(name))
+        return true;
+    VelkorEngine::LogErrorW(L"Scene name '" + name + L"' cannot name a file, its state is not kept on disk");
+    return false;
+}
+
+} // namespace
+
+ProfileHOG::ProfileHOG(const std::wstring& baseFolder, int32_t mode, const std::wstring& name)
+    : ProfileBase(baseFolder, mode, name),
+      main(std::make_unique<GameplayState>(kMainFolder, profileFolder)),
+      bonus(std::make_unique<GameplayState>(kBonusFolder, profileFolder))
+{
+}
+
+ProfileHOG::~ProfileHOG()
+{
+    try {
+        FlushSceneStates();
+    } catch (const VelkorEngine::Error& error) {
+        VelkorEngine::LogErrorW(error.message);
+    }
+}
+
+void ProfileHOG::Reset(int32_t mode)
+{
+    if (mode == ModeNew) {
+        counterA = 0;
+        counterB = 0;
+        flagA = false;
+        flagB = false;
+    }
+    main->Clear();
+    bonus->Clear();
+    achievements = std::make_unique<AchievementManager>();
+}
+
+std::wstring ProfileHOG::GetGameplayFolder()
+{
+    const std::wstring folder = profileFolder + L"\\" + (currentMode == BonusMode ? kBonusFolder : kMainFolder);
+    if (!VelkorEngine::FolderExists(folder)) {
+        // The profile folder itself may not exist yet for a new profile.
+        VelkorEngine::CreateFolderPath(folder);
+        VelkorEngine::CreateFolder(folder);
+    }
+    return folder;
+}
+
+std::wstring ProfileHOG::SceneStatePath(const std::wstring& name)
+{
+    return GetGameplayFolder() + L"\\" + name + kSceneStateExtension;
+}
+
+std::wstring ProfileHOG::AchievementsPath() const
+{
+    return profileFolder + L"\\" + VelkorEngine::ToWide(AchievementManager::FileName);
+}
+
+void ProfileHOG::SaveSceneState(SceneTools::ScenePlayer* player, const std::string& name)
+{
+    const std::wstring wide = VelkorEngine::ToWide(name);
+    if (!player || !CheckSceneName(wide))
+        return;
+    std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
+    player->SaveState(*state);
+    state->SaveToFile(SceneStatePath(wide));
+}
+
+void ProfileHOG::LoadSceneState(SceneTools::ScenePlayer* player, const std::string& name)
+{
+    const std::wstring wide = VelkorEngine::ToWide(name);
+    if (!player || !CheckSceneName(wide))
+        return;
+    const std::wstring path = SceneStatePath(wide);
+    if (!DiskFileExists(path))
+        return;
+    std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
+    // A state read only in part is never applied.
+    if (state->LoadFromFile(path))
+        player->LoadState(*state);
+}
+
+void ProfileHOG::StoreSceneState(SceneTools::ScenePlayer* player, const std::string& name)
+{
+    if (!player)
+        return;
+    std::unique_ptr<SceneTools::SceneState>& state = sceneStates[VelkorEngine::ToWide(name)];
+    if (!state)
+        state.reset(player->CreateState());
+    player->SaveState(*state);
+}
+
+void ProfileHOG::RestoreSceneState(SceneTools::ScenePlayer* player, const std::string& name)
+{
+    if (!player)
+        return;
+    const std::wstring wide = VelkorEngine::ToWide(name);
+    auto found = sceneStates.find(wide);
+    if (found != sceneStates.end()) {
+        player->LoadState(*found->second);
+        return;
+    }
+    std::unique_ptr<SceneTools::SceneState>& state = sceneStates[wide];
+    state.reset(player->CreateState());
+    if (!IsSafeFileName(wide))
+        return;
+    const std::wstring path = SceneStatePath(wide);
+    if (!DiskFileExists(path))
+        return;
+    if (state->LoadFromFile(path)) {
+        player->LoadState(*state);
+    } else {
+        // Keep an empty entry rather than a half-read one.
+        state.reset(player->CreateState());
+    }
+}
+
+void ProfileHOG::FlushSceneStates()
+{
+    for (const auto& [name, state] : sceneStates)
+        if (CheckSceneName(name))
+            state->SaveToFile(SceneStatePath(name));
+    sceneStates.clear();
+}
+
+void ProfileHOG::SetCurrentMode(uint32_t mode)
+{
+    if (mode == currentMode)
+        return;
+    FlushSceneStates();
+    currentMode = mode;
+}
+
+GameplayState* ProfileHOG::GetCurrentGameplay() const
+{
+    return currentMode == BonusMode ? bonus.get() : main.get();
+}
+
+SceneTools::SceneVariableManager* ProfileHOG::GetCurrentVariables() const
+{
+    return GetCurrentGameplay()->variables.get();
+}
+
+void ProfileHOG::SetCurrentLevel(uint32_t stage, uint32_t level)
+{
+    GameplayState* gameplay = GetCurrentGameplay();
+    if (gameplay->currentStage == stage && gameplay->currentLevel == level)
+        return;
+    gameplay->currentStage = stage;
+    gameplay->currentLevel = level;
+    Save();
+}
+
+void ProfileHOG::ResetGameplay(uint32_t mode)
+{
+    // States cached for the mode being restarted must not reach its new
+    // folder; states of the other mode are written where they belong.
+    if (mode == currentMode)
+        sceneStates.clear();
+    GetGameplay(mode)->Reset(profileFolder + L"\\" + (mode == BonusMode ? kBonusFolder : kMainFolder));
+    Save();
+}
+
+void ProfileHOG::ResetMainGameplay() { ResetGameplay(MainMode); }
+void ProfileHOG::ResetBonusGameplay() { ResetGameplay(BonusMode); }
+
+void ProfileHOG::SaveMiniGameState(const MiniGameBase& game) { GetCurrentGameplay()->SaveMiniGameState(game); }
+
+void ProfileHOG::SaveAchievements()
+{
+    if (!achievements)
+        achievements = std::make_unique<AchievementManager>();
+    achievements->SaveToFile(AchievementsPath());
+}
+
+void ProfileHOG::LoadAchievements()
+{
+    if (!achievements)
+        achievements = std::make_unique<AchievementManager>();
+    // Missing or damaged: the achievements keep their defaults and the
+    // loader has logged why; the profile itself is not lost over it.
+    achievements->LoadFromFile(AchievementsPath());
+}
+
+void ProfileHOG::Write(VelkorEngine::FileBinary& file)
+{
+    main->Save(file);
+    bonus->Save(file);
+    try {
+        SaveAchievements();
+    } catch (const VelkorEngine::FileError& error) {
+        // The old achievements file stays; the rest of the profile is still
+        // worth saving.
+        VelkorEngine::LogErrorW(L"Failed to save achievements: " + error.message);
+    }
+    ProfileBase::Write(file);
+}
+
+void ProfileHOG::Read(VelkorEngine::FileBinary& file)
+{
+    main->Load(file);
+    bonus->Load(file);
+    LoadAchievements();
+    ProfileBase::Read(file);
+}
+
+void ProfileHOG::CheckSceneStateFile(const std::wstring& name, uint32_t mode)
+{
+    const uint32_t previous = currentMode;
+    currentMode = mode;
+    std::wstring path;
+    try {
+        path = SceneStatePath(name);
+    } catch (...) {
+        currentMode = previous;
+        throw;
+    }
+    currentMode = previous;
+    if (!IsSafeFileName(name))
+        throw VelkorEngine::FileError(L"Failed to open '" + path + L"' file");
+    auto file = SceneTools::SceneState::OpenFile(path);
+    file.reset();
+}
+
+} // namespace QuestEngine

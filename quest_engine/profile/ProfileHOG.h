@@ -1,0 +1,104 @@
+#pragma once
+// The profile of a hidden-object game: the framework's profile plus two
+// play modes with their own saved progress (main "se" and bonus "ce",
+// sub-folders of the profile folder), the achievements
+// ("_achievements.ffs" in the profile folder), the difficulty record and a
+// cache of scene-player states kept between the closing and reopening of
+// child scenes.
+//
+// A profile save writes, in order: the main play-mode record (and its
+// files), the bonus play-mode record (and its files), the achievements file,
+// then the framework's fields with the folder checksum, which therefore
+// covers the achievements file just written. Loading reads in the same
+// order.
+#include "game_framework/ProfileBase.h"
+#include "quest_engine/achievements/AchievementManager.h"
+#include "quest_engine/gameplay/GameplayState.h"
+#include "scene_tools/player/ScenePlayer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace QuestEngine {
+
+// The player's difficulty choice; the game sets, saves and loads it.
+struct DifficultySettings {
+    std::string mode = "-1";
+    uint32_t hintMode = 0;
+    uint32_t skipMode = 0;
+    bool sparklesHiddenObjects = true;
+    bool sparklesScenes = true;
+    bool hiddenObjectPenalty = false;
+
+    bool operator==(const DifficultySettings&) const = default;
+};
+
+class ProfileHOG : public GameFramework::ProfileBase, public SceneTools::SceneStateKeeper {
+public:
+    static constexpr uint32_t MainMode = 0;
+    static constexpr uint32_t BonusMode = 1;
+    static constexpr const wchar_t* kMainFolder = L"se";
+    static constexpr const wchar_t* kBonusFolder = L"ce";
+    static constexpr const wchar_t* kSceneStateExtension = L".scf";
+
+    ProfileHOG(const std::wstring& baseFolder, int32_t mode, const std::wstring& name);
+    // Writes every cached scene state first.
+    ~ProfileHOG() override;
+
+    void Reset(int32_t mode) override;
+    void SaveSceneState(SceneTools::ScenePlayer* player, const std::string& name) override;
+    void LoadSceneState(SceneTools::ScenePlayer* player, const std::string& name) override;
+    void StoreSceneState(SceneTools::ScenePlayer* player, const std::string& name) override;
+    void RestoreSceneState(SceneTools::ScenePlayer* player, const std::string& name) override;
+    void FlushSceneStates() override;
+    void Write(VelkorEngine::FileBinary& file) override;
+    void Read(VelkorEngine::FileBinary& file) override;
+
+    uint32_t GetCurrentMode() const { return currentMode; }
+    // Switching the play mode first writes the cached scene states into the
+    // folder of the mode being left, so they never leak into the other one.
+    void SetCurrentMode(uint32_t mode);
+    GameplayState* GetCurrentGameplay() const;
+    GameplayState* GetGameplay(uint32_t mode) const { return mode == BonusMode ? bonus.get() : main.get(); }
+    SceneTools::SceneVariableManager* GetCurrentVariables() const;
+    // Stores the pair and saves the profile only when it changed.
+    void SetCurrentLevel(uint32_t stage, uint32_t level);
+    // The current play mode's folder, created when missing; raises
+    // VelkorEngine::Error "Error creating folder '<path>'!" when that fails.
+    std::wstring GetGameplayFolder();
+    // A play mode started anew: its folder is deleted and the profile saved.
+    // The scene-state cache is emptied without writing, so no state of the
+    // old run comes back.
+    void ResetMainGameplay();
+    void ResetBonusGameplay();
+    void SaveMiniGameState(const MiniGameBase& game);
+    // The achievements file; file errors reach the caller.
+    void SaveAchievements();
+    // A missing or damaged achievements file keeps the defaults with a
+    // logged message; the profile still loads.
+    void LoadAchievements();
+    // Opens the scene file of the name in the given play mode's folder
+    // behind its verified header; a missing or bad file raises FileError.
+    void CheckSceneStateFile(const std::wstring& name, uint32_t mode);
+
+    AchievementManager* GetAchievements() const { return achievements.get(); }
+    std::wstring SceneStatePath(const std::wstring& name);
+    std::wstring AchievementsPath() const;
+
+    DifficultySettings difficulty;
+    bool playModeCompleted = false;
+    std::map<std::wstring, std::unique_ptr<SceneTools::SceneState>> sceneStates;
+
+protected:
+    uint32_t currentMode = MainMode;
+    std::unique_ptr<AchievementManager> achievements;
+    std::unique_ptr<GameplayState> main;
+    std::unique_ptr<GameplayState> bonus;
+
+private:
+    void ResetGameplay(uint32_t mode);
+};
+
+} // namespace QuestEngine

@@ -1,0 +1,229 @@
+// The saved play state of one play mode: the record inside the profile file,
+// the location files, the optional files of the play-mode folder and the
+// names that are never made into paths.
+#include "ProgressTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Errors.h"
+#include "quest_engine/gameplay/GameplayState.h"
+#include "quest_engine/gameplay/SavedName.h"
+
+using namespace QuestEngine;
+using namespace progresstest;
+
+namespace {
+
+struct GameplayFiles : ::testing::Test {
+    std::wstring Folder() const { return g.UserW() + L"\\profile"; }
+    std::string Se(const std::string& name) const { return g.User() + "/profile/se/" + name; }
+    Game g;
+};
+
+TEST_F(GameplayFiles, PlayModeRecordByteForByteAndBack)
+{
+    GameplayState state(L"se", Folder());
+    state.Clear();
+    state.currentStage = 2;
+    state.currentLevel = 7;
+    state.valueC = 0.5f;
+    state.valueD = 9;
+    state.playTime = 125.25f;
+    state.completed = true;
+    state.GetProfileScene("attic");
+    state.GetProfileScene("harbour");
+    state.GetProfileScene("attic"); // the same record again
+    *state.subscreenState = {};
+    state.subscreenState->currentName = "boathouse";
+    state.subscreenState->values[0] = 1;
+    state.subscreenState->values[1] = 2;
+    state.closeUpState->parentName = "bag";
+    *state.dialog = {true, false, "keeper", 4};
+    state.inventory->items.push_back({"rope", {"mast", "well"}, 2});
+    state.variables->SetVariable("_current_place", "attic");
+
+    const std::string bytes = g.Written([&](VelkorEngine::FileBinary& file) { state.Save(file); });
+    const std::string expected = U32(2) + U32(7) + F32(0.5f) + U32(9) + F32(125.25f) + B(true) + U32(2) +
+                                 C("attic") + C("harbour") + C("boathouse") + C("") + U32(1) + U32(2) + C("") +
+                                 C("bag") + U32(0) + U32(0) + B(true) + B(false) + C("keeper") + U32(4);
+    EXPECT_EQ(bytes, expected);
+    // The play-mode files come with the record; the location files do not.
+    EXPECT_EQ(ReadBytes(Se("_inventory.ffs")),
+              U32(1) + C("rope") + U32(2) + C("mast") + C("well") + U32(2) + U32(0) + B(true));
+    EXPECT_TRUE(g.Exists("profile/se/_hint_system_state.ffs"));
+    EXPECT_EQ(ReadBytes(Se("_variables.ffs")).substr(4, 5), "SVMSF");
+    EXPECT_FALSE(g.Exists("profile/se/attic.sif"));
+
+    GameplayState back(L"se", Folder());
+    back.Clear();
+    back.Load(*g.Reading(bytes));
+    EXPECT_EQ(back.currentStage, 2u);
+    EXPECT_EQ(back.currentLevel, 7u);
+    EXPECT_EQ(back.valueC, 0.5f);
+    EXPECT_EQ(back.valueD, 9u);
+    EXPECT_EQ(back.playTime, 125.25f);
+    EXPECT_TRUE(back.completed);
+    ASSERT_EQ(back.profileScenes.size(), 2u);
+    EXPECT_EQ(back.profileScenes[1]->locationName, "harbour");
+    EXPECT_EQ(back.subscreenState->currentName, "boathouse");
+    EXPECT_EQ(back.subscreenState->values[1], 2u);
+    EXPECT_EQ(back.closeUpState->parentName, "bag");
+    EXPECT_EQ(*back.dialog, *state.dialog);
+    EXPECT_EQ(*back.inventory, *state.inventory);
+    EXPECT_EQ(back.variables->GetVariable("_current_place"), "attic");
+}
+
+TEST_F(GameplayFiles, LocationFileByteForByteAndItsLoadCases)
+{
+    ProfileScene record("attic");
+    record.GetGroupOrder(0) = {"g1", "g2"};
+    record.GetItems(0) = {{"key", true}, {"coin", false}};
+    record.GetItems(2) = {{"lamp", true}};
+    record.SetCurrent(2);
+    const std::string sif = U32(2) + U32(3) + U32(2) + C("g1") + C("g2") + U32(2) + C("key") + B(true) + C("coin") +
+                            B(false) + U32(0) + U32(0) + U32(0) + U32(1) + C("lamp") + B(true);
+    ProfileSceneFile::Save(Folder() + L"\\se", record);
+    EXPECT_EQ(ReadBytes(Se("attic.sif")), sif);
+
+    const struct {
+        const char* what;
+        std::string bytes; // empty: no file
+        uint32_t sets;
+        uint32_t current;
+        std::size_t firstItems;
+    } cases[] = {
+        {"three sets, current 2", sif, 3, 2, 2},
+        {"a current set beyond the sets reads as 0", U32(5) + sif.substr(4), 3, 0, 2},
+        {"a negative current set reads as 0", U32(0xFFFFFFFFu) + sif.substr(4), 3, 0, 2},
+        {"no file: the first set emptied, the others kept", "", 4, 0, 0},
+        {"a set count beyond the bytes left", U32(0) + U32(0x7FFFFFFF) + U32(0), 4, 0, 0},
+        {"an item cut short", sif.substr(0, 30), 4, 0, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(Se("attic.sif"));
+        if (!row.bytes.empty())
+            VelkorTools::WriteWholeFile(Se("attic.sif"), row.bytes);
+        // A record that already knew four sets: loading never shrinks it.
+        ProfileScene loaded("attic");
+        loaded.GetItems(3) = {{"old", true}};
+        loaded.GetItems(0) = {{"old", true}};
+        g.s.log.Clear();
+        ProfileSceneFile::Load(Folder() + L"\\se", loaded);
+        EXPECT_EQ(loaded.sets.size(), std::max<std::size_t>(row.sets, 4));
+        EXPECT_EQ(loaded.GetCurrent(), row.current);
+        EXPECT_EQ(loaded.GetItems(0).size(), row.firstItems);
+        // A damaged file is reported and left where it is.
+        const bool damaged = !row.bytes.empty() && row.firstItems == 0;
+        EXPECT_EQ(g.s.log.Errors().size(), damaged ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(Se("attic.sif")), !row.bytes.empty());
+    }
+}
+
+TEST_F(GameplayFiles, MissingOrDamagedFilesFallBackToDefaults)
+{
+    GameplayState state(L"se", Folder());
+    state.Clear();
+    state.inventory->items.push_back({"rope", {}, 1});
+    state.inventory->flag = false;
+    state.variables->SetVariable("kept", "yes");
+
+    // Nothing on disk: empty inventory with its flag set, variables unchanged.
+    state.LoadInventory();
+    state.LoadVariables();
+    state.LoadHintSystemState();
+    EXPECT_EQ(*state.inventory, InventoryRecord{});
+    EXPECT_EQ(state.variables->GetVariable("kept"), "yes");
+    EXPECT_TRUE(g.s.log.Errors().empty());
+
+    // Damaged files: defaults again, an error each, and the files stay.
+    for (const char* name : {"_inventory.ffs", "_variables.ffs", "_hint_system_state.ffs"})
+        VelkorTools::WriteWholeFile(Se(name), U32(0x7FFFFFFF) + "xy");
+    state.inventory->items.push_back({"rope", {}, 1});
+    state.LoadInventory();
+    state.LoadVariables();
+    state.LoadHintSystemState();
+    EXPECT_EQ(*state.inventory, InventoryRecord{});
+    EXPECT_EQ(state.variables->GetVariable("kept"), "yes");
+    EXPECT_EQ(g.s.log.Errors().size(), 3u);
+    for (const char* name : {"_inventory.ffs", "_variables.ffs", "_hint_system_state.ffs"})
+        EXPECT_TRUE(std::filesystem::exists(Se(name))) << name;
+}
+
+TEST_F(GameplayFiles, ClearAndResetKeepWhatEachShould)
+{
+    GameplayState state(L"se", Folder());
+    state.Clear();
+    state.valueD = 3;
+    state.GetProfileScene("attic");
+    state.dialog->phraseList = "keeper";
+    state.SaveVariables();
+    ASSERT_TRUE(g.Exists("profile/se/_variables.ffs"));
+
+    state.Clear();
+    EXPECT_EQ(state.valueD, 3u);
+    EXPECT_EQ(state.profileScenes.size(), 1u);
+    EXPECT_EQ(state.dialog->phraseList, "");
+    EXPECT_EQ(state.valueC, 1.0f);
+
+    state.dialog->phraseList = "keeper";
+    state.Reset(state.GetFolder());
+    EXPECT_EQ(state.valueD, 0u);
+    EXPECT_TRUE(state.profileScenes.empty());
+    EXPECT_EQ(state.dialog->phraseList, "keeper");
+    EXPECT_FALSE(g.Exists("profile/se"));
+    // The new hint system reads the new variables.
+    ASSERT_NE(state.hintSystem, nullptr);
+    EXPECT_EQ(state.hintSystem->GetQuestGraph()->variables, state.variables.get());
+}
+
+TEST(SavedNames, OnlyPlainNamesBecomePaths)
+{
+    const struct {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"harbour_lighthouse", true}, {"lighthouse.tower", true}, {"", false},      {".", false},
+        {"..", false},                {"..\\evil", false},        {"../evil", false}, {"a/b", false},
+        {"a\\b", false},              {"/etc", false},            {"\\\\host", false}, {"C:evil", false},
+        {"x..y", false},              {"tab\there", false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(IsSafeFileName(std::string(row.name)), row.safe) << row.name;
+        EXPECT_EQ(IsSafeFileName(VelkorEngine::ToWide(row.name)), row.safe) << row.name;
+    }
+    EXPECT_FALSE(IsSafeFileName(std::string(255, 'a')));
+}
+
+TEST_F(GameplayFiles, UnsafeLocationNamesInARecordAreSkipped)
+{
+    // A record naming "..\\attic": no file outside the play-mode folder is
+    // read, and the rest of the record still loads.
+    VelkorTools::WriteWholeFile(g.User() + "/profile/attic.sif", U32(0) + U32(1) + U32(0) + U32(1) + C("x") + B(true));
+    const std::string record = U32(1) + U32(2) + F32(1.0f) + U32(0) + F32(0.0f) + B(false) + U32(2) +
+                               C("..\\attic") + C("harbour") + C("") + C("") + U32(0) + U32(0) + C("") + C("") +
+                               U32(0) + U32(0) + B(false) + B(false) + C("") + U32(7);
+    GameplayState state(L"se", Folder());
+    state.Clear();
+    state.Load(*g.Reading(record));
+    ASSERT_EQ(state.profileScenes.size(), 1u);
+    EXPECT_EQ(state.profileScenes[0]->locationName, "harbour");
+    EXPECT_EQ(state.dialog->phraseIndex, 7u);
+    EXPECT_EQ(g.s.log.Errors().size(), 1u);
+
+    // Saving a record of such a name writes nothing.
+    ProfileScene bad("../evil");
+    ProfileSceneFile::Save(Folder() + L"\\se", bad);
+    EXPECT_FALSE(g.Exists("profile/evil.sif"));
+}
+
+TEST_F(GameplayFiles, RecordCountsAreBoundedByTheBytesLeft)
+{
+    GameplayState state(L"se", Folder());
+    state.Clear();
+    const std::string record = U32(1) + U32(2) + F32(1.0f) + U32(0) + F32(0.0f) + B(false) + U32(0x40000000);
+    EXPECT_THROW(state.Load(*g.Reading(record)), VelkorEngine::FileError);
+    EXPECT_TRUE(state.profileScenes.empty());
+}
+
+} // namespace

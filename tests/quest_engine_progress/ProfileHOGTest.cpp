@@ -1,0 +1,339 @@
+// The hidden-object profile: where every file of a profile lies, the save
+// order, the two play modes and their resets, the scene-state cache, and a
+// profile saved by one process and loaded by another, also when the saving
+// process is killed in the middle.
+#include "ProgressTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Errors.h"
+#include "quest_engine/profile/ProfileHOG.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace QuestEngine;
+using namespace progresstest;
+
+namespace {
+
+struct Profiles : ::testing::Test {
+    Profiles()
+    {
+        g.s.WriteData("scenes\\room.xml", "<room><layers/><maps/></room>");
+    }
+    // A new profile as the game makes one: reset, its achievements, saved.
+    std::unique_ptr<ProfileHOG> New(const std::wstring& name = L"Alice")
+    {
+        auto profile = std::make_unique<ProfileHOG>(g.UserW(), GameFramework::ProfileBase::ModeNew, name);
+        profile->Reset(GameFramework::ProfileBase::ModeNew);
+        AddAchievements(*profile);
+        return profile;
+    }
+    std::unique_ptr<ProfileHOG> Existing(const std::wstring& fileName)
+    {
+        auto profile = std::make_unique<ProfileHOG>(g.UserW(), GameFramework::ProfileBase::ModeExisting, fileName);
+        profile->Reset(GameFramework::ProfileBase::ModeExisting);
+        AddAchievements(*profile);
+        return profile;
+    }
+    static void AddAchievements(ProfileHOG& profile)
+    {
+        profile.GetAchievements()->AddAchievement("finder", 3);
+        profile.GetAchievements()->AddAchievement("walker", -1);
+    }
+    std::string Folder(const ProfileHOG& profile) const
+    {
+        return VelkorEngine::WideToUtf8(profile.GetProfileFolder());
+    }
+    std::string OsFolder(const ProfileHOG& profile) const
+    {
+        std::string path = Folder(profile);
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+        return path;
+    }
+    std::unique_ptr<SceneTools::ScenePlayer> Room(const std::string& value)
+    {
+        auto player = g.s.Player("scenes\\room.xml");
+        player->variables->SetVariable("v", value);
+        player->Start();
+        return player;
+    }
+    std::string upfPath(const ProfileHOG& profile) const
+    {
+        std::string path = VelkorEngine::WideToUtf8(profile.GetFilePath());
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+        return path;
+    }
+    Game g;
+};
+
+// Everything a play session leaves in a profile, in both play modes.
+void Play(ProfileHOG& profile)
+{
+    for (uint32_t mode : {ProfileHOG::MainMode, ProfileHOG::BonusMode}) {
+        GameplayState& state = *profile.GetGameplay(mode);
+        state.currentStage = 1 + mode;
+        state.currentLevel = 3;
+        state.valueD = 5;
+        state.playTime = 61.5f + float(mode);
+        ProfileScene* attic = state.GetProfileScene(mode ? "lighthouse_tower" : "clockmaker_attic");
+        attic->GetGroupOrder(0) = {"tools", "coins"};
+        attic->GetItems(1) = {{"gear", true}, {"spring", false}};
+        attic->SetCurrent(1);
+        ProfileSceneFile::Save(state.GetFolder(), *attic);
+        state.subscreenState->currentName = "boathouse";
+        state.closeUpState->values[0] = 4;
+        *state.dialog = {true, true, "ferryman", 2};
+        state.inventory->items = {{"rope", {"mast"}, 1}, {"crank", {}, 0}};
+        state.inventory->position = 1;
+        state.inventory->flag = false;
+        for (int i = 0; i < 200; ++i)
+            state.variables->SetVariable("var" + std::to_string(i), std::to_string(i * (mode + 1)));
+        state.hintSystem->GetQuestGraph()->FindQuest(mode ? "talk_to_keeper" : "talk_to_ferryman")->done = true;
+    }
+    profile.GetAchievements()->SetProgress("finder", "gear");
+    profile.GetAchievements()->SetProgress("finder", "coin");
+    profile.counterA = 12;
+}
+
+void ExpectPlayed(const ProfileHOG& profile)
+{
+    for (uint32_t mode : {ProfileHOG::MainMode, ProfileHOG::BonusMode}) {
+        SCOPED_TRACE(mode);
+        const GameplayState& state = *profile.GetGameplay(mode);
+        EXPECT_EQ(state.currentStage, 1 + mode);
+        EXPECT_EQ(state.currentLevel, 3u);
+        EXPECT_EQ(state.valueD, 5u);
+        EXPECT_EQ(state.playTime, 61.5f + float(mode));
+        ASSERT_EQ(state.profileScenes.size(), 1u);
+        const ProfileScene& attic = *state.profileScenes[0];
+        EXPECT_EQ(attic.locationName, mode ? "lighthouse_tower" : "clockmaker_attic");
+        EXPECT_EQ(attic.GetGroupOrder(0), (GroupOrderList{"tools", "coins"}));
+        EXPECT_EQ(attic.GetItems(1), (FoundItemList{{"gear", true}, {"spring", false}}));
+        EXPECT_EQ(attic.GetCurrent(), 1u);
+        EXPECT_EQ(state.subscreenState->currentName, "boathouse");
+        EXPECT_EQ(state.closeUpState->values[0], 4u);
+        EXPECT_EQ(*state.dialog, (DialogRecord{true, true, "ferryman", 2}));
+        EXPECT_EQ(*state.inventory, (InventoryRecord{{{"rope", {"mast"}, 1}, {"crank", {}, 0}}, 1, false}));
+        EXPECT_EQ(state.variables->Size(), 200u);
+        EXPECT_EQ(state.variables->GetVariable("var199"), std::to_string(199 * (mode + 1)));
+        EXPECT_TRUE(state.hintSystem->GetQuestGraph()->FindQuest(mode ? "talk_to_keeper" : "talk_to_ferryman")->done);
+    }
+    const Achievement* finder = profile.GetAchievements()->FindAchievement("finder");
+    EXPECT_EQ(finder->progress, 2);
+    EXPECT_EQ(finder->tokens, (std::vector<std::string>{"gear", "coin"}));
+    EXPECT_EQ(profile.counterA, 12u);
+}
+
+TEST_F(Profiles, SavedInOneProcessLoadedInAnother)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The first process plays and saves, then ends without tidying up.
+        auto profile = New();
+        Play(*profile);
+        profile->Save();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    VelkorEngine::FileManager::instance->ForgetFolderCache();
+
+    // The one profile file the other process left.
+    std::vector<std::wstring> files;
+    for (const auto& entry : std::filesystem::directory_iterator(g.User() + "/profiles"))
+        if (entry.path().extension() == ".upf")
+            files.push_back(VelkorEngine::Utf8ToWide(entry.path().filename().string()));
+    ASSERT_EQ(files.size(), 1u);
+    auto loaded = Existing(files[0]);
+    g.s.log.Clear();
+    ASSERT_NO_THROW(loaded->Load());
+    EXPECT_TRUE(g.s.log.Errors().empty()) << VelkorEngine::WideToUtf8(g.s.log.Errors().front());
+    EXPECT_EQ(loaded->GetDisplayName(), L"Alice");
+    ExpectPlayed(*loaded);
+}
+
+TEST_F(Profiles, KillDuringSaveLeavesAWholeSave)
+{
+    auto profile = New();
+    // Big enough that the process is often caught inside a save.
+    for (uint32_t mode : {ProfileHOG::MainMode, ProfileHOG::BonusMode})
+        for (int i = 0; i < 4000; ++i)
+            profile->GetGameplay(mode)->variables->SetVariable("var" + std::to_string(i), "0");
+    profile->Save();
+    
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int generation = 1;; ++generation) {
+            for (uint32_t mode : {ProfileHOG::MainMode, ProfileHOG::BonusMode}) {
+                GameplayState& state = *profile->GetGameplay(mode);
+                state.currentLevel = uint32_t(generation);
+                for (int i = 0; i < 4000; ++i)
+                    state.variables->SetVariable("var" + std::to_string(i), std::to_string(generation));
+            }
+            profile->Save();
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    VelkorEngine::FileManager::instance->ForgetFolderCache();
+
+    auto loaded = Existing(profile->GetFileName());
+    g.s.log.Clear();
+    ASSERT_NO_THROW(loaded->Load());
+    for (uint32_t mode : {ProfileHOG::MainMode, ProfileHOG::BonusMode}) {
+        // Each file is one whole generation: every variable agrees.
+        const auto* variables = loaded->GetGameplay(mode)->variables.get();
+        ASSERT_EQ(variables->Size(), 4000u);
+        const std::string first = variables->GetVariable("var0");
+        for (int i = 1; i < 4000; ++i)
+            ASSERT_EQ(variables->GetVariable("var" + std::to_string(i)), first);
+    }
+    EXPECT_TRUE(g.s.log.Errors().empty());
+}
+
+TEST_F(Profiles, AchievementsWrittenBeforeTheChecksumAndAMissingFileKeepsTheProfile)
+{
+    auto profile = New();
+    profile->GetAchievements()->SetProgress("finder", "a");
+    profile->Save();
+    const std::string achievements = OsFolder(*profile) + "/_achievements.ffs";
+    ASSERT_TRUE(std::filesystem::exists(achievements));
+    EXPECT_EQ(ReadBytes(achievements).substr(4, 5), "TQ4PF");
+    // Every file of both play modes is written, also of a mode never played.
+    for (const char* mode : {"se", "ce"})
+        for (const char* name : {"_variables.ffs", "_inventory.ffs", "_hint_system_state.ffs"})
+            EXPECT_TRUE(std::filesystem::exists(OsFolder(*profile) + "/" + mode + "/" + name)) << mode << name;
+
+    // Loaded right away: the stored folder checksum already covers the
+    // achievements file.
+    auto loaded = Existing(profile->GetFileName());
+    g.s.log.Clear();
+    loaded->Load();
+    EXPECT_TRUE(g.s.log.Errors().empty());
+    EXPECT_EQ(loaded->GetAchievements()->FindAchievement("finder")->progress, 1);
+
+    // Without the file the profile still loads, with default achievements
+    // and a warning; nothing is deleted.
+    std::filesystem::remove(achievements);
+    auto again = Existing(profile->GetFileName());
+    EXPECT_NO_THROW(again->Load());
+    EXPECT_EQ(again->GetAchievements()->FindAchievement("finder")->progress, 0);
+    EXPECT_TRUE(std::filesystem::exists(upfPath(*profile)));
+}
+
+TEST_F(Profiles, ResettingAPlayModeDeletesOnlyItsFolder)
+{
+    auto profile = New();
+    profile->Save();
+    const std::string folder = OsFolder(*profile);
+    ASSERT_TRUE(std::filesystem::exists(folder + "/ce/_variables.ffs"));
+    profile->GetGameplay(ProfileHOG::BonusMode)->currentLevel = 4;
+
+    // Deleted and saved again at once, so the saved profile matches.
+    std::filesystem::create_directories(folder + "/ce/minigame");
+    VelkorTools::WriteWholeFile(folder + "/ce/minigame/base_info.mgs", "x");
+    profile->ResetBonusGameplay();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ce/minigame"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ce/_variables.ffs"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/se/_variables.ffs"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/_achievements.ffs"));
+    EXPECT_EQ(profile->GetGameplay(ProfileHOG::BonusMode)->currentLevel, 0u);
+}
+
+TEST_F(Profiles, SceneStateCacheAcrossModeSwitchesAndResets)
+{
+    auto profile = New();
+    const std::string folder = OsFolder(*profile);
+
+    // Two stores of one name keep one entry with the second state.
+    auto first = Room("1");
+    auto second = Room("2");
+    profile->StoreSceneState(first.get(), "room");
+    profile->StoreSceneState(second.get(), "room");
+    ASSERT_EQ(profile->sceneStates.size(), 1u);
+    auto check = Room("0");
+    profile->RestoreSceneState(check.get(), "room");
+    EXPECT_EQ(check->variables->GetVariable("v"), "2");
+
+    // A switch of play mode writes the entries into the folder being left.
+    profile->SetCurrentMode(ProfileHOG::BonusMode);
+    EXPECT_TRUE(profile->sceneStates.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/se/room.scf"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ce/room.scf"));
+
+    // A name never stored, without a file: nothing applied, an empty entry
+    // kept, and a file for it at the next flush.
+    auto fresh = Room("7");
+    profile->RestoreSceneState(fresh.get(), "cellar");
+    EXPECT_EQ(fresh->variables->GetVariable("v"), "7");
+    EXPECT_EQ(profile->sceneStates.count(L"cellar"), 1u);
+
+    // Restarting the current mode drops its cached entries unwritten.
+    profile->ResetBonusGameplay();
+    EXPECT_TRUE(profile->sceneStates.empty());
+    profile->FlushSceneStates();
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ce/cellar.scf"));
+
+    profile->RestoreSceneState(fresh.get(), "cellar");
+    profile->FlushSceneStates();
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ce/cellar.scf"));
+
+    // Back in the main mode the file written at the switch is read back.
+    profile->SetCurrentMode(ProfileHOG::MainMode);
+    auto back = Room("0");
+    profile->RestoreSceneState(back.get(), "room");
+    EXPECT_EQ(back->variables->GetVariable("v"), "2");
+}
+
+TEST_F(Profiles, SceneFilesAndTheirCheck)
+{
+    auto profile = New();
+    const std::string folder = OsFolder(*profile);
+    profile->SetCurrentMode(ProfileHOG::BonusMode);
+    auto room = Room("5");
+    profile->SaveSceneState(room.get(), "diary");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ce/diary.scf"));
+    EXPECT_NO_THROW(profile->CheckSceneStateFile(L"diary", ProfileHOG::BonusMode));
+    // The check makes the other mode's folder, and misses its file.
+    EXPECT_THROW(profile->CheckSceneStateFile(L"diary", ProfileHOG::MainMode), VelkorEngine::FileError);
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/se"));
+    EXPECT_EQ(profile->GetCurrentMode(), ProfileHOG::BonusMode);
+    EXPECT_THROW(profile->CheckSceneStateFile(L"..\\diary", ProfileHOG::BonusMode), VelkorEngine::FileError);
+
+    auto loaded = Room("0");
+    profile->LoadSceneState(loaded.get(), "diary");
+    EXPECT_EQ(loaded->variables->GetVariable("v"), "5");
+    // A missing file changes nothing; a name with "..\" is never a path.
+    profile->LoadSceneState(loaded.get(), "missing");
+    profile->SaveSceneState(room.get(), "..\\escape");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/escape.scf"));
+    EXPECT_EQ(loaded->variables->GetVariable("v"), "5");
+}
+
+TEST_F(Profiles, SetCurrentLevelSavesOnlyOnAChange)
+{
+    auto profile = New();
+    const std::string upf = upfPath(*profile);
+    profile->SetCurrentLevel(0, 0);
+    EXPECT_FALSE(std::filesystem::exists(upf));
+    profile->SetCurrentLevel(1, 2);
+    EXPECT_TRUE(std::filesystem::exists(upf));
+    EXPECT_EQ(profile->GetCurrentGameplay()->currentLevel, 2u);
+}
+
+} // namespace
