@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Errors.h"
+#include "engine/files/FileBinary.h"
 #include "quest_engine/profile/ProfileHOG.h"
 
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace QuestEngine;
@@ -172,7 +174,7 @@ TEST_F(Profiles, KillDuringSaveLeavesAWholeSave)
         for (int i = 0; i < 4000; ++i)
             profile->GetGameplay(mode)->variables->SetVariable("var" + std::to_string(i), "0");
     profile->Save();
-    
+
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -190,6 +192,10 @@ TEST_F(Profiles, KillDuringSaveLeavesAWholeSave)
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    // A restarted game first removes what a killed write left beside its
+    // targets (a temporary file in the profile folder would otherwise count
+    // in the folder's checksum).
+    VelkorEngine::RemoveStaleTemporaryFiles(std::filesystem::path(OsFolder(*profile)).parent_path().string());
     VelkorEngine::FileManager::instance->ForgetFolderCache();
 
     auto loaded = Existing(profile->GetFileName());
