@@ -1,4 +1,5 @@
-#include "game/play/logic/ExtrasPuzzlePieces.h"
+#include "game/play/logic/DeveloperItemFile.h"
+#include "game/play/logic/ExtrasPuzzleCollection.h"
 
 #include "tests/support/LogCapture.h"
 
@@ -11,42 +12,42 @@
 
 namespace {
 
-using TheGame::ExtrasPuzzlePieces;
+using TheGame::ExtrasPuzzleCollection;
 
-TEST(ExtrasPuzzle, PieceNumbersOneToFortyFiveOnly)
+TEST(ExtrasPuzzle, ScriptNumbersOneToFortyFiveOnly)
 {
     testsupport::LogCapture log;
-    ExtrasPuzzlePieces pieces;
-    EXPECT_TRUE(pieces.AddByNumber("1"));
-    EXPECT_TRUE(pieces.AddByNumber("45"));
-    EXPECT_TRUE(pieces.Has(0));
-    EXPECT_TRUE(pieces.Has(44));
+    ExtrasPuzzleCollection collection;
+    EXPECT_TRUE(collection.AddByNumber("1"));
+    EXPECT_TRUE(collection.AddByNumber("45"));
+    EXPECT_TRUE(collection.Has(0));
+    EXPECT_TRUE(collection.Has(44));
     for (const char* bad : {"0", "46", "-1", "", "3x", "99999999999", " 5"})
-        EXPECT_FALSE(pieces.AddByNumber(bad)) << bad;
-    EXPECT_EQ(pieces.Count(), 2u);
+        EXPECT_FALSE(collection.AddByNumber(bad)) << bad;
+    EXPECT_EQ(collection.Count(), 2u);
     EXPECT_EQ(log.Errors().size(), 7u);
 }
 
 TEST(ExtrasPuzzle, ProfileFlagsRoundTripAndWrongLengthsAreIgnored)
 {
-    ExtrasPuzzlePieces pieces;
-    pieces.Add(3);
-    pieces.Add(44);
-    const auto flags = pieces.Save();
+    ExtrasPuzzleCollection collection;
+    collection.Add(3);
+    collection.Add(44);
+    const auto flags = collection.Save();
     ASSERT_EQ(flags.size(), 45u);
-    ExtrasPuzzlePieces back;
+    ExtrasPuzzleCollection back;
     back.Load(flags);
     EXPECT_TRUE(back.Has(3));
     EXPECT_TRUE(back.Has(44));
     EXPECT_EQ(back.Count(), 2u);
 
     for (std::size_t size : {0u, 44u, 46u}) {
-        ExtrasPuzzlePieces other;
+        ExtrasPuzzleCollection other;
         other.Add(1);
         other.Load(std::vector<uint8_t>(size, 1));
         EXPECT_EQ(other.Count(), 0u) << size;
     }
-    ExtrasPuzzlePieces all;
+    ExtrasPuzzleCollection all;
     all.AddAll();
     EXPECT_EQ(all.Save(), std::vector<uint8_t>(45, 1));
 }

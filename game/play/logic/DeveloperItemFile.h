@@ -1,0 +1,19 @@
+#pragma once
+// The developer file "g_add_inventory_item.txt": inventory items to add at
+// once, one name a line.
+#include <string>
+#include <vector>
+
+namespace TheGame {
+
+// The item names of the file: one per line, empty lines skipped, a line end
+// of "\r\n" accepted.
+std::vector<std::string> ParseDeveloperItemNames(const std::string& text);
+
+// Reads the loose file "g_add_inventory_item.txt" in `baseFolder` and
+// deletes it, so it is applied once; only a regular file on disk is taken (a
+// copy inside a pack cannot be deleted and would be applied every frame). No
+// file or a read error gives no names.
+std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder);
+
+} // namespace TheGame
