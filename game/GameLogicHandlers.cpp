@@ -259,79 +259,17 @@ void GameHandlerGameLogic::UpdateCurrent()
 
 // ---------------------------------------------------------------- in-game options
 
-namespace {
-
-const char* const SliderPaths[4] = {
-    "window_options/controls/slider_music", "window_options/controls/slider_environment",
-    "window_options/controls/slider_sound", "window_options/controls/slider_voice"};
-const char* const GroupNames[4] = {"music", "environment", "sounds", "voices"};
-const char* const SampleSounds[4] = {"sounds/music_volume_slider", "sounds/environment_volume_slider",
-                                     "sounds/volume_slider", "sounds/voice_volume_slider"};
-
-float GroupVolume(GameTools::SoundLibrary* sounds, const char* name)
-{
-    const int32_t index = sounds ? sounds->FindGroup(name) : -1;
-    GameTools::SoundTrack* track = index >= 0 ? sounds->GetGroup(index) : nullptr;
-    return track ? track->volume : 0.0f;
-}
-
-} // namespace
-
 GameHandlerGameLogicMenu::GameHandlerGameLogicMenu(GameTools::SoundLibrary* sounds, bool* fullScreenSwitch,
                                                    GUIGameUI* gameUI)
-    : GameHandlerOptionsBase(fullScreenSwitch, sounds), gameUI(gameUI)
+    : OptionsWindowBase(fullScreenSwitch, sounds), gameUI(gameUI)
 {
-}
-
-float* GameHandlerGameLogicMenu::Volumes(int index)
-{
-    float* volumes[4] = {&musicVolume, &environmentVolume, &soundVolume, &voiceVolume};
-    return volumes[index];
 }
 
 void GameHandlerGameLogicMenu::Initialise()
 {
     track = gameUI->GetVariables()->BindVariable("_engine_track_game_logic_menu");
-    for (int i = 0; i < 4; ++i) {
-        VelkorEngine::GUIWindow* window = gameUI->FindLayerOrFatal(SliderPaths[i])->GetWindow();
-        sliders[i] = dynamic_cast<VelkorEngine::GUISlider*>(window);
-        if (sliders[i] != nullptr) {
-            sliders[i]->SetPositionCount(SliderPositions);
-            sliders[i]->step = SliderStep;
-        }
-    }
-    fullScreenBox = dynamic_cast<VelkorEngine::GUICheckBox*>(
-        gameUI->FindLayerOrFatal("window_options/controls/fullscreen_check_box")->GetWindow());
-    customCursorBox = dynamic_cast<VelkorEngine::GUICheckBox*>(
-        gameUI->FindLayerOrFatal("window_options/controls/custom_cursor_check_box")->GetWindow());
-    const char* const buttonPaths[3] = {"window_options/controls/button_1", "window_options/controls/button_2",
-                                        "window_options/controls/button_0"};
-    for (int i = 0; i < 3; ++i)
-        buttons[i] = gameUI->FindLayerOrFatal(buttonPaths[i])->GetWindow();
+    BindWidgets([this](const std::string& path) { return gameUI->FindLayerOrFatal(path); });
     initialised = true;
-}
-
-void GameHandlerGameLogicMenu::SetWidgets()
-{
-    for (int i = 0; i < 4; ++i)
-        if (sliders[i] != nullptr)
-            sliders[i]->index = std::min<uint32_t>(sliders[i]->positionCount - 1, uint32_t(*Volumes(i) * 1000.0f));
-    if (fullScreenBox != nullptr)
-        fullScreenBox->checked = fullScreen;
-    if (customCursorBox != nullptr)
-        customCursorBox->checked = customCursors;
-}
-
-void GameHandlerGameLogicMenu::ApplyVolumes()
-{
-    if (soundLibrary == nullptr)
-        return;
-    if (int32_t gui = soundLibrary->FindGroup(GameTools::SoundLibrary::GuiTrackName); gui >= 0)
-        soundLibrary->GetGroup(gui)->volume = soundVolume;
-    soundLibrary->SetGroupVolume("sounds", soundVolume);
-    soundLibrary->SetGroupVolume("music", musicVolume);
-    soundLibrary->SetGroupVolume("environment", environmentVolume);
-    soundLibrary->SetGroupVolume("voices", voiceVolume);
 }
 
 void GameHandlerGameLogicMenu::SaveFullScreenAndCursors(bool fullScreenFlag, bool customCursorFlag)
@@ -371,29 +309,7 @@ void GameHandlerGameLogicMenu::Update()
     if (config != nullptr && fullScreenBox != nullptr && fullScreenSwitch != nullptr &&
         config->GetCommandState("v_window_change_mode") == 0)
         fullScreenBox->checked = *fullScreenSwitch;
-    for (int i = 0; i < 4; ++i)
-        if (sliders[i] != nullptr)
-            *Volumes(i) = float(sliders[i]->index) / 1000.0f;
-    for (int i = 0; i < 4 && soundLibrary != nullptr; ++i) {
-        const float volume = *Volumes(i);
-        if (std::fabs(volume - GroupVolume(soundLibrary, GroupNames[i])) > VolumeThreshold) {
-            soundLibrary->SetGroupVolume(GroupNames[i], volume);
-            if (i == 2)
-                if (int32_t gui = soundLibrary->FindGroup(GameTools::SoundLibrary::GuiTrackName); gui >= 0)
-                    soundLibrary->GetGroup(gui)->volume = volume;
-        }
-    }
-    // Sliders in the order music, environment, sound, voice.
-    for (int i = 0; i < 4 && soundLibrary != nullptr; ++i) {
-        if (sliders[i] == nullptr)
-            continue;
-        const bool pressed = sliders[i]->IsAnyPartPressed();
-        const bool playing = soundLibrary->GetSoundState(SampleSounds[i]) == GameTools::SoundLibrary::Playing;
-        if (pressed && !playing)
-            soundLibrary->Play(SampleSounds[i], false, 0.0f);
-        else if (!pressed && playing)
-            soundLibrary->Stop(SampleSounds[i], false, 0.0f);
-    }
+    TrackSliders();
     if (fullScreenBox != nullptr && fullScreenBox->clicked) {
         fullScreen = fullScreenBox->checked;
         if (fullScreenSwitch != nullptr)

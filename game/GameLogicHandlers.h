@@ -4,6 +4,7 @@
 // level-logic screen (create, load, run, pause and destroy the level logic)
 // and the in-game options window.
 #include "game/ShellGameLogic.h"
+#include "game/OptionsWindow.h"
 #include "game_framework/ScreenHandlerBase.h"
 
 #include <string>
@@ -83,11 +84,8 @@ private:
     void UpdateCurrent();
 };
 
-class GameHandlerGameLogicMenu : public GameFramework::GameHandlerOptionsBase {
+class GameHandlerGameLogicMenu : public OptionsWindowBase {
 public:
-    static constexpr uint32_t SliderPositions = 1001;
-    static constexpr uint32_t SliderStep = 30;
-    static constexpr float VolumeThreshold = 0.0011f;
 
     GameHandlerGameLogicMenu(GameTools::SoundLibrary* sounds, bool* fullScreenSwitch, GUIGameUI* gameUI);
     void Update() override;
@@ -96,19 +94,11 @@ public:
     GUIGameUI* gameUI = nullptr;
     bool initialised = false;
     std::string* track = nullptr;
-    VelkorEngine::GUISlider* sliders[4] = {}; // music, environment, sound, voice
-    VelkorEngine::GUICheckBox* fullScreenBox = nullptr;
-    VelkorEngine::GUICheckBox* customCursorBox = nullptr;
-    VelkorEngine::GUIWindow* buttons[3] = {};
-    float backupVolumes[4] = {};
     bool backupFullScreen = false;
     bool backupCustomCursors = false;
 
 private:
     void Initialise();
-    float* Volumes(int index);
-    void SetWidgets();
-    void ApplyVolumes();
     void SaveFullScreenAndCursors(bool fullScreenFlag, bool customCursorFlag);
 };
 
