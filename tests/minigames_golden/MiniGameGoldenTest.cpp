@@ -1,4 +1,4 @@
-// The seven games of the sample content opened over their scenes from the
+// The puzzle games of the sample content opened over their scenes from the
 // built data folder through the factory, drawn headless through the real
 // OpenGL device after a few frames and compared with a reference picture,
 // then skipped to their solved state.
@@ -8,6 +8,7 @@
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game_tools/resources/DataKeeper.h"
+#include "game_tools/sprites/SpriteManager.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
@@ -23,16 +24,28 @@ struct GameCase {
     const char* folder;
     const char* type;
     const char* config;
+    // The GUI's hover pass runs each frame, stepping the texture-pack frame
+    // animations of the games that use them.
+    bool hoverPass;
 };
 
 const GameCase kGames[] = {
-    {"puzzle", "puzzle", "<lighthouse_jigsaw><config layout_file_name='data\\mini_games\\puzzle\\layout.xml'/></lighthouse_jigsaw>"},
-    {"color_map", "color_map", "<lighthouse_colour_map/>"},
-    {"alchemist_ritual", "alchemist_ritual", "<lighthouse_alchemist_ritual/>"},
-    {"bonfire", "bonfire", "<lighthouse_bonfire/>"},
-    {"circuit", "second_floor_minigame", "<lighthouse_circuit/>"},
-    {"colony_of_ants", "university_hallway_ants_minigame", "<lighthouse_ants/>"},
-    {"elements_barrier", "lynn_barrier_minigame", "<lighthouse_barrier/>"},
+    {"puzzle", "puzzle", "<lighthouse_jigsaw><config layout_file_name='data\\mini_games\\puzzle\\layout.xml'/></lighthouse_jigsaw>",
+     false},
+    {"color_map", "color_map", "<lighthouse_colour_map/>", false},
+    {"alchemist_ritual", "alchemist_ritual", "<lighthouse_alchemist_ritual/>", false},
+    {"bonfire", "bonfire", "<lighthouse_bonfire/>", false},
+    {"circuit", "second_floor_minigame", "<lighthouse_circuit/>", false},
+    {"colony_of_ants", "university_hallway_ants_minigame", "<lighthouse_ants/>", false},
+    {"elements_barrier", "lynn_barrier_minigame", "<lighthouse_barrier/>", false},
+    {"galley", "ce_puzzle_map", "<lighthouse_galley/>", true},
+    {"military_base_door", "ce_military_base", "<lighthouse_base_door/>", true},
+    {"platform_switcher", "ce_wharf_sub_puzzle_gate", "<lighthouse_platform_switcher/>", true},
+    {"portal_emitter", "disjoint_path_the_way", "<lighthouse_portal_emitter/>", true},
+    {"refueller_pump_lid", "refueller_pump_lid",
+     "<lighthouse_pump_lid config_file_name='data\\mini_games\\refueller_pump_lid\\lid.xml'/>", true},
+    {"runes_on_the_floor", "lynns_room_minigame", "<lighthouse_runes/>", true},
+    {"temple_gate", "temple_gate", "<lighthouse_temple_gate/>", true},
 };
 
 // Named by its scene folder in test output.
@@ -63,6 +76,8 @@ protected:
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) {
+            if (GetParam().hoverPass)
+                GameTools::SpriteManager::instance->UpdateHover();
             player->Update();
             game->Refresh(false);
         }
@@ -103,8 +118,9 @@ TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
     const goldenimage::Picture frame = Draw();
     EXPECT_EQ(goldenimage::CompareWithReference(frame, std::string("minigame_") + c.folder), "");
 
+    // Some games complete at the end of their skip animation.
     game->Complete(true);
-    for (int i = 0; i < 200 && !game->IsCompleted(); ++i)
+    for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
         Frames(1);
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());
