@@ -1,7 +1,7 @@
 // The seven games made by the factory over small scenes with every layer
 // they need, driven through the GUI's input pass: skips and scripted clicks
 // reach the solved state, and a missing layer is the fatal error naming it.
-#include "scene_tools_player/SceneTestSupport.h"
+#include "minigames_common/MiniGameStage.h"
 
 #include "engine/core/Errors.h"
 #include "game/minigames/alchemist_ritual/AlchemistRitualGameplay.h"
@@ -28,62 +28,7 @@ namespace {
 using scenetest::Box;
 using VelkorEngine::Vector2;
 
-// One scene and one game over it.
-class Stage : public ::testing::Test {
-protected:
-    // Writes the scene and the configuration element, then makes the game of
-    // that type through the factory.
-    void Open(const std::string& type, const std::string& layers, const std::string& config = "")
-    {
-        try {
-            OpenScene(type, layers, config);
-        } catch (const VelkorEngine::Error& error) {
-            // Shown here, since the test framework cannot print the engine's
-            // errors.
-            ADD_FAILURE() << VelkorEngine::ToNarrow(error.message);
-            throw;
-        }
-    }
-
-    void OpenScene(const std::string& type, const std::string& layers, const std::string& config)
-    {
-        s.WriteData("scenes\\game.xml", "<game><layers>" + layers + "</layers><maps/></game>");
-        player = s.Player("scenes\\game.xml", &variables);
-        player->Start();
-        const std::string element = config.empty() ? "<" + type + "/>" : config;
-        GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"config.xml", configRoot);
-        QuestEngine::MiniGameCreationContext context;
-        context.levelResources = s.keeper.get();
-        context.scenePlayer = player.get();
-        context.variables = &variables;
-        context.element = configRoot.get();
-        context.ownerWindow = s.gui->GetRootWindow();
-        context.sounds = sounds;
-        game.reset(factory.Create(type, context));
-    }
-
-    void Frame(Vector2 point, bool click = false, float dt = 0.02f, bool held = false)
-    {
-        s.timers.frameTime = dt;
-        s.Pass(point, click || held, click);
-        player->Update();
-        game->Refresh(false);
-    }
-
-    void Idle(float seconds)
-    {
-        for (float t = 0.0f; t < seconds; t += 0.02f)
-            Frame({799, 599});
-    }
-
-    scenetest::SceneServices s;
-    SceneTools::SceneVariableManager variables;
-    std::unique_ptr<SceneTools::ScenePlayer> player;
-    std::unique_ptr<GameTools::XMLNode<char>> configRoot;
-    TheGame::MiniGamesFactory factory;
-    std::unique_ptr<QuestEngine::MiniGameBase> game;
-    GameTools::SoundLibrary* sounds = nullptr;
-};
+using Stage = minigametest::Stage;
 
 // ---- colour map ------------------------------------------------------------
 

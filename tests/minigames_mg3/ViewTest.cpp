@@ -1,7 +1,7 @@
 // The seven games made by the factory over small scenes with every layer
 // they need, driven through the GUI's input pass: skips and scripted clicks
 // reach the solved state.
-#include "scene_tools_player/SceneTestSupport.h"
+#include "minigames_common/MiniGameStage.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/Errors.h"
@@ -27,66 +27,7 @@ namespace {
 using scenetest::Box;
 using VelkorEngine::Vector2;
 
-class Stage : public ::testing::Test {
-protected:
-    void Open(const std::string& type, const std::string& layers, const std::string& config = "")
-    {
-        try {
-            s.WriteData("scenes\\game.xml", "<game><layers>" + layers + "</layers><maps/></game>");
-            player = s.Player("scenes\\game.xml", &variables);
-            player->Start();
-            const std::string element = config.empty() ? "<" + type + "/>" : config;
-            GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"config.xml", configRoot);
-            QuestEngine::MiniGameCreationContext context;
-            context.levelResources = s.keeper.get();
-            context.scenePlayer = player.get();
-            context.variables = &variables;
-            context.element = configRoot.get();
-            context.ownerWindow = s.gui->GetRootWindow();
-            game.reset(factory.Create(type, context));
-        } catch (const VelkorEngine::Error& error) {
-            ADD_FAILURE() << VelkorEngine::ToNarrow(error.message);
-            throw;
-        }
-    }
-
-    void Frame(Vector2 point, bool click = false, float dt = 0.02f, bool held = false)
-    {
-        s.timers.frameTime = dt;
-        s.Pass(point, click || held, click);
-        player->Update();
-        game->Refresh(false);
-    }
-
-    void Idle(float seconds, float dt = 0.02f)
-    {
-        for (float t = 0.0f; t < seconds; t += dt)
-            Frame({799, 599}, false, dt);
-    }
-
-    // Saves the game's state and makes the game anew from it.
-    void Reopen(const std::string& type)
-    {
-        std::unique_ptr<QuestEngine::MiniGameStateBase> state(game->CreateState());
-        game->SaveToState(*state);
-        QuestEngine::MiniGameCreationContext context;
-        context.levelResources = s.keeper.get();
-        context.scenePlayer = player.get();
-        context.variables = &variables;
-        context.element = configRoot.get();
-        context.ownerWindow = s.gui->GetRootWindow();
-        game.reset();
-        game.reset(factory.Create(type, context));
-        game->LoadFromState(*state);
-    }
-
-    scenetest::SceneServices s;
-    SceneTools::SceneVariableManager variables;
-    std::unique_ptr<SceneTools::ScenePlayer> player;
-    std::unique_ptr<GameTools::XMLNode<char>> configRoot;
-    TheGame::MiniGamesFactory factory;
-    std::unique_ptr<QuestEngine::MiniGameBase> game;
-};
+using Stage = minigametest::Stage;
 
 // ---- military base door -------------------------------------------------------
 

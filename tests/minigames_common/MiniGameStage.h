@@ -1,0 +1,100 @@
+#pragma once
+// One small scene and one mini-game over it, made by the factory: the
+// fixture of the games' view tests, driven frame by frame through the GUI's
+// input pass.
+#include "scene_tools_player/SceneTestSupport.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
+#include "engine/xml/XMLParser.h"
+#include "game/minigames/factory/MiniGamesFactory.h"
+#include "quest_engine/minigames/MiniGameBase.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace minigametest {
+
+class Stage : public ::testing::Test {
+protected:
+    // Writes the scene (`layers` is the inner XML of its layers element) and
+    // the configuration element (by default an empty one named after the
+    // type), then makes the game of that type through the factory. An engine
+    // error is reported as a test failure and thrown on.
+    void Open(const std::string& type, const std::string& layers, const std::string& config = "")
+    {
+        try {
+            OpenScene(type, layers, config);
+        } catch (const VelkorEngine::Error& error) {
+            // Shown here, since the test framework cannot print the engine's
+            // errors.
+            ADD_FAILURE() << VelkorEngine::ToNarrow(error.message);
+            throw;
+        }
+    }
+
+    // The same for a test that expects the error.
+    void OpenScene(const std::string& type, const std::string& layers, const std::string& config)
+    {
+        s.WriteData("scenes\\game.xml", "<game><layers>" + layers + "</layers><maps/></game>");
+        player = s.Player("scenes\\game.xml", &variables);
+        player->Start();
+        const std::string element = config.empty() ? "<" + type + "/>" : config;
+        GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"config.xml", configRoot);
+        QuestEngine::MiniGameCreationContext context = Context();
+        game.reset(factory.Create(type, context));
+    }
+
+    // One frame with the pointer at `point`.
+    void Frame(VelkorEngine::Vector2 point, bool click = false, float dt = 0.02f, bool held = false)
+    {
+        s.timers.frameTime = dt;
+        s.Pass(point, click || held, click);
+        player->Update();
+        game->Refresh(false);
+    }
+
+    // Frames with the pointer away from every layer.
+    void Idle(float seconds, float dt = 0.02f)
+    {
+        for (float t = 0.0f; t < seconds; t += dt)
+            Frame({799, 599}, false, dt);
+    }
+
+    // Saves the game's state and makes the game anew from it.
+    void Reopen(const std::string& type)
+    {
+        std::unique_ptr<QuestEngine::MiniGameStateBase> state(game->CreateState());
+        game->SaveToState(*state);
+        QuestEngine::MiniGameCreationContext context = Context();
+        game.reset();
+        game.reset(factory.Create(type, context));
+        game->LoadFromState(*state);
+    }
+
+    scenetest::SceneServices s;
+    SceneTools::SceneVariableManager variables;
+    std::unique_ptr<SceneTools::ScenePlayer> player;
+    std::unique_ptr<GameTools::XMLNode<char>> configRoot;
+    TheGame::MiniGamesFactory factory;
+    std::unique_ptr<QuestEngine::MiniGameBase> game;
+    GameTools::SoundLibrary* sounds = nullptr;
+
+private:
+    QuestEngine::MiniGameCreationContext Context()
+    {
+        QuestEngine::MiniGameCreationContext context;
+        context.levelResources = s.keeper.get();
+        context.scenePlayer = player.get();
+        context.variables = &variables;
+        context.element = configRoot.get();
+        context.ownerWindow = s.gui->GetRootWindow();
+        context.sounds = sounds;
+        return context;
+    }
+};
+
+} // namespace minigametest
