@@ -152,6 +152,19 @@ void GroupTitleBase::UpdateColour(SceneTools::SceneVariableManager*) {}
 
 void GroupTitleBase::MarkFound() { titleState = 1; }
 
+void GroupTitleBase::MoveTo(Vector2 point)
+{
+    target = point;
+    moveState = 1;
+    moveProgress = 0.0f;
+}
+
+void GroupTitleBase::MoveOut()
+{
+    moveState = 2;
+    moveProgress = 0.0f;
+}
+
 Vector2 GroupTitleBase::GetCentre() const
 {
     const Vector2 at = AbsolutePosition(titleWindow);
@@ -245,19 +258,6 @@ void GroupTitleImage::UpdateColour(SceneTools::SceneVariableManager* variables)
     const float dt = FrameStep();
     picture->SetAlpha(std::clamp(picture->GetAlpha() + 3.0f * dt, 0.0f, 1.0f));
     greenPicture->SetAlpha(std::clamp(greenPicture->GetAlpha() - 3.0f * dt, 0.0f, 1.0f));
-}
-
-void GroupTitleImage::MoveTo(Vector2 point)
-{
-    target = point;
-    moveState = 1;
-    moveProgress = 0.0f;
-}
-
-void GroupTitleImage::MoveOut()
-{
-    moveState = 2;
-    moveProgress = 0.0f;
 }
 
 Vector2 GroupTitleImage::GetCentre() const
@@ -427,19 +427,6 @@ void GroupTitle::MarkFound()
 {
     titleState = 2;
     animationProgress = 0.0f;
-}
-
-void GroupTitle::MoveTo(Vector2 point)
-{
-    target = point;
-    moveState = 1;
-    moveProgress = 0.0f;
-}
-
-void GroupTitle::MoveOut()
-{
-    moveState = 2;
-    moveProgress = 0.0f;
 }
 
 Vector2 GroupTitle::GetCentre() const

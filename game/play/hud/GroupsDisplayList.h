@@ -79,8 +79,9 @@ public:
     virtual void Update(bool paused);
     virtual void UpdateColour(SceneTools::SceneVariableManager* variables);
     virtual void MarkFound();
-    virtual void MoveTo(VelkorEngine::Vector2 point) = 0;
-    virtual void MoveOut() = 0;
+    // Starts the move to `point` (1) or out of the list (2).
+    virtual void MoveTo(VelkorEngine::Vector2 point);
+    virtual void MoveOut();
     virtual VelkorEngine::Vector2 GetCentre() const;
     virtual void BringToFront();
     virtual bool IsFinished() const = 0;
@@ -109,8 +110,6 @@ public:
     void Update(bool paused) override;
     void Update(bool paused, float dt);
     void UpdateColour(SceneTools::SceneVariableManager* variables) override;
-    void MoveTo(VelkorEngine::Vector2 point) override;
-    void MoveOut() override;
     VelkorEngine::Vector2 GetCentre() const override;
     bool IsFinished() const override { return titleState == 6; }
     void SetWaiting(bool waiting) override { SetWaitingFlags(waiting); }
@@ -143,8 +142,6 @@ public:
     void Update(bool paused, float dt);
     void UpdateColour(SceneTools::SceneVariableManager* variables) override;
     void MarkFound() override;
-    void MoveTo(VelkorEngine::Vector2 point) override;
-    void MoveOut() override;
     VelkorEngine::Vector2 GetCentre() const override;
     void BringToFront() override;
     bool IsFinished() const override { return titleState == 6; }
