@@ -13,6 +13,7 @@
 // order.
 #include "game_framework/ProfileBase.h"
 #include "quest_engine/achievements/AchievementManager.h"
+#include "quest_engine/profile/DifficultySettings.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "scene_tools/player/ScenePlayer.h"
 
@@ -22,18 +23,6 @@
 #include <string>
 
 namespace QuestEngine {
-
-// The player's difficulty choice; the game sets, saves and loads it.
-struct DifficultySettings {
-    std::string mode = "-1";
-    uint32_t hintMode = 0;
-    uint32_t skipMode = 0;
-    bool sparklesHiddenObjects = true;
-    bool sparklesScenes = true;
-    bool hiddenObjectPenalty = false;
-
-    bool operator==(const DifficultySettings&) const = default;
-};
 
 class ProfileHOG : public GameFramework::ProfileBase, public SceneTools::SceneStateKeeper {
 public:

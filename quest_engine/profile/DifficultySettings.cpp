@@ -1,10 +1,10 @@
-#include "game/DifficultySettings.h"
+#include "quest_engine/profile/DifficultySettings.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
-namespace TheGame {
+namespace QuestEngine {
 
 uint32_t DifficultySettings::ParseMode(const std::string& word)
 {
@@ -54,4 +54,4 @@ void DifficultySettings::ReadVariables(const SceneTools::SceneVariableManager& v
     ReadSwitch(variables, "_difficulty_level_sparkles_hidden_object", "1", "0", settings.sparklesOnHiddenObjects);
 }
 
-} // namespace TheGame
+} // namespace QuestEngine
