@@ -48,7 +48,7 @@ void MiniGameStateBase::Save(const std::wstring& folder)
         file->Write(bytes, 1, sizeof(bytes));
         file->Commit();
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogErrorW(error.message);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -69,7 +69,7 @@ void MiniGameStateBase::Load(const std::wstring& folder)
                         uint32_t(bytes[3]) << 24;
         std::memcpy(&elapsed, &bits, 4);
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogErrorW(error.message);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -86,6 +86,7 @@ MiniGameBase::MiniGameBase(const MiniGameCreationContext& context)
     }
     if (element) {
         name = element->GetName();
+        completedVariable = "_mini_game_completed-" + name;
         if (const char* key = element->GetAttribute("description"))
             description = texts ? texts->GetText(key) : VelkorEngine::ToWide(key);
         if (const char* value = element->GetAttribute("is_soft_reset"))

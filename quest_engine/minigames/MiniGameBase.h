@@ -67,8 +67,9 @@ public:
     static constexpr const wchar_t* kFileName = L"base_info.mgs";
 
     virtual ~MiniGameStateBase() = default;
-    // "base_info.mgs" in the folder. A file error is logged, never raised;
-    // on reading, the fields read before it keep their new values.
+    // "base_info.mgs" in the folder. A file error is logged as a normal
+    // message (a game never saved has no file), never raised; on reading,
+    // the fields read before it keep their new values.
     virtual void Save(const std::wstring& folder);
     virtual void Load(const std::wstring& folder);
 
@@ -121,6 +122,9 @@ public:
     VelkorEngine::GUIWindow* window = nullptr;
     VelkorEngine::GUIWindow* clickAreaWindow = nullptr;
     std::string name;
+    // "_mini_game_completed-" + name: the variable under which scripts and
+    // the game logic find this game's completion.
+    std::string completedVariable;
     std::wstring description = L"mini game description";
     std::string cursorName;
     bool cursorVisible = true;

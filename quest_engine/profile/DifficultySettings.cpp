@@ -54,4 +54,28 @@ void DifficultySettings::ReadVariables(const SceneTools::SceneVariableManager& v
     ReadSwitch(variables, "_difficulty_level_sparkles_hidden_object", "1", "0", settings.sparklesOnHiddenObjects);
 }
 
+std::string DifficultySettings::ModeName(uint32_t mode)
+{
+    switch (mode) {
+    case Quick:
+        return "quick";
+    case Normal:
+        return "normal";
+    case Inactive:
+        return "inactive";
+    default:
+        return {};
+    }
+}
+
+void DifficultySettings::WriteVariables(const DifficultySettings& settings,
+                                        SceneTools::SceneVariableManager& variables)
+{
+    variables.SetVariable("_difficulty_level_hint", ModeName(settings.hintMode));
+    variables.SetVariable("_difficulty_level_skip", ModeName(settings.skipMode));
+    variables.SetVariable("_difficulty_level_hos_penatly", settings.hiddenObjectPenalty ? "on" : "off");
+    variables.SetVariable("_difficulty_level_sparkles_scenes", settings.sparklesInScenes ? "1" : "0");
+    variables.SetVariable("_difficulty_level_sparkles_hidden_object", settings.sparklesOnHiddenObjects ? "1" : "0");
+}
+
 } // namespace QuestEngine

@@ -32,6 +32,16 @@ struct DifficultySettings {
     // leaves the setting as it was. Missing variables read as empty.
     static void ReadVariables(const SceneTools::SceneVariableManager& variables, DifficultySettings& settings);
 
+    // 0 "quick", 1 "normal", 2 "inactive", any other mode the empty text.
+    static std::string ModeName(uint32_t mode);
+
+    // The reverse of ReadVariables, for the scenes that show the choice:
+    // "_difficulty_level_hint" and "_difficulty_level_skip" get the mode
+    // names, "_difficulty_level_hos_penatly" "on" or "off",
+    // "_difficulty_level_sparkles_scenes" and
+    // "_difficulty_level_sparkles_hidden_object" "1" or "0".
+    static void WriteVariables(const DifficultySettings& settings, SceneTools::SceneVariableManager& variables);
+
     bool operator==(const DifficultySettings&) const = default;
 };
 

@@ -56,6 +56,36 @@ TEST(Difficulty, ReadingTheVariablesKeepsWhatAWordDoesNotName)
     EXPECT_FALSE(settings.sparklesOnHiddenObjects);
 }
 
+TEST(Difficulty, WrittenVariablesReadBackAndUnknownModesWriteNoName)
+{
+    SceneTools::SceneVariableManager store;
+    DifficultySettings settings;
+    settings.hintMode = DifficultySettings::Inactive;
+    settings.skipMode = DifficultySettings::Normal;
+    settings.hiddenObjectPenalty = true;
+    settings.sparklesInScenes = false;
+    settings.sparklesOnHiddenObjects = true;
+    DifficultySettings::WriteVariables(settings, store);
+    EXPECT_EQ(store.GetVariable("_difficulty_level_hint"), "inactive");
+    EXPECT_EQ(store.GetVariable("_difficulty_level_skip"), "normal");
+    EXPECT_EQ(store.GetVariable("_difficulty_level_hos_penatly"), "on");
+    EXPECT_EQ(store.GetVariable("_difficulty_level_sparkles_scenes"), "0");
+    EXPECT_EQ(store.GetVariable("_difficulty_level_sparkles_hidden_object"), "1");
+    DifficultySettings readBack;
+    DifficultySettings::ReadVariables(store, readBack);
+    EXPECT_EQ(readBack, settings);
+
+    // Bound pointers see the new values: the store assigns in place.
+    const std::string* hint = store.BindVariable("_difficulty_level_hint");
+    settings.hintMode = DifficultySettings::Unknown;
+    settings.hiddenObjectPenalty = false;
+    DifficultySettings::WriteVariables(settings, store);
+    EXPECT_EQ(*hint, "");
+    EXPECT_EQ(store.GetVariable("_difficulty_level_hos_penatly"), "off");
+    EXPECT_EQ(DifficultySettings::ModeName(DifficultySettings::Quick), "quick");
+    EXPECT_EQ(DifficultySettings::ModeName(7), "");
+}
+
 TEST(MainMenuTexts, ProgressAndPlayTime)
 {
     const struct {

@@ -143,6 +143,7 @@ TEST_F(QuestMiniGames, OneGameAtATimeAndItsStateComesBack)
     Frames(3);
     ASSERT_NE(Running(), nullptr);
     EXPECT_EQ(Running()->name, "lock");
+    EXPECT_EQ(Running()->completedVariable, "_mini_game_completed-lock");
     EXPECT_EQ(factory.types, std::vector<std::string>{"lock_type"});
     EXPECT_EQ(Running()->description, L"Open the lock");
     EXPECT_EQ(Running()->clickAreaWindow, player->FindLayer("area")->GetWindow());
@@ -251,7 +252,11 @@ TEST_F(QuestMiniGames, BaseInfoFileBytesAndShortFiles)
     partial.completed = true;
     partial.completedBySkip = true;
     partial.elapsed = 3.0f;
+    s.TakeLines();
     partial.Load(VelkorEngine::Utf8ToWide(s.folder.Path() + "/short"));
+    // The short read is reported as a normal message, not as an error.
+    EXPECT_EQ(s.TakeLines().size(), 1u);
+    EXPECT_TRUE(s.log.Errors().empty());
     EXPECT_FALSE(partial.completed);
     EXPECT_TRUE(partial.active);
     EXPECT_TRUE(partial.completedBySkip);
