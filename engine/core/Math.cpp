@@ -47,6 +47,8 @@ float RandomSigned(float centre, float spread) { return centre + (2.0f * RandomU
 
 float MinFloat(float a, float b) { return b > a ? a : b; }
 
+float MaxFloat(float a, float b) { return a > b ? a : b; }
+
 float Clamp01(float x)
 {
     if (x < 0.0f) return 0.0f;

@@ -58,6 +58,8 @@ struct Matrix4 {
 
 // a when b > a, else b (the second argument on a tie).
 float MinFloat(float a, float b);
+// a when a > b, else b (so b on a tie and whenever either is not a number).
+float MaxFloat(float a, float b);
 float Clamp01(float x);
 float FabsFloat(float x);
 

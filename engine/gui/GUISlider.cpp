@@ -1,6 +1,7 @@
 #include "engine/gui/GUISlider.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/Math.h"
 #include "engine/core/TimerManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/models/Model.h"
@@ -12,11 +13,6 @@
 namespace VelkorEngine {
 
 namespace {
-
-float MaxFloat(float a, float b)
-{
-    return a > b ? a : b;
-}
 
 float FrameTime()
 {

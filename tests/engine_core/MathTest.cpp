@@ -89,6 +89,11 @@ TEST(MathTest, ScalarAndVectorHelpers)
     EXPECT_TRUE(std::signbit(MinFloat(0.0f, -0.0f)));  // the second argument on a tie
     EXPECT_FALSE(std::signbit(MinFloat(-0.0f, 0.0f)));
     EXPECT_EQ(MinFloat(2.0f, 1.0f), 1.0f);
+    EXPECT_EQ(MaxFloat(2.0f, 1.0f), 2.0f);
+    EXPECT_EQ(MaxFloat(1.0f, 2.0f), 2.0f);
+    EXPECT_TRUE(std::signbit(MaxFloat(0.0f, -0.0f)));  // the second argument on a tie
+    EXPECT_EQ(MaxFloat(std::nanf(""), 1.0f), 1.0f);    // and when either is not a number
+    EXPECT_TRUE(std::isnan(MaxFloat(1.0f, std::nanf(""))));
     EXPECT_EQ(Clamp01(-0.5f), 0.0f);
     EXPECT_EQ(Clamp01(1.5f), 1.0f);
     EXPECT_EQ(Clamp01(0.25f), 0.25f);
