@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -151,10 +153,14 @@ TEST_F(StateFiles, MissingShortOrHugeFileLoadsAsNoState)
         state.bytes = {1, 2, 3};
         state.Load(VelkorEngine::Utf8ToWide(local.File("g")));
         EXPECT_TRUE(state.bytes.empty()) << c.what;
-        // The failure is logged as a normal message, never raised.
+        // The failure is logged as a normal message, never raised (the base
+        // state's missing "base_info.mgs" is a normal message too).
         const auto normal = log.Texts(0);
-        ASSERT_EQ(normal.size(), 1u) << c.what;
-        EXPECT_NE(normal[0].find(L"minigame.mgs"), std::wstring::npos) << c.what;
+        const auto own = std::count_if(normal.begin(), normal.end(), [](const std::wstring& text) {
+            return text.find(L"minigame.mgs") != std::wstring::npos;
+        });
+        EXPECT_EQ(own, 1) << c.what;
+        EXPECT_TRUE(log.Errors().empty()) << c.what;
     }
 }
 
