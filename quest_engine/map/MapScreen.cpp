@@ -87,6 +87,13 @@ std::vector<LocationNode*> ReachableLocations(HintSystem* hints, LocationNode* c
     return reachable;
 }
 
+// Whether the location is the map location of that name. A location without
+// a map location is on no icon, not even on one whose name is missing.
+bool OnIcon(const LocationNode* location, const std::string& mapName)
+{
+    return !location->mapLocation.empty() && location->mapLocation == mapName;
+}
+
 } // namespace
 
 MapScreen::MapScreen(GameTools::DataKeeper* catalogueIn, GameTools::SoundLibrary* soundsIn, ProfileHOG* profile,
@@ -197,7 +204,7 @@ void MapScreen::UpdateSceneAvailability()
     availability.reserve(mapNames.size());
     for (std::size_t i = 0; i < mapNames.size(); ++i) {
         const bool now = std::any_of(reachable.begin(), reachable.end(),
-                                     [&](const LocationNode* location) { return location->mapLocation == mapNames[i]; });
+                                     [&](const LocationNode* location) { return OnIcon(location, mapNames[i]); });
         if (now)
             availability += '1';
         else if (i < previous.size() && (previous[i] == '1' || previous[i] == '2'))
@@ -221,11 +228,10 @@ void MapScreen::UpdateActiveQuests()
     for (std::size_t i = 0; i < mapNames.size(); ++i) {
         const bool waiting = enabled && quests != nullptr &&
                              std::any_of(reachable.begin(), reachable.end(), [&](const LocationNode* location) {
-                                 return location->mapLocation == mapNames[i] &&
-                                        quests->HasAvailableQuest(location->name);
+                                 return OnIcon(location, mapNames[i]) && quests->HasAvailableQuest(location->name);
                              });
         active += waiting ? '1' : '0';
-        if (mapNames[i] == current->mapLocation)
+        if (OnIcon(current, mapNames[i]))
             store->SetVariable(kCurrentPlace, std::to_string(i + 1));
     }
     store->SetVariable(kAvailabilityOnOpen, store->GetVariable(kAvailability));
