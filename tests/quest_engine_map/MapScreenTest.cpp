@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace QuestEngine;
@@ -367,6 +368,125 @@ TEST_F(Map, MissingNameGivesTheEmptyNameAndMissingTextTheFallback)
     EXPECT_EQ(map->GetIcons()[1].title, L"***");
     map->Open();
     EXPECT_EQ(Var("_engine_map_per_scene_enter_availabled_scenes"), "00");
+}
+
+} // namespace
+
+namespace {
+
+// The sample game's maps over their own scenes, scripts, names, texts and
+// hint-system files, in both play modes.
+struct SampleMap : ::testing::Test {
+    SampleMap()
+    {
+        for (const char* file : {"map/scene.xml", "map/scene_ce.xml", "map/scenes_names.xml",
+                                 "map/scenes_names_ce.xml", "map/map.lua", "hint_system/quest_se.xml",
+                                 "hint_system/quest_ce.xml", "hint_system/navigation_se.xml",
+                                 "hint_system/navigation_ce.xml"})
+            Copy(file);
+        const std::string all = hinttest::SourceFile("content/data/texts/texts.xml");
+        for (const char* name : {"harbour", "square", "attic", "puzzle_hall", "workshop", "lighthouse"}) {
+            // The title keys are present in the game's texts.
+            const std::string element = std::string("<") + name + " text=\"";
+            const std::size_t at = all.find(element, all.find("<location_titles>"));
+            EXPECT_NE(at, std::string::npos) << name;
+            if (at != std::string::npos) {
+                const std::size_t from = at + element.size();
+                texts.texts[std::string("gameplay/map/location_titles/") + name] =
+                    VelkorEngine::Utf8ToWide(all.substr(from, all.find('"', from) - from));
+            }
+        }
+        std::filesystem::create_directories(s.folder.Path() + "/user");
+        s.gui->SetVirtualSize(1366.0f, 768.0f);
+    }
+    void Copy(const std::string& relative)
+    {
+        std::string data = "data\\" + relative;
+        std::replace(data.begin(), data.end(), '/', '\\');
+        s.WriteData(data, hinttest::SourceFile("content/data/" + relative));
+    }
+    std::unique_ptr<HintSystem> Hints(const char* mode)
+    {
+        return hinttest::System(hinttest::SourceFile(std::string("content/data/hint_system/quest_") + mode + ".xml"),
+                                hinttest::SourceFile(std::string("content/data/hint_system/navigation_") + mode +
+                                                     ".xml"),
+                                &variables);
+    }
+    std::unique_ptr<MapScreen> Make(HintSystem* hints, ProfileHOG* profile)
+    {
+        return std::make_unique<MapScreen>(s.keeper.get(), nullptr, profile, &texts, hints, &hintsEnabled,
+                                           &variables, s.gui->GetRootWindow());
+    }
+    // A click at a point of the map's 1366 x 768 GUI: the cursor comes to
+    // the point in one frame, presses there in the next and is released in
+    // a third (the scripts see the layer under the cursor of the frame
+    // before).
+    void Click(MapScreen& map, Vector2 point)
+    {
+        const Vector2 client{point.x * 800.0f / 1366.0f, point.y * 600.0f / 768.0f};
+        s.Pass(client, false, false);
+        map.Update(false);
+        s.Pass(client, true, true);
+        map.Update(false);
+        s.Pass(client, false, false);
+        map.Update(false);
+    }
+
+    scenetest::SceneServices s;
+    GUITools::GUITextTool texts;
+    SceneTools::SceneVariableManager variables;
+    std::string Var(const char* name) const { return variables.GetVariable(name); }
+    bool hintsEnabled = true;
+};
+
+TEST_F(SampleMap, MainStoryIconsTravelAndClose)
+{
+    auto hints = Hints("se");
+    variables.SetVariable("_current_place", "harbour_lighthouse");
+    auto map = Make(hints.get(), nullptr);
+    EXPECT_EQ(map->GetMapNames(),
+              (std::vector<std::string>{"harbour", "square", "attic", "puzzle_hall", "workshop"}));
+    EXPECT_EQ(map->GetIcons()[4].title, L"The Clockmaker's Workshop");
+    map->Open();
+    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "10000");
+    EXPECT_EQ(Var("_engine_map_current_place"), "1");
+    map->Update(false);
+
+    // The square is locked: a click on its icon asks for nothing.
+    Click(*map, {640, 200});
+    EXPECT_EQ(Var("_map_go_to_place"), "");
+    // With the bridge raised the square, the attic and the hall open up.
+    hints->GetQuestGraph()->FindQuest("raise_bridge")->done = true;
+    map->Close();
+    map->Open();
+    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11110");
+    Click(*map, {640, 200});
+    EXPECT_EQ(Var("_map_go_to_place"), "2");
+    // The current place's own icon asks for nothing.
+    variables.SetVariable("_map_go_to_place", "");
+    Click(*map, {240, 200});
+    EXPECT_EQ(Var("_map_go_to_place"), "");
+
+    // The close button asks to close; the request is seen by the update
+    // after the click's.
+    Click(*map, {1326, 40});
+    EXPECT_TRUE(map->IsCloseRequested());
+}
+
+TEST_F(SampleMap, BonusChapterUsesItsOwnScene)
+{
+    auto hints = Hints("ce");
+    ProfileHOG profile(VelkorEngine::Utf8ToWide(s.folder.Path() + "/user"), GameFramework::ProfileBase::ModeNew,
+                       L"Bob");
+    profile.Reset(GameFramework::ProfileBase::ModeNew);
+    profile.SetCurrentMode(ProfileHOG::BonusMode);
+    variables.SetVariable("_current_place", "lighthouse_tower");
+    auto map = Make(hints.get(), &profile);
+    EXPECT_EQ(map->GetPlayer()->scenePath, "data\\map\\scene_ce.xml");
+    EXPECT_EQ(map->GetMapNames(), (std::vector<std::string>{"harbour", "lighthouse"}));
+    map->Open();
+    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11");
+    EXPECT_EQ(Var("_engine_map_current_place"), "2");
 }
 
 } // namespace
