@@ -295,7 +295,10 @@ void MapScreen::ShowLocationTitle(int index)
     if (titleLabel != nullptr) {
         titleLabel->SetText(icon.title);
         titleLabel->SetScale(nullptr, kTitleScale);
-        textWidth = 2.0f * titleLabel->GetBounds().halfSize.x;
+        // A label without laid-out characters (an empty title, a missing
+        // font) has inverted bounds: it counts as no width, never as a
+        // negative frame.
+        textWidth = std::max(0.0f, 2.0f * titleLabel->GetBounds().halfSize.x);
         titleLabel->SetSize(kTitleSize);
         titleLabel->SetPosition(kTitlePosition);
     }

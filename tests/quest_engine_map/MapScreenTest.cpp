@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace QuestEngine;
 using scenetest::Box;
@@ -322,6 +324,21 @@ TEST_F(Map, HoverShowsTheTitleScrollAndRebuildsOnlyForANewIcon)
     EXPECT_EQ(scroll->parent, map->GetIcons()[0].anchor);
 }
 
+TEST_F(Map, ATitleWithoutCharactersUnrollsOnlyTheMargin)
+{
+    // An empty title and a title in a missing font both lay out nothing.
+    texts.texts["gameplay/map/location_titles/alpha"] = L"";
+    auto map = Make();
+    HoverAt(*map, {50, 130});
+    EXPECT_EQ(map->GetShownTitleIndex(), 0);
+    EXPECT_EQ(map->GetScroll()->GetModelAnimation()->position, 5.0f);
+
+    map->GetTitleLabel()->SetFont("no_such_font");
+    HoverAt(*map, {250, 130});
+    EXPECT_EQ(map->GetShownTitleIndex(), 1);
+    EXPECT_EQ(map->GetScroll()->GetModelAnimation()->position, 5.0f);
+}
+
 TEST_F(Map, BrokenContentIsFatal)
 {
     const struct {
@@ -374,6 +391,12 @@ TEST_F(Map, MissingNameGivesTheEmptyNameAndMissingTextTheFallback)
 
 namespace {
 
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The sample game's maps over their own scenes, scripts, names, texts and
 // hint-system files, in both play modes.
 struct SampleMap : ::testing::Test {
@@ -398,6 +421,11 @@ struct SampleMap : ::testing::Test {
         }
         std::filesystem::create_directories(s.folder.Path() + "/user");
         s.gui->SetVirtualSize(1366.0f, 768.0f);
+        // The scroll model the content build made.
+        s.WriteData("data\\map\\scroll.mdl",
+                    ReadFile(std::string(VELKOR_TEST_BUILD_DIR) + "/game/data/map/scroll.mdl"));
+        s.keeper->AddModel("map/scroll", new VelkorEngine::Model("data\\map\\scroll.mdl", 0, false));
+        s.AddFont("map_location_title", guitest::MakeFontFile(300, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz' "));
     }
     void Copy(const std::string& relative)
     {
@@ -451,6 +479,16 @@ TEST_F(SampleMap, MainStoryIconsTravelAndClose)
     EXPECT_EQ(Var("_engine_map_availabled_scenes"), "10000");
     EXPECT_EQ(Var("_engine_map_current_place"), "1");
     map->Update(false);
+
+    // Hovering the workshop unrolls the scroll part-way for its title.
+    s.Pass({640.0f * 800.0f / 1366.0f, 500.0f * 600.0f / 768.0f}, false, false);
+    map->Update(false);
+    EXPECT_EQ(map->GetShownTitleIndex(), 4);
+    const VelkorEngine::AnimationControl* scroll = map->GetScroll()->GetModelAnimation();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->frameCount, 32u);
+    EXPECT_GT(scroll->position, 5.0f);
+    EXPECT_LT(scroll->position, 32.0f);
 
     // The square is locked: a click on its icon asks for nothing.
     Click(*map, {640, 200});
