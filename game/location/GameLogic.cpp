@@ -794,8 +794,8 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
         if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
             VideoManagerState state;
             try {
-                VelkorEngine::FileBinary file(path, false, StatePreloadLimit, false);
-                state.Read(file);
+                auto file = VelkorEngine::FileManager::instance->OpenDiskFile(false, path, StatePreloadLimit, false);
+                state.Read(*file);
             } catch (const VelkorEngine::FileError& failure) {
                 VelkorEngine::RaiseFatal(failure.message);
             }
@@ -1479,10 +1479,12 @@ void GameLogic::UpdateHintAndSkip()
         QuestEngine::GroupManager* manager = CurrentGroupManager();
         GroupsDisplayList* list = hud->GetCurrentList();
         auto usable = [&](const QuestEngine::HintPoint& point) {
-            if (manager != nullptr) {
-                if (QuestEngine::Group* group = manager->FindGroupByItem(point.layerPath))
-                    return list != nullptr && list->FindTitle(group) != nullptr;
-            }
+            // A spot names an item by the item's layer path (or its name).
+            if (manager != nullptr)
+                for (const auto& group : manager->groups)
+                    for (const auto& item : group->items)
+                        if (item->layer_full_name == point.layerPath || item->name == point.layerPath)
+                            return list != nullptr && list->FindTitle(group.get()) != nullptr;
             SceneTools::SceneLayer* layer = locationPlayer ? locationPlayer->FindLayer(point.layerPath) : nullptr;
             return layer != nullptr && QuestEngine::IsWindowEffectivelyEnabled(layer->GetWindow());
         };
@@ -2345,12 +2347,15 @@ void GameLogic::RunShutdownStep(SaveStep step)
         break;
     }
     case SaveStep::VideoStateFile: {
+        if (VelkorEngine::FileManager::instance == nullptr)
+            break;
         VideoManagerState state;
         video->SaveState(*variables, state);
         const std::wstring path = VideoStatePath();
         // The file is written aside and replaces the old one only when whole.
-        VelkorEngine::FileBinary file(path, true, StatePreloadLimit, true);
-        state.Write(file);
+        auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, path, StatePreloadLimit, true);
+        state.Write(*file);
+        file->Commit();
         break;
     }
     case SaveStep::LocationSceneState:
