@@ -199,7 +199,7 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
 {
     if (profile == nullptr || profile->GetCurrentGameplay() == nullptr)
         VelkorEngine::RaiseFatal(L"The game logic needs a profile with play states");
-    gameProfile = dynamic_cast<Profile*>(static_cast<GameFramework::ProfileBase*>(profile));
+    gameProfile = dynamic_cast<Profile*>(profile);
     if (level_ != nullptr)
         levelCopy = *level_;
     if (stage_ != nullptr)
@@ -460,36 +460,6 @@ std::wstring GameLogic::VideoStatePath()
     return profile->GetGameplayFolder() + L"\\full_screen_video_state_" + VelkorEngine::ToWide(place) + L".fvs";
 }
 
-std::wstring GameLogic::UiSceneStatePath() const
-{
-    const char* name = Profile::UiSceneStateName(profile->GetCurrentMode() == QuestEngine::ProfileHOG::BonusMode
-                                                     ? Profile::BonusPlayMode
-                                                     : Profile::MainPlayMode);
-    return profile->GetProfileFolder() + L"\\" + VelkorEngine::ToWide(name);
-}
-
-void GameLogic::SaveSceneStateFile(SceneTools::ScenePlayer* player, const std::wstring& path) const
-{
-    if (player == nullptr)
-        return;
-    std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
-    player->SaveState(*state);
-    if (!state->SaveToFile(path))
-        VelkorEngine::LogErrorW(L"Can't save the scene state '" + path + L"'");
-}
-
-void GameLogic::LoadSceneStateFile(SceneTools::ScenePlayer* player, const std::wstring& path) const
-{
-    if (player == nullptr)
-        return;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error))
-        return;
-    std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
-    if (state->LoadFromFile(path))
-        player->LoadState(*state);
-}
-
 FrameState GameLogic::CurrentFrameState() const
 {
     FrameState s;
@@ -642,8 +612,8 @@ void GameLogic::LoadingStage4()
     hud = std::make_unique<UI>(resources, texts, levelData, sounds, managers, currentGroup, upperWindow, variables,
                                gameProfile);
     hud->skipChargeTime = difficulty.skipChargeTime;
-    if (hud->player)
-        LoadSceneStateFile(hud->player.get(), UiSceneStatePath());
+    if (hud->player && gameProfile != nullptr)
+        gameProfile->LoadUiSceneState(hud->player.get());
     wrongClicks = std::make_unique<QuestEngine::WrongClickMarkers>(upperWindow, resources);
 }
 
@@ -703,11 +673,7 @@ void GameLogic::LoadingStage7()
 {
     hintArrows = std::make_unique<HintArrowsManager>(resources, groupWindows[HintWindow]);
     if (gameProfile != nullptr) {
-        ScoreState state;
-        for (const auto& plate : gameProfile->score.pendingPlates)
-            state.pendingPlates.push_back({plate.icon, plate.name, plate.points, plate.addsToScore});
-        state.grantedPlateIds = gameProfile->score.grantedPlateIds;
-        plates->LoadFrom(state);
+        plates->LoadFrom(gameProfile->score);
         score->grantedBonusIds = gameProfile->score.grantedBonusIds;
     }
     if (rapidClicks)
@@ -2307,8 +2273,8 @@ void GameLogic::RunShutdownStep(SaveStep step)
                 state->SaveHintSystemState();
         break;
     case SaveStep::UiSceneState:
-        if (hud && hud->player)
-            SaveSceneStateFile(hud->player.get(), UiSceneStatePath());
+        if (hud && hud->player && gameProfile != nullptr)
+            gameProfile->SaveUiSceneState(hud->player.get());
         break;
     case SaveStep::DiaryState: diary->SaveState(*profile); break;
     case SaveStep::ArtefactState: artefact->SaveState(*profile); break;
@@ -2319,15 +2285,8 @@ void GameLogic::RunShutdownStep(SaveStep step)
         pieceFlight.reset();
         break;
     case SaveStep::ScorePlates:
-        if (gameProfile != nullptr) {
-            ScoreState state;
-            plates->SaveTo(state);
-            gameProfile->score.pendingPlates.clear();
-            for (const auto& plate : state.pendingPlates)
-                gameProfile->score.pendingPlates.push_back(
-                    {plate.iconName, plate.points, plate.plateName, plate.addsToScore});
-            gameProfile->score.grantedPlateIds = state.grantedPlateIds;
-        }
+        if (gameProfile != nullptr)
+            plates->SaveTo(gameProfile->score);
         break;
     case SaveStep::GrantedBonusIds:
         if (gameProfile != nullptr)

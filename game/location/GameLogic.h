@@ -338,9 +338,6 @@ private:
     std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
     bool IsInventoryItem(const std::string& name) const;
     void FadeTracks(const char* first, const char* second, float target, float seconds);
-    void SaveSceneStateFile(SceneTools::ScenePlayer* player, const std::wstring& path) const;
-    void LoadSceneStateFile(SceneTools::ScenePlayer* player, const std::wstring& path) const;
-    std::wstring UiSceneStatePath() const;
 };
 
 } // namespace TheGame

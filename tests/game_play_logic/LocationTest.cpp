@@ -160,11 +160,9 @@ protected:
         parser.ParseBuffer(levels.data(), levels.size(), L"levels.xml", levelTree);
 
         fs::create_directories(s.folder.Path() + "/user");
-        profile = std::make_unique<QuestEngine::ProfileHOG>(VelkorEngine::Utf8ToWide(s.folder.Path() + "/user"),
-                                                            GameFramework::ProfileBase::ModeNew, L"Tester");
+        profile = std::make_unique<TheGame::Profile>(VelkorEngine::Utf8ToWide(s.folder.Path() + "/user"),
+                                                     GameFramework::ProfileBase::ModeNew, L"Tester");
         profile->Reset(GameFramework::ProfileBase::ModeNew);
-        for (const auto& seed : TheGame::Profile::Achievements)
-            profile->GetAchievements()->AddAchievement(seed.name, seed.target);
         profile->difficulty.hintMode = 1;
         profile->difficulty.skipMode = 1;
         s.keeper->continueLoading = true;
@@ -260,7 +258,7 @@ protected:
     GUITools::GUITextTool texts;
     std::unique_ptr<TheGame::GameData> gameData;
     std::unique_ptr<GameTools::XMLNodeA> levelTree;
-    std::unique_ptr<QuestEngine::ProfileHOG> profile;
+    std::unique_ptr<TheGame::Profile> profile;
     GameFramework::LevelInfo level;
     GameFramework::StageInfo stage;
     std::unique_ptr<GameLogic> logic;
@@ -439,6 +437,30 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     Frame(Vector2{790, 590});
     EXPECT_TRUE(logic->extrasPieces.Has(44));
     EXPECT_EQ(Var("_achievement_07_id"), "45");
+
+    // Score awards announced by a script reach the profile, each id once.
+    SetVar("_add_plate_bonus_0", "first_steps");
+    SetVar("_add_plate_bonus_0_id", "harbour_plate");
+    SetVar("_add_bonus_1", "quick_find");
+    SetVar("_add_bonus_1_id", "harbour_bonus");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_bonus_plate_name"), "first_steps");
+    EXPECT_EQ(Var("TOTAL_SCORE"), "225");
+    SetVar("_bonus_plate_name", "");
+    SetVar("_add_plate_bonus_0", "first_steps");
+    SetVar("_add_bonus_1", "quick_find");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_bonus_plate_name"), "");
+    EXPECT_EQ(profile->GetTotalScore(), 225);
+
+    // Leaving keeps the pieces and the granted ids in the profile.
+    logic.reset();
+    EXPECT_TRUE(profile->collectedPieces.IsCollected(44));
+    EXPECT_EQ(profile->score.grantedPlateIds.count("harbour_plate"), 1u);
+    EXPECT_EQ(profile->score.grantedBonusIds.count("harbour_bonus"), 1u);
+    EnterAndLoad("harbour");
+    EXPECT_TRUE(logic->extrasPieces.Has(44));
+    EXPECT_EQ(logic->extrasPieces.Count(), 1u);
 
     SetVar("_go_to_place", "attic");
     Frame(Vector2{790, 590});
