@@ -58,6 +58,8 @@
 #include "quest_engine/inventory/InventoryItem.h"
 #include "quest_engine/inventory/InventoryItemInfo.h"
 #include "quest_engine/inventory/InventoryItemManager.h"
+#include "quest_engine/map/MapScreen.h"
+#include "quest_engine/navigation/NavigationGraph.h"
 #include "quest_engine/minigames/HoAlternativeMinigame.h"
 #include "quest_engine/minigames/MiniGamesManager.h"
 #include "quest_engine/profile/ProfileHOG.h"
@@ -182,6 +184,16 @@ void CallIfDefined(SceneTools::ScenePlayer* player, const std::string& handler)
 }
 
 bool WindowEffectivelyVisible(const GUIWindow* window) { return window != nullptr && window->effectiveVisible; }
+
+// A closed screen's scene is neither drawn nor takes the pointer from the
+// scenes below it.
+void ShowScreenWindow(GUIWindow* window, bool open)
+{
+    if (window == nullptr || window->visible == open)
+        return;
+    window->visible = open;
+    window->UpdateVisible();
+}
 
 } // namespace
 
@@ -606,6 +618,15 @@ void GameLogic::LoadingStage4()
         groupWindows[ScreensWindow], texts, resources, sounds, variables);
     artefact->LoadState(*profile);
 
+    map = std::make_unique<QuestEngine::MapScreen>(resources, sounds, profile, texts,
+                                                   profile->GetCurrentGameplay()->hintSystem.get(),
+                                                   &difficulty.hintEnabled, variables, groupWindows[MapWindow]);
+    profile->LoadSceneState(map->GetPlayer(), "_map");
+    map->UpdateSceneAvailability();
+    ShowScreenWindow(diary->GetWindow(), diary->IsOpen());
+    ShowScreenWindow(artefact->GetWindow(), artefact->IsOpen());
+    ShowScreenWindow(groupWindows[MapWindow], map->IsOpen());
+
     std::vector<QuestEngine::GroupManager*> managers;
     for (const auto& manager : groupManagers)
         managers.push_back(manager.get());
@@ -942,6 +963,8 @@ void GameLogic::Update()
         diary->Update(screensPaused);
     if (artefact)
         artefact->Update(screensPaused);
+    if (map)
+        map->Update(screensPaused);
     if (miniGames)
         miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
     // 30.
@@ -1028,6 +1051,9 @@ void GameLogic::UpdateCursor()
     } else if (artefactOpen && artefact) {
         SceneTools::ScenePlayer* player = artefact->GetPlayer();
         sources.screenKey = player != nullptr ? player->GetCursorName() : std::string("default");
+    } else if (mapOpen && map) {
+        sources.screenKey = map->GetCursorName();
+        sources.screenVisible = map->IsCursorVisible();
     }
     if (sources.screenKey.empty())
         sources.screenKey = "default";
@@ -1684,6 +1710,7 @@ void GameLogic::UpdateDiary()
         diary->Open();
     }
     diaryOpen = diary->IsOpen();
+    ShowScreenWindow(diary->GetWindow(), diaryOpen);
 }
 
 void GameLogic::UpdateArtefact()
@@ -1705,15 +1732,47 @@ void GameLogic::UpdateArtefact()
         if (player->GetLayerContainer() != nullptr)
             player->GetLayerContainer()->SetPaused(VarSet(Slot::LockArtefactScene));
     artefactOpen = artefact->IsOpen();
+    ShowScreenWindow(artefact->GetWindow(), artefactOpen);
 }
 
 void GameLogic::UpdateMap()
 {
-    // The map screen is not part of this build yet; its click from the HUD
-    // is consumed so that it does not linger.
-    if (hud && hud->clickOnMap != nullptr)
-        hud->clickOnMap->clear();
-    mapOpen = false;
+    std::string* click = hud ? hud->clickOnMap : nullptr;
+    const bool clicked = click != nullptr && !click->empty();
+    if (!map) {
+        mapOpen = false;
+        return;
+    }
+    if (map->IsOpen()) {
+        if (map->IsCloseRequested() || clicked || diaryOpen)
+            map->Close();
+    } else if (clicked && !VarSet(Slot::LockScene)) {
+        map->Open();
+    }
+    if (const std::string choice = Var("_map_go_to_place"); !choice.empty()) {
+        SetVar("_map_go_to_place", "");
+        // The choice is an index into the map's icons; the place is the
+        // navigation location shown on that icon.
+        const std::string mapName = MapChoiceToPlace(choice, map->GetMapNames());
+        std::string target;
+        QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get();
+        QuestEngine::NavigationGraph* graph = hints != nullptr ? hints->GetNavigationGraph() : nullptr;
+        if (graph != nullptr && !mapName.empty())
+            for (const QuestEngine::LocationNode* node : graph->order)
+                if (node->mapLocation == mapName) {
+                    target = node->name;
+                    break;
+                }
+        if (!target.empty()) {
+            if (subscreens)
+                subscreens->CloseAll();
+            if (inventorySubscreens && inventorySubscreens->current != nullptr)
+                inventorySubscreens->RequestClose(inventorySubscreens->current);
+            GoToPlace(target);
+        }
+    }
+    mapOpen = map->IsOpen();
+    ShowScreenWindow(groupWindows[MapWindow], mapOpen);
 }
 
 void GameLogic::UpdateBonuses()
@@ -2278,7 +2337,7 @@ void GameLogic::RunShutdownStep(SaveStep step)
         break;
     case SaveStep::DiaryState: diary->SaveState(*profile); break;
     case SaveStep::ArtefactState: artefact->SaveState(*profile); break;
-    case SaveStep::MapState: break;
+    case SaveStep::MapState: profile->SaveSceneState(map->GetPlayer(), "_map"); break;
     case SaveStep::CollectionPieceFlight:
         bindings->Set(Slot::CollectionNewPieceFound, VarValue(Slot::CollectCollectionPieceIndex));
         VarClear(Slot::CollectCollectionPieceIndex);
@@ -2383,6 +2442,7 @@ void GameLogic::DeleteGroupWindows()
     hud.reset();
     diary.reset();
     artefact.reset();
+    map.reset();
     hoHints.reset();
     hintArrows.reset();
     pieceFlight.reset();
@@ -2413,7 +2473,7 @@ GameLogic::~GameLogic()
     state.hudExists = hud != nullptr;
     state.diaryExists = diary != nullptr;
     state.artefactExists = artefact != nullptr;
-    state.mapExists = false;
+    state.mapExists = map != nullptr;
     state.collectionPieceFlight = pieceFlight != nullptr;
     state.locationPlayerExists = locationPlayer != nullptr;
     state.subscreenManagerExists = subscreens != nullptr;

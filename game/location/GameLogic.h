@@ -262,6 +262,7 @@ public:
     std::unique_ptr<InventorySubscreenManager> inventorySubscreens;
     std::unique_ptr<QuestEngine::DiaryScreen> diary;
     std::unique_ptr<QuestEngine::DiaryScreen> artefact;
+    std::unique_ptr<QuestEngine::MapScreen> map;
     std::unique_ptr<UI> hud;
     std::unique_ptr<QuestEngine::HiddenObjectsHintManager> hoHints;
     std::unique_ptr<QuestEngine::GlintQuestSource> glintQuests;

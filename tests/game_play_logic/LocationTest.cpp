@@ -109,7 +109,7 @@ protected:
         const fs::path built = fs::path(VELKOR_TEST_BUILD_DIR) / "game" / "data";
         const fs::path data = fs::path(s.folder.Path()) / "data";
         fs::create_directories(data);
-        for (const char* folder : {"ingame_ui", "score_system"})
+        for (const char* folder : {"ingame_ui", "score_system", "map", "diary", "artefact"})
             fs::copy(built / folder, data / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         {
             // The dialog's text lines are part of the interface scene.
@@ -133,8 +133,6 @@ protected:
             s.WriteData(std::string("data\\hint_system\\quest_") + mode + ".xml", kQuests);
         }
         s.WriteData("data\\inventory_scenes\\inventory_subscreens.xml", "<inventory_subscreens/>");
-        s.WriteData("data\\diary\\scene.xml", "<diary><layers/><maps/></diary>");
-        s.WriteData("data\\artefact\\scene.xml", "<artefact><layers/><maps/></artefact>");
         s.WriteData("data\\scenes\\attic\\scene.xml", AtticScene());
         s.WriteData("data\\scenes\\attic\\items.xml",
                     "<items><anchor group='anchors' layer_full_name='room/anchor'/>"
