@@ -466,6 +466,32 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
 }
 
+TEST_F(Location, QuestHintPointsAtTheNextStepAndTheMapTravelsOnlyToAnIconItHas)
+{
+    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
+    EnterAndLoad("harbour");
+    Frame(Vector2{790, 590}, false, "F2");
+    EXPECT_EQ(Var("_hint_used_on_quest_scene"), "1");
+    EXPECT_EQ(logic->hud->hintRunes.size(), 1u);
+
+    SetVar("_click_on_map", "1");
+    Frame(Vector2{790, 590});
+    EXPECT_TRUE(logic->mapOpen);
+    EXPECT_TRUE(logic->groupWindows[GameLogic::MapWindow]->visible);
+    EXPECT_FALSE(logic->musicDucked); // the music follows in the next frame
+    Frame(Vector2{790, 590});
+    EXPECT_TRUE(logic->musicDucked);
+
+    // An index past the map's icons names no place.
+    SetVar("_map_go_to_place", "9");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_map_go_to_place"), "");
+    EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Running);
+    SetVar("_map_go_to_place", "3");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
+}
+
 TEST_F(Location, TheMissingImpNameLayerIsReportedOnce)
 {
     EnterAndLoad("harbour");
