@@ -7,6 +7,8 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
+#include "engine/core/Paths.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/models/Model.h"
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -409,6 +412,33 @@ TEST_F(Location, LeavingDuringLoadingKeepsTheSavedProgressAndSavesVariablesAndPl
     EnterAndLoad("attic");
     EXPECT_TRUE(Item("anchor")->found);
     EXPECT_FALSE(Item("rope")->found);
+}
+
+TEST_F(Location, AFailingStateFileIsLoggedAndTheLaterSavesAndWindowRemovalsStillHappen)
+{
+    EnterAndLoad("attic");
+    Click(Centre("room/anchor"));
+    // A folder where the video state file goes makes writing it fail.
+    std::filesystem::create_directories(VelkorEngine::ToOsPath(logic->VideoStatePath()));
+    SetVar("_after_the_failure", "1");
+    std::vector<VelkorEngine::GUIWindow*> grouping(std::begin(logic->groupWindows), std::end(logic->groupWindows));
+    s.log.Clear();
+    EXPECT_NO_THROW(logic.reset());
+    bool reported = false;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        reported = reported || text.find(L"Leaving the location") != std::wstring::npos;
+    EXPECT_TRUE(reported);
+    for (VelkorEngine::GUIWindow* window : grouping) {
+        const auto& windows = s.gui->windows.Objects();
+        EXPECT_EQ(std::find(windows.begin(), windows.end(), window), windows.end());
+    }
+
+    // The variables, written after the failing file, reached their file.
+    SceneTools::SceneVariableManagerState state;
+    ASSERT_TRUE(state.LoadFromFile(profile->GetCurrentGameplay()->FilePath(QuestEngine::GameplayState::kVariablesFile)));
+    SceneTools::SceneVariableManager reloaded;
+    reloaded.LoadState(state);
+    EXPECT_EQ(reloaded.GetVariable("_after_the_failure"), "1");
 }
 
 TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
