@@ -300,6 +300,20 @@ TEST_F(Location, TheMissingImpNameLayerIsReportedOnce)
 
 TEST_F(Location, DeveloperItemFileAndThePKeyWorkOnlyInCheatMode)
 {
+    // P held while the location finishes loading completes the extras
+    // puzzle, in cheat mode only.
+    for (bool cheatMode : {false, true}) {
+        GameFramework::GameLogicBase::cheatModeFlag = cheatMode ? &cheat : nullptr;
+        Enter("harbour");
+        s.controls.held["P"] = true;
+        Load();
+        s.controls.held.clear();
+        EXPECT_EQ(logic->extrasPieces.Count(), cheatMode ? 45u : 0u);
+        logic.reset();
+        profile->collectedPieces.pieces.clear();
+    }
+    GameFramework::GameLogicBase::cheatModeFlag = nullptr;
+
     s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
     EnterAndLoad("harbour");
     EXPECT_EQ(logic->inventory->FindSlotByItem("coin"), nullptr);
