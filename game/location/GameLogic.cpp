@@ -591,11 +591,27 @@ void GameLogic::MakeSubscreenManagers()
 
 void GameLogic::ApplySubscreenStates()
 {
+    // A saved subscreen that the content no longer has is dropped with a log
+    // line: a changed location must not make the player's save unusable.
+    auto known = [](const QuestEngine::SubscreenManagerState& saved, const QuestEngine::SubscreenManager* manager) {
+        QuestEngine::SubscreenManagerState state;
+        state.currentName = saved.currentName;
+        state.parentName = saved.parentName;
+        state.values[0] = saved.values[0];
+        state.values[1] = saved.values[1];
+        for (std::string* name : {&state.currentName, &state.parentName})
+            if (!name->empty() && (manager == nullptr || manager->FindSubscreen(*name) == nullptr)) {
+                VelkorEngine::LogErrorW(L"The saved subscreen '" + VelkorEngine::ToWide(*name) +
+                                        L"' is not in this location any more; it is not opened");
+                name->clear();
+            }
+        return state;
+    };
     QuestEngine::GameplayState* gameplay = profile->GetCurrentGameplay();
     if (subscreens && gameplay->subscreenState)
-        subscreens->LoadState(*gameplay->subscreenState);
+        subscreens->LoadState(known(*gameplay->subscreenState, subscreens.get()));
     if (inventorySubscreens && gameplay->closeUpState)
-        inventorySubscreens->LoadState(*gameplay->closeUpState);
+        inventorySubscreens->LoadState(known(*gameplay->closeUpState, inventorySubscreens->subscreens.get()));
 }
 
 void GameLogic::LoadingStage4()

@@ -7,6 +7,8 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "quest_engine/comments/CommentManager.h"
+#include "quest_engine/gameplay/GameplayState.h"
+#include "quest_engine/subscreens/Subscreen.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
@@ -201,6 +203,20 @@ TEST_F(Location, AFailingStateFileIsLoggedAndTheLaterSavesAndWindowRemovalsStill
     SceneTools::SceneVariableManager reloaded;
     reloaded.LoadState(state);
     EXPECT_EQ(reloaded.GetVariable("_after_the_failure"), "1");
+}
+
+TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
+{
+    profile->GetCurrentGameplay()->subscreenState = std::make_unique<QuestEngine::SubscreenManagerState>();
+    profile->GetCurrentGameplay()->subscreenState->currentName = "vanished_closet";
+    s.log.Clear();
+    EnterAndLoad("harbour");
+    EXPECT_TRUE(logic->IsLoaded());
+    EXPECT_EQ(logic->subscreens->current, nullptr);
+    bool reported = false;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        reported = reported || text.find(L"vanished_closet") != std::wstring::npos;
+    EXPECT_TRUE(reported);
 }
 
 TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
