@@ -897,7 +897,7 @@ void GameLogic::Update()
     {
         const bool accepts = SceneAcceptsInput(CurrentFrameState());
         if (currentPlayer != nullptr && currentPlayer->GetLayerContainer() != nullptr)
-            currentPlayer->GetLayerContainer()->SetPaused(!accepts);
+            currentPlayer->GetLayerContainer()->acceptsInput = accepts;
         locationAcceptsInput = accepts;
     }
     // 17.
@@ -1283,7 +1283,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
     }
 
     // The common tail.
-    if (layer == nullptr || player->GetLayerContainer() == nullptr || !locationAcceptsInput)
+    if (layer == nullptr || player->GetLayerContainer() == nullptr || !player->GetLayerContainer()->acceptsInput)
         return;
     if (layer->element != nullptr && layer->element->HasAttribute("go_to")) {
         bindings->Set(Slot::PlayLeaveSceneSound, Attribute(layer->element, "go_to_sound"));
@@ -1646,7 +1646,7 @@ void GameLogic::UpdateCurrentScene()
     QuestEngine::Subscreen* openInventory = inventorySubscreens ? inventorySubscreens->current : nullptr;
     auto lock = [](SceneTools::ScenePlayer* player) {
         if (player != nullptr && player->GetLayerContainer() != nullptr)
-            player->GetLayerContainer()->SetPaused(true);
+            player->GetLayerContainer()->acceptsInput = false;
     };
     if (open != nullptr && open->player != nullptr) {
         currentPlayer = open->player;
@@ -1663,7 +1663,7 @@ void GameLogic::UpdateCurrentScene()
     } else {
         currentPlayer = locationPlayer;
         if (locationPlayer != nullptr && locationPlayer->GetLayerContainer() != nullptr)
-            locationPlayer->GetLayerContainer()->SetPaused(false);
+            locationPlayer->GetLayerContainer()->acceptsInput = true;
         currentSceneName = place;
     }
     bindings->Set(Slot::CurrentScene, currentSceneName);
@@ -1746,7 +1746,7 @@ void GameLogic::UpdateArtefact()
     }
     if (SceneTools::ScenePlayer* player = artefact->GetPlayer())
         if (player->GetLayerContainer() != nullptr)
-            player->GetLayerContainer()->SetPaused(VarSet(Slot::LockArtefactScene));
+            player->GetLayerContainer()->acceptsInput = !VarSet(Slot::LockArtefactScene);
     artefactOpen = artefact->IsOpen();
     ShowScreenWindow(artefact->GetWindow(), artefactOpen);
 }
