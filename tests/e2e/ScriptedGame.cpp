@@ -42,6 +42,8 @@
 #include "game/ShellHandlers.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "game/GameLoader.h"
+#include "game/GameLogicHandlers.h"
+#include "game/location/GameLogic.h"
 #include "game_framework/ProfileManagerBase.h"
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
@@ -332,6 +334,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
     platform::os::SetMonotonicClock([] { return fakeMicros; });
     platform::window::KeepVideoLoaded();
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);

@@ -2,6 +2,8 @@
 // result is the exit code (1 after a normal end, a reported error or when
 // another copy already runs; 0 after a processor fault).
 #include "game/GameLoader.h"
+#include "game/GameLogicHandlers.h"
+#include "game/location/GameLogic.h"
 #include "platform/window/NativeWindow.h"
 
 #include <memory>
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
     // Keep the video drivers loaded for the whole run, so windows can be
     // remade on mode changes without reloading them.
     platform::window::KeepVideoLoaded();
+    // The shell plays a location through the game logic of the in-game play.
+    TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -1,0 +1,344 @@
+#pragma once
+// The controller of one location while it is played: it builds the location
+// in stages over several frames, then runs every frame the hidden-object
+// search, the inventory and the use of items on the scene, hints and skips,
+// comments, dialogs, subscreens, the diary, artefact and map screens, the
+// score, the cursor and the end of the game. When it is destroyed it writes
+// the location's progress into the profile and the play mode's folder.
+//
+// Scene scripts drive it only through scene variables: a script sets a
+// request variable, the update acts on it and clears it.
+#include "game/ShellGameLogic.h"
+#include "game/play/logic/ClickRules.h"
+#include "game/play/logic/DifficultyParameters.h"
+#include "game/play/logic/ExtrasPuzzleCollection.h"
+#include "game/play/logic/FrameConditions.h"
+#include "game/play/logic/LoadingSequence.h"
+#include "game/play/logic/ShutdownSaves.h"
+
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VelkorEngine {
+class Camera;
+class GUIWindow;
+class Timer;
+}
+namespace GameTools {
+class DataKeeper;
+class SoundLibrary;
+class Sprite2D;
+}
+namespace GUITools {
+class GUITextTool;
+}
+namespace SceneTools {
+class SceneCameraAnimation;
+class SceneEventManager;
+class SceneLayer;
+class ScenePlayer;
+class ScenePlayerCreatorBase;
+class ScenePlayersGroup;
+class SceneVariableManager;
+}
+namespace QuestEngine {
+class AchievementManager;
+class CommentManager;
+class DropZone;
+class GlintManager;
+class GlintQuestSource;
+class GroupManager;
+class HiddenObjectsHintManager;
+class HintSystem;
+class HoAlternativeMinigame;
+class InventoryHintSink;
+class LocationInfo;
+class MapScreen;
+class MiniGameBase;
+class MiniGamesManager;
+class ProfileHOG;
+class ProfileScene;
+class RapidClickManager;
+class SubscreenManager;
+class DiaryScreen;
+class WrongClickMarkers;
+}
+
+namespace TheGame {
+
+class Dialog;
+class EffectsFactory;
+class GameData;
+class GameLogicData;
+class GameLogicVariableManager;
+class GUIGameCursor;
+class GUIGameUI;
+class HintArrowsManager;
+class Inventory;
+class InventoryItemFly;
+class InventorySubscreenManager;
+class ItemFlight;
+class LevelManager;
+class MiniGamesFactory;
+class MusicManager;
+class Profile;
+class ScoreManager;
+class ScorePlateQueue;
+class UI;
+class VideoManager;
+
+class GameLogic : public ShellGameLogic {
+public:
+    // GUI resolution of the play screen, in GUI units.
+    static constexpr float GuiWidth = 1024.0f;
+    static constexpr float GuiHeight = 768.0f;
+    static constexpr float CommentSeconds = 3.0f;
+    static constexpr float SoundFade = 0.2f;
+    static constexpr uint32_t StatePreloadLimit = 2097152;
+
+    // The grouping windows, in the order they are made.
+    enum GroupWindow : int32_t {
+        ScreensWindow = 0,     // layer 500: diary and artefact
+        HintWindow = 1,        // layer 500: hint arrows and quest-hint runes
+        VideoWindow = 2,       // layer 600: the full-screen video
+        AlternativeHintWindow = 3, // layer 10000: runes of the alternative game
+        ReservedWindow = 4,    // layer 610
+        MapWindow = 5,         // layer 200
+        AlternativeWindow = 6, // layer 0: the mahjong board
+        GroupWindowCount = 7,
+    };
+    static constexpr int32_t GroupWindowLayers[GroupWindowCount] = {500, 500, 600, 10000, 610, 200, 0};
+
+    // `profile` is the player's profile (play modes, scene states,
+    // achievements); its game records (score, extras puzzle) are reached
+    // when it is the game's own profile. `cursor` may be null (no game
+    // cursor: the key is still worked out, only not shown).
+    GameLogic(GameFramework::LevelInfo* level, GameFramework::StageInfo* stage, GUIGameUI* gameUI,
+              LevelManager* levelManager, GameTools::SoundLibrary* sounds, MusicManager* music,
+              QuestEngine::ProfileHOG* profile, GUIGameCursor* cursor, GameData* resources,
+              GameTools::DataKeeper* levelData, const GUITools::GUITextTool* texts,
+              VelkorEngine::GUIWindow* sceneWindow, VelkorEngine::GUIWindow* upperWindow);
+    ~GameLogic() override;
+
+    // ShellGameLogic.
+    bool LoadLocation() override;
+    void Update() override;
+
+    // The level logic the shell's handler makes (the factory of the game).
+    static ShellGameLogic* Create(const GameLogicContext& context);
+
+    // Loading (one scene player's set-up) and the frame's steps.
+    void PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::string& sceneName);
+    void RestartLoadingClock();
+    void UpdateCursor();
+    void UpdateInventoryState();
+    void ClickOnScene(SceneTools::ScenePlayer* player);
+    void OnHiddenObjectFound(SceneTools::SceneLayer* layer, SceneTools::ScenePlayer* player);
+    void CollectHiddenObjectByName(const std::string& name);
+    void MarkCollected(const std::string& layerPath, const std::string& sceneName);
+    void CallHandlerEverywhere(const std::string& handler);
+    void UpdateHeldItemOutcome();
+    void UpdateHiddenObjectCompletion();
+    std::string GetSceneName(const SceneTools::ScenePlayer* player) const;
+    void UpdateHintAndSkip();
+    void UpdateHoAlternative();
+    void CollectItemThroughAlternative(const std::string& item);
+    void UpdateCurrentScene();
+    void UpdateSubscreenRequests();
+    void UpdateInteractiveItemSubscreen();
+    void UpdateDiary();
+    void UpdateArtefact();
+    void UpdateMap();
+    void UpdateHud();
+    void UpdateDialogs();
+    void UpdateFullScreenVideo();
+    void UpdateMenuButton();
+    void UpdateRapidClicks();
+    void UpdateComments();
+    void UpdateGlints();
+    void UpdateCameraAnimation();
+    void UpdateScriptedItems();
+    void UpdateCollectionPiece();
+    void UpdateExtrasPuzzlePiece();
+    void UpdateBonuses();
+    void UpdatePlates();
+    void ReceiveAchievements();
+    void UpdateEndOfGame();
+    void GoToPlace(const std::string& place);
+    void UpdateImpNameWindow();
+    void ProcessCheatKeys();
+    void ProcessDeveloperFile();
+
+    // Where the ".caf" and ".fvs" states of the location lie.
+    std::wstring CameraAnimationPath();
+    std::wstring VideoStatePath();
+
+    // Frame state read by the predicates of the frame.
+    FrameState CurrentFrameState() const;
+    bool IsLoaded() const { return loaded; }
+    bool HasItemGroups() const { return hasItemGroups; }
+    bool DialogActive() const;
+    bool GiveItemPopUpOpen() const;
+    bool InventoryHoldsItem() const;
+    bool PointerOverHud() const;
+    bool PointerOverInventory() const;
+    bool PenaltyVideoPlaying() const;
+    QuestEngine::GroupManager* CurrentGroupManager() const;
+    VelkorEngine::Vector2 Pointer() const;
+    float FrameTime() const;
+
+    // Variables by name in the current play mode's store.
+    std::string Var(const std::string& name) const;
+    void SetVar(const std::string& name, const std::string& value);
+    bool VarSet(int32_t slot) const;
+    std::string VarValue(int32_t slot) const;
+    void VarClear(int32_t slot);
+
+    void PlaySound(const std::string& name) const;
+    void ShowComment(const std::wstring& text, bool dismissible = true);
+    std::wstring Text(const std::string& key) const;
+
+    // Services handed in.
+    GUIGameUI* gameUI = nullptr;
+    LevelManager* levelManager = nullptr;
+    GameTools::SoundLibrary* sounds = nullptr;
+    MusicManager* music = nullptr;
+    QuestEngine::ProfileHOG* profile = nullptr;
+    Profile* gameProfile = nullptr; // the same profile when it is the game's
+    GUIGameCursor* cursor = nullptr;
+    GameData* resources = nullptr;
+    GameTools::DataKeeper* levelData = nullptr;
+    const GUITools::GUITextTool* texts = nullptr;
+    VelkorEngine::GUIWindow* sceneWindow = nullptr;
+    VelkorEngine::GUIWindow* upperWindow = nullptr;
+    GameFramework::LevelInfo levelCopy;
+    GameFramework::StageInfo stageCopy;
+
+    VelkorEngine::GUIWindow* groupWindows[GroupWindowCount] = {};
+    std::unique_ptr<GameTools::Sprite2D> dimming;
+    DifficultyParameters difficulty;
+
+    // Level description.
+    std::unique_ptr<QuestEngine::LocationInfo> location;
+    std::string place;
+    bool hasItemGroups = false;
+    bool nothingLeftToFind = false;
+    bool loaded = false;
+    VelkorEngine::Timer* loadingTimer = nullptr;
+    std::unique_ptr<LoadingSequence> loading;
+
+    // Made by the constructor.
+    std::unique_ptr<ScoreManager> score;
+    std::unique_ptr<ScorePlateQueue> plates;
+    std::unique_ptr<EffectsFactory> effects;
+    std::unique_ptr<SceneTools::SceneEventManager> events;
+    std::unique_ptr<SceneTools::ScenePlayerCreatorBase> creator;
+    std::unique_ptr<SceneTools::ScenePlayersGroup> players;
+    std::unique_ptr<MiniGamesFactory> miniGamesFactory;
+    std::unique_ptr<QuestEngine::MiniGamesManager> miniGames;
+    std::unique_ptr<GameLogicVariableManager> bindings;
+    ExtrasPuzzleCollection extrasPieces;
+    VelkorEngine::Timer* playTimer = nullptr;
+    std::unique_ptr<VideoManager> video;
+    VelkorEngine::Camera* camera = nullptr;
+    std::unique_ptr<SceneTools::SceneCameraAnimation> cameraAnimation;
+    std::string goTo; // the console variable g_go_to
+    bool goToRegistered = false;
+
+    // Made by loading.
+    QuestEngine::ProfileScene* profileScene = nullptr;
+    std::vector<std::unique_ptr<QuestEngine::GroupManager>> groupManagers;
+    int32_t currentGroup = 0;
+    std::unique_ptr<QuestEngine::InventoryHintSink> inventoryHints;
+    std::unique_ptr<Inventory> inventory;
+    SceneTools::ScenePlayer* locationPlayer = nullptr;
+    std::unique_ptr<QuestEngine::SubscreenManager> subscreens;
+    std::unique_ptr<InventorySubscreenManager> inventorySubscreens;
+    std::unique_ptr<QuestEngine::DiaryScreen> diary;
+    std::unique_ptr<QuestEngine::DiaryScreen> artefact;
+    std::unique_ptr<QuestEngine::MapScreen> map;
+    std::unique_ptr<UI> hud;
+    std::unique_ptr<QuestEngine::HiddenObjectsHintManager> hoHints;
+    std::unique_ptr<QuestEngine::GlintQuestSource> glintQuests;
+    std::unique_ptr<QuestEngine::GlintManager> glints;
+    std::unique_ptr<QuestEngine::CommentManager> comments;
+    std::unique_ptr<Dialog> dialog;
+    std::unique_ptr<QuestEngine::RapidClickManager> rapidClicks;
+    std::unique_ptr<HintArrowsManager> hintArrows;
+    std::unique_ptr<QuestEngine::WrongClickMarkers> wrongClicks;
+    std::vector<std::unique_ptr<QuestEngine::DropZone>> dropZones;
+    std::vector<SceneTools::SceneLayer*> alwaysAllowClicks;
+    std::vector<SceneTools::SceneLayer*> doNotDiscard;
+    std::vector<SceneTools::SceneLayer*> noRapidClicks;
+    std::vector<std::unique_ptr<GameTools::Sprite2D>> cheatHighlights;
+    bool cheatHighlightsShown = false;
+    std::unique_ptr<QuestEngine::HoAlternativeMinigame> alternative;
+
+    // Current scene.
+    SceneTools::ScenePlayer* currentPlayer = nullptr;
+    QuestEngine::MiniGameBase* currentMiniGame = nullptr;
+    std::string currentSceneName;
+    std::string cursorName = "default";
+    bool cursorVisible = true;
+    SceneTools::SceneVariableManager* variables = nullptr;
+    QuestEngine::AchievementManager* achievements = nullptr;
+
+    // Per frame.
+    bool frameFlags[3] = {false, false, false}; // paused, diary open, map open
+    bool& paused = frameFlags[0];
+    bool& diaryOpen = frameFlags[1];
+    bool& mapOpen = frameFlags[2];
+    bool artefactOpen = false;
+    bool hoveredAlwaysAllowClicks = false;
+    bool hoveredDoNotDiscard = false;
+    bool hoveredNoRapidClicks = false;
+    int32_t clickResult = 4;
+    bool animatedApplication = false;
+    bool musicDucked = false;
+    bool dialogRunning = false;
+    std::string runningDialog;
+    bool locationAcceptsInput = true;
+
+    // Items.
+    std::vector<std::unique_ptr<ItemFlight>> flights;
+    FoundItemTimes foundTimes;
+    float itemClock = 0.0f;
+    std::string rewardItem; // the inventory item a hidden-object item also is
+    std::string pendingSubscreen;
+    std::unique_ptr<InventoryItemFly> pieceFlight;
+
+    // End of the game.
+    bool creditsFollow = false;
+    std::string congratulation;
+
+    // The missing imp-name layer is reported once per visit.
+    bool impLayerMissingLogged = false;
+
+private:
+    void RunLoadingStage(int32_t stage);
+    void LoadingStage0();
+    void LoadingStage1();
+    void MakeSubscreenManagers();
+    void ApplySubscreenStates();
+    void LoadingStage4();
+    void LoadingStage5();
+    void LoadingStage6();
+    void LoadingStage7();
+    void RunShutdownStep(SaveStep step);
+    void DeleteGroupWindows();
+    bool FindLayerEverywhere(const std::string& path, SceneTools::SceneLayer*& layer,
+                             SceneTools::ScenePlayer*& player) const;
+    void FindAllItems();
+    void GiveItem(const std::string& item);
+    std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
+    bool IsInventoryItem(const std::string& name) const;
+    void FadeTracks(const char* first, const char* second, float target, float seconds);
+};
+
+} // namespace TheGame

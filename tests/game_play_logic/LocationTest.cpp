@@ -1,0 +1,345 @@
+// The game logic over the fixture locations: a location is entered, played
+// with scripted pointer input, left and entered again; what the player did
+// must be found as it was.
+#include "game_play_logic/LocationFixture.h"
+
+#include "engine/core/Paths.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "quest_engine/comments/CommentManager.h"
+#include "quest_engine/gameplay/GameplayState.h"
+#include "quest_engine/subscreens/Subscreen.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using namespace locationtest;
+
+class Location : public ::testing::Test, public World {
+protected:
+    Location()
+    {
+        onError = [](const std::wstring& message) { ADD_FAILURE() << VelkorEngine::WideToUtf8(message); };
+    }
+};
+
+TEST_F(Location, LoadingPacesItsStagesAndRunsOnlyAfterTheLastEmptyStage)
+{
+    // With a huge budget stages 0 to 7 run in the first call; the empty
+    // stages 8 to 10 take one call each.
+    Enter("attic");
+    EXPECT_FALSE(logic->LoadLocation());
+    EXPECT_EQ(logic->loading->Stage(), 8);
+    EXPECT_FALSE(logic->LoadLocation());
+    EXPECT_FALSE(logic->LoadLocation());
+    EXPECT_TRUE(logic->LoadLocation());
+    EXPECT_TRUE(logic->IsLoaded());
+    EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Running);
+    EXPECT_EQ(logic->groupManagers.size(), 1u);
+    ASSERT_NE(logic->hud, nullptr);
+    ASSERT_NE(logic->rapidClicks, nullptr);
+    ASSERT_NE(logic->hoHints, nullptr);
+
+    // With the budget flag off every call stops after one stage, and still
+    // makes progress.
+    logic.reset();
+    s.keeper->continueLoading = false;
+    Enter("attic");
+    EXPECT_EQ(Load(), 11);
+}
+
+TEST_F(Location, HiddenObjectsFoundHintedAndMissedAreKeptWhenTheLocationIsEnteredAgain)
+{
+    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
+    EnterAndLoad("attic");
+    EXPECT_EQ(Var("_scene_startup"), "");
+    EXPECT_EQ(Var("_current_place"), "attic");
+
+    Click(Centre("room/anchor"));
+    ASSERT_NE(Item("anchor"), nullptr);
+    EXPECT_TRUE(Item("anchor")->found);
+    EXPECT_FALSE(Item("rope")->found);
+    EXPECT_EQ(Var("_collected-attic-room/anchor"), "1");
+    EXPECT_EQ(Var("_collected_item_on_ho_attic"), "1");
+    EXPECT_EQ(logic->flights.size(), 1u);
+
+    // A click on a layer that is no item is a wrong click.
+    Click(Centre("room/shelf"));
+    EXPECT_EQ(Var("_missclicked_on-attic"), "1");
+    ASSERT_EQ(logic->rapidClicks->clicks.size(), 1u);
+
+    // F2 in cheat mode is a push of the hint button: the rope's spot wins.
+    Frame(Vector2{790, 590}, false, "F2");
+    EXPECT_EQ(Var("_hint_used_on-attic"), "1");
+    EXPECT_FALSE(logic->hud->hintRunes.empty());
+
+    logic.reset();
+    EnterAndLoad("attic");
+    ASSERT_NE(Item("anchor"), nullptr);
+    EXPECT_TRUE(Item("anchor")->found);
+    EXPECT_FALSE(Item("rope")->found);
+    EXPECT_EQ(Var("_collected-attic-room/anchor"), "1");
+    EXPECT_EQ(Var("_hint_used_on-attic"), "1");
+    EXPECT_EQ(Var("_missclicked_on-attic"), "1");
+
+    // The last item ends the search: the completion marks are set once.
+    Click(Centre("room/rope"));
+    Frame(Vector2{790, 590});
+    EXPECT_TRUE(logic->nothingLeftToFind);
+    EXPECT_EQ(Var("_hidden_completed-attic"), "1");
+    EXPECT_EQ(Var("_all_items_collected_on-attic"), "1");
+    EXPECT_EQ(Var("_missclicked_on-attic"), ""); // the miss is spent on the no-miss reward
+}
+
+TEST_F(Location, AdventureItemsAreTakenUsedOnTheirZoneAndStayTakenAfterReentering)
+{
+    EnterAndLoad("harbour");
+    EXPECT_FALSE(logic->HasItemGroups());
+    ASSERT_EQ(logic->dropZones.size(), 1u);
+    Click(Centre("pier/key"));
+    EXPECT_EQ(Var("_collected-harbour-pier/key"), "1");
+    EXPECT_FALSE(logic->locationPlayer->FindLayer("pier/key")->GetWindow()->visible);
+    EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+    EXPECT_TRUE(logic->GiveItemPopUpOpen());
+    ClosePopUp();
+    EXPECT_FALSE(logic->GiveItemPopUpOpen());
+
+    // Hold a coin: over the door it is refused and goes back.
+    logic->inventory->AddItem("coin");
+    for (int i = 0; i < 40; ++i)
+        Frame(Vector2{790, 590});
+    logic->inventory->PickItem(logic->inventory->FindSlotByItem("coin"));
+    ASSERT_TRUE(logic->InventoryHoldsItem());
+    Frame(Centre("pier/door"));
+    Frame(Centre("pier/door"), true);
+    EXPECT_EQ(logic->clickResult, 1);
+    EXPECT_EQ(Var("_use-coin-door"), "");
+
+    logic.reset();
+    EnterAndLoad("harbour");
+    // The key stays taken and in the inventory.
+    EXPECT_FALSE(logic->locationPlayer->FindLayer("pier/key")->GetWindow()->visible);
+    EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+    for (int i = 0; i < 40; ++i)
+        Frame(Vector2{790, 590});
+    auto* slot = logic->inventory->FindSlotByItem("key");
+    ASSERT_NE(slot, nullptr);
+    logic->inventory->PickItem(slot);
+    ASSERT_TRUE(logic->InventoryHoldsItem());
+    Frame(Centre("pier/door"));
+    Frame(Centre("pier/door"), true);
+    EXPECT_EQ(logic->clickResult, 2);
+    EXPECT_EQ(Var("_use-key-door"), "check_0");
+
+    // The way out: the place changes and the logic asks to be replaced.
+    logic->inventory->ReturnHeldItem();
+    for (int i = 0; i < 40; ++i)
+        Frame(Vector2{790, 590});
+    Click(Centre("pier/exit"));
+    EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
+}
+
+TEST_F(Location, LeavingDuringLoadingKeepsTheSavedProgressAndSavesVariablesAndPlayTime)
+{
+    EnterAndLoad("attic");
+    Click(Centre("room/anchor"));
+    ASSERT_TRUE(Item("anchor")->found);
+    logic.reset();
+
+    // Two stages: the group managers exist, the scene does, the rest not.
+    s.keeper->continueLoading = false;
+    Enter("attic");
+    EXPECT_FALSE(logic->LoadLocation());
+    EXPECT_FALSE(logic->LoadLocation());
+    ASSERT_NE(Item("rope"), nullptr);
+    Item("rope")->found = true; // progress that must not be written
+    SetVar("_left_while_loading", "1");
+    profile->GetCurrentGameplay()->subscreenState = std::make_unique<QuestEngine::SubscreenManagerState>();
+    profile->GetCurrentGameplay()->subscreenState->currentName = "closet";
+    logic.reset();
+    EXPECT_TRUE(profile->GetCurrentGameplay()->subscreenState->currentName.empty());
+
+    // The variables were written to the play mode's file.
+    SceneTools::SceneVariableManager reloaded;
+    SceneTools::SceneVariableManagerState state;
+    ASSERT_TRUE(state.LoadFromFile(profile->GetCurrentGameplay()->FilePath(QuestEngine::GameplayState::kVariablesFile)));
+    reloaded.LoadState(state);
+    EXPECT_EQ(reloaded.GetVariable("_left_while_loading"), "1");
+
+    s.keeper->continueLoading = true;
+    EnterAndLoad("attic");
+    EXPECT_TRUE(Item("anchor")->found);
+    EXPECT_FALSE(Item("rope")->found);
+}
+
+TEST_F(Location, AFailingStateFileIsLoggedAndTheLaterSavesAndWindowRemovalsStillHappen)
+{
+    EnterAndLoad("attic");
+    Click(Centre("room/anchor"));
+    // A folder where the video state file goes makes writing it fail.
+    std::filesystem::create_directories(VelkorEngine::ToOsPath(logic->VideoStatePath()));
+    SetVar("_after_the_failure", "1");
+    std::vector<VelkorEngine::GUIWindow*> grouping(std::begin(logic->groupWindows), std::end(logic->groupWindows));
+    s.log.Clear();
+    EXPECT_NO_THROW(logic.reset());
+    bool reported = false;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        reported = reported || text.find(L"Leaving the location") != std::wstring::npos;
+    EXPECT_TRUE(reported);
+    for (VelkorEngine::GUIWindow* window : grouping) {
+        const auto& windows = s.gui->windows.Objects();
+        EXPECT_EQ(std::find(windows.begin(), windows.end(), window), windows.end());
+    }
+
+    // The variables, written after the failing file, reached their file.
+    SceneTools::SceneVariableManagerState state;
+    ASSERT_TRUE(state.LoadFromFile(profile->GetCurrentGameplay()->FilePath(QuestEngine::GameplayState::kVariablesFile)));
+    SceneTools::SceneVariableManager reloaded;
+    reloaded.LoadState(state);
+    EXPECT_EQ(reloaded.GetVariable("_after_the_failure"), "1");
+}
+
+TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
+{
+    profile->GetCurrentGameplay()->subscreenState = std::make_unique<QuestEngine::SubscreenManagerState>();
+    profile->GetCurrentGameplay()->subscreenState->currentName = "vanished_closet";
+    s.log.Clear();
+    EnterAndLoad("harbour");
+    EXPECT_TRUE(logic->IsLoaded());
+    EXPECT_EQ(logic->subscreens->current, nullptr);
+    bool reported = false;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        reported = reported || text.find(L"vanished_closet") != std::wstring::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
+{
+    EnterAndLoad("harbour");
+    SetVar("_collect_item", "coin");
+    SetVar("_collect_position", "10 10");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_collect_item"), "");
+    EXPECT_EQ(Var("_collect_position"), "");
+    EXPECT_EQ(Var("_collected-harbour-coin"), "1");
+    EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
+
+    SetVar("_collect_item", "lantern");
+    s.Pass(Vector2{790, 590}, false, false);
+    EXPECT_THROW(logic->Update(), VelkorEngine::FatalError);
+    SetVar("_collect_item", "");
+
+    // Piece numbers outside 1..45 change nothing; 45 is index 44.
+    SetVar("_extras_puzzle_piece_collected", "46");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(logic->extrasPieces.Count(), 0u);
+    SetVar("_extras_puzzle_piece_collected", "45");
+    Frame(Vector2{790, 590});
+    EXPECT_TRUE(logic->extrasPieces.Has(44));
+    EXPECT_EQ(Var("_achievement_07_id"), "45");
+
+    // Score awards announced by a script reach the profile, each id once.
+    SetVar("_add_plate_bonus_0", "first_steps");
+    SetVar("_add_plate_bonus_0_id", "harbour_plate");
+    SetVar("_add_bonus_1", "quick_find");
+    SetVar("_add_bonus_1_id", "harbour_bonus");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_bonus_plate_name"), "first_steps");
+    EXPECT_EQ(Var("TOTAL_SCORE"), "225");
+    SetVar("_bonus_plate_name", "");
+    SetVar("_add_plate_bonus_0", "first_steps");
+    SetVar("_add_bonus_1", "quick_find");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_bonus_plate_name"), "");
+    EXPECT_EQ(profile->GetTotalScore(), 225);
+
+    // Leaving keeps the pieces and the granted ids in the profile.
+    logic.reset();
+    EXPECT_TRUE(profile->collectedPieces.IsCollected(44));
+    EXPECT_EQ(profile->score.grantedPlateIds.count("harbour_plate"), 1u);
+    EXPECT_EQ(profile->score.grantedBonusIds.count("harbour_bonus"), 1u);
+    EnterAndLoad("harbour");
+    EXPECT_TRUE(logic->extrasPieces.Has(44));
+    EXPECT_EQ(logic->extrasPieces.Count(), 1u);
+
+    SetVar("_go_to_place", "attic");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_go_to_place"), "");
+    EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
+}
+
+TEST_F(Location, QuestHintPointsAtTheNextStepAndTheMapTravelsOnlyToAnIconItHas)
+{
+    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
+    EnterAndLoad("harbour");
+    Frame(Vector2{790, 590}, false, "F2");
+    EXPECT_EQ(Var("_hint_used_on_quest_scene"), "1");
+    EXPECT_EQ(logic->hud->hintRunes.size(), 1u);
+
+    SetVar("_click_on_map", "1");
+    Frame(Vector2{790, 590});
+    EXPECT_TRUE(logic->mapOpen);
+    EXPECT_TRUE(logic->groupWindows[GameLogic::MapWindow]->visible);
+    EXPECT_FALSE(logic->musicDucked); // the music follows in the next frame
+    Frame(Vector2{790, 590});
+    EXPECT_TRUE(logic->musicDucked);
+
+    // An index past the map's icons names no place.
+    SetVar("_map_go_to_place", "9");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_map_go_to_place"), "");
+    EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Running);
+    SetVar("_map_go_to_place", "3");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
+}
+
+TEST_F(Location, TheMissingImpNameLayerIsReportedOnce)
+{
+    EnterAndLoad("harbour");
+    SetVar("_engine_track_imp_name_window", "ok");
+    s.log.Clear();
+    for (int i = 0; i < 5; ++i)
+        Frame(Vector2{790, 590});
+    int reports = 0;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        if (text.find(L"window_input_dadezar_name") != std::wstring::npos)
+            ++reports;
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(Location, DeveloperItemFileAndThePKeyWorkOnlyInCheatMode)
+{
+    // P held while the location finishes loading completes the extras
+    // puzzle, in cheat mode only.
+    for (bool cheatMode : {false, true}) {
+        GameFramework::GameLogicBase::cheatModeFlag = cheatMode ? &cheat : nullptr;
+        Enter("harbour");
+        s.controls.held["P"] = true;
+        Load();
+        s.controls.held.clear();
+        EXPECT_EQ(logic->extrasPieces.Count(), cheatMode ? 45u : 0u);
+        logic.reset();
+        profile->collectedPieces.pieces.clear();
+    }
+    GameFramework::GameLogicBase::cheatModeFlag = nullptr;
+
+    s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
+    EnterAndLoad("harbour");
+    EXPECT_EQ(logic->inventory->FindSlotByItem("coin"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+
+    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
+    Frame(Vector2{790, 590});
+    EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
+    EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+}
+
+} // namespace
