@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace VelkorEngine;
 
@@ -129,6 +130,39 @@ TEST(ModelGolden, AnimatedAtlasAndClippedQuad)
         EXPECT_EQ(atlas->referenceCount, 2);
         shaders.GetTextureManager()->ReleaseTexture(atlas);
         right->SetClipRegion(nullptr);
+    }
+}
+
+// The stack publishes each service while it holds it and leaves no pointer
+// behind, whether it is stopped or simply destroyed.
+TEST(EngineStack, PublishesItsServicesOnlyWhileItHoldsThem)
+{
+    testsupport::TempFolder folder;
+    testsupport::EngineStackOptions options;
+    options.folder = folder.Path();
+    options.width = kSize;
+    options.height = kSize;
+    auto published = [] {
+        return std::vector<const void*>{MessageManager::instance, TimerManager::instance, FileManager::instance,
+                                        Window::instance,         RenderSystem::instance, CameraManager::instance,
+                                        ShaderManager::instance,  ModelManager::instance};
+    };
+    const std::vector<const void*> none(8, nullptr);
+    for (const bool destroyOnly : {false, true}) {
+        {
+            testsupport::EngineStack stack;
+            ASSERT_TRUE(stack.Start(options));
+            EXPECT_EQ(published(),
+                      (std::vector<const void*>{stack.log.get(), stack.timers.get(), stack.files.get(),
+                                                static_cast<Window*>(stack.window.get()),
+                                                static_cast<RenderSystem*>(stack.system.get()), stack.cameras.get(),
+                                                stack.shaders.get(), stack.models.get()}));
+            if (!destroyOnly) {
+                stack.Stop();
+                EXPECT_EQ(published(), none);
+            }
+        }
+        EXPECT_EQ(published(), none) << (destroyOnly ? "destroyed" : "stopped, then destroyed");
     }
 }
 
