@@ -32,12 +32,12 @@
 namespace testsupport {
 
 struct EngineStackOptions {
-    std::string folder;                 // what the file manager reads, an OS path
-    std::wstring title = L"Test";       // the window's
-    uint32_t width = 160;               // the back buffer's size
+    std::string folder;           // what the file manager reads, an OS path
+    std::wstring title = L"Test"; // the window's
+    uint32_t width = 160;         // the back buffer's size
     uint32_t height = 120;
     VelkorEngine::Color4 clearColor{0.125f, 0.25f, 0.375f, 1.0f};
-    bool timers = true;                 // publish a timer manager
+    bool timers = true; // publish a timer manager
 };
 
 class EngineStack {

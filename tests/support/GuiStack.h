@@ -22,9 +22,9 @@ public:
 };
 
 struct GuiStackOptions : EngineStackOptions {
-    float virtualWidth = 0.0f;    // the GUI's virtual size; 0 takes the back buffer's
+    float virtualWidth = 0.0f; // the GUI's virtual size; 0 takes the back buffer's
     float virtualHeight = 0.0f;
-    bool pointer = false;         // the window's own pointer instead of NoPointer
+    bool pointer = false; // the window's own pointer instead of NoPointer
 };
 
 class GuiStack : public EngineStack {
