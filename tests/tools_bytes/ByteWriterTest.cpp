@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ TEST(ByteWriter, FieldsAreLittleEndianExceptTheBigEndianOnes)
                                "\x89\xAB\xCD\xEF",
                                1 + 2 + 4 + 4 + 4 + 8 + 8 + 2 + 4);
     EXPECT_EQ(out, expected);
+
+    // A size reserved first and written over once known; never past the end.
+    std::string sized;
+    PutU32(sized, 0);
+    sized += "body";
+    PatchU32(sized, 0, uint32_t(sized.size()));
+    EXPECT_EQ(sized, std::string("\x08\0\0\0body", 8));
+    EXPECT_THROW(PatchU32(sized, 5, 1), std::out_of_range);
 
     // A byte vector receives the same bytes.
     std::vector<uint8_t> bytes;

@@ -3,6 +3,7 @@
 // little-endian integers and IEEE floats (big-endian where a format embeds
 // one, such as PNG chunks) and counted texts. `Bytes` is a std::string or a
 // std::vector<uint8_t>.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -27,6 +28,15 @@ void PutU32(Bytes& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         PutU8(out, static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
+}
+
+// Writes over four bytes already in the buffer, starting at `at` (a size
+// field reserved before the body it counts was written).
+template <class Bytes>
+void PatchU32(Bytes& out, std::size_t at, uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        out.at(at + i) = static_cast<typename Bytes::value_type>((value >> (8 * i)) & 0xFF);
 }
 
 template <class Bytes>

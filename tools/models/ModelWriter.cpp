@@ -108,8 +108,7 @@ std::string EncodeModel(const ModelRecord& model)
         out.F32s(box.max, 3);
     }
     const uint32_t size = model.sizeField >= 0 ? uint32_t(model.sizeField) : uint32_t(out.bytes.size());
-    for (int i = 0; i < 4; ++i)
-        out.bytes[size_t(i)] = char(uint8_t(size >> (8 * i)));
+    VelkorTools::PatchU32(out.bytes, 0, size);
     return out.bytes;
 }
 

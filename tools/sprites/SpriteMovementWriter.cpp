@@ -33,9 +33,7 @@ std::string EncodeSpriteMovement(const std::vector<std::pair<float, float>>& off
     PutU32(out, version);
     PutPoints(out, offsets);
     PutPoints(out, sizes);
-    const uint32_t total = uint32_t(out.size());
-    for (int i = 0; i < 4; ++i)
-        out[std::size_t(i)] = char((total >> (8 * i)) & 0xFF);
+    VelkorTools::PatchU32(out, 0, uint32_t(out.size()));
     return out;
 }
 
