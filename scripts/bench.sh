@@ -13,12 +13,12 @@ export SDL_AUDIODRIVER=dummy
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_BENCH=ON -DVELKOR_TESTS=OFF
 cmake --build "$BUILD" -j "${VELKOR_JOBS:-4}" --target \
-  bench_files video_bench bench_gfx_draw bench_models bench_image_decode bench_render bench_resources sound_bench bench_gui
+  bench_files bench_video bench_gfx_draw bench_models bench_image_decode bench_render bench_resources bench_sound bench_gui
 
 status=0
 for round in $(seq 1 "${VELKOR_BENCH_ROUNDS:-1}"); do
-  for bench in files/bench_files video/video_bench gfx/bench_gfx_draw models/bench_models \
-               images/bench_image_decode render/bench_render resources/bench_resources sound/sound_bench gui/bench_gui; do
+  for bench in files/bench_files video/bench_video gfx/bench_gfx_draw models/bench_models \
+               images/bench_image_decode render/bench_render resources/bench_resources sound/bench_sound gui/bench_gui; do
     echo "=== round $round: $bench"
     "$BUILD/bench/$bench" "$@" || status=1
   done

@@ -286,12 +286,12 @@ void Sounds()
     const std::string oggMono = tools::audio::EncodeOggVorbis(mono, 1, 8000, 0.0f);
     const std::string oggStereo = tools::audio::EncodeOggVorbis(stereo, 2, 11025, 0.0f);
     std::string wav8 = tools::audio::WavBuilder().Format(1, 1, 8000, 8).Data(std::string(200, '\x80')).Build();
-    for (const char* target : {"sound_wav_reader_fuzz", "sound_mixer_decode_fuzz"}) {
+    for (const char* target : {"fuzz_sound_wav_reader", "fuzz_sound_mixer_decode"}) {
         Seed(target, "mono16_8k.wav", wavMono);
         Seed(target, "stereo16_11k.wav", wavStereo);
         Seed(target, "mono8_8k.wav", wav8);
     }
-    for (const char* target : {"sound_ogg_reader_fuzz", "sound_mixer_decode_fuzz"}) {
+    for (const char* target : {"fuzz_sound_ogg_reader", "fuzz_sound_mixer_decode"}) {
         Seed(target, "mono_8k.ogg", oggMono);
         Seed(target, "stereo_11k.ogg", oggStereo);
     }
@@ -307,12 +307,12 @@ void Videos()
     options.keyFrameInterval = 3;
     options.quality = 16;
     const tools::video::EncodedVideo flat = tools::video::EncodeTheora(options, tools::video::FlatFrame);
-    Seed("video_file_fuzz", "flat_16x16.ogv", flat.bytes);
+    Seed("fuzz_video_file", "flat_16x16.ogv", flat.bytes);
     options.audio = true;
     options.width = 24; // a picture smaller than its coded size
     options.height = 20;
     const tools::video::EncodedVideo withSound = tools::video::EncodeTheora(options, tools::video::PatternFrame);
-    Seed("video_file_fuzz", "pattern_with_sound_24x20.ogv", withSound.bytes);
+    Seed("fuzz_video_file", "pattern_with_sound_24x20.ogv", withSound.bytes);
 
     // The seek target plays its own 32 x 32 video of 20 frames at 10 per
     // second with a key frame every 5: restart points at 0, 0.5, 1 and 1.5 s.
@@ -322,8 +322,8 @@ void Videos()
     own.frames = 20;
     own.keyFrameInterval = 5;
     const tools::video::EncodedVideo target = tools::video::EncodeTheora(own, tools::video::FlatFrame);
-    Seed("video_seek_file_fuzz", "matching.vkf", tools::video::MakeSeekFile(target.keyFrames));
-    Seed("video_seek_file_fuzz", "one_entry.vkf", tools::video::MakeSeekFile({target.keyFrames.front()}));
+    Seed("fuzz_video_seek_file", "matching.vkf", tools::video::MakeSeekFile(target.keyFrames));
+    Seed("fuzz_video_seek_file", "one_entry.vkf", tools::video::MakeSeekFile({target.keyFrames.front()}));
 }
 
 void Texts()

@@ -1,62 +1,9 @@
 #include "platform/gfx/GlBaseline.h"
 
-#include <SDL.h>
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "platform/gfx/GlFunctions.h"
 
 namespace platform::gfx {
 namespace {
-
-#define VELKOR_BASELINE_GL_FUNCTIONS(X)                                                          \
-    X(GetError)                                                                                  \
-    X(GetIntegerv)                                                                               \
-    X(Enable)                                                                                    \
-    X(Disable)                                                                                   \
-    X(BlendFunc)                                                                                 \
-    X(ClearColor)                                                                                \
-    X(Clear)                                                                                     \
-    X(Viewport)                                                                                  \
-    X(MatrixMode)                                                                                \
-    X(LoadIdentity)                                                                              \
-    X(Ortho)                                                                                     \
-    X(GenTextures)                                                                               \
-    X(DeleteTextures)                                                                            \
-    X(BindTexture)                                                                               \
-    X(TexParameteri)                                                                             \
-    X(TexImage2D)                                                                                \
-    X(TexEnvi)                                                                                   \
-    X(PixelStorei)                                                                               \
-    X(Begin)                                                                                     \
-    X(End)                                                                                       \
-    X(Color4ub)                                                                                  \
-    X(TexCoord2f)                                                                                \
-    X(Vertex2f)                                                                                  \
-    X(EnableClientState)                                                                         \
-    X(DisableClientState)                                                                        \
-    X(VertexPointer)                                                                             \
-    X(ColorPointer)                                                                              \
-    X(TexCoordPointer)                                                                           \
-    X(DrawArrays)                                                                                \
-    X(ReadBuffer)                                                                                \
-    X(ReadPixels)
-
-struct BaselineFunctions {
-#define VELKOR_BASELINE_DECLARE(name) decltype(&::gl##name) name = nullptr;
-    VELKOR_BASELINE_GL_FUNCTIONS(VELKOR_BASELINE_DECLARE)
-#undef VELKOR_BASELINE_DECLARE
-
-    bool Load()
-    {
-        bool ok = true;
-#define VELKOR_BASELINE_LOAD(name)                                                               \
-    name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));                  \
-    ok = ok && name != nullptr;
-        VELKOR_BASELINE_GL_FUNCTIONS(VELKOR_BASELINE_LOAD)
-#undef VELKOR_BASELINE_LOAD
-        return ok;
-    }
-};
 
 // One corner as the client arrays hold it: colour bytes R, G, B, A.
 struct ArrayVertex {
@@ -234,7 +181,7 @@ private:
     SDL_Window* window_;
     SDL_GLContext context_;
     uint32_t width_, height_;
-    BaselineFunctions gl_;
+    GlFunctions gl_;
     std::vector<GLuint> textures_;
     GLuint bound_ = 0;
     std::vector<ArrayVertex> vertices_;
@@ -247,16 +194,9 @@ std::unique_ptr<GlBaseline> CreateGlBaseline(WindowHandle window, uint32_t width
     auto* sdlWindow = static_cast<SDL_Window*>(window);
     if (!sdlWindow || width == 0 || height == 0)
         return nullptr;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    SDL_GLContext context = CreateCurrentGlContext(sdlWindow);
     if (!context)
         return nullptr;
-    if (SDL_GL_MakeCurrent(sdlWindow, context) != 0) {
-        SDL_GL_DeleteContext(context);
-        return nullptr;
-    }
     auto baseline = std::make_unique<GlBaselineImpl>(sdlWindow, context, width, height);
     if (!baseline->Init())
         return nullptr; // the destructor releases the context

@@ -1,11 +1,7 @@
 #include "platform/gfx/GlDevice.h"
 
 #include "platform/gfx/DxtDecode.h"
-
-#include <SDL.h>
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "platform/gfx/GlFunctions.h"
 
 #include <algorithm>
 #include <array>
@@ -15,85 +11,6 @@
 
 namespace platform::gfx {
 namespace {
-
-// Every entry point is looked up through SDL, so the same code works with a
-// context made through GLX or EGL.
-#define VELKOR_GL_FUNCTIONS(X)                                                                  \
-    X(GetString)                                                             \
-    X(GetIntegerv)                                                         \
-    X(GetFloatv)                                                             \
-    X(GetError)                                                               \
-    X(Enable)                                                                   \
-    X(Disable)                                                                 \
-    X(ClearColor)                                                           \
-    X(ClearDepth)                                                           \
-    X(ClearStencil)                                                       \
-    X(Clear)                                                                     \
-    X(DepthMask)                                                             \
-    X(DepthFunc)                                                             \
-    X(BlendFunc)                                                             \
-    X(AlphaFunc)                                                             \
-    X(CullFace)                                                               \
-    X(FrontFace)                                                             \
-    X(ShadeModel)                                                           \
-    X(PolygonMode)                                                         \
-    X(StencilFunc)                                                         \
-    X(StencilOp)                                                             \
-    X(StencilMask)                                                         \
-    X(LightModelfv)                                                       \
-    X(LightModeli)                                                         \
-    X(Lightfv)                                                                 \
-    X(Lightf)                                                                   \
-    X(Materialfv)                                                           \
-    X(Materialf)                                                             \
-    X(ColorMaterial)                                                     \
-    X(MatrixMode)                                                           \
-    X(LoadMatrixf)                                                         \
-    X(Viewport)                                                               \
-    X(GenTextures)                                                         \
-    X(DeleteTextures)                                                   \
-    X(BindTexture)                                                         \
-    X(TexParameteri)                                                     \
-    X(TexParameterf)                                                     \
-    X(TexImage2D)                                                           \
-    X(TexSubImage2D)                                                     \
-    X(CompressedTexImage2D)                                       \
-    X(GetTexImage)                                                         \
-    X(GetCompressedTexImage)                                     \
-    X(TexEnvi)                                                                 \
-    X(TexEnvfv)                                                               \
-    X(ActiveTexture)                                                     \
-    X(ClientActiveTexture)                                         \
-    X(EnableClientState)                                             \
-    X(DisableClientState)                                           \
-    X(VertexPointer)                                                     \
-    X(NormalPointer)                                                     \
-    X(ColorPointer)                                                       \
-    X(TexCoordPointer)                                                 \
-    X(Color4f)                                                                 \
-    X(DrawArrays)                                                           \
-    X(DrawElements)                                                       \
-    X(DrawRangeElements)                                             \
-    X(ReadPixels)                                                           \
-    X(ReadBuffer)                                                           \
-    X(PixelStorei)
-
-struct GlFunctions {
-#define VELKOR_GL_DECLARE(name) decltype(&::gl##name) name = nullptr;
-    VELKOR_GL_FUNCTIONS(VELKOR_GL_DECLARE)
-#undef VELKOR_GL_DECLARE
-
-    bool Load()
-    {
-        bool ok = true;
-#define VELKOR_GL_LOAD(name)                                                              \
-    name = reinterpret_cast<decltype(name)>(SDL_GL_GetProcAddress("gl" #name));                            \
-    ok = ok && name != nullptr;
-        VELKOR_GL_FUNCTIONS(VELKOR_GL_LOAD)
-#undef VELKOR_GL_LOAD
-        return ok;
-    }
-};
 
 struct GlFormat {
     GLint internal = 0;
@@ -1429,16 +1346,13 @@ std::unique_ptr<Device> CreateGlDevice(WindowHandle window, const PresentParamet
     result = Result::NotAvailable;
     if (!sdlWindow)
         return nullptr;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    SDL_GLContext context = CreateCurrentGlContext(sdlWindow);
     if (!context)
         return nullptr;
     // The function table lives as long as the process: contexts of the same
     // driver share their entry points.
     static GlFunctions functions;
-    if (SDL_GL_MakeCurrent(sdlWindow, context) != 0 || !functions.Load()) {
+    if (!functions.Load()) {
         SDL_GL_DeleteContext(context);
         return nullptr;
     }

@@ -2,28 +2,16 @@
 // headless: a label in the baked sample font, a button and a slider with its
 // thumb, compared with a reference picture.
 #include "support/GoldenImage.h"
+#include "support/GuiStack.h"
+#include "support/TempFolder.h"
 
-#include "engine/core/Helpers.h"
-#include "engine/core/MessageManager.h"
-#include "engine/core/Paths.h"
-#include "engine/core/TimerManager.h"
-#include "engine/files/FileManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIFont.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUISlider.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui_text/GUIFontTool.h"
-#include "engine/input/Controls.h"
 #include "engine/materials/ShaderDescriptor.h"
-#include "engine/models/ModelManager.h"
-#include "engine/render/Camera.h"
-#include "engine/render/RenderSystem_D3D8.h"
-#include "engine/render/VideoSettings.h"
-#include "engine/shaders/ShaderManager.h"
-#include "engine/window/Window_WinOS.h"
-#include "platform/window/NativeWindow.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +22,8 @@
 #include <memory>
 
 using namespace VelkorEngine;
-namespace gfx = platform::gfx;
 
 namespace {
-
-// One reference on the video system for the whole program.
-const bool kVideoKept = platform::window::KeepVideoLoaded();
 
 constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 120;
@@ -67,11 +51,10 @@ void WriteBoxPng(const std::string& path, Rgb fill, Rgb border)
     ASSERT_TRUE(goldenimage::WritePng(path, picture));
 }
 
-class GuiGolden : public testing::Test {
+class GuiGolden : public testing::Test, public testsupport::GuiStack {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kVideoKept);
         const std::filesystem::path baked = std::filesystem::path(VELKOR_TEST_BUILD_DIR) / "game/data/fonts/main";
         ASSERT_TRUE(std::filesystem::exists(baked / "font.fnt")) << "build the content_fonts target";
         const std::filesystem::path fontsFolder = std::filesystem::path(folder.Path()) / "data/fonts/main";
@@ -81,30 +64,13 @@ protected:
         WriteBoxPng(folder.File("data/gui/track.png"), {90, 90, 90}, {20, 20, 20});
         WriteBoxPng(folder.File("data/gui/thumb.png"), {240, 150, 30}, {120, 60, 0});
 
-        DefaultVideoSettings() = VideoSettingsBlock{};
-        log = std::make_unique<MessageManager>(L"golden", L"golden", false, false, L"");
-        MessageManager::instance = log.get();
-        timers = std::make_unique<TimerManager>();
-        TimerManager::instance = timers.get();
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
-        window = std::make_unique<Window_WinOS>(L"GUI", true, kWidth, kHeight, false, 0, 0, 0, 0, 0);
-        Window::instance = window.get();
-        system = std::make_unique<RenderSystem_D3D8>();
-        RenderSystem::instance = system.get();
-        ASSERT_TRUE(system->deviceUsable);
-        system->clearColor = Color4{0.125f, 0.25f, 0.375f, 1.0f};
-        cameras = std::make_unique<CameraManager>();
-        CameraManager::instance = cameras.get();
-        shaders = std::make_unique<ShaderManager>();
-        ShaderManager::instance = shaders.get();
-        models = std::make_unique<ModelManager>();
-        ModelManager::instance = models.get();
-        controls = std::make_unique<Controls>();
-        Controls::instance = controls.get();
-        gui = std::make_unique<GUIManager>();
-        GUIManager::instance = gui.get();
-        gui->SetVirtualSize(float(kWidth), float(kHeight));
+        testsupport::GuiStackOptions stack;
+        stack.folder = folder.Path();
+        stack.title = L"GUI";
+        stack.width = kWidth;
+        stack.height = kHeight;
+        stack.pointer = true;
+        ASSERT_TRUE(Start(stack));
         fonts = std::make_unique<GUITools::GUIFontTool>();
         ASSERT_NE(gui->GetFontManager()->GetFont("main"), nullptr);
     }
@@ -112,17 +78,7 @@ protected:
     void TearDown() override
     {
         fonts.reset();
-        gui.reset();
-        controls.reset();
-        models.reset();
-        shaders.reset();
-        cameras.reset();
-        system.reset();
-        window.reset();
-        files.reset();
-        timers.reset();
-        log.reset();
-        DefaultVideoSettings() = VideoSettingsBlock{};
+        Stop();
     }
 
     static ShaderDescriptor Material(const std::string& texture)
@@ -130,26 +86,6 @@ protected:
         ShaderDescriptor material;
         material.AddTexture(texture, false, true);
         return material;
-    }
-
-    // The GUI refresh, the sort and draw of all models, and the frame read
-    // back top-down; nothing may have been logged as an error.
-    goldenimage::Picture Draw()
-    {
-        log->ClearNewMessages();
-        gui->Refresh();
-        models->Update();
-        models->Render();
-        gfx::FrameCapture capture;
-        EXPECT_EQ(system->GetDevice()->ReadBackBuffer(capture), gfx::Result::Ok);
-        system->SwapBuffers();
-        for (const LogMessage* message : log->newMessages)
-            EXPECT_LT(message->kind, 3) << "logged: " << WideToUtf8(message->text);
-        goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
-        const size_t row = size_t(capture.width) * 4;
-        for (uint32_t y = 0; y < capture.height; ++y)
-            std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
-        return picture;
     }
 
     // Pixel at GUI point (x, y), y upward from the bottom.
@@ -166,16 +102,6 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<MessageManager> log;
-    std::unique_ptr<TimerManager> timers;
-    std::unique_ptr<FileManager> files;
-    std::unique_ptr<Window_WinOS> window;
-    std::unique_ptr<RenderSystem_D3D8> system;
-    std::unique_ptr<CameraManager> cameras;
-    std::unique_ptr<ShaderManager> shaders;
-    std::unique_ptr<ModelManager> models;
-    std::unique_ptr<Controls> controls;
-    std::unique_ptr<GUIManager> gui;
     std::unique_ptr<GUITools::GUIFontTool> fonts;
 };
 
@@ -203,7 +129,7 @@ TEST_F(GuiGolden, LabelButtonAndSliderMatchTheReference)
     slider->index = 2;
     ASSERT_NE(button, nullptr);
 
-    const goldenimage::Picture frame = Draw();
+    const goldenimage::Picture frame = DrawCheckedFrame();
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
 
@@ -223,8 +149,7 @@ TEST_F(GuiGolden, LabelButtonAndSliderMatchTheReference)
         }
     EXPECT_GT(bright, 40) << "the label's glyphs";
 
-    const std::string difference = goldenimage::CompareWithReference(frame, "label_button_slider");
-    EXPECT_TRUE(difference.empty()) << difference;
+    EXPECT_TRUE(testsupport::MatchesReference(frame, "label_button_slider"));
 
     // The frame as a whole may differ in a few scattered pixels; the text may
     // not: every pixel of the label's box matches the reference within the

@@ -1,37 +1,23 @@
 // One frame drawn by the model manager through the render system on the real
 // OpenGL device, headless: two quads sharing an animated 2 x 2 atlas
 // material at different frames, the second clipped to its lower half.
-#include "support/GoldenImage.h"
+#include "support/EngineStack.h"
+#include "support/TempFolder.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/clipping/ClipRegion.h"
-#include "engine/core/MessageManager.h"
-#include "engine/core/Paths.h"
-#include "engine/files/FileManager.h"
 #include "engine/images/Image.h"
-#include "engine/models/ModelManager.h"
-#include "engine/render/Camera.h"
-#include "engine/render/RenderSystem_D3D8.h"
 #include "engine/render/TextureManager.h"
-#include "engine/render/VideoSettings.h"
-#include "engine/shaders/ShaderManager.h"
-#include "engine/window/Window_WinOS.h"
-#include "platform/window/NativeWindow.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace VelkorEngine;
-namespace gfx = platform::gfx;
 
 namespace {
-
-// One reference on the video system for the whole program, so the drivers
-// stay loaded between windows and leak reports can name them.
-const bool kVideoKept = platform::window::KeepVideoLoaded();
 
 constexpr uint32_t kSize = 64;
 
@@ -84,27 +70,19 @@ void ShowFrame(Model& model, float frame)
 
 TEST(ModelGolden, AnimatedAtlasAndClippedQuad)
 {
-    ASSERT_TRUE(kVideoKept);
-    DefaultVideoSettings() = VideoSettingsBlock{};
     testsupport::TempFolder folder;
-    MessageManager log(L"golden", L"golden", false, false, L"");
-    MessageManager::instance = &log;
-    FileManager files(FromOsPath(folder.Path()), false);
-    FileManager::instance = &files;
-    Window_WinOS window(L"Models", true, kSize, kSize, false, 0, 0, 0, 0, 0);
-    Window::instance = &window;
-    auto system = std::make_unique<RenderSystem_D3D8>();
-    RenderSystem::instance = system.get();
-    ASSERT_NE(system->GetDevice(), nullptr);
-    ASSERT_TRUE(system->deviceUsable);
-    system->clearColor = Color4{0.125f, 0.25f, 0.375f, 1.0f};
+    testsupport::EngineStack stack;
+    testsupport::EngineStackOptions options;
+    options.folder = folder.Path();
+    options.title = L"Models";
+    options.width = kSize;
+    options.height = kSize;
+    options.timers = false;
+    ASSERT_TRUE(stack.Start(options));
     {
-        CameraManager cameras;
-        CameraManager::instance = &cameras;
-        ShaderManager shaders;
-        ShaderManager::instance = &shaders;
-        ModelManager models;
-        ModelManager::instance = &models;
+        CameraManager& cameras = *stack.cameras;
+        ShaderManager& shaders = *stack.shaders;
+        ModelManager& models = *stack.models;
 
         Camera* camera = cameras.CreateCamera(1);
         camera->width2D = float(kSize);
@@ -128,17 +106,8 @@ TEST(ModelGolden, AnimatedAtlasAndClippedQuad)
         right->SetClipRegion(&region);
 
         shaders.Update();
-        system->CheckDevice();
-        models.Update();
-        models.Render();
-        gfx::FrameCapture capture;
-        ASSERT_EQ(system->GetDevice()->ReadBackBuffer(capture), gfx::Result::Ok);
-        system->SwapBuffers();
-
-        goldenimage::Picture frame{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
-        const size_t row = size_t(capture.width) * 4;
-        for (uint32_t y = 0; y < capture.height; ++y)
-            std::memcpy(&frame.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
+        stack.system->CheckDevice();
+        const goldenimage::Picture frame = stack.DrawModels();
         ASSERT_EQ(frame.width, kSize);
         ASSERT_EQ(frame.height, kSize);
 
@@ -154,7 +123,7 @@ TEST(ModelGolden, AnimatedAtlasAndClippedQuad)
         expect(16, 56, 0, 255, 0);
         expect(48, 56, 0, 0, 255);
         expect(48, 8, 31, 63, 95);
-        EXPECT_EQ(goldenimage::CompareWithReference(frame, "atlas_and_clip"), "");
+        EXPECT_TRUE(testsupport::MatchesReference(frame, "atlas_and_clip"));
 
         // Shared textures: one reference for both models' ShaderTextures and
         // the test's own.
@@ -162,8 +131,39 @@ TEST(ModelGolden, AnimatedAtlasAndClippedQuad)
         shaders.GetTextureManager()->ReleaseTexture(atlas);
         right->SetClipRegion(nullptr);
     }
-    system.reset();
-    DefaultVideoSettings() = VideoSettingsBlock{};
+}
+
+// The stack publishes each service while it holds it and leaves no pointer
+// behind, whether it is stopped or simply destroyed.
+TEST(EngineStack, PublishesItsServicesOnlyWhileItHoldsThem)
+{
+    testsupport::TempFolder folder;
+    testsupport::EngineStackOptions options;
+    options.folder = folder.Path();
+    options.width = kSize;
+    options.height = kSize;
+    auto published = [] {
+        return std::vector<const void*>{MessageManager::instance, TimerManager::instance, FileManager::instance,
+                                        Window::instance,         RenderSystem::instance, CameraManager::instance,
+                                        ShaderManager::instance,  ModelManager::instance};
+    };
+    const std::vector<const void*> none(8, nullptr);
+    for (const bool destroyOnly : {false, true}) {
+        {
+            testsupport::EngineStack stack;
+            ASSERT_TRUE(stack.Start(options));
+            EXPECT_EQ(published(),
+                      (std::vector<const void*>{stack.log.get(), stack.timers.get(), stack.files.get(),
+                                                static_cast<Window*>(stack.window.get()),
+                                                static_cast<RenderSystem*>(stack.system.get()), stack.cameras.get(),
+                                                stack.shaders.get(), stack.models.get()}));
+            if (!destroyOnly) {
+                stack.Stop();
+                EXPECT_EQ(published(), none);
+            }
+        }
+        EXPECT_EQ(published(), none) << (destroyOnly ? "destroyed" : "stopped, then destroyed");
+    }
 }
 
 } // namespace

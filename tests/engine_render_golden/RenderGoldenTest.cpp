@@ -2,6 +2,7 @@
 // textures read from files (PNG, a snappy DXT5 DDS, a picture with an alpha
 // companion) drawn with a 2-D camera and compared with reference pictures,
 // and the texel-centre rule the render system relies on.
+#include "support/FrameCapture.h"
 #include "support/GoldenImage.h"
 
 #include "engine/core/Helpers.h"
@@ -268,15 +269,9 @@ protected:
     goldenimage::Picture EndFrame()
     {
         system->EndScene();
-        gfx::FrameCapture capture;
-        EXPECT_EQ(system->GetDevice()->ReadBackBuffer(capture), gfx::Result::Ok);
-        system->SwapBuffers();
+        goldenimage::Picture picture = testsupport::CaptureFrame(*system);
         for (const LogMessage* message : log->newMessages)
-            EXPECT_LT(message->kind, 3) << "logged: " << WideToUtf8(message->text);
-        goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
-        const size_t row = size_t(capture.width) * 4;
-        for (uint32_t y = 0; y < capture.height; ++y)
-            std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
+            EXPECT_LT(message->kind, MessageError) << "logged: " << WideToUtf8(message->text);
         return picture;
     }
 

@@ -2,39 +2,21 @@
 // the model pass on the real OpenGL device (headless) at a known frame, read
 // back and compared with a reference picture.
 #include "support/GoldenImage.h"
-
-#include "engine/core/Helpers.h"
-#include "engine/core/MessageManager.h"
-#include "engine/core/Paths.h"
-#include "engine/core/TimerManager.h"
-#include "engine/files/FileManager.h"
-#include "engine/gui/GUIManager.h"
-#include "engine/gui/GUIWindow.h"
-#include "engine/input/Controls.h"
-#include "engine/models/ModelManager.h"
-#include "engine/render/Camera.h"
-#include "engine/render/RenderSystem_D3D8.h"
-#include "engine/render/VideoSettings.h"
-#include "engine/shaders/ShaderManager.h"
-#include "engine/window/Window_WinOS.h"
-#include "game_tools/video_player/VideoPlayer.h"
-#include "platform/window/NativeWindow.h"
+#include "support/GuiStack.h"
 #include "support/TempFolder.h"
+
+#include "engine/gui/GUIWindow.h"
+#include "game_tools/video_player/VideoPlayer.h"
 #include "tools/video/VideoWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 using namespace VelkorEngine;
-namespace gfx = platform::gfx;
 
 namespace {
-
-// One reference on the video system for the whole program.
-const bool kVideoKept = platform::window::KeepVideoLoaded();
 
 constexpr uint32_t kWidth = 160;
 constexpr uint32_t kHeight = 120;
@@ -89,17 +71,10 @@ Rgb ToRgb(YCbCr c)
             clamp(l + 2.017 * (c.cb - 128))};
 }
 
-class NoPointer : public GUIPointerDevice {
-public:
-    bool GetClientPosition(float&, float&) override { return false; }
-    void SetClientPosition(int32_t, int32_t) override {}
-};
-
-class VideoPlayerGolden : public testing::Test {
+class VideoPlayerGolden : public testing::Test, public testsupport::GuiStack {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kVideoKept);
         tools::video::VideoOptions options;
         options.width = kVideoWidth;
         options.height = kVideoHeight;
@@ -111,66 +86,15 @@ protected:
         folder.Write("videos/bars.ogv", video.bytes);
         folder.Write("videos/bars.vkf", tools::video::MakeSeekFile(video.keyFrames));
 
-        DefaultVideoSettings() = VideoSettingsBlock{};
-        log = std::make_unique<MessageManager>(L"golden", L"golden", false, false, L"");
-        MessageManager::instance = log.get();
-        timers = std::make_unique<TimerManager>();
-        TimerManager::instance = timers.get();
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
-        window = std::make_unique<Window_WinOS>(L"Video", true, kWidth, kHeight, false, 0, 0, 0, 0, 0);
-        Window::instance = window.get();
-        system = std::make_unique<RenderSystem_D3D8>();
-        RenderSystem::instance = system.get();
-        ASSERT_TRUE(system->deviceUsable);
-        system->clearColor = Color4{0.125f, 0.25f, 0.375f, 1.0f};
-        cameras = std::make_unique<CameraManager>();
-        CameraManager::instance = cameras.get();
-        shaders = std::make_unique<ShaderManager>();
-        ShaderManager::instance = shaders.get();
-        models = std::make_unique<ModelManager>();
-        ModelManager::instance = models.get();
-        controls = std::make_unique<Controls>();
-        Controls::instance = controls.get();
-        gui = std::make_unique<GUIManager>(std::make_unique<NoPointer>());
-        GUIManager::instance = gui.get();
-        gui->SetVirtualSize(float(kWidth), float(kHeight));
+        testsupport::GuiStackOptions stack;
+        stack.folder = folder.Path();
+        stack.title = L"Video";
+        stack.width = kWidth;
+        stack.height = kHeight;
+        ASSERT_TRUE(Start(stack));
     }
 
-    void TearDown() override
-    {
-        gui.reset();
-        controls.reset();
-        models.reset();
-        shaders.reset();
-        cameras.reset();
-        system.reset();
-        window.reset();
-        files.reset();
-        timers.reset();
-        log.reset();
-        DefaultVideoSettings() = VideoSettingsBlock{};
-    }
-
-    // The GUI refresh, the sort and draw of all models, and the frame read
-    // back top-down; nothing may have been logged as an error.
-    goldenimage::Picture Draw()
-    {
-        log->ClearNewMessages();
-        gui->Refresh();
-        models->Update();
-        models->Render();
-        gfx::FrameCapture capture;
-        EXPECT_EQ(system->GetDevice()->ReadBackBuffer(capture), gfx::Result::Ok);
-        system->SwapBuffers();
-        for (const LogMessage* message : log->newMessages)
-            EXPECT_LT(message->kind, 3) << "logged: " << WideToUtf8(message->text);
-        goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
-        const size_t row = size_t(capture.width) * 4;
-        for (uint32_t y = 0; y < capture.height; ++y)
-            std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
-        return picture;
-    }
+    void TearDown() override { Stop(); }
 
     // Pixel of the video's picture at (x, y), rows top-down as encoded.
     static Rgb AtVideo(const goldenimage::Picture& frame, uint32_t x, uint32_t y)
@@ -193,16 +117,6 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<MessageManager> log;
-    std::unique_ptr<TimerManager> timers;
-    std::unique_ptr<FileManager> files;
-    std::unique_ptr<Window_WinOS> window;
-    std::unique_ptr<RenderSystem_D3D8> system;
-    std::unique_ptr<CameraManager> cameras;
-    std::unique_ptr<ShaderManager> shaders;
-    std::unique_ptr<ModelManager> models;
-    std::unique_ptr<Controls> controls;
-    std::unique_ptr<GUIManager> gui;
 };
 
 TEST_F(VideoPlayerGolden, FrameTenMatchesTheReference)
@@ -222,7 +136,7 @@ TEST_F(VideoPlayerGolden, FrameTenMatchesTheReference)
     ASSERT_TRUE(player.IsReady());
     ASSERT_EQ(player.GetPlayState(), GameTools::VideoPlayer::Playing);
 
-    const goldenimage::Picture frame = Draw();
+    const goldenimage::Picture frame = DrawCheckedFrame();
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
 
@@ -239,8 +153,7 @@ TEST_F(VideoPlayerGolden, FrameTenMatchesTheReference)
     ExpectNear(AtScreen(frame, 80, 4), kBackground, 2, "above the window");
     ExpectNear(AtScreen(frame, 80, kHeight - 4), kBackground, 2, "below the window");
 
-    const std::string difference = goldenimage::CompareWithReference(frame, "video_frame_10");
-    EXPECT_TRUE(difference.empty()) << difference;
+    EXPECT_TRUE(testsupport::MatchesReference(frame, "video_frame_10"));
 }
 
 } // namespace

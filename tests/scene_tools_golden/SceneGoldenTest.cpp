@@ -128,8 +128,7 @@ TEST_F(SceneGolden, EffectsSceneMatchesTheReferences)
         folder.Write("data/scenes/effects/" + picture, tools::images::EffectPicture(picture));
     folder.Write("data/scenes/common/particles/fire.ember",
                  tools::ember::WriteEmber(tools::ember::MakeSampleEffect("fire")));
-    files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-    FileManager::instance = files.get();
+    files.Make(FromOsPath(folder.Path()), false);
     EmberParticles::SeedParticleRandom(1);
 
     viewer = std::make_unique<SceneTools::SceneViewer>(nullptr, nullptr, gui->GetRootWindow());

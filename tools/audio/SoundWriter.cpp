@@ -1,4 +1,6 @@
 #include "tools/audio/SoundWriter.h"
+#include "tools/bytes/ByteWriter.h"
+#include "tools/bytes/DescriptionLines.h"
 
 #include <vorbis/vorbisenc.h>
 
@@ -8,21 +10,8 @@
 
 namespace tools::audio {
 
-namespace {
-
-void PutU16(std::string& out, uint16_t v)
-{
-    out.push_back(char(v & 0xFF));
-    out.push_back(char(v >> 8));
-}
-
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-} // namespace
+using VelkorTools::PutU16;
+using VelkorTools::PutU32;
 
 WavBuilder& WavBuilder::Format(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t extraBytes)
 {
@@ -362,90 +351,81 @@ bool ParseScore(const std::string& text, Score& score, std::string& error)
     Timbre timbre = Timbre::Bell;
     double amplitude = 0.25;
     double cursor = 0.0;
-    std::size_t lineStart = 0;
-    for (int lineNumber = 1; lineStart <= text.size(); ++lineNumber) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = text.size();
-        std::string line = text.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNumber) + ": " + why;
-            return false;
-        };
+    try {
+        VelkorTools::ForEachDescriptionLine(text, [&](VelkorTools::DescriptionLine& line) {
+            auto fail = [&](const std::string& why) { return line.Error(why); };
 
-        std::vector<std::string> tokens;
-        for (std::size_t at = 0; at < line.size();) {
-            const std::size_t begin = line.find_first_not_of(" \t\r", at);
-            if (begin == std::string::npos)
-                break;
-            const std::size_t end = std::min(line.find_first_of(" \t\r", begin), line.size());
-            std::string token = line.substr(begin, end - begin);
-            if (token[0] == '#')
-                break; // a comment runs to the line end
-            tokens.push_back(token);
-            at = end;
-        }
-        if (tokens.empty())
-            continue;
-
-        if (tokens[0] == "tempo") {
-            if (tokens.size() != 2 || !ReadNumber(tokens[1], 20.0, 400.0, tempo))
-                return fail("tempo wants one number from 20 to 400");
-            continue;
-        }
-        if (tokens[0] == "voice") {
-            if (tokens.size() != 3)
-                return fail("voice wants a timbre and an amplitude");
-            if (tokens[1] == "bell")
-                timbre = Timbre::Bell;
-            else if (tokens[1] == "pluck")
-                timbre = Timbre::Pluck;
-            else if (tokens[1] == "pad")
-                timbre = Timbre::Pad;
-            else
-                return fail("unknown timbre '" + tokens[1] + "'");
-            if (!ReadNumber(tokens[2], 0.0, 1.0, amplitude) || amplitude <= 0.0)
-                return fail("amplitude must lie in (0, 1]");
-            haveVoice = true;
-            cursor = 0.0;
-            continue;
-        }
-        if (!haveVoice)
-            return fail("notes before the first voice line");
-        for (const std::string& token : tokens) {
-            const std::size_t slash = token.find('/');
-            double beats = 0.0;
-            if (slash == std::string::npos || !ReadNumber(token.substr(slash + 1), 0.0, 64.0, beats) || beats <= 0.0)
-                return fail("'" + token + "' is not NOTE/BEATS with beats in (0, 64]");
-            const double length = beats * 60.0 / tempo;
-            const std::string pitches = token.substr(0, slash);
-            if (pitches != "-") {
-                Note note;
-                note.start = cursor;
-                note.length = length;
-                note.amplitude = amplitude;
-                note.timbre = timbre;
-                std::size_t from = 0;
-                while (true) {
-                    const std::size_t plus = std::min(pitches.find('+', from), pitches.size());
-                    const double frequency = NoteFrequency(pitches.substr(from, plus - from));
-                    if (frequency <= 0.0)
-                        return fail("'" + pitches.substr(from, plus - from) + "' is not a note name");
-                    note.frequencies.push_back(frequency);
-                    if (note.frequencies.size() > MaxChordNotes)
-                        return fail("a chord has at most " + std::to_string(MaxChordNotes) + " notes");
-                    if (plus == pitches.size())
-                        break;
-                    from = plus + 1;
-                }
-                score.seconds = std::max(score.seconds, cursor + length + ReleaseSeconds(timbre));
-                score.notes.push_back(std::move(note));
+            std::vector<std::string> tokens;
+            for (std::string token; line.words >> token;) {
+                if (token[0] == '#')
+                    break; // a comment runs to the line end
+                tokens.push_back(token);
             }
-            cursor += length;
-            if (cursor > MaxScoreSeconds || score.seconds > MaxScoreSeconds)
-                return fail("the piece is longer than " + std::to_string(int(MaxScoreSeconds)) + " seconds");
-        }
+            if (tokens.empty())
+                return;
+
+            if (tokens[0] == "tempo") {
+                if (tokens.size() != 2 || !ReadNumber(tokens[1], 20.0, 400.0, tempo))
+                    throw fail("tempo wants one number from 20 to 400");
+                return;
+            }
+            if (tokens[0] == "voice") {
+                if (tokens.size() != 3)
+                    throw fail("voice wants a timbre and an amplitude");
+                if (tokens[1] == "bell")
+                    timbre = Timbre::Bell;
+                else if (tokens[1] == "pluck")
+                    timbre = Timbre::Pluck;
+                else if (tokens[1] == "pad")
+                    timbre = Timbre::Pad;
+                else
+                    throw fail("unknown timbre '" + tokens[1] + "'");
+                if (!ReadNumber(tokens[2], 0.0, 1.0, amplitude) || amplitude <= 0.0)
+                    throw fail("amplitude must lie in (0, 1]");
+                haveVoice = true;
+                cursor = 0.0;
+                return;
+            }
+            if (!haveVoice)
+                throw fail("notes before the first voice line");
+            for (const std::string& token : tokens) {
+                const std::size_t slash = token.find('/');
+                double beats = 0.0;
+                if (slash == std::string::npos || !ReadNumber(token.substr(slash + 1), 0.0, 64.0, beats) ||
+                    beats <= 0.0)
+                    throw fail("'" + token + "' is not NOTE/BEATS with beats in (0, 64]");
+                const double length = beats * 60.0 / tempo;
+                const std::string pitches = token.substr(0, slash);
+                if (pitches != "-") {
+                    Note note;
+                    note.start = cursor;
+                    note.length = length;
+                    note.amplitude = amplitude;
+                    note.timbre = timbre;
+                    std::size_t from = 0;
+                    while (true) {
+                        const std::size_t plus = std::min(pitches.find('+', from), pitches.size());
+                        const double frequency = NoteFrequency(pitches.substr(from, plus - from));
+                        if (frequency <= 0.0)
+                            throw fail("'" + pitches.substr(from, plus - from) + "' is not a note name");
+                        note.frequencies.push_back(frequency);
+                        if (note.frequencies.size() > MaxChordNotes)
+                            throw fail("a chord has at most " + std::to_string(MaxChordNotes) + " notes");
+                        if (plus == pitches.size())
+                            break;
+                        from = plus + 1;
+                    }
+                    score.seconds = std::max(score.seconds, cursor + length + ReleaseSeconds(timbre));
+                    score.notes.push_back(std::move(note));
+                }
+                cursor += length;
+                if (cursor > MaxScoreSeconds || score.seconds > MaxScoreSeconds)
+                    throw fail("the piece is longer than " + std::to_string(int(MaxScoreSeconds)) + " seconds");
+            }
+        });
+    } catch (const std::invalid_argument& bad) {
+        error = bad.what();
+        return false;
     }
     if (score.notes.empty()) {
         error = "the piece has no notes";

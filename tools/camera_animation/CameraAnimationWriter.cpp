@@ -1,4 +1,5 @@
 #include "tools/camera_animation/CameraAnimationWriter.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include <cstring>
 #include <fstream>
@@ -7,26 +8,14 @@ namespace VelkorTools {
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutF32(std::vector<uint8_t>& out, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    PutU32(out, bits);
-}
+using VelkorTools::PutF32;
+using VelkorTools::PutU32;
 
 void PutCounted(std::vector<uint8_t>& out, const std::string& text)
 {
-    if (text.size() > 254 || text.find('\0') != std::string::npos)
+    if (!VelkorTools::FitsCountedText(text))
         throw std::invalid_argument("camera animation text does not fit a counted string: " + text);
-    out.push_back(static_cast<uint8_t>(text.size() + 1));
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
+    VelkorTools::PutCountedText(out, text);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tools/ember/EmberWriter.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include "particles/library/Streams.h"
 
@@ -306,29 +307,17 @@ std::unique_ptr<Shape> MakeShape(uint32_t id, const std::string& name, const std
 
 namespace {
 
+// Sixteen-bit fields take the low half of the value given.
 void PutU16(std::string& out, uint32_t value)
 {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+    VelkorTools::PutU16(out, static_cast<uint16_t>(value & 0xFFFF));
 }
-
-void PutU32(std::string& out, uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
 void PutBigU16(std::string& out, uint32_t value)
 {
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
-    out.push_back(static_cast<char>(value & 0xFF));
+    VelkorTools::PutBigU16(out, static_cast<uint16_t>(value & 0xFFFF));
 }
-
-void PutBigU32(std::string& out, uint32_t value)
-{
-    PutBigU16(out, value >> 16);
-    PutBigU16(out, value & 0xFFFF);
-}
+using VelkorTools::PutBigU32;
+using VelkorTools::PutU32;
 
 // Run-length packets over fixed-size elements: runs of equal elements
 // become repeat packets, the rest raw packets, at most 128 elements each.

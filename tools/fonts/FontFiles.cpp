@@ -1,4 +1,5 @@
 #include "tools/fonts/FontFiles.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include "tools/header/HeaderWriter.h"
 
@@ -15,28 +16,11 @@ namespace VelkorTools {
 
 namespace {
 
-void PutU8(std::string& out, uint8_t value) { out.push_back(static_cast<char>(value)); }
-
-void PutU16(std::string& out, uint16_t value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>(value >> 8));
-}
-
-void PutU32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void PutI32(std::string& out, int32_t value) { PutU32(out, static_cast<uint32_t>(value)); }
-
-void PutF32(std::string& out, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutU32(out, bits);
-}
+using VelkorTools::PutF32;
+using VelkorTools::PutI32;
+using VelkorTools::PutU16;
+using VelkorTools::PutU32;
+using VelkorTools::PutU8;
 
 uint32_t CountOf(std::size_t size, const char* what)
 {

@@ -1,18 +1,9 @@
 #include "tools/header/HeaderWriter.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include <fstream>
 
 namespace VelkorTools {
-
-namespace {
-
-void PutU32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-} // namespace
 
 HeaderSums SumBody(const std::string& body, uint32_t headerSize)
 {

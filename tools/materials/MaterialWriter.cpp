@@ -1,4 +1,5 @@
 #include "tools/materials/MaterialWriter.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include "tools/header/HeaderWriter.h"
 
@@ -9,26 +10,10 @@ namespace tools::materials {
 
 namespace {
 
-void PutU8(std::string& out, uint8_t v) { out.push_back(char(v)); }
-
-void PutU16(std::string& out, uint16_t v)
-{
-    PutU8(out, uint8_t(v));
-    PutU8(out, uint8_t(v >> 8));
-}
-
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        PutU8(out, uint8_t(v >> (8 * i)));
-}
-
-void PutF32(std::string& out, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    PutU32(out, bits);
-}
+using VelkorTools::PutF32;
+using VelkorTools::PutU16;
+using VelkorTools::PutU32;
+using VelkorTools::PutU8;
 
 } // namespace
 

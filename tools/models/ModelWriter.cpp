@@ -1,4 +1,5 @@
 #include "tools/models/ModelWriter.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,23 +11,10 @@ namespace {
 
 class Out {
 public:
-    void U8(uint8_t v) { bytes.push_back(char(v)); }
-    void U16(uint16_t v)
-    {
-        U8(uint8_t(v));
-        U8(uint8_t(v >> 8));
-    }
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(uint8_t(v >> (8 * i)));
-    }
-    void F32(float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        U32(v);
-    }
+    void U8(uint8_t v) { VelkorTools::PutU8(bytes, v); }
+    void U16(uint16_t v) { VelkorTools::PutU16(bytes, v); }
+    void U32(uint32_t v) { VelkorTools::PutU32(bytes, v); }
+    void F32(float f) { VelkorTools::PutF32(bytes, f); }
     void F32s(const float* f, int n)
     {
         for (int i = 0; i < n; ++i)
@@ -120,8 +108,7 @@ std::string EncodeModel(const ModelRecord& model)
         out.F32s(box.max, 3);
     }
     const uint32_t size = model.sizeField >= 0 ? uint32_t(model.sizeField) : uint32_t(out.bytes.size());
-    for (int i = 0; i < 4; ++i)
-        out.bytes[size_t(i)] = char(uint8_t(size >> (8 * i)));
+    VelkorTools::PatchU32(out.bytes, 0, size);
     return out.bytes;
 }
 

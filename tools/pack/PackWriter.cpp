@@ -1,4 +1,5 @@
 #include "tools/pack/PackWriter.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -14,17 +15,17 @@ namespace {
 
 constexpr uint32_t Version = 201;
 
+// The pack's total size is checked against 32 bits before it is written,
+// so every count, size and offset inside it fits.
 void PutU32(std::string& out, uint64_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    VelkorTools::PutU32(out, static_cast<uint32_t>(value));
 }
 
+// Names are checked by CheckName before they are written.
 void PutName(std::string& out, const std::string& name)
 {
-    out.push_back(static_cast<char>(name.size() + 1));
-    out += name;
-    out.push_back('\0');
+    VelkorTools::PutCountedText(out, name);
 }
 
 std::vector<std::string> SplitPath(const std::string& path)

@@ -1,4 +1,6 @@
 #include "tools/particles/ParticleWriter.h"
+#include "tools/bytes/ByteWriter.h"
+#include "tools/bytes/DescriptionLines.h"
 
 #include "tools/header/HeaderWriter.h"
 
@@ -10,20 +12,10 @@ namespace tools::particles {
 
 namespace {
 
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
+using VelkorTools::PutF32;
+using VelkorTools::PutU32;
 
-void PutF32(std::string& out, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(out, v);
-}
-
-void PutBool(std::string& out, bool b) { out.push_back(b ? 1 : 0); }
+void PutBool(std::string& out, bool b) { VelkorTools::PutU8(out, b ? 1 : 0); }
 
 template <std::size_t N>
 void PutFloats(std::string& out, const std::array<float, N>& values)
@@ -76,18 +68,11 @@ bool WriteParticleSystemFile(const std::string& osPath, const ParticleRecord& re
 ParticleRecord ParseParticleDescription(const std::string& text)
 {
     ParticleRecord r;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::istringstream in(line);
+    VelkorTools::ForEachDescriptionLine(text, [&](VelkorTools::DescriptionLine& line) {
+        std::istringstream& in = line.words;
         std::string word;
-        if (!(in >> word) || word[0] == '#')
-            continue;
-        const auto bad = [&] { return std::invalid_argument("line " + std::to_string(number) + ": " + line); };
+        in >> word;
+        const auto bad = [&] { return line.Error(); };
         const auto keys = [&](Keys& values) {
             for (float& v : values)
                 if (!(in >> v))
@@ -147,7 +132,7 @@ ParticleRecord ParseParticleDescription(const std::string& text)
         }
         if (!ok)
             throw bad();
-    }
+    });
     return r;
 }
 

@@ -1,4 +1,6 @@
 #include "tools/sprites/SpriteMovementWriter.h"
+#include "tools/bytes/ByteWriter.h"
+#include "tools/bytes/DescriptionLines.h"
 
 #include <cstring>
 #include <sstream>
@@ -8,18 +10,8 @@ namespace tools::sprites {
 
 namespace {
 
-void PutU32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-void PutF32(std::string& out, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutU32(out, bits);
-}
+using VelkorTools::PutF32;
+using VelkorTools::PutU32;
 
 void PutPoints(std::string& out, const std::vector<std::pair<float, float>>& points)
 {
@@ -41,9 +33,7 @@ std::string EncodeSpriteMovement(const std::vector<std::pair<float, float>>& off
     PutU32(out, version);
     PutPoints(out, offsets);
     PutPoints(out, sizes);
-    const uint32_t total = uint32_t(out.size());
-    for (int i = 0; i < 4; ++i)
-        out[std::size_t(i)] = char((total >> (8 * i)) & 0xFF);
+    VelkorTools::PatchU32(out, 0, uint32_t(out.size()));
     return out;
 }
 
@@ -61,22 +51,13 @@ std::string EncodeSpriteMovement(const std::vector<MovementFrame>& frames, uint3
 std::vector<MovementFrame> ParseMovementDescription(const std::string& text)
 {
     std::vector<MovementFrame> frames;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        const std::size_t start = line.find_first_not_of(" \t\r");
-        if (start == std::string::npos || line[start] == '#')
-            continue;
-        std::istringstream fields(line);
-        fields.imbue(std::locale::classic());
+    VelkorTools::ForEachDescriptionLine(text, [&](VelkorTools::DescriptionLine& line) {
         MovementFrame frame;
         std::string rest;
-        if (!(fields >> frame.x >> frame.y >> frame.width >> frame.height) || (fields >> rest))
-            throw std::invalid_argument("line " + std::to_string(number) + ": expected 'x y width height'");
+        if (!(line.words >> frame.x >> frame.y >> frame.width >> frame.height) || (line.words >> rest))
+            throw line.Error("expected 'x y width height'");
         frames.push_back(frame);
-    }
+    });
     return frames;
 }
 

@@ -1,4 +1,6 @@
 #include "tools/texture_pack/TexturePackWriter.h"
+#include "tools/bytes/ByteWriter.h"
+#include "tools/bytes/DescriptionLines.h"
 
 #include "tools/header/HeaderWriter.h"
 
@@ -10,26 +12,14 @@ namespace tools::texture_pack {
 
 namespace {
 
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-void PutF32(std::string& out, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(out, v);
-}
+using VelkorTools::PutF32;
+using VelkorTools::PutU32;
 
 void PutName(std::string& out, const std::string& name)
 {
-    if (name.size() > 254 || name.find('\0') != std::string::npos)
+    if (!VelkorTools::FitsCountedText(name))
         throw std::invalid_argument("texture pack layer name cannot be stored: " + name);
-    out.push_back(char(name.size() + 1));
-    out += name;
-    out.push_back('\0');
+    VelkorTools::PutCountedText(out, name);
 }
 
 } // namespace
@@ -86,18 +76,11 @@ bool WriteTexturePackFile(const std::string& osPath, const PackRecord& pack, uin
 PackRecord ParsePackDescription(const std::string& text)
 {
     PackRecord pack;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::istringstream words(line);
+    VelkorTools::ForEachDescriptionLine(text, [&](VelkorTools::DescriptionLine& line) {
+        std::istringstream& words = line.words;
         std::string word;
-        if (!(words >> word) || word[0] == '#')
-            continue;
-        const auto bad = [&] { return std::invalid_argument("line " + std::to_string(number) + ": " + line); };
+        words >> word;
+        const auto bad = [&] { return line.Error(); };
         if (word == "layer") {
             LayerRecord layer;
             if (!(words >> layer.name >> layer.framesPerSecond))
@@ -128,7 +111,7 @@ PackRecord ParsePackDescription(const std::string& text)
         } else {
             throw bad();
         }
-    }
+    });
     return pack;
 }
 

@@ -1,4 +1,5 @@
 #include "tools/textures/TextureWriters.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include <snappy-c.h>
 
@@ -10,19 +11,15 @@ namespace TextureTools {
 
 namespace {
 
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
+using VelkorTools::PutU32;
 
+// A text with a zero byte inside would end early when read back, so it is
+// refused like one that is too long.
 void PutString(std::string& out, const std::string& text)
 {
-    if (text.size() > 254)
-        throw std::invalid_argument("texture table text longer than 254 bytes: " + text);
-    out.push_back(char(uint8_t(text.size() + 1)));
-    out += text;
-    out.push_back('\0');
+    if (!VelkorTools::FitsCountedText(text))
+        throw std::invalid_argument("texture table text longer than 254 bytes or holding a zero byte: " + text);
+    VelkorTools::PutCountedText(out, text);
 }
 
 uint16_t To565(const uint8_t* c)

@@ -3,6 +3,7 @@
 //   vtex tsf <out.tsf> <listing>                 the texture table from a listing
 // A listing line is: name colour-suffix alpha-suffix|- width height bits format flag
 #include "engine/images/Image.h"
+#include "tools/bytes/DescriptionLines.h"
 #include "tools/textures/TextureWriters.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,19 +46,33 @@ int MakeTsf(int argc, char** argv)
 {
     if (argc < 4)
         return 2;
-    std::ifstream in(argv[3]);
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << argv[3] << "\n";
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
     std::vector<TextureTools::TsfRecord> records;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        TextureTools::TsfRecord r;
-        unsigned flag = 0;
-        if (!(fields >> r.name >> r.colorSuffix >> r.alphaSuffix >> r.width >> r.height >> r.bits >> r.format >> flag))
-            continue;
-        if (r.alphaSuffix == "-")
-            r.alphaSuffix.clear();
-        r.flag = uint8_t(flag);
-        records.push_back(r);
+    try {
+        // A line that is not a whole record stops the build instead of
+        // leaving that texture out of the table.
+        VelkorTools::ForEachDescriptionLine(text.str(), [&](VelkorTools::DescriptionLine& line) {
+            TextureTools::TsfRecord r;
+            unsigned flag = 0;
+            std::string rest;
+            if (!(line.words >> r.name >> r.colorSuffix >> r.alphaSuffix >> r.width >> r.height >> r.bits >> r.format >>
+                  flag) ||
+                flag > 255 || (line.words >> rest))
+                throw line.Error("expected 'name colour-suffix alpha-suffix|- width height bits format flag'");
+            if (r.alphaSuffix == "-")
+                r.alphaSuffix.clear();
+            r.flag = uint8_t(flag);
+            records.push_back(r);
+        });
+    } catch (const std::exception& e) {
+        std::cerr << argv[3] << ": " << e.what() << "\n";
+        return 1;
     }
     try {
         return WriteFile(argv[2], TextureTools::WriteTsf(records)) ? 0 : 1;

@@ -1,4 +1,5 @@
 #include "tools/video/VideoWriter.h"
+#include "tools/bytes/ByteWriter.h"
 
 #include "tools/audio/SoundWriter.h"
 #include "tools/header/HeaderWriter.h"
@@ -27,12 +28,6 @@ std::string PageBytes(const ogg_page& page)
     std::string bytes(reinterpret_cast<const char*>(page.header), std::size_t(page.header_len));
     bytes.append(reinterpret_cast<const char*>(page.body), std::size_t(page.body_len));
     return bytes;
-}
-
-void AppendU32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char(uint8_t(value >> (8 * i))));
 }
 
 // Pages of an Ogg file: header pages (granule position 0 or below) and data
@@ -243,18 +238,12 @@ EncodedVideo EncodeTheora(const VideoOptions& options, const FrameGenerator& gen
 std::string MakeSeekFile(const std::vector<KeyFrame>& keyFrames)
 {
     std::string body;
-    AppendU32(body, uint32_t(keyFrames.size()));
+    VelkorTools::PutU32(body, uint32_t(keyFrames.size()));
     for (const KeyFrame& k : keyFrames) {
-        AppendU32(body, k.offset);
-        AppendU32(body, k.frame);
-        uint64_t third = 0;
-        std::memcpy(&third, &k.time, 8);
-        for (int i = 0; i < 8; ++i)
-            body.push_back(char(uint8_t(third >> (8 * i))));
-        const float time = float(k.time);
-        uint32_t bits = 0;
-        std::memcpy(&bits, &time, 4);
-        AppendU32(body, bits);
+        VelkorTools::PutU32(body, k.offset);
+        VelkorTools::PutU32(body, k.frame);
+        VelkorTools::PutF64(body, k.time);
+        VelkorTools::PutF32(body, float(k.time));
     }
     return VelkorTools::BuildHeaderFile("VEVKF", 100, false, body);
 }

@@ -1,0 +1,46 @@
+#pragma once
+// The frame-capture helper of drawing tests: the last frame read back from
+// the render system's device, rows top-down as in a reference picture, and
+// its comparison with the reference of a name (see GoldenImage.h).
+#include "support/GoldenImage.h"
+
+#include "engine/render/RenderSystem_D3D8.h"
+#include "platform/gfx/Device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The last frame drawn, read back from the device and flipped so that rows
+// run top-down as in a reference picture; the frame is then presented.
+// Empty when the device cannot read it back (reported as a test failure).
+inline goldenimage::Picture CaptureFrame(VelkorEngine::RenderSystem_D3D8& system)
+{
+    platform::gfx::FrameCapture capture;
+    const platform::gfx::Result read = system.GetDevice()->ReadBackBuffer(capture);
+    EXPECT_EQ(read, platform::gfx::Result::Ok);
+    system.SwapBuffers();
+    goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
+    const size_t row = size_t(capture.width) * 4;
+    if (capture.rgba.size() != row * capture.height)
+        return goldenimage::Picture{};
+    for (uint32_t y = 0; y < capture.height; ++y)
+        std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
+    return picture;
+}
+
+// A frame against the reference picture of that name (see GoldenImage.h).
+inline testing::AssertionResult MatchesReference(const goldenimage::Picture& frame, const std::string& name)
+{
+    const std::string difference = goldenimage::CompareWithReference(frame, name);
+    if (difference.empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << difference;
+}
+
+} // namespace testsupport
