@@ -437,15 +437,19 @@ public:
         return window->GetNativeWindow()->Id();
     }
 
-    // A GUI point (y up from the bottom edge) in window pixels.
+    // A GUI point (y up from the bottom edge) in window pixels, through the
+    // part of the GUI that the window shows, as the GUI places its pointer.
     void ToWindow(const Step& step, int& x, int& y) const
     {
-        const VelkorEngine::Camera* camera = VelkorEngine::GUIManager::instance->GetCamera();
-        const auto* window = VelkorEngine::Window::instance;
-        const double gx = std::atof(step.words[0].c_str());
-        const double gy = std::atof(step.words[1].c_str());
-        x = int(gx * window->modeWidth / camera->width2D);
-        y = int((camera->height2D - gy) * window->modeHeight / camera->height2D);
+        VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+        const VelkorEngine::Rect4& area = gui->GetCamera()->visibleArea;
+        float width = 1.0f;
+        float height = 1.0f;
+        gui->GetClientSize(width, height);
+        const float gx = float(std::atof(step.words[0].c_str()));
+        const float gy = float(std::atof(step.words[1].c_str()));
+        x = int((gx - area.left) * width / (area.right - area.left));
+        y = int(height - (gy - area.bottom) * height / (area.top - area.bottom) - 1.0f);
     }
 
     void RunScheduled()
