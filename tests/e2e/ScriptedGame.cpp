@@ -40,8 +40,9 @@
 //                        type TEXT      type TEXT as --input does
 //                        wait N         let N frames pass
 //                        until VAR VALUE [N]  let frames pass until the
-//                                       variable holds VALUE (at most N
-//                                       frames, 3600 by default)
+//                                       variable holds VALUE ('' for the
+//                                       empty value; at most N frames, 3600
+//                                       by default)
 //                        set VAR VALUE  set a scene variable (the rest of the
 //                                       line is the value; none: empty)
 //                        expect VAR VALUE     compare a scene variable
@@ -545,7 +546,7 @@ public:
         const Step& step = script.program[pc];
         std::string name = step.words[0];
         const std::string value = VariablesFor(name)->GetVariable(name);
-        if (value == step.words[1]) {
+        if (value == (step.words[1] == "''" ? std::string() : step.words[1])) {
             Say("until " + step.words[0] + " '" + step.words[1] + "': ok");
         } else if (frame >= untilLimit) {
             ++failures;
