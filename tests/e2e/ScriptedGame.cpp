@@ -30,9 +30,10 @@
 //                      FILE + ".ppm" (half size) and end the game
 //   --steps FILE       play the steps of FILE from the first frame on, one a
 //                      line ('#' starts a comment), then end the game:
-//                        click X Y / rclick X Y   press and release a mouse
-//                                       button at a GUI point (GUI units, y up
-//                                       from the bottom edge); two frames
+//                        click X Y / rclick X Y   move the pointer to a GUI
+//                                       point (GUI units, y up from the bottom
+//                                       edge), then press and release a mouse
+//                                       button there; three frames
 //                        move X Y       move the pointer there; one frame
 //                        key NAME       press and release a key (enter,
 //                                       escape, space, tab, f1..f12, a..z,
@@ -473,14 +474,17 @@ public:
                 int x = 0;
                 int y = 0;
                 ToWindow(step, x, y);
+                // The pointer arrives a frame before the button goes down,
+                // so that what lies under it is known when it is pressed.
                 platform::window::PushMouseMotion(x, y, id);
                 resumeAt = frame + 1;
                 if (verb != "move") {
                     const int button = verb == "click" ? 0 : 1;
-                    platform::window::PushMouseButton(button, true, x, y, id);
                     scheduled[frame + 1].push_back(
+                        [=] { platform::window::PushMouseButton(button, true, x, y, id); });
+                    scheduled[frame + 2].push_back(
                         [=] { platform::window::PushMouseButton(button, false, x, y, id); });
-                    resumeAt = frame + 2;
+                    resumeAt = frame + 3;
                 }
             } else if (verb == "key") {
                 const uint8_t code = KeyCodeOf(step.words[0]);
