@@ -269,7 +269,8 @@ TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
 // driver with a new profile; its transcript must equal NAME.expected and each
 // frame it saves must match the golden picture NAME_<frame>.
 // VELKOR_UPDATE_GOLDEN=1 rewrites the expected transcripts (the golden
-// pictures are rewritten by the picture comparison itself).
+// pictures are rewritten by the picture comparison itself);
+// VELKOR_E2E_PENDING=1 also plays the scenarios marked "# pending:".
 const std::string kScenarios = std::string(VELKOR_TEST_SOURCE_DIR) + "/tests/e2e/scenarios";
 
 std::vector<std::string> ScenarioNames()
@@ -287,6 +288,13 @@ class Scenario : public testing::TestWithParam<std::string> {};
 TEST_P(Scenario, PlaysAsExpected)
 {
     const std::string name = GetParam();
+    // A scenario that waits for a part of the game still being built says
+    // so in a "# pending:" line; it runs only when asked for.
+    const std::string steps = testsupport::TempFolder::ReadFile(kScenarios + "/" + name + ".steps");
+    const std::size_t pending = steps.find("# pending:");
+    const char* runPending = std::getenv("VELKOR_E2E_PENDING");
+    if (pending != std::string::npos && (runPending == nullptr || std::string(runPending) != "1"))
+        GTEST_SKIP() << steps.substr(pending, steps.find('\n', pending) - pending);
     testsupport::TempFolder home;
     GameProcess run(home);
     std::filesystem::create_directories(home.File("shots"));

@@ -550,11 +550,12 @@ public:
         const Step& step = script.program[pc];
         std::string name = step.words[0];
         const std::string value = VariablesFor(name)->GetVariable(name);
-        if (value == (step.words[1] == "''" ? std::string() : step.words[1])) {
-            Say("until " + step.words[0] + " '" + step.words[1] + "': ok");
+        const std::string wanted = step.words[1] == "''" ? std::string() : step.words[1];
+        if (value == wanted) {
+            Say("until " + step.words[0] + " '" + wanted + "': ok");
         } else if (frame >= untilLimit) {
             ++failures;
-            Say("until " + step.words[0] + " '" + step.words[1] + "': gave up, it holds '" + value + "'");
+            Say("until " + step.words[0] + " '" + wanted + "': gave up, it holds '" + value + "'");
         } else {
             return;
         }
