@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <spawn.h>
@@ -262,6 +263,88 @@ TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
     EXPECT_NE(exiting, std::string::npos) << "the console's \"exit\" ends the game after the cheat help";
     EXPECT_EQ(log.find("deadline reached"), std::string::npos) << "the script, not the safety net, ended the game";
     EXPECT_NE(log.find("Log end"), std::string::npos);
+}
+
+// Scenarios as data: every tests/e2e/scenarios/NAME.steps is played by the
+// driver with a new profile; its transcript must equal NAME.expected and each
+// frame it saves must match the golden picture NAME_<frame>.
+// VELKOR_UPDATE_GOLDEN=1 rewrites the expected transcripts (the golden
+// pictures are rewritten by the picture comparison itself);
+// VELKOR_E2E_PENDING=1 also plays the scenarios marked "# pending:".
+const std::string kScenarios = std::string(VELKOR_TEST_SOURCE_DIR) + "/tests/e2e/scenarios";
+
+std::vector<std::string> ScenarioNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kScenarios))
+        if (entry.path().extension() == ".steps")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Scenario : public testing::TestWithParam<std::string> {};
+
+TEST_P(Scenario, PlaysAsExpected)
+{
+    const std::string name = GetParam();
+    // A scenario that waits for a part of the game still being built says
+    // so in a "# pending:" line; it runs only when asked for.
+    const std::string steps = testsupport::TempFolder::ReadFile(kScenarios + "/" + name + ".steps");
+    const std::size_t pending = steps.find("# pending:");
+    const char* runPending = std::getenv("VELKOR_E2E_PENDING");
+    if (pending != std::string::npos && (runPending == nullptr || std::string(runPending) != "1"))
+        GTEST_SKIP() << steps.substr(pending, steps.find('\n', pending) - pending);
+    testsupport::TempFolder home;
+    GameProcess run(home);
+    std::filesystem::create_directories(home.File("shots"));
+    const std::string transcript = home.File("transcript.txt");
+    int code = GameProcess::Wait(run.Start(
+        E2E_DRIVER_PATH, {"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript, "--shots",
+                          home.File("shots"), "--profile", "Tester", "--deadline-ms", "900000"}));
+    EXPECT_EQ(code, 1);
+    const std::string log = run.Log();
+    const std::size_t aborting = log.find("PROGRAM ABORTING");
+    EXPECT_EQ(aborting, std::string::npos) << log.substr(aborting == std::string::npos ? 0 : aborting, 400);
+    EXPECT_EQ(log.find("deadline reached"), std::string::npos);
+
+    const std::string got = home.Read("transcript.txt");
+    const std::string expectedFile = kScenarios + "/" + name + ".expected";
+    const char* update = std::getenv("VELKOR_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(expectedFile, std::ios::binary) << got;
+    } else {
+        EXPECT_EQ(got, testsupport::TempFolder::ReadFile(expectedFile)) << "transcript of " << name;
+    }
+
+    std::istringstream lines(got);
+    int frames = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string prefix = "screenshot ";
+        if (line.rfind(prefix, 0) != 0 || line.find(": saved") == std::string::npos)
+            continue;
+        const std::string shot = line.substr(prefix.size(), line.find(':') - prefix.size());
+        const goldenimage::Picture frame = ReadPpm(home.Read("shots/" + shot + ".ppm"));
+        ASSERT_GT(frame.width, 0u) << shot;
+        EXPECT_EQ(goldenimage::CompareWithReference(frame, name + "_" + shot), "") << shot;
+        ++frames;
+    }
+    EXPECT_NE(got.find("\nsteps done, 0 failed\n"), std::string::npos) << "every step held:\n" << got;
+    RecordProperty("frames", frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario, testing::ValuesIn(ScenarioNames()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(EndToEnd, AStepsFileWithAnUnknownStepIsRefused)
+{
+    testsupport::TempFolder home;
+    home.Write("bad.steps", "wait 5\nclick 10\n");
+    GameProcess run(home);
+    const std::string errors = home.File("stderr.txt");
+    EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("bad.steps")}, errors)), 2);
+    EXPECT_NE(home.Read("stderr.txt").find("bad.steps:2: bad step: click 10"), std::string::npos)
+        << home.Read("stderr.txt");
 }
 
 } // namespace

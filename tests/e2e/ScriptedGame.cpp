@@ -28,6 +28,38 @@
 //                      update order, "handler NAME" a line, and the frame
 //                      the menu was reached in), save the frame drawn as
 //                      FILE + ".ppm" (half size) and end the game
+//   --steps FILE       play the steps of FILE from the first frame on, one a
+//                      line ('#' starts a comment), then end the game:
+//                        click X Y / rclick X Y   move the pointer to a GUI
+//                                       point (GUI units, y up from the bottom
+//                                       edge), then press and release a mouse
+//                                       button there; three frames
+//                        move X Y       move the pointer there; one frame
+//                        key NAME       press and release a key (enter,
+//                                       escape, space, tab, f1..f12, a..z,
+//                                       0..9); two frames
+//                        type TEXT      type TEXT as --input does
+//                        wait N         let N frames pass
+//                        until VAR VALUE [N]  let frames pass until the
+//                                       variable holds VALUE ('' for the
+//                                       empty value; at most N frames, 3600
+//                                       by default)
+//                        set VAR VALUE  set a scene variable (the rest of the
+//                                       line is the value; none: empty)
+//                        expect VAR VALUE     compare a scene variable
+//                        screenshot NAME      save the frame drawn last as
+//                                       NAME.ppm (half size) in the --shots
+//                                       folder
+//                        file PATH      whether PATH exists below the
+//                                       per-user folder
+//                        exit           end the game now
+//                      Variables are those of the active profile's current
+//                      play mode when it has them, else the game's own
+//                      ("game:" before a name picks the game's own).
+//   --transcript FILE  write one line per step that reports something
+//                      (until, expect, screenshot, file) and its result, and
+//                      a last line with the count of failures
+//   --shots FOLDER     where "screenshot" saves its frames
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -45,6 +77,8 @@
 #include "game/GameLogicHandlers.h"
 #include "game/location/GameLogic.h"
 #include "game_framework/ProfileManagerBase.h"
+#include "game/GameProfile.h"
+#include "quest_engine/profile/ProfileHOG.h"
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
@@ -55,7 +89,10 @@
 #include <fstream>
 #include <memory>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +105,14 @@ struct KeyStep {
     std::string text;    // typed character with the key-down, if any
 };
 
+// One step of a --steps file.
+struct Step {
+    std::string verb;
+    std::vector<std::string> words; // after the verb
+    std::string rest;               // the line after the verb's first word
+    int line = 0;
+};
+
 struct Script {
     long exitAt = 0;
     long closeAt = 0;
@@ -77,6 +122,9 @@ struct Script {
     std::string menuFile;
     std::string profile;
     std::map<long, KeyStep> steps; // by frame
+    std::vector<Step> program;     // --steps
+    std::string transcriptFile;
+    std::string shotsFolder = ".";
 };
 
 // PC scan code of a character typed on a US layout, 0 when it has no key.
@@ -92,6 +140,78 @@ uint8_t ScanCodeOf(char c)
     if (c == '`' || c == '~')
         return 0x29;
     return 0;
+}
+
+// PC scan code of a key name of the steps, 0 when unknown.
+uint8_t KeyCodeOf(const std::string& name)
+{
+    static const std::map<std::string, uint8_t> named {
+        {"enter", 0x1C}, {"escape", 0x01}, {"space", 0x39}, {"tab", 0x0F}, {"lshift", 0x2A},
+        {"lctrl", 0x1D}, {"f11", 0x57}, {"f12", 0x58}};
+    if (auto found = named.find(name); found != named.end())
+        return found->second;
+    if (name.size() >= 2 && name[0] == 'f') {
+        const int number = std::atoi(name.c_str() + 1);
+        if (number >= 1 && number <= 10)
+            return uint8_t(0x3B + number - 1);
+    }
+    if (name.size() == 1 && name[0] >= '1' && name[0] <= '9')
+        return uint8_t(0x02 + (name[0] - '1'));
+    if (name == "0")
+        return 0x0B;
+    if (name.size() == 1)
+        return ScanCodeOf(name[0]);
+    return 0;
+}
+
+// Reads a --steps file; false (with a message on standard error) on a line
+// it does not understand.
+bool LoadSteps(Script& into, const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot read steps file %s\n", path.c_str());
+        return false;
+    }
+    static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
+        {"file", {1, 1}}, {"exit", {0, 0}}};
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        Step step;
+        step.line = number;
+        if (!(words >> step.verb))
+            continue;
+        for (std::string word; words >> word;)
+            step.words.push_back(word);
+        auto known = arity.find(step.verb);
+        bool good = known != arity.end() && step.words.size() >= known->second.first &&
+                    step.words.size() <= known->second.second;
+        if (good && step.verb == "key")
+            good = KeyCodeOf(step.words[0]) != 0;
+        if (good && step.verb == "type")
+            for (char c : line.substr(line.find("type") + 5))
+                good = good && (c == ' ' || ScanCodeOf(c) != 0);
+        if (!good) {
+            std::fprintf(stderr, "%s:%d: bad step: %s\n", path.c_str(), number, line.c_str());
+            return false;
+        }
+        // The value of set and expect: the rest of the line after the name.
+        if (!step.words.empty()) {
+            const std::size_t name = line.find(step.words[0], line.find(step.verb) + step.verb.size());
+            std::string rest = line.substr(name + step.words[0].size());
+            rest.erase(0, rest.find_first_not_of(" \t"));
+            rest.erase(rest.find_last_not_of(" \t\r") + 1);
+            step.rest = rest;
+        }
+        into.program.push_back(step);
+    }
+    return true;
 }
 
 // Parses "N:type:TEXT" or "N:key:NAME" into frame steps; false on a bad or
@@ -116,12 +236,9 @@ bool AddInput(Script& into, const std::string& stepText)
             keys.emplace_back(code, std::string(1, c));
         }
     } else if (kind == "key") {
-        if (argument == "enter")
-            keys.emplace_back(uint8_t {0x1C}, std::string());
-        else if (argument == "escape")
-            keys.emplace_back(uint8_t {0x01}, std::string());
-        else
+        if (argument != "enter" && argument != "escape")
             return false;
+        keys.emplace_back(KeyCodeOf(argument), std::string());
     } else {
         return false;
     }
@@ -222,7 +339,7 @@ public:
                     profiles->SetActiveProfile(added);
             }
             platform::window::AddEventListener(&watch);
-            if (!script.menuFile.empty() && VelkorEngine::RenderSystem::instance)
+            if ((!script.menuFile.empty() || !script.program.empty()) && VelkorEngine::RenderSystem::instance)
                 VelkorEngine::RenderSystem::instance->KeepPresentedFrames(true);
             started = std::chrono::steady_clock::now();
         }
@@ -239,6 +356,9 @@ public:
             if (!step->second.text.empty())
                 platform::window::PushText(step->second.text, id);
         }
+        RunScheduled();
+        if (!script.program.empty())
+            RunSteps();
         // "exit" is fired inside the frame, as the console executes it.
         auto elapsed = std::chrono::steady_clock::now() - started;
         const bool late = elapsed > std::chrono::milliseconds(script.deadlineMs);
@@ -251,6 +371,8 @@ public:
         if (script.exitAt == frame || restored || late)
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         Game::Frame();
+        if (waiting)
+            CheckUntil();
         if (frame == 1 && !script.readyFile.empty()) {
             // What the game set up, one "name value" line each.
             VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
@@ -285,6 +407,173 @@ public:
             restored = true;
         }
     }
+
+    // The scene variables a step names: "game:" + name for the game's own,
+    // else those of the active profile's current play mode when it has
+    // them, else the game's own.
+    SceneTools::SceneVariableManager* VariablesFor(std::string& name)
+    {
+        if (name.rfind("game:", 0) == 0) {
+            name.erase(0, 5);
+            return variables.get();
+        }
+        GameFramework::ProfileBase* active = profileManager ? profileManager->GetActiveProfile() : nullptr;
+        if (auto* hog = dynamic_cast<QuestEngine::ProfileHOG*>(active))
+            if (QuestEngine::GameplayState* gameplay = hog->GetCurrentGameplay(); gameplay && gameplay->variables)
+                return gameplay->variables.get();
+        if (auto* profile = dynamic_cast<TheGame::Profile*>(active))
+            if (SceneTools::SceneVariableManager* play = profile->GetPlayModeVariables(profile->GetCurrentPlayMode()))
+                return play;
+        return variables.get();
+    }
+
+    void Say(const std::string& line)
+    {
+        if (!transcript.is_open() && !script.transcriptFile.empty())
+            transcript.open(script.transcriptFile);
+        if (transcript.is_open())
+            transcript << line << "\n" << std::flush;
+    }
+
+    uint32_t WindowId() const
+    {
+        auto* window = static_cast<VelkorEngine::Window_WinOS*>(VelkorEngine::Window::instance);
+        return window->GetNativeWindow()->Id();
+    }
+
+    // A GUI point (y up from the bottom edge) in window pixels, through the
+    // part of the GUI that the window shows, as the GUI places its pointer.
+    void ToWindow(const Step& step, int& x, int& y) const
+    {
+        VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+        const VelkorEngine::Rect4& area = gui->GetCamera()->visibleArea;
+        float width = 1.0f;
+        float height = 1.0f;
+        gui->GetClientSize(width, height);
+        const float gx = float(std::atof(step.words[0].c_str()));
+        const float gy = float(std::atof(step.words[1].c_str()));
+        x = int((gx - area.left) * width / (area.right - area.left));
+        y = int(height - (gy - area.bottom) * height / (area.top - area.bottom) - 1.0f);
+    }
+
+    void RunScheduled()
+    {
+        auto due = scheduled.find(frame);
+        if (due == scheduled.end())
+            return;
+        for (auto& action : due->second)
+            action();
+        scheduled.erase(due);
+    }
+
+    void RunSteps()
+    {
+        const uint32_t id = WindowId();
+        while (pc < script.program.size() && frame >= resumeAt && !waiting) {
+            const Step& step = script.program[pc++];
+            const std::string& verb = step.verb;
+            if (verb == "click" || verb == "rclick" || verb == "move") {
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                // The pointer arrives a frame before the button goes down,
+                // so that what lies under it is known when it is pressed.
+                platform::window::PushMouseMotion(x, y, id);
+                resumeAt = frame + 1;
+                if (verb != "move") {
+                    const int button = verb == "click" ? 0 : 1;
+                    scheduled[frame + 1].push_back(
+                        [=] { platform::window::PushMouseButton(button, true, x, y, id); });
+                    scheduled[frame + 2].push_back(
+                        [=] { platform::window::PushMouseButton(button, false, x, y, id); });
+                    resumeAt = frame + 3;
+                }
+            } else if (verb == "key") {
+                const uint8_t code = KeyCodeOf(step.words[0]);
+                platform::window::PushKey(code, true, id);
+                scheduled[frame + 1].push_back([=] { platform::window::PushKey(code, false, id); });
+                resumeAt = frame + 2;
+            } else if (verb == "type") {
+                std::string text;
+                for (const std::string& word : step.words)
+                    text += (text.empty() ? "" : " ") + word;
+                long at = frame;
+                for (char c : text) {
+                    const uint8_t code = ScanCodeOf(c);
+                    const std::string typed(1, c);
+                    scheduled[at].push_back([=] {
+                        platform::window::PushKey(code, true, id);
+                        platform::window::PushText(typed, id);
+                    });
+                    scheduled[at + 1].push_back([=] { platform::window::PushKey(code, false, id); });
+                    at += 2;
+                }
+                resumeAt = at;
+                RunScheduled();
+            } else if (verb == "wait") {
+                resumeAt = frame + std::atol(step.words[0].c_str());
+            } else if (verb == "until") {
+                waiting = true;
+                untilLimit = frame + (step.words.size() > 2 ? std::atol(step.words[2].c_str()) : 3600);
+                --pc; // finished by CheckUntil
+            } else if (verb == "set") {
+                std::string name = step.words[0];
+                VariablesFor(name)->SetVariable(name, step.rest);
+            } else if (verb == "expect") {
+                std::string name = step.words[0];
+                const std::string value = VariablesFor(name)->GetVariable(name);
+                const bool good = value == step.rest;
+                failures += good ? 0 : 1;
+                Say("expect " + step.words[0] + " '" + step.rest + "': " + (good ? "ok" : "it holds '" + value + "'"));
+            } else if (verb == "screenshot") {
+                const std::string file = script.shotsFolder + "/" + step.words[0] + ".ppm";
+                const bool saved = SaveFrame(file);
+                failures += saved ? 0 : 1;
+                Say("screenshot " + step.words[0] + ": " + (saved ? "saved" : "not saved"));
+            } else if (verb == "file") {
+                std::filesystem::path path(VelkorEngine::WideToUtf8(GetUserFolder()));
+                path /= step.words[0];
+                Say("file " + step.words[0] + ": " + (std::filesystem::exists(path) ? "exists" : "missing"));
+            } else if (verb == "exit") {
+                VelkorEngine::Config::instance->SetCommandState("exit", 0);
+            }
+        }
+        if (pc == script.program.size() && !waiting && frame >= resumeAt && !stepsDone) {
+            stepsDone = true;
+            Say("steps done, " + std::to_string(failures) + " failed");
+            VelkorEngine::Config::instance->SetCommandState("exit", 0);
+        }
+    }
+
+    // After the frame: whether the variable of the running "until" holds its
+    // value yet.
+    void CheckUntil()
+    {
+        const Step& step = script.program[pc];
+        std::string name = step.words[0];
+        const std::string value = VariablesFor(name)->GetVariable(name);
+        const std::string wanted = step.words[1] == "''" ? std::string() : step.words[1];
+        if (value == wanted) {
+            Say("until " + step.words[0] + " '" + wanted + "': ok");
+        } else if (frame >= untilLimit) {
+            ++failures;
+            Say("until " + step.words[0] + " '" + wanted + "': gave up, it holds '" + value + "'");
+        } else {
+            return;
+        }
+        waiting = false;
+        ++pc;
+        resumeAt = frame + 1;
+    }
+
+    std::size_t pc = 0;
+    long resumeAt = 1;
+    bool waiting = false;
+    long untilLimit = 0;
+    bool stepsDone = false;
+    int failures = 0;
+    std::map<long, std::vector<std::function<void()>>> scheduled;
+    std::ofstream transcript;
 
     bool restored = false;
     bool deadlineLogged = false;
@@ -329,6 +618,12 @@ int main(int argc, char** argv)
             script.menuFile = value;
         else if (option == "--profile")
             script.profile = value;
+        else if (option == "--steps" && !LoadSteps(script, value))
+            return 2;
+        else if (option == "--transcript")
+            script.transcriptFile = value;
+        else if (option == "--shots")
+            script.shotsFolder = value;
         else if (option == "--input" && !AddInput(script, value)) {
             std::fprintf(stderr, "bad --input step: %s\n", value.c_str());
             return 2;

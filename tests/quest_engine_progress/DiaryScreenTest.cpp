@@ -139,6 +139,10 @@ TEST_F(SampleBooks, CloseButtonsAskToClose)
         {"diary", "diary", {233 + 880, 84 + 20}},
         {"artefact", "artefact", {333 + 680, 134 + 20}},
     };
+    // The books show and hide themselves with their own animations, so
+    // they play with the real animation kinds.
+    for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
+        SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
     for (const auto& book : books) {
         SCOPED_TRACE(book.name);
         Copy(std::string(book.folder) + "/scene.xml");
@@ -146,6 +150,9 @@ TEST_F(SampleBooks, CloseButtonsAskToClose)
         DiaryScreen screen({book.name, "data\\" + std::string(book.folder) + "\\scene.xml", "", ""},
                            g.s.gui->GetRootWindow(), nullptr, nullptr, nullptr, &variables);
         screen.Open();
+        // Opened, the book shows itself in its next update.
+        g.s.Pass(book.closeButton, false, false);
+        screen.Update(false);
         g.s.Pass(book.closeButton, true, true);
         screen.Update(false);
         // The click's handler asks, and the same update sees the request.

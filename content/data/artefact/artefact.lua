@@ -7,11 +7,17 @@ local function select(scene, slot)
   end
 end
 
+-- The book is hidden and takes no clicks while it is closed, so that the
+-- location under it gets them.
 function ON_OPEN(scene)
+  scene:play_animation_on_layer("show", "backdrop")
+  scene:play_animation_on_layer("show", "case")
 end
 
 function ON_CLOSE(scene)
   scene:set_var("_artefact_selected", "")
+  scene:play_animation_on_layer("hide", "backdrop")
+  scene:play_animation_on_layer("hide", "case")
 end
 
 function ON_CLICK_case___compass(scene) select(scene, "compass") end

@@ -8,13 +8,19 @@ local function page(scene)
   return tonumber((scene:get_var(PAGE))) or 1
 end
 
+-- The book is hidden and takes no clicks while it is closed, so that the
+-- location under it gets them.
 function ON_OPEN(scene)
   if scene:get_var(PAGE) == "" then
     scene:set_var(PAGE, "1")
   end
+  scene:play_animation_on_layer("show", "backdrop")
+  scene:play_animation_on_layer("show", "book")
 end
 
 function ON_CLOSE(scene)
+  scene:play_animation_on_layer("hide", "backdrop")
+  scene:play_animation_on_layer("hide", "book")
 end
 
 function ON_CLICK_book___next_page(scene)

@@ -1,0 +1,158 @@
+// The content check finds nothing wrong with the sample game, and names each
+// fault of a small broken location with its file and place.
+#include "tools/content_check/ContentCheck.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(const std::vector<VelkorTools::ContentProblem>& problems)
+{
+    std::vector<std::string> lines;
+    for (const auto& problem : problems)
+        lines.push_back(VelkorTools::FormatProblem(problem));
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+TEST(ContentCheck, TheSampleGameHasNoProblem)
+{
+    const std::vector<std::string> lines = Lines(VelkorTools::CheckContent(VELKOR_GAME_FOLDER));
+    EXPECT_TRUE(lines.empty()) << Joined(lines);
+}
+
+// One adventure location and one hidden-object location, each with one
+// fault of every kind the check looks for.
+void WriteBrokenGame(const testsupport::TempFolder& game)
+{
+    game.Write("data/texts/texts.xml", R"(<texts><gameplay>
+      <inventory_items><crank text="Crank"/></inventory_items>
+      <dialogs><ferryman><p01 text="Hello"/></ferryman></dialogs>
+      <ho_items><square><keys><_1 text="Key"/></keys></square></ho_items>
+    </gameplay></texts>)");
+    game.Write("data/cursors/cursors.xml", "<cursors><default/><finger/></cursors>");
+    game.Write("data/inventory/inventory.xml", R"(<inventory>
+      <crank shader="items/crank"><drop_zones><winch/></drop_zones></crank>
+      <gear shader="items/gear" interactive="1"/>
+      <lamp/>
+    </inventory>)");
+    game.Write("data/inventory_scenes/inventory_subscreens.xml", "<inventory_subscreens/>");
+    game.Write("data/levels/levels.xml", R"(<levels>
+      <main_game start_place="harbour" jump_to_scene="attic">
+        <level place="harbour" scene_folder="harbour" scene_file="scene.xml" glints_file="glints.xml">
+          <resources><scene file_name="data\scenes\harbour\resources.xml"/></resources>
+          <subscreens><shed scene_folder="harbour" scene_file="shed.xml"/></subscreens>
+          <mini_games><lock type="no_such_game"/><dial/></mini_games>
+        </level>
+        <level place="square" scene_folder="square" scene_file="scene.xml" items_file="items.xml"
+               hints_file="hints.xml">
+          <subscreens/><mini_games/>
+        </level>
+        <level scene_folder="nowhere" scene_file="scene.xml"/>
+      </main_game>
+    </levels>)");
+    game.Write("data/scenes/harbour/scene.xml", R"(<harbour><layers>
+      <pier>
+        <crate inventory_item="anchor"/>
+        <winch accepts_items="crank|oar"/>
+      </pier>
+      <gull comment="gull" cursor="hand"/>
+      <door subscreen="cellar" no_rapid_clicks="yes"/>
+      <way go_to="lighthouse"/>
+      <panel mini_game_name="dial" mini_game_click_area_layer="panel/area"/>
+    </layers><scripts><script file_name="scene.lua"/></scripts></harbour>)");
+    game.Write("data/scenes/harbour/scene.lua", R"(
+      function ON_CLICK_pier___crate(scene) scene:set_var("_start_dialog", "ferryman") end
+      function ON_CLICK_pier___boat(scene) scene:set_var("_start_dialog", "keeper") end
+      function ON_USE_crank_ON_winch(scene) end
+      function ON_USE_oar_ON_mast(scene) end
+    )");
+    game.Write("data/scenes/harbour/glints.xml", R"(<glints><a layer="pier/winch"/><b layer="pier/lantern"/></glints>)");
+    game.Write("data/scenes/harbour/shed.xml", R"(<shed><layers>
+      <close_button/><bench/></layers></shed>)");
+    game.Write("data/scenes/square/scene.xml", R"(<square><layers>
+      <stall><key_a/><key_b/></stall>
+    </layers><scripts><script file_name="scene.lua"/></scripts></square>)");
+    game.Write("data/scenes/square/scene.lua", "function update(scene) if then end\n");
+    game.Write("data/scenes/square/items.xml", R"(<items>
+      <key_a group="keys" layer_full_name="stall/key_a"/>
+      <key_c group="keys" layer_full_name="stall/key_c"/>
+      <bell group="bells" layer_full_name="stall/key_b"/>
+    </items>)");
+    game.Write("data/scenes/square/hints.xml", R"(<hints>
+      <keys condition="1"><layer name="stall/key_a"/><layer name="stall/key_z"/></keys>
+      <bells><layer/></bells>
+    </hints>)");
+}
+
+TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
+{
+    testsupport::TempFolder game;
+    WriteBrokenGame(game);
+    const std::vector<std::string> lines = Lines(VelkorTools::CheckContent(game.Path()));
+    const char* const harbour = "data\\scenes\\harbour\\scene.xml: ";
+    const std::vector<std::string> expected = {
+        // The inventory description.
+        "data\\inventory\\inventory.xml: gear: missing text 'gameplay/inventory_items/gear'",
+        "data\\inventory_scenes\\inventory_subscreens.xml: iss_gear: interactive item 'gear' has no inventory close-up",
+        "data\\inventory\\inventory.xml: lamp: Item 'lamp' in inventory.xml has no 'shader'!",
+        "data\\inventory\\inventory.xml: lamp: missing text 'gameplay/inventory_items/lamp'",
+        // The level list.
+        "data\\levels\\levels.xml: main_game: 'jump_to_scene' names unknown place 'attic'",
+        "data\\levels\\levels.xml: main_game/harbour/lock: unknown mini-game type 'no_such_game'",
+        "data\\levels\\levels.xml: main_game/harbour/dial: mini-game has no 'type'",
+        "data\\levels\\levels.xml: main_game/level: level has no 'place'",
+        "data\\scenes\\harbour\\resources.xml: Failed to open",
+        // The adventure location.
+        std::string(harbour) + "layer 'pier/crate': inventory item 'anchor' does not exist",
+        std::string(harbour) + "layer 'pier/winch': accepts unknown inventory item 'oar'",
+        std::string(harbour) + "layer 'gull': missing text 'gameplay/comments/scenes/harbour/gull'",
+        std::string(harbour) + "layer 'gull': unknown cursor 'hand'",
+        std::string(harbour) + "layer 'door': 'no_rapid_clicks' is not a number: 'yes'",
+        std::string(harbour) + "layer 'door': opens unknown subscreen 'cellar'",
+        std::string(harbour) + "layer 'way': goes to unknown place 'lighthouse'",
+        std::string(harbour) + "layer 'panel': click area layer 'panel/area' does not exist",
+        "data\\scenes\\harbour\\glints.xml: b: layer 'pier/lantern' does not exist in data\\scenes\\harbour\\scene.xml",
+        "data\\scenes\\harbour\\shed.xml: layer 'close_button': is not a button",
+        "data\\scenes\\harbour\\shed.xml: subscreen 'shed' has no layer 'kessvar'",
+        "data\\scenes\\harbour\\scene.lua: ON_CLICK_pier___boat: handles clicks on layer 'pier/boat' that the scene does not have",
+        "data\\scenes\\harbour\\scene.lua: ON_USE_oar_ON_mast: handles unknown inventory item 'oar'",
+        "data\\scenes\\harbour\\scene.lua: ON_USE_oar_ON_mast: handles drop zone 'mast' that no scene of the location has",
+        "data\\scenes\\harbour\\scene.lua: _start_dialog: no texts for 'keeper'",
+        // The hidden-object location.
+        "data\\scenes\\square\\scene.lua: script does not compile: ",
+        "data\\scenes\\square\\items.xml: group 'bells': missing text 'gameplay/ho_items/square/bells/_1'",
+        "data\\scenes\\square\\items.xml: key_c: layer 'stall/key_c' does not exist in data\\scenes\\square\\scene.xml",
+        "data\\scenes\\square\\items.xml: bell: the item's layer 'stall/key_b' has another name",
+        "data\\scenes\\square\\hints.xml: keys: layer 'stall/key_z' does not exist in data\\scenes\\square\\scene.xml",
+        "data\\scenes\\square\\hints.xml: bells: hint entry has no 'condition'",
+        "data\\scenes\\square\\hints.xml: bells: layer spot without 'name'",
+    };
+    // Each expected line is the start of one reported line (messages from
+    // the engine's readers and the script compiler go on after it).
+    std::vector<std::string> unmatched = lines;
+    for (const std::string& want : expected) {
+        auto found = std::find_if(unmatched.begin(), unmatched.end(),
+                                  [&](const std::string& line) { return line.rfind(want, 0) == 0; });
+        if (found == unmatched.end())
+            ADD_FAILURE() << "not reported: " << want << "\nreported:\n" << Joined(lines);
+        else
+            unmatched.erase(found);
+    }
+    EXPECT_TRUE(unmatched.empty()) << "reported beyond the faults:\n" << Joined(unmatched);
+}
+
+} // namespace

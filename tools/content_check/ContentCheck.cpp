@@ -1,0 +1,541 @@
+#include "tools/content_check/ContentCheck.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/Folders.h"
+#include "engine/core/Helpers.h"
+#include "engine/files/FileBinary.h"
+#include "engine/files/FileManager.h"
+#include "engine/gui_text/GUITextTool.h"
+#include "engine/xml/XMLParser.h"
+#include "game/minigames/factory/MiniGamesFactory.h"
+#include "quest_engine/groups/GroupManager.h"
+#include "quest_engine/hints/LocationInfo.h"
+#include "quest_engine/inventory/DropZone.h"
+#include "quest_engine/inventory/InventoryItemInfo.h"
+#include "scene_tools/loader/SceneLoader.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+
+namespace VelkorTools {
+
+namespace {
+
+using XMLNodeA = GameTools::XMLNode<char>;
+
+constexpr const char* kLevelsFile = "data\\levels\\levels.xml";
+constexpr const char* kInventoryFile = "data\\inventory\\inventory.xml";
+constexpr const char* kInventorySubscreensFile = "data\\inventory_scenes\\inventory_subscreens.xml";
+constexpr const char* kInventoryScenesFolder = "data\\inventory_scenes\\";
+constexpr const char* kCursorsFile = "data\\cursors\\cursors.xml";
+
+std::string Text(const VelkorEngine::Error& error)
+{
+    return VelkorEngine::WideToUtf8(error.message);
+}
+
+std::string Attribute(const XMLNodeA* element, const char* name)
+{
+    const char* value = element ? element->GetAttribute(name) : nullptr;
+    return value ? value : "";
+}
+
+bool IsElement(const XMLNodeA* node)
+{
+    return node && node->GetName() && node->GetName()[0] != '\0';
+}
+
+// Every element child, skipping text nodes.
+std::vector<const XMLNodeA*> Elements(const XMLNodeA* parent)
+{
+    std::vector<const XMLNodeA*> out;
+    if (parent)
+        for (const XMLNodeA* child : parent->GetChildren())
+            if (IsElement(child))
+                out.push_back(child);
+    return out;
+}
+
+// A scene as the scene loader makes it, with its layers by path.
+struct LoadedScene {
+    std::string file;
+    std::unique_ptr<XMLNodeA> root;
+    std::map<std::string, const XMLNodeA*> layers; // by path, in path order
+    std::vector<const XMLNodeA*> layerOrder;        // document order
+};
+
+class Checker {
+public:
+    std::vector<ContentProblem> problems;
+
+    void Report(const std::string& file, const std::string& where, const std::string& message)
+    {
+        problems.push_back({file, where, message});
+    }
+
+    // Runs `body`; an engine error it raises becomes a problem of `file`.
+    bool Guard(const std::string& file, const std::string& where, const std::function<void()>& body)
+    {
+        try {
+            body();
+            return true;
+        } catch (const VelkorEngine::Error& error) {
+            Report(file, where, Text(error));
+        } catch (const std::exception& error) {
+            Report(file, where, error.what());
+        }
+        return false;
+    }
+
+    std::unique_ptr<XMLNodeA> LoadXml(const std::string& file, const std::string& where)
+    {
+        std::unique_ptr<XMLNodeA> root;
+        Guard(file, where, [&] {
+            GameTools::XMLParser parser;
+            parser.LoadFile(file, root);
+            GameTools::XMLParser::RequireRoot(root.get(), VelkorEngine::Utf8ToWide(file));
+        });
+        return root;
+    }
+
+    void Run()
+    {
+        texts = std::make_unique<GUITools::GUITextTool>();
+        LoadInventory();
+        LoadCursors();
+        levels = LoadXml(kLevelsFile, "");
+        if (!levels)
+            return;
+        for (const XMLNodeA* stage : Elements(levels.get()))
+            for (const XMLNodeA* level : Elements(stage))
+                if (const char* place = level->GetAttribute("place"))
+                    places.insert(place);
+        for (const XMLNodeA* stage : Elements(levels.get())) {
+            for (const char* attribute : {"start_place", "jump_to_scene"}) {
+                const std::string value = Attribute(stage, attribute);
+                if (!value.empty() && !places.count(value))
+                    Report(kLevelsFile, stage->GetName(),
+                           std::string("'") + attribute + "' names unknown place '" + value + "'");
+            }
+            std::set<std::string> seen;
+            for (const XMLNodeA* level : Elements(stage)) {
+                const std::string place = Attribute(level, "place");
+                if (!place.empty() && !seen.insert(place).second)
+                    Report(kLevelsFile, stage->GetName() + std::string("/") + place, "place appears twice");
+                CheckLevel(level, std::string(stage->GetName()) + "/" + (place.empty() ? level->GetName() : place));
+            }
+        }
+        CheckInventorySubscreens();
+    }
+
+private:
+    std::unique_ptr<GUITools::GUITextTool> texts;
+    std::unique_ptr<XMLNodeA> inventory;
+    std::unique_ptr<XMLNodeA> inventorySubscreens;
+    std::unique_ptr<XMLNodeA> levels;
+    std::set<std::string> places;
+    std::set<std::string> cursors;
+    bool cursorsKnown = false;
+
+    // An inventory item or a part of one, as the inventory finds it.
+    bool IsInventoryItem(const std::string& name) const
+    {
+        for (const XMLNodeA* item : Elements(inventory.get())) {
+            if (name == item->GetName())
+                return true;
+            for (const XMLNodeA* part : Elements(item->GetChild("parts")))
+                if (name == part->GetName())
+                    return true;
+        }
+        return false;
+    }
+
+    void RequireText(const std::string& file, const std::string& where, const std::string& key)
+    {
+        if (!texts->HasText(key))
+            Report(file, where, "missing text '" + key + "'");
+    }
+
+    void LoadCursors()
+    {
+        std::unique_ptr<XMLNodeA> root = LoadXml(kCursorsFile, "");
+        if (!root)
+            return;
+        cursorsKnown = true;
+        for (const XMLNodeA* cursor : Elements(root.get()))
+            cursors.insert(cursor->GetName());
+    }
+
+    void LoadInventory()
+    {
+        inventory = LoadXml(kInventoryFile, "");
+        inventorySubscreens = LoadXml(kInventorySubscreensFile, "");
+        for (const XMLNodeA* item : Elements(inventory.get())) {
+            const std::string name = item->GetName();
+            Guard(kInventoryFile, name, [&] { QuestEngine::InventoryItemInfo info(nullptr, item); });
+            RequireText(kInventoryFile, name,
+                        item->HasAttribute("text") ? Attribute(item, "text") : "gameplay/inventory_items/" + name);
+            const char* interactive = item->GetAttribute("interactive");
+            if (interactive && std::atoi(interactive) != 0 && inventorySubscreens &&
+                inventorySubscreens->GetChild(("iss_" + name).c_str()) == nullptr)
+                Report(kInventorySubscreensFile, "iss_" + name,
+                       "interactive item '" + name + "' has no inventory close-up");
+        }
+    }
+
+    void CheckInventorySubscreens()
+    {
+        for (const XMLNodeA* subscreen : Elements(inventorySubscreens.get())) {
+            const std::string folder = Attribute(subscreen, "scene_folder");
+            const std::string file = Attribute(subscreen, "scene_file");
+            if (folder.empty() || file.empty()) {
+                Report(kInventorySubscreensFile, subscreen->GetName(), "needs 'scene_folder' and 'scene_file'");
+                continue;
+            }
+            LoadedScene scene;
+            if (LoadScene(kInventoryScenesFolder + folder + "\\" + file, scene))
+                CheckScripts(scene, nullptr);
+        }
+    }
+
+    // The scene through the scene loader, its layers listed by path.
+    bool LoadScene(const std::string& file, LoadedScene& scene)
+    {
+        scene.file = file;
+        if (!Guard(file, "", [&] {
+                SceneTools::SceneLoader loader;
+                scene.root = loader.Load(file);
+            }))
+            return false;
+        if (!scene.root) {
+            Report(file, "", "the scene file holds no element");
+            return false;
+        }
+        std::function<void(const XMLNodeA*)> walk = [&](const XMLNodeA* parent) {
+            for (const XMLNodeA* layer : Elements(parent)) {
+                scene.layers[SceneTools::GetLayerPath(layer)] = layer;
+                scene.layerOrder.push_back(layer);
+                walk(layer);
+            }
+        };
+        walk(scene.root->GetChild("layers"));
+        return true;
+    }
+
+    // What a location's layers ask of the game logic: their items, drop
+    // zones, mini-games, comments, close-ups, places and cursors.
+    void CheckLayers(const LoadedScene& scene, const XMLNodeA* level, const std::string& place, bool hasItemGroups,
+                     const std::set<std::string>& subscreens)
+    {
+        const XMLNodeA* miniGames = level->GetChild("mini_games");
+        for (const XMLNodeA* layer : scene.layerOrder) {
+            const std::string path = SceneTools::GetLayerPath(layer);
+            const std::string where = "layer '" + path + "'";
+            if (layer->HasAttribute("inventory_item")) {
+                const std::string item = Attribute(layer, "inventory_item");
+                if (!IsInventoryItem(item))
+                    Report(scene.file, where, "inventory item '" + item + "' does not exist");
+            }
+            if (layer->HasAttribute("accepts_items"))
+                for (const std::string& item : QuestEngine::ParseAcceptedItems(Attribute(layer, "accepts_items")))
+                    if (!IsInventoryItem(item))
+                        Report(scene.file, where, "accepts unknown inventory item '" + item + "'");
+            if (layer->HasAttribute("mini_game_name")) {
+                const std::string name = Attribute(layer, "mini_game_name");
+                const XMLNodeA* game = miniGames ? miniGames->GetChild(name.c_str()) : nullptr;
+                if (!miniGames)
+                    Report(kLevelsFile, place, "level has no 'mini_games' element for mini-game '" + name + "'");
+                else if (!game)
+                    Report(kLevelsFile, place, "mini-game '" + name + "' of " + where + " is not configured");
+                if (layer->HasAttribute("mini_game_click_area_layer")) {
+                    const std::string area = Attribute(layer, "mini_game_click_area_layer");
+                    if (!scene.layers.count(area))
+                        Report(scene.file, where, "click area layer '" + area + "' does not exist");
+                }
+            }
+            for (const char* flag : {"no_rapid_clicks", "always_allow_clicks", "do_not_discard_item"})
+                if (layer->HasAttribute(flag)) {
+                    const std::string value = Attribute(layer, flag);
+                    char* end = nullptr;
+                    std::strtol(value.c_str(), &end, 10);
+                    if (value.empty() || end == value.c_str())
+                        Report(scene.file, where, std::string("'") + flag + "' is not a number: '" + value + "'");
+                }
+            const std::string comment = Attribute(layer, "comment");
+            if (!comment.empty() && !hasItemGroups)
+                RequireText(scene.file, where, "gameplay/comments/scenes/" + place + "/" + comment);
+            // Clicked layers open close-ups only where there are no item groups.
+            const std::string subscreen = Attribute(layer, "subscreen");
+            if (!subscreen.empty() && !hasItemGroups && !subscreens.count(subscreen))
+                Report(scene.file, where, "opens unknown subscreen '" + subscreen + "'");
+            if (layer->HasAttribute("go_to")) {
+                const std::string target = Attribute(layer, "go_to");
+                if (!places.count(target))
+                    Report(scene.file, where, "goes to unknown place '" + target + "'");
+            }
+            const std::string cursor = Attribute(layer, "cursor");
+            if (!cursor.empty() && cursorsKnown && !cursors.count(cursor))
+                Report(scene.file, where, "unknown cursor '" + cursor + "'");
+        }
+    }
+
+    // Scripts compile, and the handlers they define name what the scene has.
+    // `dropZones` is null for scenes that receive no item handlers.
+    void CheckScripts(const LoadedScene& scene, const std::set<std::string>* dropZones)
+    {
+        for (const XMLNodeA* script : Elements(scene.root->GetChild("scripts"))) {
+            const std::string name = Attribute(script, "file_name");
+            if (name.empty())
+                continue;
+            std::string path;
+            VelkorEngine::JoinRelativePath(scene.file, name, path);
+            std::string source;
+            if (!Guard(scene.file, "script '" + name + "'", [&] {
+                    std::unique_ptr<VelkorEngine::FileBinary> file =
+                        VelkorEngine::FileManager::instance->OpenFile(path, 0x1000000, false);
+                    source.resize(file->GetSize());
+                    if (!source.empty())
+                        file->Read(1, source.data(), uint32_t(source.size()));
+                }))
+                continue;
+            lua_State* state = luaL_newstate();
+            if (luaL_loadbuffer(state, source.data(), source.size(), path.c_str()) != 0)
+                Report(path, "", std::string("script does not compile: ") + lua_tostring(state, -1));
+            lua_close(state);
+            CheckHandlers(scene, path, source, dropZones);
+        }
+    }
+
+    void CheckHandlers(const LoadedScene& scene, const std::string& path, const std::string& source,
+                       const std::set<std::string>* dropZones)
+    {
+        static const std::regex handler(R"(function\s+(ON_(CLICK|USE)_([A-Za-z0-9_]+))\s*\()");
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), handler); it != std::sregex_iterator();
+             ++it) {
+            const std::string function = (*it)[1];
+            std::string rest = (*it)[3];
+            if ((*it)[2] == "CLICK") {
+                std::string layer;
+                for (std::size_t i = 0; i < rest.size(); ++i) {
+                    if (rest.compare(i, 3, "___") == 0) {
+                        layer += '/';
+                        i += 2;
+                    } else {
+                        layer += rest[i];
+                    }
+                }
+                if (!scene.layers.count(layer))
+                    Report(path, function, "handles clicks on layer '" + layer + "' that the scene does not have");
+                continue;
+            }
+            if (dropZones == nullptr)
+                continue;
+            const std::size_t on = rest.find("_ON_");
+            if (on == std::string::npos) {
+                Report(path, function, "item handler without '_ON_'");
+                continue;
+            }
+            const std::string item = rest.substr(0, on);
+            const std::string zone = rest.substr(on + 4);
+            if (!IsInventoryItem(item))
+                Report(path, function, "handles unknown inventory item '" + item + "'");
+            if (!dropZones->count(zone))
+                Report(path, function, "handles drop zone '" + zone + "' that no scene of the location has");
+        }
+        // Requests with a fixed value that name texts.
+        static const std::regex request(R"re(set_var\(\s*"(_start_dialog|_start_dialog_modal|_show_comment|_show_random_comment)"\s*,\s*"([^"]+)"\s*\))re");
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), request); it != std::sregex_iterator();
+             ++it) {
+            const std::string variable = (*it)[1];
+            const std::string value = (*it)[2];
+            if (variable == "_show_comment") {
+                RequireText(path, variable, "gameplay/comments/scenes/" + value);
+            } else {
+                std::vector<std::string> keys;
+                texts->GetSubKeys(variable == "_show_random_comment" ? "gameplay/comments/scenes/" + value
+                                                                      : "gameplay/dialogs/" + value + "/",
+                                  keys);
+                if (keys.empty())
+                    Report(path, variable, "no texts for '" + value + "'");
+            }
+        }
+    }
+
+    void CheckGlints(const std::string& file, const LoadedScene& scene)
+    {
+        std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
+        for (const XMLNodeA* glint : Elements(root.get())) {
+            const std::string layer = Attribute(glint, "layer");
+            if (!scene.layers.count(layer))
+                Report(file, glint->GetName(), "layer '" + layer + "' does not exist in " + scene.file);
+        }
+    }
+
+    // A close-up and the close-ups nested in it; their scenes join `scenes`.
+    void CheckSubscreen(const XMLNodeA* element, const std::string& where, std::vector<LoadedScene>& scenes)
+    {
+        const std::string folder = Attribute(element, "scene_folder");
+        const std::string file = Attribute(element, "scene_file");
+        if (folder.empty() || file.empty()) {
+            Report(kLevelsFile, where, "subscreen needs 'scene_folder' and 'scene_file'");
+        } else {
+            LoadedScene scene;
+            if (LoadScene("data\\scenes\\" + folder + "\\" + file, scene)) {
+                auto button = scene.layers.find("close_button");
+                if (button == scene.layers.end())
+                    Report(scene.file, "", "subscreen '" + std::string(element->GetName()) + "' has no layer 'close_button'");
+                else if (Attribute(button->second, "type") != "button")
+                    Report(scene.file, "layer 'close_button'", "is not a button");
+                if (!scene.layers.count("kessvar"))
+                    Report(scene.file, "", "subscreen '" + std::string(element->GetName()) + "' has no layer 'kessvar'");
+                if (element->HasAttribute("glints_file"))
+                    CheckGlints("data\\scenes\\" + folder + "\\" + Attribute(element, "glints_file"), scene);
+                scenes.push_back(std::move(scene));
+            }
+        }
+        for (const XMLNodeA* child : Elements(element))
+            CheckSubscreen(child, where + "/" + child->GetName(), scenes);
+    }
+
+    void CheckLevel(const XMLNodeA* level, const std::string& where)
+    {
+        bool complete = true;
+        for (const char* required : {"place", "scene_folder", "scene_file"})
+            if (!level->HasAttribute(required)) {
+                Report(kLevelsFile, where, std::string("level has no '") + required + "'");
+                complete = false;
+            }
+        if (!complete)
+            return;
+        std::unique_ptr<QuestEngine::LocationInfo> info;
+        if (!Guard(kLevelsFile, where, [&] { info = std::make_unique<QuestEngine::LocationInfo>(level); }))
+            return;
+        const std::string& place = info->place;
+
+        for (const XMLNodeA* list : Elements(level->GetChild("resources"))) {
+            const std::string file = Attribute(list, "file_name");
+            if (file.empty())
+                Report(kLevelsFile, where, "resource list without 'file_name'");
+            else
+                LoadXml(file, "");
+        }
+
+        for (const XMLNodeA* game : Elements(level->GetChild("mini_games"))) {
+            const std::string type = Attribute(game, "type");
+            if (type.empty())
+                Report(kLevelsFile, where + "/" + game->GetName(), "mini-game has no 'type'");
+            else if (TheGame::MiniGamesFactory::FindRow(type) == nullptr)
+                Report(kLevelsFile, where + "/" + game->GetName(), "unknown mini-game type '" + type + "'");
+        }
+
+        std::vector<LoadedScene> scenes(1);
+        if (!LoadScene(info->sceneFilePath, scenes[0]))
+            return;
+        if (!info->glintsFilePath.empty())
+            CheckGlints(info->glintsFilePath, scenes[0]);
+
+        std::set<std::string> subscreens;
+        std::function<void(const XMLNodeA*)> names = [&](const XMLNodeA* parent) {
+            for (const XMLNodeA* child : Elements(parent)) {
+                subscreens.insert(child->GetName());
+                names(child);
+            }
+        };
+        names(level->GetChild("subscreens"));
+        for (const XMLNodeA* subscreen : Elements(level->GetChild("subscreens")))
+            CheckSubscreen(subscreen, where + "/" + subscreen->GetName(), scenes);
+
+        const bool hasItemGroups = !info->itemFiles.empty();
+        std::set<std::string> dropZones;
+        for (const LoadedScene& scene : scenes) {
+            CheckLayers(scene, level, place, hasItemGroups, subscreens);
+            for (const XMLNodeA* layer : scene.layerOrder)
+                if (layer->HasAttribute("accepts_items"))
+                    dropZones.insert(layer->GetName());
+        }
+        for (const LoadedScene& scene : scenes)
+            CheckScripts(scene, &dropZones);
+
+        for (const std::string& itemFile : info->itemFiles)
+            CheckItems(itemFile, place, scenes[0]);
+        if (hasItemGroups && !info->hintsFilePath.empty())
+            CheckHints(info->hintsFilePath, scenes[0]);
+    }
+
+    void CheckItems(const std::string& file, const std::string& place, const LoadedScene& scene)
+    {
+        std::unique_ptr<QuestEngine::GroupManager> groups;
+        if (!Guard(file, "", [&] { groups = std::make_unique<QuestEngine::GroupManager>(file, nullptr, place); }))
+            return;
+        for (const auto& group : groups->groups) {
+            RequireText(file, "group '" + group->groupName + "'",
+                        "gameplay/ho_items/" + place + "/" + group->groupName + "/_1");
+            for (const auto& item : group->items) {
+                if (!scene.layers.count(item->layer_full_name))
+                    Report(file, item->name, "layer '" + item->layer_full_name + "' does not exist in " + scene.file);
+                else if (item->layer_full_name.substr(item->layer_full_name.rfind('/') + 1) != item->name)
+                    Report(file, item->name, "the item's layer '" + item->layer_full_name + "' has another name");
+            }
+        }
+        for (const auto& group : groups->groups)
+            for (const std::string& layer : group->layers)
+                if (!scene.layers.count(layer))
+                    Report(file, "group '" + group->groupName + "'",
+                           "layer '" + layer + "' does not exist in " + scene.file);
+        for (const auto& [layer, key] : groups->blockedKeys)
+            if (!scene.layers.count(layer))
+                Report(file, "block_keys", "layer '" + layer + "' does not exist in " + scene.file);
+    }
+
+    void CheckHints(const std::string& file, const LoadedScene& scene)
+    {
+        std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
+        for (const XMLNodeA* entry : Elements(root.get())) {
+            if (!entry->HasAttribute("condition"))
+                Report(file, entry->GetName(), "hint entry has no 'condition'");
+            for (const XMLNodeA* spot : Elements(entry)) {
+                if (std::string(spot->GetName()) != "layer")
+                    continue;
+                if (!spot->HasAttribute("name"))
+                    Report(file, entry->GetName(), "layer spot without 'name'");
+                else if (!scene.layers.count(Attribute(spot, "name")))
+                    Report(file, entry->GetName(),
+                           "layer '" + Attribute(spot, "name") + "' does not exist in " + scene.file);
+            }
+        }
+    }
+};
+
+} // namespace
+
+std::string FormatProblem(const ContentProblem& problem)
+{
+    if (problem.where.empty())
+        return problem.file + ": " + problem.message;
+    return problem.file + ": " + problem.where + ": " + problem.message;
+}
+
+std::vector<ContentProblem> CheckContent(const std::string& gameFolder)
+{
+    VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(gameFolder), true);
+    VelkorEngine::FileManager* previous = VelkorEngine::FileManager::instance;
+    VelkorEngine::FileManager::instance = &files;
+    struct Restore {
+        VelkorEngine::FileManager* previous;
+        ~Restore() { VelkorEngine::FileManager::instance = previous; }
+    } restore{previous};
+    Checker checker;
+    checker.Run();
+    return checker.problems;
+}
+
+} // namespace VelkorTools

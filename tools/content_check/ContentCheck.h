@@ -1,0 +1,31 @@
+#pragma once
+// The content check: reads the sample game's data the way the game reads it
+// (the level list, every location's scene through the scene loader, its
+// scripts, item, hint and glint files, its close-ups, the inventory
+// description and the texts) and lists every missing layer, attribute, text
+// key, file or mini-game type that would stop the game while a location is
+// played, without starting the game.
+#include <string>
+#include <vector>
+
+namespace VelkorTools {
+
+// One problem: the data file it was found in, the element or layer there
+// (may be empty) and what is wrong.
+struct ContentProblem {
+    std::string file;
+    std::string where;
+    std::string message;
+
+    bool operator==(const ContentProblem&) const = default;
+};
+
+// "file: where: message", or "file: message" without a place.
+std::string FormatProblem(const ContentProblem& problem);
+
+// Checks the game data below `gameFolder` (the folder that holds "data\",
+// loose files and packs alike). File access goes through a file manager of
+// its own, published for the time of the call.
+std::vector<ContentProblem> CheckContent(const std::string& gameFolder);
+
+} // namespace VelkorTools
