@@ -68,9 +68,9 @@ void SetEnabled(VelkorEngine::GUIWindow* window, bool enabled)
 GameHandlerGameExtras::GameHandlerGameExtras(const std::wstring& userFolder, GameMainMenu* mainMenu,
                                              const GameTools::DataKeeper* resources, GameTools::SoundLibrary* sounds,
                                              GameFramework::ProfileManagerBase* profiles,
-                                             const GUITools::GUITextTool* texts)
+                                             const GUITools::GUITextTool* texts, ExtrasFiles files)
     : userFolder(userFolder), mainMenu(mainMenu), resources(resources), sounds(sounds), profiles(profiles),
-      texts(texts)
+      texts(texts), files(std::move(files))
 {
     SceneTools::SceneVariableManager* store = mainMenu->variables;
     inWindow = store->BindVariable("_is_in_extras_window");

@@ -83,7 +83,8 @@ public:
 
     GameHandlerGameExtras(const std::wstring& userFolder, GameMainMenu* mainMenu,
                           const GameTools::DataKeeper* resources, GameTools::SoundLibrary* sounds,
-                          GameFramework::ProfileManagerBase* profiles, const GUITools::GUITextTool* texts);
+                          GameFramework::ProfileManagerBase* profiles, const GUITools::GUITextTool* texts,
+                          ExtrasFiles files);
     ~GameHandlerGameExtras() override;
     void Update() override;
     std::string GetName() const override { return "GameHandlerGameExtras"; }
@@ -105,6 +106,7 @@ public:
     GameTools::SoundLibrary* sounds = nullptr;
     GameFramework::ProfileManagerBase* profiles = nullptr;
     const GUITools::GUITextTool* texts = nullptr;
+    // The program, documents and desktop folders of the copies.
     ExtrasFiles files;
 
     bool inExtras = false;

@@ -170,7 +170,7 @@ void Game::CreateHandlers()
     auto credits = std::make_unique<GameHandlerGameCredits>(gameUI.get(), textTool.get());
     auto video = std::make_unique<GameHandlerVideo>(gameUI.get());
     auto extras = std::make_unique<GameHandlerGameExtras>(GetUserFolder(), mainMenu.get(), resources.get(),
-                                                          soundLibrary.get(), profiles, textTool.get());
+                                                          soundLibrary.get(), profiles, textTool.get(), ExtrasFiles());
     auto moreGames = std::make_unique<GameHandlerMoreGames>(mainMenu.get());
 
     cursorHandler = cursor.get();
