@@ -8,6 +8,7 @@
 #include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui_text/GUITextTool.h"
+#include "game/GameProfile.h"
 #include "game/ProfilesScreen.h"
 #include "game_shell/ShellTestSupport.h"
 #include "quest_engine/profile/ProfileHOG.h"
@@ -24,7 +25,8 @@ namespace {
 using QuestEngine::ProfileHOG;
 using TheGame::GameHandlerProfiles;
 
-using HogProfiles = testsupport::ProfileListOf<ProfileHOG>;
+// The game's own profiles: hidden-object profiles with the game's records.
+using HogProfiles = TheGame::ProfileManager;
 
 std::string SourceFile(const std::string& relative)
 {
