@@ -409,6 +409,12 @@ void GameHandlerGameExtras::UpdateMahjong()
             return;
     }
     mahjong->Refresh(false);
+    if (mahjong->IsCloseRequested()) {
+        // The game's own close button ends it as the window's would.
+        mahjongLayout->clear();
+        mahjong.reset();
+        return;
+    }
     if (!shuffleRequest->empty()) {
         mahjong->Shuffle();
         shuffleRequest->clear();

@@ -55,6 +55,8 @@ public:
     virtual bool IsBoardEmpty() const = 0;
     // Marks the game completed as its own frame step does on a cleared board.
     virtual void MarkCompleted() = 0;
+    // The player pressed the game's own close button.
+    virtual bool IsCloseRequested() const { return false; }
 };
 
 struct ExtrasMahjongContext {

@@ -54,8 +54,10 @@ struct FakeMahjong : TheGame::ExtrasMahjong {
     void Shuffle() override { calls.push_back("shuffle"); }
     bool IsBoardEmpty() const override { return boardEmpty; }
     void MarkCompleted() override { calls.push_back("completed"); }
+    bool IsCloseRequested() const override { return closeRequested; }
     std::vector<std::string>& calls;
     bool boardEmpty = false;
+    bool closeRequested = false;
 };
 
 struct ExtrasScreen : shelltest::ShellServices {
@@ -336,6 +338,12 @@ TEST(ExtrasScreen, ClearingAMahjongLayoutRaisesTheCountOnlyUpwardsAndSavesIt)
     s.Step();
     EXPECT_EQ(s.Var("_extras_completed_mahjong_count"), "05");
     EXPECT_EQ(ann->extrasMahjongNumber, 5u);
+
+    // The game's own close button ends it and tells the window.
+    game->closeRequested = true;
+    s.Step();
+    EXPECT_EQ(s.Var("_extras_start_mahjong"), "");
+    EXPECT_EQ(s.handler->mahjong, nullptr);
 }
 
 TEST(ExtrasScreen, MahjongRequestsWithoutAGameOrANumberAreRefused)

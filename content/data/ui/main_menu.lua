@@ -23,8 +23,10 @@ local function hide(scene, window)
   end
 end
 
+-- A completed click on a button (its caption lies over it, so the layer
+-- under the cursor is the caption, not the button).
 local function clicked(scene, path)
-  return scene:is_clicked_on_layer(path)
+  return scene:is_button_pushed(path)
 end
 
 -- The welcome window asks the first player's name.
@@ -143,11 +145,30 @@ local function update_profiles(scene)
   end
 end
 
+-- The extras window's own controls, hidden while the mahjong plays over
+-- them (a hidden control takes no clicks).
+local EXTRAS_CONTROLS = {
+  "window_extras/window_music",
+  "window_extras/button_concept_1",
+  "window_extras/button_concept_2",
+  "window_extras/button_mahjong",
+  "window_extras/button_back",
+}
+local mahjongShown = false
+
+local function show_extras_controls(scene, animation)
+  for _, path in ipairs(EXTRAS_CONTROLS) do
+    scene:play_animation_on_layer(animation, path)
+  end
+end
+
 local function update_extras(scene)
-  local mahjong = scene:get_var("_extras_start_mahjong") ~= ""
-  if mahjong then
-    if clicked(scene, "window_extras/button_mahjong_close") then
-      scene:set_var("_extras_start_mahjong", "")
+  if mahjongShown then
+    -- The game ends by its own close button (the extras screen then
+    -- empties the layout variable).
+    if scene:get_var("_extras_start_mahjong") == "" then
+      mahjongShown = false
+      show_extras_controls(scene, "window_show")
     end
     return
   end
@@ -162,6 +183,8 @@ local function update_extras(scene)
     scene:set_var("_extras_music_save", "1")
   elseif clicked(scene, "window_extras/button_mahjong") then
     scene:set_var("_extras_start_mahjong", "01")
+    mahjongShown = true
+    show_extras_controls(scene, "window_hide")
   end
 end
 

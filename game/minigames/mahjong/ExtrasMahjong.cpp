@@ -16,6 +16,7 @@ public:
     void Shuffle() override { game.Shuffle(); }
     bool IsBoardEmpty() const override { return game.IsBoardEmpty(); }
     void MarkCompleted() override { game.MarkCompleted(); }
+    bool IsCloseRequested() const override { return game.board.closeRequested; }
 
 private:
     Gameplay game;
