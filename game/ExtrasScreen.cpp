@@ -211,6 +211,7 @@ void GameHandlerGameExtras::Build()
 
     if (const auto* profile = profiles != nullptr ? dynamic_cast<Profile*>(profiles->GetActiveProfile()) : nullptr)
         *completedCount = TwoDigits(profile->extrasMahjongNumber);
+    mainMenu->variables->SetVariable(MahjongAvailableVariable, mahjongFactory ? "1" : "");
     built = true;
 }
 

@@ -80,6 +80,9 @@ public:
     // went.
     static constexpr const char* CopyMessageLayer = "window_extras/copy_message";
     static constexpr const char* CopyFailedVariable = "_extras_copy_failed";
+    // "1" when this build has a mahjong maker, else empty, so the window can
+    // offer or withhold the game.
+    static constexpr const char* MahjongAvailableVariable = "_extras_mahjong_available";
 
     static inline ExtrasMahjongFactory mahjongFactory;
 

@@ -2,7 +2,6 @@
 // result is the exit code (1 after a normal end, a reported error or when
 // another copy already runs; 0 after a processor fault).
 #include "game/GameLoader.h"
-#include "game/minigames/mahjong/ExtrasMahjong.h"
 #include "platform/window/NativeWindow.h"
 
 #include <memory>
@@ -13,8 +12,6 @@ int main(int argc, char** argv)
     // Keep the video drivers loaded for the whole run, so windows can be
     // remade on mode changes without reloading them.
     platform::window::KeepVideoLoaded();
-    // The extras window plays the mini-game library's mahjong.
-    TheGame::Mahjong::RegisterExtrasMahjong();
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -314,6 +314,7 @@ TEST(ExtrasScreen, ClearingAMahjongLayoutRaisesTheCountOnlyUpwardsAndSavesIt)
     };
     s.Step({{"_is_in_extras_window", "1"}});
     EXPECT_EQ(s.Var("_extras_completed_mahjong_count"), "03");
+    EXPECT_EQ(s.Var(GameHandlerGameExtras::MahjongAvailableVariable), "1");
 
     s.Step({{"_extras_start_mahjong", "5"}, {"_extras_shuffle_mahjong", "1"}});
     EXPECT_EQ(layout, "extras\\5.xml");
@@ -350,6 +351,7 @@ TEST(ExtrasScreen, MahjongRequestsWithoutAGameOrANumberAreRefused)
 {
     ExtrasScreen s;
     s.Step({{"_is_in_extras_window", "1"}});
+    EXPECT_EQ(s.Var(GameHandlerGameExtras::MahjongAvailableVariable), "");
     s.Step({{"_extras_start_mahjong", "5"}});
     EXPECT_EQ(s.Var("_extras_start_mahjong"), "") << "no mahjong in this build";
     EXPECT_EQ(s.handler->mahjong, nullptr);

@@ -10,6 +10,7 @@ local CONTROLS = "window_main_menu/controls/"
 local shown = false
 local open = nil          -- the window open over the title menu
 local addPending = false  -- a new player was asked for; the answer comes next frame
+local extrasOpened = false -- the extras window opened in the last frame
 
 local function show(scene, window)
   scene:play_animation_on_layer("window_show", window)
@@ -54,6 +55,7 @@ local function update_title_menu(scene)
   elseif clicked(scene, CONTROLS .. "button_extras") then
     scene:set_var("_is_in_extras_window", "1")
     show(scene, "window_extras")
+    extrasOpened = true
   elseif clicked(scene, CONTROLS .. "button_play") and scene:get_var("_engine_is_any_profile") == "0" then
     -- No player yet: ask for a name before the first game.
     open_welcome(scene)
@@ -163,6 +165,13 @@ local function show_extras_controls(scene, animation)
 end
 
 local function update_extras(scene)
+  if extrasOpened then
+    -- The extras screen has answered whether this build plays mahjong.
+    extrasOpened = false
+    if scene:get_var("_extras_mahjong_available") ~= "1" then
+      scene:play_animation_on_layer("window_hide", "window_extras/button_mahjong")
+    end
+  end
   if mahjongShown then
     -- The game ends by its own close button (the extras screen then
     -- empties the layout variable).
