@@ -19,6 +19,8 @@
 #include "game/GameProfile.h"
 #include "game/LevelManager.h"
 #include "game/OptionsScreen.h"
+#include "game/ExtrasScreen.h"
+#include "game/ProfilesScreen.h"
 #include "game/SceneViewerHandler.h"
 #include "game/ShellHandlers.h"
 #include "game/ShellScreens.h"
@@ -163,12 +165,12 @@ void Game::CreateHandlers()
     auto menu = std::make_unique<GameHandlerMainMenu>(mainMenu.get());
     auto logos = std::make_unique<GameHandlerLogos>(mainMenu.get(), soundLibrary.get());
     auto options = std::make_unique<GameHandlerOptions>(fullScreenSwitch, soundLibrary.get(), mainMenu.get());
-    auto profilesScreen =
-        std::make_unique<NamedHandler<GameFramework::GameHandlerProfilesBase>>("GameHandlerProfiles");
+    auto profilesScreen = std::make_unique<GameHandlerProfiles>(levels, textTool.get(), profiles, mainMenu.get());
     auto sounds = std::make_unique<GameHandlerSounds>(mainMenu.get(), gameUI.get(), musicManager, soundLibrary.get());
     auto credits = std::make_unique<GameHandlerGameCredits>(gameUI.get(), textTool.get());
     auto video = std::make_unique<GameHandlerVideo>(gameUI.get());
-    auto extras = std::make_unique<NamedHandler<GameFramework::GameHandlerBase>>("GameHandlerGameExtras");
+    auto extras = std::make_unique<GameHandlerGameExtras>(GetUserFolder(), mainMenu.get(), resources.get(),
+                                                          soundLibrary.get(), profiles, textTool.get(), ExtrasFiles());
     auto moreGames = std::make_unique<GameHandlerMoreGames>(mainMenu.get());
 
     cursorHandler = cursor.get();
@@ -231,7 +233,9 @@ void Game::ReleaseOwnObjects()
 
 Game::~Game()
 {
-    // The extras screen has no content of its own to release yet.
+    // The extras screen's tracks and mahjong go before the scenes they use.
+    if (auto* extras = dynamic_cast<GameHandlerGameExtras*>(extrasHandler))
+        extras->Release();
     ReleaseOwnObjects();
     OpenWebsiteLink();
 }

@@ -1,18 +1,222 @@
 -- The main menu's script. The title menu fades in once the logos are over
 -- ("_activate_main_menu", set by the logos screen, or at once when the
--- menus are skipped); "Quit" asks the game to end. The other screens'
--- buttons are answered by their own screens.
+-- menus are skipped); its buttons open the other windows of the scene, one
+-- at a time. The screens behind the windows (options, players, extras) are
+-- told through variables that a window is open ("1"), and answer through
+-- them: a window closes when its screen has finished with it.
 
 local CONTROLS = "window_main_menu/controls/"
 
 local shown = false
+local open = nil          -- the window open over the title menu
+local addPending = false  -- a new player was asked for; the answer comes next frame
+local extrasOpened = false -- the extras window opened in the last frame
+
+local function show(scene, window)
+  scene:play_animation_on_layer("window_show", window)
+  open = window
+end
+
+local function hide(scene, window)
+  scene:play_animation_on_layer("window_hide", window)
+  if open == window then
+    open = nil
+  end
+end
+
+-- A completed click on a button (its caption lies over it, so the layer
+-- under the cursor is the caption, not the button).
+local function clicked(scene, path)
+  return scene:is_button_pushed(path)
+end
+
+-- The welcome window asks the first player's name.
+local function open_welcome(scene)
+  scene:set_var("_engine_track_welcome", "1")
+  show(scene, "window_welcome")
+end
+
+local function open_new_profile(scene)
+  scene:set_var("_engine_is_profile_name_conflict", "")
+  scene:set_var("_engine_track_new_profile", "1")
+  scene:play_animation_on_layer("window_hide", "window_create_profile/controls/conflict")
+  show(scene, "window_create_profile")
+end
+
+local function update_title_menu(scene)
+  if clicked(scene, CONTROLS .. "button_quit") then
+    scene:set_var("_engine_game_exit", "1")
+  elseif clicked(scene, CONTROLS .. "button_options") then
+    scene:set_var("_engine_track_main_menu_options", "1")
+    show(scene, "window_options")
+  elseif clicked(scene, CONTROLS .. "button_profile") then
+    scene:set_var("_engine_track_profiles", "1")
+    show(scene, "window_profiles")
+  elseif clicked(scene, CONTROLS .. "button_extras") then
+    scene:set_var("_is_in_extras_window", "1")
+    show(scene, "window_extras")
+    extrasOpened = true
+  elseif clicked(scene, CONTROLS .. "button_play") and scene:get_var("_engine_is_any_profile") == "0" then
+    -- No player yet: ask for a name before the first game.
+    open_welcome(scene)
+  end
+end
+
+local function update_options(scene)
+  local answer = nil
+  if clicked(scene, "window_options/controls/button_0") then
+    answer = "ok"
+  elseif clicked(scene, "window_options/controls/button_1") then
+    answer = "default"
+  elseif clicked(scene, "window_options/controls/button_2") then
+    answer = "cancel"
+  end
+  if answer then
+    scene:set_var("_engine_track_main_menu_options", answer)
+  elseif scene:get_var("_engine_track_main_menu_options") == "" then
+    hide(scene, "window_options")
+  end
+end
+
+local function update_welcome(scene)
+  if scene:get_var("_engine_track_welcome") == "" then
+    hide(scene, "window_welcome")
+  elseif clicked(scene, "window_welcome/controls/button_0") or scene:is_key_pressed_once("ENTER") then
+    scene:set_var("_engine_add_profile", "1")
+  end
+end
+
+local function update_new_profile(scene)
+  if addPending then
+    -- The players screen has answered the request of the last frame.
+    addPending = false
+    if scene:get_var("_engine_is_profile_name_conflict") == "1" then
+      scene:play_animation_on_layer("window_show", "window_create_profile/controls/conflict")
+    else
+      scene:set_var("_engine_track_new_profile", "")
+      hide(scene, "window_create_profile")
+    end
+    return
+  end
+  if clicked(scene, "window_create_profile/controls/button_0") then
+    scene:set_var("_engine_is_profile_name_conflict", "")
+    scene:set_var("_engine_add_profile", "1")
+    addPending = true
+  elseif clicked(scene, "window_create_profile/controls/button_1") and
+         scene:get_var("_engine_is_any_profile") == "1" then
+    scene:set_var("_engine_track_new_profile", "")
+    hide(scene, "window_create_profile")
+  end
+end
+
+local function update_delete_profile(scene)
+  if clicked(scene, "window_delete_profile/controls/button_0") then
+    local last = scene:get_var("_engine_is_last_profile") == "1"
+    scene:set_var("_engine_delete_profile", "1")
+    scene:set_var("_engine_track_delete_profile", "")
+    hide(scene, "window_delete_profile")
+    if last then
+      -- Without players the game asks for a new one.
+      open_new_profile(scene)
+    end
+  elseif clicked(scene, "window_delete_profile/controls/button_1") then
+    scene:set_var("_engine_track_delete_profile", "")
+    hide(scene, "window_delete_profile")
+  end
+end
+
+local function update_profiles(scene)
+  local next = nil
+  if clicked(scene, "window_profiles/controls/button_0") then
+    next = "new"
+  elseif clicked(scene, "window_profiles/controls/button_1") then
+    next = "delete"
+  elseif clicked(scene, "window_profiles/controls/button_2") then
+    next = "done"
+  end
+  if not next then
+    return
+  end
+  scene:set_var("_engine_track_profiles", "")
+  hide(scene, "window_profiles")
+  if next == "new" then
+    open_new_profile(scene)
+  elseif next == "delete" then
+    scene:set_var("_engine_track_delete_profile", "1")
+    show(scene, "window_delete_profile")
+  end
+end
+
+-- The extras window's own controls, hidden while the mahjong plays over
+-- them (a hidden control takes no clicks).
+local EXTRAS_CONTROLS = {
+  "window_extras/window_music",
+  "window_extras/button_concept_1",
+  "window_extras/button_concept_2",
+  "window_extras/button_mahjong",
+  "window_extras/button_back",
+}
+local mahjongShown = false
+
+local function show_extras_controls(scene, animation)
+  for _, path in ipairs(EXTRAS_CONTROLS) do
+    scene:play_animation_on_layer(animation, path)
+  end
+end
+
+local function update_extras(scene)
+  if extrasOpened then
+    -- The extras screen has answered whether this build plays mahjong.
+    extrasOpened = false
+    if scene:get_var("_extras_mahjong_available") ~= "1" then
+      scene:play_animation_on_layer("window_hide", "window_extras/button_mahjong")
+    end
+  end
+  if mahjongShown then
+    -- The game ends by its own close button (the extras screen then
+    -- empties the layout variable).
+    if scene:get_var("_extras_start_mahjong") == "" then
+      mahjongShown = false
+      show_extras_controls(scene, "window_show")
+    end
+    return
+  end
+  if clicked(scene, "window_extras/button_back") then
+    scene:set_var("_is_in_extras_window", "")
+    hide(scene, "window_extras")
+  elseif clicked(scene, "window_extras/button_concept_1") then
+    scene:set_var("_extras_concept_save", "1")
+  elseif clicked(scene, "window_extras/button_concept_2") then
+    scene:set_var("_extras_concept_save", "2")
+  elseif clicked(scene, "window_extras/window_music/button_save_music") then
+    scene:set_var("_extras_music_save", "1")
+  elseif clicked(scene, "window_extras/button_mahjong") then
+    scene:set_var("_extras_start_mahjong", "01")
+    mahjongShown = true
+    show_extras_controls(scene, "window_hide")
+  end
+end
+
+local updates = {
+  window_options = update_options,
+  window_welcome = update_welcome,
+  window_create_profile = update_new_profile,
+  window_delete_profile = update_delete_profile,
+  window_profiles = update_profiles,
+  window_extras = update_extras,
+}
 
 function update(scene)
-  if not shown and scene:get_var("_activate_main_menu") ~= "" then
-    shown = true
-    scene:fire_event("show_main_menu")
+  if not shown then
+    if scene:get_var("_activate_main_menu") ~= "" then
+      shown = true
+      scene:fire_event("show_main_menu")
+    end
+    return
   end
-  if scene:is_clicked_on_layer(CONTROLS .. "button_quit") then
-    scene:set_var("_engine_game_exit", "1")
+  if open then
+    updates[open](scene)
+  else
+    update_title_menu(scene)
   end
 end

@@ -1,0 +1,428 @@
+#include "game/ProfilesScreen.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/Math.h"
+#include "engine/core/MessageManager.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIEditBox.h"
+#include "engine/gui/GUIScrollArea.h"
+#include "engine/gui/GUITextLabel.h"
+#include "engine/gui_text/GUITextTool.h"
+#include "game/GameMainMenu.h"
+#include "game/GameProfile.h"
+#include "game/LevelManager.h"
+#include "game_framework/ProfileManagerBase.h"
+#include "quest_engine/profile/ProfileHOG.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/ScenePlayer.h"
+#include "scene_tools/variables/SceneVariableManager.h"
+
+#include <cstdio>
+
+namespace TheGame {
+
+namespace {
+
+using VelkorEngine::Color4;
+
+constexpr Color4 ActiveRowColor {1.0f, 0.79f, 0.0f, 1.0f};
+constexpr Color4 HoveredRowColor {0.88f, 0.12f, 0.0f, 1.0f};
+constexpr Color4 OtherRowColor {0.4f, 0.0f, 0.0f, 0.6f};
+
+void SetEnabled(VelkorEngine::GUIWindow* window, bool enabled)
+{
+    if (window == nullptr || window->enabled == enabled)
+        return;
+    window->enabled = enabled;
+    window->UpdateEnabled();
+}
+
+const char* ModeName(uint32_t mode)
+{
+    switch (mode) {
+    case 0:
+        return "quick";
+    case 1:
+        return "normal";
+    case 2:
+        return "inactive";
+    default:
+        return "";
+    }
+}
+
+// The difficulty record as the menu scene's variables show it.
+void WriteDifficultyVariables(const DifficultySettings& settings, SceneTools::SceneVariableManager& variables)
+{
+    variables.SetVariable("_difficulty_level_hint", ModeName(settings.hintMode));
+    variables.SetVariable("_difficulty_level_skip", ModeName(settings.skipMode));
+    variables.SetVariable("_difficulty_level_hos_penatly", settings.hiddenObjectPenalty ? "on" : "off");
+    variables.SetVariable("_difficulty_level_sparkles_scenes", settings.sparklesInScenes ? "1" : "0");
+    variables.SetVariable("_difficulty_level_sparkles_hidden_object", settings.sparklesOnHiddenObjects ? "1" : "0");
+}
+
+} // namespace
+
+GameHandlerProfiles::GameHandlerProfiles(LevelManager* levels, const GUITools::GUITextTool* texts,
+                                         GameFramework::ProfileManagerBase* profiles, GameMainMenu* mainMenu)
+    : levels(levels), texts(texts), profiles(profiles), mainMenu(mainMenu)
+{
+    SceneTools::SceneVariableManager* store = mainMenu->variables;
+    if (store->GetVariable("_engine_skip_menus") == "1")
+        PrepareSkipMenus();
+    trackWelcome = store->BindVariable("_engine_track_welcome");
+    trackNewProfile = store->BindVariable("_engine_track_new_profile");
+    trackDeleteProfile = store->BindVariable("_engine_track_delete_profile");
+    trackProfiles = store->BindVariable("_engine_track_profiles");
+    addProfile = store->BindVariable("_engine_add_profile");
+    deleteProfile = store->BindVariable("_engine_delete_profile");
+    gameplayType = store->BindVariable("_gameplay_type");
+    startLocationMain = store->BindVariable("_engine_set_start_location_se");
+    startLocationBonus = store->BindVariable("_engine_set_start_location_ce");
+    nameEmpty = store->BindVariable("_engine_is_profile_name_empty");
+    nameConflict = store->BindVariable("_engine_is_profile_name_conflict");
+    lastProfile = store->BindVariable("_engine_is_last_profile");
+    anyProfile = store->BindVariable("_engine_is_any_profile");
+    profileCorrupted = store->BindVariable("_engine_is_profile_corrupted");
+    tooManyProfiles = store->BindVariable("_too_many_profiles");
+}
+
+QuestEngine::ProfileHOG* GameHandlerProfiles::ActiveProfile() const
+{
+    return profiles != nullptr ? dynamic_cast<QuestEngine::ProfileHOG*>(profiles->GetActiveProfile()) : nullptr;
+}
+
+std::wstring GameHandlerProfiles::ActiveName() const
+{
+    const GameFramework::ProfileBase* active = profiles != nullptr ? profiles->GetActiveProfile() : nullptr;
+    return active != nullptr ? active->GetDisplayName() : std::wstring();
+}
+
+const std::wstring& GameHandlerProfiles::Text(const char* key) const
+{
+    static const std::wstring none;
+    return texts != nullptr ? texts->GetText(key) : none;
+}
+
+void GameHandlerProfiles::SetVariable(const char* name, const std::string& value) const
+{
+    mainMenu->variables->SetVariable(name, value);
+}
+
+SceneTools::SceneLayer* GameHandlerProfiles::FindLayerOrFatal(const std::string& path) const
+{
+    SceneTools::ScenePlayer* scene = mainMenu->GetScenePlayer();
+    SceneTools::SceneLayer* layer = scene != nullptr ? scene->FindLayer(path) : nullptr;
+    if (layer == nullptr)
+        VelkorEngine::RaiseFatal(L"GUI: Cannot find layer '" + VelkorEngine::ToWide(path) + L"'!");
+    return layer;
+}
+
+void GameHandlerProfiles::PrepareSkipMenus()
+{
+    // The developer start without menus plays with a profile named "Player",
+    // made here on the first such start with both play modes at their start.
+    if (profiles == nullptr)
+        return;
+    if (profiles->GetProfiles().empty()) {
+        if (profiles->FindProfile(DefaultProfileName) == nullptr)
+            CreateProfile(DefaultProfileName);
+        if (QuestEngine::ProfileHOG* profile = ActiveProfile()) {
+            const LevelIndex bonus = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex {1, 0};
+            const LevelIndex main = levels != nullptr ? levels->GetStartPlace(false) : LevelIndex {0, 0};
+            profile->ResetBonusGameplay();
+            profile->SetCurrentMode(QuestEngine::ProfileHOG::BonusMode);
+            profile->SetCurrentLevel(uint32_t(bonus.first), uint32_t(bonus.second));
+            profile->ResetMainGameplay();
+            profile->SetCurrentMode(QuestEngine::ProfileHOG::MainMode);
+            profile->SetCurrentLevel(uint32_t(main.first), uint32_t(main.second));
+        }
+    }
+    if (QuestEngine::ProfileHOG* profile = ActiveProfile()) {
+        DifficultySettings& difficulty = profile->difficulty;
+        difficulty.mode.clear();
+        difficulty.hintMode = 0;
+        difficulty.skipMode = 0;
+        difficulty.sparklesOnHiddenObjects = true;
+        difficulty.sparklesInScenes = true;
+        difficulty.hiddenObjectPenalty = false;
+    }
+}
+
+bool GameHandlerProfiles::CreateProfile(const std::wstring& name)
+{
+    GameFramework::ProfileBase* profile = profiles->AddProfile(name);
+    if (profile == nullptr)
+        return false; // refused (too long); the list said why
+    profiles->SetActiveProfile(profile);
+    profiles->SaveProfilesFile();
+    return true;
+}
+
+void GameHandlerProfiles::BindWindows()
+{
+    welcomeEdit = dynamic_cast<VelkorEngine::GUIEditBox*>(FindLayerOrFatal(WelcomeEditBox)->GetWindow());
+    newProfileEdit = dynamic_cast<VelkorEngine::GUIEditBox*>(FindLayerOrFatal(NewProfileEditBox)->GetWindow());
+    newProfileOk = FindLayerOrFatal(NewProfileOkButton)->GetWindow();
+    newProfileCancel = FindLayerOrFatal(NewProfileCancelButton)->GetWindow();
+    deleteText = dynamic_cast<VelkorEngine::GUITextLabel*>(FindLayerOrFatal(DeleteText)->GetWindow());
+    profileNameLabel = dynamic_cast<VelkorEngine::GUITextLabel*>(FindLayerOrFatal(ProfileNameLabel)->GetWindow());
+    profilesButton = FindLayerOrFatal(ProfilesButton)->GetWindow();
+
+    rows.clear();
+    SceneTools::ScenePlayer* scene = mainMenu->GetScenePlayer();
+    for (int i = 0; i < MaxRows; ++i) {
+        char number[3];
+        std::snprintf(number, sizeof number, "%02d", i);
+        const std::string path = std::string(RowPrefix) + number;
+        SceneTools::SceneLayer* layer = scene->FindLayer(path);
+        if (layer == nullptr)
+            continue;
+        Row row;
+        row.button = dynamic_cast<VelkorEngine::GUIButton*>(layer->GetWindow());
+        row.title = dynamic_cast<VelkorEngine::GUITextLabel*>(FindLayerOrFatal(path + "/title")->GetWindow());
+        rows.push_back(row);
+    }
+    scroll = dynamic_cast<VelkorEngine::GUIScrollArea*>(FindLayerOrFatal(ScrollLayer)->GetWindow());
+
+    if (!profiles->GetProfiles().empty())
+        UpdateProfileVariables();
+    if (welcomeEdit != nullptr)
+        welcomeEdit->SetText(Text("main_menu/welcome/player"));
+    placeholderCleared = false;
+    for (VelkorEngine::GUIEditBox* box : {welcomeEdit, newProfileEdit})
+        if (box != nullptr)
+            box->symbolsBlocked = true;
+    *anyProfile = profiles->GetProfiles().empty() ? "0" : "1";
+    if (profiles->WasProfileRemoved())
+        *profileCorrupted = "1";
+}
+
+void GameHandlerProfiles::Update()
+{
+    if (mainMenu == nullptr || mainMenu->GetScenePlayer() == nullptr || profiles == nullptr)
+        return;
+    if (!windowsBound || mainMenu->IsJustCreated()) {
+        BindWindows();
+        windowsBound = true;
+    }
+    if (!gameplayType->empty())
+        StartPlayMode();
+
+    // One open window is tracked per frame, in this order.
+    if (*trackWelcome == "track")
+        return TrackWelcome();
+    if (*trackNewProfile == "track")
+        return TrackNewProfile();
+    if (*trackDeleteProfile == "track")
+        return TrackDeleteProfile();
+    if (*trackProfiles == "track")
+        return TrackProfiles();
+
+    if (*trackWelcome == "1") {
+        *trackWelcome = "track";
+        *nameEmpty = welcomeEdit != nullptr && welcomeEdit->GetText().empty() ? "1" : "0";
+    }
+    if (*trackNewProfile == "1") {
+        *trackNewProfile = "track";
+        *nameEmpty = "1";
+        if (newProfileEdit != nullptr)
+            newProfileEdit->SetText(L"");
+        SetEnabled(newProfileCancel, !profiles->GetProfiles().empty());
+    }
+    if (*trackDeleteProfile == "1") {
+        *trackDeleteProfile = "track";
+        *lastProfile = profiles->GetProfiles().size() == 1 ? "1" : "0";
+        if (deleteText != nullptr) {
+            std::wstring text = Text("main_menu/delete_profile/text");
+            VelkorEngine::ReplaceAllW(text, L"%PROFILE_NAME%", ActiveName());
+            deleteText->SetText(text);
+        }
+    }
+    if (*trackProfiles == "1") {
+        *trackProfiles = "track";
+        shownNames.clear();
+        const GameFramework::ProfileBase* active = profiles->GetActiveProfile();
+        if (active != nullptr)
+            shownNames.push_back(active->GetDisplayName());
+        for (const auto& profile : profiles->GetProfiles())
+            if (profile.get() != active)
+                shownNames.push_back(profile->GetDisplayName());
+        FillRows();
+    }
+}
+
+void GameHandlerProfiles::StartPlayMode()
+{
+    QuestEngine::ProfileHOG* profile = ActiveProfile();
+    if (profile == nullptr)
+        VelkorEngine::RaiseFatal(L"GameHandlerProfiles: Cannot get active profile");
+    if (!startLocationMain->empty()) {
+        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(false) : LevelIndex {0, 0};
+        profile->ResetMainGameplay();
+        profile->SetCurrentMode(QuestEngine::ProfileHOG::MainMode);
+        profile->SetCurrentLevel(uint32_t(start.first), uint32_t(start.second));
+        startLocationMain->clear();
+    }
+    if (!startLocationBonus->empty()) {
+        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex {1, 0};
+        profile->ResetBonusGameplay();
+        profile->SetCurrentMode(QuestEngine::ProfileHOG::BonusMode);
+        profile->SetCurrentLevel(uint32_t(start.first), uint32_t(start.second));
+        startLocationBonus->clear();
+    }
+    profile->SetCurrentMode(*gameplayType == "ce" ? QuestEngine::ProfileHOG::BonusMode
+                                                  : QuestEngine::ProfileHOG::MainMode);
+    profile->Save();
+    gameplayType->clear();
+}
+
+void GameHandlerProfiles::TrackWelcome()
+{
+    const std::wstring defaultName = Text("main_menu/welcome/player");
+    *nameEmpty = welcomeEdit != nullptr && welcomeEdit->GetText().empty() ? "1" : "0";
+    if (*addProfile == "1") {
+        addProfile->clear();
+        trackWelcome->clear();
+        std::wstring name = welcomeEdit != nullptr ? VelkorEngine::TrimCopyW(welcomeEdit->GetText()) : std::wstring();
+        if (name.empty())
+            name = defaultName;
+        if (profiles->FindProfile(name) == nullptr)
+            CreateProfile(name);
+        SetVariable("is_game_completed_for_ui", "");
+        SetVariable("is_game_completed_for_ui_ce", "");
+        UpdateProfileVariables();
+    }
+
+    // The box starts with the default name as a placeholder: the first
+    // change keeps only what the player typed.
+    if (!placeholderCleared && welcomeEdit != nullptr && welcomeEdit->GetText() != defaultName) {
+        placeholderCleared = true;
+        std::wstring text = welcomeEdit->GetText();
+        if (text.size() < defaultName.size())
+            text.clear();
+        else if (!defaultName.empty())
+            VelkorEngine::RemoveAllW(text, defaultName);
+        welcomeEdit->SetText(text);
+    }
+}
+
+void GameHandlerProfiles::TrackNewProfile()
+{
+    const std::wstring name =
+        newProfileEdit != nullptr ? VelkorEngine::TrimCopyW(newProfileEdit->GetText()) : std::wstring();
+    if (profiles->GetProfiles().empty()) {
+        SetEnabled(newProfileOk, true);
+        *nameEmpty = "0";
+    } else {
+        *nameEmpty = name.empty() ? "1" : "0";
+        SetEnabled(newProfileOk, !name.empty());
+    }
+    if (*addProfile != "1")
+        return;
+    addProfile->clear();
+    const std::wstring wanted = name.empty() ? Text("main_menu/welcome/player") : name;
+    if (profiles->FindProfile(wanted) != nullptr) {
+        *nameConflict = "1";
+        return;
+    }
+    if (CreateProfile(wanted))
+        UpdateProfileVariables();
+}
+
+void GameHandlerProfiles::TrackDeleteProfile()
+{
+    if (*deleteProfile != "1")
+        return;
+    deleteProfile->clear();
+    if (profiles->GetActiveProfile() != nullptr)
+        profiles->DeleteProfile(profiles->GetActiveProfile()->GetDisplayName());
+    if (!profiles->GetProfiles().empty())
+        UpdateProfileVariables();
+}
+
+void GameHandlerProfiles::TrackProfiles()
+{
+    const std::size_t count = std::min(rows.size(), shownNames.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        VelkorEngine::GUIButton* button = rows[i].button;
+        if (button == nullptr || !button->clicked)
+            continue;
+        if (GameFramework::ProfileBase* profile = profiles->FindProfile(shownNames[i])) {
+            profiles->SetActiveProfile(profile);
+            profiles->SaveProfilesFile();
+            FillRows();
+            UpdateProfileVariables();
+        }
+        break; // one click per frame; the rows have changed
+    }
+    const std::wstring active = ActiveName();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rows[i].title == nullptr)
+            continue;
+        const bool hovered = rows[i].button != nullptr && rows[i].button->hover;
+        rows[i].title->SetColor(shownNames[i] == active ? ActiveRowColor
+                                : hovered               ? HoveredRowColor
+                                                        : OtherRowColor);
+    }
+}
+
+void GameHandlerProfiles::FillRows()
+{
+    const std::wstring active = ActiveName();
+    const std::size_t profileCount = profiles->GetProfiles().size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool shown = i < shownNames.size();
+        if (rows[i].title != nullptr)
+            rows[i].title->SetText(shown ? shownNames[i] : std::wstring());
+        SetEnabled(rows[i].button, i < profileCount && !(shown && shownNames[i] == active));
+    }
+    if (scroll != nullptr)
+        scroll->UpdateContent();
+}
+
+void GameHandlerProfiles::UpdateProfileVariables()
+{
+    SceneTools::SceneVariableManager& store = *mainMenu->variables;
+    QuestEngine::ProfileHOG* profile = ActiveProfile();
+    const std::wstring name = ActiveName();
+    if (profileNameLabel != nullptr) {
+        std::wstring text = Text("main_menu/profile_name");
+        VelkorEngine::ReplaceAllW(text, L"%PROFILE_NAME%", name);
+        profileNameLabel->SetText(text);
+    }
+    if (profile != nullptr) {
+        if (name == CompletedName)
+            profile->playModeCompleted = true;
+        const QuestEngine::GameplayState* main = profile->GetGameplay(QuestEngine::ProfileHOG::MainMode);
+        const QuestEngine::GameplayState* bonus = profile->GetGameplay(QuestEngine::ProfileHOG::BonusMode);
+        store.SetVariable("_is_game_completed_se", main != nullptr && main->completed ? "1" : "");
+        store.SetVariable("_is_game_completed_ce", bonus != nullptr && bonus->completed ? "1" : "");
+        store.SetVariable("_se_gameplay_was_completed", profile->playModeCompleted ? "1" : "");
+    }
+    store.SetVariable("_current_achievements_state", "");
+    store.SetVariable("_old_achievements_state", "");
+    store.SetVariable("_new_achievements_state", "");
+
+    if (profile != nullptr) {
+        if (SceneTools::SceneVariableManager* current = profile->GetCurrentVariables())
+            for (const std::string& variable : LoadCrossGameplayVariableNames())
+                store.SetVariable(variable, current->GetVariable(variable));
+        const DifficultySettings& difficulty = profile->difficulty;
+        store.SetVariable("_engine_difficulty_level", difficulty.mode);
+        if (difficulty.mode == "-1") {
+            store.SetVariable("_difficulty_level_mode", "1");
+        } else {
+            store.SetVariable("_difficulty_level_mode", difficulty.mode);
+            WriteDifficultyVariables(difficulty, store);
+        }
+    }
+    *tooManyProfiles = profiles->GetProfiles().size() >= TooManyProfiles ? "1" : "";
+    if (profiles->WasProfileRemoved()) {
+        *profileCorrupted = "1";
+        VelkorEngine::LogMessageW(L"Some profiles were corrupted.", VelkorEngine::MessageNormal);
+    }
+    *anyProfile = profiles->GetProfiles().empty() ? "0" : "1";
+}
+
+} // namespace TheGame

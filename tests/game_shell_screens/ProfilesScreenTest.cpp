@@ -1,0 +1,369 @@
+// The player windows of the main menu: the welcome window's first profile
+// and its placeholder name, new profiles with their name rules, deleting,
+// choosing from the list, play-mode starts and the variables written after
+// every change of the active profile.
+#include "engine/core/Errors.h"
+#include "engine/core/Paths.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIEditBox.h"
+#include "engine/gui/GUITextLabel.h"
+#include "engine/gui_text/GUITextTool.h"
+#include "game/GameProfile.h"
+#include "game/ProfilesScreen.h"
+#include "game_shell/ShellTestSupport.h"
+#include "quest_engine/profile/ProfileHOG.h"
+#include "scene_tools/player/SceneLayer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using QuestEngine::ProfileHOG;
+using TheGame::GameHandlerProfiles;
+
+// The game's own profiles: hidden-object profiles with the game's records.
+using HogProfiles = TheGame::ProfileManager;
+
+std::string SourceFile(const std::string& relative)
+{
+    std::ifstream in(std::string(VELKOR_TEST_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ProfileWindows(int rows)
+{
+    std::string list;
+    for (int i = 0; i < rows; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        list += "<name_" + n + " type='button' size='100 10'><title type='text_label' size='100 10'/></name_" + n +
+                ">";
+    }
+    return "<window_main_menu size='100 100'><controls size='100 100'><button_profile size='100 100'>"
+           "<profile_name_text type='text_label' size='100 20'/><scores_text type='text_label' size='100 20'/>"
+           "</button_profile></controls></window_main_menu>"
+           "<window_welcome size='100 100'><controls size='100 100'><edit_box size='100 20'>"
+           "<text type='edit_box' size='100 20' max_text_character_count='20'/></edit_box></controls>"
+           "</window_welcome>"
+           "<window_create_profile size='100 100'><controls size='100 100'><edit_box size='100 20'>"
+           "<text type='edit_box' size='100 20' max_text_character_count='20'/></edit_box>"
+           "<button_0 type='button' size='10 10'/><button_1 type='button' size='10 10'/></controls>"
+           "</window_create_profile>"
+           "<window_delete_profile size='100 100'><controls size='100 100'>"
+           "<text type='text_label' size='100 20'/></controls></window_delete_profile>"
+           "<window_profiles size='100 100'><controls size='100 100'>"
+           "<scroll type='scroll_area' size='100 50' content_window='./window_users'>"
+           "<window_users size='100 200'>" +
+           list + "</window_users></scroll><button_0 type='button' size='10 10'/></controls></window_profiles>";
+}
+
+struct ProfilesScreen : shelltest::ShellServices {
+    explicit ProfilesScreen(const std::string& layers = ProfileWindows(3), bool skipMenus = false)
+    {
+        for (const char* mode : {"se", "ce"})
+            for (const char* kind : {"quest_", "navigation_"}) {
+                const std::string name = std::string(kind) + mode + ".xml";
+                WriteData("data\\hint_system\\" + name, SourceFile("content/data/hint_system/" + name));
+            }
+        WriteData("data\\ui\\main_menu_loaded.xml",
+                  "<menu><layers>" + layers + "</layers><animations/><maps/></menu>");
+        std::filesystem::create_directories(folder.Path() + "/user");
+        list = std::make_unique<HogProfiles>(VelkorEngine::Utf8ToWide(folder.Path() + "/user"));
+        texts.texts = {{"main_menu/welcome/player", L"Player"},
+                       {"main_menu/profile_name", L"Hello, %PROFILE_NAME%!"},
+                       {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"}};
+        menu = std::make_unique<TheGame::GameMainMenu>(nullptr, &variables, nullptr, list.get(),
+                                                       gui->GetRootWindow());
+        menu->Create();
+        menu->justCreated = false; // the menu's own update is not part of these tests
+        if (skipMenus)
+            variables.SetVariable("_engine_skip_menus", "1");
+        handler = std::make_unique<GameHandlerProfiles>(&levels, &texts, list.get(), menu.get());
+    }
+    ~ProfilesScreen()
+    {
+        handler.reset();
+        menu.reset();
+        list.reset();
+    }
+    template <class T>
+    T* Widget(const std::string& path)
+    {
+        return dynamic_cast<T*>(menu->GetScenePlayer()->FindLayer(path)->GetWindow());
+    }
+    VelkorEngine::GUIEditBox* Edit(const char* path) { return Widget<VelkorEngine::GUIEditBox>(path); }
+    VelkorEngine::GUIButton* RowButton(int i) { return Widget<VelkorEngine::GUIButton>(Row(i)); }
+    VelkorEngine::GUITextLabel* RowTitle(int i) { return Widget<VelkorEngine::GUITextLabel>(Row(i) + "/title"); }
+    static std::string Row(int i) { return std::string(GameHandlerProfiles::RowPrefix) + "0" + std::to_string(i); }
+    std::wstring Active() const
+    {
+        return list->GetActiveProfile() ? list->GetActiveProfile()->GetDisplayName() : L"";
+    }
+    ProfileHOG* ActiveHog() const { return dynamic_cast<ProfileHOG*>(list->GetActiveProfile()); }
+    // One frame of the screen with the variables set first.
+    void Step(std::initializer_list<std::pair<const char*, const char*>> set = {})
+    {
+        for (const auto& [name, value] : set)
+            variables.SetVariable(name, value);
+        handler->Update();
+    }
+    // Opens the new-profile window, types a name and presses OK.
+    void AddProfile(const std::wstring& name)
+    {
+        Step({{"_engine_track_new_profile", "1"}});
+        Edit(GameHandlerProfiles::NewProfileEditBox)->SetText(name);
+        Step({{"_engine_add_profile", "1"}});
+        variables.SetVariable("_engine_track_new_profile", "");
+    }
+
+    GUITools::GUITextTool texts;
+    std::unique_ptr<HogProfiles> list;
+    std::unique_ptr<TheGame::GameMainMenu> menu;
+    std::unique_ptr<GameHandlerProfiles> handler;
+};
+
+TEST(ProfilesScreen, TheWelcomeWindowMakesTheFirstProfileFromWhatThePlayerTyped)
+{
+    ProfilesScreen s;
+    s.Step();
+    VelkorEngine::GUIEditBox* box = s.Edit(GameHandlerProfiles::WelcomeEditBox);
+    EXPECT_EQ(box->GetText(), L"Player") << "the default name is the placeholder";
+    EXPECT_TRUE(box->symbolsBlocked);
+    EXPECT_EQ(s.Var("_engine_is_any_profile"), "0");
+
+    s.Step({{"_engine_track_welcome", "1"}});
+    EXPECT_EQ(s.Var("_engine_track_welcome"), "track");
+    EXPECT_EQ(s.Var("_engine_is_profile_name_empty"), "0");
+
+    // Typing into the placeholder keeps only the typed letters.
+    box->SetText(L"PlayerAnn");
+    s.Step();
+    EXPECT_EQ(box->GetText(), L"Ann");
+    box->SetText(L"  Ann  ");
+    s.Step();
+    EXPECT_EQ(box->GetText(), L"  Ann  ") << "the placeholder is cleared once";
+
+    s.variables.SetVariable("is_game_completed_for_ui", "1");
+    s.Step({{"_engine_add_profile", "1"}});
+    EXPECT_EQ(s.Active(), L"Ann");
+    EXPECT_EQ(s.Var("_engine_track_welcome"), "");
+    EXPECT_EQ(s.Var("_engine_add_profile"), "");
+    EXPECT_EQ(s.Var("is_game_completed_for_ui"), "");
+    EXPECT_EQ(s.Var("_engine_is_any_profile"), "1");
+    EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel)->GetText(),
+              L"Hello, Ann!");
+    EXPECT_TRUE(std::filesystem::exists(s.folder.Path() + "/user/profiles.pmf"));
+}
+
+TEST(ProfilesScreen, AnEmptyOrShortWelcomeNameFallsBackToTheDefaultName)
+{
+    ProfilesScreen s;
+    s.Step({{"_engine_track_welcome", "1"}});
+    VelkorEngine::GUIEditBox* box = s.Edit(GameHandlerProfiles::WelcomeEditBox);
+    box->SetText(L"Pla"); // shorter than the placeholder: the box is emptied
+    s.Step();
+    EXPECT_EQ(box->GetText(), L"");
+    EXPECT_EQ(s.Var("_engine_is_profile_name_empty"), "0") << "read before the placeholder step";
+    s.Step();
+    EXPECT_EQ(s.Var("_engine_is_profile_name_empty"), "1");
+    s.Step({{"_engine_add_profile", "1"}});
+    EXPECT_EQ(s.Active(), L"Player");
+}
+
+TEST(ProfilesScreen, NewProfileNamesAreTrimmedAndACaseOnlyDifferenceIsAConflict)
+{
+    ProfilesScreen s;
+    s.Step({{"_engine_track_new_profile", "1"}});
+    auto* ok = s.Widget<VelkorEngine::GUIButton>(GameHandlerProfiles::NewProfileOkButton);
+    auto* cancel = s.Widget<VelkorEngine::GUIButton>(GameHandlerProfiles::NewProfileCancelButton);
+    EXPECT_FALSE(cancel->enabled) << "no profile to go back to";
+    s.Step();
+    EXPECT_TRUE(ok->enabled) << "the first profile may take the default name";
+    EXPECT_EQ(s.Var("_engine_is_profile_name_empty"), "0");
+    s.Step({{"_engine_add_profile", "1"}});
+    EXPECT_EQ(s.Active(), L"Player");
+    s.variables.SetVariable("_engine_track_new_profile", "");
+
+    s.Step({{"_engine_track_new_profile", "1"}});
+    EXPECT_TRUE(cancel->enabled);
+    EXPECT_EQ(s.Edit(GameHandlerProfiles::NewProfileEditBox)->GetText(), L"");
+    s.Step();
+    EXPECT_FALSE(ok->enabled) << "an empty name with profiles listed";
+    EXPECT_EQ(s.Var("_engine_is_profile_name_empty"), "1");
+
+    struct Case {
+        const wchar_t* typed;
+        const char* conflict;
+        const wchar_t* active;
+    } cases[] = {
+        {L"  Bob ", "", L"Bob"},
+        {L"bob", "1", L"Bob"},
+        {L"PLAYER", "1", L"Bob"},
+        {L"Bobby", "", L"Bobby"},
+    };
+    for (const Case& c : cases) {
+        s.variables.SetVariable("_engine_is_profile_name_conflict", "");
+        s.Edit(GameHandlerProfiles::NewProfileEditBox)->SetText(c.typed);
+        s.Step({{"_engine_add_profile", "1"}});
+        EXPECT_EQ(s.Var("_engine_is_profile_name_conflict"), c.conflict) << VelkorEngine::WideToUtf8(c.typed);
+        EXPECT_EQ(s.Active(), c.active) << VelkorEngine::WideToUtf8(c.typed);
+    }
+    EXPECT_EQ(s.list->GetProfiles().size(), 3u);
+}
+
+TEST(ProfilesScreen, FifteenProfilesAreTooMany)
+{
+    ProfilesScreen s;
+    s.Step();
+    for (int i = 0; i < 14; ++i)
+        s.AddProfile(L"P" + std::to_wstring(i));
+    EXPECT_EQ(s.Var("_too_many_profiles"), "");
+    s.AddProfile(L"P14");
+    EXPECT_EQ(s.list->GetProfiles().size(), 15u);
+    EXPECT_EQ(s.Var("_too_many_profiles"), "1");
+}
+
+TEST(ProfilesScreen, DeletingAsksByNameAndTheFirstRemainingProfileTakesOver)
+{
+    ProfilesScreen s;
+    s.Step();
+    s.AddProfile(L"Bob");
+    s.AddProfile(L"Ann");
+    s.Step({{"_engine_track_delete_profile", "1"}});
+    EXPECT_EQ(s.Var("_engine_is_last_profile"), "0");
+    EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::DeleteText)->GetText(), L"Delete Ann?");
+    s.Step({{"_engine_delete_profile", "1"}});
+    EXPECT_EQ(s.Var("_engine_delete_profile"), "");
+    EXPECT_EQ(s.Active(), L"Bob");
+    EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel)->GetText(),
+              L"Hello, Bob!");
+    s.variables.SetVariable("_engine_track_delete_profile", "");
+    s.Step({{"_engine_track_delete_profile", "1"}});
+    EXPECT_EQ(s.Var("_engine_is_last_profile"), "1");
+}
+
+TEST(ProfilesScreen, TheListShowsTheActiveProfileFirstAndAClickChoosesAnother)
+{
+    ProfilesScreen s;
+    s.Step();
+    for (const wchar_t* name : {L"Cleo", L"Ann", L"Bob"})
+        s.AddProfile(name);
+    s.Step({{"_engine_track_profiles", "1"}});
+    EXPECT_EQ(s.handler->shownNames, (std::vector<std::wstring> {L"Bob", L"Ann", L"Cleo"}));
+    EXPECT_EQ(s.RowTitle(0)->GetText(), L"Bob");
+    EXPECT_FALSE(s.RowButton(0)->enabled) << "the active profile's row";
+    EXPECT_TRUE(s.RowButton(1)->enabled);
+
+    s.RowButton(2)->hover = true;
+    s.Step();
+    EXPECT_FLOAT_EQ(s.RowTitle(0)->defaultRule->color.g, 0.79f);
+    EXPECT_FLOAT_EQ(s.RowTitle(1)->defaultRule->color.a, 0.6f);
+    EXPECT_FLOAT_EQ(s.RowTitle(2)->defaultRule->color.r, 0.88f);
+
+    s.RowButton(2)->clicked = true;
+    s.Step();
+    EXPECT_EQ(s.Active(), L"Cleo");
+    EXPECT_FALSE(s.RowButton(2)->enabled);
+    EXPECT_TRUE(s.RowButton(0)->enabled);
+    EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel)->GetText(),
+              L"Hello, Cleo!");
+}
+
+TEST(ProfilesScreen, ProfileVariablesFollowTheActiveProfile)
+{
+    ProfilesScreen s;
+    s.WriteData("data\\levels\\cross_gameplay_vars.xml", "<vars><v name='_lamp'/></vars>");
+    s.Step();
+    s.AddProfile(L"Bob");
+    EXPECT_EQ(s.Var("_engine_difficulty_level"), "-1");
+    EXPECT_EQ(s.Var("_difficulty_level_mode"), "1") << "never chosen";
+    EXPECT_EQ(s.Var("_se_gameplay_was_completed"), "");
+
+    ProfileHOG* bob = s.ActiveHog();
+    bob->difficulty.mode = "2";
+    bob->difficulty.hintMode = 2;
+    bob->difficulty.hiddenObjectPenalty = true;
+    bob->GetGameplay(ProfileHOG::BonusMode)->completed = true;
+    bob->GetCurrentVariables()->SetVariable("_lamp", "lit");
+    s.variables.SetVariable("_old_achievements_state", "x");
+    s.handler->UpdateProfileVariables();
+    EXPECT_EQ(s.Var("_difficulty_level_mode"), "2");
+    EXPECT_EQ(s.Var("_difficulty_level_hint"), "inactive");
+    EXPECT_EQ(s.Var("_difficulty_level_hos_penatly"), "on");
+    EXPECT_EQ(s.Var("_is_game_completed_se"), "");
+    EXPECT_EQ(s.Var("_is_game_completed_ce"), "1");
+    EXPECT_EQ(s.Var("_lamp"), "lit");
+    EXPECT_EQ(s.Var("_old_achievements_state"), "");
+
+    // The completion name marks the main play mode completed at once.
+    s.AddProfile(GameHandlerProfiles::CompletedName);
+    EXPECT_EQ(s.Var("_se_gameplay_was_completed"), "1");
+    EXPECT_TRUE(s.ActiveHog()->playModeCompleted);
+}
+
+TEST(ProfilesScreen, StartingTheBonusPlayModeAnewResetsItAndSaves)
+{
+    ProfilesScreen s;
+    s.Step();
+    s.AddProfile(L"Bob");
+    ProfileHOG* bob = s.ActiveHog();
+    bob->SetCurrentMode(ProfileHOG::BonusMode);
+    const std::string oldRun = VelkorEngine::ToOsPath(bob->GetGameplayFolder()) + "/old_run.scf";
+    bob->SetCurrentMode(ProfileHOG::MainMode);
+    std::ofstream(oldRun) << "state";
+    ASSERT_TRUE(std::filesystem::exists(oldRun));
+
+    s.Step({{"_gameplay_type", "ce"}, {"_engine_set_start_location_ce", "1"}});
+    EXPECT_FALSE(std::filesystem::exists(oldRun)) << "the old run is gone";
+    EXPECT_EQ(bob->GetCurrentMode(), ProfileHOG::BonusMode);
+    const TheGame::LevelIndex start = s.levels.GetStartPlace(true);
+    EXPECT_EQ(bob->GetGameplay(ProfileHOG::BonusMode)->currentStage, uint32_t(start.first));
+    EXPECT_EQ(bob->GetGameplay(ProfileHOG::BonusMode)->currentLevel, uint32_t(start.second));
+    EXPECT_EQ(s.Var("_gameplay_type"), "");
+    EXPECT_EQ(s.Var("_engine_set_start_location_ce"), "");
+
+    // The main play mode continues where it was.
+    s.Step({{"_gameplay_type", "se"}});
+    EXPECT_EQ(bob->GetCurrentMode(), ProfileHOG::MainMode);
+}
+
+TEST(ProfilesScreen, FatalErrorsNameWhatIsMissing)
+{
+    {
+        ProfilesScreen s;
+        try {
+            s.Step({{"_gameplay_type", "se"}});
+            ADD_FAILURE() << "no fatal error";
+        } catch (const VelkorEngine::FatalError& error) {
+            EXPECT_EQ(error.message, L"GameHandlerProfiles: Cannot get active profile");
+        }
+    }
+    std::string layers = ProfileWindows(1);
+    layers.replace(layers.find("scroll type"), 6, "scrolx");
+    layers.replace(layers.find("</scroll>"), 9, "</scrolx>");
+    ProfilesScreen s(layers);
+    try {
+        s.Step();
+        ADD_FAILURE() << "no fatal error";
+    } catch (const VelkorEngine::FatalError& error) {
+        EXPECT_EQ(error.message, L"GUI: Cannot find layer 'window_profiles/controls/scroll'!");
+    }
+}
+
+TEST(ProfilesScreen, SkippingTheMenusPreparesAPlayerProfile)
+{
+    ProfilesScreen s(ProfileWindows(1), true);
+    ASSERT_EQ(s.Active(), L"Player");
+    ProfileHOG* player = s.ActiveHog();
+    EXPECT_EQ(player->GetCurrentMode(), ProfileHOG::MainMode);
+    const TheGame::LevelIndex start = s.levels.GetStartPlace(false);
+    EXPECT_EQ(player->GetGameplay(ProfileHOG::MainMode)->currentStage, uint32_t(start.first));
+    EXPECT_EQ(player->GetGameplay(ProfileHOG::MainMode)->currentLevel, uint32_t(start.second));
+    EXPECT_EQ(player->difficulty.mode, "");
+    EXPECT_TRUE(player->difficulty.sparklesInScenes);
+}
+
+} // namespace
