@@ -37,30 +37,6 @@ void SetEnabled(VelkorEngine::GUIWindow* window, bool enabled)
     window->UpdateEnabled();
 }
 
-const char* ModeName(uint32_t mode)
-{
-    switch (mode) {
-    case 0:
-        return "quick";
-    case 1:
-        return "normal";
-    case 2:
-        return "inactive";
-    default:
-        return "";
-    }
-}
-
-// The difficulty record as the menu scene's variables show it.
-void WriteDifficultyVariables(const DifficultySettings& settings, SceneTools::SceneVariableManager& variables)
-{
-    variables.SetVariable("_difficulty_level_hint", ModeName(settings.hintMode));
-    variables.SetVariable("_difficulty_level_skip", ModeName(settings.skipMode));
-    variables.SetVariable("_difficulty_level_hos_penatly", settings.hiddenObjectPenalty ? "on" : "off");
-    variables.SetVariable("_difficulty_level_sparkles_scenes", settings.sparklesInScenes ? "1" : "0");
-    variables.SetVariable("_difficulty_level_sparkles_hidden_object", settings.sparklesOnHiddenObjects ? "1" : "0");
-}
-
 } // namespace
 
 GameHandlerProfiles::GameHandlerProfiles(LevelManager* levels, const GUITools::GUITextTool* texts,
@@ -414,7 +390,7 @@ void GameHandlerProfiles::UpdateProfileVariables()
             store.SetVariable("_difficulty_level_mode", "1");
         } else {
             store.SetVariable("_difficulty_level_mode", difficulty.mode);
-            WriteDifficultyVariables(difficulty, store);
+            DifficultySettings::WriteVariables(difficulty, store);
         }
     }
     *tooManyProfiles = profiles->GetProfiles().size() >= TooManyProfiles ? "1" : "";

@@ -871,7 +871,7 @@ void GameLogic::Update()
     UpdateEndOfGame();
     // 10.
     DeriveDifficultyParameters(difficulty, profile->difficulty);
-    WriteDifficultyVariables(profile->difficulty, *variables);
+    QuestEngine::DifficultySettings::WriteVariables(profile->difficulty, *variables);
     // 11-12: music.
     if (const std::string playlist = Var("_change_playlist"); !playlist.empty()) {
         if (music != nullptr)

@@ -4,6 +4,7 @@
 #include "game/GameLoader.h"
 #include "game/GameLogicHandlers.h"
 #include "game/location/GameLogic.h"
+#include "game/minigames/mahjong/ExtrasMahjong.h"
 #include "platform/window/NativeWindow.h"
 
 #include <memory>
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     platform::window::KeepVideoLoaded();
     // The shell plays a location through the game logic of the in-game play.
     TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
+    // The extras window plays the mahjong of the mini-games.
+    TheGame::Mahjong::RegisterExtrasMahjong();
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);

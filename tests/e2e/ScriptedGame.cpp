@@ -76,6 +76,7 @@
 #include "game/GameLoader.h"
 #include "game/GameLogicHandlers.h"
 #include "game/location/GameLogic.h"
+#include "game/minigames/mahjong/ExtrasMahjong.h"
 #include "game_framework/ProfileManagerBase.h"
 #include "game/GameProfile.h"
 #include "quest_engine/profile/ProfileHOG.h"
@@ -630,6 +631,7 @@ int main(int argc, char** argv)
         }
     }
     TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
+    TheGame::Mahjong::RegisterExtrasMahjong();
     platform::os::SetMonotonicClock([] { return fakeMicros; });
     platform::window::KeepVideoLoaded();
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);

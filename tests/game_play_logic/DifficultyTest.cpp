@@ -41,7 +41,7 @@ TEST(Difficulty, ModesGiveTheirChargeTimesAndUnknownModesPlayAsNormal)
         EXPECT_EQ(p.hintValue, row.hintValue);
         EXPECT_EQ(p.skipEnabled, row.enabled);
         EXPECT_EQ(p.skipChargeTime, row.charge);
-        EXPECT_EQ(TheGame::DifficultyModeName(row.mode), row.name);
+        EXPECT_EQ(QuestEngine::DifficultySettings::ModeName(row.mode), row.name);
         const auto warnings = log.Texts(VelkorEngine::MessageWarning);
         ASSERT_EQ(warnings.size(), row.warns ? 2u : 0u);
         if (row.warns) {
@@ -86,7 +86,7 @@ TEST(Difficulty, VariablesPublishTheSettingsAndReadBack)
     settings.hiddenObjectPenalty = true;
     settings.sparklesInScenes = false;
     settings.sparklesOnHiddenObjects = true;
-    TheGame::WriteDifficultyVariables(settings, variables);
+    QuestEngine::DifficultySettings::WriteVariables(settings, variables);
     EXPECT_EQ(variables.GetVariable("_difficulty_level_hint"), "inactive");
     EXPECT_EQ(variables.GetVariable("_difficulty_level_skip"), "normal");
     EXPECT_EQ(variables.GetVariable("_difficulty_level_hos_penatly"), "on");

@@ -45,20 +45,6 @@ SkipSettings MakeSkipSettings(uint32_t mode)
     return settings;
 }
 
-std::string DifficultyModeName(uint32_t mode)
-{
-    switch (mode) {
-    case DifficultySettings::Quick:
-        return "quick";
-    case DifficultySettings::Normal:
-        return "normal";
-    case DifficultySettings::Inactive:
-        return "inactive";
-    default:
-        return {};
-    }
-}
-
 void DeriveDifficultyParameters(DifficultyParameters& parameters, const DifficultySettings& settings)
 {
     const HintSettings hint = MakeHintSettings(settings.hintMode);
@@ -77,15 +63,6 @@ void DeriveDifficultyParameters(DifficultyParameters& parameters, const Difficul
     parameters.sparkleValueB = 9.0f;
     parameters.sparkleValueC = 5.0f;
     parameters.sparklesOnHiddenObjects = settings.sparklesOnHiddenObjects;
-}
-
-void WriteDifficultyVariables(const DifficultySettings& settings, SceneTools::SceneVariableManager& variables)
-{
-    variables.SetVariable("_difficulty_level_hint", DifficultyModeName(settings.hintMode));
-    variables.SetVariable("_difficulty_level_skip", DifficultyModeName(settings.skipMode));
-    variables.SetVariable("_difficulty_level_hos_penatly", settings.hiddenObjectPenalty ? "on" : "off");
-    variables.SetVariable("_difficulty_level_sparkles_scenes", settings.sparklesInScenes ? "1" : "0");
-    variables.SetVariable("_difficulty_level_sparkles_hidden_object", settings.sparklesOnHiddenObjects ? "1" : "0");
 }
 
 } // namespace TheGame

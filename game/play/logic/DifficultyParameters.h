@@ -50,15 +50,7 @@ struct DifficultyParameters {
 HintSettings MakeHintSettings(uint32_t mode);
 SkipSettings MakeSkipSettings(uint32_t mode);
 
-// 0 "quick", 1 "normal", 2 "inactive", anything else "".
-std::string DifficultyModeName(uint32_t mode);
-
 void DeriveDifficultyParameters(DifficultyParameters& parameters, const DifficultySettings& settings);
 
-// Publishes the settings for the scenes: "_difficulty_level_hint" and
-// "_difficulty_level_skip" (mode names), "_difficulty_level_hos_penatly"
-// ("on"/"off"), "_difficulty_level_sparkles_scenes" and
-// "_difficulty_level_sparkles_hidden_object" ("1"/"0").
-void WriteDifficultyVariables(const DifficultySettings& settings, SceneTools::SceneVariableManager& variables);
 
 } // namespace TheGame
