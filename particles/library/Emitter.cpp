@@ -43,13 +43,64 @@ const NoiseTables& Tables()
 }
 
 // Integral of the noise over [0, s] of a cell with gradients g0 and g1.
-double CellIntegral(double g0, double g1, double s)
+inline double CellIntegral(double g0, double g1, double s)
 {
     const double s2 = s * s;
     const double s3 = s2 * s;
     const double s4 = s3 * s;
     const double s5 = s4 * s;
     return g0 * (s2 / 2.0 - 0.75 * s4 + 0.4 * s5) + g1 * (1.25 * s4 - 0.4 * s5 - s3);
+}
+
+// floor(x) for the shifted noise bounds: a truncation corrected by one below
+// zero while the value fits the integer, the library floor beyond.
+inline double FloorOf(double x)
+{
+    if (x > -2147483648.0 && x < 2147483648.0) {
+        const double whole = static_cast<double>(static_cast<int64_t>(x));
+        return whole > x ? whole - 1.0 : whole;
+    }
+    return std::floor(x);
+}
+
+// The noise integral over [lo, hi] of the already shifted bounds (lo <= hi,
+// both finite): the partial first and last cells, and the whole cells
+// between them, which telescope to 0.15 (g(first + 1) - g(last)).
+inline float ShiftedNoiseIntegral(const NoiseTables& tables, float lo, float hi)
+{
+    const double first = FloorOf(static_cast<double>(lo));
+    const double last = FloorOf(static_cast<double>(hi));
+    const int64_t i0 = static_cast<int64_t>(first);
+    const int64_t i1 = static_cast<int64_t>(last);
+    const double s0 = lo - first;
+    const double s1 = hi - last;
+    if (i0 == i1) {
+        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
+        return static_cast<float>(CellIntegral(g0, g1, s1) - CellIntegral(g0, g1, s0));
+    }
+    double total = 0.0;
+    {
+        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
+        total += CellIntegral(g0, g1, 1.0) - CellIntegral(g0, g1, s0);
+    }
+    if (i1 > i0 + 1)
+        total += 0.15 * (tables.G(i0 + 1) - tables.G(i1));
+    {
+        const double g0 = tables.G(i1), g1 = tables.G(i1 + 1);
+        total += CellIntegral(g0, g1, s1);
+    }
+    return static_cast<float>(total);
+}
+
+// The noise integral between a and b in either order; 0 for bounds that
+// are not finite once shifted.
+inline float NoiseIntegralWith(const NoiseTables& tables, float a, float b)
+{
+    const float lo = std::min(a, b) + 10000.0f;
+    const float hi = std::max(a, b) + 10000.0f;
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return 0.0f;
+    return ShiftedNoiseIntegral(tables, lo, hi);
 }
 
 void Multiply3(const float a[3][3], const float b[3][3], float out[3][3])
@@ -75,34 +126,7 @@ float NoiseValue(double x)
 float NoiseIntegral(float a, float b)
 {
     // The shifted bounds are single precision, as the motion they drive.
-    const float lo = std::min(a, b) + 10000.0f;
-    const float hi = std::max(a, b) + 10000.0f;
-    if (!std::isfinite(lo) || !std::isfinite(hi))
-        return 0.0f;
-    const NoiseTables& tables = Tables();
-    const double first = std::floor(static_cast<double>(lo));
-    const double last = std::floor(static_cast<double>(hi));
-    const int64_t i0 = static_cast<int64_t>(first);
-    const int64_t i1 = static_cast<int64_t>(last);
-    const double s0 = lo - first;
-    const double s1 = hi - last;
-    if (i0 == i1) {
-        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
-        return static_cast<float>(CellIntegral(g0, g1, s1) - CellIntegral(g0, g1, s0));
-    }
-    double total = 0.0;
-    {
-        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
-        total += CellIntegral(g0, g1, 1.0) - CellIntegral(g0, g1, s0);
-    }
-    // Whole cells integrate to 0.15 (g0 - g1), which telescopes.
-    if (i1 > i0 + 1)
-        total += 0.15 * (tables.G(i0 + 1) - tables.G(i1));
-    {
-        const double g0 = tables.G(i1), g1 = tables.G(i1 + 1);
-        total += CellIntegral(g0, g1, s1);
-    }
-    return static_cast<float>(total);
+    return NoiseIntegralWith(Tables(), a, b);
 }
 
 CParticlePool& CEmberParticleEmitter::ParticlePool()
@@ -147,7 +171,13 @@ void CEmberParticleEmitter::FreeParticle(LayerState& state, Particle* particle)
     for (auto& sub : particle->subEmitters)
         delete sub.second;
     particle->~Particle();
-    ParticlePool().Give(particle);
+    if (state.spareCount < kMaxSpareRecords) {
+        *reinterpret_cast<void**>(particle) = state.spare;
+        state.spare = particle;
+        ++state.spareCount;
+    } else {
+        ParticlePool().Give(particle);
+    }
 }
 
 void CEmberParticleEmitter::Reset()
@@ -158,6 +188,12 @@ void CEmberParticleEmitter::Reset()
         state.carry = 0.0f;
         state.count = 0;
         state.emittedOnce = false;
+        while (state.spare != nullptr) {
+            void* record = state.spare;
+            state.spare = *static_cast<void**>(record);
+            ParticlePool().Give(record);
+        }
+        state.spareCount = 0;
     }
 }
 
@@ -545,7 +581,14 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
                                              const float* values)
 {
     const Layer& layer = *state.layer;
-    auto* p = new (ParticlePool().Take()) Particle();
+    void* record = state.spare;
+    if (record != nullptr) {
+        state.spare = *static_cast<void**>(record);
+        --state.spareCount;
+    } else {
+        record = ParticlePool().Take();
+    }
+    auto* p = new (record) Particle();
     p->owner = &state;
     p->newer = nullptr;
     p->older = state.newest;
@@ -624,6 +667,25 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
     return p;
 }
 
+namespace {
+
+// A curve read once per walk: a curve of at most one key is a constant; a
+// longer one is interpolated for each particle.
+struct HoistedCurve {
+    explicit HoistedCurve(const ParamCurve& source)
+        : curve(&source), constant(source.keys.size() <= 1),
+          value(source.keys.empty() ? 0.0f : source.keys.begin()->value)
+    {
+    }
+    float At(float x) const { return constant ? value : curve->Evaluate(x); }
+
+    const ParamCurve* curve;
+    bool constant;
+    float value;
+};
+
+} // namespace
+
 void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
 {
     const Layer& layer = *state.layer;
@@ -634,22 +696,34 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     const Shape* shape = layer.shape;
     const bool animated = shape != nullptr && shape->frames.size() > 1;
     const bool pickColor = layer.color.randomPick;
+    // A gradient of at most one key gives the same colour at every age: a
+    // particle takes it once, like a picked colour.
+    const bool colorOnce = pickColor || layer.color.keys.size() <= 1;
+    const bool deathSpawns = !layer.subEmitters.empty();
+    // The curves are read into locals: the stores into the particles could
+    // otherwise alias them and force every key to be read again per particle.
+    const HoistedCurve velocityAt(c[velocityOverLife]), spinAt(c[spinOverLife]), meshSpinAt(c[meshSpinOverLife]),
+        sizeAt(c[sizeOverLife]), sizeYAt(c[sizeYOverLife]), noiseAt(c[motionRandomOverLife]),
+        forceAt(c[forceInfluenceOverLife]), orbitAt(c[orbitSpeedOverLife]), attractionAt(c[attractionOverLife]),
+        visibilityAt(c[visibilityOverLife]), weightAt(c[weightOverLife]);
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
         PrefetchParticle(older);
         const float age = ticks - p->birthTick;
+        const float life = p->life;
         // A life of 0 or less ends at once (it would never reach 1 otherwise).
-        float f = immortal ? 0.0f : p->life > 0.0f ? age / p->life : 1.0f;
+        const float f = immortal ? 0.0f : life > 0.0f ? age / life : 1.0f;
         if (f >= 1.0f) {
             if (p->alive) {
                 p->alive = false;
                 for (auto& sub : p->subEmitters)
                     if (sub.second->prototype.subEmitterTrigger == 0)
                         sub.second->emissionOn = false;
-                for (auto& sub : layer.subEmitters)
-                    if (sub->subEmitterTrigger == 1)
-                        p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+                if (deathSpawns)
+                    for (auto& sub : layer.subEmitters)
+                        if (sub->subEmitterTrigger == 1)
+                            p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
             } else {
                 bool keep = false;
                 for (auto& sub : p->subEmitters)
@@ -662,27 +736,27 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
                 }
             }
         }
-        p->speed = p->baseSpeed * c[velocityOverLife].Evaluate(f);
-        p->spinSpeed = p->baseSpin * c[spinOverLife].Evaluate(f);
-        p->meshSpinSpeed = p->baseMeshSpin * c[meshSpinOverLife].Evaluate(f);
-        const float sizeNow = c[sizeOverLife].Evaluate(f);
-        p->width = p->baseWidth * sizeNow;
-        p->height = p->baseHeight * (separateHeight ? c[sizeYOverLife].Evaluate(f) : sizeNow);
-        p->noise = p->baseNoise * c[motionRandomOverLife].Evaluate(f);
-        p->forceInfluence = p->baseForceInfluence * c[forceInfluenceOverLife].Evaluate(f);
-        p->orbitSpeed = p->baseOrbitSpeed * c[orbitSpeedOverLife].Evaluate(f);
-        p->attraction = p->baseAttraction * c[attractionOverLife].Evaluate(f);
-        p->opacity = p->baseOpacity * c[visibilityOverLife].Evaluate(f);
-        p->width *= p->scale;
-        p->height *= p->scale;
+        const float scale = p->scale;
+        const float sizeNow = sizeAt.At(f);
+        const float heightNow = separateHeight ? sizeYAt.At(f) : sizeNow;
+        p->speed = p->baseSpeed * velocityAt.At(f);
+        p->spinSpeed = p->baseSpin * spinAt.At(f);
+        p->meshSpinSpeed = p->baseMeshSpin * meshSpinAt.At(f);
+        p->width = p->baseWidth * sizeNow * scale;
+        p->height = p->baseHeight * heightNow * scale;
+        p->noise = p->baseNoise * noiseAt.At(f);
+        p->forceInfluence = p->baseForceInfluence * forceAt.At(f);
+        p->orbitSpeed = p->baseOrbitSpeed * orbitAt.At(f);
+        p->attraction = p->baseAttraction * attractionAt.At(f);
+        p->opacity = p->baseOpacity * visibilityAt.At(f);
 
-        if (!pickColor || !p->colorChosen) {
-            const float at = pickColor ? ParticleRandomUnit() : (p->life != 0.0f ? age / p->life : 1.0f);
+        if (!colorOnce || !p->colorChosen) {
+            const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? age / life : 1.0f);
             layer.color.Evaluate(at, p->gradientColor);
             p->colorChosen = true;
         }
         p->frame = animated ? shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame) : 0;
-        const float g = p->baseWeight * c[weightOverLife].Evaluate(f) * 25.0f * step * kTicksPerSecond;
+        const float g = p->baseWeight * weightAt.At(f) * 25.0f * step * kTicksPerSecond;
         if (threeD)
             p->direction[2] -= g;
         else
@@ -693,37 +767,30 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     }
 }
 
-void CEmberParticleEmitter::UpdateParticles(float time, float step)
-{
-    MoveContext context;
-    context.threeD = Is3D();
-    for (LayerState& state : layerStates)
-        for (Particle* p = state.newest; p != nullptr; p = p->older) {
-            PrefetchParticle(p->older);
-            MoveParticle(state, *p, time, step, context);
-        }
-}
-
-void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
-                                         MoveContext& context)
+inline void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
+                                                MoveContext& context)
 {
     const bool threeD = context.threeD;
+    const float speed = p.speed;
+    const float pushed = p.forceInfluence;
     float velocity[3];
     for (int i = 0; i < 3; ++i)
-        velocity[i] = p.speed * p.direction[i] + p.forceInfluence * force[i];
+        velocity[i] = speed * p.direction[i] + pushed * context.force[i];
 
-    if (deflectors.empty()) {
+    if (!context.deflect) {
         float jitter[3] = {0, 0, 0};
         if (p.noise != 0.0f) {
+            const auto& tables = *static_cast<const NoiseTables*>(context.noiseTables);
             const float k = p.noise * 0.01f;
-            const float phase = time * 2.5f + p.noisePhase;
-            const float span = step * 2.5f;
-            jitter[0] = NoiseIntegral(phase, phase + span) * k;
-            jitter[1] = NoiseIntegral(phase + 450.0f, phase + 450.0f + span) * k;
-            jitter[2] = threeD ? NoiseIntegral(phase + 940.0f, phase + 940.0f + span) * k : 0.0f;
+            const float phase = context.noiseTime + p.noisePhase;
+            const float span = context.noiseSpan;
+            jitter[0] = NoiseIntegralWith(tables, phase, phase + span) * k;
+            jitter[1] = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
+            jitter[2] = threeD ? NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k : 0.0f;
         }
+        const float scale = p.scale;
         for (int i = 0; i < 3; ++i)
-            p.position[i] += (step + jitter[i]) * velocity[i] * p.scale;
+            p.position[i] += (step + jitter[i]) * velocity[i] * scale;
     } else {
         float remaining = step;
         float now = time;
@@ -792,6 +859,22 @@ void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, f
     p.meshAngle += step * p.meshSpinSpeed;
     for (auto& sub : p.subEmitters)
         sub.second->UpdateParticles(time - sub.first, step);
+}
+
+void CEmberParticleEmitter::UpdateParticles(float time, float step)
+{
+    MoveContext context;
+    context.threeD = Is3D();
+    context.deflect = !deflectors.empty();
+    context.noiseTables = &Tables();
+    context.noiseTime = time * 2.5f;
+    context.noiseSpan = step * 2.5f;
+    std::copy(force, force + 3, context.force);
+    for (LayerState& state : layerStates)
+        for (Particle* p = state.newest; p != nullptr; p = p->older) {
+            PrefetchParticle(p->older);
+            MoveParticle(state, *p, time, step, context);
+        }
 }
 
 uint32_t Shape::ShapeFrameAt(float age, uint32_t start) const

@@ -67,6 +67,11 @@ struct LayerState {
     uint32_t count = 0;
     Particle* newest = nullptr;
     Particle* oldest = nullptr;
+    // Records of this layer's dead particles, kept for its next births: a
+    // layer that reuses its own records keeps its list in the order of their
+    // addresses, where records shared with other layers scatter it over time.
+    void* spare = nullptr;
+    uint32_t spareCount = 0;
     // The frame selected for drawing.
     float uStart = 0, vStart = 0, uEnd = 1, vEnd = 1;
     float baseWidth = 64, baseHeight = 64;
@@ -87,6 +92,8 @@ public:
     // Most particles one layer may add in one step; a file asking for more
     // (rates beyond any effect) is held to it rather than exhausting memory.
     static constexpr uint32_t kMaxBirthsPerStep = 65536;
+    // Spare records a layer keeps at most; more go back to the shared pool.
+    static constexpr uint32_t kMaxSpareRecords = 512;
 
     CEmberParticleEmitter(CEmberParticleEmitterPrototype& prototype, CEmberParticleEmitter* parent);
     ~CEmberParticleEmitter() override;
@@ -149,8 +156,14 @@ private:
     // What one pass of UpdateParticles shares between its particles.
     struct MoveContext {
         bool threeD = false;
+        bool deflect = false;
         bool hasTurn = false;
         float turnAngle = 0.0f, turnCos = 1.0f, turnSin = 0.0f;
+        // Copies of what the particles' stores could otherwise alias.
+        float force[3] = {0, 0, 0};
+        float noiseTime = 0.0f; // the pass's time on the noise's axis
+        float noiseSpan = 0.0f; // the step's length on it
+        const void* noiseTables = nullptr;
     };
     void MoveParticle(const LayerState& state, Particle& particle, float time, float step, MoveContext& context);
 
