@@ -23,9 +23,31 @@ public:
     int32_t DrawLayer(CEmberParticleEmitter& emitter, std::size_t layerIndex, int32_t count, bool randomSubset);
 
 private:
+    // What every quad of one layer state shares: its frame, pivot and
+    // facing, and its emitter's position, scale, offset, tint and transform.
+    // Read once per state into this local record, so that the stores of the
+    // vertices (which may alias any memory) do not force them to be read
+    // again for every particle.
+    struct QuadSetup {
+        float attachment = 0.0f;
+        float emitterPosition[3] = {0, 0, 0};
+        float pivotX = 0.0f, pivotY = 0.0f;
+        float us[4] = {0, 1, 1, 0};
+        float vs[4] = {0, 0, 1, 1};
+        float baseWidth = 64.0f, baseHeight = 64.0f;
+        bool facing = false;
+        float facingAxes[3][3] = {};
+        float emitterScale = 1.0f;
+        float offset[3] = {0, 0, 0};
+        float tint[4] = {1, 1, 1, 1};
+        bool transformed = false;
+        float m[12] = {};
+    };
+
     void Flush();
     void SelectFrame(LayerState& state, uint32_t frame);
-    void WriteQuad(const LayerState& state, Particle& particle, bool threeD);
+    void Prepare(const LayerState& state, bool threeD, QuadSetup& setup);
+    template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
     inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
@@ -153,31 +175,50 @@ void TurnAbout(const float axis[3], float angle, const float v[3], float out[3])
 
 } // namespace
 
-void CEmberRenderer::WriteQuad(const LayerState& state, Particle& p, bool threeD)
+void CEmberRenderer::Prepare(const LayerState& state, bool threeD, QuadSetup& setup)
 {
     const Layer& layer = *state.layer;
     const EmitterConstants& shared = ConstantsOf(*state.emitter);
-    CEmberParticleEmitter* top = shared.top;
+    const CEmberParticleEmitter* top = shared.top;
+    setup.attachment = layer.emitterAttachment;
+    std::copy(shared.position, shared.position + 3, setup.emitterPosition);
+    setup.pivotX = state.pivotX;
+    setup.pivotY = state.pivotY;
+    const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
+    const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
+    std::copy(us, us + 4, setup.us);
+    std::copy(vs, vs + 4, setup.vs);
+    setup.baseWidth = state.baseWidth;
+    setup.baseHeight = state.baseHeight;
+    setup.facing = threeD && state.hasFacing;
+    std::copy(&state.facing[0][0], &state.facing[0][0] + 9, &setup.facingAxes[0][0]);
+    setup.emitterScale = shared.scale;
+    std::copy(shared.offset, shared.offset + 3, setup.offset);
+    std::copy(shared.tint, shared.tint + 4, setup.tint);
+    setup.transformed = !setup.facing && !top->transformIsIdentity;
+    std::copy(top->transform, top->transform + 12, setup.m);
+}
 
-    const float a = layer.emitterAttachment;
-    const float* emitterPosition = shared.position;
+template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
+{
+    const float a = q.attachment;
     float position[3];
     for (int i = 0; i < 3; ++i) {
-        const float attached = emitterPosition[i] + p.relative[i];
+        const float attached = q.emitterPosition[i] + p.relative[i];
         position[i] = a == 0.0f ? p.position[i] : a == 1.0f ? attached : (1.0f - a) * p.position[i] + a * attached;
     }
-    const float L = state.baseWidth * p.width;
-    const float M = state.baseHeight * p.height;
+    const float L = q.baseWidth * p.width;
+    const float M = q.baseHeight * p.height;
     float ax[3], ay[3];
-    const bool facing = threeD && state.hasFacing;
+    const bool facing = q.facing;
     if (facing) {
-        const float* axis = state.facing[2];
+        const float* axis = q.facingAxes[2];
         if (p.rotation != 0.0f) {
-            TurnAbout(axis, -p.rotation, state.facing[0], ax);
-            TurnAbout(axis, -p.rotation, state.facing[1], ay);
+            TurnAbout(axis, -p.rotation, q.facingAxes[0], ax);
+            TurnAbout(axis, -p.rotation, q.facingAxes[1], ay);
         } else {
-            std::copy(state.facing[0], state.facing[0] + 3, ax);
-            std::copy(state.facing[1], state.facing[1] + 3, ay);
+            std::copy(q.facingAxes[0], q.facingAxes[0] + 3, ax);
+            std::copy(q.facingAxes[1], q.facingAxes[1] + 3, ay);
         }
         for (int i = 0; i < 3; ++i) {
             ax[i] *= L;
@@ -206,33 +247,22 @@ void CEmberRenderer::WriteQuad(const LayerState& state, Particle& p, bool threeD
     }
     float centre[3];
     for (int i = 0; i < 3; ++i)
-        centre[i] = position[i] - state.pivotX * ax[i] - state.pivotY * ay[i];
+        centre[i] = position[i] - q.pivotX * ax[i] - q.pivotY * ay[i];
     if (!facing)
         centre[2] = position[2];
 
-    // The corners are built in local words and copied out in one go: stores
-    // through the byte pointer could otherwise alias every value read here
-    // and force it to be reloaded for each corner.
+    const uint32_t color = PackColor(p, q.tint);
+    // Every value is computed before the first store: the stores go through
+    // a byte pointer that may alias anything read here.
     const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
-    const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
-    const float emitterScale = shared.scale;
-    const float offset[3] = {shared.offset[0], shared.offset[1], shared.offset[2]};
-    const bool transformed = !facing && !top->transformIsIdentity;
-    float m[12];
-    if (transformed)
-        std::copy(top->transform, top->transform + 12, m);
-    const uint32_t color = PackColor(p, shared.tint);
-    const uint32_t size = library.vertexSize;
-    const bool withW = size == 28;
-    const uint32_t words = withW ? 7 : 6;
-    uint32_t block[4 * 7];
+    float corners[4][3];
     for (int corner = 0; corner < 4; ++corner) {
         const float sx = signs[corner][0], sy = signs[corner][1];
-        float x = (centre[0] + sx * ax[0] + sy * ay[0]) * emitterScale + offset[0];
-        float y = (centre[1] + sx * ax[1] + sy * ay[1]) * emitterScale + offset[1];
-        float z = (centre[2] + sx * ax[2] + sy * ay[2]) * emitterScale + offset[2];
-        if (transformed) {
+        float x = (centre[0] + sx * ax[0] + sy * ay[0]) * q.emitterScale + q.offset[0];
+        float y = (centre[1] + sx * ax[1] + sy * ay[1]) * q.emitterScale + q.offset[1];
+        float z = (centre[2] + sx * ax[2] + sy * ay[2]) * q.emitterScale + q.offset[2];
+        if (q.transformed) {
+            const float* m = q.m;
             const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
             const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
             const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
@@ -240,32 +270,31 @@ void CEmberRenderer::WriteQuad(const LayerState& state, Particle& p, bool threeD
             y = ty;
             z = tz;
         }
-        uint32_t* v = block + corner * words;
-        std::memcpy(v, &x, 4);
-        std::memcpy(v + 1, &y, 4);
-        std::memcpy(v + 2, &z, 4);
-        uint32_t at = 3;
-        if (withW) {
+        corners[corner][0] = x;
+        corners[corner][1] = y;
+        corners[corner][2] = z;
+    }
+    const float us[4] = {q.us[0], q.us[1], q.us[2], q.us[3]};
+    const float vs[4] = {q.vs[0], q.vs[1], q.vs[2], q.vs[3]};
+    const bool hasMesh = p.mesh != nullptr;
+
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
+    for (int corner = 0; corner < 4; ++corner) {
+        uint8_t* v = out + corner * kSize;
+        std::memcpy(v, corners[corner], 12);
+        std::size_t at = 12;
+        if constexpr (WithW) {
             const float w = 1.0f;
             std::memcpy(v + at, &w, 4);
-            ++at;
+            at += 4;
         }
-        v[at] = color;
-        std::memcpy(v + at + 1, &us[corner], 4);
-        std::memcpy(v + at + 2, &vs[corner], 4);
-    }
-    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * size;
-    // Sizes known at compile time let the copy be a few plain moves.
-    if (size == 28 && withW) {
-        std::memcpy(out, block, 4 * 28);
-    } else if (size == 24 && !withW) {
-        std::memcpy(out, block, 4 * 24);
-    } else {
-        for (int corner = 0; corner < 4; ++corner)
-            std::memcpy(out + static_cast<std::size_t>(corner) * size, block + corner * words, words * 4);
+        std::memcpy(v + at, &color, 4);
+        std::memcpy(v + at + 4, &us[corner], 4);
+        std::memcpy(v + at + 8, &vs[corner], 4);
     }
     ++pending;
-    if (p.mesh != nullptr)
+    if (hasMesh)
         WriteMeshTransforms(p, centre);
 }
 
@@ -339,6 +368,9 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
         skipFirst = live - static_cast<uint32_t>(n);
     const bool randomPick = randomSubset && n > 0 && static_cast<uint32_t>(n) < live;
 
+    const bool withW = library.vertexSize == 28;
+    QuadSetup setup;
+    const LayerState* prepared = nullptr;
     uint32_t position = 0;
     for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
          p = oldestFirst ? p->newer : p->older, ++position) {
@@ -359,6 +391,7 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
             if (lastState != nullptr)
                 SelectFrame(owner, p->frame);
             lastState = &owner;
+            prepared = nullptr;
         }
         if (static_cast<int64_t>(p->frame) != lastFrame) {
             Flush();
@@ -368,8 +401,16 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
             device->SetTexture(0, texture);
             SelectFrame(owner, p->frame);
             lastFrame = p->frame;
+            prepared = nullptr;
         }
-        WriteQuad(owner, *p, threeD);
+        if (prepared != &owner) {
+            Prepare(owner, threeD, setup);
+            prepared = &owner;
+        }
+        if (withW)
+            WriteQuad<true>(setup, *p);
+        else
+            WriteQuad<false>(setup, *p);
         ++drawn;
         if (library.runningOffset / 4 + pending >= library.batchSize) {
             Flush();
