@@ -43,7 +43,7 @@ const NoiseTables& Tables()
 }
 
 // Integral of the noise over [0, s] of a cell with gradients g0 and g1.
-inline double CellIntegral(double g0, double g1, double s)
+[[gnu::always_inline]] inline double CellIntegral(double g0, double g1, double s)
 {
     const double s2 = s * s;
     const double s3 = s2 * s;
@@ -54,7 +54,7 @@ inline double CellIntegral(double g0, double g1, double s)
 
 // floor(x) for the shifted noise bounds: a truncation corrected by one below
 // zero while the value fits the integer, the library floor beyond.
-inline double FloorOf(double x)
+[[gnu::always_inline]] inline double FloorOf(double x)
 {
     if (x > -2147483648.0 && x < 2147483648.0) {
         const double whole = static_cast<double>(static_cast<int64_t>(x));
@@ -66,7 +66,7 @@ inline double FloorOf(double x)
 // The noise integral over [lo, hi] of the already shifted bounds (lo <= hi,
 // both finite): the partial first and last cells, and the whole cells
 // between them, which telescope to 0.15 (g(first + 1) - g(last)).
-inline float ShiftedNoiseIntegral(const NoiseTables& tables, float lo, float hi)
+[[gnu::always_inline]] inline float ShiftedNoiseIntegral(const NoiseTables& tables, float lo, float hi)
 {
     const double first = FloorOf(static_cast<double>(lo));
     const double last = FloorOf(static_cast<double>(hi));
@@ -94,7 +94,7 @@ inline float ShiftedNoiseIntegral(const NoiseTables& tables, float lo, float hi)
 
 // The noise integral between a and b in either order; 0 for bounds that
 // are not finite once shifted.
-inline float NoiseIntegralWith(const NoiseTables& tables, float a, float b)
+[[gnu::always_inline]] inline float NoiseIntegralWith(const NoiseTables& tables, float a, float b)
 {
     const float lo = std::min(a, b) + 10000.0f;
     const float hi = std::max(a, b) + 10000.0f;
@@ -131,7 +131,7 @@ float NoiseIntegral(float a, float b)
 
 CParticlePool& CEmberParticleEmitter::ParticlePool()
 {
-    static CParticlePool pool(sizeof(Particle));
+    static CParticlePool pool(sizeof(Particle), alignof(Particle));
     return pool;
 }
 
@@ -655,6 +655,7 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
     std::fill(p->gradientColor, p->gradientColor + 4, 1.0f);
 
     p->mesh = layer.meshes.PickMesh(p->meshAxis, p->meshAngle, p->meshScale);
+    p->hasMesh = p->mesh != nullptr;
     const Shape* shape = layer.shape;
     p->startFrame = shape != nullptr && !shape->frames.empty() && shape->randomStartFrame
                         ? ParticleRandomRaw() % static_cast<uint32_t>(shape->frames.size())
@@ -664,6 +665,7 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
     for (auto& sub : layer.subEmitters)
         if (sub->subEmitterTrigger == 0)
             p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+    p->hasSubEmitters = !p->subEmitters.empty();
     return p;
 }
 
@@ -709,7 +711,10 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
-        PrefetchParticle(older);
+        if (colorOnce)
+            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine>(older);
+        else
+            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine | kDrawLine>(older);
         const float age = ticks - p->birthTick;
         const float life = p->life;
         // A life of 0 or less ends at once (it would never reach 1 otherwise).
@@ -720,10 +725,12 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
                 for (auto& sub : p->subEmitters)
                     if (sub.second->prototype.subEmitterTrigger == 0)
                         sub.second->emissionOn = false;
-                if (deathSpawns)
+                if (deathSpawns) {
                     for (auto& sub : layer.subEmitters)
                         if (sub->subEmitterTrigger == 1)
                             p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+                    p->hasSubEmitters = !p->subEmitters.empty();
+                }
             } else {
                 bool keep = false;
                 for (auto& sub : p->subEmitters)
@@ -755,19 +762,23 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
             layer.color.Evaluate(at, p->gradientColor);
             p->colorChosen = true;
         }
-        p->frame = animated ? shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame) : 0;
+        // Without animation the frame stays the 0 it was born with.
+        if (animated)
+            p->frame = shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame);
         const float g = p->baseWeight * weightAt.At(f) * 25.0f * step * kTicksPerSecond;
         if (threeD)
             p->direction[2] -= g;
         else
             p->direction[1] += g;
-        for (auto& sub : p->subEmitters)
-            sub.second->MoveAndEmit(time - sub.first, step, p->position[0], p->position[1], p->position[2], true);
+        if (p->hasSubEmitters)
+            for (auto& sub : p->subEmitters)
+                sub.second->MoveAndEmit(time - sub.first, step, p->position[0], p->position[1], p->position[2],
+                                        true);
         p = older;
     }
 }
 
-inline void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
+[[gnu::always_inline]] inline void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
                                                 MoveContext& context)
 {
     const bool threeD = context.threeD;
@@ -857,8 +868,9 @@ inline void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particl
     }
     p.rotation += step * p.spinSpeed;
     p.meshAngle += step * p.meshSpinSpeed;
-    for (auto& sub : p.subEmitters)
-        sub.second->UpdateParticles(time - sub.first, step);
+    if (p.hasSubEmitters)
+        for (auto& sub : p.subEmitters)
+            sub.second->UpdateParticles(time - sub.first, step);
 }
 
 void CEmberParticleEmitter::UpdateParticles(float time, float step)
@@ -872,7 +884,7 @@ void CEmberParticleEmitter::UpdateParticles(float time, float step)
     std::copy(force, force + 3, context.force);
     for (LayerState& state : layerStates)
         for (Particle* p = state.newest; p != nullptr; p = p->older) {
-            PrefetchParticle(p->older);
+            PrefetchParticle<kLinksLine | kMoveLine>(p->older);
             MoveParticle(state, *p, time, step, context);
         }
 }

@@ -12,51 +12,72 @@ namespace EmberParticles {
 class CEmberParticleEmitter;
 struct LayerState;
 
-struct Particle {
+// One particle. The record spans five cache lines, grouped by the passes
+// that read them, so that each pass walking a layer's list pulls in only the
+// lines it needs: the list links and the values every pass reads (line 0),
+// movement (1), the base values of ageing (2), drawing (3), and what is
+// rarely touched (4).
+struct alignas(64) Particle {
+    // Line 0.
+    Particle* newer;
+    Particle* older;
     float position[3];
-    float relative[3];   // position relative to the emitter at birth
-    float centre[3];     // the emitter position at birth
+    float rotation;
+    // Current values, refreshed on every ageing step.
+    float width, height, opacity;
+    float speed, forceInfluence, noise;
+    float scale;
+    bool alive : 1;
+    bool colorChosen : 1;
+    bool hasDrawnTurn : 1;
+    bool hasSubEmitters : 1; // subEmitters is not empty
+    bool hasMesh : 1;        // mesh is set
+
+    // Line 1.
     float direction[3];
     float noisePhase;
-    float rotation;
+    float spinSpeed, meshSpinSpeed, orbitSpeed, attraction;
+    float meshAngle;
+    float centre[3];   // the emitter position at birth
+    float relative[3]; // position relative to the emitter at birth
+
+    // Line 2: base values fixed at birth.
+    alignas(64) float birthTick, life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight,
+        baseWeight, baseForceInfluence, baseOrbitSpeed, baseAttraction, baseOpacity;
+    uint32_t startFrame;
+    const MeshListEntry* mesh;
+
+    // Line 3.
+    alignas(64) LayerState* owner;
+    uint32_t frame;
     // The cosine and sine of the rotation the quad was last drawn at; a
     // particle that does not spin keeps its rotation, and drawing it again
     // reuses them.
     float drawnRotation, drawnCos, drawnSin;
-    bool hasDrawnTurn;
-    // Current values, refreshed on every ageing step.
-    float speed, width, height, spinSpeed, meshSpinSpeed, noise, forceInfluence, orbitSpeed, attraction, opacity;
-    float scale;
-    // Base values fixed at birth.
-    float baseOpacity, birthTick, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight,
-        baseForceInfluence, baseOrbitSpeed, baseAttraction, life;
+    float colorBlend;
     float gradientColor[4];
     float emitterColor[4];
-    float colorBlend;
-    const MeshListEntry* mesh;
+
+    // Line 4.
+    alignas(64) std::vector<std::pair<float, CEmberParticleEmitter*>> subEmitters; // start time, owned emitter
     float meshAxis[3];
-    float meshAngle;
     float meshScale;
-    uint32_t frame;
-    uint32_t startFrame;
-    bool alive;
-    bool colorChosen;
-    std::vector<std::pair<float, CEmberParticleEmitter*>> subEmitters; // start time, owned emitter
-    Particle* newer;
-    Particle* older;
-    LayerState* owner;
 };
 
-// Asks for every cache line of the record ahead of its use: the lists are
-// walked record by record, and a record spans several lines that would
-// otherwise arrive one miss after another.
-inline void PrefetchParticle(const Particle* particle)
+enum ParticleLines : uint32_t {
+    kLinksLine = 1, kMoveLine = 2, kBaseLine = 4, kDrawLine = 8, kRareLine = 16
+};
+
+// Asks for the chosen cache lines of the record ahead of their use: the
+// lists are walked record by record.
+template <uint32_t Lines> inline void PrefetchParticle(const Particle* particle)
 {
     if (particle == nullptr)
         return;
     const char* bytes = reinterpret_cast<const char*>(particle);
-    for (std::size_t at = 0; at < sizeof(Particle); at += 64)
-        __builtin_prefetch(bytes + at);
+    for (uint32_t line = 0; line < 5; ++line)
+        if (Lines & (1u << line))
+            __builtin_prefetch(bytes + 64 * line);
 }
 
 struct LayerState {

@@ -49,7 +49,7 @@ private:
     void Prepare(const LayerState& state, bool threeD, QuadSetup& setup);
     template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
-    inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
+    [[gnu::always_inline]] inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
     // What every quad of one emitter shares, refreshed when the drawn
     // particle belongs to another emitter.
@@ -132,28 +132,43 @@ const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmber
     return constants;
 }
 
-inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+namespace {
+
+// A colour channel as a byte. Channels are clamped so that a value above 1
+// (a bright tint) cannot carry into the neighbouring byte.
+[[gnu::always_inline]] inline uint32_t ToByte(float value)
 {
-    float c[4];
+    const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+{
     const float b = p.colorBlend;
-    for (int i = 0; i < 4; ++i) {
-        if (b == 0.0f)
-            c[i] = p.gradientColor[i];
-        else if (b == 1.0f)
-            c[i] = p.emitterColor[i];
-        else
-            c[i] = (1.0f - b) * p.gradientColor[i] + b * p.emitterColor[i];
+    float r, g, bl, al;
+    if (b == 0.0f) {
+        r = p.gradientColor[0];
+        g = p.gradientColor[1];
+        bl = p.gradientColor[2];
+        al = p.gradientColor[3];
+    } else if (b == 1.0f) {
+        r = p.emitterColor[0];
+        g = p.emitterColor[1];
+        bl = p.emitterColor[2];
+        al = p.emitterColor[3];
+    } else {
+        const float k = 1.0f - b;
+        r = k * p.gradientColor[0] + b * p.emitterColor[0];
+        g = k * p.gradientColor[1] + b * p.emitterColor[1];
+        bl = k * p.gradientColor[2] + b * p.emitterColor[2];
+        al = k * p.gradientColor[3] + b * p.emitterColor[3];
     }
-    // Channels are clamped so that a value above 1 (a bright tint) cannot
-    // carry into the neighbouring byte.
-    auto toByte = [](float value) {
-        const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-        return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
-    };
-    const uint32_t red = toByte(c[0] * tint[0]);
-    const uint32_t green = toByte(c[1] * tint[1]);
-    const uint32_t blue = toByte(c[2] * tint[2]);
-    const uint32_t alpha = toByte(p.opacity * c[3] * tint[3]);
+    const uint32_t red = ToByte(r * tint[0]);
+    const uint32_t green = ToByte(g * tint[1]);
+    const uint32_t blue = ToByte(bl * tint[2]);
+    const uint32_t alpha = ToByte(p.opacity * al * tint[3]);
     if (colorOrder == 0)
         return (alpha << 24) | (red << 16) | (green << 8) | blue;
     return (alpha << 24) | (blue << 16) | (green << 8) | red;
@@ -201,17 +216,31 @@ void CEmberRenderer::Prepare(const LayerState& state, bool threeD, QuadSetup& se
 
 template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
 {
+    // Written out value by value: arrays and loops here would be kept in
+    // memory and read back through the stack for every particle.
     const float a = q.attachment;
-    float position[3];
-    for (int i = 0; i < 3; ++i) {
-        const float attached = q.emitterPosition[i] + p.relative[i];
-        position[i] = a == 0.0f ? p.position[i] : a == 1.0f ? attached : (1.0f - a) * p.position[i] + a * attached;
+    float px = p.position[0], py = p.position[1], pz = p.position[2];
+    if (a != 0.0f) {
+        const float attachedX = q.emitterPosition[0] + p.relative[0];
+        const float attachedY = q.emitterPosition[1] + p.relative[1];
+        const float attachedZ = q.emitterPosition[2] + p.relative[2];
+        if (a == 1.0f) {
+            px = attachedX;
+            py = attachedY;
+            pz = attachedZ;
+        } else {
+            px = (1.0f - a) * px + a * attachedX;
+            py = (1.0f - a) * py + a * attachedY;
+            pz = (1.0f - a) * pz + a * attachedZ;
+        }
     }
     const float L = q.baseWidth * p.width;
     const float M = q.baseHeight * p.height;
-    float ax[3], ay[3];
+    float ax0, ax1, ax2, ay0, ay1, ay2;
+    float cx, cy, cz;
     const bool facing = q.facing;
     if (facing) {
+        float ax[3], ay[3];
         const float* axis = q.facingAxes[2];
         if (p.rotation != 0.0f) {
             TurnAbout(axis, -p.rotation, q.facingAxes[0], ax);
@@ -220,10 +249,13 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
             std::copy(q.facingAxes[0], q.facingAxes[0] + 3, ax);
             std::copy(q.facingAxes[1], q.facingAxes[1] + 3, ay);
         }
-        for (int i = 0; i < 3; ++i) {
-            ax[i] *= L;
-            ay[i] *= M;
-        }
+        ax0 = ax[0] * L;
+        ax1 = ax[1] * L;
+        ax2 = ax[2] * L;
+        ay0 = ay[0] * M;
+        ay1 = ay[1] * M;
+        ay2 = ay[2] * M;
+        cz = pz - q.pivotX * ax2 - q.pivotY * ay2;
     } else {
         float cr = 1.0f, sr = 0.0f;
         if (p.rotation != 0.0f) {
@@ -238,31 +270,35 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
             cr = p.drawnCos;
             sr = p.drawnSin;
         }
-        ax[0] = L * cr;
-        ax[1] = L * sr;
-        ax[2] = 0.0f;
-        ay[0] = -M * sr;
-        ay[1] = M * cr;
-        ay[2] = 0.0f;
+        ax0 = L * cr;
+        ax1 = L * sr;
+        ax2 = 0.0f;
+        ay0 = -M * sr;
+        ay1 = M * cr;
+        ay2 = 0.0f;
+        cz = pz;
     }
-    float centre[3];
-    for (int i = 0; i < 3; ++i)
-        centre[i] = position[i] - q.pivotX * ax[i] - q.pivotY * ay[i];
-    if (!facing)
-        centre[2] = position[2];
+    cx = px - q.pivotX * ax0 - q.pivotY * ay0;
+    cy = py - q.pivotX * ax1 - q.pivotY * ay1;
 
     const uint32_t color = PackColor(p, q.tint);
-    // Every value is computed before the first store: the stores go through
-    // a byte pointer that may alias anything read here.
-    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    float corners[4][3];
-    for (int corner = 0; corner < 4; ++corner) {
-        const float sx = signs[corner][0], sy = signs[corner][1];
-        float x = (centre[0] + sx * ax[0] + sy * ay[0]) * q.emitterScale + q.offset[0];
-        float y = (centre[1] + sx * ax[1] + sy * ay[1]) * q.emitterScale + q.offset[1];
-        float z = (centre[2] + sx * ax[2] + sy * ay[2]) * q.emitterScale + q.offset[2];
-        if (q.transformed) {
-            const float* m = q.m;
+    const float scale = q.emitterScale;
+    const float ox = q.offset[0], oy = q.offset[1], oz = q.offset[2];
+    const bool transformed = q.transformed;
+    float m[12];
+    std::copy(q.m, q.m + 12, m);
+    const float u0 = q.us[0], u1 = q.us[1], v0 = q.vs[0], v2 = q.vs[2];
+    const bool hasMesh = p.hasMesh;
+
+    // Every value is read before the first store: the stores go through a
+    // byte pointer that may alias anything.
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
+    auto corner = [&](uint8_t* v, float sx, float sy, float u, float vv) [[gnu::always_inline]] {
+        float x = (cx + sx * ax0 + sy * ay0) * scale + ox;
+        float y = (cy + sx * ax1 + sy * ay1) * scale + oy;
+        float z = (cz + sx * ax2 + sy * ay2) * scale + oz;
+        if (transformed) {
             const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
             const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
             const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
@@ -270,19 +306,9 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
             y = ty;
             z = tz;
         }
-        corners[corner][0] = x;
-        corners[corner][1] = y;
-        corners[corner][2] = z;
-    }
-    const float us[4] = {q.us[0], q.us[1], q.us[2], q.us[3]};
-    const float vs[4] = {q.vs[0], q.vs[1], q.vs[2], q.vs[3]};
-    const bool hasMesh = p.mesh != nullptr;
-
-    constexpr std::size_t kSize = WithW ? 28 : 24;
-    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
-    for (int corner = 0; corner < 4; ++corner) {
-        uint8_t* v = out + corner * kSize;
-        std::memcpy(v, corners[corner], 12);
+        std::memcpy(v, &x, 4);
+        std::memcpy(v + 4, &y, 4);
+        std::memcpy(v + 8, &z, 4);
         std::size_t at = 12;
         if constexpr (WithW) {
             const float w = 1.0f;
@@ -290,12 +316,18 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
             at += 4;
         }
         std::memcpy(v + at, &color, 4);
-        std::memcpy(v + at + 4, &us[corner], 4);
-        std::memcpy(v + at + 8, &vs[corner], 4);
-    }
+        std::memcpy(v + at + 4, &u, 4);
+        std::memcpy(v + at + 8, &vv, 4);
+    };
+    corner(out, -1.0f, -1.0f, u0, v0);
+    corner(out + kSize, 1.0f, -1.0f, u1, v0);
+    corner(out + 2 * kSize, 1.0f, 1.0f, u1, v2);
+    corner(out + 3 * kSize, -1.0f, 1.0f, u0, v2);
     ++pending;
-    if (hasMesh)
+    if (hasMesh) {
+        const float centre[3] = {cx, cy, cz};
         WriteMeshTransforms(p, centre);
+    }
 }
 
 void CEmberRenderer::WriteMeshTransforms(const Particle& p, const float centre[3])
@@ -369,12 +401,18 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
     const bool randomPick = randomSubset && n > 0 && static_cast<uint32_t>(n) < live;
 
     const bool withW = library.vertexSize == 28;
+    // Attached particles are drawn from their place relative to the emitter.
+    const bool attached = layer.emitterAttachment != 0.0f;
     QuadSetup setup;
     const LayerState* prepared = nullptr;
     uint32_t position = 0;
     for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
          p = oldestFirst ? p->newer : p->older, ++position) {
-        PrefetchParticle(oldestFirst ? p->newer : p->older);
+        Particle* next = oldestFirst ? p->newer : p->older;
+        if (attached)
+            PrefetchParticle<kLinksLine | kMoveLine | kDrawLine>(next);
+        else
+            PrefetchParticle<kLinksLine | kDrawLine>(next);
         if (position < skipFirst)
             continue;
         if (n > 0 && !randomSubset) {
