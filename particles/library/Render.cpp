@@ -214,6 +214,52 @@ void CEmberRenderer::Prepare(const LayerState& state, bool threeD, QuadSetup& se
     std::copy(top->transform, top->transform + 12, setup.m);
 }
 
+namespace {
+
+// What the four corners of one quad are made of.
+struct QuadCorners {
+    float cx, cy, cz;    // centre
+    float ax0, ax1, ax2; // half width axis
+    float ay0, ay1, ay2; // half height axis
+    float scale, ox, oy, oz;
+    const float* m; // the emitter's transform, or null
+    uint32_t color;
+};
+
+// One vertex at centre + sx * ax + sy * ay (sx, sy of +-1, constants where
+// it is inlined, so the products fold away).
+template <bool WithW>
+[[gnu::always_inline]] inline void WriteCorner(uint8_t* v, const QuadCorners& c, float sx, float sy, float u,
+                                               float vv)
+{
+    float x = (c.cx + sx * c.ax0 + sy * c.ay0) * c.scale + c.ox;
+    float y = (c.cy + sx * c.ax1 + sy * c.ay1) * c.scale + c.oy;
+    float z = (c.cz + sx * c.ax2 + sy * c.ay2) * c.scale + c.oz;
+    if (c.m != nullptr) {
+        const float* m = c.m;
+        const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
+        const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
+        const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
+        x = tx;
+        y = ty;
+        z = tz;
+    }
+    std::memcpy(v, &x, 4);
+    std::memcpy(v + 4, &y, 4);
+    std::memcpy(v + 8, &z, 4);
+    std::size_t at = 12;
+    if constexpr (WithW) {
+        const float w = 1.0f;
+        std::memcpy(v + at, &w, 4);
+        at += 4;
+    }
+    std::memcpy(v + at, &c.color, 4);
+    std::memcpy(v + at + 4, &u, 4);
+    std::memcpy(v + at + 8, &vv, 4);
+}
+
+} // namespace
+
 template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
 {
     // Written out value by value: arrays and loops here would be kept in
@@ -282,11 +328,8 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
     cy = py - q.pivotX * ax1 - q.pivotY * ay1;
 
     const uint32_t color = PackColor(p, q.tint);
-    const float scale = q.emitterScale;
-    const float ox = q.offset[0], oy = q.offset[1], oz = q.offset[2];
-    const bool transformed = q.transformed;
-    float m[12];
-    std::copy(q.m, q.m + 12, m);
+    const QuadCorners c{cx, cy, cz, ax0, ax1, ax2, ay0, ay1, ay2, q.emitterScale, q.offset[0], q.offset[1],
+                        q.offset[2], q.transformed ? q.m : nullptr, color};
     const float u0 = q.us[0], u1 = q.us[1], v0 = q.vs[0], v2 = q.vs[2];
     const bool hasMesh = p.hasMesh;
 
@@ -294,35 +337,10 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
     // byte pointer that may alias anything.
     constexpr std::size_t kSize = WithW ? 28 : 24;
     uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
-    auto corner = [&](uint8_t* v, float sx, float sy, float u, float vv) [[gnu::always_inline]] {
-        float x = (cx + sx * ax0 + sy * ay0) * scale + ox;
-        float y = (cy + sx * ax1 + sy * ay1) * scale + oy;
-        float z = (cz + sx * ax2 + sy * ay2) * scale + oz;
-        if (transformed) {
-            const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
-            const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
-            const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
-            x = tx;
-            y = ty;
-            z = tz;
-        }
-        std::memcpy(v, &x, 4);
-        std::memcpy(v + 4, &y, 4);
-        std::memcpy(v + 8, &z, 4);
-        std::size_t at = 12;
-        if constexpr (WithW) {
-            const float w = 1.0f;
-            std::memcpy(v + at, &w, 4);
-            at += 4;
-        }
-        std::memcpy(v + at, &color, 4);
-        std::memcpy(v + at + 4, &u, 4);
-        std::memcpy(v + at + 8, &vv, 4);
-    };
-    corner(out, -1.0f, -1.0f, u0, v0);
-    corner(out + kSize, 1.0f, -1.0f, u1, v0);
-    corner(out + 2 * kSize, 1.0f, 1.0f, u1, v2);
-    corner(out + 3 * kSize, -1.0f, 1.0f, u0, v2);
+    WriteCorner<WithW>(out, c, -1.0f, -1.0f, u0, v0);
+    WriteCorner<WithW>(out + kSize, c, 1.0f, -1.0f, u1, v0);
+    WriteCorner<WithW>(out + 2 * kSize, c, 1.0f, 1.0f, u1, v2);
+    WriteCorner<WithW>(out + 3 * kSize, c, -1.0f, 1.0f, u0, v2);
     ++pending;
     if (hasMesh) {
         const float centre[3] = {cx, cy, cz};
