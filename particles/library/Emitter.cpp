@@ -784,25 +784,30 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     const bool threeD = context.threeD;
     const float speed = p.speed;
     const float pushed = p.forceInfluence;
-    float velocity[3];
-    for (int i = 0; i < 3; ++i)
-        velocity[i] = speed * p.direction[i] + pushed * context.force[i];
+    // Written out per axis: arrays here would live on the stack and be read
+    // back for every particle.
+    const float vx = speed * p.direction[0] + pushed * context.force[0];
+    const float vy = speed * p.direction[1] + pushed * context.force[1];
+    const float vz = speed * p.direction[2] + pushed * context.force[2];
 
     if (!context.deflect) {
-        float jitter[3] = {0, 0, 0};
+        float jx = 0.0f, jy = 0.0f, jz = 0.0f;
         if (p.noise != 0.0f) {
             const auto& tables = *static_cast<const NoiseTables*>(context.noiseTables);
             const float k = p.noise * 0.01f;
             const float phase = context.noiseTime + p.noisePhase;
             const float span = context.noiseSpan;
-            jitter[0] = NoiseIntegralWith(tables, phase, phase + span) * k;
-            jitter[1] = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
-            jitter[2] = threeD ? NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k : 0.0f;
+            jx = NoiseIntegralWith(tables, phase, phase + span) * k;
+            jy = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
+            if (threeD)
+                jz = NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k;
         }
         const float scale = p.scale;
-        for (int i = 0; i < 3; ++i)
-            p.position[i] += (step + jitter[i]) * velocity[i] * scale;
+        p.position[0] += (step + jx) * vx * scale;
+        p.position[1] += (step + jy) * vy * scale;
+        p.position[2] += (step + jz) * vz * scale;
     } else {
+        float velocity[3] = {vx, vy, vz};
         float remaining = step;
         float now = time;
         float direction[3] = {p.direction[0], p.direction[1], p.direction[2]};
