@@ -1,12 +1,17 @@
 #include "game/GameProfile.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "engine/xml/XMLParser.h"
+#include "quest_engine/hints/HintSystem.h"
+#include "quest_engine/quests/QuestGraph.h"
+#include "quest_engine/quests/QuestItem.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace TheGame {
@@ -34,59 +39,7 @@ std::vector<T> ReadList(FileBinary& file)
     return values;
 }
 
-void WriteIdSet(FileBinary& file, const std::set<std::string>& ids)
-{
-    VelkorEngine::WriteU32(file, static_cast<uint32_t>(ids.size()));
-    for (const std::string& id : ids)
-        VelkorEngine::WriteCountedString(file, id);
-}
-
-void ReadIdSet(FileBinary& file, std::set<std::string>& ids)
-{
-    uint32_t count = VelkorEngine::ReadU32(file);
-    for (uint32_t i = 0; i < count; ++i)
-        ids.insert(VelkorEngine::ReadCountedString(file));
-}
-
 } // namespace
-
-// ---------------------------------------------------------------- score record
-
-void ScoreRecord::Clear()
-{
-    pendingPlates.clear();
-    grantedPlateIds.clear();
-    grantedBonusIds.clear();
-}
-
-void ScoreRecord::Save(FileBinary& file) const
-{
-    VelkorEngine::WriteU32(file, static_cast<uint32_t>(pendingPlates.size()));
-    for (const Plate& plate : pendingPlates) {
-        VelkorEngine::WriteCountedString(file, plate.icon);
-        VelkorEngine::WriteI32(file, plate.points);
-        VelkorEngine::WriteCountedString(file, plate.name);
-        VelkorEngine::WriteBool(file, plate.addsToScore);
-    }
-    WriteIdSet(file, grantedPlateIds);
-    WriteIdSet(file, grantedBonusIds);
-}
-
-void ScoreRecord::Load(FileBinary& file)
-{
-    Clear();
-    uint32_t count = VelkorEngine::ReadU32(file);
-    for (uint32_t i = 0; i < count; ++i) {
-        Plate plate;
-        plate.icon = VelkorEngine::ReadCountedString(file);
-        plate.points = VelkorEngine::ReadI32(file);
-        plate.name = VelkorEngine::ReadCountedString(file);
-        plate.addsToScore = VelkorEngine::ReadU8(file) != 0;
-        pendingPlates.push_back(std::move(plate));
-    }
-    ReadIdSet(file, grantedPlateIds);
-    ReadIdSet(file, grantedBonusIds);
-}
 
 void ExtrasPuzzle::CollectorState::Collect(std::size_t piece)
 {
@@ -148,39 +101,59 @@ const std::array<Profile::AchievementSeed, 17> Profile::Achievements = {{
 }};
 
 Profile::Profile(const std::wstring& baseFolder, int32_t mode, const std::wstring& name)
-    : ProfileBase(baseFolder, mode, name)
+    : ProfileHOG(baseFolder, mode, name)
 {
 }
 
 void Profile::Reset(int32_t mode)
 {
-    ProfileBase::Reset(mode);
-    currentPlayMode = MainPlayMode;
-    currentLevels[0] = currentLevels[1] = LevelIndex {};
-    playTime[0] = playTime[1] = 0.0f;
-    playModeCompleted = false;
+    ProfileHOG::Reset(mode);
     extrasMahjongNumber = 0;
-    achievements.clear();
     for (const AchievementSeed& seed : Achievements)
-        achievements.push_back({seed.name, seed.target});
+        GetAchievements()->AddAchievement(seed.name, seed.target);
     difficulty = DifficultySettings {};
     score.Clear();
 }
 
+SceneTools::SceneVariableManager* Profile::GetPlayModeVariables(int32_t playMode)
+{
+    return Gameplay(playMode)->variables.get();
+}
+
 void Profile::Write(FileBinary& file)
 {
-    SceneTools::SceneVariableManager* current = GetPlayModeVariables(currentPlayMode);
-    SceneTools::SceneVariableManager* other = GetPlayModeVariables(currentPlayMode == MainPlayMode ? BonusPlayMode : MainPlayMode);
-    if (current != nullptr && other != nullptr)
-        CopyCrossGameplayVariables(*current, *other, LoadCrossGameplayVariableNames());
-    ProfileBase::Write(file);
+    const int32_t current = GetCurrentPlayMode();
+    SceneTools::SceneVariableManager* currentStore = GetPlayModeVariables(current);
+    SceneTools::SceneVariableManager* otherStore = GetPlayModeVariables(current == MainPlayMode ? BonusPlayMode : MainPlayMode);
+    if (currentStore != nullptr && otherStore != nullptr)
+        CopyCrossGameplayVariables(*currentStore, *otherStore, LoadCrossGameplayVariableNames());
+    ProfileHOG::Write(file);
     WriteGameRecords(file);
 }
 
 void Profile::Read(FileBinary& file)
 {
-    ProfileBase::Read(file);
+    ProfileHOG::Read(file);
     ReadGameRecords(file);
+    CheckDiary(MainPlayMode);
+    CheckDiary(BonusPlayMode);
+}
+
+void Profile::CheckDiary(int32_t playMode)
+{
+    SceneTools::SceneVariableManager* variables = GetPlayModeVariables(playMode);
+    if (variables == nullptr || variables->GetVariable(DiarySavedVariable).empty())
+        return;
+    try {
+        CheckSceneStateFile(VelkorEngine::ToWide(DiarySceneName), playMode == BonusPlayMode ? BonusMode : MainMode);
+    } catch (const VelkorEngine::FileError& error) {
+        // Losing the whole profile over the diary's page would throw away
+        // every other record of the player: the diary starts over instead.
+        VelkorEngine::LogWarningW(L"The saved diary of the profile cannot be read (" + error.message +
+                                  L"); the diary starts closed");
+        variables->SetVariable(DiarySavedVariable, "");
+        variables->SetVariable(DiaryOpenVariable, "");
+    }
 }
 
 void Profile::WriteGameRecords(FileBinary& file) const
@@ -236,32 +209,40 @@ void Profile::ReadGameRecords(FileBinary& file)
 
 void Profile::SetCurrentPlayMode(int32_t playMode)
 {
-    currentPlayMode = playMode == BonusPlayMode ? BonusPlayMode : MainPlayMode;
+    SetCurrentMode(playMode == BonusPlayMode ? BonusMode : MainMode);
 }
 
 LevelIndex Profile::GetCurrentLevel(int32_t playMode) const
 {
-    return currentLevels[playMode == BonusPlayMode ? 1 : 0];
+    const QuestEngine::GameplayState* gameplay = Gameplay(playMode);
+    return {int32_t(gameplay->currentStage), int32_t(gameplay->currentLevel)};
 }
 
 void Profile::SetCurrentLevel(int32_t playMode, const LevelIndex& level)
 {
-    LevelIndex& slot = currentLevels[playMode == BonusPlayMode ? 1 : 0];
-    if (slot == level)
+    QuestEngine::GameplayState* gameplay = Gameplay(playMode);
+    if (gameplay->currentStage == uint32_t(level.first) && gameplay->currentLevel == uint32_t(level.second))
         return;
-    slot = level;
+    gameplay->currentStage = uint32_t(level.first);
+    gameplay->currentLevel = uint32_t(level.second);
     Save();
 }
 
 int32_t Profile::UpdateProgress(int32_t playMode)
 {
-    // Without the play mode's quest graph only completion is known.
-    return playMode == MainPlayMode && playModeCompleted ? 100 : 0;
+    QuestEngine::GameplayState* gameplay = Gameplay(playMode);
+    QuestEngine::QuestGraph* quests = gameplay->hintSystem ? gameplay->hintSystem->GetQuestGraph() : nullptr;
+    if (quests == nullptr)
+        return playMode == MainPlayMode && playModeCompleted ? 100 : 0;
+    quests->UpdateProgress();
+    if (quests->finalQuest != nullptr && quests->finalQuest->done)
+        return 100;
+    return std::clamp(quests->GetProgress(), 0, 100);
 }
 
-float Profile::GetPlayTime(int32_t playMode) const { return playTime[playMode == BonusPlayMode ? 1 : 0]; }
+float Profile::GetPlayTime(int32_t playMode) const { return Gameplay(playMode)->playTime; }
 
-void Profile::AddPlayTime(int32_t playMode, float seconds) { playTime[playMode == BonusPlayMode ? 1 : 0] += seconds; }
+void Profile::AddPlayTime(int32_t playMode, float seconds) { Gameplay(playMode)->playTime += seconds; }
 
 GameFramework::ProfileBase* ProfileManager::CreateProfile(int32_t mode, const std::wstring& name)
 {

@@ -1,15 +1,17 @@
 #pragma once
 // The game's player profile and the profile list that makes it.
 //
-// Beside the framework's fields the profile keeps the game's own records:
-// the difficulty choice, the total score and the score state, the collected
-// extras-puzzle pieces and the extras-puzzle state, a narrow text, the name
-// the player gave the extras-puzzle creature, the first-start flag, the
-// play-mode-completed flag and the number of the highest extras-mahjong
-// layout completed. They follow the framework's fields in the ".upf" file.
+// The profile is a hidden-object profile (two play modes with their saved
+// progress, the achievements, the difficulty choice, the scene-state cache)
+// with the game's own records added: the total score and the score state,
+// the collected extras-puzzle pieces and the extras-puzzle state, a narrow
+// text, the name the player gave the extras-puzzle creature, the first-start
+// flag and the number of the highest extras-mahjong layout completed. In the
+// ".upf" file they follow the play-mode records and the framework's fields.
+#include "game/ScoreState.h"
 #include "game/ShellProfile.h"
-#include "game_framework/ProfileBase.h"
 #include "game_framework/ProfileManagerBase.h"
+#include "quest_engine/profile/ProfileHOG.h"
 
 #include <array>
 #include <cstdint>
@@ -22,27 +24,6 @@ class SceneVariableManager;
 }
 
 namespace TheGame {
-
-// Plates waiting to be shown and the plate and bonus ids already granted, as
-// the profile file keeps them right after the total score.
-struct ScoreRecord {
-    struct Plate {
-        std::string icon;
-        int32_t points = 0;
-        std::string name;
-        bool addsToScore = true;
-        bool operator==(const Plate&) const = default;
-    };
-    std::vector<Plate> pendingPlates;
-    std::set<std::string> grantedPlateIds;
-    std::set<std::string> grantedBonusIds;
-
-    void Clear();
-    void Save(VelkorEngine::FileBinary& file) const;
-    // Empties the record, then reads it; raises FileError on a short file.
-    void Load(VelkorEngine::FileBinary& file);
-    bool operator==(const ScoreRecord&) const = default;
-};
 
 namespace ExtrasPuzzle {
 
@@ -81,10 +62,15 @@ std::vector<std::string> LoadCrossGameplayVariableNames();
 void CopyCrossGameplayVariables(SceneTools::SceneVariableManager& current, SceneTools::SceneVariableManager& other,
                                 const std::vector<std::string>& names);
 
-class Profile : public GameFramework::ProfileBase, public ShellProfile {
+class Profile : public QuestEngine::ProfileHOG, public ShellProfile {
 public:
     static constexpr const char* CrossGameplayVariablesFile = "data\\levels\\cross_gameplay_vars.xml";
     static constexpr const char* CrossGameplayInitVariable = "__cross_gameplay_variables_init";
+    // The diary's scene state; a play mode whose variables say it was saved
+    // must have it.
+    static constexpr const char* DiarySceneName = "diary";
+    static constexpr const char* DiarySavedVariable = "_diary_saved_";
+    static constexpr const char* DiaryOpenVariable = "_profile_diary_state_diary";
 
     // Achievement names and targets of a new or reset profile (-1: no
     // progress counting).
@@ -96,28 +82,28 @@ public:
 
     Profile(const std::wstring& baseFolder, int32_t mode, const std::wstring& name);
 
-    // Clears the difficulty choice, the score state and the extras-mahjong
-    // number, and seeds the achievements. The first-start flag, the total
-    // score, the extras-puzzle records and the creature name are kept.
+    // Clears the play modes, the difficulty choice, the score state and the
+    // extras-mahjong number, and seeds the achievements. The first-start
+    // flag, the total score, the extras-puzzle records and the creature name
+    // are kept.
     void Reset(int32_t mode) override;
     void Write(VelkorEngine::FileBinary& file) override;
+    // After the records: a play mode whose diary was saved but whose diary
+    // scene state cannot be read keeps the rest of its progress; its diary
+    // starts closed and unsaved again (logged as a warning).
     void Read(VelkorEngine::FileBinary& file) override;
 
     // The game's records, in file order, after the framework's fields.
     void WriteGameRecords(VelkorEngine::FileBinary& file) const;
     void ReadGameRecords(VelkorEngine::FileBinary& file);
 
-    void SaveSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void LoadSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void StoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void RestoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void FlushSceneStates() override {}
-
     // The scene-state name of the game's user-interface scene in a play mode.
     static const char* UiSceneStateName(int32_t playMode) { return playMode == BonusPlayMode ? "_ui_ce.ffs" : "_ui_se.ffs"; }
+    void SaveUiSceneState(SceneTools::ScenePlayer* player) { SaveSceneState(player, UiSceneStateName(GetCurrentPlayMode())); }
+    void LoadUiSceneState(SceneTools::ScenePlayer* player) { LoadSceneState(player, UiSceneStateName(GetCurrentPlayMode())); }
 
     // ShellProfile.
-    int32_t GetCurrentPlayMode() const override { return currentPlayMode; }
+    int32_t GetCurrentPlayMode() const override { return int32_t(GetCurrentMode()); }
     void SetCurrentPlayMode(int32_t playMode) override;
     LevelIndex GetCurrentLevel(int32_t playMode) const override;
     void SetCurrentLevel(int32_t playMode, const LevelIndex& level) override;
@@ -132,19 +118,12 @@ public:
     void AddScore(int32_t points) { totalScore = int32_t(uint32_t(totalScore) + uint32_t(points)); }
     DifficultySettings& GetDifficulty() override { return difficulty; }
 
-    // The play modes' scene variable stores, when the profile has them; the
-    // cross-play-mode copy runs between them on every write.
-    virtual SceneTools::SceneVariableManager* GetPlayModeVariables(int32_t) { return nullptr; }
+    // A play mode's scene variable store; the cross-play-mode copy runs
+    // between the two on every write.
+    virtual SceneTools::SceneVariableManager* GetPlayModeVariables(int32_t playMode);
 
-    struct AchievementEntry {
-        std::string name;
-        int32_t target = -1;
-    };
-    const std::vector<AchievementEntry>& GetAchievements() const { return achievements; }
-
-    DifficultySettings difficulty;
     int32_t totalScore = 0;
-    ScoreRecord score;
+    ScoreState score;
     ExtrasPuzzle::CollectorState collectedPieces;
     ExtrasPuzzle::State extrasPuzzle;
     std::string narrowText;
@@ -152,12 +131,13 @@ public:
     uint32_t extrasMahjongNumber = 0;
 
 private:
+    QuestEngine::GameplayState* Gameplay(int32_t playMode) const
+    {
+        return GetGameplay(playMode == BonusPlayMode ? BonusMode : MainMode);
+    }
+    void CheckDiary(int32_t playMode);
+
     bool firstStart = true;
-    bool playModeCompleted = false;
-    int32_t currentPlayMode = MainPlayMode;
-    LevelIndex currentLevels[2] {};
-    float playTime[2] {};
-    std::vector<AchievementEntry> achievements;
 };
 
 class ProfileManager : public GameFramework::ProfileManagerBase {

@@ -20,7 +20,15 @@ struct HeadlessVideo {
 };
 
 struct Sandbox : HeadlessVideo, testsupport::TempUserFolder {
-    Sandbox() { std::filesystem::create_directories(temp.Path() + "/profiles"); }
+    Sandbox()
+    {
+        std::filesystem::create_directories(temp.Path() + "/profiles");
+        // The play modes read their quest and navigation graphs.
+        std::filesystem::create_directories(temp.File("data/hint_system"));
+        for (const char* name : {"quest_se.xml", "quest_ce.xml", "navigation_se.xml", "navigation_ce.xml"})
+            std::filesystem::copy_file(std::filesystem::path(VELKOR_TEST_SOURCE_DIR) / "content/data/hint_system" / name,
+                                       temp.File(std::string("data/hint_system/") + name));
+    }
 };
 
 void PutU32(std::string& bytes, std::size_t at, uint32_t value)

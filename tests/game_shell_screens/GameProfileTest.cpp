@@ -36,20 +36,34 @@ std::string FileOf(const testsupport::TempUserFolder& box, const Profile& profil
     return box.temp.Read("profiles/" + VelkorEngine::WideToUtf8(profile.GetFileName()));
 }
 
-// The bytes after the header and the framework's fields of a profile named
-// with `nameUnits` UTF-16 units.
-std::string GameRecords(const std::string& file, std::size_t nameUnits)
+// The game's records close the file: the play-mode records and the
+// framework's fields come before them. Empty when the file does not end
+// with exactly `expected`.
+std::string GameRecords(const std::string& file, const std::string& expected)
 {
-    std::size_t start = 25 + 1 + 2 * (nameUnits + 1) + 4 + 4 + 1 + 32 + 1 + 4;
-    return file.size() < start ? std::string() : file.substr(start);
+    if (file.size() < expected.size())
+        return {};
+    return file.substr(file.size() - expected.size());
 }
+
+// A per-user folder that also holds the game data a profile reads: the play
+// modes' quest and navigation graphs.
+struct GameFolder : testsupport::TempUserFolder {
+    GameFolder()
+    {
+        fs::create_directories(temp.File("data/hint_system"));
+        for (const char* name : {"quest_se.xml", "quest_ce.xml", "navigation_se.xml", "navigation_ce.xml"})
+            fs::copy_file(fs::path(VELKOR_TEST_SOURCE_DIR) / "content/data/hint_system" / name,
+                          temp.File(std::string("data/hint_system/") + name));
+    }
+};
 
 struct NewProfile {
     explicit NewProfile(const std::wstring& name) : profile(box.Base(), ProfileBase::ModeNew, name)
     {
         profile.Reset(ProfileBase::ModeNew);
     }
-    testsupport::TempUserFolder box;
+    GameFolder box;
     Profile profile;
 };
 
@@ -62,7 +76,7 @@ TEST(GameProfileFile, ANewProfileWritesItsResetRecords)
                            + U32(0)                                                          // pieces
                            + std::string(1, 0) + U32(0) + U32(0) + U32(0) + U32(0)           // extras puzzle
                            + Counted("") + CountedWide(L"") + std::string {1, 0} + U32(0);
-    EXPECT_EQ(GameRecords(FileOf(p.box, p.profile), 3), expected);
+    EXPECT_EQ(GameRecords(FileOf(p.box, p.profile), expected), expected);
 }
 
 void Fill(Profile& profile)
@@ -74,7 +88,7 @@ void Fill(Profile& profile)
     profile.difficulty.sparklesInScenes = false;
     profile.difficulty.sparklesOnHiddenObjects = true;
     profile.totalScore = -7;
-    profile.score.pendingPlates.push_back({"icon_a", 250, "plate_a", false});
+    profile.score.pendingPlates.push_back({"icon_a", "plate_a", 250, false});
     profile.score.grantedPlateIds = {"z", "a"};
     profile.score.grantedBonusIds = {"bonus"};
     profile.collectedPieces.Collect(2);
@@ -101,7 +115,7 @@ TEST(GameProfileFile, EveryRecordIsWrittenInOrderAndReadBack)
                            Counted("a") + Counted("z") + U32(1) + Counted("bonus") + pieces + std::string(1, 1) +
                            U32(2) + U32(1) + U32(uint32_t(-2)) + U32(0) + U32(1) + U32(3) + U32(9) + Counted("note") +
                            CountedWide(L"Im\u00e9") + std::string {0, 1} + U32(12);
-    EXPECT_EQ(GameRecords(FileOf(p.box, p.profile), 2), expected);
+    EXPECT_EQ(GameRecords(FileOf(p.box, p.profile), expected), expected);
 
     Profile read(p.box.Base(), ProfileBase::ModeExisting, p.profile.GetFileName());
     read.Reset(ProfileBase::ModeExisting);
@@ -154,7 +168,7 @@ std::string Seal(std::string file)
 
 TEST(GameProfileFile, ADamagedProfileIsSetAsideNotDeleted)
 {
-    testsupport::TempUserFolder box;
+    GameFolder box;
     std::wstring fileName;
     {
         TheGame::ProfileManager manager(box.Base());
@@ -191,14 +205,14 @@ TEST(GameProfileReset, SeedsAchievementsAndClearsOnlyTheResetRecords)
     Fill(p.profile);
     p.profile.Reset(ProfileBase::ModeNew);
 
-    const auto& achievements = p.profile.GetAchievements();
+    const auto& achievements = p.profile.GetAchievements()->achievements;
     ASSERT_EQ(achievements.size(), 17u);
-    EXPECT_EQ(achievements[0].name, "achievement_01");
-    EXPECT_EQ(achievements[6].name, "achievement_07");
-    EXPECT_EQ(achievements[6].target, 7);
-    EXPECT_EQ(achievements[9].name, "achievement_10");
-    EXPECT_EQ(achievements[9].target, -1);
-    EXPECT_EQ(achievements[16].name, "achievement_17");
+    EXPECT_EQ(achievements[0]->name, "achievement_01");
+    EXPECT_EQ(achievements[6]->name, "achievement_07");
+    EXPECT_EQ(achievements[6]->target, 7);
+    EXPECT_EQ(achievements[9]->name, "achievement_10");
+    EXPECT_EQ(achievements[9]->target, -1);
+    EXPECT_EQ(achievements[16]->name, "achievement_17");
 
     EXPECT_EQ(p.profile.difficulty.mode, "-1");
     EXPECT_EQ(p.profile.difficulty.hintMode, 0u);
@@ -231,7 +245,7 @@ public:
 
 TEST(CrossGameplayVariables, TheFirstWriteFillsTheCurrentStoreThenItFeedsTheOther)
 {
-    testsupport::TempUserFolder box;
+    GameFolder box;
     fs::create_directories(box.temp.File("data/levels"));
     box.temp.Write("data/levels/cross_gameplay_vars.xml",
                    "<vars><var name=\"key_found\"/><!-- note --><var name=\"door\"/><var/></vars>");
@@ -265,13 +279,61 @@ TEST(CrossGameplayVariables, TheFirstWriteFillsTheCurrentStoreThenItFeedsTheOthe
 
 TEST(CrossGameplayVariables, WithoutTheListOnlyTheInitVariableIsSet)
 {
-    testsupport::TempUserFolder box;
+    GameFolder box;
     EXPECT_TRUE(TheGame::LoadCrossGameplayVariableNames().empty());
     SceneTools::SceneVariableManager current, other;
     other.SetVariable("a", "1");
     TheGame::CopyCrossGameplayVariables(current, other, TheGame::LoadCrossGameplayVariableNames());
     EXPECT_EQ(current.GetVariable(Profile::CrossGameplayInitVariable), "1");
     EXPECT_EQ(current.GetVariable("a"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameProfileFile, PlayModesAndAchievementsComeBackWithTheProfile)
+{
+    NewProfile p(L"Gil");
+    p.profile.SetCurrentLevel(Profile::BonusPlayMode, {1, 2});
+    p.profile.AddPlayTime(Profile::MainPlayMode, 12.5f);
+    p.profile.GetPlayModeVariables(Profile::MainPlayMode)->SetVariable("door", "open");
+    p.profile.GetAchievements()->SetProgress("achievement_05", "gear");
+    p.profile.Save();
+
+    Profile read(p.box.Base(), ProfileBase::ModeExisting, p.profile.GetFileName());
+    read.Reset(ProfileBase::ModeExisting);
+    read.Load();
+    EXPECT_EQ(read.GetCurrentLevel(Profile::BonusPlayMode), TheGame::LevelIndex(1, 2));
+    EXPECT_EQ(read.GetCurrentLevel(Profile::MainPlayMode), TheGame::LevelIndex(0, 0));
+    EXPECT_FLOAT_EQ(read.GetPlayTime(Profile::MainPlayMode), 12.5f);
+    EXPECT_EQ(read.GetPlayModeVariables(Profile::MainPlayMode)->GetVariable("door"), "open");
+    EXPECT_EQ(read.GetAchievements()->FindAchievement("achievement_05")->progress, 1);
+}
+
+TEST(GameProfileFile, AnUnreadableSavedDiaryStartsOverInsteadOfLosingTheProfile)
+{
+    GameFolder box;
+    {
+        TheGame::ProfileManager manager(box.Base());
+        manager.LoadProfiles();
+        auto* profile = static_cast<Profile*>(manager.AddProfile(L"Hal"));
+        SceneTools::SceneVariableManager* main = profile->GetPlayModeVariables(Profile::MainPlayMode);
+        main->SetVariable(Profile::DiarySavedVariable, "1");
+        main->SetVariable(Profile::DiaryOpenVariable, "1");
+        main->SetVariable("door", "open");
+        profile->totalScore = 40;
+        profile->Save(); // no diary scene state was ever written
+    }
+    TheGame::ProfileManager manager(box.Base());
+    manager.LoadProfiles();
+    ASSERT_EQ(manager.GetProfiles().size(), 1u);
+    auto* loaded = static_cast<Profile*>(manager.GetProfiles().front().get());
+    SceneTools::SceneVariableManager* main = loaded->GetPlayModeVariables(Profile::MainPlayMode);
+    EXPECT_EQ(main->GetVariable(Profile::DiarySavedVariable), "");
+    EXPECT_EQ(main->GetVariable(Profile::DiaryOpenVariable), "");
+    EXPECT_EQ(main->GetVariable("door"), "open");
+    EXPECT_EQ(loaded->totalScore, 40);
 }
 
 } // namespace

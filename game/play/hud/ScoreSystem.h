@@ -4,6 +4,7 @@
 // record of pending plates and granted award ids that the player's profile
 // keeps. The pop-up slots of the HUD scene live in PopupItemsManager.h.
 #include "engine/xml/XMLNode.h"
+#include "game/ScoreState.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,9 +20,6 @@ class FileBinary;
 
 namespace TheGame {
 
-// The longest text a counted string of the profile can hold: one count byte
-// stores the length plus the terminating zero.
-constexpr std::size_t kMaxScoreTextLength = 254;
 
 // True when `text` fits a counted string of the profile; otherwise logs an
 // error naming `what` and the text and answers false.
@@ -79,8 +77,6 @@ struct ScorePlate {
     bool addsToScore = true;
 };
 
-class ScoreState;
-
 // Plates are shown one at a time, first in first out; each plate id is
 // granted once.
 class ScorePlateQueue {
@@ -99,30 +95,6 @@ public:
 
     std::deque<std::unique_ptr<ScorePlate>> plates;
     std::set<std::string> grantedPlateIds;
-};
-
-// What the profile keeps of the score system besides the total.
-class ScoreState {
-public:
-    struct PendingPlate {
-        std::string iconName;
-        std::string plateName;
-        int32_t points = 0;
-        bool addsToScore = true;
-        bool operator==(const PendingPlate&) const = default;
-    };
-
-    // Writes the record; raises FileError when the file cannot take it.
-    void Save(VelkorEngine::FileBinary& file) const;
-    // Empties the record, then reads it. Counts are checked against the bytes
-    // left; a record that cannot be whole raises FileError
-    // "Incorrect '<path>' file format" and leaves the record empty.
-    void Load(VelkorEngine::FileBinary& file);
-    void Clear();
-
-    std::vector<PendingPlate> pendingPlates;
-    std::set<std::string> grantedPlateIds;
-    std::set<std::string> grantedBonusIds;
 };
 
 } // namespace TheGame
