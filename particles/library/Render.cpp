@@ -4,6 +4,7 @@
 #include "particles/library/Library.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -134,12 +135,17 @@ const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmber
 
 namespace {
 
-// A colour channel as a byte. Channels are clamped so that a value above 1
-// (a bright tint) cannot carry into the neighbouring byte.
-[[gnu::always_inline]] inline uint32_t ToByte(float value)
+// Four lanes of single precision (the compiler's vector extension: each
+// operation is the same IEEE operation on every lane, so the results are
+// those of the scalar code).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* values)
 {
-    const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-    return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
+    Float4 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
 }
 
 } // namespace
@@ -147,28 +153,33 @@ namespace {
 [[gnu::always_inline]] inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
 {
     const float b = p.colorBlend;
-    float r, g, bl, al;
+    Float4 c;
     if (b == 0.0f) {
-        r = p.gradientColor[0];
-        g = p.gradientColor[1];
-        bl = p.gradientColor[2];
-        al = p.gradientColor[3];
+        c = Load4(p.gradientColor);
     } else if (b == 1.0f) {
-        r = p.emitterColor[0];
-        g = p.emitterColor[1];
-        bl = p.emitterColor[2];
-        al = p.emitterColor[3];
+        c = Load4(p.emitterColor);
     } else {
         const float k = 1.0f - b;
-        r = k * p.gradientColor[0] + b * p.emitterColor[0];
-        g = k * p.gradientColor[1] + b * p.emitterColor[1];
-        bl = k * p.gradientColor[2] + b * p.emitterColor[2];
-        al = k * p.gradientColor[3] + b * p.emitterColor[3];
+        c = k * Load4(p.gradientColor) + b * Load4(p.emitterColor);
     }
-    const uint32_t red = ToByte(r * tint[0]);
-    const uint32_t green = ToByte(g * tint[1]);
-    const uint32_t blue = ToByte(bl * tint[2]);
-    const uint32_t alpha = ToByte(p.opacity * al * tint[3]);
+    // Red, green and blue times the tint; alpha times the opacity, then the
+    // tint.
+    const Float4 weights = {1.0f, 1.0f, 1.0f, p.opacity};
+    const Float4 v = c * weights * Load4(tint);
+    // Channels are clamped so that a value above 1 (a bright tint) cannot
+    // carry into the neighbouring byte; a channel that is not a number is 0.
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Int4 below = v < zero;
+    const Float4 low = std::bit_cast<Float4>(std::bit_cast<Int4>(v) & ~below);
+    const Int4 above = one < low;
+    const Int4 number = v == v;
+    const Int4 clamped = ((std::bit_cast<Int4>(low) & ~above) | (std::bit_cast<Int4>(one) & above)) & number;
+    const Int4 bytes = __builtin_convertvector(std::bit_cast<Float4>(clamped) * 255.0f + 0.5f, Int4);
+    const uint32_t red = static_cast<uint32_t>(bytes[0]);
+    const uint32_t green = static_cast<uint32_t>(bytes[1]);
+    const uint32_t blue = static_cast<uint32_t>(bytes[2]);
+    const uint32_t alpha = static_cast<uint32_t>(bytes[3]);
     if (colorOrder == 0)
         return (alpha << 24) | (red << 16) | (green << 8) | blue;
     return (alpha << 24) | (blue << 16) | (green << 8) | red;
