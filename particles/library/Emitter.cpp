@@ -712,9 +712,9 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     while (p != nullptr) {
         Particle* older = p->older;
         if (colorOnce)
-            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine>(older);
+            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine>(p, older);
         else
-            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine | kDrawLine>(older);
+            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine | kDrawLine>(p, older);
         const float age = ticks - p->birthTick;
         const float life = p->life;
         // A life of 0 or less ends at once (it would never reach 1 otherwise).
@@ -889,7 +889,7 @@ void CEmberParticleEmitter::UpdateParticles(float time, float step)
     std::copy(force, force + 3, context.force);
     for (LayerState& state : layerStates)
         for (Particle* p = state.newest; p != nullptr; p = p->older) {
-            PrefetchParticle<kLinksLine | kMoveLine>(p->older);
+            PrefetchParticle<kLinksLine | kMoveLine>(p, p->older);
             MoveParticle(state, *p, time, step, context);
         }
 }

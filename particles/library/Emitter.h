@@ -68,16 +68,23 @@ enum ParticleLines : uint32_t {
     kLinksLine = 1, kMoveLine = 2, kBaseLine = 4, kDrawLine = 8, kRareLine = 16
 };
 
-// Asks for the chosen cache lines of the record ahead of their use: the
-// lists are walked record by record.
-template <uint32_t Lines> inline void PrefetchParticle(const Particle* particle)
+// Asks for the chosen cache lines of the next record of a walk, and of the
+// record a few steps further along the same address stride. The records of
+// a layer's list mostly lie one after another (a layer reuses its own dead
+// records), so the guess is mostly right; a prefetch of a wrong address
+// costs nothing more than the request.
+template <uint32_t Lines> inline void PrefetchParticle(const Particle* current, const Particle* next)
 {
-    if (particle == nullptr)
+    if (next == nullptr)
         return;
-    const char* bytes = reinterpret_cast<const char*>(particle);
+    const char* bytes = reinterpret_cast<const char*>(next);
+    const std::ptrdiff_t stride = bytes - reinterpret_cast<const char*>(current);
+    const char* ahead = bytes + 4 * stride;
     for (uint32_t line = 0; line < 5; ++line)
-        if (Lines & (1u << line))
+        if (Lines & (1u << line)) {
             __builtin_prefetch(bytes + 64 * line);
+            __builtin_prefetch(ahead + 64 * line);
+        }
 }
 
 struct LayerState {

@@ -439,9 +439,9 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
          p = oldestFirst ? p->newer : p->older, ++position) {
         Particle* next = oldestFirst ? p->newer : p->older;
         if (attached)
-            PrefetchParticle<kLinksLine | kMoveLine | kDrawLine>(next);
+            PrefetchParticle<kLinksLine | kMoveLine | kDrawLine>(p, next);
         else
-            PrefetchParticle<kLinksLine | kDrawLine>(next);
+            PrefetchParticle<kLinksLine | kDrawLine>(p, next);
         if (position < skipFirst)
             continue;
         if (n > 0 && !randomSubset) {
