@@ -671,19 +671,47 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
 
 namespace {
 
-// A curve read once per walk: a curve of at most one key is a constant; a
-// longer one is interpolated for each particle.
+// A curve read once per walk: a curve of at most one key is a constant, one
+// of two keys (most of the rest) is interpolated here as the curve itself
+// does, a longer one by the curve.
 struct HoistedCurve {
     explicit HoistedCurve(const ParamCurve& source)
-        : curve(&source), constant(source.keys.size() <= 1),
+        : curve(&source), keys(source.keys.size()), smooth(source.smooth),
           value(source.keys.empty() ? 0.0f : source.keys.begin()->value)
     {
+        if (keys == 2) {
+            const CurveKey& a = source.keys[0];
+            const CurveKey& b = source.keys[1];
+            t0 = a.time;
+            t1 = b.time;
+            v1 = b.value;
+            span = b.time - a.time;
+            rise = b.value - a.value;
+        }
     }
-    float At(float x) const { return constant ? value : curve->Evaluate(x); }
+    float At(float x) const
+    {
+        if (keys <= 1)
+            return value;
+        if (keys != 2)
+            return curve->Evaluate(x);
+        if (x <= t0)
+            return value;
+        if (x >= t1)
+            return v1;
+        float t = x - t0;
+        if (span != 1.0f)
+            t = span != 0.0f ? t / span : 0.0f;
+        if (smooth)
+            t = (3.0f - 2.0f * t) * t * t;
+        return value + t * rise;
+    }
 
     const ParamCurve* curve;
-    bool constant;
-    float value;
+    std::size_t keys;
+    bool smooth;
+    float value; // the first key's value, 0 without keys
+    float t0 = 0.0f, t1 = 0.0f, v1 = 0.0f, span = 0.0f, rise = 0.0f;
 };
 
 } // namespace
