@@ -5,11 +5,13 @@
 // - TGA, DDS and PSD decoding against a plain copy of the decoded pixels;
 // - simulating and drawing 10,000 particles a frame (mixed emitters, noise
 //   on) against a bare loop writing as many quads into the same vertex
-//   buffer (goal: at most 2.5 times), in particles per second.
+//   buffer (goal: at most 2.5 times), both timed in turn in every iteration,
+//   in particles per second.
 #include "particles/images/BitmapDecode.h"
 #include "particles/library/Emitter.h"
 #include "particles/library/Library.h"
 #include "particles/library/Runtime.h"
+#include "support/PairTimer.h"
 #include "support/RecordingEmberDevice.h"
 #include "tools/ember/SampleEffects.h"
 
@@ -265,6 +267,40 @@ struct Crowd {
     float time = 0.0f;
 };
 
+// The floor: as many quads as the crowd has particles, written into the
+// library's staging array in the same vertex layout and copied to its vertex
+// buffer in batches of 512, each batch drawn.
+uint64_t WriteBareQuads(Crowd& crowd)
+{
+    std::vector<uint8_t>& staging = crowd.library->staging;
+    auto* buffer = crowd.library->vertexBuffer.get();
+    uint64_t drawn = 0;
+    for (uint32_t p = 0; p < kParticles;) {
+        const uint32_t batch = std::min<uint32_t>(512, kParticles - p);
+        uint8_t* out = staging.data();
+        for (uint32_t q = 0; q < batch; ++q)
+            for (int corner = 0; corner < 4; ++corner) {
+                const float v[4] = {float(p + q), float(corner), 0.0f, 1.0f};
+                const uint32_t color = 0xFFFFFFFFu;
+                const float uv[2] = {float(corner & 1), float(corner >> 1)};
+                std::memcpy(out, v, 16);
+                std::memcpy(out + 16, &color, 4);
+                std::memcpy(out + 20, uv, 8);
+                out += 28;
+            }
+        buffer->CopyData(staging.data(), 0, batch * 4 * 28, true);
+        crowd.device.DrawParticles2(buffer, 0, batch, 0);
+        drawn += batch;
+        p += batch;
+    }
+    benchmark::DoNotOptimize(staging.data());
+    return drawn;
+}
+
+// One frame of the crowd (simulation and drawing) against the bare quads,
+// timed in turn within every iteration: `ratio_cpu` (the calling thread's
+// CPU time, the verdict on a busy machine) and `ratio_wall` are the goal's
+// figures; particles/s counts the crowd's drawn particles over its own time.
 void SimulateAndDraw(benchmark::State& state)
 {
     Crowd crowd;
@@ -272,44 +308,18 @@ void SimulateAndDraw(benchmark::State& state)
     if (alive < kParticles * 9 / 10 || alive > kParticles * 11 / 10)
         state.SkipWithError("the crowd is not 10,000 particles");
     const uint64_t drawnBefore = crowd.device.countedParticles;
+    BenchSupport::Sample subject, floor;
+    uint64_t bareDrawn = 0;
+    uint64_t round = 0;
     for (auto _ : state)
-        crowd.Frame();
-    const uint64_t drawn = crowd.device.countedParticles - drawnBefore;
+        BenchSupport::TimeInTurn(
+            subject, floor, [&] { crowd.Frame(); }, [&] { bareDrawn += WriteBareQuads(crowd); }, round++);
+    const uint64_t drawn = crowd.device.countedParticles - drawnBefore - bareDrawn;
     if (drawn < static_cast<uint64_t>(state.iterations()) * kParticles / 2)
         state.SkipWithError("too few particles were drawn");
-    state.counters["particles/s"] =
-        benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
-}
-
-void BareQuads(benchmark::State& state)
-{
-    Crowd crowd; // the same library buffer and device
-    std::vector<uint8_t>& staging = crowd.library->staging;
-    auto* buffer = crowd.library->vertexBuffer.get();
-    uint64_t drawn = 0;
-    for (auto _ : state) {
-        uint32_t offset = 0;
-        for (uint32_t p = 0; p < kParticles;) {
-            const uint32_t batch = std::min<uint32_t>(512, kParticles - p);
-            uint8_t* out = staging.data();
-            for (uint32_t q = 0; q < batch; ++q)
-                for (int corner = 0; corner < 4; ++corner) {
-                    const float v[4] = {float(p + q), float(corner), 0.0f, 1.0f};
-                    const uint32_t color = 0xFFFFFFFFu;
-                    const float uv[2] = {float(corner & 1), float(corner >> 1)};
-                    std::memcpy(out, v, 16);
-                    std::memcpy(out + 16, &color, 4);
-                    std::memcpy(out + 20, uv, 8);
-                    out += 28;
-                }
-            buffer->CopyData(staging.data(), 0, batch * 4 * 28, true);
-            crowd.device.DrawParticles2(buffer, offset, batch, 0);
-            drawn += batch;
-            p += batch;
-        }
-        benchmark::DoNotOptimize(staging.data());
-    }
-    state.counters["particles/s"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
+    BenchSupport::ReportRatio(state, subject, floor);
+    state.counters["particles/s"] = subject.wall > 0 ? static_cast<double>(drawn) / subject.wall : 0.0;
+    state.counters["bare_particles/s"] = floor.wall > 0 ? static_cast<double>(bareDrawn) / floor.wall : 0.0;
 }
 
 } // namespace
@@ -318,6 +328,5 @@ BENCHMARK(EmberLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnDecoder)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->ArgName("tga_tgarle_dxt5_argb_psd")->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopyOfOutput)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SimulateAndDraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BareQuads)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(SimulateAndDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

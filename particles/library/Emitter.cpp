@@ -43,13 +43,64 @@ const NoiseTables& Tables()
 }
 
 // Integral of the noise over [0, s] of a cell with gradients g0 and g1.
-double CellIntegral(double g0, double g1, double s)
+[[gnu::always_inline]] inline double CellIntegral(double g0, double g1, double s)
 {
     const double s2 = s * s;
     const double s3 = s2 * s;
     const double s4 = s3 * s;
     const double s5 = s4 * s;
     return g0 * (s2 / 2.0 - 0.75 * s4 + 0.4 * s5) + g1 * (1.25 * s4 - 0.4 * s5 - s3);
+}
+
+// floor(x) for the shifted noise bounds: a truncation corrected by one below
+// zero while the value fits the integer, the library floor beyond.
+[[gnu::always_inline]] inline double FloorOf(double x)
+{
+    if (x > -2147483648.0 && x < 2147483648.0) {
+        const double whole = static_cast<double>(static_cast<int64_t>(x));
+        return whole > x ? whole - 1.0 : whole;
+    }
+    return std::floor(x);
+}
+
+// The noise integral over [lo, hi] of the already shifted bounds (lo <= hi,
+// both finite): the partial first and last cells, and the whole cells
+// between them, which telescope to 0.15 (g(first + 1) - g(last)).
+[[gnu::always_inline]] inline float ShiftedNoiseIntegral(const NoiseTables& tables, float lo, float hi)
+{
+    const double first = FloorOf(static_cast<double>(lo));
+    const double last = FloorOf(static_cast<double>(hi));
+    const int64_t i0 = static_cast<int64_t>(first);
+    const int64_t i1 = static_cast<int64_t>(last);
+    const double s0 = lo - first;
+    const double s1 = hi - last;
+    if (i0 == i1) {
+        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
+        return static_cast<float>(CellIntegral(g0, g1, s1) - CellIntegral(g0, g1, s0));
+    }
+    double total = 0.0;
+    {
+        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
+        total += CellIntegral(g0, g1, 1.0) - CellIntegral(g0, g1, s0);
+    }
+    if (i1 > i0 + 1)
+        total += 0.15 * (tables.G(i0 + 1) - tables.G(i1));
+    {
+        const double g0 = tables.G(i1), g1 = tables.G(i1 + 1);
+        total += CellIntegral(g0, g1, s1);
+    }
+    return static_cast<float>(total);
+}
+
+// The noise integral between a and b in either order; 0 for bounds that
+// are not finite once shifted.
+[[gnu::always_inline]] inline float NoiseIntegralWith(const NoiseTables& tables, float a, float b)
+{
+    const float lo = std::min(a, b) + 10000.0f;
+    const float hi = std::max(a, b) + 10000.0f;
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return 0.0f;
+    return ShiftedNoiseIntegral(tables, lo, hi);
 }
 
 void Multiply3(const float a[3][3], const float b[3][3], float out[3][3])
@@ -75,39 +126,12 @@ float NoiseValue(double x)
 float NoiseIntegral(float a, float b)
 {
     // The shifted bounds are single precision, as the motion they drive.
-    const float lo = std::min(a, b) + 10000.0f;
-    const float hi = std::max(a, b) + 10000.0f;
-    if (!std::isfinite(lo) || !std::isfinite(hi))
-        return 0.0f;
-    const NoiseTables& tables = Tables();
-    const double first = std::floor(static_cast<double>(lo));
-    const double last = std::floor(static_cast<double>(hi));
-    const int64_t i0 = static_cast<int64_t>(first);
-    const int64_t i1 = static_cast<int64_t>(last);
-    const double s0 = lo - first;
-    const double s1 = hi - last;
-    if (i0 == i1) {
-        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
-        return static_cast<float>(CellIntegral(g0, g1, s1) - CellIntegral(g0, g1, s0));
-    }
-    double total = 0.0;
-    {
-        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
-        total += CellIntegral(g0, g1, 1.0) - CellIntegral(g0, g1, s0);
-    }
-    // Whole cells integrate to 0.15 (g0 - g1), which telescopes.
-    if (i1 > i0 + 1)
-        total += 0.15 * (tables.G(i0 + 1) - tables.G(i1));
-    {
-        const double g0 = tables.G(i1), g1 = tables.G(i1 + 1);
-        total += CellIntegral(g0, g1, s1);
-    }
-    return static_cast<float>(total);
+    return NoiseIntegralWith(Tables(), a, b);
 }
 
 CParticlePool& CEmberParticleEmitter::ParticlePool()
 {
-    static CParticlePool pool(sizeof(Particle));
+    static CParticlePool pool(sizeof(Particle), alignof(Particle));
     return pool;
 }
 
@@ -147,7 +171,13 @@ void CEmberParticleEmitter::FreeParticle(LayerState& state, Particle* particle)
     for (auto& sub : particle->subEmitters)
         delete sub.second;
     particle->~Particle();
-    ParticlePool().Give(particle);
+    if (state.spareCount < kMaxSpareRecords) {
+        *reinterpret_cast<void**>(particle) = state.spare;
+        state.spare = particle;
+        ++state.spareCount;
+    } else {
+        ParticlePool().Give(particle);
+    }
 }
 
 void CEmberParticleEmitter::Reset()
@@ -158,6 +188,12 @@ void CEmberParticleEmitter::Reset()
         state.carry = 0.0f;
         state.count = 0;
         state.emittedOnce = false;
+        while (state.spare != nullptr) {
+            void* record = state.spare;
+            state.spare = *static_cast<void**>(record);
+            ParticlePool().Give(record);
+        }
+        state.spareCount = 0;
     }
 }
 
@@ -545,7 +581,14 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
                                              const float* values)
 {
     const Layer& layer = *state.layer;
-    auto* p = new (ParticlePool().Take()) Particle();
+    void* record = state.spare;
+    if (record != nullptr) {
+        state.spare = *static_cast<void**>(record);
+        --state.spareCount;
+    } else {
+        record = ParticlePool().Take();
+    }
+    auto* p = new (record) Particle();
     p->owner = &state;
     p->newer = nullptr;
     p->older = state.newest;
@@ -612,6 +655,7 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
     std::fill(p->gradientColor, p->gradientColor + 4, 1.0f);
 
     p->mesh = layer.meshes.PickMesh(p->meshAxis, p->meshAngle, p->meshScale);
+    p->hasMesh = p->mesh != nullptr;
     const Shape* shape = layer.shape;
     p->startFrame = shape != nullptr && !shape->frames.empty() && shape->randomStartFrame
                         ? ParticleRandomRaw() % static_cast<uint32_t>(shape->frames.size())
@@ -621,8 +665,56 @@ Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, 
     for (auto& sub : layer.subEmitters)
         if (sub->subEmitterTrigger == 0)
             p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+    p->hasSubEmitters = !p->subEmitters.empty();
     return p;
 }
+
+namespace {
+
+// A curve read once per walk: a curve of at most one key is a constant, one
+// of two keys (most of the rest) is interpolated here as the curve itself
+// does, a longer one by the curve.
+struct HoistedCurve {
+    explicit HoistedCurve(const ParamCurve& source)
+        : curve(&source), keys(source.keys.size()), smooth(source.smooth),
+          value(source.keys.empty() ? 0.0f : source.keys.begin()->value)
+    {
+        if (keys == 2) {
+            const CurveKey& a = source.keys[0];
+            const CurveKey& b = source.keys[1];
+            t0 = a.time;
+            t1 = b.time;
+            v1 = b.value;
+            span = b.time - a.time;
+            rise = b.value - a.value;
+        }
+    }
+    float At(float x) const
+    {
+        if (keys <= 1)
+            return value;
+        if (keys != 2)
+            return curve->Evaluate(x);
+        if (x <= t0)
+            return value;
+        if (x >= t1)
+            return v1;
+        float t = x - t0;
+        if (span != 1.0f)
+            t = span != 0.0f ? t / span : 0.0f;
+        if (smooth)
+            t = (3.0f - 2.0f * t) * t * t;
+        return value + t * rise;
+    }
+
+    const ParamCurve* curve;
+    std::size_t keys;
+    bool smooth;
+    float value; // the first key's value, 0 without keys
+    float t0 = 0.0f, t1 = 0.0f, v1 = 0.0f, span = 0.0f, rise = 0.0f;
+};
+
+} // namespace
 
 void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
 {
@@ -634,22 +726,39 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     const Shape* shape = layer.shape;
     const bool animated = shape != nullptr && shape->frames.size() > 1;
     const bool pickColor = layer.color.randomPick;
+    // A gradient of at most one key gives the same colour at every age: a
+    // particle takes it once, like a picked colour.
+    const bool colorOnce = pickColor || layer.color.keys.size() <= 1;
+    const bool deathSpawns = !layer.subEmitters.empty();
+    // The curves are read into locals: the stores into the particles could
+    // otherwise alias them and force every key to be read again per particle.
+    const HoistedCurve velocityAt(c[velocityOverLife]), spinAt(c[spinOverLife]), meshSpinAt(c[meshSpinOverLife]),
+        sizeAt(c[sizeOverLife]), sizeYAt(c[sizeYOverLife]), noiseAt(c[motionRandomOverLife]),
+        forceAt(c[forceInfluenceOverLife]), orbitAt(c[orbitSpeedOverLife]), attractionAt(c[attractionOverLife]),
+        visibilityAt(c[visibilityOverLife]), weightAt(c[weightOverLife]);
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
-        PrefetchParticle(older);
+        if (colorOnce)
+            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine>(p, older);
+        else
+            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine | kDrawLine>(p, older);
         const float age = ticks - p->birthTick;
+        const float life = p->life;
         // A life of 0 or less ends at once (it would never reach 1 otherwise).
-        float f = immortal ? 0.0f : p->life > 0.0f ? age / p->life : 1.0f;
+        const float f = immortal ? 0.0f : life > 0.0f ? age / life : 1.0f;
         if (f >= 1.0f) {
             if (p->alive) {
                 p->alive = false;
                 for (auto& sub : p->subEmitters)
                     if (sub.second->prototype.subEmitterTrigger == 0)
                         sub.second->emissionOn = false;
-                for (auto& sub : layer.subEmitters)
-                    if (sub->subEmitterTrigger == 1)
-                        p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+                if (deathSpawns) {
+                    for (auto& sub : layer.subEmitters)
+                        if (sub->subEmitterTrigger == 1)
+                            p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+                    p->hasSubEmitters = !p->subEmitters.empty();
+                }
             } else {
                 bool keep = false;
                 for (auto& sub : p->subEmitters)
@@ -662,69 +771,71 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
                 }
             }
         }
-        p->speed = p->baseSpeed * c[velocityOverLife].Evaluate(f);
-        p->spinSpeed = p->baseSpin * c[spinOverLife].Evaluate(f);
-        p->meshSpinSpeed = p->baseMeshSpin * c[meshSpinOverLife].Evaluate(f);
-        const float sizeNow = c[sizeOverLife].Evaluate(f);
-        p->width = p->baseWidth * sizeNow;
-        p->height = p->baseHeight * (separateHeight ? c[sizeYOverLife].Evaluate(f) : sizeNow);
-        p->noise = p->baseNoise * c[motionRandomOverLife].Evaluate(f);
-        p->forceInfluence = p->baseForceInfluence * c[forceInfluenceOverLife].Evaluate(f);
-        p->orbitSpeed = p->baseOrbitSpeed * c[orbitSpeedOverLife].Evaluate(f);
-        p->attraction = p->baseAttraction * c[attractionOverLife].Evaluate(f);
-        p->opacity = p->baseOpacity * c[visibilityOverLife].Evaluate(f);
-        p->width *= p->scale;
-        p->height *= p->scale;
+        const float scale = p->scale;
+        const float sizeNow = sizeAt.At(f);
+        const float heightNow = separateHeight ? sizeYAt.At(f) : sizeNow;
+        p->speed = p->baseSpeed * velocityAt.At(f);
+        p->spinSpeed = p->baseSpin * spinAt.At(f);
+        p->meshSpinSpeed = p->baseMeshSpin * meshSpinAt.At(f);
+        p->width = p->baseWidth * sizeNow * scale;
+        p->height = p->baseHeight * heightNow * scale;
+        p->noise = p->baseNoise * noiseAt.At(f);
+        p->forceInfluence = p->baseForceInfluence * forceAt.At(f);
+        p->orbitSpeed = p->baseOrbitSpeed * orbitAt.At(f);
+        p->attraction = p->baseAttraction * attractionAt.At(f);
+        p->opacity = p->baseOpacity * visibilityAt.At(f);
 
-        if (!pickColor || !p->colorChosen) {
-            const float at = pickColor ? ParticleRandomUnit() : (p->life != 0.0f ? age / p->life : 1.0f);
+        if (!colorOnce || !p->colorChosen) {
+            const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? age / life : 1.0f);
             layer.color.Evaluate(at, p->gradientColor);
             p->colorChosen = true;
         }
-        p->frame = animated ? shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame) : 0;
-        const float g = p->baseWeight * c[weightOverLife].Evaluate(f) * 25.0f * step * kTicksPerSecond;
+        // Without animation the frame stays the 0 it was born with.
+        if (animated)
+            p->frame = shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame);
+        const float g = p->baseWeight * weightAt.At(f) * 25.0f * step * kTicksPerSecond;
         if (threeD)
             p->direction[2] -= g;
         else
             p->direction[1] += g;
-        for (auto& sub : p->subEmitters)
-            sub.second->MoveAndEmit(time - sub.first, step, p->position[0], p->position[1], p->position[2], true);
+        if (p->hasSubEmitters)
+            for (auto& sub : p->subEmitters)
+                sub.second->MoveAndEmit(time - sub.first, step, p->position[0], p->position[1], p->position[2],
+                                        true);
         p = older;
     }
 }
 
-void CEmberParticleEmitter::UpdateParticles(float time, float step)
-{
-    MoveContext context;
-    context.threeD = Is3D();
-    for (LayerState& state : layerStates)
-        for (Particle* p = state.newest; p != nullptr; p = p->older) {
-            PrefetchParticle(p->older);
-            MoveParticle(state, *p, time, step, context);
-        }
-}
-
-void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
-                                         MoveContext& context)
+[[gnu::always_inline]] inline void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
+                                                MoveContext& context)
 {
     const bool threeD = context.threeD;
-    float velocity[3];
-    for (int i = 0; i < 3; ++i)
-        velocity[i] = p.speed * p.direction[i] + p.forceInfluence * force[i];
+    const float speed = p.speed;
+    const float pushed = p.forceInfluence;
+    // Written out per axis: arrays here would live on the stack and be read
+    // back for every particle.
+    const float vx = speed * p.direction[0] + pushed * context.force[0];
+    const float vy = speed * p.direction[1] + pushed * context.force[1];
+    const float vz = speed * p.direction[2] + pushed * context.force[2];
 
-    if (deflectors.empty()) {
-        float jitter[3] = {0, 0, 0};
+    if (!context.deflect) {
+        float jx = 0.0f, jy = 0.0f, jz = 0.0f;
         if (p.noise != 0.0f) {
+            const auto& tables = *static_cast<const NoiseTables*>(context.noiseTables);
             const float k = p.noise * 0.01f;
-            const float phase = time * 2.5f + p.noisePhase;
-            const float span = step * 2.5f;
-            jitter[0] = NoiseIntegral(phase, phase + span) * k;
-            jitter[1] = NoiseIntegral(phase + 450.0f, phase + 450.0f + span) * k;
-            jitter[2] = threeD ? NoiseIntegral(phase + 940.0f, phase + 940.0f + span) * k : 0.0f;
+            const float phase = context.noiseTime + p.noisePhase;
+            const float span = context.noiseSpan;
+            jx = NoiseIntegralWith(tables, phase, phase + span) * k;
+            jy = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
+            if (threeD)
+                jz = NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k;
         }
-        for (int i = 0; i < 3; ++i)
-            p.position[i] += (step + jitter[i]) * velocity[i] * p.scale;
+        const float scale = p.scale;
+        p.position[0] += (step + jx) * vx * scale;
+        p.position[1] += (step + jy) * vy * scale;
+        p.position[2] += (step + jz) * vz * scale;
     } else {
+        float velocity[3] = {vx, vy, vz};
         float remaining = step;
         float now = time;
         float direction[3] = {p.direction[0], p.direction[1], p.direction[2]};
@@ -790,8 +901,25 @@ void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, f
     }
     p.rotation += step * p.spinSpeed;
     p.meshAngle += step * p.meshSpinSpeed;
-    for (auto& sub : p.subEmitters)
-        sub.second->UpdateParticles(time - sub.first, step);
+    if (p.hasSubEmitters)
+        for (auto& sub : p.subEmitters)
+            sub.second->UpdateParticles(time - sub.first, step);
+}
+
+void CEmberParticleEmitter::UpdateParticles(float time, float step)
+{
+    MoveContext context;
+    context.threeD = Is3D();
+    context.deflect = !deflectors.empty();
+    context.noiseTables = &Tables();
+    context.noiseTime = time * 2.5f;
+    context.noiseSpan = step * 2.5f;
+    std::copy(force, force + 3, context.force);
+    for (LayerState& state : layerStates)
+        for (Particle* p = state.newest; p != nullptr; p = p->older) {
+            PrefetchParticle<kLinksLine | kMoveLine>(p, p->older);
+            MoveParticle(state, *p, time, step, context);
+        }
 }
 
 uint32_t Shape::ShapeFrameAt(float age, uint32_t start) const

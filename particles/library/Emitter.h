@@ -12,51 +12,79 @@ namespace EmberParticles {
 class CEmberParticleEmitter;
 struct LayerState;
 
-struct Particle {
+// One particle. The record spans five cache lines, grouped by the passes
+// that read them, so that each pass walking a layer's list pulls in only the
+// lines it needs: the list links and the values every pass reads (line 0),
+// movement (1), the base values of ageing (2), drawing (3), and what is
+// rarely touched (4).
+struct alignas(64) Particle {
+    // Line 0.
+    Particle* newer;
+    Particle* older;
     float position[3];
-    float relative[3];   // position relative to the emitter at birth
-    float centre[3];     // the emitter position at birth
+    float rotation;
+    // Current values, refreshed on every ageing step.
+    float width, height, opacity;
+    float speed, forceInfluence, noise;
+    float scale;
+    bool alive : 1;
+    bool colorChosen : 1;
+    bool hasDrawnTurn : 1;
+    bool hasSubEmitters : 1; // subEmitters is not empty
+    bool hasMesh : 1;        // mesh is set
+
+    // Line 1.
     float direction[3];
     float noisePhase;
-    float rotation;
+    float spinSpeed, meshSpinSpeed, orbitSpeed, attraction;
+    float meshAngle;
+    float centre[3];   // the emitter position at birth
+    float relative[3]; // position relative to the emitter at birth
+
+    // Line 2: base values fixed at birth.
+    alignas(64) float birthTick, life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight,
+        baseWeight, baseForceInfluence, baseOrbitSpeed, baseAttraction, baseOpacity;
+    uint32_t startFrame;
+    const MeshListEntry* mesh;
+
+    // Line 3.
+    alignas(64) LayerState* owner;
+    uint32_t frame;
     // The cosine and sine of the rotation the quad was last drawn at; a
     // particle that does not spin keeps its rotation, and drawing it again
     // reuses them.
     float drawnRotation, drawnCos, drawnSin;
-    bool hasDrawnTurn;
-    // Current values, refreshed on every ageing step.
-    float speed, width, height, spinSpeed, meshSpinSpeed, noise, forceInfluence, orbitSpeed, attraction, opacity;
-    float scale;
-    // Base values fixed at birth.
-    float baseOpacity, birthTick, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight,
-        baseForceInfluence, baseOrbitSpeed, baseAttraction, life;
+    float colorBlend;
     float gradientColor[4];
     float emitterColor[4];
-    float colorBlend;
-    const MeshListEntry* mesh;
+
+    // Line 4.
+    alignas(64) std::vector<std::pair<float, CEmberParticleEmitter*>> subEmitters; // start time, owned emitter
     float meshAxis[3];
-    float meshAngle;
     float meshScale;
-    uint32_t frame;
-    uint32_t startFrame;
-    bool alive;
-    bool colorChosen;
-    std::vector<std::pair<float, CEmberParticleEmitter*>> subEmitters; // start time, owned emitter
-    Particle* newer;
-    Particle* older;
-    LayerState* owner;
 };
 
-// Asks for every cache line of the record ahead of its use: the lists are
-// walked record by record, and a record spans several lines that would
-// otherwise arrive one miss after another.
-inline void PrefetchParticle(const Particle* particle)
+enum ParticleLines : uint32_t {
+    kLinksLine = 1, kMoveLine = 2, kBaseLine = 4, kDrawLine = 8, kRareLine = 16
+};
+
+// Asks for the chosen cache lines of the next record of a walk, and of the
+// record a few steps further along the same address stride. The records of
+// a layer's list mostly lie one after another (a layer reuses its own dead
+// records), so the guess is mostly right; a prefetch of a wrong address
+// costs nothing more than the request.
+template <uint32_t Lines> inline void PrefetchParticle(const Particle* current, const Particle* next)
 {
-    if (particle == nullptr)
+    if (next == nullptr)
         return;
-    const char* bytes = reinterpret_cast<const char*>(particle);
-    for (std::size_t at = 0; at < sizeof(Particle); at += 64)
-        __builtin_prefetch(bytes + at);
+    const char* bytes = reinterpret_cast<const char*>(next);
+    const std::ptrdiff_t stride = bytes - reinterpret_cast<const char*>(current);
+    const char* ahead = bytes + 4 * stride;
+    for (uint32_t line = 0; line < 5; ++line)
+        if (Lines & (1u << line)) {
+            __builtin_prefetch(bytes + 64 * line);
+            __builtin_prefetch(ahead + 64 * line);
+        }
 }
 
 struct LayerState {
@@ -67,6 +95,11 @@ struct LayerState {
     uint32_t count = 0;
     Particle* newest = nullptr;
     Particle* oldest = nullptr;
+    // Records of this layer's dead particles, kept for its next births: a
+    // layer that reuses its own records keeps its list in the order of their
+    // addresses, where records shared with other layers scatter it over time.
+    void* spare = nullptr;
+    uint32_t spareCount = 0;
     // The frame selected for drawing.
     float uStart = 0, vStart = 0, uEnd = 1, vEnd = 1;
     float baseWidth = 64, baseHeight = 64;
@@ -87,6 +120,8 @@ public:
     // Most particles one layer may add in one step; a file asking for more
     // (rates beyond any effect) is held to it rather than exhausting memory.
     static constexpr uint32_t kMaxBirthsPerStep = 65536;
+    // Spare records a layer keeps at most; more go back to the shared pool.
+    static constexpr uint32_t kMaxSpareRecords = 512;
 
     CEmberParticleEmitter(CEmberParticleEmitterPrototype& prototype, CEmberParticleEmitter* parent);
     ~CEmberParticleEmitter() override;
@@ -149,8 +184,14 @@ private:
     // What one pass of UpdateParticles shares between its particles.
     struct MoveContext {
         bool threeD = false;
+        bool deflect = false;
         bool hasTurn = false;
         float turnAngle = 0.0f, turnCos = 1.0f, turnSin = 0.0f;
+        // Copies of what the particles' stores could otherwise alias.
+        float force[3] = {0, 0, 0};
+        float noiseTime = 0.0f; // the pass's time on the noise's axis
+        float noiseSpan = 0.0f; // the step's length on it
+        const void* noiseTables = nullptr;
     };
     void MoveParticle(const LayerState& state, Particle& particle, float time, float step, MoveContext& context);
 

@@ -4,6 +4,7 @@
 #include "particles/library/Library.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,11 +24,33 @@ public:
     int32_t DrawLayer(CEmberParticleEmitter& emitter, std::size_t layerIndex, int32_t count, bool randomSubset);
 
 private:
+    // What every quad of one layer state shares: its frame, pivot and
+    // facing, and its emitter's position, scale, offset, tint and transform.
+    // Read once per state into this local record, so that the stores of the
+    // vertices (which may alias any memory) do not force them to be read
+    // again for every particle.
+    struct QuadSetup {
+        float attachment = 0.0f;
+        float emitterPosition[3] = {0, 0, 0};
+        float pivotX = 0.0f, pivotY = 0.0f;
+        float us[4] = {0, 1, 1, 0};
+        float vs[4] = {0, 0, 1, 1};
+        float baseWidth = 64.0f, baseHeight = 64.0f;
+        bool facing = false;
+        float facingAxes[3][3] = {};
+        float emitterScale = 1.0f;
+        float offset[3] = {0, 0, 0};
+        float tint[4] = {1, 1, 1, 1};
+        bool transformed = false;
+        float m[12] = {};
+    };
+
     void Flush();
     void SelectFrame(LayerState& state, uint32_t frame);
-    void WriteQuad(const LayerState& state, Particle& particle, bool threeD);
+    void Prepare(const LayerState& state, bool threeD, QuadSetup& setup);
+    template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
-    inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
+    [[gnu::always_inline]] inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
     // What every quad of one emitter shares, refreshed when the drawn
     // particle belongs to another emitter.
@@ -110,28 +133,53 @@ const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmber
     return constants;
 }
 
-inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+namespace {
+
+// Four lanes of single precision (the compiler's vector extension: each
+// operation is the same IEEE operation on every lane, so the results are
+// those of the scalar code).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+inline Float4 Load4(const float* values)
 {
-    float c[4];
+    Float4 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+{
     const float b = p.colorBlend;
-    for (int i = 0; i < 4; ++i) {
-        if (b == 0.0f)
-            c[i] = p.gradientColor[i];
-        else if (b == 1.0f)
-            c[i] = p.emitterColor[i];
-        else
-            c[i] = (1.0f - b) * p.gradientColor[i] + b * p.emitterColor[i];
+    Float4 c;
+    if (b == 0.0f) {
+        c = Load4(p.gradientColor);
+    } else if (b == 1.0f) {
+        c = Load4(p.emitterColor);
+    } else {
+        const float k = 1.0f - b;
+        c = k * Load4(p.gradientColor) + b * Load4(p.emitterColor);
     }
+    // Red, green and blue times the tint; alpha times the opacity, then the
+    // tint.
+    const Float4 weights = {1.0f, 1.0f, 1.0f, p.opacity};
+    const Float4 v = c * weights * Load4(tint);
     // Channels are clamped so that a value above 1 (a bright tint) cannot
-    // carry into the neighbouring byte.
-    auto toByte = [](float value) {
-        const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-        return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
-    };
-    const uint32_t red = toByte(c[0] * tint[0]);
-    const uint32_t green = toByte(c[1] * tint[1]);
-    const uint32_t blue = toByte(c[2] * tint[2]);
-    const uint32_t alpha = toByte(p.opacity * c[3] * tint[3]);
+    // carry into the neighbouring byte; a channel that is not a number is 0.
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Int4 below = v < zero;
+    const Float4 low = std::bit_cast<Float4>(std::bit_cast<Int4>(v) & ~below);
+    const Int4 above = one < low;
+    const Int4 number = v == v;
+    const Int4 clamped = ((std::bit_cast<Int4>(low) & ~above) | (std::bit_cast<Int4>(one) & above)) & number;
+    const Int4 bytes = __builtin_convertvector(std::bit_cast<Float4>(clamped) * 255.0f + 0.5f, Int4);
+    const uint32_t red = static_cast<uint32_t>(bytes[0]);
+    const uint32_t green = static_cast<uint32_t>(bytes[1]);
+    const uint32_t blue = static_cast<uint32_t>(bytes[2]);
+    const uint32_t alpha = static_cast<uint32_t>(bytes[3]);
     if (colorOrder == 0)
         return (alpha << 24) | (red << 16) | (green << 8) | blue;
     return (alpha << 24) | (blue << 16) | (green << 8) | red;
@@ -153,36 +201,118 @@ void TurnAbout(const float axis[3], float angle, const float v[3], float out[3])
 
 } // namespace
 
-void CEmberRenderer::WriteQuad(const LayerState& state, Particle& p, bool threeD)
+void CEmberRenderer::Prepare(const LayerState& state, bool threeD, QuadSetup& setup)
 {
     const Layer& layer = *state.layer;
     const EmitterConstants& shared = ConstantsOf(*state.emitter);
-    CEmberParticleEmitter* top = shared.top;
+    const CEmberParticleEmitter* top = shared.top;
+    setup.attachment = layer.emitterAttachment;
+    std::copy(shared.position, shared.position + 3, setup.emitterPosition);
+    setup.pivotX = state.pivotX;
+    setup.pivotY = state.pivotY;
+    const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
+    const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
+    std::copy(us, us + 4, setup.us);
+    std::copy(vs, vs + 4, setup.vs);
+    setup.baseWidth = state.baseWidth;
+    setup.baseHeight = state.baseHeight;
+    setup.facing = threeD && state.hasFacing;
+    std::copy(&state.facing[0][0], &state.facing[0][0] + 9, &setup.facingAxes[0][0]);
+    setup.emitterScale = shared.scale;
+    std::copy(shared.offset, shared.offset + 3, setup.offset);
+    std::copy(shared.tint, shared.tint + 4, setup.tint);
+    setup.transformed = !setup.facing && !top->transformIsIdentity;
+    std::copy(top->transform, top->transform + 12, setup.m);
+}
 
-    const float a = layer.emitterAttachment;
-    const float* emitterPosition = shared.position;
-    float position[3];
-    for (int i = 0; i < 3; ++i) {
-        const float attached = emitterPosition[i] + p.relative[i];
-        position[i] = a == 0.0f ? p.position[i] : a == 1.0f ? attached : (1.0f - a) * p.position[i] + a * attached;
+namespace {
+
+// What the four corners of one quad are made of.
+struct QuadCorners {
+    float cx, cy, cz;    // centre
+    float ax0, ax1, ax2; // half width axis
+    float ay0, ay1, ay2; // half height axis
+    float scale, ox, oy, oz;
+    const float* m; // the emitter's transform, or null
+    uint32_t color;
+};
+
+// One vertex at centre + sx * ax + sy * ay (sx, sy of +-1, constants where
+// it is inlined, so the products fold away).
+template <bool WithW>
+[[gnu::always_inline]] inline void WriteCorner(uint8_t* v, const QuadCorners& c, float sx, float sy, float u,
+                                               float vv)
+{
+    float x = (c.cx + sx * c.ax0 + sy * c.ay0) * c.scale + c.ox;
+    float y = (c.cy + sx * c.ax1 + sy * c.ay1) * c.scale + c.oy;
+    float z = (c.cz + sx * c.ax2 + sy * c.ay2) * c.scale + c.oz;
+    if (c.m != nullptr) {
+        const float* m = c.m;
+        const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
+        const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
+        const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
+        x = tx;
+        y = ty;
+        z = tz;
     }
-    const float L = state.baseWidth * p.width;
-    const float M = state.baseHeight * p.height;
-    float ax[3], ay[3];
-    const bool facing = threeD && state.hasFacing;
-    if (facing) {
-        const float* axis = state.facing[2];
-        if (p.rotation != 0.0f) {
-            TurnAbout(axis, -p.rotation, state.facing[0], ax);
-            TurnAbout(axis, -p.rotation, state.facing[1], ay);
+    std::memcpy(v, &x, 4);
+    std::memcpy(v + 4, &y, 4);
+    std::memcpy(v + 8, &z, 4);
+    std::size_t at = 12;
+    if constexpr (WithW) {
+        const float w = 1.0f;
+        std::memcpy(v + at, &w, 4);
+        at += 4;
+    }
+    std::memcpy(v + at, &c.color, 4);
+    std::memcpy(v + at + 4, &u, 4);
+    std::memcpy(v + at + 8, &vv, 4);
+}
+
+} // namespace
+
+template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
+{
+    // Written out value by value: arrays and loops here would be kept in
+    // memory and read back through the stack for every particle.
+    const float a = q.attachment;
+    float px = p.position[0], py = p.position[1], pz = p.position[2];
+    if (a != 0.0f) {
+        const float attachedX = q.emitterPosition[0] + p.relative[0];
+        const float attachedY = q.emitterPosition[1] + p.relative[1];
+        const float attachedZ = q.emitterPosition[2] + p.relative[2];
+        if (a == 1.0f) {
+            px = attachedX;
+            py = attachedY;
+            pz = attachedZ;
         } else {
-            std::copy(state.facing[0], state.facing[0] + 3, ax);
-            std::copy(state.facing[1], state.facing[1] + 3, ay);
+            px = (1.0f - a) * px + a * attachedX;
+            py = (1.0f - a) * py + a * attachedY;
+            pz = (1.0f - a) * pz + a * attachedZ;
         }
-        for (int i = 0; i < 3; ++i) {
-            ax[i] *= L;
-            ay[i] *= M;
+    }
+    const float L = q.baseWidth * p.width;
+    const float M = q.baseHeight * p.height;
+    float ax0, ax1, ax2, ay0, ay1, ay2;
+    float cx, cy, cz;
+    const bool facing = q.facing;
+    if (facing) {
+        float ax[3], ay[3];
+        const float* axis = q.facingAxes[2];
+        if (p.rotation != 0.0f) {
+            TurnAbout(axis, -p.rotation, q.facingAxes[0], ax);
+            TurnAbout(axis, -p.rotation, q.facingAxes[1], ay);
+        } else {
+            std::copy(q.facingAxes[0], q.facingAxes[0] + 3, ax);
+            std::copy(q.facingAxes[1], q.facingAxes[1] + 3, ay);
         }
+        ax0 = ax[0] * L;
+        ax1 = ax[1] * L;
+        ax2 = ax[2] * L;
+        ay0 = ay[0] * M;
+        ay1 = ay[1] * M;
+        ay2 = ay[2] * M;
+        cz = pz - q.pivotX * ax2 - q.pivotY * ay2;
     } else {
         float cr = 1.0f, sr = 0.0f;
         if (p.rotation != 0.0f) {
@@ -197,76 +327,36 @@ void CEmberRenderer::WriteQuad(const LayerState& state, Particle& p, bool threeD
             cr = p.drawnCos;
             sr = p.drawnSin;
         }
-        ax[0] = L * cr;
-        ax[1] = L * sr;
-        ax[2] = 0.0f;
-        ay[0] = -M * sr;
-        ay[1] = M * cr;
-        ay[2] = 0.0f;
+        ax0 = L * cr;
+        ax1 = L * sr;
+        ax2 = 0.0f;
+        ay0 = -M * sr;
+        ay1 = M * cr;
+        ay2 = 0.0f;
+        cz = pz;
     }
-    float centre[3];
-    for (int i = 0; i < 3; ++i)
-        centre[i] = position[i] - state.pivotX * ax[i] - state.pivotY * ay[i];
-    if (!facing)
-        centre[2] = position[2];
+    cx = px - q.pivotX * ax0 - q.pivotY * ay0;
+    cy = py - q.pivotX * ax1 - q.pivotY * ay1;
 
-    // The corners are built in local words and copied out in one go: stores
-    // through the byte pointer could otherwise alias every value read here
-    // and force it to be reloaded for each corner.
-    const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
-    const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
-    const float emitterScale = shared.scale;
-    const float offset[3] = {shared.offset[0], shared.offset[1], shared.offset[2]};
-    const bool transformed = !facing && !top->transformIsIdentity;
-    float m[12];
-    if (transformed)
-        std::copy(top->transform, top->transform + 12, m);
-    const uint32_t color = PackColor(p, shared.tint);
-    const uint32_t size = library.vertexSize;
-    const bool withW = size == 28;
-    const uint32_t words = withW ? 7 : 6;
-    uint32_t block[4 * 7];
-    for (int corner = 0; corner < 4; ++corner) {
-        const float sx = signs[corner][0], sy = signs[corner][1];
-        float x = (centre[0] + sx * ax[0] + sy * ay[0]) * emitterScale + offset[0];
-        float y = (centre[1] + sx * ax[1] + sy * ay[1]) * emitterScale + offset[1];
-        float z = (centre[2] + sx * ax[2] + sy * ay[2]) * emitterScale + offset[2];
-        if (transformed) {
-            const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
-            const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
-            const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
-            x = tx;
-            y = ty;
-            z = tz;
-        }
-        uint32_t* v = block + corner * words;
-        std::memcpy(v, &x, 4);
-        std::memcpy(v + 1, &y, 4);
-        std::memcpy(v + 2, &z, 4);
-        uint32_t at = 3;
-        if (withW) {
-            const float w = 1.0f;
-            std::memcpy(v + at, &w, 4);
-            ++at;
-        }
-        v[at] = color;
-        std::memcpy(v + at + 1, &us[corner], 4);
-        std::memcpy(v + at + 2, &vs[corner], 4);
-    }
-    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * size;
-    // Sizes known at compile time let the copy be a few plain moves.
-    if (size == 28 && withW) {
-        std::memcpy(out, block, 4 * 28);
-    } else if (size == 24 && !withW) {
-        std::memcpy(out, block, 4 * 24);
-    } else {
-        for (int corner = 0; corner < 4; ++corner)
-            std::memcpy(out + static_cast<std::size_t>(corner) * size, block + corner * words, words * 4);
-    }
+    const uint32_t color = PackColor(p, q.tint);
+    const QuadCorners c{cx, cy, cz, ax0, ax1, ax2, ay0, ay1, ay2, q.emitterScale, q.offset[0], q.offset[1],
+                        q.offset[2], q.transformed ? q.m : nullptr, color};
+    const float u0 = q.us[0], u1 = q.us[1], v0 = q.vs[0], v2 = q.vs[2];
+    const bool hasMesh = p.hasMesh;
+
+    // Every value is read before the first store: the stores go through a
+    // byte pointer that may alias anything.
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
+    WriteCorner<WithW>(out, c, -1.0f, -1.0f, u0, v0);
+    WriteCorner<WithW>(out + kSize, c, 1.0f, -1.0f, u1, v0);
+    WriteCorner<WithW>(out + 2 * kSize, c, 1.0f, 1.0f, u1, v2);
+    WriteCorner<WithW>(out + 3 * kSize, c, -1.0f, 1.0f, u0, v2);
     ++pending;
-    if (p.mesh != nullptr)
+    if (hasMesh) {
+        const float centre[3] = {cx, cy, cz};
         WriteMeshTransforms(p, centre);
+    }
 }
 
 void CEmberRenderer::WriteMeshTransforms(const Particle& p, const float centre[3])
@@ -339,10 +429,19 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
         skipFirst = live - static_cast<uint32_t>(n);
     const bool randomPick = randomSubset && n > 0 && static_cast<uint32_t>(n) < live;
 
+    const bool withW = library.vertexSize == 28;
+    // Attached particles are drawn from their place relative to the emitter.
+    const bool attached = layer.emitterAttachment != 0.0f;
+    QuadSetup setup;
+    const LayerState* prepared = nullptr;
     uint32_t position = 0;
     for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
          p = oldestFirst ? p->newer : p->older, ++position) {
-        PrefetchParticle(oldestFirst ? p->newer : p->older);
+        Particle* next = oldestFirst ? p->newer : p->older;
+        if (attached)
+            PrefetchParticle<kLinksLine | kMoveLine | kDrawLine>(p, next);
+        else
+            PrefetchParticle<kLinksLine | kDrawLine>(p, next);
         if (position < skipFirst)
             continue;
         if (n > 0 && !randomSubset) {
@@ -359,6 +458,7 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
             if (lastState != nullptr)
                 SelectFrame(owner, p->frame);
             lastState = &owner;
+            prepared = nullptr;
         }
         if (static_cast<int64_t>(p->frame) != lastFrame) {
             Flush();
@@ -368,8 +468,16 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
             device->SetTexture(0, texture);
             SelectFrame(owner, p->frame);
             lastFrame = p->frame;
+            prepared = nullptr;
         }
-        WriteQuad(owner, *p, threeD);
+        if (prepared != &owner) {
+            Prepare(owner, threeD, setup);
+            prepared = &owner;
+        }
+        if (withW)
+            WriteQuad<true>(setup, *p);
+        else
+            WriteQuad<false>(setup, *p);
         ++drawn;
         if (library.runningOffset / 4 + pending >= library.batchSize) {
             Flush();

@@ -102,11 +102,11 @@ float ShapeRandomSigned()
     return 2.0f * ShapeRandomUnit() - 1.0f;
 }
 
-CParticlePool::CParticlePool(std::size_t recordSize)
-    : size(recordSize < sizeof(FreeRecord) ? sizeof(FreeRecord) : recordSize)
+CParticlePool::CParticlePool(std::size_t recordSize, std::size_t recordAlignment)
+    : size(recordSize < sizeof(FreeRecord) ? sizeof(FreeRecord) : recordSize),
+      alignment(recordAlignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : recordAlignment)
 {
     // Records keep the alignment of anything they hold.
-    const std::size_t alignment = alignof(std::max_align_t);
     size = (size + alignment - 1) / alignment * alignment;
 }
 
@@ -118,8 +118,9 @@ CParticlePool::~CParticlePool()
 void* CParticlePool::Take()
 {
     if (freeList == nullptr) {
-        const std::size_t header = alignof(std::max_align_t);
-        auto* raw = static_cast<uint8_t*>(::operator new(header + size * 64));
+        // The block's link sits in a header of one alignment unit.
+        const std::size_t header = alignment;
+        auto* raw = static_cast<uint8_t*>(::operator new(header + size * 64, std::align_val_t(alignment)));
         auto* block = reinterpret_cast<Block*>(raw);
         block->next = blocks;
         blocks = block;
@@ -146,7 +147,7 @@ void CParticlePool::ReleaseAll()
 {
     while (blocks != nullptr) {
         Block* next = blocks->next;
-        ::operator delete(blocks);
+        ::operator delete(blocks, std::align_val_t(alignment));
         blocks = next;
     }
     blockCount = 0;

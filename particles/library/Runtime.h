@@ -56,10 +56,11 @@ private:
 };
 
 // Fixed-size records from a free list filled in blocks of 64. Blocks are
-// released when the last library object goes (ReleaseAll).
+// released when the last library object goes (ReleaseAll). Records are
+// aligned to `alignment` (a power of two), at least that of any object.
 class CParticlePool {
 public:
-    explicit CParticlePool(std::size_t recordSize);
+    explicit CParticlePool(std::size_t recordSize, std::size_t alignment = alignof(std::max_align_t));
     ~CParticlePool();
     CParticlePool(const CParticlePool&) = delete;
     CParticlePool& operator=(const CParticlePool&) = delete;
@@ -77,6 +78,7 @@ private:
         Block* next;
     };
     std::size_t size;
+    std::size_t alignment;
     FreeRecord* freeList = nullptr;
     Block* blocks = nullptr;
     std::size_t blockCount = 0;

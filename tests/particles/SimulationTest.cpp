@@ -291,9 +291,44 @@ TEST(EmberSimulation, BirthSubEmitterStopsWithItsParticle)
     EXPECT_FALSE(effect.emitter->HasParticles());
 }
 
+TEST(EmberSimulation, LayersReuseTheirDeadParticlesRecords)
+{
+    // 10 births a step living 0.1 s: once the first ones die, the layer's
+    // births take their records and the shared pool grows no more.
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.curves[number] = ParamCurve::Constant(500.0f);
+        layer.curves[life] = ParamCurve::Constant(5.0f);
+    });
+    for (int i = 0; i < 20; ++i)
+        effect.Step(0.02f);
+    CParticlePool& pool = CEmberParticleEmitter::ParticlePool();
+    const std::size_t blocks = pool.BlockCount();
+    for (int i = 0; i < 200; ++i)
+        effect.Step(0.02f);
+    EXPECT_EQ(pool.BlockCount(), blocks);
+    EXPECT_GT(effect.State().spareCount, 0u);
+    EXPECT_LE(effect.State().spareCount, CEmberParticleEmitter::kMaxSpareRecords);
+
+    // Reset hands the records back: a second emitter of the same rate
+    // lives on them.
+    effect.emitter->Reset();
+    EXPECT_EQ(effect.State().spare, nullptr);
+    EXPECT_EQ(effect.State().spareCount, 0u);
+    std::unique_ptr<CEmberParticleEmitter> second(
+        static_cast<CEmberParticleEmitter*>(effect.fixture.file->CreateEmitter("effect")));
+    for (int i = 0; i < 50; ++i) {
+        second->UpdateParticles(static_cast<float>(i) * 0.02f, 0.02f);
+        second->MoveAndEmit(static_cast<float>(i) * 0.02f, 0.02f, 0.0f, 0.0f, 0.0f, true);
+    }
+    EXPECT_GT(second->GetParticleCount(), 0u);
+    EXPECT_EQ(pool.BlockCount(), blocks);
+}
+
 TEST(EmberNoise, IntegralMatchesNumericIntegration)
 {
-    const float bounds[][2] = {{0.3f, 0.9f}, {2.7f, 5.2f}, {10.0f, 10.05f}, {123.4f, 140.9f}, {7.0f, 3.0f}};
+    const float bounds[][2] = {{0.3f, 0.9f}, {2.7f, 5.2f}, {10.0f, 10.05f}, {123.4f, 140.9f}, {7.0f, 3.0f},
+                              // cells below zero once shifted, and bounds beyond the integers' range
+                              {-10003.6f, -10000.2f}, {-3.0e9f, -3.0e9f + 1024.0f}};
     for (const auto& b : bounds) {
         // Simpson's rule on the noise at the same single-precision bounds.
         const double lo = static_cast<double>(std::min(b[0], b[1]) + 10000.0f);
