@@ -50,8 +50,12 @@ struct ContentStage {
 
     QuestEngine::MiniGameBase* Make(const std::string& name)
     {
-        const QuestEngine::XMLNodeA* level = root->GetChildAt(0)->GetChildAt(0);
-        const QuestEngine::XMLNodeA* element = level->GetChild("mini_games")->GetChild(name.c_str());
+        // The level whose mini-game list holds the game.
+        const QuestEngine::XMLNodeA* element = nullptr;
+        for (const QuestEngine::XMLNodeA* stage : root->GetChildren())
+            for (const QuestEngine::XMLNodeA* level : stage->GetChildren())
+                if (const QuestEngine::XMLNodeA* list = level->GetChild("mini_games"); list && !element)
+                    element = list->GetChild(name.c_str());
         EXPECT_NE(element, nullptr) << name;
         QuestEngine::MiniGameCreationContext context;
         context.levelResources = s.keeper.get();

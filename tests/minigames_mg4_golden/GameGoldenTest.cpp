@@ -51,8 +51,12 @@ protected:
                                                            nullptr, false);
         player->Start();
         GameTools::XMLParser().LoadFile("data\\levels\\levels.xml", levels);
-        const QuestEngine::XMLNodeA* entry =
-            levels->GetChildAt(0)->GetChildAt(0)->GetChild("mini_games")->GetChild(name.c_str());
+        // The level whose mini-game list holds the game.
+        const QuestEngine::XMLNodeA* entry = nullptr;
+        for (const QuestEngine::XMLNodeA* stage : levels->GetChildren())
+            for (const QuestEngine::XMLNodeA* level : stage->GetChildren())
+                if (const QuestEngine::XMLNodeA* list = level->GetChild("mini_games"); list && !entry)
+                    entry = list->GetChild(name.c_str());
         QuestEngine::MiniGameCreationContext context;
         context.levelResources = resources.get();
         context.scenePlayer = player.get();

@@ -1,0 +1,6 @@
+-- The clockmaker's square: a click on the tile table swaps the search for
+-- the mahjong alternative, which the location's logic opens over the scene.
+
+function ON_CLICK_mahjong_table(scene)
+  scene:set_var("_ho_alternative_minigame_active", "1")
+end
