@@ -1,4 +1,5 @@
 #include "game/location/GameLogic.h"
+#include "quest_engine/inventory/InventoryBase.h"
 
 #include "engine/config/Config.h"
 #include "engine/core/Errors.h"
@@ -412,8 +413,9 @@ QuestEngine::GroupManager* GameLogic::CurrentGroupManager() const
 
 bool GameLogic::IsInventoryItem(const std::string& name) const
 {
-    return resources != nullptr && resources->GetInventoryTree() != nullptr && !name.empty() &&
-           resources->GetInventoryTree()->GetChild(name.c_str()) != nullptr;
+    // A part of an item (half of the gear) is taken and given like the item.
+    return resources != nullptr && !name.empty() &&
+           QuestEngine::InventoryBase::FindItemNode(resources->GetInventoryTree(), name) != nullptr;
 }
 
 std::vector<SceneTools::ScenePlayer*> GameLogic::AllPlayers() const

@@ -158,7 +158,8 @@ InventorySlotBase* InventoryBase::FindSlotByItem(const std::string& itemName) co
     return nullptr;
 }
 
-const GameTools::XMLNode<char>* InventoryBase::FindItemNode(const std::string& name) const
+const GameTools::XMLNode<char>* InventoryBase::FindItemNode(const GameTools::XMLNode<char>* description,
+                                                            const std::string& name)
 {
     if (!description)
         return nullptr;

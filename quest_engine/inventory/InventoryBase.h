@@ -88,7 +88,14 @@ public:
     virtual void ArrangeItems();
 
     InventorySlotBase* FindSlotByItem(const std::string& itemName) const;
-    const GameTools::XMLNode<char>* FindItemNode(const std::string& name) const;
+    const GameTools::XMLNode<char>* FindItemNode(const std::string& name) const
+    {
+        return FindItemNode(description, name);
+    }
+    // The item of an inventory description that has this name or a part of
+    // this name, or null.
+    static const GameTools::XMLNode<char>* FindItemNode(const GameTools::XMLNode<char>* description,
+                                                        const std::string& name);
     // Once per frame from the derived inventory, while the console is there
     // and enabled.
     void ProcessConsoleCommands();

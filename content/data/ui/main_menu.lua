@@ -56,9 +56,15 @@ local function update_title_menu(scene)
     scene:set_var("_is_in_extras_window", "1")
     show(scene, "window_extras")
     extrasOpened = true
-  elseif clicked(scene, CONTROLS .. "button_play") and scene:get_var("_engine_is_any_profile") == "0" then
-    -- No player yet: ask for a name before the first game.
-    open_welcome(scene)
+  elseif clicked(scene, CONTROLS .. "button_play") then
+    if scene:get_var("_engine_is_any_profile") == "0" then
+      -- No player yet: ask for a name before the first game.
+      open_welcome(scene)
+    else
+      -- The root scene's script loads the player's level; the menu goes
+      -- once the level's logic has loaded its location.
+      scene:set_var("_play_requested", "1")
+    end
   end
 end
 
