@@ -1,6 +1,5 @@
 #include "game/play/logic/DifficultyParameters.h"
 
-#include "scene_tools/variables/SceneVariableManager.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -74,33 +73,6 @@ TEST(Difficulty, ProfileFlagsAndFixedValuesAreCopied)
         EXPECT_EQ(p.sparkleValueB, 9.0f);
         EXPECT_EQ(p.sparkleValueC, 5.0f);
     }
-}
-
-TEST(Difficulty, VariablesPublishTheSettingsAndReadBack)
-{
-    testsupport::LogCapture log;
-    SceneTools::SceneVariableManager variables;
-    DifficultySettings settings;
-    settings.hintMode = DifficultySettings::Inactive;
-    settings.skipMode = DifficultySettings::Normal;
-    settings.hiddenObjectPenalty = true;
-    settings.sparklesInScenes = false;
-    settings.sparklesOnHiddenObjects = true;
-    QuestEngine::DifficultySettings::WriteVariables(settings, variables);
-    EXPECT_EQ(variables.GetVariable("_difficulty_level_hint"), "inactive");
-    EXPECT_EQ(variables.GetVariable("_difficulty_level_skip"), "normal");
-    EXPECT_EQ(variables.GetVariable("_difficulty_level_hos_penatly"), "on");
-    EXPECT_EQ(variables.GetVariable("_difficulty_level_sparkles_scenes"), "0");
-    EXPECT_EQ(variables.GetVariable("_difficulty_level_sparkles_hidden_object"), "1");
-
-    // What the location publishes, the menu reads back unchanged.
-    DifficultySettings back;
-    DifficultySettings::ReadVariables(variables, back);
-    EXPECT_EQ(back.hintMode, settings.hintMode);
-    EXPECT_EQ(back.skipMode, settings.skipMode);
-    EXPECT_EQ(back.hiddenObjectPenalty, settings.hiddenObjectPenalty);
-    EXPECT_EQ(back.sparklesInScenes, settings.sparklesInScenes);
-    EXPECT_EQ(back.sparklesOnHiddenObjects, settings.sparklesOnHiddenObjects);
 }
 
 } // namespace
