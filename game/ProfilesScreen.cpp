@@ -247,6 +247,18 @@ void GameHandlerProfiles::StartPlayMode()
         profile->SetCurrentLevel(uint32_t(start.first), uint32_t(start.second));
         startLocationBonus->clear();
     }
+    if (*gameplayType == "ce") {
+        // A bonus play mode that was never started still stands at the first
+        // level of the main game, which is no level of the bonus chapter: it
+        // begins at the bonus chapter's start place. Nothing of it is lost, as
+        // nothing of the bonus chapter can have been played there.
+        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex {1, 0};
+        const QuestEngine::GameplayState* bonus = profile->GetGameplay(QuestEngine::ProfileHOG::BonusMode);
+        if (bonus != nullptr && start.first >= 0 && bonus->currentStage != uint32_t(start.first)) {
+            profile->SetCurrentMode(QuestEngine::ProfileHOG::BonusMode);
+            profile->SetCurrentLevel(uint32_t(start.first), uint32_t(start.second));
+        }
+    }
     profile->SetCurrentMode(*gameplayType == "ce" ? QuestEngine::ProfileHOG::BonusMode
                                                   : QuestEngine::ProfileHOG::MainMode);
     profile->Save();

@@ -330,6 +330,31 @@ TEST(ProfilesScreen, StartingTheBonusPlayModeAnewResetsItAndSaves)
     EXPECT_EQ(bob->GetCurrentMode(), ProfileHOG::MainMode);
 }
 
+TEST(ProfilesScreen, TheBonusPlayModeBeginsAtItsStartPlaceAndGoesOnFromThere)
+{
+    ProfilesScreen s;
+    s.Step();
+    s.AddProfile(L"Bob");
+    ProfileHOG* bob = s.ActiveHog();
+    const TheGame::LevelIndex start = s.levels.GetStartPlace(true);
+    ASSERT_EQ(bob->GetGameplay(ProfileHOG::BonusMode)->currentStage, 0u) << "a new profile's bonus mode";
+
+    // Chosen without a new start, a bonus mode never played begins at the
+    // bonus chapter, not at the main game's first place.
+    s.Step({{"_gameplay_type", "ce"}});
+    EXPECT_EQ(bob->GetCurrentMode(), ProfileHOG::BonusMode);
+    EXPECT_EQ(bob->GetGameplay(ProfileHOG::BonusMode)->currentStage, uint32_t(start.first));
+    EXPECT_EQ(bob->GetGameplay(ProfileHOG::BonusMode)->currentLevel, uint32_t(start.second));
+
+    // A bonus game under way goes on with what it holds.
+    bob->GetCurrentVariables()->SetVariable("lamp_room_chest", "open");
+    s.Step({{"_gameplay_type", "se"}});
+    s.Step({{"_gameplay_type", "ce"}});
+    EXPECT_EQ(bob->GetCurrentMode(), ProfileHOG::BonusMode);
+    EXPECT_EQ(bob->GetCurrentVariables()->GetVariable("lamp_room_chest"), "open");
+    EXPECT_EQ(bob->GetGameplay(ProfileHOG::BonusMode)->currentStage, uint32_t(start.first));
+}
+
 TEST(ProfilesScreen, FatalErrorsNameWhatIsMissing)
 {
     {

@@ -11,6 +11,7 @@ local shown = false
 local open = nil          -- the window open over the title menu
 local addPending = false  -- a new player was asked for; the answer comes next frame
 local extrasOpened = false -- the extras window opened in the last frame
+local playPending = false  -- a play mode was chosen; its level is asked for once the players screen took it
 
 local function show(scene, window)
   scene:play_animation_on_layer("window_show", window)
@@ -61,9 +62,11 @@ local function update_title_menu(scene)
       -- No player yet: ask for a name before the first game.
       open_welcome(scene)
     else
-      -- The root scene's script loads the player's level; the menu goes
-      -- once the level's logic has loaded its location.
-      scene:set_var("_play_requested", "1")
+      -- Play goes on with the main story. The players screen makes it the
+      -- current play mode; then the root scene's script loads the player's
+      -- level, and the menu goes once the level's logic has loaded it.
+      scene:set_var("_gameplay_type", "se")
+      playPending = true
     end
   end
 end
@@ -160,6 +163,7 @@ local EXTRAS_CONTROLS = {
   "window_extras/button_concept_1",
   "window_extras/button_concept_2",
   "window_extras/button_mahjong",
+  "window_extras/button_bonus_chapter",
   "window_extras/button_back",
 }
 local mahjongShown = false
@@ -196,6 +200,16 @@ local function update_extras(scene)
     scene:set_var("_extras_concept_save", "2")
   elseif clicked(scene, "window_extras/window_music/button_save_music") then
     scene:set_var("_extras_music_save", "1")
+  elseif clicked(scene, "window_extras/button_bonus_chapter") then
+    -- The bonus chapter: the player's bonus game goes on, or starts anew
+    -- once it has been finished.
+    if scene:get_var("_is_game_completed_ce") == "1" then
+      scene:set_var("_engine_set_start_location_ce", "1")
+    end
+    scene:set_var("_gameplay_type", "ce")
+    scene:set_var("_is_in_extras_window", "")
+    hide(scene, "window_extras")
+    playPending = true
   elseif clicked(scene, "window_extras/button_mahjong") then
     scene:set_var("_extras_start_mahjong", "01")
     mahjongShown = true
@@ -213,6 +227,14 @@ local updates = {
 }
 
 function update(scene)
+  if playPending then
+    -- The players screen empties the play mode once it is the current one.
+    if scene:get_var("_gameplay_type") == "" then
+      playPending = false
+      scene:set_var("_play_requested", "1")
+    end
+    return
+  end
   if not shown then
     if scene:get_var("_activate_main_menu") ~= "" then
       shown = true
