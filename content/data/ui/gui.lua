@@ -11,10 +11,15 @@
 -- ("main_menu_credits_window_state" = "show"): the final credits roll over
 -- a dark backdrop ("_is_in_credits_wnd" = "final", read by the credits
 -- screen) until the credits screen reports their end
--- ("_need_to_close_credits"); then the finished level's logic goes and the
--- main menu comes back.
+-- ("_need_to_close_credits"), or until the player leaves them with a click
+-- or Escape (the final credits stop at their end title and stay); then the
+-- finished level's logic goes and the main menu comes back.
 
 local waitingForData = false
+local creditsShownAt = nil -- scene time at which the final credits came
+
+-- The credits can be left once they have shown for a second.
+local CREDITS_LEAVE_AFTER = 1
 
 local function request_level(scene)
   scene:set_var("_engine_loading_game_logic_data_state", "can_load")
@@ -33,13 +38,23 @@ function update(scene)
   if scene:get_var("main_menu_credits_window_state") == "show" then
     scene:set_var("main_menu_credits_window_state", "shown")
     scene:set_var("_is_in_credits_wnd", "final")
+    creditsShownAt = scene:get_scene_time()
     scene:play_animation_on_layer("credits_show", "credits_backdrop")
+    scene:play_animation_on_layer("bring_forward", "window_credits")
+    scene:play_animation_on_layer("bring_further_forward", "window_cursor")
+  end
+  if creditsShownAt and scene:get_scene_time() - creditsShownAt >= CREDITS_LEAVE_AFTER
+      and (scene:is_key_pressed_once("MOUSE1") or scene:is_key_pressed_once("ESCAPE")) then
+    scene:set_var("_need_to_close_credits", "1")
   end
   if scene:get_var("_need_to_close_credits") == "1" then
     scene:set_var("_need_to_close_credits", "")
+    creditsShownAt = nil
     scene:set_var("_is_in_credits_wnd", "")
     scene:set_var("main_menu_credits_window_state", "hide")
     scene:play_animation_on_layer("credits_hide", "credits_backdrop")
+    scene:play_animation_on_layer("put_back", "window_credits")
+    scene:play_animation_on_layer("put_back", "window_cursor")
     scene:set_var("_engine_destroy_game_logic", "1")
   end
   if waitingForData and scene:get_var("_engine_loading_game_logic_data_state") == "loaded" then
