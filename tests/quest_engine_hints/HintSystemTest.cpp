@@ -268,12 +268,10 @@ TEST(HintSystemSample, BonusChapterWalkThrough)
     testsupport::LogCapture log;
     using V = SceneTools::SceneVariableManager;
     const std::vector<Step> steps = {
-        {nullptr, "harbour_lighthouse", "keeper", true, ""},
-        {[](HintSystem& s, V&) { Dialog(s, "keeper"); }, "harbour_lighthouse", "lighthouse_door", false, ""},
-        {nullptr, "lighthouse_tower", "item_list", true, ""},
-        {[](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-lighthouse_tower", "1"); },
-         "lighthouse_tower", "lamp", true, ""},
-        {[](HintSystem& s, V&) { Click(s, "lamp", "lighthouse_tower"); }, "lighthouse_tower", "", true, ""},
+        {nullptr, "ce_lighthouse", "item_list", true, ""},
+        {[](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-ce_lighthouse", "1"); }, "ce_lighthouse",
+         "lamp", true, ""},
+        {[](HintSystem& s, V&) { Click(s, "lamp", "ce_lighthouse"); }, "ce_lighthouse", "", true, ""},
     };
     Walk("ce", steps);
     EXPECT_TRUE(log.Errors().empty());

@@ -518,13 +518,13 @@ TEST_F(SampleMap, BonusChapterUsesItsOwnScene)
                        L"Bob");
     profile.Reset(GameFramework::ProfileBase::ModeNew);
     profile.SetCurrentMode(ProfileHOG::BonusMode);
-    variables.SetVariable("_current_place", "lighthouse_tower");
+    variables.SetVariable("_current_place", "ce_lighthouse");
     auto map = Make(hints.get(), &profile);
     EXPECT_EQ(map->GetPlayer()->scenePath, "data\\map\\scene_ce.xml");
-    EXPECT_EQ(map->GetMapNames(), (std::vector<std::string>{"harbour", "lighthouse"}));
+    EXPECT_EQ(map->GetMapNames(), (std::vector<std::string>{"lighthouse"}));
     map->Open();
-    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11");
-    EXPECT_EQ(Var("_engine_map_current_place"), "2");
+    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "1");
+    EXPECT_EQ(Var("_engine_map_current_place"), "1");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "quest_engine/diary/DiaryScreen.h"
 #include "quest_engine/profile/ProfileHOG.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/player/ScenePlayer.h"
 
@@ -163,6 +165,41 @@ TEST_F(SampleBooks, CloseButtonsAskToClose)
     }
 }
 
+TEST_F(SampleBooks, TheBonusChapterEntryShowsInItsPlayModeAndItsLastLineOnceTheLampBurns)
+{
+    for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
+        SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
+    Copy("diary/scene.xml");
+    Copy("diary/diary.lua");
+    const struct {
+        const char* playMode;
+        const char* lampLit;
+        float entry;
+        float lastLine;
+    } cases[] = {
+        {"se", "", 0.0f, 0.0f},
+        {"se", "1", 0.0f, 0.0f},
+        {"ce", "", 1.0f, 0.0f},
+        {"ce", "1", 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.playMode) + " lit '" + c.lampLit + "'");
+        SceneTools::SceneVariableManager store;
+        store.SetVariable("_gameplay_type", c.playMode);
+        store.SetVariable("lighthouse_lamp_lit", c.lampLit);
+        DiaryScreen screen({"diary", "data\\diary\\scene.xml", "", ""}, g.s.gui->GetRootWindow(), nullptr, nullptr,
+                           nullptr, &store);
+        // Shown as opened: the entry's look is settled by the next updates.
+        screen.Open();
+        for (int frame = 0; frame < 3; ++frame)
+            screen.Update(false);
+        SceneTools::ScenePlayer* player = screen.GetPlayer();
+        ASSERT_NE(player->FindLayer("book/bonus_chapter"), nullptr);
+        EXPECT_FLOAT_EQ(player->FindLayer("book/bonus_chapter")->sprite->GetAlpha(), c.entry);
+        EXPECT_FLOAT_EQ(player->FindLayer("book/bonus_chapter/lamp_lit")->sprite->GetAlpha(), c.lastLine);
+    }
+}
+
 TEST_F(SampleBooks, MapScenesHaveEveryListedIcon)
 {
     for (const std::string mode : {"", "_ce"}) {
@@ -184,7 +221,7 @@ TEST_F(SampleBooks, MapScenesHaveEveryListedIcon)
             EXPECT_NE(navigation.find("map_location=\"" + name + "\""), std::string::npos) << name;
             ++icons;
         }
-        EXPECT_EQ(icons, mode.empty() ? 5u : 2u);
+        EXPECT_EQ(icons, mode.empty() ? 5u : 1u);
     }
 }
 

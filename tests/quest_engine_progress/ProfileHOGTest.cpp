@@ -87,7 +87,7 @@ void Play(ProfileHOG& profile)
         state.currentLevel = 3;
         state.valueD = 5;
         state.playTime = 61.5f + float(mode);
-        ProfileScene* attic = state.GetProfileScene(mode ? "lighthouse_tower" : "clockmaker_attic");
+        ProfileScene* attic = state.GetProfileScene(mode ? "ce_lighthouse" : "clockmaker_attic");
         attic->GetGroupOrder(0) = {"tools", "coins"};
         attic->GetItems(1) = {{"gear", true}, {"spring", false}};
         attic->SetCurrent(1);
@@ -100,7 +100,7 @@ void Play(ProfileHOG& profile)
         state.inventory->flag = false;
         for (int i = 0; i < 200; ++i)
             state.variables->SetVariable("var" + std::to_string(i), std::to_string(i * (mode + 1)));
-        state.hintSystem->GetQuestGraph()->FindQuest(mode ? "talk_to_keeper" : "talk_to_ferryman")->done = true;
+        state.hintSystem->GetQuestGraph()->FindQuest(mode ? "search_lamp_room" : "talk_to_ferryman")->done = true;
     }
     profile.GetAchievements()->SetProgress("finder", "gear");
     profile.GetAchievements()->SetProgress("finder", "coin");
@@ -118,7 +118,7 @@ void ExpectPlayed(const ProfileHOG& profile)
         EXPECT_EQ(state.playTime, 61.5f + float(mode));
         ASSERT_EQ(state.profileScenes.size(), 1u);
         const ProfileScene& attic = *state.profileScenes[0];
-        EXPECT_EQ(attic.locationName, mode ? "lighthouse_tower" : "clockmaker_attic");
+        EXPECT_EQ(attic.locationName, mode ? "ce_lighthouse" : "clockmaker_attic");
         EXPECT_EQ(attic.GetGroupOrder(0), (GroupOrderList{"tools", "coins"}));
         EXPECT_EQ(attic.GetItems(1), (FoundItemList{{"gear", true}, {"spring", false}}));
         EXPECT_EQ(attic.GetCurrent(), 1u);
@@ -128,7 +128,7 @@ void ExpectPlayed(const ProfileHOG& profile)
         EXPECT_EQ(*state.inventory, (InventoryRecord{{{"rope", {"mast"}, 1}, {"crank", {}, 0}}, 1, false}));
         EXPECT_EQ(state.variables->Size(), 200u);
         EXPECT_EQ(state.variables->GetVariable("var199"), std::to_string(199 * (mode + 1)));
-        EXPECT_TRUE(state.hintSystem->GetQuestGraph()->FindQuest(mode ? "talk_to_keeper" : "talk_to_ferryman")->done);
+        EXPECT_TRUE(state.hintSystem->GetQuestGraph()->FindQuest(mode ? "search_lamp_room" : "talk_to_ferryman")->done);
     }
     const Achievement* finder = profile.GetAchievements()->FindAchievement("finder");
     EXPECT_EQ(finder->progress, 2);

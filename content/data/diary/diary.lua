@@ -8,6 +8,15 @@ local function page(scene)
   return tonumber((scene:get_var(PAGE))) or 1
 end
 
+-- The bonus chapter's entry shows in that play mode only; its last line
+-- once the lighthouse's lamp burns again.
+local function show_bonus_entry(scene)
+  local bonus = scene:get_var("_gameplay_type") == "ce"
+  scene:play_animation_on_layer(bonus and "entry_shown" or "entry_hidden", "book/bonus_chapter")
+  local lit = bonus and scene:get_var("lighthouse_lamp_lit") == "1"
+  scene:play_animation_on_layer(lit and "entry_shown" or "entry_hidden", "book/bonus_chapter/lamp_lit")
+end
+
 -- The book is hidden and takes no clicks while it is closed, so that the
 -- location under it gets them.
 function ON_OPEN(scene)
@@ -16,6 +25,7 @@ function ON_OPEN(scene)
   end
   scene:play_animation_on_layer("show", "backdrop")
   scene:play_animation_on_layer("show", "book")
+  show_bonus_entry(scene)
 end
 
 function ON_CLOSE(scene)

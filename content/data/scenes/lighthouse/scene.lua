@@ -2,12 +2,14 @@
 -- mode: the chest's lid, the cupboard door and the rug each hide an item
 -- that can be found only once they are opened or moved. What has been
 -- opened is kept in scene variables and shown again when the room is
--- entered anew. Once every item is found the lamp can be lit; the lit lamp
--- burns for a moment, then the bonus story is over and the credits follow.
+-- entered anew. Once every item is found the lamp, ready, can be lit (its
+-- click is the chapter's last quest); the lit lamp burns for a moment, then
+-- the bonus story is over and the credits follow.
 
 local PLACE = "ce_lighthouse"
 local BURN_SECONDS = 3
 local litAt = nil -- scene time at which the lamp was lit in this visit
+local lampReady = false -- the ready lamp shows in this visit
 
 local function collected(scene, path)
   return scene:get_var("_collected-" .. PLACE .. "-" .. path) == "1"
@@ -78,12 +80,13 @@ function ON_CLICK_rug(scene)
   open(scene, "rug")
 end
 
+function ON_CLICK_lamp_glass(scene)
+  scene:set_var("_show_comment", "lighthouse_lamp_not_ready")
+end
+
+-- The lamp takes clicks only once it is ready (see update).
 function ON_CLICK_lamp(scene)
   if scene:get_var("lighthouse_lamp_lit") == "1" then
-    return
-  end
-  if not all_found(scene) then
-    scene:set_var("_show_comment", "lighthouse_lamp_not_ready")
     return
   end
   scene:set_var("lighthouse_lamp_lit", "1")
@@ -93,9 +96,13 @@ function ON_CLICK_lamp(scene)
 end
 
 function update(scene)
-  if all_found(scene) and scene:get_var("lighthouse_lamp_ready_told") == "" then
-    scene:set_var("lighthouse_lamp_ready_told", "1")
-    scene:set_var("_show_comment", "lighthouse_lamp_ready")
+  if all_found(scene) and not lampReady then
+    lampReady = true
+    scene:play_animation_on_layer("reveal", "lamp")
+    if scene:get_var("lighthouse_lamp_ready_told") == "" then
+      scene:set_var("lighthouse_lamp_ready_told", "1")
+      scene:set_var("_show_comment", "lighthouse_lamp_ready")
+    end
   end
   if litAt and scene:get_var("_game_is_over") == ""
       and scene:get_scene_time() - litAt >= BURN_SECONDS then
