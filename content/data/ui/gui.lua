@@ -10,13 +10,16 @@
 -- A level that ends the story asks for the credits window instead
 -- ("main_menu_credits_window_state" = "show"): the final credits roll over
 -- a dark backdrop ("_is_in_credits_wnd" = "final", read by the credits
--- screen) until the credits screen reports their end
--- ("_need_to_close_credits"), or until the player leaves them with a click
--- or Escape (the final credits stop at their end title and stay); then the
--- finished level's logic goes and the main menu comes back.
+-- screen) until the player leaves them with a click or Escape (the final
+-- credits stop at their end title and stay); then the finished level's
+-- logic goes and the main menu comes back. The main menu's Credits button
+-- asks for them too ("show_from_menu"): they roll once over the menu and
+-- close at their end (the credits screen asks, "_need_to_close_credits"),
+-- or earlier on a click or Escape.
 
 local waitingForData = false
-local creditsShownAt = nil -- scene time at which the final credits came
+local creditsShownAt = nil -- scene time at which the credits came
+local creditsFinal = false -- the credits after a finished story
 
 -- The credits can be left once they have shown for a second.
 local CREDITS_LEAVE_AFTER = 1
@@ -35,9 +38,11 @@ function update(scene)
     scene:set_var("_engine_recreate_game_logic", "")
     request_level(scene)
   end
-  if scene:get_var("main_menu_credits_window_state") == "show" then
+  local asked = scene:get_var("main_menu_credits_window_state")
+  if asked == "show" or asked == "show_from_menu" then
+    creditsFinal = asked == "show"
     scene:set_var("main_menu_credits_window_state", "shown")
-    scene:set_var("_is_in_credits_wnd", "final")
+    scene:set_var("_is_in_credits_wnd", creditsFinal and "final" or "1")
     creditsShownAt = scene:get_scene_time()
     scene:play_animation_on_layer("credits_show", "credits_backdrop")
     scene:play_animation_on_layer("bring_forward", "window_credits")
@@ -55,7 +60,9 @@ function update(scene)
     scene:play_animation_on_layer("credits_hide", "credits_backdrop")
     scene:play_animation_on_layer("put_back", "window_credits")
     scene:play_animation_on_layer("put_back", "window_cursor")
-    scene:set_var("_engine_destroy_game_logic", "1")
+    if creditsFinal then
+      scene:set_var("_engine_destroy_game_logic", "1")
+    end
   end
   if waitingForData and scene:get_var("_engine_loading_game_logic_data_state") == "loaded" then
     waitingForData = false

@@ -11,6 +11,9 @@ local shown = false
 local open = nil          -- the window open over the title menu
 local addPending = false  -- a new player was asked for; the answer comes next frame
 local extrasOpened = false -- the extras window opened in the last frame
+local creditsShown = false -- the credits roll over the menu
+local quietUntil = nil     -- scene time until which the menu takes no clicks
+local QUIET_AFTER_CREDITS = 0.3
 local playPending = false  -- a play mode was chosen; its level is asked for once the players screen took it
 
 local function show(scene, window)
@@ -53,6 +56,9 @@ local function update_title_menu(scene)
   elseif clicked(scene, CONTROLS .. "button_profile") then
     scene:set_var("_engine_track_profiles", "1")
     show(scene, "window_profiles")
+  elseif clicked(scene, CONTROLS .. "button_credits") then
+    -- The root scene's script rolls them over the menu.
+    scene:set_var("main_menu_credits_window_state", "show_from_menu")
   elseif clicked(scene, CONTROLS .. "button_extras") then
     scene:set_var("_is_in_extras_window", "1")
     show(scene, "window_extras")
@@ -240,6 +246,20 @@ function update(scene)
       shown = true
       scene:fire_event("show_main_menu")
     end
+    return
+  end
+  if scene:get_var("_is_in_credits_wnd") ~= "" then
+    -- The credits roll over the menu; a click there only leaves them, and
+    -- the menu takes no clicks for a moment after they went, so that the
+    -- click that left them presses nothing here.
+    creditsShown = true
+    return
+  end
+  if creditsShown then
+    creditsShown = false
+    quietUntil = scene:get_scene_time() + QUIET_AFTER_CREDITS
+  end
+  if quietUntil and scene:get_scene_time() < quietUntil then
     return
   end
   if open then
