@@ -1386,7 +1386,11 @@ void GameLogic::UpdateHiddenObjectCompletion()
         SetVar("_hidden_completed-" + place, "1");
         if (Var("_all_items_collected_on-" + place).empty())
             SetVar("_all_items_collected_on-" + place, "1");
-        if (QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get())
+        // A search without a reward item (none of its items is also an
+        // inventory item) has nothing to report: the hint system would log
+        // an error for a quest of an unnamed item.
+        if (QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get();
+            hints != nullptr && !rewardItem.empty())
             hints->OnItemCollected(rewardItem);
         SetVar("_item_name_after_hidden_completed", rewardItem);
         if (Var("_hint_used_on-" + place).empty()) {

@@ -89,12 +89,18 @@ TEST_F(Location, HiddenObjectsFoundHintedAndMissedAreKeptWhenTheLocationIsEntere
     EXPECT_EQ(Var("_missclicked_on-attic"), "1");
 
     // The last item ends the search: the completion marks are set once.
+    // The attic has no reward item, so the hint system hears of none (it
+    // would log a missing quest for an unnamed item).
+    s.log.Clear();
     Click(Centre("room/rope"));
     Frame(Vector2{790, 590});
     EXPECT_TRUE(logic->nothingLeftToFind);
     EXPECT_EQ(Var("_hidden_completed-attic"), "1");
     EXPECT_EQ(Var("_all_items_collected_on-attic"), "1");
+    EXPECT_EQ(Var("_item_name_after_hidden_completed"), "");
     EXPECT_EQ(Var("_missclicked_on-attic"), ""); // the miss is spent on the no-miss reward
+    for (const std::wstring& error : s.log.Errors())
+        EXPECT_EQ(error.find(L"Rureve"), std::wstring::npos) << VelkorEngine::ToNarrow(error);
 }
 
 TEST_F(Location, AdventureItemsAreTakenUsedOnTheirZoneAndStayTakenAfterReentering)
