@@ -89,3 +89,6 @@ end
 function ON_MINI_GAME_COMPLETE_lighthouse_temple_gate(scene)
   solved(scene, "lighthouse_temple_gate")
 end
+function ON_MINI_GAME_COMPLETE_clock_lock(scene)
+  solved(scene, "clock_lock")
+end
