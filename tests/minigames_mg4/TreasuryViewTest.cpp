@@ -3,6 +3,10 @@
 #include "engine/core/Errors.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/render/Camera.h"
+#include "scene_tools/player/SceneLayerContainer.h"
 #include "game/minigames/treasury/TreasuryGameplay.h"
 #include "game_tools/sprites/Sprite2D.h"
 
@@ -57,6 +61,24 @@ TEST(TreasuryView, PlacesCapsAndChainsFromTheConfiguration)
     ASSERT_EQ(uv.size(), 8u);
     EXPECT_NEAR(uv[0], 0.5f + std::sqrt(20000.0f) / 1536.0f, 1e-5f);
     EXPECT_NEAR(uv[4], 0.5f - std::sqrt(20000.0f) / 1536.0f, 1e-5f);
+}
+
+TEST(TreasuryView, ChainsAreDrawnThroughTheCameraOfTheirScene)
+{
+    // A location draws its scenes through a camera of its own; the chains
+    // must go with the caps, or they stand apart from them on the screen.
+    VelkorEngine::Camera locationCamera(1);
+    TreasuryStage stage;
+    stage.player->GetLayerContainer()->SetCamera(&locationCamera);
+    {
+        Gameplay game(stage.context);
+        ASSERT_EQ(stage.Layer("cap_holder")->GetWindow()->camera, &locationCamera);
+        for (const auto& link : game.links) {
+            EXPECT_EQ(link->line->GetControl()->camera, &locationCamera);
+            EXPECT_EQ(link->glow->GetControl()->camera, &locationCamera);
+        }
+    }
+    stage.player->GetLayerContainer()->SetCamera(stage.s.gui->GetCamera());
 }
 
 TEST(TreasuryView, MissingLayerOrConfigurationIsFatal)

@@ -70,7 +70,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         const VelkorEngine::Vector2 size = LampSize(i);
         lampPictures[size_t(i)] =
             std::make_unique<GameTools::Sprite2D>(lamp[vertical], LampPosition(i), size, VelkorEngine::Vector2{1, 1});
-        lampPictures[size_t(i)]->SetParentWindow(back);
+        MiniGameCommon::PlaceUnder(*lampPictures[size_t(i)], back);
         lightPictures[size_t(i)] = std::make_unique<GameTools::Sprite2D>(
             light[vertical], VelkorEngine::Vector2{0, 0}, size, VelkorEngine::Vector2{1, 1});
         lightPictures[size_t(i)]->SetParent(lampPictures[size_t(i)].get());
@@ -97,7 +97,7 @@ void Gameplay::MakeNumberPictures()
         auto picture = std::make_unique<GameTools::Sprite2D>(Material(cell.material), cell.position,
                                                               VelkorEngine::Vector2{64, 64},
                                                               VelkorEngine::Vector2{1, 1});
-        picture->SetParentWindow(back);
+        MiniGameCommon::PlaceUnder(*picture, back);
         numberPictures.push_back(std::move(picture));
         numberMaterials.push_back(cell.material);
     }

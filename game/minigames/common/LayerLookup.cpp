@@ -3,6 +3,8 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/ScenePlayer.h"
 
 namespace TheGame::MiniGameCommon {
@@ -29,6 +31,14 @@ SceneTools::SceneLayer* FindLayerOrThrow(const SceneTools::ScenePlayer* scene, c
     if (!layer)
         throw VelkorEngine::Error(MissingLayerMessage(game, path));
     return layer;
+}
+
+void PlaceUnder(GameTools::Sprite2D& sprite, VelkorEngine::GUIWindow* parent)
+{
+    sprite.SetParentWindow(parent);
+    VelkorEngine::GUIWindow* control = sprite.GetControl();
+    if (parent != nullptr && parent->camera != nullptr && control != nullptr && control->camera != parent->camera)
+        control->SetCamera(parent->camera);
 }
 
 } // namespace TheGame::MiniGameCommon

@@ -106,7 +106,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
                                                            VelkorEngine::Vector2{cell.position.x, cell.position.y},
                                                            VelkorEngine::Vector2{kCellSize, kCellSize},
                                                            VelkorEngine::Vector2{1, 1});
-            s->SetParentWindow(grid);
+            MiniGameCommon::PlaceUnder(*s, grid);
             s->control->SetLayer(layer);
             s->SetAlpha(alpha);
             return s;
@@ -205,7 +205,7 @@ void Gameplay::Sync()
         auto sprite = std::make_unique<GameTools::Sprite2D>(
             resources ? resources->GetShader(std::string(kMaterialPrefix) + "line") : nullptr, VelkorEngine::Vector2{},
             VelkorEngine::Vector2{128.0f, 16.0f}, VelkorEngine::Vector2{1, 1});
-        sprite->SetParentWindow(grid);
+        MiniGameCommon::PlaceUnder(*sprite, grid);
         sprite->SetAlpha(1.0f);
         BuildLine(*sprite, model->lines[i]);
         lineSprites.push_back(std::move(sprite));
@@ -222,7 +222,7 @@ void Gameplay::Sync()
                 resources ? resources->GetShader(std::string(kMaterialPrefix) + kColourNames[std::size_t(colour)] + "_p")
                           : nullptr,
                 VelkorEngine::Vector2{}, VelkorEngine::Vector2{kCellSize, kCellSize}, VelkorEngine::Vector2{1, 1});
-            tailSprite->SetParentWindow(labels[std::size_t(colour)]);
+            MiniGameCommon::PlaceUnder(*tailSprite, labels[std::size_t(colour)]);
             tailSprite->control->SetLayer(10);
             tailSprite->SetAlpha(0.5f);
             tailColour = colour;

@@ -55,7 +55,7 @@ std::unique_ptr<GameTools::Sprite2D> ChainSprite(const GameTools::DataKeeper* re
     const VelkorEngine::Shader* material = resources ? resources->GetShader(shader) : nullptr;
     auto sprite = std::make_unique<GameTools::Sprite2D>(material, Vector2{0, 0},
                                                         Vector2{1024.0f, kChainThickness}, Vector2{1.0f, 1.0f});
-    sprite->SetParentWindow(parent);
+    MiniGameCommon::PlaceUnder(*sprite, parent);
     if (VelkorEngine::GUIWindow* window = sprite->GetControl()) {
         window->SetLayer(kChainLayer);
         window->visible = true;

@@ -1,0 +1,94 @@
+-- The puzzle hall: when the game behind a door is solved, by play or by the
+-- skip button, the door fades back and "puzzle_hall_solved-<game>" records it.
+
+local function solved(scene, game)
+  scene:set_var("puzzle_hall_solved-" .. game, "1")
+  scene:play_animation_on_layer("solved", "door_" .. game)
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_jigsaw(scene)
+  solved(scene, "lighthouse_jigsaw")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_colour_map(scene)
+  solved(scene, "lighthouse_colour_map")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_alchemist_ritual(scene)
+  solved(scene, "lighthouse_alchemist_ritual")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_bonfire(scene)
+  solved(scene, "lighthouse_bonfire")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_circuit(scene)
+  solved(scene, "lighthouse_circuit")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_ants(scene)
+  solved(scene, "lighthouse_ants")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_barrier(scene)
+  solved(scene, "lighthouse_barrier")
+end
+
+function ON_MINI_GAME_COMPLETE_treasury_minigame(scene)
+  solved(scene, "treasury_minigame")
+end
+
+function ON_MINI_GAME_COMPLETE_weapon_cabinet_minigame(scene)
+  solved(scene, "weapon_cabinet_minigame")
+end
+
+function ON_MINI_GAME_COMPLETE_doors_minigame(scene)
+  solved(scene, "doors_minigame")
+end
+
+function ON_MINI_GAME_COMPLETE_hall_spiders(scene)
+  solved(scene, "hall_spiders")
+end
+
+function ON_MINI_GAME_COMPLETE_toms_office_drawer_minigame(scene)
+  solved(scene, "toms_office_drawer_minigame")
+end
+
+function ON_MINI_GAME_COMPLETE_tree_trunk(scene)
+  solved(scene, "tree_trunk")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_lamp(scene)
+  solved(scene, "lighthouse_lamp")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_galley(scene)
+  solved(scene, "lighthouse_galley")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_base_door(scene)
+  solved(scene, "lighthouse_base_door")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_platform_switcher(scene)
+  solved(scene, "lighthouse_platform_switcher")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_portal_emitter(scene)
+  solved(scene, "lighthouse_portal_emitter")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_pump_lid(scene)
+  solved(scene, "lighthouse_pump_lid")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_runes(scene)
+  solved(scene, "lighthouse_runes")
+end
+
+function ON_MINI_GAME_COMPLETE_lighthouse_temple_gate(scene)
+  solved(scene, "lighthouse_temple_gate")
+end
+function ON_MINI_GAME_COMPLETE_clock_lock(scene)
+  solved(scene, "clock_lock")
+end
