@@ -39,6 +39,13 @@ function ON_CLICK_book___close_button(scene)
   scene:set_var("_diary_close-diary", "1")
 end
 
+-- The map opens once the book has closed: the game closes an open map
+-- while the diary is open.
+function ON_CLICK_book___map_button(scene)
+  scene:set_var("_diary_close-diary", "1")
+  scene:set_var("_click_on_map", "1")
+end
+
 function ON_CLICK_backdrop(scene)
   scene:set_var("_diary_close-diary", "1")
 end
