@@ -51,7 +51,10 @@
 //                                       NAME.ppm (half size) in the --shots
 //                                       folder
 //                        file PATH      whether PATH exists below the
-//                                       per-user folder
+//                                       per-user folder ('/' between
+//                                       folders; '*' in a name stands for
+//                                       any characters, as in a profile's
+//                                       folder with its random digits)
 //                        exit           end the game now
 //                        restart        end the game, then start the
 //                                       program again over the same per-user
@@ -69,6 +72,7 @@
 //   --failures N       (given by "restart") failures counted before
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
+#include "engine/core/Paths.h"
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUISoundManager.h"
@@ -524,9 +528,8 @@ public:
                 failures += saved ? 0 : 1;
                 Say("screenshot " + step.words[0] + ": " + (saved ? "saved" : "not saved"));
             } else if (verb == "file") {
-                std::filesystem::path path(VelkorEngine::WideToUtf8(GetUserFolder()));
-                path /= step.words[0];
-                Say("file " + step.words[0] + ": " + (std::filesystem::exists(path) ? "exists" : "missing"));
+                const std::filesystem::path base(VelkorEngine::ToOsPath(GetUserFolder()));
+                Say("file " + step.words[0] + ": " + (PathExists(base, step.words[0]) ? "exists" : "missing"));
             } else if (verb == "exit") {
                 VelkorEngine::Config::instance->SetCommandState("exit", 0);
             } else if (verb == "restart") {
@@ -545,6 +548,38 @@ public:
             Say("steps done, " + std::to_string(failures) + " failed");
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         }
+    }
+
+    // Whether a name matches a pattern in which '*' stands for any run of
+    // characters.
+    static bool NameMatches(const std::string& pattern, const std::string& name)
+    {
+        if (pattern.empty())
+            return name.empty();
+        if (pattern[0] == '*')
+            for (std::size_t skip = 0; skip <= name.size(); ++skip)
+                if (NameMatches(pattern.substr(1), name.substr(skip)))
+                    return true;
+        return !name.empty() && pattern[0] == name[0] && NameMatches(pattern.substr(1), name.substr(1));
+    }
+
+    // Whether `relative` ('/'-separated, '*' patterns in its names) names
+    // something below `base`.
+    static bool PathExists(const std::filesystem::path& base, const std::string& relative)
+    {
+        const std::size_t slash = relative.find('/');
+        const std::string name = relative.substr(0, slash);
+        const std::string rest = slash == std::string::npos ? std::string() : relative.substr(slash + 1);
+        std::error_code error;
+        if (name.find('*') == std::string::npos) {
+            const std::filesystem::path next = base / name;
+            return rest.empty() ? std::filesystem::exists(next, error) : PathExists(next, rest);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(base, error))
+            if (NameMatches(name, entry.path().filename().string()) &&
+                (rest.empty() || PathExists(entry.path(), rest)))
+                return true;
+        return false;
     }
 
     // After the frame: whether the variable of the running "until" holds its
