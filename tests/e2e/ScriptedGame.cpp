@@ -91,6 +91,7 @@
 #include "game_framework/ProfileManagerBase.h"
 #include "game/GameProfile.h"
 #include "quest_engine/profile/ProfileHOG.h"
+#include "particles/library/Runtime.h"
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
@@ -673,6 +674,9 @@ int main(int argc, char** argv)
     TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
     TheGame::Mahjong::RegisterExtrasMahjong();
     platform::os::SetMonotonicClock([] { return fakeMicros; });
+    // Particle effects draw the same frames on every run, as the fake clock
+    // makes their timing the same.
+    EmberParticles::SeedParticleRandom(1);
     platform::window::KeepVideoLoaded();
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);
     bool result = loader->Run();
