@@ -3,6 +3,8 @@
 
 local PAGE = "_diary_page"
 local PAGES = 4
+-- The places with an entry, each shown once "diary_entry_<place>" is set.
+local ENTRIES = { "attic", "workshop" }
 
 local function page(scene)
   return tonumber((scene:get_var(PAGE))) or 1
@@ -16,6 +18,11 @@ function ON_OPEN(scene)
   end
   scene:play_animation_on_layer("show", "backdrop")
   scene:play_animation_on_layer("show", "book")
+  for _, place in ipairs(ENTRIES) do
+    if scene:get_var("diary_entry_" .. place) == "1" then
+      scene:play_animation_on_layer("entry_shown", "book/entries/" .. place)
+    end
+  end
 end
 
 function ON_CLOSE(scene)

@@ -11,6 +11,7 @@ local function open_cover(scene)
 end
 
 function startup(scene)
+  scene:set_var("diary_entry_workshop", "1")
   if scene:get_var("workshop_arrived") == "" then
     scene:set_var("workshop_arrived", "1")
     scene:set_var("_show_comment", "workshop_arrival")
