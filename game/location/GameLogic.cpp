@@ -1392,6 +1392,15 @@ void GameLogic::UpdateHiddenObjectCompletion()
         if (QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get();
             hints != nullptr && !rewardItem.empty())
             hints->OnItemCollected(rewardItem);
+        // A reward still waiting from an earlier hidden-object place (two
+        // such places played in a row) is given now rather than replaced.
+        if (const std::string waiting = Var("_item_name_after_hidden_completed");
+            !waiting.empty() && waiting != rewardItem) {
+            if (IsInventoryItem(waiting))
+                GiveItem(waiting);
+            else
+                VelkorEngine::LogErrorW(L"The reward item '" + VelkorEngine::ToWide(waiting) + L"' does not exist");
+        }
         SetVar("_item_name_after_hidden_completed", rewardItem);
         if (Var("_hint_used_on-" + place).empty()) {
             SetVar("_achievement_no_hint_on_ho", "1");

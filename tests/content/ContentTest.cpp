@@ -200,15 +200,15 @@ TEST_F(BuiltData, EveryGuiSoundIsAControlSoundWhoseFileDecodes)
         EXPECT_TRUE(names.count(control)) << control;
 }
 
-// The main game's stage of three levels (harbour, square, puzzle hall) and
-// the bonus chapter's stage of one.
+// The main game's stage of five levels (harbour, square, attic, workshop,
+// puzzle hall) and the bonus chapter's stage of one.
 TEST_F(BuiltData, TheLevelsAreTheMainStageAndTheBonusChapter)
 {
     SampleLevels levels;
     levels.LoadLevels();
     const std::vector<std::wstring> normal = Messages(0);
     ASSERT_FALSE(normal.empty());
-    EXPECT_EQ(normal.back(), L"Level Manager: Found 2 stages with 4 levels...\n");
+    EXPECT_EQ(normal.back(), L"Level Manager: Found 2 stages with 6 levels...\n");
 
     std::set<std::string> playlists;
     std::unique_ptr<XMLNode<char>> lists = Load("data\\audio\\playlists.xml");

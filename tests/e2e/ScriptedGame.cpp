@@ -11,10 +11,10 @@
 //                      ("startup_us"), a line each
 //   --restored FILE    on a restore request from another copy: write FILE and exit
 //   --deadline-ms N    fire "exit" after N real milliseconds (a safety net)
-//   --profile NAME     create the player profile NAME (as the profile dialog
-//                      does) and make it the active one before the first frame;
-//                      while the game has no profile list of its own, a plain
-//                      one in its per-user folder stands in
+//   --profile NAME     make the player profile NAME the active one before the
+//                      first frame, through the game's own profile list:
+//                      created (and the list saved) as the profile dialog
+//                      does, or chosen when the list already holds it
 //   --input N:type:TEXT from frame N, type TEXT the way the system delivers it:
 //                      per character a key-down and the typed character in one
 //                      frame, the key-up in the next (letters, blank, '`', '~')
@@ -51,8 +51,15 @@
 //                                       NAME.ppm (half size) in the --shots
 //                                       folder
 //                        file PATH      whether PATH exists below the
-//                                       per-user folder
+//                                       per-user folder ('/' between
+//                                       folders; '*' in a name stands for
+//                                       any characters, as in a profile's
+//                                       folder with its random digits)
 //                        exit           end the game now
+//                        restart        end the game, then start the
+//                                       program again over the same per-user
+//                                       folder; the steps go on after this
+//                                       line and the transcript is kept
 //                      Variables are those of the active profile's current
 //                      play mode when it has them, else the game's own
 //                      ("game:" before a name picks the game's own).
@@ -60,8 +67,12 @@
 //                      (until, expect, screenshot, file) and its result, and
 //                      a last line with the count of failures
 //   --shots FOLDER     where "screenshot" saves its frames
+//   --resume-step N    (given by "restart") start at step N of the --steps
+//                      file, appending to the transcript
+//   --failures N       (given by "restart") failures counted before
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
+#include "engine/core/Paths.h"
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUISoundManager.h"
@@ -80,9 +91,12 @@
 #include "game_framework/ProfileManagerBase.h"
 #include "game/GameProfile.h"
 #include "quest_engine/profile/ProfileHOG.h"
+#include "particles/library/Runtime.h"
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -126,6 +140,9 @@ struct Script {
     std::vector<Step> program;     // --steps
     std::string transcriptFile;
     std::string shotsFolder = ".";
+    std::size_t resumeStep = 0; // the step a restarted run begins with
+    int failures = 0;           // failures of the runs before a restart
+    bool restartRequested = false;
 };
 
 // PC scan code of a character typed on a US layout, 0 when it has no key.
@@ -177,7 +194,7 @@ bool LoadSteps(Script& into, const std::string& path)
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
-        {"file", {1, 1}}, {"exit", {0, 0}}};
+        {"file", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -300,27 +317,6 @@ public:
     bool seen = false;
 };
 
-// Profiles with no scene states, for runs of a game that keeps no profile
-// list of its own.
-class PlainProfile : public GameFramework::ProfileBase {
-public:
-    using ProfileBase::ProfileBase;
-    void SaveSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void LoadSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void StoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void RestoreSceneState(SceneTools::ScenePlayer*, const std::string&) override {}
-    void FlushSceneStates() override {}
-};
-
-class PlainProfiles : public GameFramework::ProfileManagerBase {
-public:
-    using ProfileManagerBase::ProfileManagerBase;
-    GameFramework::ProfileBase* CreateProfile(int32_t mode, const std::wstring& name) override
-    {
-        return new PlainProfile(GetBaseFolder(), mode, name);
-    }
-};
-
 class ScriptedGame : public TheGame::Game {
 public:
     using Game::Game;
@@ -329,15 +325,16 @@ public:
     void Frame() override
     {
         if (frame == 0) {
-            if (!script.profile.empty()) {
-                // The game object owns the list and deletes it at its end.
-                if (profileManager == nullptr) {
-                    profileManager = std::make_unique<PlainProfiles>(userFolder);
-                    profileManager->LoadProfiles();
-                }
+            if (!script.profile.empty() && profileManager != nullptr) {
+                // The game's own list: a run after a restart finds the
+                // profile the first run made.
                 GameFramework::ProfileManagerBase* profiles = profileManager.get();
-                if (GameFramework::ProfileBase* added = profiles->AddProfile(VelkorEngine::Utf8ToWide(script.profile)))
-                    profiles->SetActiveProfile(added);
+                const std::wstring name = VelkorEngine::Utf8ToWide(script.profile);
+                GameFramework::ProfileBase* profile = profiles->FindProfile(name);
+                if (profile == nullptr && (profile = profiles->AddProfile(name)) != nullptr)
+                    profiles->SaveProfilesFile();
+                if (profile != nullptr)
+                    profiles->SetActiveProfile(profile);
             }
             platform::window::AddEventListener(&watch);
             if ((!script.menuFile.empty() || !script.program.empty()) && VelkorEngine::RenderSystem::instance)
@@ -431,7 +428,7 @@ public:
     void Say(const std::string& line)
     {
         if (!transcript.is_open() && !script.transcriptFile.empty())
-            transcript.open(script.transcriptFile);
+            transcript.open(script.transcriptFile, script.resumeStep > 0 ? std::ios::app : std::ios::trunc);
         if (transcript.is_open())
             transcript << line << "\n" << std::flush;
     }
@@ -532,11 +529,19 @@ public:
                 failures += saved ? 0 : 1;
                 Say("screenshot " + step.words[0] + ": " + (saved ? "saved" : "not saved"));
             } else if (verb == "file") {
-                std::filesystem::path path(VelkorEngine::WideToUtf8(GetUserFolder()));
-                path /= step.words[0];
-                Say("file " + step.words[0] + ": " + (std::filesystem::exists(path) ? "exists" : "missing"));
+                const std::filesystem::path base(VelkorEngine::ToOsPath(GetUserFolder()));
+                Say("file " + step.words[0] + ": " + (PathExists(base, step.words[0]) ? "exists" : "missing"));
             } else if (verb == "exit") {
                 VelkorEngine::Config::instance->SetCommandState("exit", 0);
+            } else if (verb == "restart") {
+                // main() starts the program again once this game has ended
+                // and saved what it saves at its end.
+                Say("restart");
+                script.restartRequested = true;
+                script.resumeStep = pc;
+                script.failures = failures;
+                VelkorEngine::Config::instance->SetCommandState("exit", 0);
+                return;
             }
         }
         if (pc == script.program.size() && !waiting && frame >= resumeAt && !stepsDone) {
@@ -544,6 +549,38 @@ public:
             Say("steps done, " + std::to_string(failures) + " failed");
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         }
+    }
+
+    // Whether a name matches a pattern in which '*' stands for any run of
+    // characters.
+    static bool NameMatches(const std::string& pattern, const std::string& name)
+    {
+        if (pattern.empty())
+            return name.empty();
+        if (pattern[0] == '*')
+            for (std::size_t skip = 0; skip <= name.size(); ++skip)
+                if (NameMatches(pattern.substr(1), name.substr(skip)))
+                    return true;
+        return !name.empty() && pattern[0] == name[0] && NameMatches(pattern.substr(1), name.substr(1));
+    }
+
+    // Whether `relative` ('/'-separated, '*' patterns in its names) names
+    // something below `base`.
+    static bool PathExists(const std::filesystem::path& base, const std::string& relative)
+    {
+        const std::size_t slash = relative.find('/');
+        const std::string name = relative.substr(0, slash);
+        const std::string rest = slash == std::string::npos ? std::string() : relative.substr(slash + 1);
+        std::error_code error;
+        if (name.find('*') == std::string::npos) {
+            const std::filesystem::path next = base / name;
+            return rest.empty() ? std::filesystem::exists(next, error) : PathExists(next, rest);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(base, error))
+            if (NameMatches(name, entry.path().filename().string()) &&
+                (rest.empty() || PathExists(entry.path(), rest)))
+                return true;
+        return false;
     }
 
     // After the frame: whether the variable of the running "until" holds its
@@ -567,12 +604,12 @@ public:
         resumeAt = frame + 1;
     }
 
-    std::size_t pc = 0;
+    std::size_t pc = script.resumeStep;
     long resumeAt = 1;
     bool waiting = false;
     long untilLimit = 0;
     bool stepsDone = false;
-    int failures = 0;
+    int failures = script.failures;
     std::map<long, std::vector<std::function<void()>>> scheduled;
     std::ofstream transcript;
 
@@ -625,6 +662,10 @@ int main(int argc, char** argv)
             script.transcriptFile = value;
         else if (option == "--shots")
             script.shotsFolder = value;
+        else if (option == "--resume-step")
+            script.resumeStep = std::size_t(std::atol(value.c_str()));
+        else if (option == "--failures")
+            script.failures = std::atoi(value.c_str());
         else if (option == "--input" && !AddInput(script, value)) {
             std::fprintf(stderr, "bad --input step: %s\n", value.c_str());
             return 2;
@@ -633,9 +674,34 @@ int main(int argc, char** argv)
     TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
     TheGame::Mahjong::RegisterExtrasMahjong();
     platform::os::SetMonotonicClock([] { return fakeMicros; });
+    // Particle effects draw the same frames on every run, as the fake clock
+    // makes their timing the same.
+    EmberParticles::SeedParticleRandom(1);
     platform::window::KeepVideoLoaded();
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);
     bool result = loader->Run();
     loader.reset();
+    if (script.restartRequested) {
+        // The same program and options again, told where the steps go on.
+        std::vector<std::string> arguments;
+        for (int i = 0; i < argc; ++i) {
+            const std::string word = argv[i];
+            if ((word == "--resume-step" || word == "--failures") && i + 1 < argc) {
+                ++i;
+                continue;
+            }
+            arguments.push_back(word);
+        }
+        arguments.insert(arguments.end(), {"--resume-step", std::to_string(script.resumeStep), "--failures",
+                                           std::to_string(script.failures)});
+        std::vector<char*> pointers;
+        for (std::string& word : arguments)
+            pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        std::fflush(nullptr);
+        execv("/proc/self/exe", pointers.data());
+        std::perror("restart");
+        return 3;
+    }
     return result ? 1 : 0;
 }

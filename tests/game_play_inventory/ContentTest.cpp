@@ -26,7 +26,8 @@ TEST(InventoryContent, SampleBarCursorsAndCloseUpWork)
     invtest::BarFixture f(Content("ingame_ui/ui_inventory.xml"));
     f.s.WriteData("data\\ingame_ui\\ui_inventory.lua", Content("ingame_ui/ui_inventory.lua"));
     f.s.WriteData("data\\cursors\\cursors.xml", Content("cursors/cursors.xml"));
-    for (const char* file : {"inventory_subscreens.xml", "gear\\gear.xml", "gear\\gear.lua"}) {
+    for (const char* file : {"inventory_subscreens.xml", "gear\\gear.xml", "gear\\gear.lua", "music_box\\music_box.xml",
+                             "music_box\\music_box.lua"}) {
         std::string relative = std::string("inventory_scenes/") + file;
         for (char& c : relative)
             if (c == '\\')
@@ -66,6 +67,12 @@ TEST(InventoryContent, SampleBarCursorsAndCloseUpWork)
         closeUps.Update(0);
     }
     EXPECT_EQ(closeUps.current, nullptr);
+
+    // The music box's close-up, opened from the bar, is told its slot's point.
+    closeUps.Open("music_box", {510, 41});
+    ASSERT_NE(closeUps.current, nullptr);
+    EXPECT_EQ(closeUps.current->name, "iss_music_box");
+    EXPECT_EQ(f.variables.GetVariable("music_box_opened_from"), "510 41");
 }
 
 TEST(InventoryContent, DialogListsHaveTheirPhrases)

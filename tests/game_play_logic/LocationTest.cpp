@@ -103,6 +103,23 @@ TEST_F(Location, HiddenObjectsFoundHintedAndMissedAreKeptWhenTheLocationIsEntere
         EXPECT_EQ(error.find(L"Rureve"), std::wstring::npos) << VelkorEngine::ToNarrow(error);
 }
 
+// Two hidden-object places in a row: the reward the first one left waiting
+// for an adventure place is given when the second search ends, instead of
+// being replaced by the second reward (here: none).
+TEST_F(Location, ARewardStillWaitingIsGivenWhenTheNextSearchEnds)
+{
+    EnterAndLoad("attic");
+    SetVar("_item_name_after_hidden_completed", "coin");
+    Click(Centre("room/anchor"));
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(logic->inventory->FindSlotByItem("coin"), nullptr) << "not before the search ends";
+    Click(Centre("room/rope"));
+    Frame(Vector2{790, 590});
+    EXPECT_TRUE(logic->nothingLeftToFind);
+    EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
+    EXPECT_EQ(Var("_item_name_after_hidden_completed"), "");
+}
+
 TEST_F(Location, AdventureItemsAreTakenUsedOnTheirZoneAndStayTakenAfterReentering)
 {
     EnterAndLoad("harbour");

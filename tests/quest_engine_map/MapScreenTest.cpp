@@ -493,11 +493,12 @@ TEST_F(SampleMap, MainStoryIconsTravelAndClose)
     // The square is locked: a click on its icon asks for nothing.
     Click(*map, {640, 200});
     EXPECT_EQ(Var("_map_go_to_place"), "");
-    // With the bridge raised the square, the attic and the hall open up.
+    // With the bridge raised the square, the attic, the hall and (through
+    // the attic) the workshop open up.
     hints->GetQuestGraph()->FindQuest("raise_bridge")->done = true;
     map->Close();
     map->Open();
-    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11110");
+    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11111");
     Click(*map, {640, 200});
     EXPECT_EQ(Var("_map_go_to_place"), "2");
     // The current place's own icon asks for nothing.

@@ -12,6 +12,9 @@ end
 function ON_OPEN(scene)
   scene:play_animation_on_layer("show", "backdrop")
   scene:play_animation_on_layer("show", "case")
+  if scene:get_var("_artefact_found-clock_gear") ~= "" then
+    scene:play_animation_on_layer("found", "case/clock_gear/gear")
+  end
 end
 
 function ON_CLOSE(scene)
@@ -23,6 +26,7 @@ end
 function ON_CLICK_case___compass(scene) select(scene, "compass") end
 function ON_CLICK_case___lens(scene) select(scene, "lens") end
 function ON_CLICK_case___key(scene) select(scene, "key") end
+function ON_CLICK_case___clock_gear(scene) select(scene, "clock_gear") end
 
 function ON_CLICK_case___close_button(scene)
   scene:set_var("_diary_close-artefact", "1")

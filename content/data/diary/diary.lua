@@ -3,6 +3,8 @@
 
 local PAGE = "_diary_page"
 local PAGES = 4
+-- The places with an entry, each shown once "diary_entry_<place>" is set.
+local ENTRIES = { "attic", "workshop", "puzzle_hall" }
 
 local function page(scene)
   return tonumber((scene:get_var(PAGE))) or 1
@@ -26,6 +28,11 @@ function ON_OPEN(scene)
   scene:play_animation_on_layer("show", "backdrop")
   scene:play_animation_on_layer("show", "book")
   show_bonus_entry(scene)
+  for _, place in ipairs(ENTRIES) do
+    if scene:get_var("diary_entry_" .. place) == "1" then
+      scene:play_animation_on_layer("entry_shown", "book/entries/" .. place)
+    end
+  end
 end
 
 function ON_CLOSE(scene)
@@ -47,6 +54,13 @@ end
 
 function ON_CLICK_book___close_button(scene)
   scene:set_var("_diary_close-diary", "1")
+end
+
+-- The map opens once the book has closed: the game closes an open map
+-- while the diary is open.
+function ON_CLICK_book___map_button(scene)
+  scene:set_var("_diary_close-diary", "1")
+  scene:set_var("_click_on_map", "1")
 end
 
 function ON_CLICK_backdrop(scene)

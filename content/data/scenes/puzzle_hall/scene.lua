@@ -92,3 +92,8 @@ end
 function ON_MINI_GAME_COMPLETE_clock_lock(scene)
   solved(scene, "clock_lock")
 end
+
+-- The diary's entry of the hall shows once the hall was reached.
+function startup(scene)
+  scene:set_var("diary_entry_puzzle_hall", "1")
+end
