@@ -229,6 +229,12 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
             groupWindows[i] = gui->CreateEmptyWindow(upperWindow);
             groupWindows[i]->SetLayer(GroupWindowLayers[i]);
         }
+        // The diary, artefact, map, full-screen video and mahjong board are laid out on the
+        // whole 1366-wide GUI, not on the play area where the upper window
+        // stands: their windows take the GUI's origin.
+        const Vector2 upperOrigin = VelkorEngine::GetWindowAbsolutePosition(upperWindow);
+        for (int32_t i : {int32_t(ScreensWindow), int32_t(VideoWindow), int32_t(MapWindow), int32_t(AlternativeWindow)})
+            groupWindows[i]->SetPosition(Vector2{-upperOrigin.x, -upperOrigin.y});
         dimming = std::make_unique<GameTools::Sprite2D>(Vector2{GuiWidth, GuiHeight}, Vector2{0.0f, 0.0f});
         dimming->SetParentWindow(upperWindow);
         dimming->SetScale(1.0f, 1.0f);
