@@ -135,6 +135,8 @@ public:
             }
         }
         CheckInventorySubscreens();
+        CheckInterfaceScenes();
+        CheckMapScenes();
     }
 
 private:
@@ -204,6 +206,61 @@ private:
             LoadedScene scene;
             if (LoadScene(kInventoryScenesFolder + folder + "\\" + file, scene))
                 CheckScripts(scene, nullptr);
+        }
+    }
+
+    // The layers the in-game interface finds by path in its scenes; a missing
+    // one stops the game when a location is entered.
+    void CheckInterfaceScenes()
+    {
+        static const std::vector<std::pair<const char*, std::vector<const char*>>> required = {
+            {"data\\ingame_ui\\ui.xml",
+             {"bonus_container/bonus_0/points", "bonus_container/bonus_1/points", "bonus_container/bonus_2/points",
+              "bonus_container/bonus_3/points", "bonus_container/bonus_4/points",
+              "right_part_parent/hint_skip_button_parent/hint_button_parent/hint_button",
+              "right_part_parent/hint_skip_button_parent/skip_button_parent/skip_button",
+              "left_part_parent/diary_ui_parent/book_selection", "right_part_parent/artefact_parrent/artefact"}},
+            {"data\\ingame_ui\\ui_ho_list.xml",
+             {"parent/slide_parent", "parent/slide_parent/background/items_list_label"}},
+            {"data\\ingame_ui\\ui_ho_silhouettes.xml",
+             {"parent/slide_parent", "parent/slide_parent/background/items_list_label"}},
+            {"data\\ingame_ui\\ui_minigame_description.xml", {"parent", "parent/background", "parent/background/text"}},
+            {"data\\ingame_ui\\ui_inventory.xml",
+             {"inventory/info/inventory", "inventory/slots_parent/slots_slide_parent",
+              "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper",
+              "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper/slots_scroll_parent",
+              "inventory/scroll_left_button", "inventory/scroll_right_button", "give_item_pop_up",
+              "give_item_pop_up/window/background/item_place", "give_item_pop_up/window/background/you_got_label"}},
+        };
+        for (const auto& [file, layers] : required) {
+            LoadedScene scene;
+            if (!LoadScene(file, scene))
+                continue;
+            for (const char* layer : layers)
+                if (!scene.layers.count(layer))
+                    Report(file, "", "missing layer '" + std::string(layer) + "'");
+        }
+    }
+
+    // Each icon the names file of a map lists needs its picture and the
+    // anchor of its title in the map's scene.
+    void CheckMapScenes()
+    {
+        static const std::pair<const char*, const char*> maps[] = {
+            {"data\\map\\scene.xml", "data\\map\\scenes_names.xml"},
+            {"data\\map\\scene_ce.xml", "data\\map\\scenes_names_ce.xml"},
+        };
+        for (const auto& [sceneFile, namesFile] : maps) {
+            LoadedScene scene;
+            std::unique_ptr<XMLNodeA> names = LoadXml(namesFile, "");
+            if (!LoadScene(sceneFile, scene) || !names)
+                continue;
+            for (const XMLNodeA* icon : Elements(names.get()))
+                for (const char* part : {"opened_picture", "scene_name_label"}) {
+                    const std::string layer = std::string("root_container/") + icon->GetName() + "/slot/" + part;
+                    if (!scene.layers.count(layer))
+                        Report(sceneFile, icon->GetName(), "missing layer '" + layer + "'");
+                }
         }
     }
 
