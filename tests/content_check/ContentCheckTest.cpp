@@ -102,7 +102,7 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
         <crate inventory_item="anchor"/>
         <winch accepts_items="crank|oar"/>
       </pier>
-      <gull comment="gull" cursor="hand"/>
+      <gull comment="gull" cursor="hand" shader="sky_grey"/>
       <door subscreen="cellar" no_rapid_clicks="yes"/>
       <way go_to="lighthouse"/>
       <panel mini_game_name="dial" mini_game_click_area_layer="panel/area"/>
@@ -154,6 +154,7 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         std::string(harbour) + "layer 'pier/winch': accepts unknown inventory item 'oar'",
         std::string(harbour) + "layer 'gull': missing text 'gameplay/comments/scenes/harbour/gull'",
         std::string(harbour) + "layer 'gull': unknown cursor 'hand'",
+        std::string(harbour) + "layer 'gull': unknown material 'sky_grey'",
         std::string(harbour) + "layer 'door': 'no_rapid_clicks' is not a number: 'yes'",
         std::string(harbour) + "layer 'door': opens unknown subscreen 'cellar'",
         std::string(harbour) + "layer 'way': goes to unknown place 'lighthouse'",

@@ -112,6 +112,7 @@ public:
         texts = std::make_unique<GUITools::GUITextTool>();
         LoadInventory();
         LoadCursors();
+        LoadGlobalMaterials();
         levels = LoadXml(kLevelsFile, "");
         if (!levels)
             return;
@@ -147,6 +148,47 @@ private:
     std::set<std::string> places;
     std::set<std::string> cursors;
     bool cursorsKnown = false;
+    // Material names of the resource lists the game loads at start-up.
+    std::set<std::string> globalMaterials;
+
+    // Adds the material ("shader") names a resource list defines, named as
+    // the resource catalogue names them: the enclosing group elements, then
+    // the "name" attribute.
+    void CollectMaterials(const std::string& file, std::set<std::string>& into)
+    {
+        std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
+        std::function<void(const XMLNodeA*, const std::string&)> walk = [&](const XMLNodeA* node,
+                                                                            const std::string& prefix) {
+            for (const XMLNodeA* child : Elements(node)) {
+                const std::string name = Attribute(child, "name");
+                if (!name.empty()) {
+                    if (std::string(child->GetName()) == "shader")
+                        into.insert(prefix + name);
+                    continue;
+                }
+                walk(child, prefix + child->GetName() + "/");
+            }
+        };
+        if (root)
+            walk(root.get(), "");
+    }
+
+    void LoadGlobalMaterials()
+    {
+        for (const char* file :
+             {"data\\ui\\game_ui_resources_loaded.xml", "data\\cursors\\resources.xml", "data\\ingame_ui\\resources.xml",
+              "data\\inventory\\resources.xml", "data\\diary\\resources.xml", "data\\artefact\\resources.xml",
+              "data\\map\\resources.xml", "data\\mahjong\\resources.xml", "data\\scenes\\common\\resources.xml",
+              "data\\scenes\\common\\resources_subscreens.xml"})
+            if (VelkorEngine::FileManager::instance->FileExists(file))
+                CollectMaterials(file, globalMaterials);
+        for (const XMLNodeA* subscreen : Elements(inventorySubscreens.get())) {
+            const std::string folder = Attribute(subscreen, "scene_folder");
+            const std::string file = kInventoryScenesFolder + folder + "\\resources.xml";
+            if (!folder.empty() && VelkorEngine::FileManager::instance->FileExists(file))
+                CollectMaterials(file, globalMaterials);
+        }
+    }
 
     // An inventory item or a part of one, as the inventory finds it.
     bool IsInventoryItem(const std::string& name) const
@@ -478,12 +520,13 @@ private:
             return;
         const std::string& place = info->place;
 
+        std::set<std::string> materials = globalMaterials;
         for (const XMLNodeA* list : Elements(level->GetChild("resources"))) {
             const std::string file = Attribute(list, "file_name");
             if (file.empty())
                 Report(kLevelsFile, where, "resource list without 'file_name'");
             else
-                LoadXml(file, "");
+                CollectMaterials(file, materials);
         }
 
         for (const XMLNodeA* game : Elements(level->GetChild("mini_games"))) {
@@ -515,6 +558,12 @@ private:
         std::set<std::string> dropZones;
         for (const LoadedScene& scene : scenes) {
             CheckLayers(scene, level, place, hasItemGroups, subscreens);
+            for (const XMLNodeA* layer : scene.layerOrder) {
+                const std::string material = Attribute(layer, "shader");
+                if (!material.empty() && !materials.count(material))
+                    Report(scene.file, "layer '" + SceneTools::GetLayerPath(layer) + "'",
+                           "unknown material '" + material + "'");
+            }
             for (const XMLNodeA* layer : scene.layerOrder)
                 if (layer->HasAttribute("accepts_items"))
                     dropZones.insert(layer->GetName());
