@@ -1,6 +1,6 @@
 // Writes one small picture of the in-game interface (RGBA PNG):
 //   make_ui_picture <name> <output file>
-// Names: comment_box, glint, hint_runes, arrow_left, arrow_up, arrow_down,
+// Names: comment_box, glint, slot_flash, hint_runes, arrow_left, arrow_up, arrow_down,
 // arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
 // gear_half_b, crank, crank_big, plus_on, plus_off. Every picture is drawn
@@ -139,6 +139,13 @@ Canvas Draw(const std::string& name)
             return Soft((std::min(std::fabs(u - 0.5f), std::fabs(v - 0.5f)) - 0.02f) * 0.5f) *
                    std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.0f);
         }, Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        return c;
+    }
+    if (name == "slot_flash") {
+        // A soft golden glow around an inventory slot.
+        Canvas c(128, 128);
+        c.Paint([](float u, float v) { return std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.2f); },
+                Colour{1.0f, 0.85f, 0.4f, 0.5f});
         return c;
     }
     if (name == "hint_runes") {
