@@ -183,8 +183,10 @@ Canvas Draw(const std::string& name)
             return c;
         }
     if (name == "cross_out_0" || name == "cross_out_1" || name == "cross_out_2") {
-        // A hand-drawn strike through a title, tilted a little differently each.
-        const float tilt = name == "cross_out_0" ? 0.0f : (name == "cross_out_1" ? 0.15f : -0.15f);
+        // A strike through a title. The list picks one of the three at random
+        // for every title; the sample draws them alike, so that a frame of
+        // the list does not depend on the random sequence.
+        const float tilt = 0.05f;
         Canvas c(256, 32);
         c.Paint([tilt](float u, float v) {
             return Soft((Segment(u, v * 0.125f, 0.03f, 0.0625f + tilt * 0.06f, 0.97f, 0.0625f - tilt * 0.06f) - 0.012f));
