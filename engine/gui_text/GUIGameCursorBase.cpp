@@ -139,7 +139,11 @@ bool GUIGameCursorBase::Update()
         GUIWindow* window = current->record->window;
         const Vector2 cursor = GUIManager::instance != nullptr ? GUIManager::instance->GetCursorPosition() : Vector2{};
         const Vector2 hotspot = current->record->hotspot;
-        window->SetPosition(Vector2{cursor.x + hotspot.x, cursor.y + hotspot.y - window->size.y});
+        // The pointer is an absolute GUI position; the cursor's parent may
+        // stand anywhere (a level moves it under its own holder window).
+        const Vector2 origin = GetWindowAbsolutePosition(window->parent);
+        window->SetPosition(
+            Vector2{cursor.x - origin.x + hotspot.x, cursor.y - origin.y + hotspot.y - window->size.y});
     }
 
     if (customMode && SystemCursorFlag())

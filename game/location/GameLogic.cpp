@@ -229,6 +229,12 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
             groupWindows[i] = gui->CreateEmptyWindow(upperWindow);
             groupWindows[i]->SetLayer(GroupWindowLayers[i]);
         }
+        // The diary, artefact, map, full-screen video and mahjong board are laid out on the
+        // whole 1366-wide GUI, not on the play area where the upper window
+        // stands: their windows take the GUI's origin.
+        const Vector2 upperOrigin = VelkorEngine::GetWindowAbsolutePosition(upperWindow);
+        for (int32_t i : {int32_t(ScreensWindow), int32_t(VideoWindow), int32_t(MapWindow), int32_t(AlternativeWindow)})
+            groupWindows[i]->SetPosition(Vector2{-upperOrigin.x, -upperOrigin.y});
         dimming = std::make_unique<GameTools::Sprite2D>(Vector2{GuiWidth, GuiHeight}, Vector2{0.0f, 0.0f});
         dimming->SetParentWindow(upperWindow);
         dimming->SetScale(1.0f, 1.0f);
@@ -297,8 +303,12 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
     if (VelkorEngine::CameraManager::instance != nullptr) {
         camera = VelkorEngine::CameraManager::instance->CreateCamera(1);
         if (camera != nullptr) {
-            camera->width2D = GuiWidth;
-            camera->height2D = GuiHeight;
+            // The level's scenes hang under the root scene's holder window
+            // in GUI space, where the pointer is tested: their camera maps
+            // that space onto the screen exactly as the GUI's own camera does.
+            const VelkorEngine::Camera* guiCamera = gui != nullptr ? gui->GetCamera() : nullptr;
+            camera->width2D = guiCamera != nullptr ? guiCamera->width2D : GuiWidth;
+            camera->height2D = guiCamera != nullptr ? guiCamera->height2D : GuiHeight;
             camera->nearPlane = 500.0f;
             camera->farPlane = -500.0f;
         }
@@ -1184,7 +1194,10 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
                 if (wrongClicks)
                     wrongClicks->Add(pointer);
             }
-            if (InsideMissClickArea(pointer.x, pointer.y))
+            // The miss-click area is the play area, whose origin is the
+            // level's holder window in GUI space.
+            const Vector2 playOrigin = VelkorEngine::GetWindowAbsolutePosition(sceneWindow);
+            if (InsideMissClickArea(pointer.x - playOrigin.x, pointer.y - playOrigin.y))
                 SetVar("_missclicked_on-" + place, "1");
         }
     } else if (InventoryHoldsItem()) {

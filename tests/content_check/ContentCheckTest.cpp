@@ -1,5 +1,6 @@
 // The content check finds nothing wrong with the sample game, and names each
-// fault of a small broken location with its file and place.
+// fault of a small broken location and of the interface scenes with its file
+// and place.
 #include "tools/content_check/ContentCheck.h"
 
 #include "support/TempFolder.h"
@@ -64,12 +65,44 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
         <level scene_folder="nowhere" scene_file="scene.xml"/>
       </main_game>
     </levels>)");
+    // The interface scenes: the HUD lacks its skip button, the first map
+    // the title anchor of one icon; the other scenes are complete.
+    game.Write("data/ingame_ui/ui.xml", R"(<ui><layers>
+      <left_part_parent><diary_ui_parent><book_selection/></diary_ui_parent></left_part_parent>
+      <right_part_parent><artefact_parrent><artefact/></artefact_parrent>
+        <hint_skip_button_parent><hint_button_parent><hint_button/></hint_button_parent></hint_skip_button_parent>
+      </right_part_parent>
+      <bonus_container><bonus_0><points/></bonus_0><bonus_1><points/></bonus_1><bonus_2><points/></bonus_2>
+        <bonus_3><points/></bonus_3><bonus_4><points/></bonus_4></bonus_container>
+    </layers></ui>)");
+    for (const char* list : {"data/ingame_ui/ui_ho_list.xml", "data/ingame_ui/ui_ho_silhouettes.xml"})
+        game.Write(list, R"(<list><layers><parent><slide_parent><background><items_list_label/></background>
+          </slide_parent></parent></layers></list>)");
+    game.Write("data/ingame_ui/ui_minigame_description.xml",
+               "<d><layers><parent><background><text/></background></parent></layers></d>");
+    game.Write("data/ingame_ui/ui_inventory.xml", R"(<bar><layers>
+      <inventory><info><inventory/></info>
+        <slots_parent><slots_slide_parent><slots_scroll_clipper><slots_scroll_parent/></slots_scroll_clipper>
+        </slots_slide_parent></slots_parent>
+        <scroll_left_button/><scroll_right_button/>
+      </inventory>
+      <give_item_pop_up><window><background><item_place/><you_got_label/></background></window></give_item_pop_up>
+    </layers></bar>)");
+    game.Write("data/map/scenes_names.xml", R"(<scenes><harbour_icon name="harbour"/><square_icon name="square"/></scenes>)");
+    game.Write("data/map/scene.xml", R"(<map><layers><root_container>
+      <harbour_icon><slot><opened_picture/><scene_name_label/></slot></harbour_icon>
+      <square_icon><slot><opened_picture/></slot></square_icon>
+    </root_container></layers></map>)");
+    game.Write("data/map/scenes_names_ce.xml", R"(<scenes><harbour_icon name="harbour"/></scenes>)");
+    game.Write("data/map/scene_ce.xml", R"(<map><layers><root_container>
+      <harbour_icon><slot><opened_picture/><scene_name_label/></slot></harbour_icon>
+    </root_container></layers></map>)");
     game.Write("data/scenes/harbour/scene.xml", R"(<harbour><layers>
       <pier>
         <crate inventory_item="anchor"/>
         <winch accepts_items="crank|oar"/>
       </pier>
-      <gull comment="gull" cursor="hand"/>
+      <gull comment="gull" cursor="hand" shader="sky_grey"/>
       <door subscreen="cellar" no_rapid_clicks="yes"/>
       <way go_to="lighthouse"/>
       <panel mini_game_name="dial" mini_game_click_area_layer="panel/area"/>
@@ -121,6 +154,7 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         std::string(harbour) + "layer 'pier/winch': accepts unknown inventory item 'oar'",
         std::string(harbour) + "layer 'gull': missing text 'gameplay/comments/scenes/harbour/gull'",
         std::string(harbour) + "layer 'gull': unknown cursor 'hand'",
+        std::string(harbour) + "layer 'gull': unknown material 'sky_grey'",
         std::string(harbour) + "layer 'door': 'no_rapid_clicks' is not a number: 'yes'",
         std::string(harbour) + "layer 'door': opens unknown subscreen 'cellar'",
         std::string(harbour) + "layer 'way': goes to unknown place 'lighthouse'",
@@ -140,6 +174,9 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         "data\\scenes\\square\\hints.xml: keys: layer 'stall/key_z' does not exist in data\\scenes\\square\\scene.xml",
         "data\\scenes\\square\\hints.xml: bells: hint entry has no 'condition'",
         "data\\scenes\\square\\hints.xml: bells: layer spot without 'name'",
+        // The interface scenes.
+        "data\\ingame_ui\\ui.xml: missing layer 'right_part_parent/hint_skip_button_parent/skip_button_parent/skip_button'",
+        "data\\map\\scene.xml: square_icon: missing layer 'root_container/square_icon/slot/scene_name_label'",
     };
     // Each expected line is the start of one reported line (messages from
     // the engine's readers and the script compiler go on after it).

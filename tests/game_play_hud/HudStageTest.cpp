@@ -1,6 +1,7 @@
 // The HUD over the sample interface scenes, on the headless scene stage.
 #include "scene_tools_golden/SceneGoldenStack.h"
 
+#include "engine/gui/GUITextLabel.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "game/play/hud/CommentBox.h"
 #include "game/play/hud/GroupsDisplayList.h"
@@ -143,6 +144,52 @@ TEST_F(HudStageTest, CommentAndDescriptionRunInTheirWindows)
     for (int i = 0; i < 2; ++i)
         Frame();
     EXPECT_FALSE(ui->miniGameDescription->parentWindow->visible); // fully up within 0.25 s
+}
+
+// In a level the HUD hangs under a holder that stands at the play area's
+// origin inside the wider GUI. Points that are absolute GUI positions (the
+// visible edges, a layer's centre for an arrow) and points in the holder's
+// space (a rune ring's centre) must land where they are meant to, whatever
+// the holder's offset.
+TEST_F(HudStageTest, UnderAnOffsetHolderEdgesArrowsAndRunesLandInPlace)
+{
+    VelkorEngine::GUIWindow* holder = gui->CreateEmptyWindow(gui->GetRootWindow());
+    holder->SetPosition(VelkorEngine::Vector2{171.0f, 0.0f});
+    ui.reset();
+    ui = std::make_unique<TheGame::UI>(gameData.get(), &texts, gameData.get(), nullptr,
+                                       std::vector<QuestEngine::GroupManager*>{}, 0, holder, &variables, nullptr);
+    Frame();
+    using VelkorEngine::GetWindowAbsolutePosition;
+    ASSERT_NE(ui->leftCut, nullptr);
+    ASSERT_NE(ui->rightCut, nullptr);
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(ui->leftCut).x, gui->GetLeft());
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(ui->rightCut).x + ui->rightCut->size.x, gui->GetRight());
+
+    ui->commentBox->Show(L"Look closer.", 3.0f, false);
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(ui->commentBox->label).x, gui->GetLeft() + 20.0f);
+
+    TheGame::HintArrowsManager arrows(gameData.get(), holder);
+    GameTools::Sprite2D* arrow = arrows.Show("arrow_up", VelkorEngine::Vector2{600.0f, 300.0f});
+    ASSERT_NE(arrow, nullptr);
+    const VelkorEngine::GUIWindow* arrowWindow = arrow->GetControl();
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(arrowWindow).x + arrowWindow->size.x / 2.0f, 600.0f);
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(arrowWindow).y + arrowWindow->size.y / 2.0f, 300.0f);
+
+    // The ring closes in on (512, 384) of the holder: the runes, evenly
+    // spread around it, average out on its absolute centre.
+    ui->AddHintRune(VelkorEngine::Vector2{512.0f, 384.0f}, 30.0f, holder);
+    Frame();
+    ASSERT_EQ(ui->hintRunes.size(), 1u);
+    float sumX = 0.0f;
+    float sumY = 0.0f;
+    for (const auto& rune : ui->hintRunes[0]->runes) {
+        sumX += rune->GetControl()->customMatrix[3];
+        sumY += rune->GetControl()->customMatrix[7];
+    }
+    const float count = float(ui->hintRunes[0]->runes.size());
+    EXPECT_NEAR(sumX / count, 171.0f + 512.0f, 0.5f);
+    EXPECT_NEAR(sumY / count, 384.0f, 0.5f);
+    ui.reset();
 }
 
 } // namespace

@@ -112,6 +112,7 @@ public:
         texts = std::make_unique<GUITools::GUITextTool>();
         LoadInventory();
         LoadCursors();
+        LoadGlobalMaterials();
         levels = LoadXml(kLevelsFile, "");
         if (!levels)
             return;
@@ -135,6 +136,8 @@ public:
             }
         }
         CheckInventorySubscreens();
+        CheckInterfaceScenes();
+        CheckMapScenes();
     }
 
 private:
@@ -145,6 +148,47 @@ private:
     std::set<std::string> places;
     std::set<std::string> cursors;
     bool cursorsKnown = false;
+    // Material names of the resource lists the game loads at start-up.
+    std::set<std::string> globalMaterials;
+
+    // Adds the material ("shader") names a resource list defines, named as
+    // the resource catalogue names them: the enclosing group elements, then
+    // the "name" attribute.
+    void CollectMaterials(const std::string& file, std::set<std::string>& into)
+    {
+        std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
+        std::function<void(const XMLNodeA*, const std::string&)> walk = [&](const XMLNodeA* node,
+                                                                            const std::string& prefix) {
+            for (const XMLNodeA* child : Elements(node)) {
+                const std::string name = Attribute(child, "name");
+                if (!name.empty()) {
+                    if (std::string(child->GetName()) == "shader")
+                        into.insert(prefix + name);
+                    continue;
+                }
+                walk(child, prefix + child->GetName() + "/");
+            }
+        };
+        if (root)
+            walk(root.get(), "");
+    }
+
+    void LoadGlobalMaterials()
+    {
+        for (const char* file :
+             {"data\\ui\\game_ui_resources_loaded.xml", "data\\cursors\\resources.xml", "data\\ingame_ui\\resources.xml",
+              "data\\inventory\\resources.xml", "data\\diary\\resources.xml", "data\\artefact\\resources.xml",
+              "data\\map\\resources.xml", "data\\mahjong\\resources.xml", "data\\scenes\\common\\resources.xml",
+              "data\\scenes\\common\\resources_subscreens.xml"})
+            if (VelkorEngine::FileManager::instance->FileExists(file))
+                CollectMaterials(file, globalMaterials);
+        for (const XMLNodeA* subscreen : Elements(inventorySubscreens.get())) {
+            const std::string folder = Attribute(subscreen, "scene_folder");
+            const std::string file = kInventoryScenesFolder + folder + "\\resources.xml";
+            if (!folder.empty() && VelkorEngine::FileManager::instance->FileExists(file))
+                CollectMaterials(file, globalMaterials);
+        }
+    }
 
     // An inventory item or a part of one, as the inventory finds it.
     bool IsInventoryItem(const std::string& name) const
@@ -204,6 +248,61 @@ private:
             LoadedScene scene;
             if (LoadScene(kInventoryScenesFolder + folder + "\\" + file, scene))
                 CheckScripts(scene, nullptr);
+        }
+    }
+
+    // The layers the in-game interface finds by path in its scenes; a missing
+    // one stops the game when a location is entered.
+    void CheckInterfaceScenes()
+    {
+        static const std::vector<std::pair<const char*, std::vector<const char*>>> required = {
+            {"data\\ingame_ui\\ui.xml",
+             {"bonus_container/bonus_0/points", "bonus_container/bonus_1/points", "bonus_container/bonus_2/points",
+              "bonus_container/bonus_3/points", "bonus_container/bonus_4/points",
+              "right_part_parent/hint_skip_button_parent/hint_button_parent/hint_button",
+              "right_part_parent/hint_skip_button_parent/skip_button_parent/skip_button",
+              "left_part_parent/diary_ui_parent/book_selection", "right_part_parent/artefact_parrent/artefact"}},
+            {"data\\ingame_ui\\ui_ho_list.xml",
+             {"parent/slide_parent", "parent/slide_parent/background/items_list_label"}},
+            {"data\\ingame_ui\\ui_ho_silhouettes.xml",
+             {"parent/slide_parent", "parent/slide_parent/background/items_list_label"}},
+            {"data\\ingame_ui\\ui_minigame_description.xml", {"parent", "parent/background", "parent/background/text"}},
+            {"data\\ingame_ui\\ui_inventory.xml",
+             {"inventory/info/inventory", "inventory/slots_parent/slots_slide_parent",
+              "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper",
+              "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper/slots_scroll_parent",
+              "inventory/scroll_left_button", "inventory/scroll_right_button", "give_item_pop_up",
+              "give_item_pop_up/window/background/item_place", "give_item_pop_up/window/background/you_got_label"}},
+        };
+        for (const auto& [file, layers] : required) {
+            LoadedScene scene;
+            if (!LoadScene(file, scene))
+                continue;
+            for (const char* layer : layers)
+                if (!scene.layers.count(layer))
+                    Report(file, "", "missing layer '" + std::string(layer) + "'");
+        }
+    }
+
+    // Each icon the names file of a map lists needs its picture and the
+    // anchor of its title in the map's scene.
+    void CheckMapScenes()
+    {
+        static const std::pair<const char*, const char*> maps[] = {
+            {"data\\map\\scene.xml", "data\\map\\scenes_names.xml"},
+            {"data\\map\\scene_ce.xml", "data\\map\\scenes_names_ce.xml"},
+        };
+        for (const auto& [sceneFile, namesFile] : maps) {
+            LoadedScene scene;
+            std::unique_ptr<XMLNodeA> names = LoadXml(namesFile, "");
+            if (!LoadScene(sceneFile, scene) || !names)
+                continue;
+            for (const XMLNodeA* icon : Elements(names.get()))
+                for (const char* part : {"opened_picture", "scene_name_label"}) {
+                    const std::string layer = std::string("root_container/") + icon->GetName() + "/slot/" + part;
+                    if (!scene.layers.count(layer))
+                        Report(sceneFile, icon->GetName(), "missing layer '" + layer + "'");
+                }
         }
     }
 
@@ -421,12 +520,13 @@ private:
             return;
         const std::string& place = info->place;
 
+        std::set<std::string> materials = globalMaterials;
         for (const XMLNodeA* list : Elements(level->GetChild("resources"))) {
             const std::string file = Attribute(list, "file_name");
             if (file.empty())
                 Report(kLevelsFile, where, "resource list without 'file_name'");
             else
-                LoadXml(file, "");
+                CollectMaterials(file, materials);
         }
 
         for (const XMLNodeA* game : Elements(level->GetChild("mini_games"))) {
@@ -458,6 +558,12 @@ private:
         std::set<std::string> dropZones;
         for (const LoadedScene& scene : scenes) {
             CheckLayers(scene, level, place, hasItemGroups, subscreens);
+            for (const XMLNodeA* layer : scene.layerOrder) {
+                const std::string material = Attribute(layer, "shader");
+                if (!material.empty() && !materials.count(material))
+                    Report(scene.file, "layer '" + SceneTools::GetLayerPath(layer) + "'",
+                           "unknown material '" + material + "'");
+            }
             for (const XMLNodeA* layer : scene.layerOrder)
                 if (layer->HasAttribute("accepts_items"))
                     dropZones.insert(layer->GetName());

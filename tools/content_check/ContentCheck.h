@@ -2,9 +2,10 @@
 // The content check: reads the sample game's data the way the game reads it
 // (the level list, every location's scene through the scene loader, its
 // scripts, item, hint and glint files, its close-ups, the inventory
-// description and the texts) and lists every missing layer, attribute, text
-// key, file or mini-game type that would stop the game while a location is
-// played, without starting the game.
+// description, the texts, the in-game interface's and the map's scenes, the
+// resource lists) and lists every missing layer, attribute, text key, file,
+// material or mini-game type that would stop the game, or leave a picture
+// blank, while a location is played, without starting the game.
 #include <string>
 #include <vector>
 

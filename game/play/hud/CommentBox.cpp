@@ -83,8 +83,10 @@ CommentBox::~CommentBox()
 void CommentBox::Show(const std::wstring& text, float seconds, bool clickToDismiss)
 {
     auto* gui = VelkorEngine::GUIManager::instance;
-    const float left = gui->GetLeft();
-    const float width = gui->GetRight() - left;
+    // The visible edges are absolute GUI positions: the box spans them in
+    // its parent's space.
+    const float left = gui->GetLeft() - VelkorEngine::GetWindowAbsolutePosition(label->parent).x;
+    const float width = gui->GetRight() - gui->GetLeft();
     label->SetSize(Vector2{width - 40.0f, 45.0f});
     label->SetPosition(Vector2{left + 20.0f, 16.0f});
     background->SetAlpha(0.0f);

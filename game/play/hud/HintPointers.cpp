@@ -103,7 +103,9 @@ GameTools::Sprite2D* HintArrowsManager::Show(const std::string& name, Vector2 po
     window->visible = true;
     window->UpdateVisible();
     sprite->SetParentWindow(parentWindow);
-    sprite->SetPosition(Vector2{point.x - window->size.x * 0.5f, point.y - window->size.y * 0.5f});
+    // The point is an absolute GUI position; the arrow stands in its parent's space.
+    const Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(parentWindow);
+    sprite->SetPosition(Vector2{point.x - origin.x - window->size.x * 0.5f, point.y - origin.y - window->size.y * 0.5f});
     shown = true;
     displayTime = 0.0f;
     current = sprite;
@@ -252,11 +254,15 @@ void HintRunes::Update(float dt)
         return;
     motion.Advance(dt);
     const float step = 6.28318530718f / float(RuneCount);
+    // The centre is in the ring's parent's space (the play area); the runes'
+    // matrices place them in absolute GUI units.
+    const Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(ringWindow->parent);
+    const Vector2 centre{motion.centre.x + origin.x, motion.centre.y + origin.y};
     for (std::size_t i = 0; i < runes.size(); ++i) {
         GameTools::Sprite2D& rune = *runes[i];
         VelkorEngine::GUIWindow* window = rune.GetControl();
         window->customMatrix =
-            RuneTransform(motion.centre, motion.angle + step * float(i), motion.radius, window->size.x,
+            RuneTransform(centre, motion.angle + step * float(i), motion.radius, window->size.x,
                           window->size.y);
         const float alpha =
             std::clamp(rune.GetAlpha() + (motion.phase == 2 ? -2.0f : 2.0f) * dt, 0.0f, 1.0f);

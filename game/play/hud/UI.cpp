@@ -219,12 +219,21 @@ void UI::UpdatePanels(float dt)
         leftPart->SetPosition(LeftPartPosition(p));
     if (rightPart != nullptr)
         rightPart->SetPosition(RightPartPosition(p));
-    if (leftCut != nullptr)
-        leftCut->SetPosition(Vector2{LeftCutX(p, gui->GetLeft()), 0.0f});
+    // The strips follow the visible edges of the GUI, which are absolute GUI
+    // positions; the strips' parents may stand anywhere (the HUD's holder
+    // sits at the play area's origin), so the edges are taken into the
+    // parent's space.
+    if (leftCut != nullptr) {
+        const float origin = VelkorEngine::GetWindowAbsolutePosition(leftCut->parent).x;
+        leftCut->SetPosition(Vector2{LeftCutX(p, gui->GetLeft() - origin), 0.0f});
+    }
     // The right strip mirrors the left one: its right edge on the visible
     // right edge when shown, 256 units beyond it when hidden.
-    if (rightCut != nullptr)
-        rightCut->SetPosition(Vector2{gui->GetRight() - rightCut->size.x + 256.0f * (1.0f - p), 0.0f});
+    if (rightCut != nullptr) {
+        const float origin = VelkorEngine::GetWindowAbsolutePosition(rightCut->parent).x;
+        rightCut->SetPosition(
+            Vector2{gui->GetRight() - origin - rightCut->size.x + 256.0f * (1.0f - p), 0.0f});
+    }
 }
 
 bool UI::IsPlainFileName(const std::wstring& name)

@@ -107,6 +107,16 @@ Inventory::Inventory(const GameTools::DataKeeper* resources, const GUITools::GUI
     notifier = barNotifier.get();
     if (panelWindow != nullptr)
         panelWindow->SetLayer(50);
+    // Items carried on the pointer and flying between the slots, the pop-up
+    // and the scene move between absolute GUI points: their window's origin
+    // is put on the GUI's origin, wherever the bar's parent stands.
+    // They are drawn in front of the give-item pop-up, which stands in front
+    // of every close-up.
+    if (dragWindow != nullptr) {
+        const Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(dragWindow->parent);
+        dragWindow->SetPosition(Vector2{-origin.x, -origin.y});
+        dragWindow->SetLayer(kDragGuiLayer);
+    }
     scene = std::make_unique<SceneTools::ScenePlayer>(sounds, kSceneFile, resources, panelWindow, texts, variables,
                                                       nullptr, nullptr, false);
     scene->Start();

@@ -30,6 +30,9 @@ public:
         "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper/slots_scroll_parent";
     static constexpr const char* kInfoPath = "inventory/info/inventory";
     static constexpr const char* kSlideModel = "gameplay/ui/inventory/slide";
+    // The layer of the window of carried and flying items: in front of the
+    // give-item pop-up (GiveItemPopUpWindow::kPopUpGuiLayer).
+    static constexpr int32_t kDragGuiLayer = 16000;
     static constexpr const char* kPopUpShownVariable = "_is_give_item_popup_window_show";
     static constexpr const char* kPartialComment = "gameplay/comments/inventory_item_partially_collected";
     static constexpr const char* kShowPopUpSound = "sounds/inventory/show_give_item_pop_up";

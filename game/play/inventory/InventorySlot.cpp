@@ -217,8 +217,13 @@ GiveItemPopUpWindow::GiveItemPopUpWindow(SceneTools::ScenePlayer* barScene, cons
         VelkorEngine::RaiseFatal(L"GiveItemPopUpWindow: layer '" + VelkorEngine::ToWide(kLabelLayer) +
                                  L"' is not a text label");
     popUpLayer->sprite->SetAlpha(0.0f);
-    if (GUIWindow* control = popUpLayer->sprite->GetControl())
+    if (GUIWindow* control = popUpLayer->sprite->GetControl()) {
         control->SetAlpha(0.0f);
+        // The pop-up opens over close-ups, whose windows stand on GUI layers
+        // of 500 and more each in the level's scene window: it is put in
+        // front of all of them.
+        control->SetLayer(kPopUpGuiLayer);
+    }
     itemPlacePosition = itemPlaceLayer->sprite->GetAbsolutePosition();
     closeRequested = scene->GetVariables()->BindVariable(kCloseVariable);
 }

@@ -63,6 +63,8 @@ public:
     static constexpr const char* kLabelLayer = "give_item_pop_up/window/background/you_got_label";
     static constexpr const char* kCloseVariable = "_is_give_item_popup_window_close";
     static constexpr const char* kYouGotText = "gameplay/ui/give_item_window/you_got_a";
+    // In front of every close-up of a level (each takes 500 more layers).
+    static constexpr int32_t kPopUpGuiLayer = 15000;
 
     // A missing layer (or a label layer that is no text label) is fatal.
     GiveItemPopUpWindow(SceneTools::ScenePlayer* barScene, const GUITools::GUITextTool* texts);

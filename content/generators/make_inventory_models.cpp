@@ -1,0 +1,74 @@
+// make_inventory_models: writes a vertex-animated model of the inventory.
+//
+//   make_inventory_models default_animation OUTPUT
+//     The picture of an item carried on the pointer: a 64 x 64 quad from the
+//     origin, 31 frames. Frames 0 to 20 hold it still (idle and the moment it
+//     is applied); frames 20 to 30 shrink it to nothing about its centre
+//     (used up); played backwards from 30 to 20 it grows back (returned).
+#include "tools/models/ModelWriter.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+namespace mw = tools::models;
+
+void AddQuad(mw::ModelRecord& model, float x0, float y0, float x1, float y1)
+{
+    const float corners[4][4] = {{x0, y0, 0, 1}, {x0, y1, 0, 0}, {x1, y1, 1, 0}, {x1, y0, 1, 1}};
+    for (const auto& c : corners) {
+        mw::Vertex v;
+        v.position[0] = c[0];
+        v.position[1] = c[1];
+        v.u = c[2];
+        v.v = c[3];
+        model.vertices.push_back(v);
+    }
+    mw::Box box;
+    box.min[0] = x0;
+    box.min[1] = y0;
+    box.max[0] = x1;
+    box.max[1] = y1;
+    model.boxes.push_back(box);
+}
+
+mw::ModelRecord Animated(uint32_t frames)
+{
+    mw::ModelRecord model;
+    model.flags = mw::kVertexAnimated | mw::kTriangleList;
+    model.frameCount = frames;
+    for (uint32_t index : {0u, 1u, 2u, 2u, 3u, 0u})
+        model.indices.push_back(index);
+    return model;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: make_inventory_models default_animation OUTPUT\n", stderr);
+        return 2;
+    }
+    const std::string kind = argv[1];
+    mw::ModelRecord model;
+    if (kind == "default_animation") {
+        constexpr uint32_t kFrames = 31;
+        constexpr float kSize = 64.0f;
+        model = Animated(kFrames);
+        for (uint32_t f = 0; f < kFrames; ++f) {
+            const float k = f <= 20 ? 1.0f : 1.0f - float(f - 20) / 10.0f;
+            const float half = kSize * 0.5f * k;
+            AddQuad(model, kSize * 0.5f - half, kSize * 0.5f - half, kSize * 0.5f + half, kSize * 0.5f + half);
+        }
+    } else {
+        std::fprintf(stderr, "make_inventory_models: unknown model '%s'\n", kind.c_str());
+        return 2;
+    }
+    if (!mw::WriteModelFile(argv[2], model)) {
+        std::fprintf(stderr, "make_inventory_models: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

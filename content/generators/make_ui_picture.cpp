@@ -1,0 +1,246 @@
+// Writes one small picture of the in-game interface (RGBA PNG):
+//   make_ui_picture <name> <output file>
+// Names: comment_box, glint, slot_flash, hint_runes, arrow_left, arrow_up, arrow_down,
+// arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
+// cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
+// gear_half_b, crank, crank_big, plus_on, plus_off. Every picture is drawn
+// from simple geometry with soft (anti-aliased) edges.
+#include "tools/images/ImageWriters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Colour {
+    float r, g, b, a;
+};
+
+class Canvas {
+public:
+    Canvas(uint32_t w, uint32_t h) : width(w), height(h), pixels(std::size_t(w) * h * 4, 0) {}
+
+    // Paints every pixel where `coverage` (given the pixel centre in units
+    // of the picture, 0..1 on both axes, y down) is above zero, blending
+    // over what is there.
+    void Paint(const std::function<float(float, float)>& coverage, Colour c)
+    {
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const float u = (float(x) + 0.5f) / float(width);
+                const float v = (float(y) + 0.5f) / float(height);
+                const float k = std::clamp(coverage(u, v), 0.0f, 1.0f) * c.a;
+                if (k <= 0.0f)
+                    continue;
+                uint8_t* p = &pixels[(std::size_t(y) * width + x) * 4];
+                const float under = float(p[3]) / 255.0f;
+                const float out = k + under * (1.0f - k);
+                auto mix = [&](uint8_t old, float now) {
+                    const float o = float(old) / 255.0f;
+                    return uint8_t(std::lround(255.0f * (now * k + o * under * (1.0f - k)) / std::max(out, 1e-6f)));
+                };
+                p[0] = mix(p[0], c.r);
+                p[1] = mix(p[1], c.g);
+                p[2] = mix(p[2], c.b);
+                p[3] = uint8_t(std::lround(255.0f * out));
+            }
+    }
+
+    std::string Png() const { return tools::images::EncodePng(pixels.data(), width, height, 4); }
+
+    uint32_t width;
+    uint32_t height;
+
+private:
+    std::vector<uint8_t> pixels;
+};
+
+// A soft edge: 1 inside (d < 0), 0 outside, over about one pixel of a
+// 128-pixel picture.
+float Soft(float d) { return std::clamp(0.5f - d * 128.0f, 0.0f, 1.0f); }
+
+float Disc(float u, float v, float cx, float cy, float r) { return Soft(std::hypot(u - cx, v - cy) - r); }
+
+float Ring(float u, float v, float cx, float cy, float r, float w)
+{
+    return Soft(std::fabs(std::hypot(u - cx, v - cy) - r) - w);
+}
+
+float Box(float u, float v, float x0, float y0, float x1, float y1)
+{
+    return Soft(std::max({x0 - u, u - x1, y0 - v, v - y1}));
+}
+
+// Distance from (u, v) to the segment a-b.
+float Segment(float u, float v, float ax, float ay, float bx, float by)
+{
+    const float dx = bx - ax;
+    const float dy = by - ay;
+    const float t = std::clamp(((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(u - ax - t * dx, v - ay - t * dy);
+}
+
+// A thick arrow along a-b (tip at b): shaft and a triangular head.
+float Arrow(float u, float v, float ax, float ay, float bx, float by)
+{
+    const float len = std::hypot(bx - ax, by - ay);
+    const float dx = (bx - ax) / len;
+    const float dy = (by - ay) / len;
+    // Coordinates along (s) and across (t) the arrow.
+    const float s = (u - ax) * dx + (v - ay) * dy;
+    const float t = -(u - ax) * dy + (v - ay) * dx;
+    const float head = len * 0.4f;
+    const float shaft = std::max({-s, s - (len - head), std::fabs(t) - len * 0.08f});
+    const float along = len - s; // from the tip backwards
+    const float tri = std::max({s - len, (len - head) - s, std::fabs(t) - along * 0.55f});
+    return Soft(std::min(shaft, tri) * 0.25f);
+}
+
+// A gear of `teeth` teeth; `from`..`to` limits the angle (radians) for halves.
+float Gear(float u, float v, int teeth, float from, float to)
+{
+    const float x = u - 0.5f;
+    const float y = v - 0.5f;
+    const float angle = std::atan2(y, x);
+    if (angle < from || angle > to)
+        return 0.0f;
+    const float r = std::hypot(x, y);
+    const float tooth = std::cos(angle * float(teeth)) > 0.2f ? 0.46f : 0.38f;
+    return Soft(r - tooth) * (1.0f - Soft(r - 0.12f));
+}
+
+constexpr Colour kGold{0.85f, 0.68f, 0.25f, 1.0f};
+constexpr Colour kIron{0.55f, 0.56f, 0.6f, 1.0f};
+constexpr Colour kArrow{1.0f, 0.86f, 0.3f, 1.0f};
+constexpr Colour kEdge{0.15f, 0.1f, 0.05f, 0.9f};
+constexpr float kPi = 3.14159265f;
+
+Canvas Draw(const std::string& name)
+{
+    if (name == "comment_box") {
+        // A dark strip, transparent at its two ends.
+        Canvas c(256, 16);
+        c.Paint([](float u, float) { return std::min({1.0f, u * 8.0f, (1.0f - u) * 8.0f}); },
+                Colour{0.08f, 0.06f, 0.04f, 0.75f});
+        return c;
+    }
+    if (name == "glint") {
+        Canvas c(64, 64);
+        c.Paint([](float u, float v) { return std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.0f); },
+                Colour{1.0f, 1.0f, 0.9f, 1.0f});
+        c.Paint([](float u, float v) {
+            return Soft((std::min(std::fabs(u - 0.5f), std::fabs(v - 0.5f)) - 0.02f) * 0.5f) *
+                   std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.0f);
+        }, Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        return c;
+    }
+    if (name == "slot_flash") {
+        // A soft golden glow around an inventory slot.
+        Canvas c(128, 128);
+        c.Paint([](float u, float v) { return std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.2f); },
+                Colour{1.0f, 0.85f, 0.4f, 0.5f});
+        return c;
+    }
+    if (name == "hint_runes") {
+        // One rune: a ring with a cross stroke.
+        Canvas c(64, 64);
+        c.Paint([](float u, float v) { return Ring(u, v, 0.5f, 0.5f, 0.36f, 0.05f); }, Colour{0.5f, 0.85f, 1.0f, 1.0f});
+        c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.3f, 0.7f, 0.7f, 0.3f) - 0.05f) * 0.5f); },
+                Colour{0.5f, 0.85f, 1.0f, 1.0f});
+        return c;
+    }
+    struct ArrowShape {
+        const char* name;
+        uint32_t w, h;
+        float ax, ay, bx, by;
+    };
+    static const ArrowShape arrows[] = {
+        {"arrow_left", 128, 64, 0.95f, 0.5f, 0.05f, 0.5f},
+        {"arrow_right_down", 128, 128, 0.1f, 0.1f, 0.9f, 0.9f},
+        {"arrow_up", 48, 192, 0.5f, 0.95f, 0.5f, 0.05f},
+        {"arrow_down", 48, 192, 0.5f, 0.05f, 0.5f, 0.95f},
+        {"arrow_left_up", 128, 128, 0.9f, 0.9f, 0.1f, 0.1f},
+        {"arrow_back", 96, 192, 0.5f, 0.05f, 0.5f, 0.95f},
+        {"arrow_forward", 48, 96, 0.5f, 0.95f, 0.5f, 0.05f},
+    };
+    for (const ArrowShape& a : arrows)
+        if (name == a.name) {
+            Canvas c(a.w, a.h);
+            // Drawn in pixel space so the head keeps its shape on long pictures.
+            const float w = float(a.w);
+            const float h = float(a.h);
+            const float s = std::max(w, h);
+            c.Paint([&](float u, float v) {
+                return Arrow(u * w / s, v * h / s, a.ax * w / s, a.ay * h / s, a.bx * w / s, a.by * h / s);
+            }, kArrow);
+            return c;
+        }
+    if (name == "cross_out_0" || name == "cross_out_1" || name == "cross_out_2") {
+        // A strike through a title. The list picks one of the three at random
+        // for every title; the sample draws them alike, so that a frame of
+        // the list does not depend on the random sequence.
+        const float tilt = 0.05f;
+        Canvas c(256, 32);
+        c.Paint([tilt](float u, float v) {
+            return Soft((Segment(u, v * 0.125f, 0.03f, 0.0625f + tilt * 0.06f, 0.97f, 0.0625f - tilt * 0.06f) - 0.012f));
+        }, Colour{0.7f, 0.1f, 0.05f, 0.9f});
+        return c;
+    }
+    if (name == "gear" || name == "gear_big") {
+        Canvas c(name == "gear" ? 64 : 256, name == "gear" ? 64 : 256);
+        c.Paint([](float u, float v) { return Gear(u, v, 10, -kPi, kPi); }, kGold);
+        return c;
+    }
+    if (name == "gear_half" || name == "gear_half_a" || name == "gear_half_b") {
+        const bool lower = name == "gear_half_b";
+        Canvas c(64, 64);
+        c.Paint([lower](float u, float v) { return lower ? Gear(u, v, 10, 0.0f, kPi) : Gear(u, v, 10, -kPi, 0.0f); },
+                kGold);
+        return c;
+    }
+    if (name == "crank" || name == "crank_big") {
+        Canvas c(name == "crank" ? 64 : 256, name == "crank" ? 64 : 256);
+        c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.2f, 0.8f, 0.7f, 0.3f) - 0.06f) * 0.5f); }, kIron);
+        c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.7f, 0.3f, 0.85f, 0.45f) - 0.05f) * 0.5f); }, kIron);
+        c.Paint([](float u, float v) { return Disc(u, v, 0.2f, 0.8f, 0.1f); }, Colour{0.45f, 0.3f, 0.15f, 1.0f});
+        return c;
+    }
+    if (name == "plus_on" || name == "plus_off") {
+        Canvas c(32, 32);
+        const Colour colour = name == "plus_on" ? Colour{0.3f, 0.85f, 0.3f, 1.0f} : Colour{0.5f, 0.5f, 0.5f, 1.0f};
+        c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.45f); }, kEdge);
+        c.Paint([](float u, float v) {
+            return std::max(Box(u, v, 0.2f, 0.42f, 0.8f, 0.58f), Box(u, v, 0.42f, 0.2f, 0.58f, 0.8f));
+        }, colour);
+        return c;
+    }
+    throw std::runtime_error("unknown picture '" + name + "'");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_ui_picture <name> <output>\n");
+        return 2;
+    }
+    try {
+        const std::string bytes = Draw(argv[1]).Png();
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out)
+            throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_ui_picture: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
