@@ -77,7 +77,10 @@ void HintSystem::GetHint(const std::string& location, HintResult& result)
     if (questGraph->finalQuest && questGraph->finalQuest->done)
         return;
     LocationNode* current = navigationGraph->FindLocation(location);
-    if (FindQuestOnScene(location, result))
+    // A navigation location's scene list was resolved at construction.
+    const std::vector<QuestItem*>* here =
+        current != nullptr ? locationQuests[current->index] : questGraph->GetSceneQuests(location);
+    if (FindQuestInList(here, location, result))
         return;
     if (current && FindNearestLocation(current, result))
         return;

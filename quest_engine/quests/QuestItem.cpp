@@ -162,7 +162,8 @@ void ConditionQuest::Update()
         if (!SameText(expression->variables[i]->value, value))
             expression->SetVariable(i, value);
     }
-    done = expression->Evaluate();
+    // Unchanged values keep the stored result.
+    done = expression->dirty ? expression->Evaluate() : expression->result;
 }
 
 ClickQuest::ClickQuest(const XMLNodeA* element, const std::string& sceneName)
