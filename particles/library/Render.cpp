@@ -281,6 +281,7 @@ template <bool WithW>
     const float us[4] = {u0, u1, u1, u0};
     const float vs[4] = {v0, v0, v2, v2};
     constexpr std::size_t kSize = WithW ? 28 : 24;
+#pragma GCC unroll 4
     for (int corner = 0; corner < 4; ++corner) {
         uint8_t* v = out + corner * kSize;
         std::memcpy(v, &rows[corner], 16);
