@@ -140,7 +140,8 @@ bool SameText(const std::string& a, const std::string& b)
 void ConditionQuest::Update()
 {
     const std::size_t count = expression->variables.size();
-    if (values.size() != count) {
+    if (values.size() != count || valuesStore != variables) {
+        valuesStore = variables;
         values.assign(count, nullptr);
         allFound = false;
         storeSizeSeen = kNotLooked;

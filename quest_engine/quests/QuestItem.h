@@ -93,6 +93,7 @@ private:
     // store has grown since the last look (variables are never removed).
     static constexpr std::size_t kNotLooked = static_cast<std::size_t>(-1);
     std::vector<const std::string*> values;
+    const SceneTools::SceneVariableManager* valuesStore = nullptr; // the store they live in
     std::size_t storeSizeSeen = kNotLooked;
     bool allFound = false;
 };
