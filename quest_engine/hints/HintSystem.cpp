@@ -76,7 +76,14 @@ void HintSystem::GetHint(const std::string& location, HintResult& result)
     questGraph->UpdateConditionQuests();
     if (questGraph->finalQuest && questGraph->finalQuest->done)
         return;
-    LocationNode* current = navigationGraph->FindLocation(location);
+    // The player asks again and again from the same place: its location is
+    // looked up only when the name changes.
+    if (!asked || location != askedFrom) {
+        askedFromNode = navigationGraph->FindLocation(location);
+        askedFrom = location;
+        asked = true;
+    }
+    LocationNode* current = askedFromNode;
     // A navigation location's scene list was resolved at construction.
     const std::vector<QuestItem*>* here =
         current != nullptr ? locationQuests[current->index] : questGraph->GetSceneQuests(location);
@@ -107,7 +114,7 @@ bool HintSystem::FindQuestInList(const std::vector<QuestItem*>* list, const std:
 
 const QuestItem* HintSystem::BestQuestInList(const std::vector<QuestItem*>* list, const std::string& location)
 {
-    if (!list)
+    if (!list || list->empty())
         return nullptr;
     const QuestItem* best = nullptr;
     for (const QuestItem* quest : *list) {

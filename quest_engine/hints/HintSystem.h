@@ -74,6 +74,10 @@ private:
     // that a hint allocates nothing.
     std::vector<LocationNode*> queue;
     NavigationPath path;
+    // The location of the last hint request and its navigation node.
+    std::string askedFrom;
+    LocationNode* askedFromNode = nullptr;
+    bool asked = false;
     std::size_t backTrackCalls = 0;
     bool backTrackStopped = false;
 };
