@@ -2,7 +2,8 @@
 // quads through the engine at 1366 x 768 on the real OpenGL device, against
 // the same quads drawn by bare OpenGL calls (the floor); each frame is read
 // back so the driver's drawing is counted. At the end the model pass's time is
-// given as a ratio of the floor (goal: at most 1.3 times). A second run
+// given as a ratio of the floor (goal: at most 1.3 times). The calling
+// thread's processor time is given as a ratio beside it. A second run
 // skins 10,000 vertices with four influences each and reports vertices per
 // second.
 //
@@ -246,9 +247,14 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            {
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
     }
     std::map<std::string, double> times;
+    // The calling thread's processor time (the verdict on a busy machine).
+    std::map<std::string, double> cpuTimes;
 };
 
 } // namespace
@@ -269,6 +275,10 @@ int main(int argc, char** argv)
     const double floor = reporter.times["BareQuads/1000/real_time"];
     if (pass > 0 && floor > 0)
         std::printf("model pass / bare GL = %.2f (goal at most 1.30)\n", pass / floor);
+    const double passCpu = reporter.cpuTimes["ModelPass/1000/real_time"];
+    const double floorCpu = reporter.cpuTimes["BareQuads/1000/real_time"];
+    if (passCpu > 0 && floorCpu > 0)
+        std::printf("model pass / bare GL, calling thread's processor time = %.2f\n", passCpu / floorCpu);
     benchmark::Shutdown();
     return 0;
 }

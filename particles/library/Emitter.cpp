@@ -52,6 +52,17 @@ const NoiseTables& Tables()
     return g0 * (s2 / 2.0 - 0.75 * s4 + 0.4 * s5) + g1 * (1.25 * s4 - 0.4 * s5 - s3);
 }
 
+// CellIntegral for two lengths at once.
+typedef double Double2 __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Double2 CellIntegral2(double g0, double g1, Double2 s)
+{
+    const Double2 s2 = s * s;
+    const Double2 s3 = s2 * s;
+    const Double2 s4 = s3 * s;
+    const Double2 s5 = s4 * s;
+    return g0 * (s2 / 2.0 - 0.75 * s4 + 0.4 * s5) + g1 * (1.25 * s4 - 0.4 * s5 - s3);
+}
+
 // floor(x) for the shifted noise bounds: a truncation corrected by one below
 // zero while the value fits the integer, the library floor beyond.
 [[gnu::always_inline]] inline double FloorOf(double x)
@@ -74,14 +85,17 @@ const NoiseTables& Tables()
     const int64_t i1 = static_cast<int64_t>(last);
     const double s0 = lo - first;
     const double s1 = hi - last;
+    const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
     if (i0 == i1) {
-        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
-        return static_cast<float>(CellIntegral(g0, g1, s1) - CellIntegral(g0, g1, s0));
+        // Both ends of one cell, one per lane (the same operations as two
+        // separate evaluations).
+        const Double2 ends = CellIntegral2(g0, g1, Double2{s1, s0});
+        return static_cast<float>(ends[0] - ends[1]);
     }
     double total = 0.0;
     {
-        const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
-        total += CellIntegral(g0, g1, 1.0) - CellIntegral(g0, g1, s0);
+        const Double2 ends = CellIntegral2(g0, g1, Double2{1.0, s0});
+        total += ends[0] - ends[1];
     }
     if (i1 > i0 + 1)
         total += 0.15 * (tables.G(i0 + 1) - tables.G(i1));

@@ -237,36 +237,63 @@ struct QuadCorners {
     uint32_t color;
 };
 
-// One vertex at centre + sx * ax + sy * ay (sx, sy of +-1, constants where
-// it is inlined, so the products fold away).
-template <bool WithW>
-[[gnu::always_inline]] inline void WriteCorner(uint8_t* v, const QuadCorners& c, float sx, float sy, float u,
-                                               float vv)
+inline Float4 Splat(float value)
 {
-    float x = (c.cx + sx * c.ax0 + sy * c.ay0) * c.scale + c.ox;
-    float y = (c.cy + sx * c.ax1 + sy * c.ay1) * c.scale + c.oy;
-    float z = (c.cz + sx * c.ax2 + sy * c.ay2) * c.scale + c.oz;
+    return Float4{value, value, value, value};
+}
+
+// The four vertices at centre + sx * ax + sy * ay for the corners (-1, -1),
+// (1, -1), (1, 1), (-1, 1), one corner per lane: every lane does the same
+// IEEE operations in the same order as one corner written out alone, so the
+// bytes are those of the scalar form.
+template <bool WithW>
+[[gnu::always_inline]] inline void WriteCorners(uint8_t* out, const QuadCorners& c, float u0, float u1, float v0,
+                                                float v2)
+{
+    const Float4 sx = {-1.0f, 1.0f, 1.0f, -1.0f};
+    const Float4 sy = {-1.0f, -1.0f, 1.0f, 1.0f};
+    const Float4 scale = Splat(c.scale);
+    Float4 x = (Splat(c.cx) + sx * c.ax0 + sy * c.ay0) * scale + c.ox;
+    Float4 y = (Splat(c.cy) + sx * c.ax1 + sy * c.ay1) * scale + c.oy;
+    Float4 z = (Splat(c.cz) + sx * c.ax2 + sy * c.ay2) * scale + c.oz;
     if (c.m != nullptr) {
         const float* m = c.m;
-        const float tx = m[0] * x + m[1] * y + m[2] * z + m[3];
-        const float ty = m[4] * x + m[5] * y + m[6] * z + m[7];
-        const float tz = m[8] * x + m[9] * y + m[10] * z + m[11];
+        const Float4 tx = m[0] * x + m[1] * y + m[2] * z + m[3];
+        const Float4 ty = m[4] * x + m[5] * y + m[6] * z + m[7];
+        const Float4 tz = m[8] * x + m[9] * y + m[10] * z + m[11];
         x = tx;
         y = ty;
         z = tz;
     }
-    std::memcpy(v, &x, 4);
-    std::memcpy(v + 4, &y, 4);
-    std::memcpy(v + 8, &z, 4);
-    std::size_t at = 12;
-    if constexpr (WithW) {
-        const float w = 1.0f;
-        std::memcpy(v + at, &w, 4);
-        at += 4;
+    float color;
+    std::memcpy(&color, &c.color, 4);
+    // Transposed to one (x, y, z, w or colour) row per corner; the rest of
+    // each vertex follows the row.
+    const Float4 w = Splat(WithW ? 1.0f : color);
+    const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+    const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+    const Float4 zw01 = __builtin_shufflevector(z, w, 0, 4, 1, 5);
+    const Float4 zw23 = __builtin_shufflevector(z, w, 2, 6, 3, 7);
+    const Float4 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 4, 5),
+                            __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
+                            __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
+                            __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
+    const float us[4] = {u0, u1, u1, u0};
+    const float vs[4] = {v0, v0, v2, v2};
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+#pragma GCC unroll 4
+    for (int corner = 0; corner < 4; ++corner) {
+        uint8_t* v = out + corner * kSize;
+        std::memcpy(v, &rows[corner], 16);
+        if constexpr (WithW) {
+            std::memcpy(v + 16, &c.color, 4);
+            std::memcpy(v + 20, &us[corner], 4);
+            std::memcpy(v + 24, &vs[corner], 4);
+        } else {
+            std::memcpy(v + 16, &us[corner], 4);
+            std::memcpy(v + 20, &vs[corner], 4);
+        }
     }
-    std::memcpy(v + at, &c.color, 4);
-    std::memcpy(v + at + 4, &u, 4);
-    std::memcpy(v + at + 8, &vv, 4);
 }
 
 } // namespace
@@ -348,10 +375,7 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
     // byte pointer that may alias anything.
     constexpr std::size_t kSize = WithW ? 28 : 24;
     uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
-    WriteCorner<WithW>(out, c, -1.0f, -1.0f, u0, v0);
-    WriteCorner<WithW>(out + kSize, c, 1.0f, -1.0f, u1, v0);
-    WriteCorner<WithW>(out + 2 * kSize, c, 1.0f, 1.0f, u1, v2);
-    WriteCorner<WithW>(out + 3 * kSize, c, -1.0f, 1.0f, u0, v2);
+    WriteCorners<WithW>(out, c, u0, u1, v0, v2);
     ++pending;
     if (hasMesh) {
         const float centre[3] = {cx, cy, cz};

@@ -76,8 +76,18 @@ void HintSystem::GetHint(const std::string& location, HintResult& result)
     questGraph->UpdateConditionQuests();
     if (questGraph->finalQuest && questGraph->finalQuest->done)
         return;
-    LocationNode* current = navigationGraph->FindLocation(location);
-    if (FindQuestOnScene(location, result))
+    // The player asks again and again from the same place: its location is
+    // looked up only when the name changes.
+    if (!asked || location != askedFrom) {
+        askedFromNode = navigationGraph->FindLocation(location);
+        askedFrom = location;
+        asked = true;
+    }
+    LocationNode* current = askedFromNode;
+    // A navigation location's scene list was resolved at construction.
+    const std::vector<QuestItem*>* here =
+        current != nullptr ? locationQuests[current->index] : questGraph->GetSceneQuests(location);
+    if (FindQuestInList(here, location, result))
         return;
     if (current && FindNearestLocation(current, result))
         return;
@@ -94,8 +104,18 @@ bool HintSystem::FindQuestOnScene(const std::string& location, HintResult& resul
 bool HintSystem::FindQuestInList(const std::vector<QuestItem*>* list, const std::string& location,
                                  HintResult& result)
 {
-    if (!list)
+    const QuestItem* best = BestQuestInList(list, location);
+    if (!best)
         return false;
+    best->FillHint(result);
+    result.wasteHint = true;
+    return true;
+}
+
+const QuestItem* HintSystem::BestQuestInList(const std::vector<QuestItem*>* list, const std::string& location)
+{
+    if (!list || list->empty())
+        return nullptr;
     const QuestItem* best = nullptr;
     for (const QuestItem* quest : *list) {
         if (quest->done || quest->inactiveForCurrentSceneSearch || !quest->AllDependenciesDone())
@@ -105,11 +125,7 @@ bool HintSystem::FindQuestInList(const std::vector<QuestItem*>* list, const std:
         if (!best || quest->priority > best->priority)
             best = quest;
     }
-    if (!best)
-        return false;
-    best->FillHint(result);
-    result.wasteHint = true;
-    return true;
+    return best;
 }
 
 bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
@@ -120,15 +136,19 @@ bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
     }
     // Breadth first: a location's distance is fixed when it is first
     // reached. `visited` marks locations that were queued; the queue is a
-    // list read from its front index.
-    found.clear();
+    // list read from its front index. Every reached location's candidates
+    // are looked at (and logged); the target is the first one reached with
+    // an open quest at the smallest distance. The result is cleared below,
+    // so the candidates' hints are not filled in.
+    LocationNode* target = nullptr;
     queue.clear();
     start->visited = true;
     queue.push_back(start);
     for (std::size_t head = 0; head < queue.size(); ++head) {
         LocationNode* location = queue[head];
-        if (location != start && FindQuestInList(locationQuests[location->index], location->name, result))
-            found.push_back(location);
+        if (location != start && BestQuestInList(locationQuests[location->index], location->name) != nullptr &&
+            (!target || location->distance < target->distance))
+            target = location;
         for (const auto& transition : location->transitions) {
             LocationNode* target = transition->target;
             if (target->visited || transition->IsLocked())
@@ -138,11 +158,6 @@ bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
             queue.push_back(target);
         }
     }
-
-    LocationNode* target = nullptr;
-    for (LocationNode* location : found)
-        if (!target || location->distance < target->distance)
-            target = location;
 
     result.layer.clear();
     result.wasteHint = true;

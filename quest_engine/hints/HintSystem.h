@@ -63,6 +63,9 @@ public:
 
 private:
     bool FindQuestInList(const std::vector<QuestItem*>* list, const std::string& location, HintResult& result);
+    // The open quest of highest priority in the list (the first of equals),
+    // each candidate logged while a log listens; null for none.
+    const QuestItem* BestQuestInList(const std::vector<QuestItem*>* list, const std::string& location);
 
     // The quests of each navigation location's scene, by location index
     // (null for a location without quests), resolved once.
@@ -70,8 +73,11 @@ private:
     // Scratch lists of the nearest-location search, kept between hints so
     // that a hint allocates nothing.
     std::vector<LocationNode*> queue;
-    std::vector<LocationNode*> found;
     NavigationPath path;
+    // The location of the last hint request and its navigation node.
+    std::string askedFrom;
+    LocationNode* askedFromNode = nullptr;
+    bool asked = false;
     std::size_t backTrackCalls = 0;
     bool backTrackStopped = false;
 };

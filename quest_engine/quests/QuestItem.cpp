@@ -70,14 +70,6 @@ void QuestItem::FillHint(HintResult& result) const
     result.inventoryItem = highlightInventoryItem;
 }
 
-bool QuestItem::AllDependenciesDone() const
-{
-    for (const QuestItem* dependency : dependencies)
-        if (!dependency->done)
-            return false;
-    return true;
-}
-
 CollectInventoryItemQuest::CollectInventoryItemQuest(const XMLNodeA* element, const std::string& sceneName)
     : QuestItem(element, sceneName), inventoryItem(Attribute(element, "inventory_item"))
 {
@@ -126,14 +118,53 @@ ConditionQuest::ConditionQuest(const XMLNodeA* element, const std::string& scene
 
 ConditionQuest::~ConditionQuest() = default;
 
+namespace {
+
+// String equality without a library call for the short values variables
+// hold.
+bool SameText(const std::string& a, const std::string& b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    for (std::size_t i = 0; i < size; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 void ConditionQuest::Update()
 {
-    for (std::size_t i = 0; i < expression->variables.size(); ++i) {
-        const std::string& variable = expression->variables[i]->name;
-        // A variable that does not exist reads as empty.
-        expression->SetVariable(i, variables ? variables->GetVariable(variable) : std::string());
+    const std::size_t count = expression->variables.size();
+    if (values.size() != count || valuesStore != variables) {
+        valuesStore = variables;
+        values.assign(count, nullptr);
+        allFound = false;
+        storeSizeSeen = kNotLooked;
     }
-    done = expression->Evaluate();
+    if (!allFound && variables != nullptr && storeSizeSeen != variables->Size()) {
+        storeSizeSeen = variables->Size();
+        allFound = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (values[i] == nullptr)
+                values[i] = variables->FindVariable(expression->variables[i]->name);
+            allFound = allFound && values[i] != nullptr;
+        }
+    }
+    static const std::string empty;
+    for (std::size_t i = 0; i < count; ++i) {
+        // A variable that does not exist reads as empty. Values mostly stay
+        // as they were: an unchanged one is passed over here.
+        const std::string& value = values[i] != nullptr ? *values[i] : empty;
+        if (!SameText(expression->variables[i]->value, value))
+            expression->SetVariable(i, value);
+    }
+    // Unchanged values keep the stored result.
+    done = expression->dirty ? expression->Evaluate() : expression->result;
 }
 
 ClickQuest::ClickQuest(const XMLNodeA* element, const std::string& sceneName)

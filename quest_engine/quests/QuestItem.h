@@ -32,7 +32,14 @@ public:
     // Writes the quest's hint: its highlight layer and inventory item.
     virtual void FillHint(HintResult& result) const;
 
-    bool AllDependenciesDone() const;
+    // Inline: the hint search asks it of every open quest it passes.
+    bool AllDependenciesDone() const
+    {
+        for (const QuestItem* dependency : dependencies)
+            if (!dependency->done)
+                return false;
+        return true;
+    }
 
     std::string name;
     std::string scene;
@@ -79,6 +86,16 @@ public:
     std::string condition;
     SceneTools::SceneVariableManager* variables = nullptr;
     std::unique_ptr<GameTools::LogicalExpression> expression;
+
+private:
+    // The live value of each of the expression's variables, null while the
+    // store does not hold the name. Names are looked up again only when the
+    // store has grown since the last look (variables are never removed).
+    static constexpr std::size_t kNotLooked = static_cast<std::size_t>(-1);
+    std::vector<const std::string*> values;
+    const SceneTools::SceneVariableManager* valuesStore = nullptr; // the store they live in
+    std::size_t storeSizeSeen = kNotLooked;
+    bool allFound = false;
 };
 
 class ClickQuest : public QuestItem {

@@ -21,6 +21,12 @@ std::string SceneVariableManager::GetVariable(const std::string& name) const
     return it != variables.end() ? *it->second : defaultValue;
 }
 
+const std::string* SceneVariableManager::FindVariable(const std::string& name) const
+{
+    auto it = variables.find(name);
+    return it != variables.end() ? it->second.get() : nullptr;
+}
+
 void SceneVariableManager::SaveState(SceneVariableManagerState& state) const
 {
     state.values.resize(variables.size() * 2);

@@ -48,6 +48,10 @@ public:
     std::string* BindVariable(const std::string& name);
     // A copy of the value; empty for an unknown name, which is not created.
     std::string GetVariable(const std::string& name) const;
+    // The live value string of the name, or null for an unknown name, which
+    // is not created. A found address stays valid and current for the
+    // store's life, so a reader may look a name up once and keep it.
+    const std::string* FindVariable(const std::string& name) const;
 
     void SaveState(SceneVariableManagerState& state) const;
     // Sets every pair of the state in its order; nothing is removed.

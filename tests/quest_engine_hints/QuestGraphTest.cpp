@@ -166,6 +166,7 @@ TEST(QuestConditions, ConditionQuestFollowsTheVariablesBothWays)
                         &variables);
     graph->UpdateConditionQuests();
     EXPECT_FALSE(graph->FindQuest("open")->done); // variables that do not exist read as empty
+    EXPECT_EQ(variables.Size(), 0u);                // and are not created by the reading
     variables.SetVariable("door", "open");
     graph->UpdateConditionQuests();
     graph->UpdateProgress();

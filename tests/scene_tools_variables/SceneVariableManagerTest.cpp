@@ -16,6 +16,21 @@ TEST(SceneVariables, ReadingAnUnknownNameCreatesNothingButBindingDoes)
     EXPECT_EQ(store.Size(), 1u);
 }
 
+TEST(SceneVariables, FindingCreatesNothingAndKeepsTheLiveValue)
+{
+    SceneVariableManager store;
+    EXPECT_EQ(store.FindVariable("door"), nullptr);
+    EXPECT_EQ(store.Size(), 0u);
+    store.SetVariable("door", "shut");
+    const std::string* found = store.FindVariable("door");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, store.BindVariable("door"));
+    for (int i = 0; i < 100; ++i)
+        store.SetVariable("v" + std::to_string(i), "x");
+    store.SetVariable("door", "open");
+    EXPECT_EQ(*found, "open");
+}
+
 TEST(SceneVariables, BoundAddressFollowsEveryLaterAssignment)
 {
     SceneVariableManager store;

@@ -8,6 +8,7 @@
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/files/FileTextual.h"
+#include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
@@ -358,7 +359,14 @@ bool UI::IsButtonPushed(int32_t button) const
     const SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
     if (!buttonsEnabled || layers == nullptr || !layers->acceptsInput)
         return false;
-    return player->IsButtonPushed(button == SkipButton ? SkipButtonPath : HintButtonPath);
+    const char* path = button == SkipButton ? SkipButtonPath : HintButtonPath;
+    // Asked every frame: the button is read directly, and only a missing
+    // layer or one that is not a button goes through the player, which
+    // raises the fatal error that names it.
+    if (const SceneTools::SceneLayer* layer = player->FindLayer(path))
+        if (const auto* pushed = dynamic_cast<const VelkorEngine::GUIButton*>(layer->GetWindow()))
+            return pushed->clicked;
+    return player->IsButtonPushed(path);
 }
 
 void UI::SetHintUsed(float value) { variables->SetVariable("_hint_used", VelkorEngine::FloatToString(value, 6)); }
