@@ -31,7 +31,7 @@
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
-#include "support/GuiStack.h"
+#include "support/SceneStack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,10 +44,9 @@ using namespace VelkorEngine;
 
 namespace {
 
-// The services the HUD draws through, over a real device: the GUI stack of
-// tests/support with a scene's sprite groups and particle systems before the
-// GUI and the sprite manager after it; made once for the whole program.
-class Stack : public testsupport::GuiStack {
+// The services the HUD draws through, over a real device: the scene stack
+// of tests/support at the game's virtual size, made once for the program.
+class Stack : public testsupport::SceneStack {
 public:
     Stack()
     {
@@ -59,13 +58,6 @@ public:
         options.virtualWidth = 1024.0f;
         options.virtualHeight = 768.0f;
         ready = Start(options);
-        if (ready)
-            sprites.Make();
-    }
-    ~Stack() override
-    {
-        sprites.Reset();
-        Stop();
     }
     // One frame as the game draws it, without reading it back.
     void Draw()
@@ -77,22 +69,7 @@ public:
         system->SwapBuffers();
     }
 
-    Published<SpriteGroupManager> groups;
-    Published<ParticleSystemManager> particles;
-    Published<GameTools::SpriteManager> sprites;
     bool ready = false;
-
-protected:
-    void MakeServicesBeforeGui() override
-    {
-        groups.Make();
-        particles.Make();
-    }
-    void ReleaseServicesBeforeGui() override
-    {
-        particles.Reset();
-        groups.Reset();
-    }
 };
 
 void HudFrameBody(benchmark::State& state)
