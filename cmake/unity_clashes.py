@@ -9,8 +9,9 @@ cmake/UnityExclusions.cmake.
 
     python3 cmake/unity_clashes.py <build folder>
 
-The scan is textual and errs on the side of listing: an overload of the same
-name in two sources also counts."""
+A source with a using-directive at file scope also counts where the target's
+sources direct more than one namespace. The scan is textual and errs on the
+side of listing: an overload of the same name in two sources also counts."""
 import collections
 import json
 import os
@@ -87,6 +88,19 @@ def names(path):
     return out
 
 
+def directives(path):
+    """The namespaces a source names in using-directives: at file scope, and
+    anywhere."""
+    at_file_scope, anywhere = set(), set()
+    for line in strip(open(path, errors="replace").read()).split("\n"):
+        m = re.match(r"^(\s*)using namespace ([\w:]+)\s*;", line)
+        if m:
+            anywhere.add(m.group(2))
+            if not m.group(1):
+                at_file_scope.add(m.group(2))
+    return at_file_scope, anywhere
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -103,9 +117,19 @@ def main():
                     batched[m.group(1)].append(include.group(1))
     clashes = []
     for target, sources in sorted(batched.items()):
+        # A file-scope using-directive reaches the sources after it in the
+        # batch; where a target's sources direct more than one namespace, a
+        # name the namespaces share becomes ambiguous.
+        directed = {source: directives(source) for source in sources}
+        namespaces = set().union(*(anywhere for _, anywhere in directed.values()))
         kept = []
         declared = {}
         for source in sources:
+            if len(namespaces) > 1 and directed[source][0]:
+                clashes.append(os.path.relpath(source, root))
+                print(f"{target}: {os.path.relpath(source, root)} directs "
+                      f"{', '.join(sorted(directed[source][0]))} at file scope among {len(namespaces)} namespaces")
+                continue
             mine = names(source)
             clash = next((n for n in sorted(mine) if n in declared), None)
             if clash:
