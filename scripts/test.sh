@@ -2,7 +2,8 @@
 # Installs what is needed, then runs the whole suite in two configurations
 # and checks that the run changed nothing in the source tree:
 #   1. one clang build with AddressSanitizer, UndefinedBehaviorSanitizer and
-#      libFuzzer instrumentation (build-asan): unit, golden, gl and e2e tests
+#      libFuzzer instrumentation, compiled in unity batches (build-asan):
+#      unit, golden, gl and e2e tests
 #      and every fuzz target for a few seconds, all through CTest;
 #   2. the optimised build that scripts/run.sh makes (build-release,
 #      RelWithDebInfo, no sanitizers): the same tests, fuzz targets aside.
@@ -58,7 +59,7 @@ fi
 
 phase "sanitizer build"
 cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${COMPILERS[@]}" "${LAUNCHER[@]}" \
-  -DVELKOR_SANITIZE=ON -DVELKOR_FUZZ=$FUZZ -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON \
+  -DVELKOR_SANITIZE=ON -DVELKOR_FUZZ=$FUZZ -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON -DVELKOR_UNITY=ON \
   -DVELKOR_FUZZ_SECONDS="${VELKOR_FUZZ_SECONDS:-10}" >/dev/null
 cmake --build "$ROOT/build-asan" -j "$JOBS"
 

@@ -31,6 +31,7 @@
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
+#include "support/SceneStack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,60 +44,31 @@ using namespace VelkorEngine;
 
 namespace {
 
-class NoPointer : public GUIPointerDevice {
+// The services the HUD draws through, over a real device: the scene stack
+// of tests/support at the game's virtual size, made once for the program.
+class Stack : public testsupport::SceneStack {
 public:
-    bool GetClientPosition(float&, float&) override { return false; }
-    void SetClientPosition(int32_t, int32_t) override {}
-};
-
-struct Stack {
     Stack()
     {
-        DefaultVideoSettings() = VideoSettingsBlock{};
-        MessageManager::instance = &log;
-        TimerManager::instance = &timers;
-        files = std::make_unique<FileManager>(FromOsPath(VELKOR_BENCH_DATA_ROOT), false);
-        FileManager::instance = files.get();
-        window = std::make_unique<Window_WinOS>(L"HUD", true, 320, 240, false, 0, 0, 0, 0, 0);
-        Window::instance = window.get();
-        system = std::make_unique<RenderSystem_D3D8>();
-        RenderSystem::instance = system.get();
-        if (!system->deviceUsable)
-            return;
-        CameraManager::instance = &cameras;
-        ShaderManager::instance = &shaders;
-        ModelManager::instance = &models;
-        SpriteGroupManager::instance = &groups;
-        ParticleSystemManager::instance = &particles;
-        Controls::instance = &controls;
-        gui = std::make_unique<GUIManager>(std::make_unique<NoPointer>());
-        GUIManager::instance = gui.get();
-        gui->SetVirtualSize(1024.0f, 768.0f);
-        sprites = std::make_unique<GameTools::SpriteManager>();
-        GameTools::SpriteManager::instance = sprites.get();
-        ready = true;
+        testsupport::GuiStackOptions options;
+        options.folder = VELKOR_BENCH_DATA_ROOT;
+        options.title = L"HUD";
+        options.width = 320;
+        options.height = 240;
+        options.virtualWidth = 1024.0f;
+        options.virtualHeight = 768.0f;
+        ready = Start(options);
     }
+    // One frame as the game draws it, without reading it back.
     void Draw()
     {
         sprites->Update();
         gui->Refresh();
-        models.Update();
-        models.Render();
+        models->Update();
+        models->Render();
         system->SwapBuffers();
     }
-    MessageManager log{L"bench", L"bench", false, false, L""};
-    TimerManager timers;
-    std::unique_ptr<FileManager> files;
-    std::unique_ptr<Window_WinOS> window;
-    std::unique_ptr<RenderSystem_D3D8> system;
-    CameraManager cameras;
-    ShaderManager shaders;
-    ModelManager models;
-    SpriteGroupManager groups;
-    ParticleSystemManager particles;
-    Controls controls;
-    std::unique_ptr<GUIManager> gui;
-    std::unique_ptr<GameTools::SpriteManager> sprites;
+
     bool ready = false;
 };
 
@@ -139,7 +111,7 @@ void HudFrameBody(benchmark::State& state)
     }
     std::unique_ptr<TheGame::ItemFlight> flight;
     const bool flags[3] = {false, false, false};
-    s.timers.frameTime = 1.0f / 60.0f;
+    s.timers->frameTime = 1.0f / 60.0f;
 
     BenchSupport::Sample subject, floor;
     uint64_t round = 0;

@@ -18,6 +18,7 @@
 #include "platform/window/NativeWindow.h"
 #include "scene_tools/player/Flashlight.h"
 #include "scene_tools/player/GaussianBlur.h"
+#include "support/GuiStack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,44 +45,20 @@ double WallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-class NoPointer : public GUIPointerDevice {
-public:
-    bool GetClientPosition(float&, float&) override { return false; }
-    void SetClientPosition(int32_t, int32_t) override {}
-};
-
-// The engine services a flashlight needs, over a real device.
+// The engine services a flashlight needs, over a real device, with a GUI of
+// the game's virtual size; made once for the whole program.
 struct Stack {
     Stack()
     {
-        DefaultVideoSettings() = VideoSettingsBlock{};
-        MessageManager::instance = &log;
-        window = std::make_unique<Window_WinOS>(L"Effects", true, 320, 200, false, 0, 0, 0, 0, 0);
-        Window::instance = window.get();
-        system = std::make_unique<RenderSystem_D3D8>();
-        RenderSystem::instance = system.get();
-        if (!system->deviceUsable)
-            return;
-        CameraManager::instance = &cameras;
-        ShaderManager::instance = &shaders;
-        ModelManager::instance = &models;
-        gui = std::make_unique<GUIManager>(std::make_unique<NoPointer>());
-        GUIManager::instance = gui.get();
-        gui->SetVirtualSize(1366.0f, 768.0f);
-        ready = true;
+        testsupport::GuiStackOptions options;
+        options.title = L"Effects";
+        options.width = 320;
+        options.height = 200;
+        options.virtualWidth = 1366.0f;
+        options.virtualHeight = 768.0f;
+        ready = services.Start(options);
     }
-    ~Stack()
-    {
-        gui.reset();
-        GUIManager::instance = nullptr;
-    }
-    MessageManager log{L"bench", L"bench", false, false, L""};
-    std::unique_ptr<Window_WinOS> window;
-    std::unique_ptr<RenderSystem_D3D8> system;
-    CameraManager cameras;
-    ShaderManager shaders;
-    ModelManager models;
-    std::unique_ptr<GUIManager> gui;
+    testsupport::GuiStack services;
     bool ready = false;
 };
 
@@ -113,7 +90,7 @@ void FlashlightFrame(benchmark::State& state)
         return;
     }
     std::unique_ptr<gfx::Texture> bare;
-    if (gfx::Failed(s.system->GetDevice()->CreateTexture(2048, 1024, 1, gfx::Format::A8R8G8B8, bare))) {
+    if (gfx::Failed(s.services.system->GetDevice()->CreateTexture(2048, 1024, 1, gfx::Format::A8R8G8B8, bare))) {
         state.SkipWithError("no bare texture");
         return;
     }

@@ -227,6 +227,14 @@ void Textures()
     for (int i = 0; i < 16 + 4 + 4; ++i)
         levels += block;
     Seed("fuzz_pvr", "pvrtc2_32x16_mips.pvr", Pvr(32, 16, 24, 2, 3, levels));
+    // The largest mip count over 512 bytes of data, with the tag and one
+    // surface: the reader's walk over the levels must stop at the data's end.
+    std::string counting(512, '\0');
+    for (size_t i = 0; i < counting.size(); ++i)
+        counting[i] = char(i & 0xFF);
+    std::string unbounded = Pvr(8, 8, 0x12, 0, 0xFFFFFFFFu, counting);
+    unbounded.replace(44, 8, std::string("PVR!\x01\0\0\0", 8));
+    Seed("fuzz_pvr", "mips-unbounded.pvr", unbounded);
 
     TextureTools::TsfRecord sky{"data\\textures\\sky", ".dds", "", 256, 128, 24, 1, 0};
     TextureTools::TsfRecord leaf{"data\\textures\\leaf", ".jpg", "_a.png", 64, 64, 32, 2, 1};

@@ -4,7 +4,7 @@
 // manager, a viewer slot, a frame read back top row first, and a check of
 // the log.
 #include "support/GoldenImage.h"
-#include "support/GuiStack.h"
+#include "support/SceneStack.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -37,7 +37,7 @@ inline constexpr uint32_t kHeight = 150;
 
 // The services a scene needs to be drawn through the real OpenGL device
 // (headless), made for each test and released in reverse order.
-class SceneGoldenStack : public testing::Test, public testsupport::GuiStack {
+class SceneGoldenStack : public testing::Test, public testsupport::SceneStack {
 protected:
     void SetUp() override
     {
@@ -52,7 +52,6 @@ protected:
         options.virtualWidth = 800.0f;
         options.virtualHeight = 600.0f;
         ASSERT_TRUE(Start(options));
-        sprites.Make();
     }
 
     virtual std::string DataRoot() const { return std::string(VELKOR_TEST_SOURCE_DIR) + "/content"; }
@@ -60,7 +59,6 @@ protected:
     void TearDown() override
     {
         viewer.reset();
-        sprites.Reset();
         Stop();
     }
     ~SceneGoldenStack() override { TearDown(); }
@@ -71,22 +69,6 @@ protected:
         return DrawFrame();
     }
 
-    // A scene draws its sprites through sprite groups and its effects through
-    // particle systems, both made before the GUI.
-    void MakeServicesBeforeGui() override
-    {
-        groups.Make();
-        particles.Make();
-    }
-    void ReleaseServicesBeforeGui() override
-    {
-        particles.Reset();
-        groups.Reset();
-    }
-
-    Published<SpriteGroupManager> groups;
-    Published<ParticleSystemManager> particles;
-    Published<GameTools::SpriteManager> sprites;
     std::unique_ptr<SceneTools::SceneViewer> viewer;
 };
 

@@ -24,8 +24,6 @@
 #include "engine/window/Window_WinOS.h"
 #include "platform/window/NativeWindow.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 
@@ -56,13 +54,14 @@ public:
     EngineStack& operator=(const EngineStack&) = delete;
 
     // Makes the services in creation order, from default video settings.
-    // False (with a test failure) when the video system or the device is not
-    // usable; what was made stays until `Stop`.
+    // False (with a test failure, or a line on the error output without
+    // GoogleTest) when the video system or the device is not usable; what
+    // was made stays until `Stop`.
     bool Start(const EngineStackOptions& options)
     {
         using namespace VelkorEngine;
         if (!KeepVideo()) {
-            ADD_FAILURE() << "the video system cannot be loaded";
+            ReportSupportFailure("the video system cannot be loaded");
             return false;
         }
         DefaultVideoSettings() = VideoSettingsBlock{};
@@ -73,7 +72,7 @@ public:
         window.Make(options.title, true, options.width, options.height, false, 0, 0, 0, 0, 0);
         system.Make();
         if (system->GetDevice() == nullptr || !system->deviceUsable) {
-            ADD_FAILURE() << "the render device is not usable";
+            ReportSupportFailure("the render device is not usable");
             return false;
         }
         system->clearColor = options.clearColor;
@@ -106,6 +105,7 @@ public:
         return CaptureFrame(*system);
     }
 
+#ifndef VELKOR_SUPPORT_NO_GTEST
     // Nothing logged since the log's new messages were last cleared is an
     // error or worse.
     testing::AssertionResult NothingWorseThanWarnings() const
@@ -115,6 +115,7 @@ public:
                 return testing::AssertionFailure() << "logged: " << VelkorEngine::WideToUtf8(message->text);
         return testing::AssertionSuccess();
     }
+#endif
 
     VelkorEngine::Published<VelkorEngine::MessageManager> log;
     VelkorEngine::Published<VelkorEngine::TimerManager> timers;

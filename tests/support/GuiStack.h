@@ -59,6 +59,7 @@ public:
         return DrawModels();
     }
 
+#ifndef VELKOR_SUPPORT_NO_GTEST
     // The same, with a test failure for every error logged while drawing.
     goldenimage::Picture DrawCheckedFrame()
     {
@@ -67,6 +68,7 @@ public:
         EXPECT_TRUE(NothingWorseThanWarnings());
         return picture;
     }
+#endif
 
     VelkorEngine::Published<VelkorEngine::Controls> controls;
     VelkorEngine::Published<VelkorEngine::GUIManager> gui;

@@ -35,7 +35,7 @@ VelkorEngine::Vector2 Cursor()
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     auto sprite = [this](const std::string& path) {
         return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
@@ -101,23 +101,6 @@ void Gameplay::Refresh(bool paused)
     model->sounds.clear();
     if (atGoal)
         Complete(false);
-    Sync();
-}
-
-void Gameplay::SoftReset()
-{
-    model->SoftReset();
-    Sync();
-}
-
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
-{
-    model->WriteState(writer);
-}
-
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
-{
-    model->ReadState(reader);
     Sync();
 }
 

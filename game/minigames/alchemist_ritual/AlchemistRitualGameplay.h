@@ -2,7 +2,7 @@
 // The alchemist ritual on the scene's layers: the moon with its glow and its
 // four arrows, driven by the sliding maze of AlchemistRitualModel.
 #include "game/minigames/alchemist_ritual/AlchemistRitualModel.h"
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 
 #include <array>
 #include <memory>
@@ -13,20 +13,19 @@ class Sprite2D;
 
 namespace TheGame::AlchemistRitual {
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, true> {
 public:
     // A layer of the moon or its arrows missing from the scene is the fatal
     // error naming it.
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
 
     void Refresh(bool paused) override;
-    void SoftReset() override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const AlchemistRitualModel& Model() const { return *model; }
 
 private:
+    friend ModelGame;
+
     struct ArrowSprites {
         GameTools::Sprite2D* arrow = nullptr;
         GameTools::Sprite2D* selection = nullptr;

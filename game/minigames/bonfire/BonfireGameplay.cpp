@@ -45,7 +45,7 @@ bool Hovered(const GameTools::Sprite2D* sprite)
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     auto sprite = [this](const std::string& path) {
         return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
@@ -146,23 +146,6 @@ void Gameplay::Complete(bool bySkip)
     if (!model->finishing)
         VelkorEngine::LogMessageW(L"Playing -> Finishing", 0);
     model->Complete(bySkip);
-    Sync();
-}
-
-void Gameplay::SoftReset()
-{
-    model->SoftReset();
-    Sync();
-}
-
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
-{
-    model->WriteState(writer);
-}
-
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
-{
-    model->ReadState(reader);
     Sync();
 }
 

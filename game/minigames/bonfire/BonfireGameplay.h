@@ -3,7 +3,7 @@
 // rotate button and the board cell, all layers of the scene, plus the
 // preview quads of the game's own, driven by BonfireModel.
 #include "game/minigames/bonfire/BonfireModel.h"
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 
 #include <array>
 #include <memory>
@@ -25,7 +25,7 @@ public:
     std::array<GameTools::Sprite2D*, 3> looks{};
 };
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, true> {
 public:
     // Every layer the game shows is required: a missing one is the fatal
     // error naming it.
@@ -34,13 +34,12 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void SoftReset() override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const BonfireModel& Model() const { return *model; }
 
 private:
+    friend ModelGame;
+
     void Sync();
 
     GameTools::Sprite2D* placeholder = nullptr;

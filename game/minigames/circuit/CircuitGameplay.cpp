@@ -57,7 +57,7 @@ VelkorEngine::Shader* Gameplay::Material(const std::string& name) const
     return resources ? resources->GetShader(name) : nullptr;
 }
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     SetInteractive(true);
     softReset = true;
@@ -155,23 +155,6 @@ void Gameplay::Complete(bool bySkip)
 {
     completedBySkip = bySkip;
     model->Complete(bySkip);
-    Sync();
-}
-
-void Gameplay::SoftReset()
-{
-    model->SoftReset();
-    Sync();
-}
-
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
-{
-    model->WriteState(writer);
-}
-
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
-{
-    model->ReadState(reader);
     Sync();
 }
 

@@ -2,7 +2,7 @@
 // The circuit on the scene: its own lamp, light and number pictures under the
 // window of the layer "back", driven by the rules in CircuitModel.
 #include "game/minigames/circuit/CircuitModel.h"
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 
 #include <array>
 #include <memory>
@@ -18,7 +18,7 @@ class Sprite2D;
 
 namespace TheGame::CircuitMinigame {
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, true> {
 public:
     // A missing data file raises FileError out of the constructor.
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
@@ -26,13 +26,12 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void SoftReset() override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const CircuitModel& Model() const { return *model; }
 
 private:
+    friend ModelGame;
+
     void Sync();
     void MakeNumberPictures();
     VelkorEngine::Shader* Material(const std::string& name) const;

@@ -62,7 +62,7 @@ void SetVisible(VelkorEngine::GUIWindow* window, bool visible)
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     VelkorEngine::LogMessageW(L"Colony Of Ants Minigame", 0);
     SetInteractive(true);
@@ -226,17 +226,6 @@ void Gameplay::Complete(bool bySkip)
     model.Complete(bySkip);
     VelkorEngine::LogMessageW(L"ColonyOfAntsMinigame: Calling MiniGameBase::Complete", 1);
     QuestEngine::MiniGameBase::Complete(bySkip);
-    Sync();
-}
-
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
-{
-    model.WriteState(writer);
-}
-
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
-{
-    model.ReadState(reader);
     Sync();
 }
 

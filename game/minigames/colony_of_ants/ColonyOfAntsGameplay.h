@@ -3,7 +3,7 @@
 // arrow buttons that travel with it, the fog window and the four fog pieces
 // of the scene, driven by ColonyOfAntsModel.
 #include "game/minigames/colony_of_ants/ColonyOfAntsModel.h"
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 
 #include <array>
 #include <memory>
@@ -25,7 +25,7 @@ struct ArrowButtonSprites {
     VelkorEngine::GUIWindow* container = nullptr;
 };
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, false> {
 public:
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
     // Stops the game's own walking sound and removes its pictures.
@@ -33,12 +33,12 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const ColonyOfAntsModel& Model() const { return model; }
 
 private:
+    friend ModelGame;
+
     void Sync();
     bool Inside(const ArrowButtonSprites& button, int look, VelkorEngine::Vector2 pointer) const;
 

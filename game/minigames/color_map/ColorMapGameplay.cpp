@@ -33,7 +33,7 @@ bool Hovered(const GameTools::Sprite2D* sprite)
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     VelkorEngine::LogMessageW(L"ColorMap Minigame started", 0);
     SetInteractive(true);
@@ -106,17 +106,6 @@ void Gameplay::Complete(bool bySkip)
         model.ApplySkipSolution();
         Sync();
     }
-}
-
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
-{
-    model.WriteState(writer);
-}
-
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
-{
-    model.ReadState(reader);
-    Sync();
 }
 
 } // namespace TheGame::ColorMap

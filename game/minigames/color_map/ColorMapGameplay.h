@@ -3,7 +3,7 @@
 // regions with their click areas and painted looks, driven by the rules in
 // ColorMapModel.
 #include "game/minigames/color_map/ColorMapModel.h"
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 
 #include <array>
 
@@ -13,18 +13,18 @@ class Sprite2D;
 
 namespace TheGame::ColorMap {
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, false> {
 public:
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const ColorMapModel& Model() const { return model; }
 
 private:
+    friend ModelGame;
+
     struct RegionLayers {
         GameTools::Sprite2D* hitArea = nullptr;
         std::array<GameTools::Sprite2D*, kLampCount> colours{};

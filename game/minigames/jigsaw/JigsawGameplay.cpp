@@ -71,7 +71,7 @@ std::vector<std::optional<std::string>> ReadLayout(const std::string& fileName)
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     if (element)
         if (const auto* config = element->GetChild("config"))
@@ -178,17 +178,6 @@ void Gameplay::Complete(bool bySkip)
         model->CompleteBySkip();
         Sync();
     }
-}
-
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
-{
-    model->WriteState(writer);
-}
-
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
-{
-    model->ReadState(reader);
-    Sync();
 }
 
 } // namespace TheGame::PuzzleMiniGame

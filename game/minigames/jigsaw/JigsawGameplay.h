@@ -3,7 +3,7 @@
 // "puzzle/layers" under a window of the game's own, each with its placed
 // look, started at the positions of the layout file and driven by
 // JigsawModel.
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 #include "game/minigames/jigsaw/JigsawModel.h"
 
 #include <array>
@@ -19,7 +19,7 @@ class Sprite2D;
 
 namespace TheGame::PuzzleMiniGame {
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, false> {
 public:
     // A layout file that cannot be read is the fatal error with the file
     // error's message.
@@ -28,12 +28,12 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const JigsawModel& Model() const { return *model; }
 
 private:
+    friend ModelGame;
+
     struct PieceSprites {
         std::unique_ptr<GameTools::Sprite2D> sprite;
         std::unique_ptr<GameTools::Sprite2D> placedSprite;

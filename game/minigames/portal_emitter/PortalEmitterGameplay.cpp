@@ -49,7 +49,7 @@ std::wstring StateName(int32_t state)
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     VelkorEngine::LogMessageW(L"PortalEmitter Minigame", 0);
     SetInteractive(true);
@@ -189,15 +189,14 @@ void Gameplay::Complete(bool bySkip)
     Sync();
 }
 
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
+void WriteModelState(MiniGameCommon::StateWriter& writer, const PortalEmitterModel& model)
 {
-    WritePortalState(writer, *model);
+    WritePortalState(writer, model);
 }
 
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+void ReadModelState(MiniGameCommon::StateReader& reader, PortalEmitterModel& model)
 {
-    ReadPortalState(reader, *model);
-    Sync();
+    ReadPortalState(reader, model);
 }
 
 } // namespace TheGame::PortalEmitter

@@ -1,7 +1,7 @@
 #pragma once
 // The portal emitter over its parent window: socket, highlight and piece
 // sprites it makes itself, driven by PortalEmitterModel.
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 #include "game/minigames/portal_emitter/PortalEmitterModel.h"
 
 #include <memory>
@@ -13,7 +13,11 @@ class Sprite2D;
 
 namespace TheGame::PortalEmitter {
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+// The model's saved state, as the common base writes and reads it.
+void WriteModelState(MiniGameCommon::StateWriter& writer, const PortalEmitterModel& model);
+void ReadModelState(MiniGameCommon::StateReader& reader, PortalEmitterModel& model);
+
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, false> {
 public:
     static constexpr const char* kConfigFile = "data\\mini_games\\wires_minigame\\config.xml";
     static constexpr const char* kSolutionFile = "data\\mini_games\\portal_emitter\\field.xml";
@@ -23,12 +27,12 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     std::unique_ptr<PortalEmitterModel> model;
 
 private:
+    friend ModelGame;
+
     void Sync();
     std::unique_ptr<GameTools::Sprite2D> MakePicture(const std::string& material, int32_t cell, bool socketSized,
                                                      int32_t colour) const;

@@ -39,7 +39,7 @@ std::wstring PushName(int32_t pressed)
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     softReset = true;
     auto sprite = [this](const std::string& path) {
@@ -128,21 +128,14 @@ void Gameplay::Complete(bool bySkip)
     model->pressed = kIdle;
 }
 
-void Gameplay::SoftReset()
+void WriteModelState(MiniGameCommon::StateWriter& writer, const RefuellerModel& model)
 {
-    model->SoftReset();
-    Sync();
+    WriteRefuellerState(writer, model);
 }
 
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
+void ReadModelState(MiniGameCommon::StateReader& reader, RefuellerModel& model)
 {
-    WriteRefuellerState(writer, *model);
-}
-
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
-{
-    ReadRefuellerState(reader, *model);
-    Sync();
+    ReadRefuellerState(reader, model);
 }
 
 } // namespace TheGame::RefuellerPumpLid

@@ -1,7 +1,7 @@
 #pragma once
 // The refueller pump lid over its scene: chip and finish-mark layers and
 // four buttons with their glows, driven by RefuellerModel.
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 #include "game/minigames/refueller_pump_lid/RefuellerModel.h"
 
 #include <memory>
@@ -13,20 +13,23 @@ class Sprite2D;
 
 namespace TheGame::RefuellerPumpLid {
 
-class Gameplay : public MiniGameCommon::MiniGameBase {
+// The model's saved state, as the common base writes and reads it.
+void WriteModelState(MiniGameCommon::StateWriter& writer, const RefuellerModel& model);
+void ReadModelState(MiniGameCommon::StateReader& reader, RefuellerModel& model);
+
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, true> {
 public:
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
     ~Gameplay() override;
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void SoftReset() override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     std::unique_ptr<RefuellerModel> model;
 
 private:
+    friend ModelGame;
+
     void Sync();
 
     struct ChipSprites {

@@ -48,7 +48,7 @@ const char* SoundName(Sound s)
 
 } // namespace
 
-Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
+Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     VelkorEngine::LogMessageW(L"TempleGate minigame constructor", 1);
     auto required = [this](const std::string& path) {
@@ -189,15 +189,14 @@ void Gameplay::Complete(bool bySkip)
     MiniGameBase::Complete(bySkip);
 }
 
-void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
+void WriteModelState(MiniGameCommon::StateWriter& writer, const TempleGateModel& model)
 {
-    WriteTempleState(writer, *model);
+    WriteTempleState(writer, model);
 }
 
-void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+void ReadModelState(MiniGameCommon::StateReader& reader, TempleGateModel& model)
 {
-    ReadTempleState(reader, *model);
-    Sync();
+    ReadTempleState(reader, model);
 }
 
 } // namespace TheGame::TempleGate

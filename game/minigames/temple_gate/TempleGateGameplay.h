@@ -2,7 +2,7 @@
 // The temple gate over its scene: each totem's four texture-pack layers
 // (their frame animations show the totem's angle or its move), the places'
 // click zones and glows, driven by TempleGateModel.
-#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/ModelGame.h"
 #include "game/minigames/temple_gate/TempleGateModel.h"
 
 #include <memory>
@@ -13,19 +13,23 @@ class SceneLayer;
 
 namespace TheGame::TempleGate {
 
-class Gameplay : public MiniGameCommon::MiniGameBase, private TotemAnimator {
+// The model's saved state, as the common base writes and reads it.
+void WriteModelState(MiniGameCommon::StateWriter& writer, const TempleGateModel& model);
+void ReadModelState(MiniGameCommon::StateReader& reader, TempleGateModel& model);
+
+class Gameplay : public MiniGameCommon::ModelGame<Gameplay, false>, private TotemAnimator {
 public:
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
     ~Gameplay() override;
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    void WriteState(MiniGameCommon::StateWriter& writer) const override;
-    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     std::unique_ptr<TempleGateModel> model;
 
 private:
+    friend ModelGame;
+
     void ShowFrame(int32_t totem, int32_t frame) override;
     void PlayMove(int32_t totem, int32_t first, int32_t last) override;
     bool IsMoving(int32_t totem) const override;

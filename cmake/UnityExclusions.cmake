@@ -1,0 +1,69 @@
+# Sources that cannot share a unity batch with the other sources of their
+# target, relative to the project's root: their file-local names clash with a
+# neighbour's, or their file-scope using-directive would reach a neighbour
+# that directs another namespace. They are compiled on their own.
+# `python3 cmake/unity_clashes.py <build folder>` lists the ones missing here.
+set(VELKOR_UNITY_EXCLUDED
+  bench/particles/EmberBench.cpp
+  engine/files/FileFormatHeader.cpp
+  engine/gui/GUISlider.cpp
+  engine/images/PngReader.cpp
+  engine/models/SpriteGroup.cpp
+  game/ExtrasScreen.cpp
+  game/play/hud/CommentBox.cpp
+  game/play/hud/GroupsDisplayList.cpp
+  game/play/hud/HintPointers.cpp
+  game/play/hud/UI.cpp
+  scene_tools/player/SceneEvents.cpp
+  scene_tools/player/SceneGUISubAnimations.cpp
+  scene_tools/player/SceneMotionSubAnimations.cpp
+  scene_tools/player/SceneVisualSubAnimations.cpp
+  tests/engine_core/PublishedTest.cpp
+  tests/engine_models/ModelFileTest.cpp
+  tests/engine_models/ModelTest.cpp
+  tests/engine_models/SpriteGroupTest.cpp
+  tests/engine_render/CameraTest.cpp
+  tests/engine_render/RenderSystemTest.cpp
+  tests/engine_render/TextureTest.cpp
+  tests/engine_shaders/ShaderTest.cpp
+  tests/game_framework/GameFrameTest.cpp
+  tests/game_shell_screens/ExtrasScreenTest.cpp
+  tests/game_tools_sound/MusicBoxTest.cpp
+  tests/game_tools_video_player/VideoPlayerTest.cpp
+  tests/minigames_mg2/AlchemistRitualTest.cpp
+  tests/minigames_mg2/BonfireTest.cpp
+  tests/minigames_mg2/CircuitTest.cpp
+  tests/minigames_mg2/ColonyOfAntsTest.cpp
+  tests/minigames_mg2/ColorMapTest.cpp
+  tests/minigames_mg2/ElementsBarrierTest.cpp
+  tests/minigames_mg2/JigsawTest.cpp
+  tests/minigames_mg3/GalleyTest.cpp
+  tests/minigames_mg3/MilitaryBaseDoorTest.cpp
+  tests/minigames_mg3/PlatformSwitcherTest.cpp
+  tests/minigames_mg3/PortalEmitterTest.cpp
+  tests/minigames_mg3/RefuellerTest.cpp
+  tests/minigames_mg3/RunesTest.cpp
+  tests/minigames_mg3/TempleGateTest.cpp
+  tests/minigames_mg4/SpidersTest.cpp
+  tests/minigames_mg4/SubDrawerTest.cpp
+  tests/minigames_mg4/TreasuryTest.cpp
+  tests/minigames_mg4/TreasuryViewTest.cpp
+  tests/minigames_mg4/TreeTrunkTest.cpp
+  tests/minigames_mg4/WeaponCabinetTest.cpp
+  tests/particles/BitmapDecodeTest.cpp
+  tests/particles/EmberFileTest.cpp
+  tests/particles/LibraryTest.cpp
+  tests/particles/RenderTest.cpp
+  tests/particles/SimulationTest.cpp
+  tests/particles/StableOutputTest.cpp
+  tests/platform_gfx/GlFillRuleTest.cpp
+  tests/quest_engine/InventoryStateTest.cpp
+  tests/quest_engine_progress/DiaryScreenTest.cpp
+  tests/quest_engine_progress/GameplayStateTest.cpp
+  tests/quest_engine_progress/ProfileHOGTest.cpp
+  tests/scene_tools_animations/SceneGUITest.cpp
+  tests/scene_tools_animations/SceneVisualTest.cpp
+  tests/scene_tools_state/AnimationStateTest.cpp
+  tests/scene_tools_state/CameraAnimationTest.cpp
+  tests/scene_tools_state/SceneStateFileTest.cpp
+)
