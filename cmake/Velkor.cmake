@@ -124,6 +124,8 @@ function(velkor_bench name)
   # The engine stacks of tests/support without their GoogleTest helpers.
   target_compile_definitions(${name} PRIVATE VELKOR_SUPPORT_NO_GTEST)
   velkor_target(${name})
+  # Every benchmark joins the "benchmarks" target, which scripts/bench.sh builds.
+  set_property(GLOBAL APPEND PROPERTY VELKOR_BENCHMARKS ${name})
 endfunction()
 
 # Adds the named sub-folders of the current source folder, in the order

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in the optimised configuration and runs them all,
+# Builds every benchmark in the optimised configuration and runs them all,
 # headless, one after another; VELKOR_BENCH_ROUNDS=5 runs the whole list five
 # times over, so the rounds of every program are interleaved with the
 # others'. Extra arguments go to every benchmark. The ratios to read are
@@ -12,15 +12,15 @@ export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_BENCH=ON -DVELKOR_TESTS=OFF
-cmake --build "$BUILD" -j "${VELKOR_JOBS:-4}" --target \
-  bench_files bench_video bench_gfx_draw bench_models bench_image_decode bench_render bench_resources bench_sound bench_gui
+cmake --build "$BUILD" -j "${VELKOR_JOBS:-4}" --target benchmarks
 
+mapfile -t benches < <(find "$BUILD/bench" -type f -executable -name 'bench_*' | sort)
+[ "${#benches[@]}" -gt 0 ] || { echo "no benchmark was built" >&2; exit 1; }
 status=0
 for round in $(seq 1 "${VELKOR_BENCH_ROUNDS:-1}"); do
-  for bench in files/bench_files video/bench_video gfx/bench_gfx_draw models/bench_models \
-               images/bench_image_decode render/bench_render resources/bench_resources sound/bench_sound gui/bench_gui; do
-    echo "=== round $round: $bench"
-    "$BUILD/bench/$bench" "$@" || status=1
+  for bench in "${benches[@]}"; do
+    echo "=== round $round: ${bench#"$BUILD"/bench/}"
+    "$bench" "$@" || status=1
   done
 done
 exit $status
