@@ -24,34 +24,6 @@ local creditsFinal = false -- the credits after a finished story
 -- The credits can be left once they have shown for a second.
 local CREDITS_LEAVE_AFTER = 1
 
--- The end of a story: the finished level's logic is let go, which brings
--- the main menu back, and the credits roll over it with the final title,
--- which stays until the player clicks or presses Escape (after a second, so
--- that the click that ended the story does not close them). The credits
--- screen also asks to close them once a roll is over.
-local CREDITS_CLOSE_DELAY = 1.0
-local creditsSince = nil
-
-local function update_story_end(scene)
-  if scene:get_var("main_menu_credits_window_state") == "show" then
-    scene:set_var("main_menu_credits_window_state", "")
-    scene:set_var("_engine_game_logic_destroying_state", "")
-    scene:set_var("_engine_destroy_game_logic", "1")
-    scene:set_var("_is_in_credits_wnd", "final")
-    creditsSince = scene:get_scene_time()
-  end
-  if scene:get_var("_is_in_credits_wnd") == "final" and creditsSince ~= nil
-      and scene:get_scene_time() - creditsSince >= CREDITS_CLOSE_DELAY
-      and (scene:is_key_pressed_once("MOUSE1") or scene:is_key_pressed_once("ESCAPE")) then
-    creditsSince = nil
-    scene:set_var("_need_to_close_credits", "1")
-  end
-  if scene:get_var("_need_to_close_credits") == "1" then
-    scene:set_var("_need_to_close_credits", "")
-    scene:set_var("_is_in_credits_wnd", "")
-  end
-end
-
 local function request_level(scene)
   scene:set_var("_engine_loading_game_logic_data_state", "can_load")
   waitingForData = true
@@ -96,5 +68,4 @@ function update(scene)
     waitingForData = false
     scene:set_var("_engine_create_game_logic", "1")
   end
-  update_story_end(scene)
 end
