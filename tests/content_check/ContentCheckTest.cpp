@@ -56,7 +56,9 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
         <level place="harbour" scene_folder="harbour" scene_file="scene.xml" glints_file="glints.xml">
           <resources><scene file_name="data\scenes\harbour\resources.xml"/></resources>
           <subscreens><shed scene_folder="harbour" scene_file="shed.xml"/></subscreens>
-          <mini_games><lock type="no_such_game"/><dial/></mini_games>
+          <mini_games><lock type="no_such_game"/><dial>
+            <config layout_file_name="data\mini_games\dial.xml" config_file_name="data\mini_games\broken.xml"/>
+          </dial></mini_games>
         </level>
         <level place="square" scene_folder="square" scene_file="scene.xml" items_file="items.xml"
                hints_file="hints.xml">
@@ -125,6 +127,24 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
       <key_c group="keys" layer_full_name="stall/key_c"/>
       <bell group="bells" layer_full_name="stall/key_b"/>
     </items>)");
+    game.Write("data/mini_games/broken.xml", "<dial><rings>");
+    // Quests and ways name layers of the scene of their location; the
+    // hidden-object location shows no quest layer, so its own is not asked for.
+    game.Write("data/hint_system/quest_se.xml", R"(<quests>
+      <harbour>
+        <ring_bell type="click" click_layer="pier/bell"/>
+        <wind type="apply_item" inventory_item="crank" drop_zone="winch" highlight_layer="pier/winch|pier/rope"/>
+        <moor type="apply_item" inventory_item="crank" drop_zone="mast"/>
+        <take_crank type="inventory_item" inventory_item="crank" highlight_inventory_item="anchor"/>
+      </harbour>
+      <shed><sit type="condition" condition="1" highlight_layer="bench"/></shed>
+      <square><search type="condition" condition="1" highlight_layer="item_list"/></square>
+      <cellar/>
+    </quests>)");
+    game.Write("data/hint_system/navigation_se.xml", R"(<navigation>
+      <harbour><shed layer="door"/><square layer="pier/ladder"/><lighthouse layer="way"/></harbour>
+      <shed><harbour layer="close_button"/></shed>
+    </navigation>)");
     game.Write("data/scenes/square/hints.xml", R"(<hints>
       <keys condition="1"><layer name="stall/key_a"/><layer name="stall/key_z"/></keys>
       <bells><layer/></bells>
@@ -174,6 +194,18 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         "data\\scenes\\square\\hints.xml: keys: layer 'stall/key_z' does not exist in data\\scenes\\square\\scene.xml",
         "data\\scenes\\square\\hints.xml: bells: hint entry has no 'condition'",
         "data\\scenes\\square\\hints.xml: bells: layer spot without 'name'",
+        // Mini-game configuration files.
+        "data\\levels\\levels.xml: main_game/harbour/dial: 'layout_file_name' names missing file 'data\\mini_games\\dial.xml'",
+        "data\\mini_games\\broken.xml: ",
+        // Quests and ways between locations.
+        "data\\hint_system\\quest_se.xml: harbour/ring_bell: click layer 'pier/bell' does not exist in the scene of 'harbour'",
+        "data\\hint_system\\quest_se.xml: harbour/wind: highlight layer 'pier/rope' does not exist in the scene of 'harbour'",
+        "data\\hint_system\\quest_se.xml: harbour/moor: drop zone 'mast' does not exist in the scene of 'harbour'",
+        "data\\hint_system\\quest_se.xml: harbour/take_crank: item layer 'crank' does not exist in the scene of 'harbour'",
+        "data\\hint_system\\quest_se.xml: harbour/take_crank: highlights unknown inventory item 'anchor'",
+        "data\\hint_system\\quest_se.xml: cellar: location is no place or close-up with a scene",
+        "data\\hint_system\\navigation_se.xml: harbour/square: way layer 'pier/ladder' does not exist in the scene of 'harbour'",
+        "data\\hint_system\\navigation_se.xml: harbour/lighthouse: leads to a location that is no place or close-up with a scene",
         // The interface scenes.
         "data\\ingame_ui\\ui.xml: missing layer 'right_part_parent/hint_skip_button_parent/skip_button_parent/skip_button'",
         "data\\map\\scene.xml: square_icon: missing layer 'root_container/square_icon/slot/scene_name_label'",

@@ -138,6 +138,10 @@ public:
         CheckInventorySubscreens();
         CheckInterfaceScenes();
         CheckMapScenes();
+        for (const char* mode : {"se", "ce"}) {
+            CheckQuests(std::string("data\\hint_system\\quest_") + mode + ".xml");
+            CheckNavigation(std::string("data\\hint_system\\navigation_") + mode + ".xml");
+        }
     }
 
 private:
@@ -148,6 +152,20 @@ private:
     std::set<std::string> places;
     std::set<std::string> cursors;
     bool cursorsKnown = false;
+    // The layer paths of every scene the hint system may stand in, by the
+    // name it knows it by: a place, a close-up or an inventory close-up.
+    std::map<std::string, std::set<std::string>> locationLayers;
+    // Places with item groups and their close-ups: there a hint always comes
+    // from the hidden-object hints, never from a quest's layer.
+    std::set<std::string> itemGroupLocations;
+
+    static std::set<std::string> LayerPaths(const LoadedScene& scene)
+    {
+        std::set<std::string> out;
+        for (const auto& [path, layer] : scene.layers)
+            out.insert(path);
+        return out;
+    }
     // Material names of the resource lists the game loads at start-up.
     std::set<std::string> globalMaterials;
 
@@ -246,8 +264,10 @@ private:
                 continue;
             }
             LoadedScene scene;
-            if (LoadScene(kInventoryScenesFolder + folder + "\\" + file, scene))
+            if (LoadScene(kInventoryScenesFolder + folder + "\\" + file, scene)) {
+                locationLayers[subscreen->GetName()] = LayerPaths(scene);
                 CheckScripts(scene, nullptr);
+            }
         }
     }
 
@@ -498,6 +518,7 @@ private:
                     Report(scene.file, "", "subscreen '" + std::string(element->GetName()) + "' has no layer 'kessvar'");
                 if (element->HasAttribute("glints_file"))
                     CheckGlints("data\\scenes\\" + folder + "\\" + Attribute(element, "glints_file"), scene);
+                locationLayers[element->GetName()] = LayerPaths(scene);
                 scenes.push_back(std::move(scene));
             }
         }
@@ -535,11 +556,13 @@ private:
                 Report(kLevelsFile, where + "/" + game->GetName(), "mini-game has no 'type'");
             else if (TheGame::MiniGamesFactory::FindRow(type) == nullptr)
                 Report(kLevelsFile, where + "/" + game->GetName(), "unknown mini-game type '" + type + "'");
+            CheckMiniGameFiles(game, where + "/" + game->GetName());
         }
 
         std::vector<LoadedScene> scenes(1);
         if (!LoadScene(info->sceneFilePath, scenes[0]))
             return;
+        locationLayers[place] = LayerPaths(scenes[0]);
         if (!info->glintsFilePath.empty())
             CheckGlints(info->glintsFilePath, scenes[0]);
 
@@ -555,6 +578,10 @@ private:
             CheckSubscreen(subscreen, where + "/" + subscreen->GetName(), scenes);
 
         const bool hasItemGroups = !info->itemFiles.empty();
+        if (hasItemGroups) {
+            itemGroupLocations.insert(place);
+            itemGroupLocations.insert(subscreens.begin(), subscreens.end());
+        }
         std::set<std::string> dropZones;
         for (const LoadedScene& scene : scenes) {
             CheckLayers(scene, level, place, hasItemGroups, subscreens);
@@ -575,6 +602,120 @@ private:
             CheckItems(itemFile, place, scenes[0]);
         if (hasItemGroups && !info->hintsFilePath.empty())
             CheckHints(info->hintsFilePath, scenes[0]);
+    }
+
+    // Every file a mini-game's configuration names ("..._file_name", on the
+    // game's element or on one of its children) exists and parses.
+    void CheckMiniGameFiles(const XMLNodeA* game, const std::string& where)
+    {
+        std::vector<const XMLNodeA*> elements{game};
+        for (const XMLNodeA* child : Elements(game))
+            elements.push_back(child);
+        for (const XMLNodeA* element : elements)
+            for (std::size_t i = 0; i < element->GetAttributeCount(); ++i) {
+                const std::string key = element->GetAttributeName(i) ? element->GetAttributeName(i) : "";
+                const char* value = element->GetAttributeValue(i);
+                const std::string suffix = "_file_name";
+                if (key.size() < suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
+                    continue;
+                const std::string file = value ? value : "";
+                if (file.empty())
+                    Report(kLevelsFile, where, "'" + key + "' is empty");
+                else if (!VelkorEngine::FileManager::instance->FileExists(file))
+                    Report(kLevelsFile, where, "'" + key + "' names missing file '" + file + "'");
+                else
+                    LoadXml(file, "");
+            }
+    }
+
+    // The hint system points at a layer of the scene the player stands in;
+    // `layers` may hold several paths joined by '|'.
+    void CheckLocationLayers(const std::string& file, const std::string& where, const std::string& location,
+                             const std::string& what, const std::string& layers)
+    {
+        auto scene = locationLayers.find(location);
+        if (scene == locationLayers.end())
+            return; // reported once per location by the caller
+        std::size_t start = 0;
+        while (start <= layers.size()) {
+            std::size_t end = layers.find('|', start);
+            if (end == std::string::npos)
+                end = layers.size();
+            const std::string layer = layers.substr(start, end - start);
+            if (!layer.empty() && !scene->second.count(layer))
+                Report(file, where, what + " '" + layer + "' does not exist in the scene of '" + location + "'");
+            start = end + 1;
+        }
+    }
+
+    bool RequireLocation(const std::string& file, const XMLNodeA* location)
+    {
+        if (locationLayers.count(location->GetName()))
+            return true;
+        Report(file, location->GetName(), "location is no place or close-up with a scene");
+        return false;
+    }
+
+    // Drop zones are matched by layer name, wherever the layer stands.
+    bool HasLayerNamed(const std::string& location, const std::string& name) const
+    {
+        auto scene = locationLayers.find(location);
+        if (scene == locationLayers.end())
+            return false;
+        for (const std::string& path : scene->second)
+            if (path == name || (path.size() > name.size() && path[path.size() - name.size() - 1] == '/' &&
+                                 path.compare(path.size() - name.size(), name.size(), name) == 0))
+                return true;
+        return false;
+    }
+
+    void CheckQuests(const std::string& file)
+    {
+        if (!VelkorEngine::FileManager::instance->FileExists(file))
+            return;
+        std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
+        for (const XMLNodeA* location : Elements(root.get())) {
+            if (!RequireLocation(file, location))
+                continue;
+            const std::string scene = location->GetName();
+            const bool questLayersShown = !itemGroupLocations.count(scene);
+            for (const XMLNodeA* quest : Elements(location)) {
+                const std::string where = scene + "/" + quest->GetName();
+                const std::string type = Attribute(quest, "type");
+                const std::string highlight = Attribute(quest, "highlight_layer");
+                if (!highlight.empty() && questLayersShown)
+                    CheckLocationLayers(file, where, scene, "highlight layer", highlight);
+                if (type == "click" && questLayersShown)
+                    CheckLocationLayers(file, where, scene, "click layer", Attribute(quest, "click_layer"));
+                if (type == "inventory_item" && highlight.empty() && questLayersShown)
+                    CheckLocationLayers(file, where, scene, "item layer", Attribute(quest, "inventory_item"));
+                if (type == "apply_item") {
+                    const std::string zone = Attribute(quest, "drop_zone");
+                    if (!zone.empty() && !HasLayerNamed(scene, zone))
+                        Report(file, where, "drop zone '" + zone + "' does not exist in the scene of '" + scene + "'");
+                }
+                const std::string item = Attribute(quest, "highlight_inventory_item");
+                if (!item.empty() && !IsInventoryItem(item))
+                    Report(file, where, "highlights unknown inventory item '" + item + "'");
+            }
+        }
+    }
+
+    void CheckNavigation(const std::string& file)
+    {
+        if (!VelkorEngine::FileManager::instance->FileExists(file))
+            return;
+        std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
+        for (const XMLNodeA* location : Elements(root.get())) {
+            if (!RequireLocation(file, location))
+                continue;
+            for (const XMLNodeA* way : Elements(location)) {
+                const std::string where = std::string(location->GetName()) + "/" + way->GetName();
+                if (!locationLayers.count(way->GetName()))
+                    Report(file, where, "leads to a location that is no place or close-up with a scene");
+                CheckLocationLayers(file, where, location->GetName(), "way layer", Attribute(way, "layer"));
+            }
+        }
     }
 
     void CheckItems(const std::string& file, const std::string& place, const LoadedScene& scene)
