@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,37 @@ TEST(ContentCheck, TheSampleGameHasNoProblem)
     EXPECT_TRUE(lines.empty()) << Joined(lines);
 }
 
+// Every sound name the game's code spells out is in the built catalogue:
+// a name it lacks plays nothing.
+TEST(ContentCheck, EverySoundTheCodeAsksForIsCatalogued)
+{
+    const std::set<std::string> sounds = VelkorTools::CatalogueSounds(VELKOR_GAME_FOLDER);
+    ASSERT_FALSE(sounds.empty());
+    const std::regex literal(R"re("(sounds/[A-Za-z0-9_/]*[A-Za-z0-9_])")re");
+    std::size_t asked = 0;
+    std::string missing;
+    for (const char* folder : {"game", "quest_engine", "game_framework"}) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::filesystem::path(VELKOR_SOURCE_FOLDER) / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string source = text.str();
+            for (auto it = std::sregex_iterator(source.begin(), source.end(), literal); it != std::sregex_iterator();
+                 ++it) {
+                ++asked;
+                if (!sounds.count((*it)[1]))
+                    missing += entry.path().string() + ": " + std::string((*it)[1]) + "\n";
+            }
+        }
+    }
+    EXPECT_GT(asked, 0u);
+    EXPECT_TRUE(missing.empty()) << missing;
+}
+
 // One adventure location and one hidden-object location, each with one
 // fault of every kind the check looks for.
 void WriteBrokenGame(const testsupport::TempFolder& game)
@@ -44,9 +80,14 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
       <dialogs><ferryman><p01 text="Hello"/></ferryman></dialogs>
       <ho_items><square><keys><_1 text="Key"/></keys></square></ho_items>
     </gameplay></texts>)");
+    game.Write("data/audio/audio.xml", R"(<audio><sounds>
+      <ui><book_open file_name="sounds\book_open.ogg"/></ui>
+      <ho_good_click file_name="sounds\click.ogg"/>
+    </sounds></audio>)");
+    game.Write("data/audio/sounds/click.ogg", "");
     game.Write("data/cursors/cursors.xml", "<cursors><default/><finger/></cursors>");
     game.Write("data/inventory/inventory.xml", R"(<inventory>
-      <crank shader="items/crank"><drop_zones><winch/></drop_zones></crank>
+      <crank shader="items/crank" sound="sounds/pick_item"><drop_zones><winch/></drop_zones></crank>
       <gear shader="items/gear" interactive="1"/>
       <lamp/>
     </inventory>)");
@@ -106,7 +147,7 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
       </pier>
       <gull comment="gull" cursor="hand" shader="sky_grey"/>
       <door subscreen="cellar" no_rapid_clicks="yes"/>
-      <way go_to="lighthouse"/>
+      <way go_to="lighthouse" go_to_sound="sounds/ui/book_shut"/>
       <panel mini_game_name="dial" mini_game_click_area_layer="panel/area"/>
     </layers><scripts><script file_name="scene.lua"/></scripts></harbour>)");
     game.Write("data/scenes/harbour/scene.lua", R"(
@@ -114,6 +155,7 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
       function ON_CLICK_pier___boat(scene) scene:set_var("_start_dialog", "keeper") end
       function ON_USE_crank_ON_winch(scene) end
       function ON_USE_oar_ON_mast(scene) end
+      function ON_CLICK_gull(scene) scene:play_sound("sounds/gull_cry") scene:play_sound("sounds/ho_good_click") end
     )");
     game.Write("data/scenes/harbour/glints.xml", R"(<glints><a layer="pier/winch"/><b layer="pier/lantern"/></glints>)");
     game.Write("data/scenes/harbour/shed.xml", R"(<shed><layers>
@@ -158,6 +200,11 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
     const std::vector<std::string> lines = Lines(VelkorTools::CheckContent(game.Path()));
     const char* const harbour = "data\\scenes\\harbour\\scene.xml: ";
     const std::vector<std::string> expected = {
+        // The sound catalogue and the sounds the data asks for.
+        "data\\audio\\audio.xml: sounds/ui/book_open: sound file 'data\\audio\\sounds\\book_open.ogg' does not exist",
+        "data\\inventory\\inventory.xml: crank: unknown sound 'sounds/pick_item'",
+        std::string(harbour) + "layer 'way': unknown sound 'sounds/ui/book_shut'",
+        "data\\scenes\\harbour\\scene.lua: unknown sound 'sounds/gull_cry'",
         // The inventory description.
         "data\\inventory\\inventory.xml: gear: missing text 'gameplay/inventory_items/gear'",
         "data\\inventory_scenes\\inventory_subscreens.xml: iss_gear: interactive item 'gear' has no inventory close-up",

@@ -37,6 +37,7 @@ constexpr const char* kInventoryFile = "data\\inventory\\inventory.xml";
 constexpr const char* kInventorySubscreensFile = "data\\inventory_scenes\\inventory_subscreens.xml";
 constexpr const char* kInventoryScenesFolder = "data\\inventory_scenes\\";
 constexpr const char* kCursorsFile = "data\\cursors\\cursors.xml";
+constexpr const char* kAudioFile = "data\\audio\\audio.xml";
 
 std::string Text(const VelkorEngine::Error& error)
 {
@@ -110,6 +111,7 @@ public:
     void Run()
     {
         texts = std::make_unique<GUITools::GUITextTool>();
+        LoadSounds();
         LoadInventory();
         LoadCursors();
         LoadGlobalMaterials();
@@ -152,6 +154,8 @@ private:
     std::set<std::string> places;
     std::set<std::string> cursors;
     bool cursorsKnown = false;
+    std::set<std::string> sounds;
+    bool soundsKnown = false;
     // The layer paths of every scene the hint system may stand in, by the
     // name it knows it by: a place, a close-up or an inventory close-up.
     std::map<std::string, std::set<std::string>> locationLayers;
@@ -237,6 +241,40 @@ private:
             cursors.insert(cursor->GetName());
     }
 
+public:
+    // The sound catalogue: a sound is named by the path of its element below
+    // the root; its file lies below "data\\audio\\".
+    void LoadSounds()
+    {
+        std::unique_ptr<XMLNodeA> root = LoadXml(kAudioFile, "");
+        if (!root)
+            return;
+        soundsKnown = true;
+        std::function<void(const XMLNodeA*, const std::string&)> walk = [&](const XMLNodeA* parent,
+                                                                          const std::string& prefix) {
+            for (const XMLNodeA* element : Elements(parent)) {
+                const std::string name = prefix.empty() ? element->GetName() : prefix + "/" + element->GetName();
+                if (element->HasAttribute("file_name")) {
+                    sounds.insert(name);
+                    const std::string file = "data\\audio\\" + Attribute(element, "file_name");
+                    if (!VelkorEngine::FileManager::instance->FileExists(file))
+                        Report(kAudioFile, name, "sound file '" + file + "' does not exist");
+                }
+                walk(element, name);
+            }
+        };
+        walk(root.get(), "");
+    }
+
+    const std::set<std::string>& Sounds() const { return sounds; }
+
+private:
+    void RequireSound(const std::string& file, const std::string& where, const std::string& name)
+    {
+        if (soundsKnown && !name.empty() && !sounds.count(name))
+            Report(file, where, "unknown sound '" + name + "'");
+    }
+
     void LoadInventory()
     {
         inventory = LoadXml(kInventoryFile, "");
@@ -244,6 +282,9 @@ private:
         for (const XMLNodeA* item : Elements(inventory.get())) {
             const std::string name = item->GetName();
             Guard(kInventoryFile, name, [&] { QuestEngine::InventoryItemInfo info(nullptr, item); });
+            RequireSound(kInventoryFile, name, Attribute(item, "sound"));
+            for (const XMLNodeA* zone : Elements(item->GetChild("drop_zones")))
+                RequireSound(kInventoryFile, name + "/" + zone->GetName(), Attribute(zone, "sound"));
             RequireText(kInventoryFile, name,
                         item->HasAttribute("text") ? Attribute(item, "text") : "gameplay/inventory_items/" + name);
             const char* interactive = item->GetAttribute("interactive");
@@ -401,6 +442,7 @@ private:
                 if (!places.count(target))
                     Report(scene.file, where, "goes to unknown place '" + target + "'");
             }
+            RequireSound(scene.file, where, Attribute(layer, "go_to_sound"));
             const std::string cursor = Attribute(layer, "cursor");
             if (!cursor.empty() && cursorsKnown && !cursors.count(cursor))
                 Report(scene.file, where, "unknown cursor '" + cursor + "'");
@@ -431,6 +473,11 @@ private:
                 Report(path, "", std::string("script does not compile: ") + lua_tostring(state, -1));
             lua_close(state);
             CheckHandlers(scene, path, source, dropZones);
+            // Sound names a script spells out.
+            static const std::regex soundName(R"re("(sounds/[A-Za-z0-9_/]+)")re");
+            for (auto it = std::sregex_iterator(source.begin(), source.end(), soundName);
+                 it != std::sregex_iterator(); ++it)
+                RequireSound(path, "", (*it)[1]);
         }
     }
 
@@ -769,6 +816,35 @@ std::string FormatProblem(const ContentProblem& problem)
     if (problem.where.empty())
         return problem.file + ": " + problem.message;
     return problem.file + ": " + problem.where + ": " + problem.message;
+}
+
+namespace {
+
+// Publishes a file manager over `gameFolder` for the time of its life.
+class GameFiles {
+public:
+    explicit GameFiles(const std::string& gameFolder)
+        : files(VelkorEngine::Utf8ToWide(gameFolder), true), previous(VelkorEngine::FileManager::instance)
+    {
+        VelkorEngine::FileManager::instance = &files;
+    }
+    ~GameFiles() { VelkorEngine::FileManager::instance = previous; }
+    GameFiles(const GameFiles&) = delete;
+    GameFiles& operator=(const GameFiles&) = delete;
+
+private:
+    VelkorEngine::FileManager files;
+    VelkorEngine::FileManager* previous;
+};
+
+} // namespace
+
+std::set<std::string> CatalogueSounds(const std::string& gameFolder)
+{
+    GameFiles files(gameFolder);
+    Checker checker;
+    checker.LoadSounds();
+    return checker.Sounds();
 }
 
 std::vector<ContentProblem> CheckContent(const std::string& gameFolder)
