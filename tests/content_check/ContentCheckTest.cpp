@@ -172,7 +172,7 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
     game.Write("data/mini_games/broken.xml", "<dial><rings>");
     // Quests and ways name layers of the scene of their location; the
     // hidden-object location shows no quest layer, so its own is not asked for.
-    game.Write("data/hint_system/quest_se.xml", R"(<quests>
+    game.Write("data/hint_system/quest_se.xml", R"(<quests final_quest="ring_bell">
       <harbour>
         <ring_bell type="click" click_layer="pier/bell"/>
         <wind type="apply_item" inventory_item="crank" drop_zone="winch" highlight_layer="pier/winch|pier/rope"/>
@@ -186,6 +186,7 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
     game.Write("data/hint_system/navigation_se.xml", R"(<navigation>
       <harbour><shed layer="door"/><square layer="pier/ladder"/><lighthouse layer="way"/></harbour>
       <shed><harbour layer="close_button"/></shed>
+      <square/>
     </navigation>)");
     game.Write("data/scenes/square/hints.xml", R"(<hints>
       <keys condition="1"><layer name="stall/key_a"/><layer name="stall/key_z"/></keys>
@@ -252,6 +253,7 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         "data\\hint_system\\quest_se.xml: harbour/take_crank: highlights unknown inventory item 'anchor'",
         "data\\hint_system\\quest_se.xml: cellar: location is no place or close-up with a scene",
         "data\\hint_system\\navigation_se.xml: harbour/square: way layer 'pier/ladder' does not exist in the scene of 'harbour'",
+        "data\\hint_system\\navigation_se.xml: Hints: Cannot find 'lighthouse' location!",
         "data\\hint_system\\navigation_se.xml: harbour/lighthouse: leads to a location that is no place or close-up with a scene",
         // The interface scenes.
         "data\\ingame_ui\\ui.xml: missing layer 'right_part_parent/hint_skip_button_parent/skip_button_parent/skip_button'",

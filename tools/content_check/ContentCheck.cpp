@@ -12,6 +12,9 @@
 #include "quest_engine/hints/LocationInfo.h"
 #include "quest_engine/inventory/DropZone.h"
 #include "quest_engine/inventory/InventoryItemInfo.h"
+#include "quest_engine/navigation/NavigationGraph.h"
+#include "quest_engine/quests/QuestGraph.h"
+#include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools/loader/SceneLoader.h"
 
 extern "C" {
@@ -141,8 +144,20 @@ public:
         CheckInterfaceScenes();
         CheckMapScenes();
         for (const char* mode : {"se", "ce"}) {
-            CheckQuests(std::string("data\\hint_system\\quest_") + mode + ".xml");
-            CheckNavigation(std::string("data\\hint_system\\navigation_") + mode + ".xml");
+            const std::string questFile = std::string("data\\hint_system\\quest_") + mode + ".xml";
+            const std::string navigationFile = std::string("data\\hint_system\\navigation_") + mode + ".xml";
+            if (!VelkorEngine::FileManager::instance->FileExists(questFile))
+                continue;
+            // The graphs as the hint system loads them: what stops their
+            // load stops the game.
+            SceneTools::SceneVariableManager variables;
+            std::unique_ptr<QuestEngine::QuestGraph> quests;
+            if (Guard(questFile, "", [&] { quests = std::make_unique<QuestEngine::QuestGraph>(&variables, questFile); }) &&
+                VelkorEngine::FileManager::instance->FileExists(navigationFile))
+                Guard(navigationFile, "",
+                      [&] { QuestEngine::NavigationGraph navigation(quests.get(), navigationFile); });
+            CheckQuests(questFile);
+            CheckNavigation(navigationFile);
         }
     }
 
