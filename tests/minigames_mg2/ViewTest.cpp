@@ -29,6 +29,7 @@ using scenetest::Box;
 using VelkorEngine::Vector2;
 
 using Stage = minigametest::Stage;
+using minigametest::HeldStage;
 
 // ---- colour map ------------------------------------------------------------
 
@@ -94,7 +95,7 @@ std::string MoonLayers(bool withLastLight = true)
     return Box("moon_parent", 312, 238, 40, 40, "", Box("glow", 0, 0, 40, 40) + arrows);
 }
 
-TEST_F(Stage, AlchemistRitualMovesTheMoonAndNamesAMissingLayer)
+TEST_P(HeldStage, AlchemistRitualMovesTheMoonAndNamesAMissingLayer)
 {
     Open("alchemist_ritual", MoonLayers());
     auto& ritual = dynamic_cast<TheGame::AlchemistRitual::Gameplay&>(*game);
@@ -183,7 +184,7 @@ TEST_F(Stage, ElementsBarrierSkipSlidesTheTilesHome)
 
 // ---- circuit --------------------------------------------------------------------
 
-TEST_F(Stage, CircuitIsSolvedByClickingItsLoop)
+TEST_P(HeldStage, CircuitIsSolvedByClickingItsLoop)
 {
     s.WriteData("data\\mini_games\\second_floor\\field.xml",
                 "<levels><l level='1'><c x='1' y='5' number='4'/><h x='1' y='5'/><v x='1' y='5'/>"
@@ -319,7 +320,7 @@ std::string BonfireLayers()
     return layers;
 }
 
-TEST_F(Stage, BonfireIsSolvedByDragsAndBySkip)
+TEST_P(HeldStage, BonfireIsSolvedByDragsAndBySkip)
 {
     Open("bonfire", BonfireLayers());
     Idle(0.3f);
@@ -346,5 +347,7 @@ TEST_F(Stage, BonfireIsSolvedByDragsAndBySkip)
     EXPECT_TRUE(game->WasCompletedBySkip());
     EXPECT_EQ(player->FindLayer("z_on_03")->sprite->control->layer, TheGame::Bonfire::kLitLayer);
 }
+
+INSTANTIATE_TEST_SUITE_P(Holder, HeldStage, VELKOR_HOLDER_VALUES, minigametest::HolderName);
 
 } // namespace
