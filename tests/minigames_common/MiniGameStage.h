@@ -6,6 +6,9 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/render/Camera.h"
+#include "scene_tools/player/SceneLayerContainer.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "quest_engine/minigames/MiniGameBase.h"
@@ -15,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace minigametest {
 
@@ -53,6 +57,8 @@ protected:
         player = std::make_unique<SceneTools::ScenePlayer>(nullptr, "scenes\\game.xml", s.keeper.get(), parent,
                                                            nullptr, &variables, nullptr, nullptr, false);
         player->Start();
+        if (sceneCamera != nullptr)
+            player->GetLayerContainer()->SetCamera(sceneCamera);
         const std::string element = config.empty() ? "<" + type + "/>" : config;
         GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"config.xml", configRoot);
         QuestEngine::MiniGameCreationContext context = Context();
@@ -82,6 +88,23 @@ protected:
             FrameAt({799, 599}, false, dt);
     }
 
+    // The drawn windows under the scene's root not drawn through `camera`
+    // (the root itself stays on the GUI's).
+    int WindowsOffCamera(const VelkorEngine::Camera* camera) const
+    {
+        int off = 0;
+        const VelkorEngine::GUIWindow* root = player->GetRootWindow();
+        std::vector<const VelkorEngine::GUIWindow*> open(root->children.begin(), root->children.end());
+        while (!open.empty()) {
+            const VelkorEngine::GUIWindow* window = open.back();
+            open.pop_back();
+            // Only a window with a model draws anything.
+            off += window->model != nullptr && window->camera != camera ? 1 : 0;
+            open.insert(open.end(), window->children.begin(), window->children.end());
+        }
+        return off;
+    }
+
     // Saves the game's state and makes the game anew from it.
     void Reopen(const std::string& type)
     {
@@ -97,6 +120,8 @@ protected:
     // Where the scene stands in the GUI; set before Open.
     VelkorEngine::Vector2 origin{};
     VelkorEngine::GUIWindow* holder = nullptr;
+    // A camera of the location's own for the scene, when set before Open.
+    VelkorEngine::Camera* sceneCamera = nullptr;
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<SceneTools::ScenePlayer> player;
     std::unique_ptr<GameTools::XMLNode<char>> configRoot;

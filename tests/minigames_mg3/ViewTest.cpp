@@ -527,6 +527,39 @@ TEST_P(GalleyStage, GalleyRoutesTheSelectedChipToThePointNearestThePress)
     EXPECT_EQ(galley.model->target, 1);
 }
 
+TEST_P(PortalStage, OwnSpritesAreDrawnThroughTheCameraOfTheScene)
+{
+    VelkorEngine::Camera locationCamera(1);
+    sceneCamera = &locationCamera;
+    OpenPortal();
+    Frame({100, 100});
+    EXPECT_EQ(WindowsOffCamera(&locationCamera), 0);
+    game.reset();
+    player.reset();
+}
+
+TEST_P(RunesStage, OwnSpritesAreDrawnThroughTheCameraOfTheScene)
+{
+    VelkorEngine::Camera locationCamera(1);
+    sceneCamera = &locationCamera;
+    OpenRunes();
+    Frame({100, 100});
+    EXPECT_EQ(WindowsOffCamera(&locationCamera), 0);
+    game.reset();
+    player.reset();
+}
+
+TEST_P(GalleyStage, OwnSpritesAreDrawnThroughTheCameraOfTheScene)
+{
+    VelkorEngine::Camera locationCamera(1);
+    sceneCamera = &locationCamera;
+    OpenGalley();
+    Frame({100, 100});
+    EXPECT_EQ(WindowsOffCamera(&locationCamera), 0);
+    game.reset();
+    player.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Holder, PortalStage, VELKOR_HOLDER_VALUES, minigametest::HolderName);
 
 INSTANTIATE_TEST_SUITE_P(Holder, RunesStage, VELKOR_HOLDER_VALUES, minigametest::HolderName);

@@ -6,6 +6,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/player/ScenePlayer.h"
 
 namespace TheGame::MiniGameCommon {
@@ -59,6 +60,26 @@ VelkorEngine::Vector2 CursorIn(const VelkorEngine::GUIWindow* window)
         cursor.y -= origin.y;
     }
     return cursor;
+}
+
+VelkorEngine::Camera* SceneCamera(const SceneTools::ScenePlayer* scene)
+{
+    const SceneTools::SceneLayerContainer* layers = scene ? scene->GetLayerContainer() : nullptr;
+    return layers ? layers->camera : nullptr;
+}
+
+void PlaceInScene(GameTools::Sprite2D& sprite, const SceneTools::ScenePlayer* scene, VelkorEngine::GUIWindow* parent)
+{
+    if (parent == nullptr && scene != nullptr)
+        parent = scene->GetRootWindow();
+    VelkorEngine::Camera* camera = SceneCamera(scene);
+    if (camera == nullptr) {
+        PlaceUnder(sprite, parent);
+        return;
+    }
+    sprite.SetParentWindow(parent);
+    if (VelkorEngine::GUIWindow* control = sprite.GetControl())
+        control->SetCamera(camera);
 }
 
 } // namespace TheGame::MiniGameCommon

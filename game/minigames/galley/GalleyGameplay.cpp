@@ -135,13 +135,12 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     auto pack = [resources](const std::string& name) {
         return resources ? resources->GetTexturePack(name) : nullptr;
     };
-    VelkorEngine::GUIWindow* rootWindow = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
     SceneTools::SceneLayer* chipPlace = MiniGameCommon::FindRequiredLayer(scenePlayer, "chip_place", kGameName);
     chipWindow = chipPlace->GetWindow();
 
     for (int i = 0; i < kChipCount; ++i) {
         auto path = std::make_unique<GameTools::Sprite2D>(pack("galley_minigame/paths"), "path" + std::to_string(i));
-        MiniGameCommon::PlaceUnder(*path, rootWindow);
+        MiniGameCommon::PlaceInScene(*path, scenePlayer);
         path->control->SetLayer(100);
         path->SetAlpha(0.0f);
         pathPictures[std::size_t(i)] = std::move(path);
@@ -174,7 +173,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         MiniGameCommon::UseCameraOf(*c.picture, chipWindow);
     }
     clickMask = std::make_unique<GameTools::Sprite2D>(pack("galley_minigame/alpha_selection"), "click_mask");
-    MiniGameCommon::PlaceUnder(*clickMask, rootWindow);
+    MiniGameCommon::PlaceInScene(*clickMask, scenePlayer);
     clickMask->control->SetLayer(180);
     for (int i = 0; i < kPathLayerCount; ++i) {
         SceneTools::SceneLayer* layer = scenePlayer ? scenePlayer->FindLayer("path_" + std::to_string(i + 1)) : nullptr;

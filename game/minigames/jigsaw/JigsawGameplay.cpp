@@ -75,6 +75,13 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
                 layoutFileName = file;
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
     pieceWindow = gui ? gui->CreateEmptyWindow(window) : nullptr;
+    // An empty window is made on the GUI's camera; the pieces are drawn with
+    // the scene's camera, or the owner window's when the scene has none.
+    VelkorEngine::Camera* camera = MiniGameCommon::SceneCamera(scenePlayer);
+    if (camera == nullptr && window && window->parent)
+        camera = window->parent->camera;
+    if (pieceWindow && camera)
+        pieceWindow->SetCamera(camera);
     const GameTools::DataKeeper* resources = levelResources ? levelResources : globalResources;
     GameTools::TexturePack* pack = resources ? resources->GetTexturePack(kTexturePack) : nullptr;
     std::array<VelkorEngine::Vector2, kPieceCount> homes;

@@ -88,7 +88,7 @@ std::unique_ptr<GameTools::Sprite2D> Gameplay::MakePicture(const std::string& ma
     auto sprite = std::make_unique<GameTools::Sprite2D>(
         resources ? resources->GetShader(kMaterialPrefix + material) : nullptr, position, size,
         VelkorEngine::Vector2{1, 1});
-    MiniGameCommon::PlaceUnder(*sprite, parent);
+    MiniGameCommon::PlaceInScene(*sprite, scenePlayer, parent);
     if (parent && sprite->control)
         sprite->control->SetLayer(parent->layer + 10);
     if (colour > 0) {

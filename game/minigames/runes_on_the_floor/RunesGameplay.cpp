@@ -105,12 +105,11 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         model->runeAlpha[i] = runePictures[i]->GetAlpha();
         model->glowAlpha[i] = runeGlows[i]->GetAlpha();
     }
-    VelkorEngine::GUIWindow* root = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
     chalk = MakeSprite("lynns_room_minigame/chalk", {64, 64});
     glow = MakeSprite("lynns_room_minigame/chalk_light", {64, 64});
     eraser = MakeSprite("lynns_room_minigame/eraser", {64, 64});
     for (auto* s : {chalk.get(), glow.get(), eraser.get()}) {
-        MiniGameCommon::PlaceUnder(*s, root);
+        MiniGameCommon::PlaceInScene(*s, scenePlayer);
         ShowSprite(s, false);
     }
     strokes.resize(model->ribs.size());
@@ -190,11 +189,10 @@ void Gameplay::Sync()
 {
     // The glowing chalk and the eraser become tinted chalks for the skip.
     if (model->skipSprites && !skipSpritesMade) {
-        VelkorEngine::GUIWindow* root = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
         glow = MakeSprite("lynns_room_minigame/chalk", {64, 64});
         eraser = MakeSprite("lynns_room_minigame/chalk", {64, 64});
-        MiniGameCommon::PlaceUnder(*glow, root);
-        MiniGameCommon::PlaceUnder(*eraser, root);
+        MiniGameCommon::PlaceInScene(*glow, scenePlayer);
+        MiniGameCommon::PlaceInScene(*eraser, scenePlayer);
         skipSpritesMade = true;
     }
     const std::array<std::pair<GameTools::Sprite2D*, const SpriteLook*>, 3> looks = {
