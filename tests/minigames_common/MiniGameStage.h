@@ -6,6 +6,9 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/render/Camera.h"
+#include "scene_tools/player/SceneLayerContainer.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "quest_engine/minigames/MiniGameBase.h"
@@ -15,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace minigametest {
 
@@ -40,16 +44,36 @@ protected:
     void OpenScene(const std::string& type, const std::string& layers, const std::string& config)
     {
         s.WriteData("scenes\\game.xml", "<game><layers>" + layers + "</layers><maps/></game>");
-        player = s.Player("scenes\\game.xml", &variables);
+        // With an origin the scene hangs under a holder window there, as a
+        // location holds its scenes inside the GUI.
+        VelkorEngine::GUIWindow* parent = s.gui->GetRootWindow();
+        if (origin.x != 0.0f || origin.y != 0.0f) {
+            if (holder == nullptr) {
+                holder = s.gui->CreateEmptyWindow(s.gui->GetRootWindow());
+                holder->SetPosition(origin);
+            }
+            parent = holder;
+        }
+        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, "scenes\\game.xml", s.keeper.get(), parent,
+                                                           nullptr, &variables, nullptr, nullptr, false);
         player->Start();
+        if (sceneCamera != nullptr)
+            player->GetLayerContainer()->SetCamera(sceneCamera);
         const std::string element = config.empty() ? "<" + type + "/>" : config;
         GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"config.xml", configRoot);
         QuestEngine::MiniGameCreationContext context = Context();
         game.reset(factory.Create(type, context));
     }
 
-    // One frame with the pointer at `point`.
+    // One frame with the pointer at `point` of the scene (moved by the
+    // origin into the GUI).
     void Frame(VelkorEngine::Vector2 point, bool click = false, float dt = 0.02f, bool held = false)
+    {
+        FrameAt({point.x + origin.x, point.y + origin.y}, click, dt, held);
+    }
+
+    // The same with `point` in the GUI.
+    void FrameAt(VelkorEngine::Vector2 point, bool click = false, float dt = 0.02f, bool held = false)
     {
         s.timers.frameTime = dt;
         s.Pass(point, click || held, click);
@@ -61,7 +85,24 @@ protected:
     void Idle(float seconds, float dt = 0.02f)
     {
         for (float t = 0.0f; t < seconds; t += dt)
-            Frame({799, 599}, false, dt);
+            FrameAt({799, 599}, false, dt);
+    }
+
+    // The drawn windows under the scene's root not drawn through `camera`
+    // (the root itself stays on the GUI's).
+    int WindowsOffCamera(const VelkorEngine::Camera* camera) const
+    {
+        int off = 0;
+        const VelkorEngine::GUIWindow* root = player->GetRootWindow();
+        std::vector<const VelkorEngine::GUIWindow*> open(root->children.begin(), root->children.end());
+        while (!open.empty()) {
+            const VelkorEngine::GUIWindow* window = open.back();
+            open.pop_back();
+            // Only a window with a model draws anything.
+            off += window->model != nullptr && window->camera != camera ? 1 : 0;
+            open.insert(open.end(), window->children.begin(), window->children.end());
+        }
+        return off;
     }
 
     // Saves the game's state and makes the game anew from it.
@@ -76,6 +117,11 @@ protected:
     }
 
     scenetest::SceneServices s;
+    // Where the scene stands in the GUI; set before Open.
+    VelkorEngine::Vector2 origin{};
+    VelkorEngine::GUIWindow* holder = nullptr;
+    // A camera of the location's own for the scene, when set before Open.
+    VelkorEngine::Camera* sceneCamera = nullptr;
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<SceneTools::ScenePlayer> player;
     std::unique_ptr<GameTools::XMLNode<char>> configRoot;
@@ -91,10 +137,27 @@ private:
         context.scenePlayer = player.get();
         context.variables = &variables;
         context.element = configRoot.get();
-        context.ownerWindow = s.gui->GetRootWindow();
+        // A location names a layer of its scene as the owner: under a holder
+        // the owner moves with the scene.
+        context.ownerWindow = holder != nullptr && player ? player->GetRootWindow() : s.gui->GetRootWindow();
         context.sounds = sounds;
         return context;
     }
 };
+
+// The fixture with the scene alone in the GUI and hung under a holder at the
+// play area's origin: a game that reads the pointer answers the same presses
+// in its scene either way.
+class HeldStage : public minigametest::Stage, public ::testing::WithParamInterface<VelkorEngine::Vector2> {
+protected:
+    HeldStage() { origin = GetParam(); }
+};
+
+inline std::string HolderName(const ::testing::TestParamInfo<VelkorEngine::Vector2>& info)
+{
+    return info.param.x == 0.0f && info.param.y == 0.0f ? "Alone" : "InAHolder";
+}
+
+#define VELKOR_HOLDER_VALUES ::testing::Values(VelkorEngine::Vector2{0.0f, 0.0f}, VelkorEngine::Vector2{171.0f, 0.0f})
 
 } // namespace minigametest

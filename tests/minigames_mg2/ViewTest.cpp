@@ -29,6 +29,7 @@ using scenetest::Box;
 using VelkorEngine::Vector2;
 
 using Stage = minigametest::Stage;
+using minigametest::HeldStage;
 
 // ---- colour map ------------------------------------------------------------
 
@@ -94,7 +95,7 @@ std::string MoonLayers(bool withLastLight = true)
     return Box("moon_parent", 312, 238, 40, 40, "", Box("glow", 0, 0, 40, 40) + arrows);
 }
 
-TEST_F(Stage, AlchemistRitualMovesTheMoonAndNamesAMissingLayer)
+TEST_P(HeldStage, AlchemistRitualMovesTheMoonAndNamesAMissingLayer)
 {
     Open("alchemist_ritual", MoonLayers());
     auto& ritual = dynamic_cast<TheGame::AlchemistRitual::Gameplay&>(*game);
@@ -183,7 +184,7 @@ TEST_F(Stage, ElementsBarrierSkipSlidesTheTilesHome)
 
 // ---- circuit --------------------------------------------------------------------
 
-TEST_F(Stage, CircuitIsSolvedByClickingItsLoop)
+TEST_P(HeldStage, CircuitIsSolvedByClickingItsLoop)
 {
     s.WriteData("data\\mini_games\\second_floor\\field.xml",
                 "<levels><l level='1'><c x='1' y='5' number='4'/><h x='1' y='5'/><v x='1' y='5'/>"
@@ -319,7 +320,7 @@ std::string BonfireLayers()
     return layers;
 }
 
-TEST_F(Stage, BonfireIsSolvedByDragsAndBySkip)
+TEST_P(HeldStage, BonfireIsSolvedByDragsAndBySkip)
 {
     Open("bonfire", BonfireLayers());
     Idle(0.3f);
@@ -346,5 +347,36 @@ TEST_F(Stage, BonfireIsSolvedByDragsAndBySkip)
     EXPECT_TRUE(game->WasCompletedBySkip());
     EXPECT_EQ(player->FindLayer("z_on_03")->sprite->control->layer, TheGame::Bonfire::kLitLayer);
 }
+
+TEST_F(Stage, OwnSpritesAreDrawnThroughTheCameraOfTheirScene)
+{
+    // A location draws its scene through a camera of its own and hangs it
+    // under a holder; the sprites a game makes must go with its layers.
+    VelkorEngine::Camera locationCamera(1);
+    sceneCamera = &locationCamera;
+    origin = {171.0f, 0.0f};
+    s.WriteData("data\\puzzle\\layout.xml", "<layout><p value='0, 5'/></layout>");
+    const std::string antsLayers = Box("fog_layer", 0, 0, 10, 10) + Box("arrows_layer", 600, 460, 10, 10) +
+                                   Box("highlight_layer", 0, 0, 10, 10) + Box("fog_part_1", 0, 0, 10, 10) +
+                                   Box("fog_part_2", 0, 0, 10, 10) + Box("fog_part_3", 0, 0, 10, 10) +
+                                   Box("fog_part_4", 0, 0, 10, 10);
+    const struct {
+        const char* type;
+        std::string layers, config;
+    } cases[] = {
+        {"university_hallway_ants_minigame", antsLayers, ""},
+        {"bonfire", BonfireLayers(), ""},
+        {"puzzle", "", "<puzzle><config layout_file_name='data\\puzzle\\layout.xml'/></puzzle>"},
+    };
+    for (const auto& c : cases) {
+        Open(c.type, c.layers, c.config);
+        Frame({799, 599});
+        EXPECT_EQ(WindowsOffCamera(&locationCamera), 0) << c.type;
+        game.reset();
+    }
+    player.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holder, HeldStage, VELKOR_HOLDER_VALUES, minigametest::HolderName);
 
 } // namespace

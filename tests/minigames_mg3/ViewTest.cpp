@@ -311,7 +311,7 @@ TEST_F(SwitcherStage, PlatformSwitcherIsSolvedByALineAndBySkip)
 
 namespace pe = TheGame::PortalEmitter;
 
-class PortalStage : public Stage {
+class PortalStage : public minigametest::HeldStage {
 protected:
     void OpenPortal()
     {
@@ -339,7 +339,7 @@ protected:
     }
 };
 
-TEST_F(PortalStage, PortalEmitterIsSolvedByWiresAndBySkip)
+TEST_P(PortalStage, PortalEmitterIsSolvedByWiresAndBySkip)
 {
     OpenPortal();
     auto& portal = dynamic_cast<pe::Gameplay&>(*game);
@@ -383,7 +383,7 @@ namespace rf = TheGame::RunesOnTheFloorMinigame;
 
 Vector2 DotPoint(int d) { return {100.0f + 90.0f * float(d % 5), 100.0f + 80.0f * float(d / 5)}; }
 
-class RunesStage : public Stage {
+class RunesStage : public minigametest::HeldStage {
 protected:
     void OpenRunes()
     {
@@ -418,7 +418,7 @@ protected:
     }
 };
 
-TEST_F(RunesStage, RunesAreDrawnByChalksAndBySkip)
+TEST_P(RunesStage, RunesAreDrawnByChalksAndBySkip)
 {
     OpenRunes();
     auto& runes = dynamic_cast<rf::Gameplay&>(*game);
@@ -451,7 +451,7 @@ TEST_F(RunesStage, RunesAreDrawnByChalksAndBySkip)
 
 namespace gm = TheGame::GalleyMinigame;
 
-class GalleyStage : public Stage {
+class GalleyStage : public minigametest::HeldStage {
 protected:
     void OpenGalley()
     {
@@ -469,7 +469,7 @@ protected:
     }
 };
 
-TEST_F(GalleyStage, GalleySkipAndItsStateFileKeepTheFlags)
+TEST_P(GalleyStage, GalleySkipAndItsStateFileKeepTheFlags)
 {
     OpenGalley();
     auto& galley = dynamic_cast<gm::Gameplay&>(*game);
@@ -512,5 +512,58 @@ TEST_F(GalleyStage, GalleySkipAndItsStateFileKeepTheFlags)
     damaged.Load(folder);
     EXPECT_TRUE(damaged.records.empty());
 }
+
+TEST_P(GalleyStage, GalleyRoutesTheSelectedChipToThePointNearestThePress)
+{
+    OpenGalley();
+    auto& galley = dynamic_cast<gm::Gameplay&>(*game);
+    Idle(0.1f);
+    // A chip chosen, as a press on it does.
+    galley.model->selected = 0;
+    galley.model->state = 1;
+    // The points stand 200 apart in the chip place; the press is taken
+    // 20 units up and right of the point it means.
+    Frame({220.0f, 20.0f}, true);
+    EXPECT_EQ(galley.model->target, 1);
+}
+
+TEST_P(PortalStage, OwnSpritesAreDrawnThroughTheCameraOfTheScene)
+{
+    VelkorEngine::Camera locationCamera(1);
+    sceneCamera = &locationCamera;
+    OpenPortal();
+    Frame({100, 100});
+    EXPECT_EQ(WindowsOffCamera(&locationCamera), 0);
+    game.reset();
+    player.reset();
+}
+
+TEST_P(RunesStage, OwnSpritesAreDrawnThroughTheCameraOfTheScene)
+{
+    VelkorEngine::Camera locationCamera(1);
+    sceneCamera = &locationCamera;
+    OpenRunes();
+    Frame({100, 100});
+    EXPECT_EQ(WindowsOffCamera(&locationCamera), 0);
+    game.reset();
+    player.reset();
+}
+
+TEST_P(GalleyStage, OwnSpritesAreDrawnThroughTheCameraOfTheScene)
+{
+    VelkorEngine::Camera locationCamera(1);
+    sceneCamera = &locationCamera;
+    OpenGalley();
+    Frame({100, 100});
+    EXPECT_EQ(WindowsOffCamera(&locationCamera), 0);
+    game.reset();
+    player.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holder, PortalStage, VELKOR_HOLDER_VALUES, minigametest::HolderName);
+
+INSTANTIATE_TEST_SUITE_P(Holder, RunesStage, VELKOR_HOLDER_VALUES, minigametest::HolderName);
+
+INSTANTIATE_TEST_SUITE_P(Holder, GalleyStage, VELKOR_HOLDER_VALUES, minigametest::HolderName);
 
 } // namespace

@@ -27,12 +27,6 @@ bool Down(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsDown(key);
 }
 
-VelkorEngine::Vector2 Cursor()
-{
-    return VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetCursorPosition()
-                                              : VelkorEngine::Vector2{};
-}
-
 } // namespace
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
@@ -87,7 +81,8 @@ void Gameplay::Refresh(bool paused)
     AlchemistInput input;
     input.frameTime = FrameTime();
     input.mouseDown = Down("MOUSE1");
-    input.cursor = Cursor();
+    // The token's position is measured in its parent window.
+    input.cursor = MiniGameCommon::CursorIn(tokenSprite && tokenSprite->control ? tokenSprite->control->parent : nullptr);
     for (int k = 0; k < 4; ++k) {
         const auto* control = arrows[size_t(k)].selection->control;
         input.selectionUnderCursor[size_t(k)] = control && control->hover;

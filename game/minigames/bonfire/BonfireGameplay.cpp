@@ -32,12 +32,6 @@ bool Down(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsDown(key);
 }
 
-VelkorEngine::Vector2 Cursor()
-{
-    return VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetCursorPosition()
-                                              : VelkorEngine::Vector2{};
-}
-
 bool Hovered(const GameTools::Sprite2D* sprite)
 {
     return sprite && sprite->control && sprite->control->hover;
@@ -79,6 +73,8 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
                                                                          VelkorEngine::Vector2{1, 1});
         previewCells[size_t(k)]->SetParent(previewFrame.get());
     }
+    // Made on the GUI's camera: the preview is drawn with the board's.
+    MiniGameCommon::UseCameraOf(*previewFrame, placeholder->control);
     Sync();
 }
 
@@ -123,7 +119,8 @@ void Gameplay::Refresh(bool paused)
     QuestEngine::MiniGameBase::Refresh(false);
     BonfireInput input;
     input.frameTime = FrameTime();
-    input.pointer = Cursor();
+    // The board geometry stands in absolute GUI coordinates.
+    input.pointer = MiniGameCommon::CursorIn(nullptr);
     input.leftPressed = Pressed("MOUSE1");
     input.leftDown = Down("MOUSE1");
     input.rightPressed = Pressed("MOUSE2");

@@ -31,12 +31,6 @@ bool Pressed(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
 }
 
-VelkorEngine::Vector2 Cursor()
-{
-    return VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetCursorPosition()
-                                              : VelkorEngine::Vector2{};
-}
-
 const char* PhaseName(int32_t phase)
 {
     switch (phase) {
@@ -128,9 +122,7 @@ void Gameplay::Refresh(bool paused)
     CircuitInput input;
     input.frameTime = FrameTime();
     input.pressed = Pressed("MOUSE1");
-    const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(back);
-    const VelkorEngine::Vector2 cursor = Cursor();
-    input.pointer = {cursor.x - origin.x, cursor.y - origin.y};
+    input.pointer = MiniGameCommon::CursorIn(back);
     const int32_t before = model->phase;
     const bool finish = model->Refresh(input, completed);
     if (model->phase != before)

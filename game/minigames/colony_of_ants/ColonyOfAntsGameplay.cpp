@@ -35,12 +35,6 @@ bool KeyDown(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsDown(key);
 }
 
-VelkorEngine::Vector2 Cursor()
-{
-    return VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetCursorPosition()
-                                              : VelkorEngine::Vector2{};
-}
-
 const char* PhaseName(int32_t phase)
 {
     switch (phase) {
@@ -75,7 +69,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
         auto sprite = std::make_unique<GameTools::Sprite2D>(resources ? resources->GetShader(material) : nullptr,
                                                              VelkorEngine::Vector2{}, VelkorEngine::Vector2{128, 128},
                                                              VelkorEngine::Vector2{1, 1});
-        sprite->SetParentWindow(window("highlight_layer"));
+        MiniGameCommon::PlaceUnder(*sprite, window("highlight_layer"));
         // The material's frames play at 24 per second.
         if (VelkorEngine::AnimationControl* frames = sprite->GetFrameAnimation()) {
             frames->speed = 24.0f;
@@ -90,7 +84,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     walkingPicture = picture("university_hallway_ants_minigame/walking");
     GameTools::TexturePack* pack = resources ? resources->GetTexturePack(kButtonPack) : nullptr;
     fogWindow = std::make_unique<GameTools::Sprite2D>(pack, "empty_circle");
-    fogWindow->SetParentWindow(window("fog_layer"));
+    MiniGameCommon::PlaceUnder(*fogWindow, window("fog_layer"));
     for (int i = 0; i < 4; ++i)
         fogParts[size_t(i)] =
             MiniGameCommon::FindRequiredLayer(scenePlayer, "fog_part_" + std::to_string(i + 1), kGameName);
@@ -100,11 +94,15 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
         button.container = VelkorEngine::GUIManager::instance
                                ? VelkorEngine::GUIManager::instance->CreateEmptyWindow(arrowsLayer)
                                : nullptr;
+        // The container is made on the GUI's camera; the buttons are drawn
+        // with the layer that holds them.
+        if (button.container && arrowsLayer && arrowsLayer->camera)
+            button.container->SetCamera(arrowsLayer->camera);
         for (int look = 0; look < 3; ++look) {
             button.looks[size_t(look)] =
                 std::make_unique<GameTools::Sprite2D>(pack, std::string(kButtonNames[size_t(b)]) + kLookSuffixes[look]);
             if (button.container)
-                button.looks[size_t(look)]->SetParentWindow(button.container);
+                MiniGameCommon::PlaceUnder(*button.looks[size_t(look)], button.container);
             SetVisible(button.looks[size_t(look)]->control, false);
         }
     }
@@ -186,7 +184,8 @@ void Gameplay::Refresh(bool paused)
     input.keyDown = KeyDown("DOWNARROW");
     input.keyLeft = KeyDown("LEFTARROW");
     input.keyRight = KeyDown("RIGHTARROW");
-    VelkorEngine::Vector2 pointer = Cursor();
+    // Compared with the buttons' absolute rectangles, so in GUI space.
+    const VelkorEngine::Vector2 pointer = MiniGameCommon::CursorIn(nullptr);
     for (int b = 0; b < 4; ++b) {
         input.insideNormalLook[size_t(b)] = Inside(arrows[size_t(b)], 0, pointer);
         input.insideAnyLook[size_t(b)] = Inside(arrows[size_t(b)], 0, pointer) ||

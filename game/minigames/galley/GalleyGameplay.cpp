@@ -135,13 +135,12 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     auto pack = [resources](const std::string& name) {
         return resources ? resources->GetTexturePack(name) : nullptr;
     };
-    VelkorEngine::GUIWindow* rootWindow = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
     SceneTools::SceneLayer* chipPlace = MiniGameCommon::FindRequiredLayer(scenePlayer, "chip_place", kGameName);
-    VelkorEngine::GUIWindow* chipWindow = chipPlace->GetWindow();
+    chipWindow = chipPlace->GetWindow();
 
     for (int i = 0; i < kChipCount; ++i) {
         auto path = std::make_unique<GameTools::Sprite2D>(pack("galley_minigame/paths"), "path" + std::to_string(i));
-        path->SetParentWindow(rootWindow);
+        MiniGameCommon::PlaceInScene(*path, scenePlayer);
         path->control->SetLayer(100);
         path->SetAlpha(0.0f);
         pathPictures[std::size_t(i)] = std::move(path);
@@ -169,9 +168,12 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         c.clickArea->SetParent(c.picture.get());
         c.clickArea->control->SetLayer(3);
         c.clickArea->SetPosition({10.0f, 10.0f});
+        // The picture's children took the GUI's camera when they were made:
+        // the whole chip is drawn with the chip place's camera.
+        MiniGameCommon::UseCameraOf(*c.picture, chipWindow);
     }
     clickMask = std::make_unique<GameTools::Sprite2D>(pack("galley_minigame/alpha_selection"), "click_mask");
-    clickMask->SetParentWindow(rootWindow);
+    MiniGameCommon::PlaceInScene(*clickMask, scenePlayer);
     clickMask->control->SetLayer(180);
     for (int i = 0; i < kPathLayerCount; ++i) {
         SceneTools::SceneLayer* layer = scenePlayer ? scenePlayer->FindLayer("path_" + std::to_string(i + 1)) : nullptr;
@@ -222,8 +224,10 @@ void Gameplay::Refresh(bool paused)
     FrameInput in;
     in.dt = FrameTime();
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
-    if (VelkorEngine::GUIManager::instance) {
-        const VelkorEngine::Vector2 cursor = VelkorEngine::GUIManager::instance->GetCursorPosition();
+    {
+        // The route points are laid out where the chips are drawn: in the
+        // chip place's window.
+        const VelkorEngine::Vector2 cursor = MiniGameCommon::CursorIn(chipWindow);
         in.cursor = {cursor.x, cursor.y};
     }
     for (int i = 0; i < kChipCount; ++i)

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace VelkorEngine {
+class GUIWindow;
+}
 namespace GameTools {
 class Sprite2D;
 }
@@ -53,6 +56,8 @@ private:
     std::array<std::unique_ptr<GameTools::Sprite2D>, kChipCount> pathPictures;
     std::unique_ptr<GameTools::Sprite2D> clickMask;
     std::array<GameTools::Sprite2D*, kPathLayerCount> pathLayers{};
+    // The chip place's window: the chips and the route points stand in it.
+    VelkorEngine::GUIWindow* chipWindow = nullptr;
 };
 
 } // namespace TheGame::GalleyMinigame

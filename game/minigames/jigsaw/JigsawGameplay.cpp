@@ -1,5 +1,7 @@
 #include "game/minigames/jigsaw/JigsawGameplay.h"
 
+#include "game/minigames/common/LayerLookup.h"
+
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -27,12 +29,6 @@ float FrameTime()
 bool Pressed(const char* key)
 {
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
-}
-
-VelkorEngine::Vector2 Cursor()
-{
-    return VelkorEngine::GUIManager::instance ? VelkorEngine::GUIManager::instance->GetCursorPosition()
-                                              : VelkorEngine::Vector2{};
 }
 
 const char* StateName(int32_t state)
@@ -79,6 +75,13 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
                 layoutFileName = file;
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
     pieceWindow = gui ? gui->CreateEmptyWindow(window) : nullptr;
+    // An empty window is made on the GUI's camera; the pieces are drawn with
+    // the scene's camera, or the owner window's when the scene has none.
+    VelkorEngine::Camera* camera = MiniGameCommon::SceneCamera(scenePlayer);
+    if (camera == nullptr && window && window->parent)
+        camera = window->parent->camera;
+    if (pieceWindow && camera)
+        pieceWindow->SetCamera(camera);
     const GameTools::DataKeeper* resources = levelResources ? levelResources : globalResources;
     GameTools::TexturePack* pack = resources ? resources->GetTexturePack(kTexturePack) : nullptr;
     std::array<VelkorEngine::Vector2, kPieceCount> homes;
@@ -87,8 +90,8 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
         piece.sprite = std::make_unique<GameTools::Sprite2D>(pack, PieceName(i));
         piece.placedSprite = std::make_unique<GameTools::Sprite2D>(pack, PieceName(i) + "_1");
         if (pieceWindow) {
-            piece.sprite->SetParentWindow(pieceWindow);
-            piece.placedSprite->SetParentWindow(pieceWindow);
+            MiniGameCommon::PlaceUnder(*piece.sprite, pieceWindow);
+            MiniGameCommon::PlaceUnder(*piece.placedSprite, pieceWindow);
         }
         homes[size_t(i)] = piece.sprite->GetPosition();
     }
@@ -142,7 +145,8 @@ void Gameplay::Refresh(bool paused)
     input.frameTime = FrameTime();
     input.activated = activateVariable && *activateVariable == "1";
     input.pressed = Pressed("MOUSE1");
-    input.cursor = Cursor();
+    // Measured against the piece window's absolute position, so in GUI space.
+    input.cursor = MiniGameCommon::CursorIn(nullptr);
     input.pieceWindow = VelkorEngine::GetWindowAbsolutePosition(pieceWindow);
     input.cursorOverPlayArea = !clickAreaWindow || clickAreaWindow->IsPointInside(input.cursor);
     for (int i = 0; i < kPieceCount; ++i) {

@@ -1,5 +1,7 @@
 #include "game/minigames/portal_emitter/PortalEmitterGameplay.h"
 
+#include "game/minigames/common/LayerLookup.h"
+
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -86,7 +88,7 @@ std::unique_ptr<GameTools::Sprite2D> Gameplay::MakePicture(const std::string& ma
     auto sprite = std::make_unique<GameTools::Sprite2D>(
         resources ? resources->GetShader(kMaterialPrefix + material) : nullptr, position, size,
         VelkorEngine::Vector2{1, 1});
-    sprite->SetParentWindow(parent);
+    MiniGameCommon::PlaceInScene(*sprite, scenePlayer, parent);
     if (parent && sprite->control)
         sprite->control->SetLayer(parent->layer + 10);
     if (colour > 0) {
@@ -144,12 +146,9 @@ void Gameplay::Refresh(bool paused)
     FrameInput in;
     in.dt = dt;
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
-    if (VelkorEngine::GUIManager::instance) {
-        const VelkorEngine::Vector2 cursor = VelkorEngine::GUIManager::instance->GetCursorPosition();
-        const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(parent);
-        in.dx = cursor.x - origin.x;
-        in.dy = cursor.y - origin.y;
-    }
+    const VelkorEngine::Vector2 cursor = MiniGameCommon::CursorIn(parent);
+    in.dx = cursor.x;
+    in.dy = cursor.y;
     const int32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
     if (model->state != oldState)

@@ -105,12 +105,11 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         model->runeAlpha[i] = runePictures[i]->GetAlpha();
         model->glowAlpha[i] = runeGlows[i]->GetAlpha();
     }
-    VelkorEngine::GUIWindow* root = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
     chalk = MakeSprite("lynns_room_minigame/chalk", {64, 64});
     glow = MakeSprite("lynns_room_minigame/chalk_light", {64, 64});
     eraser = MakeSprite("lynns_room_minigame/eraser", {64, 64});
     for (auto* s : {chalk.get(), glow.get(), eraser.get()}) {
-        s->SetParentWindow(root);
+        MiniGameCommon::PlaceInScene(*s, scenePlayer);
         ShowSprite(s, false);
     }
     strokes.resize(model->ribs.size());
@@ -131,7 +130,7 @@ void Gameplay::SetLine(ChalkLine& line, const std::string& material, Vec2 start,
 {
     if (!line.sprite || line.material != material) {
         line.sprite = MakeSprite(material, {256, 8});
-        line.sprite->SetParentWindow(linesWindow);
+        MiniGameCommon::PlaceUnder(*line.sprite, linesWindow);
         if (line.sprite->control)
             line.sprite->control->SetLayer(1);
         line.material = material;
@@ -190,11 +189,10 @@ void Gameplay::Sync()
 {
     // The glowing chalk and the eraser become tinted chalks for the skip.
     if (model->skipSprites && !skipSpritesMade) {
-        VelkorEngine::GUIWindow* root = scenePlayer ? scenePlayer->GetRootWindow() : nullptr;
         glow = MakeSprite("lynns_room_minigame/chalk", {64, 64});
         eraser = MakeSprite("lynns_room_minigame/chalk", {64, 64});
-        glow->SetParentWindow(root);
-        eraser->SetParentWindow(root);
+        MiniGameCommon::PlaceInScene(*glow, scenePlayer);
+        MiniGameCommon::PlaceInScene(*eraser, scenePlayer);
         skipSpritesMade = true;
     }
     const std::array<std::pair<GameTools::Sprite2D*, const SpriteLook*>, 3> looks = {
@@ -232,11 +230,14 @@ void Gameplay::Refresh(bool paused)
     in.dt = FrameTime();
     elapsed += in.dt;
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
-    if (VelkorEngine::GUIManager::instance) {
-        const VelkorEngine::Vector2 cursor = VelkorEngine::GUIManager::instance->GetCursorPosition();
-        const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(linesWindow);
+    {
+        // The chalk, glow and eraser hang under the scene's root window; the
+        // dots, the ribs and the band are laid out in the lines' window.
+        const VelkorEngine::Vector2 cursor =
+            MiniGameCommon::CursorIn(scenePlayer ? scenePlayer->GetRootWindow() : nullptr);
+        const VelkorEngine::Vector2 local = MiniGameCommon::CursorIn(linesWindow);
         in.cursor = {cursor.x, cursor.y};
-        in.testPoint = {cursor.x + origin.x, cursor.y + origin.y};
+        in.testPoint = {local.x, local.y};
     }
     for (uint32_t d = 1; d <= kDotCount; ++d)
         in.dotHovered[d] = dots[d]->control && dots[d]->control->hover;

@@ -245,10 +245,10 @@ void Gameplay::Refresh(bool paused)
         const Vector2 absolute = item->star->GetAbsolutePosition();
         in.capAbsolute.push_back(Vec2{absolute.x, absolute.y});
     }
-    if (VelkorEngine::GUIManager::instance) {
-        const Vector2 cursor = VelkorEngine::GUIManager::instance->GetCursorPosition();
-        in.cursor = Vec2{cursor.x, cursor.y};
-    }
+    // The caps and the holder are given at their absolute positions, so the
+    // cursor is taken in GUI space too.
+    const Vector2 cursor = MiniGameCommon::CursorIn(nullptr);
+    in.cursor = Vec2{cursor.x, cursor.y};
     const Vector2 holderAbsolute = holder->GetAbsolutePosition();
     in.holderAbsolute = Vec2{holderAbsolute.x, holderAbsolute.y};
     if (const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance)
