@@ -16,15 +16,7 @@ namespace mw = tools::models;
 
 void AddQuad(mw::ModelRecord& model, float x0, float y0, float x1, float y1)
 {
-    const float corners[4][4] = {{x0, y0, 0, 1}, {x0, y1, 0, 0}, {x1, y1, 1, 0}, {x1, y0, 1, 1}};
-    for (const auto& c : corners) {
-        mw::Vertex v;
-        v.position[0] = c[0];
-        v.position[1] = c[1];
-        v.u = c[2];
-        v.v = c[3];
-        model.vertices.push_back(v);
-    }
+    mw::AppendQuadVertices(model, x0, y0, x1, y1, 0.0f, 1.0f, 1.0f, 0.0f);
     mw::Box box;
     box.min[0] = x0;
     box.min[1] = y0;

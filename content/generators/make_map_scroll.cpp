@@ -23,21 +23,6 @@ constexpr float kBottom = 43.0f;
 constexpr float kRollWidth = 12.0f;
 constexpr float kRollOverhang = 4.0f;
 
-// Appends one quad of four vertices (positions x0..x1, y0..y1 and texture
-// coordinates u0..u1, v0..v1) to the frame's vertices.
-void AddQuad(mw::ModelRecord& model, float x0, float y0, float x1, float y1, float u0, float u1, float v0, float v1)
-{
-    const float corners[4][4] = {{x0, y0, u0, v0}, {x0, y1, u0, v1}, {x1, y1, u1, v1}, {x1, y0, u1, v0}};
-    for (const auto& c : corners) {
-        mw::Vertex v;
-        v.position[0] = c[0];
-        v.position[1] = c[1];
-        v.u = c[2];
-        v.v = c[3];
-        model.vertices.push_back(v);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,11 +48,11 @@ int main(int argc, char** argv)
     for (long f = 0; f < frames; ++f) {
         const float half = kFullWidth * 0.5f * float(f + 1) / float(frames);
         const float shown = half / kFullWidth;
-        AddQuad(model, -half - kRollWidth, kTop - kRollOverhang, -half, kBottom + kRollOverhang, 0.0f, 0.02f, 0.0f,
-                1.0f);
-        AddQuad(model, -half, kTop, half, kBottom, 0.5f - shown, 0.5f + shown, 0.0f, 1.0f);
-        AddQuad(model, half, kTop - kRollOverhang, half + kRollWidth, kBottom + kRollOverhang, 0.98f, 1.0f, 0.0f,
-                1.0f);
+        mw::AppendQuadVertices(model, -half - kRollWidth, kTop - kRollOverhang, -half, kBottom + kRollOverhang,
+                               0.0f, 0.02f, 0.0f, 1.0f);
+        mw::AppendQuadVertices(model, -half, kTop, half, kBottom, 0.5f - shown, 0.5f + shown, 0.0f, 1.0f);
+        mw::AppendQuadVertices(model, half, kTop - kRollOverhang, half + kRollWidth, kBottom + kRollOverhang,
+                               0.98f, 1.0f, 0.0f, 1.0f);
         mw::Box box;
         box.min[0] = -half - kRollWidth;
         box.min[1] = kTop - kRollOverhang;

@@ -122,11 +122,10 @@ bool WriteModelFile(const std::string& osPath, const ModelRecord& model)
     return bool(file);
 }
 
-ModelRecord MakeQuad(float x0, float y0, float x1, float y1, uint32_t extraFlags)
+void AppendQuadVertices(ModelRecord& model, float x0, float y0, float x1, float y1, float u0, float u1, float v0,
+                        float v1)
 {
-    ModelRecord model;
-    model.flags = kStatic | kTriangleList | extraFlags;
-    const float corners[4][4] = {{x0, y0, 0, 0}, {x0, y1, 0, 1}, {x1, y1, 1, 1}, {x1, y0, 1, 0}};
+    const float corners[4][4] = {{x0, y0, u0, v0}, {x0, y1, u0, v1}, {x1, y1, u1, v1}, {x1, y0, u1, v0}};
     for (const auto& c : corners) {
         Vertex v;
         v.position[0] = c[0];
@@ -135,6 +134,13 @@ ModelRecord MakeQuad(float x0, float y0, float x1, float y1, uint32_t extraFlags
         v.v = c[3];
         model.vertices.push_back(v);
     }
+}
+
+ModelRecord MakeQuad(float x0, float y0, float x1, float y1, uint32_t extraFlags)
+{
+    ModelRecord model;
+    model.flags = kStatic | kTriangleList | extraFlags;
+    AppendQuadVertices(model, x0, y0, x1, y1, 0.0f, 1.0f, 0.0f, 1.0f);
     model.indices = {0, 1, 2, 2, 3, 0};
     Box box;
     box.min[0] = std::min(x0, x1);

@@ -90,6 +90,10 @@ bool WriteModelFile(const std::string& osPath, const ModelRecord& model);
 // A static quad in the x-y plane from (x0, y0) to (x1, y1) at z 0, facing
 // +z, as a two-triangle list with its box; `extraFlags` are ORed in.
 ModelRecord MakeQuad(float x0, float y0, float x1, float y1, uint32_t extraFlags = 0);
+// Appends the four vertices of a quad (positions x0..x1, y0..y1, texture
+// coordinates u0..u1 and v0..v1) in the order (x0,y0) (x0,y1) (x1,y1) (x1,y0).
+void AppendQuadVertices(ModelRecord& model, float x0, float y0, float x1, float y1, float u0, float u1, float v0,
+                        float v1);
 // A static box between two corners: 24 vertices, 36 indices.
 ModelRecord MakeBox(const float minimum[3], const float maximum[3], uint32_t extraFlags = 0);
 // A vertex-animated quad of `frames` frames, frame f moved by f along x.
