@@ -45,7 +45,15 @@ enum class Activity : uint32_t { Stopped = 0, Playing = 1, Paused = 3 };
 enum class Output {
     Device, // play through the default output device
     None,   // no device: the mixer is pulled through Render()
+    Clock,  // no device: Update() mixes, on the calling thread, as much as the
+            // program's monotonic clock (platform/os) advanced since the last
+            // Update, so playback keeps to that clock, also to a stand-in one
 };
+
+// Makes every later Init asked for Output::Device run as Output::Clock
+// instead (true), or as asked (false, the default). A program that drives
+// its own clock uses it so that sounds end at the same frame on every run.
+void PaceDeviceOutputByClock(bool paced);
 
 class Mixer {
 public:

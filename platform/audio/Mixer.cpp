@@ -5,6 +5,7 @@
 // lock, so the device callback never waits for a file.
 #include "platform/audio/Audio.h"
 #include "platform/audio/Decoder.h"
+#include "platform/os/Os.h"
 
 #include <SDL.h>
 
@@ -121,6 +122,12 @@ struct Mixer::State {
     float bufferSeconds = 1.0f;
     SDL_AudioDeviceID device = 0;
     bool sdlAudio = false;
+    // Output::Clock: the clock reading of the last Update and the part of a
+    // frame left over from it, in millionths of a frame.
+    bool clockPaced = false;
+    uint64_t lastMicros = 0;
+    uint64_t frameCarry = 0;
+    std::vector<int16_t> clockScratch;
     Handle nextHandle = 1;
     std::map<Handle, std::unique_ptr<Channel>> channels;
     std::map<Handle, Sample> samples;
@@ -407,12 +414,16 @@ struct Mixer::State {
 };
 
 namespace {
+bool g_paceDeviceByClock = false;
+
 void DeviceCallback(void* user, Uint8* stream, int length)
 {
     static_cast<Mixer::State*>(user)->Render(reinterpret_cast<int16_t*>(stream),
                                              static_cast<uint32_t>(length) / 4);
 }
 } // namespace
+
+void PaceDeviceOutputByClock(bool paced) { g_paceDeviceByClock = paced; }
 
 Mixer::Mixer() : state(std::make_unique<State>()) {}
 
@@ -431,6 +442,11 @@ bool Mixer::Init(int device, uint32_t rate, Output output, float bufferSeconds)
     }
     state->rate = rate;
     state->bufferSeconds = std::clamp(bufferSeconds, 0.05f, 10.0f);
+    if (output == Output::Device && g_paceDeviceByClock)
+        output = Output::Clock;
+    state->clockPaced = output == Output::Clock;
+    state->lastMicros = platform::os::MonotonicMicros();
+    state->frameCarry = 0;
     if (output == Output::Device) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             lastError = std::string("the audio system could not start: ") + SDL_GetError();
@@ -769,6 +785,25 @@ uint64_t Mixer::SecondsToBytes(Handle channel, double seconds) const
 
 void Mixer::Update()
 {
+    if (state->clockPaced && state->initialised) {
+        // Mix what the clock says has played. A jump of the clock (a stand-in
+        // clock set forward, a long stall) mixes at most one stream buffer's
+        // worth, so a stall never turns into minutes of mixing.
+        const uint64_t now = platform::os::MonotonicMicros();
+        const uint64_t elapsed = now > state->lastMicros ? now - state->lastMicros : 0;
+        state->lastMicros = now;
+        const uint64_t limit = uint64_t(state->bufferSeconds * float(state->rate));
+        const uint64_t scaled = std::min<uint64_t>(elapsed, 3600ull * 1000000ull) * state->rate + state->frameCarry;
+        uint64_t due = scaled / 1000000ull;
+        state->frameCarry = scaled % 1000000ull;
+        due = std::min(due, limit);
+        state->clockScratch.resize(std::size_t(kMixBlock) * 2);
+        while (due > 0) {
+            const uint32_t block = uint32_t(std::min<uint64_t>(due, kMixBlock));
+            state->Render(state->clockScratch.data(), block);
+            due -= block;
+        }
+    }
     std::vector<Channel*> streams;
     {
         std::lock_guard<std::mutex> guard(state->lock);

@@ -92,6 +92,7 @@
 #include "game/GameProfile.h"
 #include "quest_engine/profile/ProfileHOG.h"
 #include "particles/library/Runtime.h"
+#include "platform/audio/Audio.h"
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
@@ -674,6 +675,10 @@ int main(int argc, char** argv)
     TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
     TheGame::Mahjong::RegisterExtrasMahjong();
     platform::os::SetMonotonicClock([] { return fakeMicros; });
+    // Sounds play by the same clock: a sound ends in the same frame on every
+    // run, so the random draws that each live sound takes every frame, and
+    // everything drawn from the same sequence after them, are the same.
+    platform::audio::PaceDeviceOutputByClock(true);
     // Particle effects draw the same frames on every run, as the fake clock
     // makes their timing the same.
     EmberParticles::SeedParticleRandom(1);

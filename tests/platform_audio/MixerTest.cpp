@@ -1,6 +1,7 @@
 // The mixer heard directly (no output device): sample-exact playback, pause,
 // resume, restart, end detection, looping and overlapping sample plays.
 #include "platform/audio/Audio.h"
+#include "platform/os/Os.h"
 #include "tools/audio/SoundWriter.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,53 @@ namespace {
 
 // Through SDL's output (the dummy driver in tests): the device callback mixes
 // while the main thread decodes; starting and freeing are clean.
+// Paced by the program's clock, a channel advances by what the clock says
+// has passed at each Update, however long the real time was, and ends at the
+// same Update on every run; a device asked for while pacing is on is paced
+// the same way and opens no device.
+TEST(MixerClock, PlaybackFollowsTheProgramsClock)
+{
+    uint64_t micros = 5'000'000;
+    platform::os::SetMonotonicClock([&micros] { return micros; });
+    struct Restore {
+        ~Restore()
+        {
+            platform::os::SetMonotonicClock(nullptr);
+            PaceDeviceOutputByClock(false);
+        }
+    } restore;
+    for (Output output : {Output::Clock, Output::Device}) {
+        PaceDeviceOutputByClock(output == Output::Device);
+        MemoryFile file; // outlives the mixer, which closes it
+        Mixer mixer;
+        ASSERT_TRUE(mixer.Init(-1, 44100, output));
+        file.bytes = tools::audio::MakeWav16(tools::audio::MakeRamp(4411, 2, 1), 2, 44100);
+        Handle ch = mixer.CreateStream(MemoryProcs(), &file, 0);
+        ASSERT_NE(ch, 0u);
+        ASSERT_TRUE(mixer.Play(ch, true));
+        mixer.Update();
+        EXPECT_EQ(mixer.GetPosition(ch), 0u) << "no time has passed";
+        // 1/60 s a frame: 735 frames each, with the fraction carried over.
+        for (int frame = 0; frame < 5; ++frame) {
+            micros += 16'667;
+            mixer.Update();
+        }
+        EXPECT_EQ(mixer.GetPosition(ch), 3675u * 4);
+        EXPECT_EQ(mixer.IsActive(ch), Activity::Playing);
+        micros += 16'667;
+        mixer.Update();
+        EXPECT_EQ(mixer.IsActive(ch), Activity::Playing) << "4,410 of 4,411 frames played";
+        micros += 16'667;
+        mixer.Update();
+        EXPECT_EQ(mixer.IsActive(ch), Activity::Stopped);
+        // A jump of an hour mixes one stream buffer's worth, not an hour.
+        ASSERT_TRUE(mixer.Play(ch, true));
+        micros += 3'600'000'000ull;
+        mixer.Update();
+        EXPECT_EQ(mixer.IsActive(ch), Activity::Stopped);
+    }
+}
+
 TEST(MixerDevice, PlaysThroughTheOutputDeviceAndFreesCleanly)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0); // headless unless told otherwise
