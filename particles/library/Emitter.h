@@ -42,8 +42,11 @@ struct alignas(64) Particle {
     float relative[3]; // position relative to the emitter at birth
 
     // Line 2: base values fixed at birth.
-    alignas(64) float birthTick, life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight,
-        baseWeight, baseForceInfluence, baseOrbitSpeed, baseAttraction, baseOpacity;
+    // The alignment is given to the first field alone: on a declaration of
+    // several fields it would put every one of them on a line of its own.
+    alignas(64) float birthTick;
+    float life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight, baseForceInfluence,
+        baseOrbitSpeed, baseAttraction, baseOpacity;
     uint32_t startFrame;
     const MeshListEntry* mesh;
 
@@ -63,6 +66,9 @@ struct alignas(64) Particle {
     float meshAxis[3];
     float meshScale;
 };
+
+// Five lines, as laid out above.
+static_assert(sizeof(Particle) == 5 * 64, "a particle record spans five cache lines");
 
 enum ParticleLines : uint32_t {
     kLinksLine = 1, kMoveLine = 2, kBaseLine = 4, kDrawLine = 8, kRareLine = 16
