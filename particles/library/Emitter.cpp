@@ -150,7 +150,7 @@ CParticlePool& CEmberParticleEmitter::ParticlePool()
 }
 
 CEmberParticleEmitter::CEmberParticleEmitter(CEmberParticleEmitterPrototype& source, CEmberParticleEmitter* owner)
-    : prototype(source), file(source.file), library(source.library), parent(owner)
+    : prototype(source), library(source.library), parent(owner)
 {
     std::copy(std::begin(source.color), std::end(source.color), color);
     force[0] = source.forceX;
@@ -728,6 +728,63 @@ struct HoistedCurve {
     float t0 = 0.0f, t1 = 0.0f, v1 = 0.0f, span = 0.0f, rise = 0.0f;
 };
 
+// A gradient read once per walk: one of two keys that does not repeat (the
+// usual fade from one colour to another) is interpolated here as the
+// gradient itself does, any other by the gradient.
+struct HoistedGradient {
+    explicit HoistedGradient(const ColorGradient& source)
+        : gradient(&source), twoKeys(source.keys.size() == 2 && source.repeat <= 1)
+    {
+        if (!twoKeys)
+            return;
+        const GradientKey& a = source.keys[0];
+        const GradientKey& b = source.keys[1];
+        t0 = a.time;
+        t1 = b.time;
+        span = b.time - a.time;
+        const float from[4] = {a.red, a.green, a.blue, a.alpha};
+        const float to[4] = {b.red, b.green, b.blue, b.alpha};
+        for (int i = 0; i < 4; ++i) {
+            first[i] = from[i];
+            last[i] = to[i];
+            rise[i] = to[i] - from[i];
+        }
+    }
+    void At(float x, float out[4]) const
+    {
+        if (!twoKeys) {
+            gradient->Evaluate(x, out);
+            return;
+        }
+        if (!(x > t0)) {
+            out[0] = first[0];
+            out[1] = first[1];
+            out[2] = first[2];
+            out[3] = first[3];
+            return;
+        }
+        if (x >= t1) {
+            out[0] = last[0];
+            out[1] = last[1];
+            out[2] = last[2];
+            out[3] = last[3];
+            return;
+        }
+        float t = x - t0;
+        if (span != 1.0f)
+            t = span != 0.0f ? t / span : 0.0f;
+        out[0] = first[0] + t * rise[0];
+        out[1] = first[1] + t * rise[1];
+        out[2] = first[2] + t * rise[2];
+        out[3] = first[3] + t * rise[3];
+    }
+
+    const ColorGradient* gradient;
+    bool twoKeys;
+    float t0 = 0.0f, t1 = 0.0f, span = 0.0f;
+    float first[4] = {}, last[4] = {}, rise[4] = {};
+};
+
 } // namespace
 
 void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
@@ -750,6 +807,7 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
         sizeAt(c[sizeOverLife]), sizeYAt(c[sizeYOverLife]), noiseAt(c[motionRandomOverLife]),
         forceAt(c[forceInfluenceOverLife]), orbitAt(c[orbitSpeedOverLife]), attractionAt(c[attractionOverLife]),
         visibilityAt(c[visibilityOverLife]), weightAt(c[weightOverLife]);
+    const HoistedGradient colorAt(layer.color);
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
@@ -801,7 +859,7 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
 
         if (!colorOnce || !p->colorChosen) {
             const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? age / life : 1.0f);
-            layer.color.Evaluate(at, p->gradientColor);
+            colorAt.At(at, p->gradientColor);
             p->colorChosen = true;
         }
         // Without animation the frame stays the 0 it was born with.

@@ -201,7 +201,7 @@ private:
     };
     void MoveParticle(const LayerState& state, Particle& particle, float time, float step, MoveContext& context);
 
-    CEmberFile* file;
+    // The file is reached through the prototype.
     CEmberParticleLibrary* library;
     float position[3] = {0, 0, 0};
     bool emitFlag = true;
