@@ -317,6 +317,30 @@ uint32_t CEmberParticleEmitter::GetParticleCount()
     return total;
 }
 
+std::vector<ParticleInfo> CEmberParticleEmitter::GetParticles(std::size_t layer) const
+{
+    std::vector<ParticleInfo> particles;
+    if (layer >= layerStates.size())
+        return particles;
+    const LayerState& state = layerStates[layer];
+    particles.reserve(state.count);
+    for (const Particle* p = state.newest; p != nullptr; p = p->older) {
+        ParticleInfo info{};
+        std::copy(p->position, p->position + 3, info.position);
+        std::copy(p->direction, p->direction + 3, info.direction);
+        info.rotation = p->rotation;
+        info.width = p->width;
+        info.height = p->height;
+        info.opacity = p->opacity;
+        info.speed = p->speed;
+        info.alive = p->alive;
+        for (const auto& sub : p->subEmitters)
+            info.subEmitters.push_back(sub.second);
+        particles.push_back(std::move(info));
+    }
+    return particles;
+}
+
 void CEmberParticleEmitter::AddDeflector(IEmberDeflector* deflector)
 {
     if (deflectors.capacity() == 0)

@@ -115,6 +115,20 @@ struct LayerState {
     float facing[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
 
+// A copy of what one particle is at the moment, read through its emitter:
+// callers see a layer's particles in this form, never the records the
+// emitter keeps them in.
+struct ParticleInfo {
+    float position[3];
+    float direction[3];
+    float rotation;
+    float width, height, opacity, speed;
+    bool alive;
+    // The emitters attached to the particle, in the order they were attached
+    // (owned by the particle; they live as long as it does).
+    std::vector<CEmberParticleEmitter*> subEmitters;
+};
+
 // Exact integral of the library's one-dimensional gradient noise from the
 // smaller to the larger bound.
 float NoiseIntegral(float a, float b);
@@ -170,6 +184,9 @@ public:
     static CParticlePool& ParticlePool();
 
     const std::vector<LayerState>& GetLayerStates() const { return layerStates; }
+    // The particles of one layer (alive, and dead ones kept for their
+    // sub-emitters), newest first; none for a layer index out of range.
+    std::vector<ParticleInfo> GetParticles(std::size_t layer) const;
     CEmberParticleEmitter* GetParent() const { return parent; }
     bool IsEmissionOn() const { return emissionOn; }
     const float* GetPosition() const { return position; }
