@@ -298,7 +298,7 @@ template <bool WithW>
 
 } // namespace
 
-template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
+template <bool WithW> [[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
 {
     // Written out value by value: arrays and loops here would be kept in
     // memory and read back through the stack for every particle.
