@@ -212,6 +212,44 @@ TEST(EmberSimulation, GravityAddsTwentyFivePerStep)
     EXPECT_NEAR(moved.position[1] - born.position[1], 0.02f * 2.0f * 25.0f, 1e-4f);
 }
 
+TEST(EmberSimulation, EveryUpdateMovesOnceWhateverComesNext)
+{
+    // The move of UpdateParticles is done in the walk of the next ageing,
+    // or earlier when the particles are read or drawn first: either way each
+    // update moves every particle once.
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.flags = LayerEmitOnce;
+        layer.emitOnceCount = 1;
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+        layer.curves[life] = ParamCurve::Constant(1000.0f);
+    });
+    effect.Step(0.02f);
+    const ParticleInfo born = effect.Only();
+    const float stride = 0.02f * 10.0f * born.direction[0];
+    ASSERT_GT(std::fabs(stride), 0.01f);
+    float x = born.position[0];
+    struct Case {
+        const char* what;
+        int updates;
+        bool readBetween, drawBetween;
+    };
+    for (const Case c : {Case{"update, age", 1, false, false}, Case{"update, read, age", 1, true, false},
+                         Case{"update, draw, age", 1, false, true}, Case{"two updates, age", 2, false, false},
+                         Case{"two updates, read, age", 2, true, false}}) {
+        for (int i = 0; i < c.updates; ++i)
+            effect.emitter->UpdateParticles(effect.time, 0.02f);
+        if (c.readBetween) {
+            EXPECT_NEAR(effect.Only().position[0], x + c.updates * stride, 1e-4f) << c.what;
+        }
+        if (c.drawBetween)
+            effect.emitter->Render();
+        effect.emitter->MoveAndEmit(effect.time, 0.02f, 0.0f, 0.0f, 0.0f, true);
+        x += c.updates * stride;
+        EXPECT_NEAR(effect.Only().position[0], x, 1e-4f) << c.what;
+        effect.time += 0.02f;
+    }
+}
+
 TEST(EmberSimulation, HeightFollowsWidthUnlessSeparate)
 {
     for (bool separate : {false, true}) {
