@@ -196,7 +196,6 @@ void CEmberParticleEmitter::FreeParticle(LayerState& state, Particle* particle)
 
 void CEmberParticleEmitter::Reset()
 {
-    movePending = false;
     for (LayerState& state : layerStates) {
         while (state.newest != nullptr)
             FreeParticle(state, state.newest);
@@ -318,9 +317,8 @@ uint32_t CEmberParticleEmitter::GetParticleCount()
     return total;
 }
 
-std::vector<ParticleInfo> CEmberParticleEmitter::GetParticles(std::size_t layer)
+std::vector<ParticleInfo> CEmberParticleEmitter::GetParticles(std::size_t layer) const
 {
-    FinishMove();
     std::vector<ParticleInfo> particles;
     if (layer >= layerStates.size())
         return particles;
@@ -345,7 +343,6 @@ std::vector<ParticleInfo> CEmberParticleEmitter::GetParticles(std::size_t layer)
 
 void CEmberParticleEmitter::AddDeflector(IEmberDeflector* deflector)
 {
-    FinishMove();
     if (deflectors.capacity() == 0)
         deflectors.reserve(4);
     else if (deflectors.size() == deflectors.capacity())
@@ -431,14 +428,9 @@ void CEmberParticleEmitter::MoveAndEmit(float time, float step, float x, float y
     const float ticks = time * kTicksPerSecond;
     for (uint32_t i = 0; i < EmitterCurveCount; ++i)
         multipliers[i] = prototype.curves[i].Evaluate(ticks);
-    const bool moving = movePending;
-    movePending = false;
     for (LayerState& state : layerStates) {
-        // Births join at the head: the particles from the old head on are
-        // the ones the pending step moves.
-        const Particle* moveFrom = moving ? state.newest : nullptr;
         EmitLayer(state, time, ticks, step, emit);
-        AgeLayer(state, time, ticks, step, moveFrom);
+        AgeLayer(state, time, ticks, step);
     }
 }
 
@@ -819,7 +811,7 @@ struct HoistedGradient {
 
 } // namespace
 
-void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step, const Particle* moveFrom)
+void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
 {
     const Layer& layer = *state.layer;
     const auto& c = layer.curves;
@@ -840,14 +832,9 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
         forceAt(c[forceInfluenceOverLife]), orbitAt(c[orbitSpeedOverLife]), attractionAt(c[attractionOverLife]),
         visibilityAt(c[visibilityOverLife]), weightAt(c[weightOverLife]);
     const HoistedGradient colorAt(layer.color);
-    bool moving = false;
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
-        if (p == moveFrom)
-            moving = true;
-        if (moving)
-            MoveParticle(state, *p, moveTime, moveStep, moveContext);
         if (colorOnce)
             PrefetchParticle<kLinksLine | kMoveLine | kBaseLine>(p, older);
         else
@@ -1017,7 +1004,6 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
 
 void CEmberParticleEmitter::UpdateParticles(float time, float step)
 {
-    FinishMove();
     MoveContext context;
     context.threeD = Is3D();
     context.deflect = !deflectors.empty();
@@ -1025,21 +1011,10 @@ void CEmberParticleEmitter::UpdateParticles(float time, float step)
     context.noiseTime = time * 2.5f;
     context.noiseSpan = step * 2.5f;
     std::copy(force, force + 3, context.force);
-    moveContext = context;
-    moveTime = time;
-    moveStep = step;
-    movePending = true;
-}
-
-void CEmberParticleEmitter::FinishMove()
-{
-    if (!movePending)
-        return;
-    movePending = false;
     for (LayerState& state : layerStates)
         for (Particle* p = state.newest; p != nullptr; p = p->older) {
             PrefetchParticle<kLinksLine | kMoveLine>(p, p->older);
-            MoveParticle(state, *p, moveTime, moveStep, moveContext);
+            MoveParticle(state, *p, time, step, context);
         }
 }
 

@@ -186,7 +186,7 @@ public:
     const std::vector<LayerState>& GetLayerStates() const { return layerStates; }
     // The particles of one layer (alive, and dead ones kept for their
     // sub-emitters), newest first; none for a layer index out of range.
-    std::vector<ParticleInfo> GetParticles(std::size_t layer);
+    std::vector<ParticleInfo> GetParticles(std::size_t layer) const;
     CEmberParticleEmitter* GetParent() const { return parent; }
     bool IsEmissionOn() const { return emissionOn; }
     const float* GetPosition() const { return position; }
@@ -200,13 +200,7 @@ private:
     void BuildOrientation();
     void BuildFacing(LayerState& state);
     void EmitLayer(LayerState& state, float time, float ticks, float step, bool emit);
-    // Ages a layer's particles; those from `moveFrom` on (the particles the
-    // layer had before this step's births) are first moved by the pending
-    // UpdateParticles.
-    void AgeLayer(LayerState& state, float time, float ticks, float step, const Particle* moveFrom);
-    // Moves the particles by a pending UpdateParticles on their own, before
-    // anything else looks at them.
-    void FinishMove();
+    void AgeLayer(LayerState& state, float time, float ticks, float step);
     Particle* NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
     void PlaceParticle(Particle& particle, const LayerState& state, uint32_t point, const float* values);
     void FreeParticle(LayerState& state, Particle* particle);
@@ -246,13 +240,6 @@ private:
     void* emitUserData = nullptr;
     uint32_t userValue = 0;
     std::vector<LayerState> layerStates;
-    // UpdateParticles only records its step: the particles are moved in the
-    // same walk as the ageing of the MoveAndEmit that follows it (each
-    // particle is read once a frame instead of twice), or by FinishMove
-    // when anything else comes first.
-    bool movePending = false;
-    float moveTime = 0.0f, moveStep = 0.0f;
-    MoveContext moveContext;
 };
 
 } // namespace EmberParticles

@@ -514,7 +514,6 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
 
 int32_t CEmberParticleEmitter::RenderRange(int32_t count, bool randomSubset)
 {
-    FinishMove();
     if (library == nullptr || library->device == nullptr || !library->vertexBuffer || count == 0)
         return 0;
     int32_t drawn = 0;
@@ -539,10 +538,8 @@ int32_t CEmberParticleEmitter::RenderList(const std::vector<IEmberParticleEmitte
     if (emitters.size() == 1)
         return emitters[0]->Render();
     std::vector<CEmberParticleEmitter*> list;
-    for (IEmberParticleEmitter* emitter : emitters) {
+    for (IEmberParticleEmitter* emitter : emitters)
         list.push_back(static_cast<CEmberParticleEmitter*>(emitter));
-        list.back()->FinishMove();
-    }
     CEmberParticleLibrary* library = list[0]->library;
     if (library == nullptr || library->device == nullptr || !library->vertexBuffer)
         return 0;

@@ -214,9 +214,9 @@ TEST(EmberSimulation, GravityAddsTwentyFivePerStep)
 
 TEST(EmberSimulation, EveryUpdateMovesOnceWhateverComesNext)
 {
-    // The move of UpdateParticles is done in the walk of the next ageing,
-    // or earlier when the particles are read or drawn first: either way each
-    // update moves every particle once.
+    // Each update moves every particle once, whether the particles are read
+    // or drawn before the next ageing or not, and however many updates come
+    // before it.
     SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
         layer.flags = LayerEmitOnce;
         layer.emitOnceCount = 1;
