@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace EmberParticles {
 
 using EmberGraphics::CEmberGraphicsException;
@@ -168,6 +172,17 @@ inline Float4 Load4(const float* values)
     const Float4 v = c * weights * Load4(tint);
     // Channels are clamped so that a value above 1 (a bright tint) cannot
     // carry into the neighbouring byte; a channel that is not a number is 0.
+#if defined(__SSE2__)
+    // The maximum takes its second operand (0) when the first is not a
+    // number; the bytes are packed in memory order, so the channels are
+    // first put in the order of the packed word's bytes, lowest first.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    if (colorOrder == 0)
+        bytes = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2));
+    bytes = _mm_packs_epi32(bytes, bytes);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+#else
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     const Int4 below = v < zero;
@@ -183,6 +198,7 @@ inline Float4 Load4(const float* values)
     if (colorOrder == 0)
         return (alpha << 24) | (red << 16) | (green << 8) | blue;
     return (alpha << 24) | (blue << 16) | (green << 8) | red;
+#endif
 }
 
 namespace {
