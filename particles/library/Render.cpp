@@ -266,13 +266,47 @@ template <bool WithW>
 [[gnu::always_inline]] inline void WriteCorners(uint8_t* out, const QuadCorners& c, float u0, float u1, float v0,
                                                 float v2)
 {
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    const float us[4] = {u0, u1, u1, u0};
+    const float vs[4] = {v0, v0, v2, v2};
+    if (c.m == nullptr) {
+        // One corner per vector, (x, y, z, w): the centre plus or minus each
+        // axis, in the order and with the operations of the lanes below,
+        // so the bytes are the same. w is 1 + 0 + 0, times 1, plus 0: 1.
+        const Float4 centre = {c.cx, c.cy, c.cz, 1.0f};
+        const Float4 ax = {c.ax0, c.ax1, c.ax2, 0.0f};
+        const Float4 ay = {c.ay0, c.ay1, c.ay2, 0.0f};
+        const Float4 scale = {c.scale, c.scale, c.scale, 1.0f};
+        const Float4 offset = {c.ox, c.oy, c.oz, 0.0f};
+        const Float4 left = centre + ax * -1.0f;
+        const Float4 right = centre + ax * 1.0f;
+        const Float4 up = ay * -1.0f;
+        const Float4 down = ay * 1.0f;
+        const Float4 rows[4] = {(left + up) * scale + offset, (right + up) * scale + offset,
+                                (right + down) * scale + offset, (left + down) * scale + offset};
+#pragma GCC unroll 4
+        for (int corner = 0; corner < 4; ++corner) {
+            uint8_t* v = out + corner * kSize;
+            std::memcpy(v, &rows[corner], 16);
+            if constexpr (WithW) {
+                std::memcpy(v + 16, &c.color, 4);
+                std::memcpy(v + 20, &us[corner], 4);
+                std::memcpy(v + 24, &vs[corner], 4);
+            } else {
+                std::memcpy(v + 12, &c.color, 4);
+                std::memcpy(v + 16, &us[corner], 4);
+                std::memcpy(v + 20, &vs[corner], 4);
+            }
+        }
+        return;
+    }
     const Float4 sx = {-1.0f, 1.0f, 1.0f, -1.0f};
     const Float4 sy = {-1.0f, -1.0f, 1.0f, 1.0f};
     const Float4 scale = Splat(c.scale);
     Float4 x = (Splat(c.cx) + sx * c.ax0 + sy * c.ay0) * scale + c.ox;
     Float4 y = (Splat(c.cy) + sx * c.ax1 + sy * c.ay1) * scale + c.oy;
     Float4 z = (Splat(c.cz) + sx * c.ax2 + sy * c.ay2) * scale + c.oz;
-    if (c.m != nullptr) {
+    {
         const float* m = c.m;
         const Float4 tx = m[0] * x + m[1] * y + m[2] * z + m[3];
         const Float4 ty = m[4] * x + m[5] * y + m[6] * z + m[7];
@@ -294,9 +328,6 @@ template <bool WithW>
                             __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
                             __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
                             __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
-    const float us[4] = {u0, u1, u1, u0};
-    const float vs[4] = {v0, v0, v2, v2};
-    constexpr std::size_t kSize = WithW ? 28 : 24;
 #pragma GCC unroll 4
     for (int corner = 0; corner < 4; ++corner) {
         uint8_t* v = out + corner * kSize;
