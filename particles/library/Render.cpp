@@ -52,7 +52,8 @@ private:
     void Flush();
     void SelectFrame(LayerState& state, uint32_t frame);
     void Prepare(const LayerState& state, bool threeD, QuadSetup& setup);
-    template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle);
+    // Writes the particle's quad at `out` in the staging array.
+    template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle, uint8_t* out);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
     [[gnu::always_inline]] inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
@@ -345,7 +346,8 @@ template <bool WithW>
 
 } // namespace
 
-template <bool WithW> [[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
+template <bool WithW>
+[[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p, uint8_t* out)
 {
     // Written out value by value: arrays and loops here would be kept in
     // memory and read back through the stack for every particle.
@@ -420,10 +422,7 @@ template <bool WithW> [[gnu::always_inline]] inline void CEmberRenderer::WriteQu
 
     // Every value is read before the first store: the stores go through a
     // byte pointer that may alias anything.
-    constexpr std::size_t kSize = WithW ? 28 : 24;
-    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
     WriteCorners<WithW>(out, c, u0, u1, v0, v2);
-    ++pending;
     if (hasMesh) {
         const float centre[3] = {cx, cy, cz};
         WriteMeshTransforms(p, centre);
@@ -506,6 +505,16 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
     QuadSetup setup;
     const LayerState* prepared = nullptr;
     uint32_t position = 0;
+    // The next quad's place in the staging array and the quads that still
+    // fit the batch, kept in locals: the vertex stores may alias any member.
+    uint8_t* const staging = library.staging.data();
+    const std::size_t quadBytes = static_cast<std::size_t>(library.vertexSize) * 4;
+    uint8_t* out = staging + pending * quadBytes;
+    const auto roomLeft = [&] {
+        const uint32_t used = library.runningOffset / 4 + pending;
+        return used >= library.batchSize ? 1u : library.batchSize - used;
+    };
+    uint32_t room = roomLeft();
     for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
          p = oldestFirst ? p->newer : p->older, ++position) {
         Particle* next = oldestFirst ? p->newer : p->older;
@@ -525,34 +534,46 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
         if (p->opacity <= 0.01f || !p->alive || p->width == 0.0f || p->height == 0.0f)
             continue;
         LayerState& owner = *p->owner;
-        if (&owner != lastState) {
-            if (lastState != nullptr)
+        // The same state and frame as the last quad (the common case) need
+        // none of the three refreshes below: `prepared` is the owner only
+        // after all of them.
+        if (&owner != prepared || static_cast<int64_t>(p->frame) != lastFrame) [[unlikely]] {
+            if (&owner != lastState) {
+                if (lastState != nullptr)
+                    SelectFrame(owner, p->frame);
+                lastState = &owner;
+                prepared = nullptr;
+            }
+            if (static_cast<int64_t>(p->frame) != lastFrame) {
+                Flush();
+                room = roomLeft();
+                out = staging;
+                EmberGraphics::ITexture* texture = nullptr;
+                if (layer.shape != nullptr && !layer.shape->frames.empty())
+                    texture =
+                        layer.shape->frames[std::min<std::size_t>(p->frame, layer.shape->frames.size() - 1)].texture;
+                device->SetTexture(0, texture);
                 SelectFrame(owner, p->frame);
-            lastState = &owner;
-            prepared = nullptr;
-        }
-        if (static_cast<int64_t>(p->frame) != lastFrame) {
-            Flush();
-            EmberGraphics::ITexture* texture = nullptr;
-            if (layer.shape != nullptr && !layer.shape->frames.empty())
-                texture = layer.shape->frames[std::min<std::size_t>(p->frame, layer.shape->frames.size() - 1)].texture;
-            device->SetTexture(0, texture);
-            SelectFrame(owner, p->frame);
-            lastFrame = p->frame;
-            prepared = nullptr;
-        }
-        if (prepared != &owner) {
-            Prepare(owner, threeD, setup);
-            prepared = &owner;
+                lastFrame = p->frame;
+                prepared = nullptr;
+            }
+            if (prepared != &owner) {
+                Prepare(owner, threeD, setup);
+                prepared = &owner;
+            }
         }
         if (withW)
-            WriteQuad<true>(setup, *p);
+            WriteQuad<true>(setup, *p, out);
         else
-            WriteQuad<false>(setup, *p);
+            WriteQuad<false>(setup, *p, out);
+        out += quadBytes;
         ++drawn;
-        if (library.runningOffset / 4 + pending >= library.batchSize) {
+        ++pending;
+        if (--room == 0) {
             Flush();
             library.runningOffset = 0;
+            room = roomLeft();
+            out = staging;
         }
     }
     Flush();
