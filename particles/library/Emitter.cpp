@@ -64,10 +64,11 @@ typedef double Double2 __attribute__((vector_size(16)));
 }
 
 // floor(x) for the shifted noise bounds: a truncation corrected by one below
-// zero while the value fits the integer, the library floor beyond.
-[[gnu::always_inline]] inline double FloorOf(double x)
+// zero while the value fits the integer, the library floor beyond. `Fits`:
+// the caller has made sure the value fits.
+template <bool Fits = false> [[gnu::always_inline]] inline double FloorOf(double x)
 {
-    if (x > -2147483648.0 && x < 2147483648.0) {
+    if (Fits || (x > -2147483648.0 && x < 2147483648.0)) {
         const double whole = static_cast<double>(static_cast<int64_t>(x));
         return whole > x ? whole - 1.0 : whole;
     }
@@ -77,10 +78,11 @@ typedef double Double2 __attribute__((vector_size(16)));
 // The noise integral over [lo, hi] of the already shifted bounds (lo <= hi,
 // both finite): the partial first and last cells, and the whole cells
 // between them, which telescope to 0.15 (g(first + 1) - g(last)).
+template <bool Fits = false>
 [[gnu::always_inline]] inline float ShiftedNoiseIntegral(const NoiseTables& tables, float lo, float hi)
 {
-    const double first = FloorOf(static_cast<double>(lo));
-    const double last = FloorOf(static_cast<double>(hi));
+    const double first = FloorOf<Fits>(static_cast<double>(lo));
+    const double last = FloorOf<Fits>(static_cast<double>(hi));
     const int64_t i0 = static_cast<int64_t>(first);
     const int64_t i1 = static_cast<int64_t>(last);
     const double s0 = lo - first;
@@ -112,6 +114,10 @@ typedef double Double2 __attribute__((vector_size(16)));
 {
     const float lo = std::min(a, b) + 10000.0f;
     const float hi = std::max(a, b) + 10000.0f;
+    // Bounds that fit the integer range (the usual case) are finite and are
+    // floored by truncation: one check instead of four.
+    if (std::fabs(lo) < 2147483648.0f && std::fabs(hi) < 2147483648.0f) [[likely]]
+        return ShiftedNoiseIntegral<true>(tables, lo, hi);
     if (!std::isfinite(lo) || !std::isfinite(hi))
         return 0.0f;
     return ShiftedNoiseIntegral(tables, lo, hi);

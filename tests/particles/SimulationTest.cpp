@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 using namespace EmberParticles;
 using namespace tools::ember;
@@ -393,6 +395,11 @@ TEST(EmberNoise, IntegralMatchesNumericIntegration)
     // Whole cells integrate to 0.15 (g0 - g1): over many cells the integral
     // stays small.
     EXPECT_LT(std::fabs(NoiseIntegral(0.0f, 400.0f)), 1.0f);
+    // Bounds that are not finite integrate to 0.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& b : {std::pair{inf, 1.0f}, std::pair{1.0f, -inf}, std::pair{nan, 2.0f}, std::pair{3.0f, nan}})
+        EXPECT_EQ(NoiseIntegral(b.first, b.second), 0.0f) << b.first << " " << b.second;
 }
 
 TEST(EmberShapes, FrameAtAge)
