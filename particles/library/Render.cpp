@@ -16,6 +16,16 @@ namespace EmberParticles {
 
 using EmberGraphics::CEmberGraphicsException;
 
+namespace {
+
+// Four lanes of single precision (the compiler's vector extension: each
+// operation is the same IEEE operation on every lane, so the results are
+// those of the scalar code).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+} // namespace
+
 // The state of one draw call: the pending quads in the staging array, the
 // frame last set on the device and the layer state last drawn.
 class CEmberRenderer {
@@ -44,6 +54,10 @@ private:
         float facingAxes[3][3] = {};
         float emitterScale = 1.0f;
         float offset[3] = {0, 0, 0};
+        // (scale, scale, scale, 1) and (offset, 0): a corner's (x, y, z, w)
+        // is scaled and moved by these.
+        Float4 scaleVector = {1, 1, 1, 1};
+        Float4 offsetVector = {0, 0, 0, 0};
         float tint[4] = {1, 1, 1, 1};
         bool transformed = false;
         float m[12] = {};
@@ -140,12 +154,6 @@ const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmber
 
 namespace {
 
-// Four lanes of single precision (the compiler's vector extension: each
-// operation is the same IEEE operation on every lane, so the results are
-// those of the scalar code).
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-
 inline Float4 Load4(const float* values)
 {
     Float4 v;
@@ -237,6 +245,8 @@ void CEmberRenderer::Prepare(const LayerState& state, bool threeD, QuadSetup& se
     std::copy(&state.facing[0][0], &state.facing[0][0] + 9, &setup.facingAxes[0][0]);
     setup.emitterScale = shared.scale;
     std::copy(shared.offset, shared.offset + 3, setup.offset);
+    setup.scaleVector = Float4{shared.scale, shared.scale, shared.scale, 1.0f};
+    setup.offsetVector = Float4{setup.offset[0], setup.offset[1], setup.offset[2], 0.0f};
     std::copy(shared.tint, shared.tint + 4, setup.tint);
     setup.transformed = !setup.facing && !top->transformIsIdentity;
     std::copy(top->transform, top->transform + 12, setup.m);
@@ -252,6 +262,7 @@ struct QuadCorners {
     float scale, ox, oy, oz;
     const float* m; // the emitter's transform, or null
     uint32_t color;
+    Float4 scaleVector, offsetVector; // (scale, scale, scale, 1), (ox, oy, oz, 0)
 };
 
 inline Float4 Splat(float value)
@@ -277,8 +288,8 @@ template <bool WithW>
         const Float4 centre = {c.cx, c.cy, c.cz, 1.0f};
         const Float4 ax = {c.ax0, c.ax1, c.ax2, 0.0f};
         const Float4 ay = {c.ay0, c.ay1, c.ay2, 0.0f};
-        const Float4 scale = {c.scale, c.scale, c.scale, 1.0f};
-        const Float4 offset = {c.ox, c.oy, c.oz, 0.0f};
+        const Float4 scale = c.scaleVector;
+        const Float4 offset = c.offsetVector;
         const Float4 left = centre + ax * -1.0f;
         const Float4 right = centre + ax * 1.0f;
         const Float4 up = ay * -1.0f;
@@ -416,7 +427,7 @@ template <bool WithW>
 
     const uint32_t color = PackColor(p, q.tint);
     const QuadCorners c{cx, cy, cz, ax0, ax1, ax2, ay0, ay1, ay2, q.emitterScale, q.offset[0], q.offset[1],
-                        q.offset[2], q.transformed ? q.m : nullptr, color};
+                        q.offset[2], q.transformed ? q.m : nullptr, color, q.scaleVector, q.offsetVector};
     const float u0 = q.us[0], u1 = q.us[1], v0 = q.vs[0], v2 = q.vs[2];
     const bool hasMesh = p.hasMesh;
 
