@@ -47,8 +47,8 @@ private:
         float attachment = 0.0f;
         float emitterPosition[3] = {0, 0, 0};
         float pivotX = 0.0f, pivotY = 0.0f;
-        float us[4] = {0, 1, 1, 0};
-        float vs[4] = {0, 0, 1, 1};
+        // Each corner's (u, v), stored together.
+        float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         float baseWidth = 64.0f, baseHeight = 64.0f;
         bool facing = false;
         float facingAxes[3][3] = {};
@@ -235,10 +235,9 @@ void CEmberRenderer::Prepare(const LayerState& state, bool threeD, QuadSetup& se
     std::copy(shared.position, shared.position + 3, setup.emitterPosition);
     setup.pivotX = state.pivotX;
     setup.pivotY = state.pivotY;
-    const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
-    const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
-    std::copy(us, us + 4, setup.us);
-    std::copy(vs, vs + 4, setup.vs);
+    const float uvs[4][2] = {
+        {state.uStart, state.vStart}, {state.uEnd, state.vStart}, {state.uEnd, state.vEnd}, {state.uStart, state.vEnd}};
+    std::copy(&uvs[0][0], &uvs[0][0] + 8, &setup.uvs[0][0]);
     setup.baseWidth = state.baseWidth;
     setup.baseHeight = state.baseHeight;
     setup.facing = threeD && state.hasFacing;
@@ -275,12 +274,9 @@ inline Float4 Splat(float value)
 // IEEE operations in the same order as one corner written out alone, so the
 // bytes are those of the scalar form.
 template <bool WithW>
-[[gnu::always_inline]] inline void WriteCorners(uint8_t* out, const QuadCorners& c, float u0, float u1, float v0,
-                                                float v2)
+[[gnu::always_inline]] inline void WriteCorners(uint8_t* out, const QuadCorners& c, const float (&uvs)[4][2])
 {
     constexpr std::size_t kSize = WithW ? 28 : 24;
-    const float us[4] = {u0, u1, u1, u0};
-    const float vs[4] = {v0, v0, v2, v2};
     if (c.m == nullptr) {
         // One corner per vector, (x, y, z, w): the centre plus or minus each
         // axis, in the order and with the operations of the lanes below,
@@ -302,12 +298,10 @@ template <bool WithW>
             std::memcpy(v, &rows[corner], 16);
             if constexpr (WithW) {
                 std::memcpy(v + 16, &c.color, 4);
-                std::memcpy(v + 20, &us[corner], 4);
-                std::memcpy(v + 24, &vs[corner], 4);
+                std::memcpy(v + 20, uvs[corner], 8);
             } else {
                 std::memcpy(v + 12, &c.color, 4);
-                std::memcpy(v + 16, &us[corner], 4);
-                std::memcpy(v + 20, &vs[corner], 4);
+                std::memcpy(v + 16, uvs[corner], 8);
             }
         }
         return;
@@ -346,11 +340,9 @@ template <bool WithW>
         std::memcpy(v, &rows[corner], 16);
         if constexpr (WithW) {
             std::memcpy(v + 16, &c.color, 4);
-            std::memcpy(v + 20, &us[corner], 4);
-            std::memcpy(v + 24, &vs[corner], 4);
+            std::memcpy(v + 20, uvs[corner], 8);
         } else {
-            std::memcpy(v + 16, &us[corner], 4);
-            std::memcpy(v + 20, &vs[corner], 4);
+            std::memcpy(v + 16, uvs[corner], 8);
         }
     }
 }
@@ -428,12 +420,11 @@ template <bool WithW>
     const uint32_t color = PackColor(p, q.tint);
     const QuadCorners c{cx, cy, cz, ax0, ax1, ax2, ay0, ay1, ay2, q.emitterScale, q.offset[0], q.offset[1],
                         q.offset[2], q.transformed ? q.m : nullptr, color, q.scaleVector, q.offsetVector};
-    const float u0 = q.us[0], u1 = q.us[1], v0 = q.vs[0], v2 = q.vs[2];
     const bool hasMesh = p.hasMesh;
 
-    // Every value is read before the first store: the stores go through a
-    // byte pointer that may alias anything.
-    WriteCorners<WithW>(out, c, u0, u1, v0, v2);
+    // The particle's values are read before the first store: the stores go
+    // through a byte pointer that may alias anything.
+    WriteCorners<WithW>(out, c, q.uvs);
     if (hasMesh) {
         const float centre[3] = {cx, cy, cz};
         WriteMeshTransforms(p, centre);
