@@ -16,7 +16,10 @@ constexpr float kTicksPerSecond = 50.0f;
 struct NoiseTables {
     int32_t permutation[512];
     float gradient[512];
-    float permuted[512]; // gradient[permutation[i]], one load per cell
+    // gradient[permutation[i]], one load per cell, already in the double
+    // precision the integrals use (every gradient is a multiple of 1/512,
+    // exact in either).
+    double permuted[512];
 
     NoiseTables()
     {
@@ -33,7 +36,7 @@ struct NoiseTables {
 
     // The cell's gradient; the table repeats every 512 cells, negative cells
     // included (masking is the non-negative remainder for a power of two).
-    float G(int64_t cell) const { return permuted[cell & 511]; }
+    double G(int64_t cell) const { return permuted[cell & 511]; }
 };
 
 const NoiseTables& Tables()
