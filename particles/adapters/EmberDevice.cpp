@@ -15,6 +15,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace SceneTools {
@@ -129,34 +130,48 @@ EmberVertexBuffer::EmberVertexBuffer(uint32_t count, uint32_t size, uint32_t for
 
 EmberVertexBuffer::~EmberVertexBuffer() = default;
 
-void EmberVertexBuffer::Upload(float alpha)
+void EmberVertexBuffer::Upload(uint32_t firstQuad, uint32_t quadCount, float alpha)
 {
     if (!vertexBuffer || vertexSize < 28)
         return;
     const uint32_t quads = vertexCount / 4;
-    if (quads == 0)
+    if (firstQuad >= quads)
         return;
-    uint8_t* target = vertexBuffer->Lock(0, quads * 4);
-    // Library corner k goes to engine vertex order[k].
-    static const uint32_t order[4] = {0, 2, 3, 1};
-    for (uint32_t quad = 0; quad < quads; ++quad)
-        for (uint32_t corner = 0; corner < 4; ++corner) {
-            const uint8_t* in = data.get() + (static_cast<std::size_t>(quad) * 4 + corner) * vertexSize;
-            uint8_t* out = target + (static_cast<std::size_t>(quad) * 4 + order[corner]) * kEngineVertex;
-            float x, y, u, v;
-            uint32_t color;
-            std::memcpy(&x, in, 4);
-            std::memcpy(&y, in + 4, 4);
-            std::memcpy(&color, in + 16, 4);
-            std::memcpy(&u, in + 20, 4);
-            std::memcpy(&v, in + 24, 4);
-            const float position[3] = {x, -y, 0.0f};
-            std::memcpy(out, position, 12);
+    quadCount = std::min(quadCount, quads - firstQuad);
+    if (quadCount == 0)
+        return;
+    // Only the quads a draw call reads are converted: a batch may draw a few
+    // particles from a buffer of thousands.
+    uint8_t* target = vertexBuffer->Lock(firstQuad * 4, quadCount * 4);
+    const uint8_t* source = data.get() + static_cast<std::size_t>(firstQuad) * 4 * vertexSize;
+    const std::size_t stride = vertexSize;
+    // An alpha of exactly 1 leaves every colour as it is.
+    const bool scale = alpha != 1.0f;
+    // One vertex: position (y negated, z 0), colour and u v; the normal is
+    // left as the buffer holds it.
+    const auto convert = [&](const uint8_t* in, uint8_t* out) {
+        float x, y, uv[2];
+        uint32_t color;
+        std::memcpy(&x, in, 4);
+        std::memcpy(&y, in + 4, 4);
+        std::memcpy(&color, in + 16, 4);
+        std::memcpy(uv, in + 20, 8);
+        const float position[3] = {x, -y, 0.0f};
+        std::memcpy(out, position, 12);
+        if (scale)
             color = ScaleAlpha(color, alpha);
-            std::memcpy(out + kColorOffset, &color, 4);
-            std::memcpy(out + kUvOffset, &u, 4);
-            std::memcpy(out + kUvOffset + 4, &v, 4);
-        }
+        std::memcpy(out + kColorOffset, &color, 4);
+        std::memcpy(out + kUvOffset, uv, 8);
+    };
+    // Library corners 0, 1, 2, 3 become engine vertices 0, 2, 3, 1.
+    for (uint32_t quad = 0; quad < quadCount; ++quad) {
+        const uint8_t* in = source + static_cast<std::size_t>(quad) * 4 * stride;
+        uint8_t* out = target + static_cast<std::size_t>(quad) * 4 * kEngineVertex;
+        convert(in, out);
+        convert(in + stride, out + 2 * kEngineVertex);
+        convert(in + 2 * stride, out + 3 * kEngineVertex);
+        convert(in + 3 * stride, out + kEngineVertex);
+    }
     vertexBuffer->Unlock();
 }
 
@@ -307,10 +322,10 @@ int32_t EmberDevice::DrawParticles(IVertexBuffer* buffer, uint32_t first, uint32
         rs->UpdateWorldMatrix();
         return 0;
     }
-    if (static_cast<uint64_t>(first + count) * 4 > vertices->vertexCount)
+    if ((static_cast<uint64_t>(first) + count) * 4 > vertices->vertexCount)
         return 0;
     vertices->indexBuffer->firstIndex = first * 6;
-    vertices->Upload(alpha);
+    vertices->Upload(first, count, alpha);
     rs->DrawIndexedPrimitive(false, vertices->indexBuffer.get(), vertices->vertexBuffer.get(), 2 * count);
     return 0;
 }

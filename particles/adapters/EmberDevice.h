@@ -81,9 +81,10 @@ public:
     int32_t Unlock() override { return 0; }
     uint8_t* GetData() override { return data.get(); }
 
-    // Converts every quad into the engine buffer (y negated, z 0, alpha byte
-    // scaled by the layer alpha) in the engine's vertex order, and uploads it.
-    void Upload(float alpha);
+    // Converts the quads [firstQuad, firstQuad + quadCount) into the engine
+    // buffer (y negated, z 0, alpha byte scaled by the layer alpha) in the
+    // engine's vertex order; quads past the buffer's end are left out.
+    void Upload(uint32_t firstQuad, uint32_t quadCount, float alpha);
     // Converts 24-byte mesh triangles (three vertices a face) unchanged but
     // for the alpha scale, for drawing with a world transform.
     void UploadMesh(float alpha);

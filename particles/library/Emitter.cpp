@@ -16,7 +16,10 @@ constexpr float kTicksPerSecond = 50.0f;
 struct NoiseTables {
     int32_t permutation[512];
     float gradient[512];
-    float permuted[512]; // gradient[permutation[i]], one load per cell
+    // gradient[permutation[i]], one load per cell, already in the double
+    // precision the integrals use (every gradient is a multiple of 1/512,
+    // exact in either).
+    double permuted[512];
 
     NoiseTables()
     {
@@ -33,7 +36,7 @@ struct NoiseTables {
 
     // The cell's gradient; the table repeats every 512 cells, negative cells
     // included (masking is the non-negative remainder for a power of two).
-    float G(int64_t cell) const { return permuted[cell & 511]; }
+    double G(int64_t cell) const { return permuted[cell & 511]; }
 };
 
 const NoiseTables& Tables()
@@ -64,10 +67,11 @@ typedef double Double2 __attribute__((vector_size(16)));
 }
 
 // floor(x) for the shifted noise bounds: a truncation corrected by one below
-// zero while the value fits the integer, the library floor beyond.
-[[gnu::always_inline]] inline double FloorOf(double x)
+// zero while the value fits the integer, the library floor beyond. `Fits`:
+// the caller has made sure the value fits.
+template <bool Fits = false> [[gnu::always_inline]] inline double FloorOf(double x)
 {
-    if (x > -2147483648.0 && x < 2147483648.0) {
+    if (Fits || (x > -2147483648.0 && x < 2147483648.0)) {
         const double whole = static_cast<double>(static_cast<int64_t>(x));
         return whole > x ? whole - 1.0 : whole;
     }
@@ -77,10 +81,11 @@ typedef double Double2 __attribute__((vector_size(16)));
 // The noise integral over [lo, hi] of the already shifted bounds (lo <= hi,
 // both finite): the partial first and last cells, and the whole cells
 // between them, which telescope to 0.15 (g(first + 1) - g(last)).
+template <bool Fits = false>
 [[gnu::always_inline]] inline float ShiftedNoiseIntegral(const NoiseTables& tables, float lo, float hi)
 {
-    const double first = FloorOf(static_cast<double>(lo));
-    const double last = FloorOf(static_cast<double>(hi));
+    const double first = FloorOf<Fits>(static_cast<double>(lo));
+    const double last = FloorOf<Fits>(static_cast<double>(hi));
     const int64_t i0 = static_cast<int64_t>(first);
     const int64_t i1 = static_cast<int64_t>(last);
     const double s0 = lo - first;
@@ -112,6 +117,10 @@ typedef double Double2 __attribute__((vector_size(16)));
 {
     const float lo = std::min(a, b) + 10000.0f;
     const float hi = std::max(a, b) + 10000.0f;
+    // Bounds that fit the integer range (the usual case) are finite and are
+    // floored by truncation: one check instead of four.
+    if (std::fabs(lo) < 2147483648.0f && std::fabs(hi) < 2147483648.0f) [[likely]]
+        return ShiftedNoiseIntegral<true>(tables, lo, hi);
     if (!std::isfinite(lo) || !std::isfinite(hi))
         return 0.0f;
     return ShiftedNoiseIntegral(tables, lo, hi);
@@ -150,7 +159,7 @@ CParticlePool& CEmberParticleEmitter::ParticlePool()
 }
 
 CEmberParticleEmitter::CEmberParticleEmitter(CEmberParticleEmitterPrototype& source, CEmberParticleEmitter* owner)
-    : prototype(source), file(source.file), library(source.library), parent(owner)
+    : prototype(source), library(source.library), parent(owner)
 {
     std::copy(std::begin(source.color), std::end(source.color), color);
     force[0] = source.forceX;
@@ -315,6 +324,30 @@ uint32_t CEmberParticleEmitter::GetParticleCount()
                 total += sub.second->GetParticleCount();
     }
     return total;
+}
+
+std::vector<ParticleInfo> CEmberParticleEmitter::GetParticles(std::size_t layer) const
+{
+    std::vector<ParticleInfo> particles;
+    if (layer >= layerStates.size())
+        return particles;
+    const LayerState& state = layerStates[layer];
+    particles.reserve(state.count);
+    for (const Particle* p = state.newest; p != nullptr; p = p->older) {
+        ParticleInfo info{};
+        std::copy(p->position, p->position + 3, info.position);
+        std::copy(p->direction, p->direction + 3, info.direction);
+        info.rotation = p->rotation;
+        info.width = p->width;
+        info.height = p->height;
+        info.opacity = p->opacity;
+        info.speed = p->speed;
+        info.alive = p->alive;
+        for (const auto& sub : p->subEmitters)
+            info.subEmitters.push_back(sub.second);
+        particles.push_back(std::move(info));
+    }
+    return particles;
 }
 
 void CEmberParticleEmitter::AddDeflector(IEmberDeflector* deflector)
@@ -728,6 +761,63 @@ struct HoistedCurve {
     float t0 = 0.0f, t1 = 0.0f, v1 = 0.0f, span = 0.0f, rise = 0.0f;
 };
 
+// A gradient read once per walk: one of two keys that does not repeat (the
+// usual fade from one colour to another) is interpolated here as the
+// gradient itself does, any other by the gradient.
+struct HoistedGradient {
+    explicit HoistedGradient(const ColorGradient& source)
+        : gradient(&source), twoKeys(source.keys.size() == 2 && source.repeat <= 1)
+    {
+        if (!twoKeys)
+            return;
+        const GradientKey& a = source.keys[0];
+        const GradientKey& b = source.keys[1];
+        t0 = a.time;
+        t1 = b.time;
+        span = b.time - a.time;
+        const float from[4] = {a.red, a.green, a.blue, a.alpha};
+        const float to[4] = {b.red, b.green, b.blue, b.alpha};
+        for (int i = 0; i < 4; ++i) {
+            first[i] = from[i];
+            last[i] = to[i];
+            rise[i] = to[i] - from[i];
+        }
+    }
+    void At(float x, float out[4]) const
+    {
+        if (!twoKeys) {
+            gradient->Evaluate(x, out);
+            return;
+        }
+        if (!(x > t0)) {
+            out[0] = first[0];
+            out[1] = first[1];
+            out[2] = first[2];
+            out[3] = first[3];
+            return;
+        }
+        if (x >= t1) {
+            out[0] = last[0];
+            out[1] = last[1];
+            out[2] = last[2];
+            out[3] = last[3];
+            return;
+        }
+        float t = x - t0;
+        if (span != 1.0f)
+            t = span != 0.0f ? t / span : 0.0f;
+        out[0] = first[0] + t * rise[0];
+        out[1] = first[1] + t * rise[1];
+        out[2] = first[2] + t * rise[2];
+        out[3] = first[3] + t * rise[3];
+    }
+
+    const ColorGradient* gradient;
+    bool twoKeys;
+    float t0 = 0.0f, t1 = 0.0f, span = 0.0f;
+    float first[4] = {}, last[4] = {}, rise[4] = {};
+};
+
 } // namespace
 
 void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
@@ -750,6 +840,7 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
         sizeAt(c[sizeOverLife]), sizeYAt(c[sizeYOverLife]), noiseAt(c[motionRandomOverLife]),
         forceAt(c[forceInfluenceOverLife]), orbitAt(c[orbitSpeedOverLife]), attractionAt(c[attractionOverLife]),
         visibilityAt(c[visibilityOverLife]), weightAt(c[weightOverLife]);
+    const HoistedGradient colorAt(layer.color);
     Particle* p = state.newest;
     while (p != nullptr) {
         Particle* older = p->older;
@@ -801,7 +892,7 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
 
         if (!colorOnce || !p->colorChosen) {
             const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? age / life : 1.0f);
-            layer.color.Evaluate(at, p->gradientColor);
+            colorAt.At(at, p->gradientColor);
             p->colorChosen = true;
         }
         // Without animation the frame stays the 0 it was born with.

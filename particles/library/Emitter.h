@@ -42,8 +42,11 @@ struct alignas(64) Particle {
     float relative[3]; // position relative to the emitter at birth
 
     // Line 2: base values fixed at birth.
-    alignas(64) float birthTick, life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight,
-        baseWeight, baseForceInfluence, baseOrbitSpeed, baseAttraction, baseOpacity;
+    // The alignment is given to the first field alone: on a declaration of
+    // several fields it would put every one of them on a line of its own.
+    alignas(64) float birthTick;
+    float life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight, baseForceInfluence,
+        baseOrbitSpeed, baseAttraction, baseOpacity;
     uint32_t startFrame;
     const MeshListEntry* mesh;
 
@@ -63,6 +66,9 @@ struct alignas(64) Particle {
     float meshAxis[3];
     float meshScale;
 };
+
+// Five lines, as laid out above.
+static_assert(sizeof(Particle) == 5 * 64, "a particle record spans five cache lines");
 
 enum ParticleLines : uint32_t {
     kLinksLine = 1, kMoveLine = 2, kBaseLine = 4, kDrawLine = 8, kRareLine = 16
@@ -107,6 +113,20 @@ struct LayerState {
     // Orientation of 3-D quads.
     bool hasFacing = false;
     float facing[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+// A copy of what one particle is at the moment, read through its emitter:
+// callers see a layer's particles in this form, never the records the
+// emitter keeps them in.
+struct ParticleInfo {
+    float position[3];
+    float direction[3];
+    float rotation;
+    float width, height, opacity, speed;
+    bool alive;
+    // The emitters attached to the particle, in the order they were attached
+    // (owned by the particle; they live as long as it does).
+    std::vector<CEmberParticleEmitter*> subEmitters;
 };
 
 // Exact integral of the library's one-dimensional gradient noise from the
@@ -164,6 +184,9 @@ public:
     static CParticlePool& ParticlePool();
 
     const std::vector<LayerState>& GetLayerStates() const { return layerStates; }
+    // The particles of one layer (alive, and dead ones kept for their
+    // sub-emitters), newest first; none for a layer index out of range.
+    std::vector<ParticleInfo> GetParticles(std::size_t layer) const;
     CEmberParticleEmitter* GetParent() const { return parent; }
     bool IsEmissionOn() const { return emissionOn; }
     const float* GetPosition() const { return position; }
@@ -195,7 +218,7 @@ private:
     };
     void MoveParticle(const LayerState& state, Particle& particle, float time, float step, MoveContext& context);
 
-    CEmberFile* file;
+    // The file is reached through the prototype.
     CEmberParticleLibrary* library;
     float position[3] = {0, 0, 0};
     bool emitFlag = true;

@@ -8,9 +8,23 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace EmberParticles {
 
 using EmberGraphics::CEmberGraphicsException;
+
+namespace {
+
+// Four lanes of single precision (the compiler's vector extension: each
+// operation is the same IEEE operation on every lane, so the results are
+// those of the scalar code).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+} // namespace
 
 // The state of one draw call: the pending quads in the staging array, the
 // frame last set on the device and the layer state last drawn.
@@ -33,13 +47,17 @@ private:
         float attachment = 0.0f;
         float emitterPosition[3] = {0, 0, 0};
         float pivotX = 0.0f, pivotY = 0.0f;
-        float us[4] = {0, 1, 1, 0};
-        float vs[4] = {0, 0, 1, 1};
+        // Each corner's (u, v), stored together.
+        float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         float baseWidth = 64.0f, baseHeight = 64.0f;
         bool facing = false;
         float facingAxes[3][3] = {};
         float emitterScale = 1.0f;
         float offset[3] = {0, 0, 0};
+        // (scale, scale, scale, 1) and (offset, 0): a corner's (x, y, z, w)
+        // is scaled and moved by these.
+        Float4 scaleVector = {1, 1, 1, 1};
+        Float4 offsetVector = {0, 0, 0, 0};
         float tint[4] = {1, 1, 1, 1};
         bool transformed = false;
         float m[12] = {};
@@ -48,7 +66,8 @@ private:
     void Flush();
     void SelectFrame(LayerState& state, uint32_t frame);
     void Prepare(const LayerState& state, bool threeD, QuadSetup& setup);
-    template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle);
+    // Writes the particle's quad at `out` in the staging array.
+    template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle, uint8_t* out);
     void WriteMeshTransforms(const Particle& particle, const float centre[3]);
     [[gnu::always_inline]] inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
 
@@ -135,12 +154,6 @@ const CEmberRenderer::EmitterConstants& CEmberRenderer::ConstantsOf(const CEmber
 
 namespace {
 
-// Four lanes of single precision (the compiler's vector extension: each
-// operation is the same IEEE operation on every lane, so the results are
-// those of the scalar code).
-typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-
 inline Float4 Load4(const float* values)
 {
     Float4 v;
@@ -168,6 +181,17 @@ inline Float4 Load4(const float* values)
     const Float4 v = c * weights * Load4(tint);
     // Channels are clamped so that a value above 1 (a bright tint) cannot
     // carry into the neighbouring byte; a channel that is not a number is 0.
+#if defined(__SSE2__)
+    // The maximum takes its second operand (0) when the first is not a
+    // number; the bytes are packed in memory order, so the channels are
+    // first put in the order of the packed word's bytes, lowest first.
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    if (colorOrder == 0)
+        bytes = _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 0, 1, 2));
+    bytes = _mm_packs_epi32(bytes, bytes);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
+#else
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     const Int4 below = v < zero;
@@ -183,6 +207,7 @@ inline Float4 Load4(const float* values)
     if (colorOrder == 0)
         return (alpha << 24) | (red << 16) | (green << 8) | blue;
     return (alpha << 24) | (blue << 16) | (green << 8) | red;
+#endif
 }
 
 namespace {
@@ -210,16 +235,17 @@ void CEmberRenderer::Prepare(const LayerState& state, bool threeD, QuadSetup& se
     std::copy(shared.position, shared.position + 3, setup.emitterPosition);
     setup.pivotX = state.pivotX;
     setup.pivotY = state.pivotY;
-    const float us[4] = {state.uStart, state.uEnd, state.uEnd, state.uStart};
-    const float vs[4] = {state.vStart, state.vStart, state.vEnd, state.vEnd};
-    std::copy(us, us + 4, setup.us);
-    std::copy(vs, vs + 4, setup.vs);
+    const float uvs[4][2] = {
+        {state.uStart, state.vStart}, {state.uEnd, state.vStart}, {state.uEnd, state.vEnd}, {state.uStart, state.vEnd}};
+    std::copy(&uvs[0][0], &uvs[0][0] + 8, &setup.uvs[0][0]);
     setup.baseWidth = state.baseWidth;
     setup.baseHeight = state.baseHeight;
     setup.facing = threeD && state.hasFacing;
     std::copy(&state.facing[0][0], &state.facing[0][0] + 9, &setup.facingAxes[0][0]);
     setup.emitterScale = shared.scale;
     std::copy(shared.offset, shared.offset + 3, setup.offset);
+    setup.scaleVector = Float4{shared.scale, shared.scale, shared.scale, 1.0f};
+    setup.offsetVector = Float4{setup.offset[0], setup.offset[1], setup.offset[2], 0.0f};
     std::copy(shared.tint, shared.tint + 4, setup.tint);
     setup.transformed = !setup.facing && !top->transformIsIdentity;
     std::copy(top->transform, top->transform + 12, setup.m);
@@ -235,6 +261,7 @@ struct QuadCorners {
     float scale, ox, oy, oz;
     const float* m; // the emitter's transform, or null
     uint32_t color;
+    Float4 scaleVector, offsetVector; // (scale, scale, scale, 1), (ox, oy, oz, 0)
 };
 
 inline Float4 Splat(float value)
@@ -247,16 +274,45 @@ inline Float4 Splat(float value)
 // IEEE operations in the same order as one corner written out alone, so the
 // bytes are those of the scalar form.
 template <bool WithW>
-[[gnu::always_inline]] inline void WriteCorners(uint8_t* out, const QuadCorners& c, float u0, float u1, float v0,
-                                                float v2)
+[[gnu::always_inline]] inline void WriteCorners(uint8_t* out, const QuadCorners& c, const float (&uvs)[4][2])
 {
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    if (c.m == nullptr) {
+        // One corner per vector, (x, y, z, w): the centre plus or minus each
+        // axis, in the order and with the operations of the lanes below,
+        // so the bytes are the same. w is 1 + 0 + 0, times 1, plus 0: 1.
+        const Float4 centre = {c.cx, c.cy, c.cz, 1.0f};
+        const Float4 ax = {c.ax0, c.ax1, c.ax2, 0.0f};
+        const Float4 ay = {c.ay0, c.ay1, c.ay2, 0.0f};
+        const Float4 scale = c.scaleVector;
+        const Float4 offset = c.offsetVector;
+        const Float4 left = centre + ax * -1.0f;
+        const Float4 right = centre + ax * 1.0f;
+        const Float4 up = ay * -1.0f;
+        const Float4 down = ay * 1.0f;
+        const Float4 rows[4] = {(left + up) * scale + offset, (right + up) * scale + offset,
+                                (right + down) * scale + offset, (left + down) * scale + offset};
+#pragma GCC unroll 4
+        for (int corner = 0; corner < 4; ++corner) {
+            uint8_t* v = out + corner * kSize;
+            std::memcpy(v, &rows[corner], 16);
+            if constexpr (WithW) {
+                std::memcpy(v + 16, &c.color, 4);
+                std::memcpy(v + 20, uvs[corner], 8);
+            } else {
+                std::memcpy(v + 12, &c.color, 4);
+                std::memcpy(v + 16, uvs[corner], 8);
+            }
+        }
+        return;
+    }
     const Float4 sx = {-1.0f, 1.0f, 1.0f, -1.0f};
     const Float4 sy = {-1.0f, -1.0f, 1.0f, 1.0f};
     const Float4 scale = Splat(c.scale);
     Float4 x = (Splat(c.cx) + sx * c.ax0 + sy * c.ay0) * scale + c.ox;
     Float4 y = (Splat(c.cy) + sx * c.ax1 + sy * c.ay1) * scale + c.oy;
     Float4 z = (Splat(c.cz) + sx * c.ax2 + sy * c.ay2) * scale + c.oz;
-    if (c.m != nullptr) {
+    {
         const float* m = c.m;
         const Float4 tx = m[0] * x + m[1] * y + m[2] * z + m[3];
         const Float4 ty = m[4] * x + m[5] * y + m[6] * z + m[7];
@@ -278,27 +334,23 @@ template <bool WithW>
                             __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
                             __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
                             __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
-    const float us[4] = {u0, u1, u1, u0};
-    const float vs[4] = {v0, v0, v2, v2};
-    constexpr std::size_t kSize = WithW ? 28 : 24;
 #pragma GCC unroll 4
     for (int corner = 0; corner < 4; ++corner) {
         uint8_t* v = out + corner * kSize;
         std::memcpy(v, &rows[corner], 16);
         if constexpr (WithW) {
             std::memcpy(v + 16, &c.color, 4);
-            std::memcpy(v + 20, &us[corner], 4);
-            std::memcpy(v + 24, &vs[corner], 4);
+            std::memcpy(v + 20, uvs[corner], 8);
         } else {
-            std::memcpy(v + 16, &us[corner], 4);
-            std::memcpy(v + 20, &vs[corner], 4);
+            std::memcpy(v + 16, uvs[corner], 8);
         }
     }
 }
 
 } // namespace
 
-template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p)
+template <bool WithW>
+[[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p, uint8_t* out)
 {
     // Written out value by value: arrays and loops here would be kept in
     // memory and read back through the stack for every particle.
@@ -367,16 +419,12 @@ template <bool WithW> void CEmberRenderer::WriteQuad(const QuadSetup& q, Particl
 
     const uint32_t color = PackColor(p, q.tint);
     const QuadCorners c{cx, cy, cz, ax0, ax1, ax2, ay0, ay1, ay2, q.emitterScale, q.offset[0], q.offset[1],
-                        q.offset[2], q.transformed ? q.m : nullptr, color};
-    const float u0 = q.us[0], u1 = q.us[1], v0 = q.vs[0], v2 = q.vs[2];
+                        q.offset[2], q.transformed ? q.m : nullptr, color, q.scaleVector, q.offsetVector};
     const bool hasMesh = p.hasMesh;
 
-    // Every value is read before the first store: the stores go through a
-    // byte pointer that may alias anything.
-    constexpr std::size_t kSize = WithW ? 28 : 24;
-    uint8_t* out = library.staging.data() + static_cast<std::size_t>(pending) * 4 * kSize;
-    WriteCorners<WithW>(out, c, u0, u1, v0, v2);
-    ++pending;
+    // The particle's values are read before the first store: the stores go
+    // through a byte pointer that may alias anything.
+    WriteCorners<WithW>(out, c, q.uvs);
     if (hasMesh) {
         const float centre[3] = {cx, cy, cz};
         WriteMeshTransforms(p, centre);
@@ -459,6 +507,16 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
     QuadSetup setup;
     const LayerState* prepared = nullptr;
     uint32_t position = 0;
+    // The next quad's place in the staging array and the quads that still
+    // fit the batch, kept in locals: the vertex stores may alias any member.
+    uint8_t* const staging = library.staging.data();
+    const std::size_t quadBytes = static_cast<std::size_t>(library.vertexSize) * 4;
+    uint8_t* out = staging + pending * quadBytes;
+    const auto roomLeft = [&] {
+        const uint32_t used = library.runningOffset / 4 + pending;
+        return used >= library.batchSize ? 1u : library.batchSize - used;
+    };
+    uint32_t room = roomLeft();
     for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
          p = oldestFirst ? p->newer : p->older, ++position) {
         Particle* next = oldestFirst ? p->newer : p->older;
@@ -478,34 +536,46 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
         if (p->opacity <= 0.01f || !p->alive || p->width == 0.0f || p->height == 0.0f)
             continue;
         LayerState& owner = *p->owner;
-        if (&owner != lastState) {
-            if (lastState != nullptr)
+        // The same state and frame as the last quad (the common case) need
+        // none of the three refreshes below: `prepared` is the owner only
+        // after all of them.
+        if (&owner != prepared || static_cast<int64_t>(p->frame) != lastFrame) [[unlikely]] {
+            if (&owner != lastState) {
+                if (lastState != nullptr)
+                    SelectFrame(owner, p->frame);
+                lastState = &owner;
+                prepared = nullptr;
+            }
+            if (static_cast<int64_t>(p->frame) != lastFrame) {
+                Flush();
+                room = roomLeft();
+                out = staging;
+                EmberGraphics::ITexture* texture = nullptr;
+                if (layer.shape != nullptr && !layer.shape->frames.empty())
+                    texture =
+                        layer.shape->frames[std::min<std::size_t>(p->frame, layer.shape->frames.size() - 1)].texture;
+                device->SetTexture(0, texture);
                 SelectFrame(owner, p->frame);
-            lastState = &owner;
-            prepared = nullptr;
-        }
-        if (static_cast<int64_t>(p->frame) != lastFrame) {
-            Flush();
-            EmberGraphics::ITexture* texture = nullptr;
-            if (layer.shape != nullptr && !layer.shape->frames.empty())
-                texture = layer.shape->frames[std::min<std::size_t>(p->frame, layer.shape->frames.size() - 1)].texture;
-            device->SetTexture(0, texture);
-            SelectFrame(owner, p->frame);
-            lastFrame = p->frame;
-            prepared = nullptr;
-        }
-        if (prepared != &owner) {
-            Prepare(owner, threeD, setup);
-            prepared = &owner;
+                lastFrame = p->frame;
+                prepared = nullptr;
+            }
+            if (prepared != &owner) {
+                Prepare(owner, threeD, setup);
+                prepared = &owner;
+            }
         }
         if (withW)
-            WriteQuad<true>(setup, *p);
+            WriteQuad<true>(setup, *p, out);
         else
-            WriteQuad<false>(setup, *p);
+            WriteQuad<false>(setup, *p, out);
+        out += quadBytes;
         ++drawn;
-        if (library.runningOffset / 4 + pending >= library.batchSize) {
+        ++pending;
+        if (--room == 0) {
             Flush();
             library.runningOffset = 0;
+            room = roomLeft();
+            out = staging;
         }
     }
     Flush();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace EmberParticles;
 using namespace tools::ember;
@@ -128,6 +129,11 @@ TEST(EmberRender, ColoursOpacityAndTint)
     still.emitter->SetTint(1.0f, 3.0f, 1.0f, 1.0f);
     still.emitter->Render();
     EXPECT_EQ(Vertices(still.fixture.device.draws[0])[0].color, 0x80FFFF00u);
+    // A negative channel and one that is not a number both become 0.
+    still.fixture.device.Clear();
+    still.emitter->SetTint(-2.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f);
+    still.emitter->Render();
+    EXPECT_EQ(Vertices(still.fixture.device.draws[0])[0].color, 0x80000000u);
     // The other colour order puts blue in the high byte.
     still.fixture.device.Clear();
     still.fixture.device.colorOrder = 1;

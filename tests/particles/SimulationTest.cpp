@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 using namespace EmberParticles;
 using namespace tools::ember;
@@ -37,6 +39,15 @@ struct SimpleEffect {
         time = static_cast<float>(steps) * step;
     }
     const LayerState& State(std::size_t layer = 0) const { return emitter->GetLayerStates()[layer]; }
+    // The layer's particles as they are now, newest first.
+    std::vector<ParticleInfo> Particles(std::size_t layer = 0) const { return emitter->GetParticles(layer); }
+    // The only particle of a layer that emitted one.
+    ParticleInfo Only(std::size_t layer = 0) const
+    {
+        std::vector<ParticleInfo> particles = Particles(layer);
+        EXPECT_EQ(particles.size(), 1u);
+        return particles.empty() ? ParticleInfo{} : particles.front();
+    }
 
     LibraryFixture fixture;
     std::unique_ptr<CEmberParticleEmitter> emitter;
@@ -161,10 +172,12 @@ TEST(EmberEmission, UniformRectangleAndLinePoints)
     });
     grid.Step(0.02f, 100.0f, 200.0f);
     std::vector<std::pair<float, float>> offsets;
-    for (const Particle* p = grid.State().oldest; p != nullptr; p = p->newer)
+    const std::vector<ParticleInfo> placed = grid.Particles();
+    for (auto p = placed.rbegin(); p != placed.rend(); ++p) // oldest first: in the order of the points
         offsets.emplace_back(p->position[0] - 100.0f, p->position[1] - 200.0f);
     const std::vector<std::pair<float, float>> expected = {{-20, -5}, {0, -5}, {20, -5}, {-20, 5}, {0, 5}, {20, 5}};
     ASSERT_EQ(offsets.size(), expected.size());
+    EXPECT_TRUE(grid.Particles(1).empty()); // no such layer
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(offsets[i].first, expected[i].first, 1e-4f) << i;
         EXPECT_NEAR(offsets[i].second, expected[i].second, 1e-4f) << i;
@@ -179,7 +192,7 @@ TEST(EmberEmission, UniformRectangleAndLinePoints)
         layer.emitOnceCount = 1;
     });
     line.Step(0.02f);
-    EXPECT_NEAR(line.State().newest->position[0], -20.0f, 1e-4f);
+    EXPECT_NEAR(line.Only().position[0], -20.0f, 1e-4f);
 }
 
 TEST(EmberSimulation, GravityAddsTwentyFivePerStep)
@@ -192,14 +205,51 @@ TEST(EmberSimulation, GravityAddsTwentyFivePerStep)
         layer.curves[life] = ParamCurve::Constant(1000.0f);
     });
     effect.Step(0.02f);
-    const Particle& p = *effect.State().newest;
-    const float y0 = p.direction[1];
-    EXPECT_NEAR(y0, 25.0f, 1e-4f); // the birth step ages it once
-    const float before = p.position[1];
+    const ParticleInfo born = effect.Only();
+    EXPECT_NEAR(born.direction[1], 25.0f, 1e-4f); // the birth step ages it once
     effect.Step(0.02f);
-    EXPECT_NEAR(p.direction[1], 50.0f, 1e-4f);
+    const ParticleInfo moved = effect.Only();
+    EXPECT_NEAR(moved.direction[1], 50.0f, 1e-4f);
     // Moved by step x speed x direction before this step's gravity.
-    EXPECT_NEAR(p.position[1] - before, 0.02f * 2.0f * 25.0f, 1e-4f);
+    EXPECT_NEAR(moved.position[1] - born.position[1], 0.02f * 2.0f * 25.0f, 1e-4f);
+}
+
+TEST(EmberSimulation, EveryUpdateMovesOnceWhateverComesNext)
+{
+    // Each update moves every particle once, whether the particles are read
+    // or drawn before the next ageing or not, and however many updates come
+    // before it.
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.flags = LayerEmitOnce;
+        layer.emitOnceCount = 1;
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+        layer.curves[life] = ParamCurve::Constant(1000.0f);
+    });
+    effect.Step(0.02f);
+    const ParticleInfo born = effect.Only();
+    const float stride = 0.02f * 10.0f * born.direction[0];
+    ASSERT_GT(std::fabs(stride), 0.01f);
+    float x = born.position[0];
+    struct Case {
+        const char* what;
+        int updates;
+        bool readBetween, drawBetween;
+    };
+    for (const Case c : {Case{"update, age", 1, false, false}, Case{"update, read, age", 1, true, false},
+                         Case{"update, draw, age", 1, false, true}, Case{"two updates, age", 2, false, false},
+                         Case{"two updates, read, age", 2, true, false}}) {
+        for (int i = 0; i < c.updates; ++i)
+            effect.emitter->UpdateParticles(effect.time, 0.02f);
+        if (c.readBetween) {
+            EXPECT_NEAR(effect.Only().position[0], x + c.updates * stride, 1e-4f) << c.what;
+        }
+        if (c.drawBetween)
+            effect.emitter->Render();
+        effect.emitter->MoveAndEmit(effect.time, 0.02f, 0.0f, 0.0f, 0.0f, true);
+        x += c.updates * stride;
+        EXPECT_NEAR(effect.Only().position[0], x, 1e-4f) << c.what;
+        effect.time += 0.02f;
+    }
 }
 
 TEST(EmberSimulation, HeightFollowsWidthUnlessSeparate)
@@ -215,11 +265,11 @@ TEST(EmberSimulation, HeightFollowsWidthUnlessSeparate)
         });
         for (int i = 0; i < 20; ++i) {
             effect.Step(0.02f);
-            for (const Particle* p = effect.State().newest; p != nullptr; p = p->older) {
+            for (const ParticleInfo& p : effect.Particles()) {
                 if (separate)
-                    ASSERT_GE(p->height, 7.0f);
+                    ASSERT_GE(p.height, 7.0f);
                 else
-                    ASSERT_EQ(p->height, p->width);
+                    ASSERT_EQ(p.height, p.width);
             }
         }
     }
@@ -242,16 +292,16 @@ TEST(EmberSimulation, LifeAndDeathWithSubEmitters)
         layer.subEmitters.push_back(std::move(child));
     });
     effect.Step(0.02f);
-    const Particle* parent = effect.State().newest;
-    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(effect.Particles().size(), 1u);
     float lastAlive = 0.0f;
-    for (int i = 0; i < 100 && parent->alive; ++i) {
+    for (int i = 0; i < 100 && effect.Only().alive; ++i) {
         lastAlive = effect.time;
         effect.Step(0.02f);
     }
-    EXPECT_FALSE(parent->alive);
+    const ParticleInfo parent = effect.Only();
+    EXPECT_FALSE(parent.alive);
     EXPECT_NEAR(lastAlive, 1.0f, 1e-3f); // aged at 1 s (50 ticks) it dies
-    ASSERT_EQ(parent->subEmitters.size(), 1u);
+    ASSERT_EQ(parent.subEmitters.size(), 1u);
     EXPECT_EQ(effect.emitter->GetParticleCount(), 3u); // the dead parent and two puffs
     for (int i = 0; i < 10; ++i)
         effect.Step(0.02f);
@@ -275,12 +325,14 @@ TEST(EmberSimulation, BirthSubEmitterStopsWithItsParticle)
         layer.subEmitters.push_back(std::move(trail));
     });
     effect.Step(0.02f);
-    const Particle* parent = effect.State().newest;
-    ASSERT_EQ(parent->subEmitters.size(), 1u);
-    const CEmberParticleEmitter* trail = parent->subEmitters[0].second;
+    const ParticleInfo parent = effect.Only();
+    ASSERT_EQ(parent.subEmitters.size(), 1u);
+    const CEmberParticleEmitter* trail = parent.subEmitters[0];
     EXPECT_EQ(trail->GetParent(), effect.emitter.get());
-    while (parent->alive)
+    for (int i = 0; i < 100 && effect.Only().alive; ++i)
         effect.Step(0.02f);
+    // The particle is dead but kept while its sub-emitter has particles.
+    ASSERT_EQ(effect.Only().subEmitters, std::vector<CEmberParticleEmitter*>{const_cast<CEmberParticleEmitter*>(trail)});
     EXPECT_FALSE(trail->IsEmissionOn());
     const uint32_t left = const_cast<CEmberParticleEmitter*>(trail)->GetParticleCount();
     EXPECT_GT(left, 0u);
@@ -343,6 +395,11 @@ TEST(EmberNoise, IntegralMatchesNumericIntegration)
     // Whole cells integrate to 0.15 (g0 - g1): over many cells the integral
     // stays small.
     EXPECT_LT(std::fabs(NoiseIntegral(0.0f, 400.0f)), 1.0f);
+    // Bounds that are not finite integrate to 0.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& b : {std::pair{inf, 1.0f}, std::pair{1.0f, -inf}, std::pair{nan, 2.0f}, std::pair{3.0f, nan}})
+        EXPECT_EQ(NoiseIntegral(b.first, b.second), 0.0f) << b.first << " " << b.second;
 }
 
 TEST(EmberShapes, FrameAtAge)

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace SceneTools;
 using EmberParticles::EmberGraphics::CBitmap;
@@ -124,11 +126,20 @@ TEST_F(EmberAdapter, VerticesAreConvertedInTheEngineOrder)
         std::memcpy(out + 16, &color, 4);
         std::memcpy(out + 20, uv, 8);
     }
+    // A draw converts only the quads it draws: quad 0 is still untouched
+    // after drawing quad 1, then converted by its own draw.
+    const uint8_t* engine = ember->vertexBuffer->Data();
+    std::vector<uint8_t> before(engine, engine + 4 * 36);
     EXPECT_EQ(device.DrawParticles(made, 1, 1, 0), 0);
     EXPECT_EQ(ember->indexBuffer->firstIndex, 6u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), engine));
+    EXPECT_EQ(device.DrawParticles(made, 0, 1, 0), 0);
+    // A range past the buffer's end draws and converts nothing.
+    EXPECT_EQ(device.DrawParticles(made, 1, 2, 0), 0);
+    EXPECT_EQ(device.DrawParticles(made, 0xFFFFFFFFu, 2, 0), 0);
+    EXPECT_EQ(ember->indexBuffer->firstIndex, 0u);
     // Library corner k becomes engine vertex 0, 2, 3, 1.
     const uint32_t order[4] = {0, 2, 3, 1};
-    const uint8_t* engine = ember->vertexBuffer->Data();
     for (uint32_t quad = 0; quad < 2; ++quad)
         for (uint32_t corner = 0; corner < 4; ++corner) {
             const uint32_t source = quad * 4 + corner;
@@ -144,6 +155,14 @@ TEST_F(EmberAdapter, VerticesAreConvertedInTheEngineOrder)
             EXPECT_EQ(color, 0x7F102030u + source); // 255 x 0.5 truncated
             EXPECT_FLOAT_EQ(uv[0], 0.1f * float(source));
         }
+    // At full layer alpha the colours pass unchanged.
+    host.alpha = 1.0f;
+    EXPECT_EQ(device.DrawParticles(made, 1, 1, 0), 0);
+    for (uint32_t corner = 0; corner < 4; ++corner) {
+        uint32_t color;
+        std::memcpy(&color, engine + (4 + order[corner]) * 36 + 24, 4);
+        EXPECT_EQ(color, 0xFF102030u + 4 + corner);
+    }
 }
 
 TEST_F(EmberAdapter, ModelDrawsAtTheLayerDepth)
