@@ -10,9 +10,12 @@
 //     The path of the bar's sliding strip. The bar never draws this model:
 //     it sets the frame from how far the strip is shown and places the strip
 //     at the lower left corner of the frame's box. Frame 0 (hidden) lies
-//     kSlideDrop units down, leaving a lip at the bottom of the screen that
-//     the pointer reaches when it comes near the edge; the last frame
-//     (shown) lies at the origin. The frames in between ease in and out.
+//     kSlideDrop units below the shown place, leaving a lip at the bottom of
+//     the screen that the pointer reaches when it comes near the edge; the
+//     last frame (shown) rests at (-1, -1), where the strip has always
+//     stood: the slot points handed to the inventory close-ups' scripts
+//     and the recorded play-throughs rely on it. The frames in between ease
+//     in and out.
 //     The model carries the shown flag: a model's box follows its frames
 //     only while it is shown.
 #include "tools/models/ModelWriter.h"
@@ -45,8 +48,11 @@ mw::ModelRecord Animated(uint32_t frames)
     return model;
 }
 
-// Frames of the slide and how far the hidden strip drops.
+// Frames of the slide, where the shown strip rests and how far the hidden
+// strip drops.
 constexpr uint32_t kSlideFrames = 11;
+constexpr float kShownX = -1.0f;
+constexpr float kShownY = -1.0f;
 constexpr float kSlideDrop = 64.0f;
 
 mw::ModelRecord Slide()
@@ -56,8 +62,8 @@ mw::ModelRecord Slide()
     for (uint32_t f = 0; f < kSlideFrames; ++f) {
         const float s = float(f) / float(kSlideFrames - 1);
         const float eased = s * s * (3.0f - 2.0f * s);
-        const float y = -kSlideDrop * (1.0f - eased);
-        AddQuad(model, 0.0f, y, 1.0f, y + 1.0f);
+        const float y = kShownY - kSlideDrop * (1.0f - eased);
+        AddQuad(model, kShownX, y, kShownX + 1.0f, y + 1.0f);
     }
     return model;
 }
