@@ -71,9 +71,10 @@ int main(int argc, char** argv)
     const std::string kind = argv[1];
     tp::ParticleRecord trail;
     if (kind == "ho_item_fly") {
-        // About 40 sparks alive at 90 a second; 120 slots leave room for
-        // the longest lives.
-        trail = Trail(120, 90.0f, 0.45f, {5.0f, 4.5f, 4.0f, 3.0f, 2.0f, 1.5f}, {0.5f, 0.4f, 0.3f, 0.2f, 0.15f, 0.1f},
+        // At 160 a second and 1200 units a second a spark falls every 7.5
+        // units of the path, a close string of them; about 70 are alive at
+        // once, and 160 slots leave room for the longest lives.
+        trail = Trail(160, 160.0f, 0.45f, {5.0f, 4.5f, 4.0f, 3.0f, 2.0f, 1.5f}, {0.5f, 0.4f, 0.3f, 0.2f, 0.15f, 0.1f},
                       {1.0f, 0.96f, 0.7f, 1.0f}, {1.0f, 0.55f, 0.15f, 0.0f});
     } else if (kind == "inventory_item_fly") {
         trail = Trail(120, 70.0f, 0.6f, {7.0f, 6.5f, 5.5f, 4.5f, 3.5f, 2.5f}, {0.35f, 0.3f, 0.25f, 0.2f, 0.1f, 0.05f},
