@@ -5,6 +5,19 @@
 //     origin, 31 frames. Frames 0 to 20 hold it still (idle and the moment it
 //     is applied); frames 20 to 30 shrink it to nothing about its centre
 //     (used up); played backwards from 30 to 20 it grows back (returned).
+//
+//   make_inventory_models slide OUTPUT
+//     The path of the bar's sliding strip. The bar never draws this model:
+//     it sets the frame from how far the strip is shown and places the strip
+//     at the lower left corner of the frame's box. Frame 0 (hidden) lies
+//     kSlideDrop units below the shown place, leaving a lip at the bottom of
+//     the screen that the pointer reaches when it comes near the edge; the
+//     last frame (shown) rests at (-1, -1), where the strip has always
+//     stood: the slot points handed to the inventory close-ups' scripts
+//     and the recorded play-throughs rely on it. The frames in between ease
+//     in and out.
+//     The model carries the shown flag: a model's box follows its frames
+//     only while it is shown.
 #include "tools/models/ModelWriter.h"
 
 #include <cstdio>
@@ -35,12 +48,32 @@ mw::ModelRecord Animated(uint32_t frames)
     return model;
 }
 
+// Frames of the slide, where the shown strip rests and how far the hidden
+// strip drops.
+constexpr uint32_t kSlideFrames = 11;
+constexpr float kShownX = -1.0f;
+constexpr float kShownY = -1.0f;
+constexpr float kSlideDrop = 64.0f;
+
+mw::ModelRecord Slide()
+{
+    mw::ModelRecord model = Animated(kSlideFrames);
+    model.flags |= mw::kShown;
+    for (uint32_t f = 0; f < kSlideFrames; ++f) {
+        const float s = float(f) / float(kSlideFrames - 1);
+        const float eased = s * s * (3.0f - 2.0f * s);
+        const float y = kShownY - kSlideDrop * (1.0f - eased);
+        AddQuad(model, kShownX, y, kShownX + 1.0f, y + 1.0f);
+    }
+    return model;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fputs("usage: make_inventory_models default_animation OUTPUT\n", stderr);
+        std::fputs("usage: make_inventory_models default_animation|slide OUTPUT\n", stderr);
         return 2;
     }
     const std::string kind = argv[1];
@@ -54,6 +87,8 @@ int main(int argc, char** argv)
             const float half = kSize * 0.5f * k;
             AddQuad(model, kSize * 0.5f - half, kSize * 0.5f - half, kSize * 0.5f + half, kSize * 0.5f + half);
         }
+    } else if (kind == "slide") {
+        model = Slide();
     } else {
         std::fprintf(stderr, "make_inventory_models: unknown model '%s'\n", kind.c_str());
         return 2;

@@ -81,6 +81,18 @@ void InventoryFlyController::Launch(Vector2 start)
     picture->SetPosition(start);
     picture->StartFlight(window, start, target, kFlightBend);
     subPhase = 1;
+    // The trail waits hidden and idle while the item rests in the pop-up; it
+    // shows and emits from the moment the item leaves, just in front of the
+    // flying picture, until it lands.
+    if (trail) {
+        trail->SetEmitterPosition(VelkorEngine::Vector3{start.x, start.y, 0.0f});
+        VelkorEngine::Model* model = trail->GetSpriteGroup() ? trail->GetSpriteGroup()->GetModel() : nullptr;
+        const GUIWindow* pictureWindow = picture->GetWindow();
+        if (model && pictureWindow)
+            model->SetDepth(pictureWindow->depth - kTrailDepthOffset);
+        trail->SetShown(true);
+        trail->Start(true);
+    }
 }
 
 void InventoryFlyController::Update()

@@ -66,6 +66,8 @@ public:
     // flight into the bar bends through.
     static constexpr VelkorEngine::Vector2 kStartWithoutPopUp{512.0f, 400.0f};
     static constexpr VelkorEngine::Vector2 kFlightBend{512.0f, 386.0f};
+    // How far in front of the flying picture the trail is drawn.
+    static constexpr float kTrailDepthOffset = 0.00001f;
 
     InventoryFlyController(const std::string& partName, InventoryItemManagerCell managerCell,
                            const InventoryItemInfo* description, const GameTools::DataKeeper* resources);

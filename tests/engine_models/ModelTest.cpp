@@ -81,6 +81,38 @@ TEST_F(ModelTest, VertexFramesAreWrittenOnlyWhenTheFramePairMoves)
     EXPECT_FLOAT_EQ(PositionOf(buffer, 0).x, 1.5f);
 }
 
+// Owners that steer a model by hand (the inventory's slide) set the position
+// anywhere from 0 to the frame count and read the box: a position at the
+// frame count holds the last frame, not the first, and the box follows the
+// frame only while the model is shown.
+TEST_F(ModelTest, BoxFollowsAHandSetFrameUpToTheLastWhileShown)
+{
+    const struct {
+        uint32_t flags;
+        float position;
+        uint32_t frame;
+        float boxX;
+    } cases[] = {
+        {ModelShown, 4.0f, 3, 3.0f},  // at the frame count: the last frame
+        {ModelShown, 9.5f, 3, 3.0f},  // beyond it: still the last
+        {ModelShown, 2.5f, 2, 2.5f},  // between frames the box is blended
+        {0, 4.0f, 3, 0.0f},           // hidden: the box stays where it was
+    };
+    for (const auto& c : cases) {
+        auto model = FromRecord(mw::MakeAnimatedQuad(4, 0.0f), c.flags);
+        AnimationControl& animation = *model->animationControl;
+        animation.playing = false;
+        animation.position = c.position;
+        model->Update(false);
+        EXPECT_EQ(animation.frameA, c.frame) << c.position;
+        EXPECT_FLOAT_EQ(model->boundingBox.worldMin.x, c.boxX) << c.position << " flags " << c.flags;
+        // Set back below the end, the control follows again.
+        animation.position = 1.0f;
+        model->Update(false);
+        EXPECT_EQ(animation.frameA, 1u);
+    }
+}
+
 TEST_F(ModelTest, SkinnedVerticesFollowTheirBones)
 {
     for (uint32_t influences : {1u, 4u}) {

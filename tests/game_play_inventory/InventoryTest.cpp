@@ -211,6 +211,56 @@ TEST_F(InventoryBar, AutoHideThresholdsAndTheLock)
     EXPECT_TRUE(bar->stripShown);
 }
 
+// The strip slides along the frames of its model: a shown two-frame path
+// whose first frame lies 64 units down (hidden) and whose last lies at the
+// origin (shown), as the sample content's does.
+TEST(InventoryBarSlide, StripFollowsTheSlideModelBetweenHiddenAndShown)
+{
+    BarFixture f;
+    tools::models::ModelRecord slide;
+    slide.flags = tools::models::kVertexAnimated | tools::models::kTriangleList | tools::models::kShown;
+    slide.frameCount = 2;
+    slide.indices = {0, 1, 2, 2, 3, 0};
+    for (float y : {-64.0f, 0.0f}) {
+        tools::models::AppendQuadVertices(slide, 0, y, 1, y + 1, 0, 1, 1, 0);
+        tools::models::Box box;
+        box.min[1] = y;
+        box.max[0] = 1;
+        box.max[1] = y + 1;
+        slide.boxes.push_back(box);
+    }
+    const std::string path = f.s.folder.Path() + "/data/inventory/slide.mdl";
+    ASSERT_TRUE(tools::models::WriteModelFile(path, slide));
+    f.s.keeper->AddModel(Inventory::kSlideModel, new VelkorEngine::Model("data\\inventory\\slide.mdl", 0, false));
+    f.Make();
+    const VelkorEngine::GUIWindow* strip = f.bar->slideParent;
+
+    // Hidden at the start: the strip rests on the first frame.
+    f.Frame();
+    EXPECT_FALSE(f.bar->stripShown);
+    EXPECT_FLOAT_EQ(strip->position.y, -64.0f);
+
+    // The pointer at the bottom edge shows it. The fraction grows by 3 a
+    // second and the frame is fraction x frame count: 0.15 is frame 0.3,
+    // 0.45 is frame 0.9; from 0.5 on it holds the last frame, not the first.
+    f.pointer = Vector2{700, 10};
+    f.Frame();
+    EXPECT_TRUE(f.bar->stripShown);
+    EXPECT_NEAR(strip->position.y, -64.0f + 64.0f * 0.3f, 1e-3);
+    f.Frames(2);
+    EXPECT_NEAR(strip->position.y, -64.0f + 64.0f * 0.9f, 1e-3);
+    f.Frames(10);
+    EXPECT_FLOAT_EQ(f.bar->slideFraction, 1.0f);
+    EXPECT_FLOAT_EQ(strip->position.y, 0.0f);
+    EXPECT_FLOAT_EQ(strip->position.x, 0.0f);
+
+    // Left alone high on the screen it slides back down.
+    f.pointer = Vector2{700, 500};
+    f.Frames(31 + 7);
+    EXPECT_FALSE(f.bar->stripShown);
+    EXPECT_FLOAT_EQ(strip->position.y, -64.0f);
+}
+
 TEST_F(InventoryBar, ClickRules)
 {
     bar->lock->checked = true;

@@ -16,6 +16,7 @@
 #include "engine/core/Errors.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/models/Model.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/core/Helpers.h"
 #include "engine/xml/XMLParser.h"
 #include "tools/models/ModelWriter.h"
@@ -281,6 +282,49 @@ TEST_F(QuestInventoryState, GivenItemWaitsInThePopUpThenFliesAlongTheCurveToItsS
     EXPECT_EQ(key->state, State::InSlot);
     EXPECT_FALSE(key->picture->GetWindow()->visible);
     EXPECT_TRUE(key->icon->show);
+}
+
+// The trail of a flight into the bar waits hidden and idle in the pop-up,
+// shows and emits along the way, following the picture, and stops when the
+// picture lands.
+TEST_F(QuestInventoryState, FlightTrailRunsOnlyWhileTheItemFlies)
+{
+    s.keeper->AddParticleSystem(InventoryFlyController::kTrailResource, new VelkorEngine::ParticleSystem());
+    auto key = Record("key");
+    TestPopUp popUp;
+    InventoryFlyController flight("", nullptr, key->description.get(), s.keeper.get());
+    VelkorEngine::ParticleSystem* trail = flight.trail;
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(s.systems.systems.Size(), 1u);
+    flight.StartFromPopUp(Vector2{300, 40}, &popUp, s.gui->GetRootWindow());
+    for (int i = 0; i < 3; ++i) {
+        flight.Update();
+        trail->Update(kStep);
+    }
+    EXPECT_FALSE(trail->IsShown());
+    EXPECT_FALSE(trail->emitting);
+    EXPECT_EQ(trail->liveCount, 0u);
+
+    popUp.closeRequested = true;
+    flight.Update();
+    EXPECT_TRUE(trail->IsShown());
+    EXPECT_TRUE(trail->emitting);
+    EXPECT_TRUE(trail->GetSpriteGroup()->GetModel()->HasFlags(VelkorEngine::ModelFixedDepth));
+    EXPECT_LT(trail->GetSpriteGroup()->GetModel()->GetDepth(), flight.picture->GetWindow()->depth);
+    for (int i = 0; i < 3; ++i)
+        trail->Update(kStep); // 10 a second: the first spark by the second step
+    EXPECT_GT(trail->liveCount, 0u);
+    // Each update puts the emitter where the picture stands, then moves it.
+    const Vector2 at = flight.picture->GetPosition();
+    flight.Update();
+    EXPECT_FLOAT_EQ(trail->emitterPosition.x, at.x);
+    EXPECT_FLOAT_EQ(trail->emitterPosition.y, at.y);
+    EXPECT_NE(flight.picture->GetPosition().y, at.y);
+
+    for (int i = 0; i < 20 && !flight.finished; ++i)
+        flight.Update();
+    EXPECT_TRUE(flight.finished);
+    EXPECT_FALSE(trail->emitting);
 }
 
 TEST_F(QuestInventoryState, FlightsBetweenEqualPointsEndAtOnce)

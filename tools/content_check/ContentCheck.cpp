@@ -327,8 +327,9 @@ private:
         }
     }
 
-    // The layers the in-game interface finds by path in its scenes; a missing
-    // one stops the game when a location is entered.
+    // The layers the in-game interface finds by path in its scenes ("*/"
+    // before a name: by that name anywhere in the scene); a missing one stops
+    // the game when a location is entered.
     void CheckInterfaceScenes()
     {
         static const std::vector<std::pair<const char*, std::vector<const char*>>> required = {
@@ -347,16 +348,32 @@ private:
              {"inventory/info/inventory", "inventory/slots_parent/slots_slide_parent",
               "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper",
               "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper/slots_scroll_parent",
-              "inventory/scroll_left_button", "inventory/scroll_right_button", "give_item_pop_up",
+              "*/scroll_left_button", "*/scroll_right_button", "give_item_pop_up",
               "give_item_pop_up/window/background/item_place", "give_item_pop_up/window/background/you_got_label"}},
         };
         for (const auto& [file, layers] : required) {
             LoadedScene scene;
             if (!LoadScene(file, scene))
                 continue;
-            for (const char* layer : layers)
-                if (!scene.layers.count(layer))
-                    Report(file, "", "missing layer '" + std::string(layer) + "'");
+            for (const char* layer : layers) {
+                const std::string wanted = layer;
+                if (wanted.rfind("*/", 0) != 0) {
+                    if (!scene.layers.count(wanted))
+                        Report(file, "", "missing layer '" + wanted + "'");
+                    continue;
+                }
+                const std::string name = wanted.substr(2);
+                const std::string tail = "/" + name;
+                bool found = false;
+                for (const auto& entry : scene.layers) {
+                    const std::string& path = entry.first;
+                    if (path == name || (path.size() > tail.size() &&
+                                         path.compare(path.size() - tail.size(), tail.size(), tail) == 0))
+                        found = true;
+                }
+                if (!found)
+                    Report(file, "", "no layer named '" + name + "'");
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
+#include "engine/models/Model.h"
 #include "engine/models/SpriteGroup.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Camera.h"
@@ -57,6 +58,18 @@ VelkorEngine::ParticleSystem* MakeTrail(const GameTools::DataKeeper* data, const
     if (trail != nullptr && trail->GetSpriteGroup() != nullptr && camera != nullptr)
         trail->GetSpriteGroup()->SetCamera(camera);
     return trail;
+}
+
+// Draws the trail at a fixed depth just in front of `depth` (a GUI window's),
+// so it shows over the window it follows instead of sorting by the camera.
+void PlaceTrailAt(VelkorEngine::ParticleSystem* trail, float depth)
+{
+    VelkorEngine::Model* model =
+        trail != nullptr && trail->GetSpriteGroup() != nullptr ? trail->GetSpriteGroup()->GetModel() : nullptr;
+    if (model == nullptr)
+        return;
+    model->SetFlags(VelkorEngine::ModelFixedDepth);
+    model->SetDepth(depth - 0.00001f);
 }
 
 void DestroyTrail(VelkorEngine::ParticleSystem*& trail)
@@ -127,6 +140,7 @@ ItemFlight::ItemFlight(GroupTitleBase* title_, GameTools::SoundLibrary* sounds_,
     path->Build(5.0f);
 
     trail = MakeTrail(gameData, "gameplay/ui/ho/particles_item_fly");
+    PlaceTrailAt(trail, window->depth);
     if (trail != nullptr) {
         trail->SetEmitterPosition(Vector3{centre.x, centre.y, 0.0f});
         trail->Start(true);
@@ -205,6 +219,7 @@ InventoryItemFly::InventoryItemFly(const GameTools::DataKeeper* gameData, SceneT
     window->SetLayer(10000);
     t = 0.0f;
     speed = 1.0f;
+    PlaceTrailAt(trail, targetParent->depth);
     if (trail != nullptr) {
         trail->SetEmitterPosition(Vector3{start.x, start.y, 0.0f});
         trail->Start(true);
