@@ -7,6 +7,7 @@
 // inputs there: a new profile and one with every record set, as the
 // profile's own writer saves them.
 #include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
 #include "game/GameProfile.h"
 #include "tests/support/TempUserFolder.h"
 

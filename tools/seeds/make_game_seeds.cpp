@@ -44,6 +44,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -98,12 +99,22 @@ std::string Bytes(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A game's state bytes as its model writes them. A fresh model made like
+// the fuzz target's must read them whole and write the same bytes again, so
+// a seed is never one the reader refuses.
 template <class Model>
-std::string StateOf(const Model& model)
+std::string StateOf(const Model& model, Model fresh)
 {
     std::vector<uint8_t> bytes;
     MiniGameCommon::StateWriter writer(bytes);
     model.WriteState(writer);
+    MiniGameCommon::StateReader reader(bytes);
+    fresh.ReadState(reader);
+    std::vector<uint8_t> again;
+    MiniGameCommon::StateWriter rewriter(again);
+    fresh.WriteState(rewriter);
+    if (again != bytes)
+        throw std::runtime_error(std::string("the state of ") + typeid(Model).name() + " does not read back the same");
     return Bytes(bytes);
 }
 
@@ -192,20 +203,24 @@ void MiniGames()
 
     PuzzleMiniGame::JigsawModel jigsaw({}, {});
     jigsaw.RestorePlaced({0, 5});
-    MiniGame(CaseJigsaw, "jigsaw_two_placed.bin", StateOf(jigsaw));
+    MiniGame(CaseJigsaw, "jigsaw_two_placed.bin", StateOf(jigsaw, PuzzleMiniGame::JigsawModel({}, {})));
 
+    // Every region painted with the first colour its neighbours allow.
     ColorMap::ColorMapModel colours;
-    for (std::size_t i = 0; i < colours.regions.size(); ++i)
-        colours.regions[i].colour = uint32_t(i % 4);
-    MiniGame(CaseColorMap, "color_map_painted.bin", StateOf(colours));
+    for (int region = 0; region < int(colours.regions.size()); ++region)
+        for (uint32_t colour = 0; colour < 4 && !colours.TryColour(colour, region); ++colour) {
+        }
+    MiniGame(CaseColorMap, "color_map_painted.bin", StateOf(colours, ColorMap::ColorMapModel()));
 
-    MiniGame(CaseAlchemistRitual, "alchemist_ritual_start.bin", StateOf(AlchemistRitual::AlchemistRitualModel()));
+    MiniGame(CaseAlchemistRitual, "alchemist_ritual_start.bin",
+             StateOf(AlchemistRitual::AlchemistRitualModel(), AlchemistRitual::AlchemistRitualModel()));
 
     Bonfire::BonfireGeometry geometry;
     geometry.cell = {50.0f, 50.0f};
     for (auto& looks : geometry.boardLookSize)
         looks.fill({150.0f, 150.0f});
-    MiniGame(CaseBonfire, "bonfire_tray.bin", StateOf(Bonfire::BonfireModel(geometry)));
+    MiniGame(CaseBonfire, "bonfire_tray.bin",
+             StateOf(Bonfire::BonfireModel(geometry), Bonfire::BonfireModel(geometry)));
 
     CircuitMinigame::LevelSet levels;
     levels.childCount = 2;
@@ -213,16 +228,18 @@ void MiniGames()
     levels.levels.push_back({2, {{2, 2, 2}}, {24, 29}});
     CircuitMinigame::CircuitModel circuit(levels);
     circuit.lamps[0].lit = true;
-    MiniGame(CaseCircuit, "circuit_one_lamp.bin", StateOf(circuit));
+    MiniGame(CaseCircuit, "circuit_one_lamp.bin", StateOf(circuit, CircuitMinigame::CircuitModel(levels)));
 
-    MiniGame(CaseColonyOfAnts, "colony_of_ants_start.bin", StateOf(ColonyOfAntsMinigame::ColonyOfAntsModel()));
+    MiniGame(CaseColonyOfAnts, "colony_of_ants_start.bin",
+             StateOf(ColonyOfAntsMinigame::ColonyOfAntsModel(), ColonyOfAntsMinigame::ColonyOfAntsModel()));
 
     ElementsBarrier::ElementsBarrierModel barrier;
     barrier.phase = 2;
     barrier.turnTime = 0.1f;
     barrier.block = 5;
     barrier.bow = 0.2f;
-    MiniGame(CaseElementsBarrier, "elements_barrier_turning.bin", StateOf(barrier));
+    MiniGame(CaseElementsBarrier, "elements_barrier_turning.bin",
+             StateOf(barrier, ElementsBarrier::ElementsBarrierModel()));
 
     TreasuryMinigame::TreasuryState treasury;
     treasury.positions = {{100.0f, 100.0f}, {200.0f, 150.0f}};
@@ -288,8 +305,15 @@ void QuestRecords()
     inventory.items.push_back({"key", {"chest", "door"}, 1});
     inventory.items.push_back({"amulet", {}, 0});
     inventory.position = 2;
-    const std::string inventoryFile =
-        WrittenFile("_inventory.ffs", [&](const std::wstring& folder) { inventory.Save(folder + L"/_inventory.ffs"); });
+    const std::string inventoryFile = WrittenFile(
+        "_inventory.ffs", [&](const std::wstring& folder) { inventory.Save(folder + L"/_inventory.ffs"); });
+    QuestEngine::InventoryRecord readBack;
+    WrittenFile("_inventory.ffs", [&](const std::wstring& folder) {
+        inventory.Save(folder + L"/_inventory.ffs");
+        readBack.Load(folder + L"/_inventory.ffs");
+    });
+    if (!(readBack == inventory))
+        throw std::runtime_error("the inventory record does not read back");
     Seed("fuzz_quest_inventory_record", "two_items.ffs", inventoryFile);
     Seed("fuzz_game_play_inventory", "two_items.ffs", inventoryFile);
 
@@ -390,7 +414,8 @@ void Shell()
     VideoManagerState empty;
     empty.height = 0.0f;
     empty.position = 0.0f;
-    Seed("fuzz_game_shell_video_state", "empty.fvs", Written([&](VelkorEngine::FileBinary& file) { empty.Write(file); }));
+    Seed("fuzz_game_shell_video_state", "empty.fvs",
+         Written([&](VelkorEngine::FileBinary& file) { empty.Write(file); }));
     VideoManagerState playing;
     playing.fadeIn = true;
     playing.stateText = "play";
@@ -416,10 +441,8 @@ void LogicTexts()
          "<level place='harbour' scene_folder='harbour' scene_file='scene.xml' glints_file='glints.xml' "
          "playlist='p'><subscreens><boathouse scene_folder='harbour' scene_file='boathouse.xml'><closet "
          "scene_folder='harbour' scene_file='closet.xml'/></boathouse></subscreens></level>");
-    Seed("fuzz_game_play_logic", "extras_puzzle_number.txt",
-         "45");
-    Seed("fuzz_game_play_logic", "video_request.txt",
-         "start fade loop");
+    Seed("fuzz_game_play_logic", "extras_puzzle_number.txt", "45");
+    Seed("fuzz_game_play_logic", "video_request.txt", "start fade loop");
 }
 
 // Scene files as the scene target takes them: the scene, its include list
@@ -451,14 +474,12 @@ void SceneTexts()
          "checked='1' selection='/image'/><scroll_area scroll_bar_v='/parent' content_window='/parent/child' "
          "content_size='50 200'/><model frames='-1' speed='1 2' loop='1' count='2'/><shader to_frame='3'/>"
          "<video video_state='play'/></c>");
-    Seed("fuzz_scene_animations", "widget_attributes",
-         "<a><button selection='%v%'/></a>\x01selection='/image'");
+    Seed("fuzz_scene_animations", "widget_attributes", "<a><button selection='%v%'/></a>\x01selection='/image'");
     Seed("fuzz_scene_scripts", "errors.lua",
          "function update(s) local ok = pcall(s.get_var) error(s:get_var('missing')) end\n"
          "function ON_CLOSE(s, x, y) s:set_sounds_group_volume_multiplier(x, y) s:is_layer(nil) "
          "s:play_animation_on_layer('a', 'b') end\n");
-    Seed("fuzz_scene_scripts", "loop.lua",
-         "while true do end\n");
+    Seed("fuzz_scene_scripts", "loop.lua", "while true do end\n");
     Seed("fuzz_scene_scripts", "timers_and_sounds.lua",
          "function init(s) s:create_timer('blink', 0.1) s:play_sound_in_group('a/loop', 2) end\n"
          "function update(s)\n"
