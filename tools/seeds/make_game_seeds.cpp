@@ -21,11 +21,18 @@
 #include "game/minigames/common/MiniGameState.h"
 #include "game/minigames/common/StateIO.h"
 #include "game/minigames/elements_barrier/ElementsBarrierModel.h"
+#include "game/minigames/galley/GalleyGameplay.h"
 #include "game/minigames/jigsaw/JigsawModel.h"
 #include "game/minigames/mahjong/MahjongBoard.h"
 #include "game/minigames/mahjong/MahjongState.h"
+#include "game/minigames/military_base_door/MilitaryBaseDoorModel.h"
+#include "game/minigames/platform_switcher/PlatformSwitcherModel.h"
+#include "game/minigames/portal_emitter/PortalEmitterModel.h"
+#include "game/minigames/refueller_pump_lid/RefuellerModel.h"
+#include "game/minigames/runes_on_the_floor/RunesModel.h"
 #include "game/minigames/spiders/SpidersModel.h"
 #include "game/minigames/sub_drawer/SubDrawerModel.h"
+#include "game/minigames/temple_gate/TempleGateModel.h"
 #include "game/minigames/treasury/TreasuryGameplay.h"
 #include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
 #include "quest_engine/achievements/AchievementManager.h"
@@ -144,6 +151,31 @@ enum MiniGameCase : char {
     CaseSpiders,
     CaseSubDrawer,
     CaseTreeTrunk,
+    CaseGalley,
+    CaseMilitaryBaseDoor,
+    CasePlatformSwitcher,
+    CasePortalEmitter,
+    CaseRefuellerPumpLid,
+    CaseRunesOnTheFloor,
+    CaseTempleGate,
+};
+
+// The bytes a game's state writer makes of a model.
+template <class Model, class Write>
+std::string WrittenBy(const Model& model, Write write)
+{
+    std::vector<uint8_t> bytes;
+    MiniGameCommon::StateWriter writer(bytes);
+    write(writer, model);
+    return Bytes(bytes);
+}
+
+// A totem animator that shows nothing and never moves.
+struct StillAnimator : TempleGate::TotemAnimator {
+    void ShowFrame(int32_t, int32_t) override { }
+    void PlayMove(int32_t, int32_t, int32_t) override { }
+    bool IsMoving(int32_t) const override { return false; }
+    void Stop(int32_t) override { }
 };
 
 void MiniGame(MiniGameCase which, const std::string& name, const std::string& bytes)
@@ -274,6 +306,58 @@ void MiniGames()
              "<board><cells><chip_1 side='3'><l>1 3</l></chip_1><chip_2><l>10 7</l><l>10 12</l></chip_2></cells>"
              "<map><m>0 2 0 0 0 0</m><m>0 0 0 0 1 0</m></map><start cell='1'>1</start>"
              "<finish cell='2'>7</finish></board>");
+
+    // The galley group, each over the model its case makes.
+    {
+        GalleyMinigame::GalleyData map;
+        for (uint32_t i = 0; i < 47; ++i)
+            map.points.push_back({i, int32_t(i % 10) * 200, int32_t(i / 10) * 200});
+        map.paths = {{1, 2, 3}, {20, 21, 31}};
+        GalleyMinigame::GalleyModel galley(map);
+        GalleyMinigame::GalleyState state;
+        state.records = galley.SaveRecords();
+        MiniGame(CaseGalley, "galley_start.bin",
+                 WrittenFile("galley_minigame.mgs", [&](const std::wstring& folder) { state.Save(folder); }));
+    }
+    MiniGame(
+        CaseMilitaryBaseDoor, "military_base_door_start.bin",
+        WrittenBy(MilitaryBaseDoor::MilitaryBaseDoorModel({}, {60, 60}, {50, 50}), MilitaryBaseDoor::WriteDoorState));
+    {
+        PlatformSwitcher::Config config;
+        config.field = std::string(56, 'r');
+        config.red = 8;
+        config.path = "1 3 2 3 3 3";
+        MiniGame(
+            CasePlatformSwitcher, "platform_switcher_start.bin",
+            WrittenBy(PlatformSwitcher::PlatformSwitcherModel(config, 360, 400), PlatformSwitcher::WriteSwitcherState));
+    }
+    {
+        PortalEmitter::Config config;
+        config.sockets = {{0, 0, 1, 1}, {3, 0, 1, 1}};
+        MiniGame(CasePortalEmitter, "portal_emitter_start.bin",
+                 WrittenBy(PortalEmitter::PortalEmitterModel(config), PortalEmitter::WritePortalState));
+    }
+    {
+        RefuellerPumpLid::Config config;
+        config.chips = {{"a", {1, 1}, {9, 1}, {}}, {"b", {2, 2}, {2, -1}, {}}};
+        config.skipOrders = {1, 2};
+        MiniGame(CaseRefuellerPumpLid, "refueller_pump_lid_start.bin",
+                 WrittenBy(RefuellerPumpLid::RefuellerModel(config), RefuellerPumpLid::WriteRefuellerState));
+    }
+    {
+        using namespace RunesOnTheFloorMinigame;
+        std::array<Vec2, kDotCount + 1> centres{};
+        for (int d = 1; d <= kDotCount; ++d)
+            centres[std::size_t(d)] = {float(d % 5) * 90.0f, float(d / 5) * 80.0f};
+        const std::array<Vec2, kRuneCount> chalkPlaces = {Vec2{500, 0}, Vec2{500, 60}, Vec2{500, 120}};
+        MiniGame(CaseRunesOnTheFloor, "runes_on_the_floor_start.bin",
+                 WrittenBy(RunesModel(centres, chalkPlaces), WriteRunesState));
+    }
+    {
+        StillAnimator animator;
+        MiniGame(CaseTempleGate, "temple_gate_start.bin",
+                 WrittenBy(TempleGate::TempleGateModel(animator), TempleGate::WriteTempleState));
+    }
 
     Seed("fuzz_mahjong_layout", "two_layers.xml",
          "<layout layers=\"2\">\n"
