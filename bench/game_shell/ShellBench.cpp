@@ -8,7 +8,7 @@
 //   the longest single loading call must stay within the 0.25 s budget plus
 //   the slowest single resource ("worst_overshoot_s", 0 or below is within).
 #include "game/GameData.h"
-#include "game_tools_sprites/SpriteTestSupport.h"
+#include "support/RecordingGuiStack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,9 +107,9 @@ BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmar
 
 void BM_LoadingLongestFrame(benchmark::State& state)
 {
-    spritetest::SpriteServices services;
-    VelkorEngine::FileManager content(VelkorEngine::Utf8ToWide(GAME_DATA_FOLDER), false);
-    VelkorEngine::FileManager::instance = &content;
+    // The services over the built sample data, drawing to a recording device.
+    testsupport::RecordingGuiStack services;
+    services.Start({GAME_DATA_FOLDER});
     // The sample's resource lists (names unique across them).
     const char* lists[] = {"data\\scenes\\sample\\resources.xml", "data\\scenes\\animations\\resources.xml",
                            "data\\scenes\\effects\\resources.xml", "data\\ui\\main_menu_resources_loaded.xml",
@@ -132,7 +132,6 @@ void BM_LoadingLongestFrame(benchmark::State& state)
         worstOvershoot =
             std::max(worstOvershoot, longest - (double(catalogue.timeBudget) + catalogue.slowestResourceSeconds));
     }
-    VelkorEngine::FileManager::instance = &services.files;
     if (resources == 0) {
         state.SkipWithError("the catalogue loaded nothing");
         return;

@@ -17,9 +17,10 @@
 #include "engine/render/TextureManager.h"
 #include "engine/shaders/ShaderManager.h"
 #include "platform/gfx/GlBaseline.h"
-#include "platform/gfx/GlDevice.h"
 #include "platform/window/NativeWindow.h"
-#include "tests/engine_render/RenderTestSupport.h"
+#include "support/BareGlWindow.h"
+#include "support/EngineStack.h"
+#include "support/TempFolder.h"
 #include "tools/models/ModelWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -77,57 +78,43 @@ std::vector<gfx::BaselineQuad> SceneQuads()
     return quads;
 }
 
+// The engine's services over the real device (the shared stack) and the
+// bare OpenGL window beside it, with the scene's textures, camera and quads.
 struct Engine {
-    std::unique_ptr<platform::window::NativeWindow> deviceWindow, baselineWindow;
-    std::unique_ptr<rendertest::FakeWindow> window;
-    std::unique_ptr<RenderSystem_D3D8> renderSystem;
+    testsupport::TempFolder folder;
+    // The bare window goes after the engine's services.
+    testsupport::BareGlWindow bare;
+    testsupport::EngineStack stack;
     gfx::Device* device = nullptr;
-    std::unique_ptr<CameraManager> cameras;
-    std::unique_ptr<ShaderManager> shaders;
-    std::unique_ptr<ModelManager> models;
-    std::unique_ptr<gfx::GlBaseline> baseline;
     std::vector<gfx::BaselineQuad> quads = SceneQuads();
     gfx::FrameCapture frame;
     std::string error;
 
     Engine()
     {
-        try {
-            deviceWindow = std::make_unique<platform::window::NativeWindow>("models", kWidth, kHeight);
-            baselineWindow = std::make_unique<platform::window::NativeWindow>("baseline", kWidth, kHeight);
-        } catch (const std::exception& e) {
-            error = e.what();
-            return;
-        }
-        window = std::make_unique<rendertest::FakeWindow>(kWidth, kHeight, kWidth, kHeight);
-        renderSystem = std::make_unique<RenderSystem_D3D8>(
-            [this](const gfx::PresentParameters& p, gfx::Result& r) {
-                auto made = gfx::CreateGlDevice(deviceWindow->NativeHandle(), p, r);
-                device = made.get();
-                return made;
-            });
-        RenderSystem::instance = renderSystem.get();
-        baseline = gfx::CreateGlBaseline(baselineWindow->NativeHandle(), kWidth, kHeight);
-        if (device == nullptr || !baseline) {
+        testsupport::EngineStackOptions options;
+        options.folder = folder.Path();
+        options.title = L"models";
+        options.width = kWidth;
+        options.height = kHeight;
+        options.timers = false;
+        if (!stack.Start(options) || !bare.Open("baseline", kWidth, kHeight)) {
             error = "no OpenGL context";
             return;
         }
-        cameras = std::make_unique<CameraManager>();
-        CameraManager::instance = cameras.get();
-        shaders = std::make_unique<ShaderManager>();
-        ShaderManager::instance = shaders.get();
-        models = std::make_unique<ModelManager>();
-        ModelManager::instance = models.get();
+        device = stack.system->GetDevice();
+        ShaderManager& shaders = *stack.shaders;
+        ModelManager& models = *stack.models;
 
         uint32_t index = 0;
-        baseline->AddTexture(kTextureSide, kTextureSide, TexturePixels(), index);
+        bare.baseline->AddTexture(kTextureSide, kTextureSide, TexturePixels(), index);
         auto image = std::make_unique<Image>();
         image->Create(kTextureSide, kTextureSide, 32, true);
         image->Fill(0.5f, 0.7f, 0.9f, 0.8f);
-        Texture2D* texture = shaders->GetTextureManager()->GetTextureFromImage("sprite", std::move(image), false, false);
+        Texture2D* texture = shaders.GetTextureManager()->GetTextureFromImage("sprite", std::move(image), false, false);
         (void)texture;
 
-        Camera* camera = cameras->CreateCamera(1);
+        Camera* camera = stack.cameras->CreateCamera(1);
         camera->width2D = float(kWidth);
         camera->height2D = float(kHeight);
         camera->Update();
@@ -138,8 +125,8 @@ struct Engine {
         material.blendSource = 4;
         material.blendDestination = 5;
         for (const gfx::BaselineQuad& q : quads) {
-            Model* model = models->CreateModel(ModelStatic | ModelTriangleList | ModelColor | ModelShown, 4, 6,
-                                               &material, camera, false, true);
+            Model* model = models.CreateModel(ModelStatic | ModelTriangleList | ModelColor | ModelShown, 4, 6,
+                                              &material, camera, false, true);
             struct V {
                 float x, y, z, nx, ny, nz;
                 uint32_t color;
@@ -160,14 +147,6 @@ struct Engine {
             model->boundingBox.Update(true);
         }
     }
-
-    ~Engine()
-    {
-        models.reset();
-        shaders.reset();
-        cameras.reset();
-        renderSystem.reset();
-    }
 };
 
 Engine& Shared()
@@ -185,8 +164,8 @@ void ModelPass(benchmark::State& state)
     }
     auto frame = [&e] {
         e.device->Clear(gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000, 1.0f, 0);
-        e.models->Update();
-        e.models->Render(); // a scene of its own
+        e.stack.models->Update();
+        e.stack.models->Render(); // a scene of its own
         e.device->ReadBackBuffer(e.frame);
     };
     // The pass must draw its quads before its time counts.
@@ -200,7 +179,7 @@ void ModelPass(benchmark::State& state)
     }
     for (auto _ : state)
         frame();
-    state.counters["drawn"] = double(e.models->blendedList.size() + e.models->opaqueList.size());
+    state.counters["drawn"] = double(e.stack.models->blendedList.size() + e.stack.models->opaqueList.size());
 }
 
 void BareQuads(benchmark::State& state)
@@ -211,7 +190,7 @@ void BareQuads(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        if (!e.baseline->DrawFrame(e.quads, 0xFF000000, gfx::BaselineMode::ClientArrays, e.frame))
+        if (!e.bare.baseline->DrawFrame(e.quads, 0xFF000000, gfx::BaselineMode::ClientArrays, e.frame))
             state.SkipWithError("bare drawing failed");
 }
 
@@ -262,7 +241,7 @@ public:
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform::window::KeepVideoLoaded();
+    testsupport::EngineStack::KeepVideo();
     benchmark::RegisterBenchmark("ModelPass/1000", ModelPass)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BareQuads/1000", BareQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("Skinning/10000x4", Skinning)->Unit(benchmark::kMicrosecond);

@@ -1,13 +1,10 @@
 // Loading a snappy DXT5 texture of 1024 x 1024 by name (table look-up, file
 // open, snappy, device texture) against the bare snappy decode of the same
 // file's payload, which is the floor the dependency sets. Goal: at most 2x.
-#include "engine/files/FileManager.h"
-#include "engine/render/RenderSystem_D3D8.h"
 #include "engine/render/TextureImage.h"
 #include "engine/render/TextureManager.h"
-#include "engine/window/Window.h"
-#include "platform/gfx/RecordingDevice.h"
-#include "tests/support/TempFolder.h"
+#include "support/RecordingStack.h"
+#include "support/TempFolder.h"
 #include "tools/textures/TextureWriters.h"
 
 #include <benchmark/benchmark.h>
@@ -16,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-class BenchWindow : public VelkorEngine::Window {
-public:
-    BenchWindow()
-    {
-        modeWidth = 800;
-        modeHeight = 600;
-        instance = this;
-    }
-    void SetCursor(uint32_t) override {}
-    std::pair<int32_t, int32_t> GetDesktopSize() const override { return {1920, 1080}; }
-};
 
 std::string MakeFile()
 {
@@ -57,14 +42,8 @@ void BM_TextureLoadByName(benchmark::State& state)
 {
     testsupport::TempFolder folder;
     folder.Write("data/textures/big.dds", MakeFile());
-    VelkorEngine::FileManager files(std::wstring(folder.Path().begin(), folder.Path().end()), false);
-    VelkorEngine::FileManager::instance = &files;
-    BenchWindow window;
-    VelkorEngine::RenderSystem_D3D8 system([](const platform::gfx::PresentParameters& p, platform::gfx::Result& r) {
-        r = platform::gfx::Result::Ok;
-        return std::unique_ptr<platform::gfx::Device>(std::make_unique<platform::gfx::RecordingDevice>(p));
-    });
-    VelkorEngine::RenderSystem::instance = &system;
+    testsupport::RecordingStack stack;
+    stack.Start({folder.Path()});
     VelkorEngine::TextureManager manager;
     for (auto _ : state) {
         VelkorEngine::Texture2D* texture = manager.GetTexture("data\\textures\\big", false, false, false);
@@ -74,7 +53,6 @@ void BM_TextureLoadByName(benchmark::State& state)
         }
         manager.ReleaseTexture(texture);
     }
-    VelkorEngine::FileManager::instance = nullptr;
 }
 BENCHMARK(BM_TextureLoadByName);
 

@@ -11,20 +11,12 @@
 // budget by more than one resource). It fails unless every resource was made. BM_WholeList loads the list at once through the catalogue
 // and BM_DirectLoading makes the same shaders and packs without it (the
 // floor); at the end the ratio is printed (goal: at most 1.2 times).
-#include "engine/core/MessageManager.h"
-#include "engine/core/Paths.h"
-#include "engine/core/TimerManager.h"
-#include "engine/files/FileManager.h"
-#include "engine/models/ModelManager.h"
-#include "engine/models/SpriteGroup.h"
-#include "engine/particles/ParticleSystem.h"
-#include "engine/render/Camera.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/texture_pack/TexturePack.h"
-#include "tests/support/RecordingRenderSystem.h"
-#include "tests/support/TempFolder.h"
+#include "support/RecordingStack.h"
+#include "support/TempFolder.h"
 #include "tools/images/ImageWriters.h"
 #include "tools/materials/MaterialWriter.h"
 #include "tools/texture_pack/TexturePackWriter.h"
@@ -55,19 +47,10 @@ double Seconds(Clock::duration d)
 
 // The engine services and the generated data, alive for the whole run.
 struct Fixture {
-    Fixture() : log(L"Bench", L"", false, false, L"")
+    Fixture()
     {
-        MessageManager::instance = &log;
-        TimerManager::instance = &timers;
-        RenderSystem::instance = render.renderSystem.get();
-        CameraManager::instance = &cameras;
-        ShaderManager::instance = &shaders;
-        ModelManager::instance = &models;
-        SpriteGroupManager::instance = &groups;
-        ParticleSystemManager::instance = &systems;
         Generate();
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
+        stack.Start({folder.Path()});
     }
 
     void Generate()
@@ -101,16 +84,8 @@ struct Fixture {
         folder.Write("data/res/list.xml", xml);
     }
 
-    MessageManager log;
-    TimerManager timers;
-    testsupport::RecordingRenderSystem render;
-    CameraManager cameras;
-    ShaderManager shaders;
-    ModelManager models;
-    SpriteGroupManager groups;
-    ParticleSystemManager systems;
     testsupport::TempFolder folder;
-    std::unique_ptr<FileManager> files;
+    testsupport::RecordingStack stack;
     std::vector<std::string> shaderTextures;
     std::vector<std::string> packPaths;
 };
@@ -185,12 +160,12 @@ void BM_DirectLoading(benchmark::State& state)
                 descriptor.blendSource = 4;
                 descriptor.blendDestination = 5;
                 descriptor.AddTexture(texture, false, true);
-                made.push_back(data.shaders.GetShader(descriptor, ShaderSharedStatic, true, false));
+                made.push_back(data.stack.shaders->GetShader(descriptor, ShaderSharedStatic, true, false));
             }
             for (const std::string& path : data.packPaths)
                 packs.push_back(std::make_unique<GameTools::TexturePack>(path, false));
             for (Shader* shader : made)
-                data.shaders.ReleaseShader(shader);
+                data.stack.shaders->ReleaseShader(shader);
         }
         state.SetIterationTime(Seconds(Clock::now() - start));
         directSeconds = Seconds(Clock::now() - start);

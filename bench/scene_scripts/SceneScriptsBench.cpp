@@ -4,12 +4,11 @@
 // with the bare Lua C API on 20 states holding the same script. The counter
 // "ratio" is the manager's time over the bare time (goal: at most 1.2).
 // Both sides check that every script ran every frame before the time counts.
-#include "engine/core/Helpers.h"
-#include "engine/core/MessageManager.h"
-#include "engine/files/FileManager.h"
 #include "game_tools/lua/LuaScript.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/player/ScenePlayer.h"
+#include "support/RecordingStack.h"
+#include "support/TempFolder.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -22,7 +21,6 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,47 +39,28 @@ function update(s)
 end
 )";
 
+// The scene of 20 scripts in a temporary data folder, played over the
+// shared services.
 struct Scene {
     Scene()
     {
-        char pattern[] = "/tmp/velkor-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        folder = made ? made : "/tmp";
-        std::filesystem::create_directories(folder + "/data/scenes/b");
         std::string list;
         for (int i = 0; i < kScripts; ++i) {
             const std::string name = "s" + std::to_string(100 + i) + ".lua";
-            Write(folder + "/data/scenes/b/" + name, kScript);
+            folder.Write("data/scenes/b/" + name, kScript);
             list += "<s" + std::to_string(i) + " file_name=\"" + name + "\"/>";
         }
-        Write(folder + "/data/scenes/b/scene.xml",
-              "<b><layers/><animations/><maps/><scripts>" + list + "</scripts></b>");
+        folder.Write("data/scenes/b/scene.xml", "<b><layers/><animations/><maps/><scripts>" + list + "</scripts></b>");
         SceneTools::RegisterScriptBinding();
-        VelkorEngine::MessageManager::instance = &log;
-        files = std::make_unique<VelkorEngine::FileManager>(VelkorEngine::Utf8ToWide(folder), false);
-        VelkorEngine::FileManager::instance = files.get();
+        stack.Start({folder.Path()});
         player = std::make_unique<SceneTools::ScenePlayer>(nullptr, "data\\scenes\\b\\scene.xml", nullptr, nullptr,
                                                            nullptr, nullptr, nullptr, nullptr, false);
         player->Start();
     }
-    ~Scene()
-    {
-        player.reset();
-        files.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    static void Write(const std::string& path, const std::string& text)
-    {
-        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
-    }
+    ~Scene() { player.reset(); }
 
-    std::string folder;
-    VelkorEngine::MessageManager log{L"Bench", L"", false, false, L""};
-    std::unique_ptr<VelkorEngine::FileManager> files;
+    testsupport::TempFolder folder;
+    testsupport::RecordingStack stack;
     std::unique_ptr<SceneTools::ScenePlayer> player;
 };
 

@@ -2,7 +2,12 @@
 // sums are made to match the input so that the game's records behind the
 // framework's fields are what gets read. A file that loads must save and
 // load again to the same records; a file that does not load stays on disk.
+//
+// With VELKOR_FUZZ_SEEDS set to a folder, the first run writes its starting
+// inputs there: a new profile and one with every record set, as the
+// profile's own writer saves them.
 #include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
 #include "game/GameProfile.h"
 #include "tests/support/TempUserFolder.h"
 
@@ -11,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -50,11 +56,51 @@ bool SameRecords(TheGame::Profile& a, TheGame::Profile& b)
            a.extrasMahjongNumber == b.extrasMahjongNumber;
 }
 
+// Saves `profile` and copies its file to `folder` as `name`.
+void WriteSeed(Sandbox& sandbox, TheGame::Profile& profile, const std::string& folder, const char* name)
+{
+    profile.Save();
+    const std::string bytes = sandbox.temp.Read("profiles/" + VelkorEngine::WideToUtf8(profile.GetFileName()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << bytes;
+}
+
+void WriteSeeds(Sandbox& sandbox, const std::string& folder)
+{
+    TheGame::Profile fresh(sandbox.Base(), GameFramework::ProfileBase::ModeNew, L"Ann");
+    fresh.Reset(GameFramework::ProfileBase::ModeNew);
+    WriteSeed(sandbox, fresh, folder, "new_profile.upf");
+
+    TheGame::Profile full(sandbox.Base(), GameFramework::ProfileBase::ModeNew, L"Bram");
+    full.Reset(GameFramework::ProfileBase::ModeNew);
+    full.difficulty.mode = "2";
+    full.difficulty.hintMode = QuestEngine::DifficultySettings::Normal;
+    full.difficulty.skipMode = QuestEngine::DifficultySettings::Inactive;
+    full.difficulty.hiddenObjectPenalty = true;
+    full.difficulty.sparklesInScenes = false;
+    full.AddScore(1200);
+    full.score.pendingPlates.push_back({"plate_first_steps", "first_steps", 250, true});
+    full.score.grantedPlateIds = {"harbour_1", "harbour_2"};
+    full.score.grantedBonusIds = {"boathouse_secret"};
+    full.narrowText = "narrow";
+    full.creatureName = L"Pip";
+    full.extrasMahjongNumber = 3;
+    full.SetFirstStart(false);
+    full.SetPlayModeCompleted(true);
+    WriteSeed(sandbox, full, folder, "every_record.upf");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     static Sandbox sandbox;
+    static const bool seeded = [] {
+        if (const char* seeds = std::getenv("VELKOR_FUZZ_SEEDS"))
+            WriteSeeds(sandbox, seeds);
+        return true;
+    }();
+    (void)seeded;
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (bytes.size() >= 25) {
         uint32_t all = 0, odd = 0, even = 0;

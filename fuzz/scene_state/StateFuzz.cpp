@@ -5,7 +5,7 @@
 // FatalError (a record of another layer shape) or an applied state, never a
 // crash, a hang or a runaway allocation.
 //
-// With VELKOR_STATE_FUZZ_SEEDS set to a folder, the first run writes one
+// With VELKOR_FUZZ_SEEDS set to a folder, the first run writes one
 // valid input per reader there.
 #include "game_tools_sprites/SpriteTestSupport.h"
 
@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,6 +65,7 @@ struct Harness : spritetest::SpriteServices {
             std::ifstream in(file, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         };
+        std::filesystem::create_directories(folderPath);
         auto seed = [&](const std::string& name, char kind, const std::string& bytes) {
             std::ofstream(folderPath + "/" + name, std::ios::binary) << kind << bytes;
         };
@@ -101,7 +103,7 @@ Harness& Services()
     // A static object, so its temporary folder is removed when the run ends.
     static Harness harness;
     static const bool seeded = [] {
-        if (const char* seeds = std::getenv("VELKOR_STATE_FUZZ_SEEDS"))
+        if (const char* seeds = std::getenv("VELKOR_FUZZ_SEEDS"))
             harness.WriteSeeds(seeds);
         return true;
     }();
@@ -113,9 +115,9 @@ Harness& Services()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
+    Harness& h = Services();
     if (size < 1)
         return 0;
-    Harness& h = Services();
     {
         std::ofstream out(h.path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data) + 1, static_cast<std::streamsize>(size - 1));

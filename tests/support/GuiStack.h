@@ -4,6 +4,7 @@
 // and let go before them. A derived stack may make services of its own in
 // between (a scene's sprite groups and particle systems).
 #include "support/EngineStack.h"
+#include "support/NoPointer.h"
 
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
@@ -12,14 +13,6 @@
 #include <memory>
 
 namespace testsupport {
-
-// A pointer device that never has a position: the GUI sees no pointer, so
-// nothing is hovered whatever the desktop's pointer does.
-class NoPointer : public VelkorEngine::GUIPointerDevice {
-public:
-    bool GetClientPosition(float&, float&) override { return false; }
-    void SetClientPosition(int32_t, int32_t) override {}
-};
 
 struct GuiStackOptions : EngineStackOptions {
     float virtualWidth = 0.0f; // the GUI's virtual size; 0 takes the back buffer's
