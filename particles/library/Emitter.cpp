@@ -78,6 +78,18 @@ template <bool Fits = false> [[gnu::always_inline]] inline double FloorOf(double
     return std::floor(x);
 }
 
+// The table index of a floored cell. A cell within the integer range is
+// converted directly; beyond it (finite bounds up to the float range), only
+// its value modulo 512 is converted, which is exact in double precision and
+// selects the same table entry, as the table repeats every 512 cells.
+template <bool Fits> [[gnu::always_inline]] inline int64_t CellIndex(double cell)
+{
+    if (Fits || (cell > -2147483648.0 && cell < 2147483648.0))
+        return static_cast<int64_t>(cell);
+    const double m = std::fmod(cell, 512.0);
+    return static_cast<int64_t>(m < 0.0 ? m + 512.0 : m);
+}
+
 // The noise integral over [lo, hi] of the already shifted bounds (lo <= hi,
 // both finite): the partial first and last cells, and the whole cells
 // between them, which telescope to 0.15 (g(first + 1) - g(last)).
@@ -86,12 +98,12 @@ template <bool Fits = false>
 {
     const double first = FloorOf<Fits>(static_cast<double>(lo));
     const double last = FloorOf<Fits>(static_cast<double>(hi));
-    const int64_t i0 = static_cast<int64_t>(first);
-    const int64_t i1 = static_cast<int64_t>(last);
+    const int64_t i0 = CellIndex<Fits>(first);
+    const int64_t i1 = CellIndex<Fits>(last);
     const double s0 = lo - first;
     const double s1 = hi - last;
     const double g0 = tables.G(i0), g1 = tables.G(i0 + 1);
-    if (i0 == i1) {
+    if (first == last) {
         // Both ends of one cell, one per lane (the same operations as two
         // separate evaluations).
         const Double2 ends = CellIntegral2(g0, g1, Double2{s1, s0});
@@ -102,7 +114,7 @@ template <bool Fits = false>
         const Double2 ends = CellIntegral2(g0, g1, Double2{1.0, s0});
         total += ends[0] - ends[1];
     }
-    if (i1 > i0 + 1)
+    if (last > first + 1.0)
         total += 0.15 * (tables.G(i0 + 1) - tables.G(i1));
     {
         const double g0 = tables.G(i1), g1 = tables.G(i1 + 1);
@@ -141,8 +153,9 @@ float NoiseValue(double x)
     const double s = x - cell;
     const double f = 3.0 * s * s - 2.0 * s * s * s;
     const NoiseTables& tables = Tables();
-    const double g0 = tables.G(static_cast<int64_t>(cell));
-    const double g1 = tables.G(static_cast<int64_t>(cell) + 1);
+    const int64_t index = CellIndex<false>(cell);
+    const double g0 = tables.G(index);
+    const double g1 = tables.G(index + 1);
     return static_cast<float>(g0 * s * (1.0 - f) + g1 * (s - 1.0) * f);
 }
 

@@ -400,6 +400,12 @@ TEST(EmberNoise, IntegralMatchesNumericIntegration)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto& b : {std::pair{inf, 1.0f}, std::pair{1.0f, -inf}, std::pair{nan, 2.0f}, std::pair{3.0f, nan}})
         EXPECT_EQ(NoiseIntegral(b.first, b.second), 0.0f) << b.first << " " << b.second;
+    // Finite bounds far beyond the integers' range (the sanitizers catch an
+    // out-of-range conversion): one cell gives 0, a span stays finite.
+    EXPECT_EQ(NoiseIntegral(3.0e30f, 3.0e30f), 0.0f);
+    EXPECT_TRUE(std::isfinite(NoiseIntegral(-1.0e20f, 1.0e20f)));
+    EXPECT_TRUE(std::isfinite(NoiseIntegral(-3.4e38f, 3.4e38f)));
+    EXPECT_TRUE(std::isfinite(NoiseValue(-1.0e25)));
 }
 
 TEST(EmberShapes, FrameAtAge)
