@@ -486,8 +486,13 @@ public:
         // changes nothing.
         if (textures_[stage] == glTexture)
             return Result::Ok;
+        // One texture exchanged for another leaves which units are on and
+        // how they combine as they were: the next draw only binds it.
+        if (textures_[stage] && glTexture)
+            texturesDirty_ = true;
+        else
+            stagesDirty_ = true;
         textures_[stage] = glTexture;
-        stagesDirty_ = true;
         return Result::Ok;
     }
 
@@ -731,6 +736,8 @@ private:
             FlushLighting();
         if (stagesDirty_)
             FlushStages();
+        else if (texturesDirty_)
+            FlushTextures();
     }
 
     void Toggle(GLenum cap, bool on) { on ? gl_.Enable(cap) : gl_.Disable(cap); }
@@ -970,7 +977,8 @@ private:
                 gl_.BindTexture(GL_TEXTURE_2D, texture->Name());
                 boundNames_[s] = texture->Name();
             }
-            ApplySampler(s, *texture);
+            samplers_[s] = WantedSampler(s);
+            ApplySampler(samplers_[s], *texture);
             AppliedStage& applied = appliedStages_[s];
             if (!applied.valid || applied.states != stageStates_[s] || applied.factor != factorValue) {
                 float factor[4];
@@ -998,7 +1006,26 @@ private:
         }
         if (matrixModeChanged)
             gl_.MatrixMode(GL_MODELVIEW);
-        stagesDirty_ = false;
+        stagesDirty_ = texturesDirty_ = false;
+    }
+
+    // Only textures were exchanged since the stages were sent: each unit
+    // that is on binds its stage's texture and gives it the stage's filter
+    // and addressing.
+    void FlushTextures()
+    {
+        for (uint32_t s = 0; s < activeUnits_; ++s) {
+            GlTexture* texture = textures_[s];
+            if (unitEnabled_[s] != 1 || !texture)
+                continue;
+            SelectUnit(s);
+            if (boundNames_[s] != texture->Name()) {
+                gl_.BindTexture(GL_TEXTURE_2D, texture->Name());
+                boundNames_[s] = texture->Name();
+            }
+            ApplySampler(samplers_[s], *texture);
+        }
+        texturesDirty_ = false;
     }
 
     void SelectUnit(uint32_t unit)
@@ -1029,7 +1056,8 @@ private:
         return out;
     }
 
-    void ApplySampler(uint32_t s, GlTexture& texture)
+    // The filter and addressing stage `s` asks of its texture.
+    SamplerState WantedSampler(uint32_t s) const
     {
         SamplerState want;
         uint32_t mag = TS(s, TextureStageState::MagFilter), min = TS(s, TextureStageState::MinFilter);
@@ -1049,6 +1077,13 @@ private:
         want.anisotropy = aniso ? float(std::clamp<uint32_t>(TS(s, TextureStageState::MaxAnisotropy), 1,
                                                             caps_.maxAnisotropy))
                                 : 1.0f;
+        return want;
+    }
+
+    // Sets the texture's filter and addressing to `want` where they differ;
+    // the texture is bound on the selected unit.
+    void ApplySampler(const SamplerState& want, GlTexture& texture)
+    {
         SamplerState& have = texture.sampler;
         if (have.magFilter != want.magFilter)
             gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want.magFilter);
@@ -1078,7 +1113,7 @@ private:
     bool StateDirty() const
     {
         return anyRenderDirty_ || projectionDirty_ || lightsDirty_ || modelViewDirty_ || lightingDirty_ ||
-               materialDirty_ || stagesDirty_;
+               materialDirty_ || stagesDirty_ || texturesDirty_;
     }
 
     // Prepares a draw: false for a strip or fan, which is drawn at once
@@ -1231,6 +1266,11 @@ private:
     bool inScene_ = false;
     bool needsReset_ = false;
     FramePacer pacer_;
+    // Textures exchanged on stages whose other state is unchanged.
+    bool texturesDirty_ = false;
+    // The filter and addressing each unit's stage asked for at the last
+    // full sending of the stages.
+    std::array<SamplerState, kMaxStages> samplers_{};
     bool modelViewDirty_ = true, projectionDirty_ = true, stagesDirty_ = true, materialDirty_ = true,
          lightsDirty_ = true, lightingDirty_ = true;
     // What each texture unit's combiner and texture matrix were last set to.

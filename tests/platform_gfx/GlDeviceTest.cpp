@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace platform::gfx;
 
@@ -347,4 +349,63 @@ TEST_F(GlDeviceTest, BatchedDrawsKeepTheStateAndTexturesOfTheirMoment)
         ExpectNear(Pixel(frame, 24, 24), 255, 255, 255);
         ExpectNear(Pixel(frame, 40, 24), 0, 0, 0);
     }
+}
+
+// A texture exchanged for another between draws takes the filter its stage
+// asks for, even when it was last drawn with another filter, and lands on
+// its own stage's unit when several stages are on.
+TEST_F(GlDeviceTest, ExchangedTexturesTakeTheirStageFilterAndUnit)
+{
+    auto make = [&](std::vector<uint32_t> argb, std::unique_ptr<Texture>& out) {
+        ASSERT_EQ(device->CreateTexture(uint32_t(argb.size()), 1, 1, Format::A8R8G8B8, out), Result::Ok);
+        LockedRect rect;
+        ASSERT_EQ(out->LockRect(0, rect), Result::Ok);
+        std::memcpy(rect.bits, argb.data(), argb.size() * 4);
+        ASSERT_EQ(out->UnlockRect(0), Result::Ok);
+    };
+    std::unique_ptr<Texture> ramp, red, white, magenta, yellow;
+    make({0xFF000000u, 0xFFFFFFFFu}, ramp);
+    make({0xFFFF0000u, 0xFFFF0000u}, red);
+    make({0xFFFFFFFFu}, white);
+    make({0xFFFF00FFu}, magenta);
+    make({0xFFFFFF00u}, yellow);
+
+    FrameCapture frame;
+    ASSERT_EQ(device->Clear(ClearTarget, 0xFF000000u, 1.0f, 0), Result::Ok);
+    ASSERT_EQ(device->BeginScene(), Result::Ok);
+    SetScreenProjection();
+    device->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, uint32_t(TextureArg::Diffuse));
+    device->SetTextureStageState(0, TextureStageState::AddressU, uint32_t(TextureAddress::Clamp));
+    device->SetTextureStageState(0, TextureStageState::MagFilter, uint32_t(TextureFilter::Point));
+    ASSERT_EQ(device->SetTexture(0, ramp.get()), Result::Ok);
+    DrawQuad(0, 0, 64, 8, 0, 0, 1, 1); // the ramp drawn with point filtering
+    device->SetTextureStageState(0, TextureStageState::MagFilter, uint32_t(TextureFilter::Linear));
+    ASSERT_EQ(device->SetTexture(0, red.get()), Result::Ok);
+    DrawQuad(0, 8, 64, 16, 0, 0, 1, 1);
+    ASSERT_EQ(device->SetTexture(0, ramp.get()), Result::Ok); // only the texture changes
+    DrawQuad(0, 16, 64, 24, 0, 0, 1, 1);
+
+    // Two stages: the first texture times the second.
+    device->SetTextureStageState(1, TextureStageState::ColorOp, uint32_t(TextureOp::Modulate));
+    ASSERT_EQ(device->SetTexture(0, white.get()), Result::Ok);
+    ASSERT_EQ(device->SetTexture(1, red.get()), Result::Ok);
+    DrawQuad(0, 32, 32, 48, 0, 0, 1, 1);
+    ASSERT_EQ(device->SetTexture(0, magenta.get()), Result::Ok);
+    ASSERT_EQ(device->SetTexture(1, yellow.get()), Result::Ok);
+    DrawQuad(32, 32, 64, 48, 0, 0, 1, 1);
+    ASSERT_EQ(device->EndScene(), Result::Ok);
+    ASSERT_EQ(device->ReadBackBuffer(frame), Result::Ok);
+
+    // Point filtering shows black, then white; linear a ramp.
+    EXPECT_LT(Pixel(frame, 31, 4)[0], 8);
+    EXPECT_GT(Pixel(frame, 33, 4)[0], 247);
+    ExpectNear(Pixel(frame, 32, 12), 255, 0, 0);
+    for (uint32_t x : {24u, 32u, 40u}) {
+        SCOPED_TRACE(x);
+        const int expected = std::clamp(int((float(x) + 0.5f) / 32.0f * 255.0f - 127.5f), 0, 255);
+        EXPECT_NEAR(Pixel(frame, x, 20)[0], expected, 8);
+    }
+    ExpectNear(Pixel(frame, 16, 40), 255, 0, 0);
+    ExpectNear(Pixel(frame, 48, 40), 255, 0, 0); // magenta times yellow
 }
