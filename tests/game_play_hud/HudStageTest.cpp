@@ -7,8 +7,11 @@
 #include "game/play/hud/GroupsDisplayList.h"
 #include "game/play/hud/HintPointers.h"
 #include "game/play/hud/MiniGameDescription.h"
+#include "game/play/hud/PopupItemsManager.h"
 #include "game/play/hud/UI.h"
 #include "game_tools/resources/DataKeeper.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "support/TempFolder.h"
 
@@ -189,6 +192,15 @@ TEST_F(HudStageTest, UnderAnOffsetHolderEdgesArrowsAndRunesLandInPlace)
     const float count = float(ui->hintRunes[0]->runes.size());
     EXPECT_NEAR(sumX / count, 171.0f + 512.0f, 0.5f);
     EXPECT_NEAR(sumY / count, 384.0f, 0.5f);
+
+    // A bonus pop-up shows at its absolute point (the pointer's), not at
+    // that point of the holder.
+    ASSERT_NE(ui->popups, nullptr);
+    ui->popups->ShowPopupLayer(ui->player.get(), VelkorEngine::Vector2{900.0f, 300.0f}, 100);
+    SceneTools::SceneLayer* slot = ui->player->FindLayer("bonus_container/bonus_0");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(slot->GetWindow()).x, 900.0f);
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(slot->GetWindow()).y, 300.0f);
     ui.reset();
 }
 
