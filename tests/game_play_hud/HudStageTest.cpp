@@ -8,6 +8,8 @@
 #include "game/play/hud/HintPointers.h"
 #include "game/play/hud/MiniGameDescription.h"
 #include "game/play/hud/PopupItemsManager.h"
+#include "game/play/hud/RapidClickPenalty.h"
+#include "game_tools/video_player/VideoPlayer.h"
 #include "game/play/hud/UI.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -154,6 +156,21 @@ TEST_F(HudStageTest, CommentAndDescriptionRunInTheirWindows)
 // visible edges, a layer's centre for an arrow) and points in the holder's
 // space (a rune ring's centre) must land where they are meant to, whatever
 // the holder's offset.
+TEST_F(HudStageTest, TheIdlePenaltyOverlayStaysHiddenAndShowsOnlyWhilePlaying)
+{
+    ASSERT_NE(ui->penalty, nullptr);
+    const VelkorEngine::GUIWindow* overlay = ui->penalty->videoPlayer->GetWindow();
+    ASSERT_NE(overlay, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_FALSE(overlay->effectiveVisible);
+    ui->penalty->Start();
+    Frame();
+    EXPECT_TRUE(ui->penalty->IsVideoPlaying());
+    EXPECT_TRUE(overlay->effectiveVisible);
+    EXPECT_GT(overlay->effectiveAlpha, 0.5f);
+}
+
 TEST_F(HudStageTest, UnderAnOffsetHolderEdgesArrowsAndRunesLandInPlace)
 {
     VelkorEngine::GUIWindow* holder = gui->CreateEmptyWindow(gui->GetRootWindow());
