@@ -235,7 +235,13 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
         const Vector2 upperOrigin = VelkorEngine::GetWindowAbsolutePosition(upperWindow);
         for (int32_t i : {int32_t(ScreensWindow), int32_t(VideoWindow), int32_t(MapWindow), int32_t(AlternativeWindow)})
             groupWindows[i]->SetPosition(Vector2{-upperOrigin.x, -upperOrigin.y});
-        dimming = std::make_unique<GameTools::Sprite2D>(Vector2{GuiWidth, GuiHeight}, Vector2{0.0f, 0.0f});
+        // The dimming covers the whole GUI, the margins beside the play
+        // area too: it stands at the GUI's origin with the GUI camera's size.
+        const VelkorEngine::Camera* guiCamera = gui->GetCamera();
+        const Vector2 dimmedSize = guiCamera != nullptr && guiCamera->width2D > 0.0f && guiCamera->height2D > 0.0f
+                                       ? Vector2{guiCamera->width2D, guiCamera->height2D}
+                                       : Vector2{GuiWidth, GuiHeight};
+        dimming = std::make_unique<GameTools::Sprite2D>(dimmedSize, Vector2{-upperOrigin.x, -upperOrigin.y});
         dimming->SetParentWindow(upperWindow);
         dimming->SetScale(1.0f, 1.0f);
         dimming->SetColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -276,9 +282,9 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
         resources, levelData, texts, sounds, players.get(), variables, &gameplay->miniGames, gameplay->hintSystem.get(),
         miniGamesFactory.get(), levelElement);
 
-    // 9: the cursor lives over the play screen.
-    if (cursor != nullptr && cursor->parentWindow != nullptr && upperWindow != nullptr)
-        cursor->parentWindow->SetParent(upperWindow);
+    // 9: the cursor lives over the play screen, in front of all of it.
+    if (cursor != nullptr)
+        cursor->PlaceUnder(upperWindow);
 
     // 11: music.
     if (music != nullptr) {

@@ -7,8 +7,13 @@
 #include "game/play/hud/GroupsDisplayList.h"
 #include "game/play/hud/HintPointers.h"
 #include "game/play/hud/MiniGameDescription.h"
+#include "game/play/hud/PopupItemsManager.h"
+#include "game/play/hud/RapidClickPenalty.h"
+#include "game_tools/video_player/VideoPlayer.h"
 #include "game/play/hud/UI.h"
 #include "game_tools/resources/DataKeeper.h"
+#include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "support/TempFolder.h"
 
@@ -151,6 +156,21 @@ TEST_F(HudStageTest, CommentAndDescriptionRunInTheirWindows)
 // visible edges, a layer's centre for an arrow) and points in the holder's
 // space (a rune ring's centre) must land where they are meant to, whatever
 // the holder's offset.
+TEST_F(HudStageTest, TheIdlePenaltyOverlayStaysHiddenAndShowsOnlyWhilePlaying)
+{
+    ASSERT_NE(ui->penalty, nullptr);
+    const VelkorEngine::GUIWindow* overlay = ui->penalty->videoPlayer->GetWindow();
+    ASSERT_NE(overlay, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_FALSE(overlay->effectiveVisible);
+    ui->penalty->Start();
+    Frame();
+    EXPECT_TRUE(ui->penalty->IsVideoPlaying());
+    EXPECT_TRUE(overlay->effectiveVisible);
+    EXPECT_GT(overlay->effectiveAlpha, 0.5f);
+}
+
 TEST_F(HudStageTest, UnderAnOffsetHolderEdgesArrowsAndRunesLandInPlace)
 {
     VelkorEngine::GUIWindow* holder = gui->CreateEmptyWindow(gui->GetRootWindow());
@@ -189,6 +209,15 @@ TEST_F(HudStageTest, UnderAnOffsetHolderEdgesArrowsAndRunesLandInPlace)
     const float count = float(ui->hintRunes[0]->runes.size());
     EXPECT_NEAR(sumX / count, 171.0f + 512.0f, 0.5f);
     EXPECT_NEAR(sumY / count, 384.0f, 0.5f);
+
+    // A bonus pop-up shows at its absolute point (the pointer's), not at
+    // that point of the holder.
+    ASSERT_NE(ui->popups, nullptr);
+    ui->popups->ShowPopupLayer(ui->player.get(), VelkorEngine::Vector2{900.0f, 300.0f}, 100);
+    SceneTools::SceneLayer* slot = ui->player->FindLayer("bonus_container/bonus_0");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(slot->GetWindow()).x, 900.0f);
+    EXPECT_FLOAT_EQ(GetWindowAbsolutePosition(slot->GetWindow()).y, 300.0f);
     ui.reset();
 }
 

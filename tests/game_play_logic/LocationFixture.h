@@ -185,8 +185,9 @@ struct World {
         stage.element = const_cast<GameTools::XMLNodeA*>(stageElement);
         Guard([&] {
             logic = std::make_unique<GameLogic>(&level, &stage, nullptr, nullptr, nullptr, nullptr, profile.get(),
-                                                nullptr, gameData.get(), s.keeper.get(), &texts,
-                                                s.gui->GetRootWindow(), s.gui->GetRootWindow());
+                                                cursor, gameData.get(), s.keeper.get(), &texts,
+                                                s.gui->GetRootWindow(),
+                                                upperWindow != nullptr ? upperWindow : s.gui->GetRootWindow());
         });
     }
     // Loads the location; the number of calls it took.
@@ -263,6 +264,10 @@ struct World {
     GameFramework::StageInfo stage;
     std::unique_ptr<GameLogic> logic;
     bool cheat = true;
+    // Handed to the game logic when set: the game cursor, and the window
+    // the HUD stands in (the GUI's root window when none).
+    TheGame::GUIGameCursor* cursor = nullptr;
+    VelkorEngine::GUIWindow* upperWindow = nullptr;
     // Told of an engine error before it propagates.
     std::function<void(const std::wstring&)> onError;
 };

@@ -19,6 +19,11 @@ using VelkorEngine::Vector2;
 GUIGameCursor::GUIGameCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent)
     : GUIGameCursorBase(parent), resources(resources)
 {
+    if (VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance) {
+        holder = gui->CreateEmptyWindow(parent);
+        holder->SetLayer(kGuiLayer);
+        parentWindow = holder;
+    }
     std::unique_ptr<GameTools::XMLNodeA> root;
     try {
         GameTools::XMLParser parser;
@@ -50,7 +55,24 @@ GUIGameCursor::GUIGameCursor(const GameTools::DataKeeper* resources, VelkorEngin
     SetCursor("default");
 }
 
-GUIGameCursor::~GUIGameCursor() = default;
+GUIGameCursor::~GUIGameCursor()
+{
+    // The cursor windows become roots and are deleted by the base.
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    if (holder != nullptr && gui != nullptr && gui->windows.Remove(holder)) {
+        gui->RemoveModalWindow(holder);
+        delete holder;
+    }
+    parentWindow = nullptr;
+}
+
+void GUIGameCursor::PlaceUnder(VelkorEngine::GUIWindow* window)
+{
+    if (parentWindow == nullptr || window == nullptr)
+        return;
+    parentWindow->SetParent(window);
+    parentWindow->SetLayer(kGuiLayer);
+}
 
 void GUIGameCursor::LoadTextures()
 {
@@ -67,6 +89,10 @@ void GUIGameCursor::AddCursor(const std::string& key)
         return;
     const VelkorEngine::Shader* shader = resources ? resources->GetShader("ui/cursors/" + key) : nullptr;
     VelkorEngine::GUIWindow* window = gui->CreateWindow(Vector2{0.0f, 0.0f}, info->size, nullptr, shader, parentWindow);
+    // The picture follows the pointer: it must never take the clicks meant
+    // for what lies under it.
+    window->enabled = false;
+    window->UpdateEnabled();
     GUIGameCursorBase::AddCursor(info->offset, window, info->kind, info->resourceId);
 }
 

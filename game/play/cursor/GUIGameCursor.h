@@ -20,6 +20,10 @@ class GUIGameCursor : public GUITools::GUIGameCursorBase {
 public:
     static constexpr const char* kFileName = "data\\cursors\\cursors.xml";
     static constexpr int32_t kDefaultResourceId = 109;
+    // The layer of the cursor's own holder window: in front of every window
+    // a location shows under the same parent (the HUD, close-ups, the
+    // inventory's pop-up at 15000 and its dragged item at 16000).
+    static constexpr int32_t kGuiLayer = 25000;
 
     struct CursorInfo {
         int32_t kind = 0;
@@ -28,9 +32,15 @@ public:
         VelkorEngine::Vector2 offset;
     };
 
-    // Reads the cursor set (a file error is fatal) and shows "default".
+    // Reads the cursor set (a file error is fatal) and shows "default". The
+    // cursor windows live in a holder window of their own (`parentWindow`,
+    // layer kGuiLayer) made under `parent`.
     GUIGameCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent);
     ~GUIGameCursor() override;
+
+    // Moves the holder of the cursor windows under `window`, keeping its
+    // layer, so the pointer is drawn in front of what `window` holds.
+    void PlaceUnder(VelkorEngine::GUIWindow* window);
 
     // Makes the window of every key but "default", in key order.
     void LoadTextures();
@@ -46,6 +56,8 @@ public:
     std::map<std::string, std::unique_ptr<CursorInfo>> infos;
     std::string currentKey = "default";
     const GameTools::DataKeeper* resources = nullptr;
+    // The holder made by the constructor (owned; also `parentWindow`).
+    VelkorEngine::GUIWindow* holder = nullptr;
 };
 
 } // namespace TheGame

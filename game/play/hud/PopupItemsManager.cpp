@@ -62,11 +62,16 @@ void PopupItemsManager::ShowPopupLayer(SceneTools::ScenePlayer* scene, VelkorEng
         if (auto* label = dynamic_cast<VelkorEngine::GUITextLabel*>(control))
             label->SetText(text);
     }
-    // The pop-up's parent layer ("bonus_container/bonus_N") carries it to the point.
+    // The pop-up's parent layer ("bonus_container/bonus_N") carries it to the
+    // point. The point is in absolute GUI units (the pointer's, a layer's
+    // absolute place), while the HUD scene may stand anywhere (a level puts
+    // it over its play area): the holder is placed relative to its parent.
     VelkorEngine::GUIWindow* holder = slot.layer->parentLayer != nullptr ? slot.layer->parentLayer->GetWindow()
                                                                          : nullptr;
-    if (holder != nullptr)
-        holder->SetPosition(point);
+    if (holder != nullptr) {
+        const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(holder->parent);
+        holder->SetPosition(VelkorEngine::Vector2{point.x - origin.x, point.y - origin.y});
+    }
     if (scene != nullptr)
         scene->FireEventOnLayers("show_bonus", slot.layer->path, 0.0f);
 }

@@ -14,6 +14,24 @@ namespace TheGame {
 
 using VelkorEngine::Vector2;
 
+namespace {
+
+// The video player keeps its picture (and opens its files) while its window
+// has alpha, whatever the window's visible flag says: the idle overlay is
+// hidden by both, or its first picture shows wherever nothing covers it
+// (the margins beside the play area).
+void ShowOverlay(GameTools::VideoPlayer& player, bool show)
+{
+    player.visible = show;
+    if (VelkorEngine::GUIWindow* window = player.GetWindow()) {
+        window->SetAlpha(show ? 1.0f : 0.0f);
+        window->visible = show;
+        window->UpdateVisible();
+    }
+}
+
+} // namespace
+
 std::wstring PickRapidClickComment(const GUITools::GUITextTool* texts)
 {
     static const std::string group = "gameplay/comments/rapid_clicks";
@@ -44,6 +62,7 @@ RapidClickPenalty::RapidClickPenalty(GameTools::SoundLibrary* sounds_, VelkorEng
     files.diffuseFile = VideoPath;
     files.alphaVideoFile = AlphaVideoPath;
     videoPlayer = std::make_unique<GameTools::VideoPlayer>(files, nullptr, Vector2{0.0f, 0.0f}, size, overlayWindow);
+    ShowOverlay(*videoPlayer, false);
 }
 
 RapidClickPenalty::~RapidClickPenalty()
@@ -58,11 +77,7 @@ void RapidClickPenalty::Start()
 {
     elapsed = 0.0f;
     playing = true;
-    videoPlayer->visible = true;
-    if (VelkorEngine::GUIWindow* window = videoPlayer->GetWindow()) {
-        window->visible = true;
-        window->UpdateVisible();
-    }
+    ShowOverlay(*videoPlayer, true);
     videoPlayer->Play();
     if (sounds != nullptr)
         sounds->Play("sounds/rapid_click_penalty", false, 0.2f);
@@ -72,13 +87,8 @@ void RapidClickPenalty::Update()
 {
     if (playing) {
         playing = videoPlayer->GetPlayState() == GameTools::VideoPlayer::Playing;
-        if (!playing) {
-            videoPlayer->visible = false;
-            if (VelkorEngine::GUIWindow* window = videoPlayer->GetWindow()) {
-                window->visible = false;
-                window->UpdateVisible();
-            }
-        }
+        if (!playing)
+            ShowOverlay(*videoPlayer, false);
     }
     videoPlayer->Update();
 }

@@ -1,0 +1,103 @@
+// What a location draws over its play area on a wide GUI: the game cursor in
+// front of every window of the location, the dimming over the whole GUI
+// width (the margins beside the play area too), and the HUD's diary button
+// in a hidden-object place. The play area stands 171 units in from the GUI's
+// left edge, as in the game.
+#include "game_play_logic/LocationFixture.h"
+
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "game/play/cursor/GUIGameCursor.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "quest_engine/diary/DiaryScreen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace locationtest;
+
+constexpr float kPlayAreaLeft = 171.0f;
+
+bool IsWithin(const VelkorEngine::GUIWindow* window, const VelkorEngine::GUIWindow* ancestor)
+{
+    for (; window != nullptr; window = window->parent)
+        if (window == ancestor)
+            return true;
+    return false;
+}
+
+class WideGui : public ::testing::Test, public World {
+protected:
+    WideGui()
+    {
+        onError = [](const std::wstring& message) { ADD_FAILURE() << VelkorEngine::WideToUtf8(message); };
+        upperWindow = s.gui->CreateEmptyWindow(s.gui->GetRootWindow());
+        upperWindow->SetPosition(Vector2{kPlayAreaLeft, 0.0f});
+    }
+    // The HUD's diary button, in GUI units.
+    static Vector2 DiaryButton() { return Vector2{kPlayAreaLeft + 60.0f, 60.0f}; }
+};
+
+TEST_F(WideGui, TheCursorIsDrawnInFrontOfEveryWindowOfTheLocationAndTakesNoClicks)
+{
+    s.WriteData("data\\cursors\\cursors.xml", "<cursors><default size='32 32'/><finger size='32 32'/></cursors>");
+    auto gameCursor = std::make_unique<TheGame::GUIGameCursor>(s.keeper.get(), s.gui->GetRootWindow());
+    gameCursor->LoadTextures();
+    cursor = gameCursor.get();
+    EnterAndLoad("attic");
+    // With the diary open the screens' windows stand in front of the HUD.
+    Click(DiaryButton());
+    ASSERT_TRUE(logic->diaryOpen);
+
+    const VelkorEngine::GUIWindow* holder = gameCursor->parentWindow;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->parent, upperWindow);
+    float deepest = 0.0f;
+    int others = 0;
+    for (std::size_t i = 0; i < s.gui->windows.Size(); ++i) {
+        const VelkorEngine::GUIWindow* window = s.gui->windows[i];
+        if (IsWithin(window, holder) || window->parent == nullptr)
+            continue;
+        deepest = std::min(deepest, window->depth);
+        ++others;
+    }
+    ASSERT_GT(others, 10);
+    for (const auto& [kind, entry] : gameCursor->cursors) {
+        ASSERT_NE(entry.record->window, nullptr);
+        EXPECT_LT(entry.record->window->depth, deepest) << "kind " << kind;
+        EXPECT_FALSE(entry.record->window->effectiveEnabled) << "kind " << kind;
+    }
+
+    // The cursor outlives the location.
+    logic.reset();
+    gameCursor.reset();
+}
+
+TEST_F(WideGui, TheDiaryButtonOpensTheDiaryInAHiddenObjectPlaceAndItDimsTheWholeGuiWidth)
+{
+    EnterAndLoad("attic");
+    Click(DiaryButton());
+    ASSERT_TRUE(logic->diaryOpen) << "the HUD's diary button opens the diary in a hidden-object place";
+    ASSERT_TRUE(logic->dimming);
+    const VelkorEngine::GUIWindow* dim = logic->dimming->GetControl();
+    ASSERT_NE(dim, nullptr);
+    const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(dim);
+    EXPECT_FLOAT_EQ(at.x, 0.0f);
+    EXPECT_FLOAT_EQ(at.y, 0.0f);
+    const VelkorEngine::Camera* camera = s.gui->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(dim->size.x, camera->width2D);
+    EXPECT_FLOAT_EQ(dim->size.y, camera->height2D);
+    EXPECT_FLOAT_EQ(dim->alpha, 0.7f);
+
+    // The left margin beside the play area is dimmed too.
+    EXPECT_TRUE(dim->IsPointInside(Vector2{40.0f, 400.0f}));
+    EXPECT_FALSE(dim->IsPointInside(Vector2{40.0f - kPlayAreaLeft, 400.0f}));
+    // The button closes the diary again, and the dimming goes with it.
+    Click(DiaryButton());
+    EXPECT_FALSE(logic->diaryOpen);
+    EXPECT_FLOAT_EQ(dim->alpha, 0.0f);
+}
+
+} // namespace
