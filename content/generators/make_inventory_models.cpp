@@ -48,11 +48,11 @@ mw::ModelRecord Animated(uint32_t frames)
     return model;
 }
 
-// Frames of the slide, where the shown strip rests and how far the hidden
-// strip drops.
+// Frames of the slide, where the shown strip rests (where the bar's scene
+// places it) and how far the hidden strip drops.
 constexpr uint32_t kSlideFrames = 11;
-constexpr float kShownX = -1.0f;
-constexpr float kShownY = -1.0f;
+constexpr float kShownX = 0.0f;
+constexpr float kShownY = 0.0f;
 constexpr float kSlideDrop = 64.0f;
 
 mw::ModelRecord Slide()
