@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include "engine/gui_text/GUIGameCursorBase.h"
+
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -67,8 +69,10 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
                                              profileManager.get(), resources.get());
         mainMenu = std::make_unique<GameMainMenu>(textTool.get(), variables.get(), soundLibrary.get(),
                                                   profileManager.get(), gameUI->GetMainMenuBottomWindow());
-        // The game cursor belongs to the in-game play library; the system
-        // pointer stands in until the game has one.
+        // The game cursor, in the root GUI scene's cursor window, made by the
+        // in-game play library when the program set its maker.
+        if (cursorMaker != nullptr)
+            gameCursor = cursorMaker(resources.get(), gameUI->GetCursorWindow());
         musicManager = new MusicManager();
         CreateHandlers();
 
@@ -153,11 +157,14 @@ void Game::CreateHandlers()
 
     // Created in the order their inputs are ready, appended below in the
     // order of their per-frame updates.
-    auto cursor = std::make_unique<NamedHandler<GameFramework::GameHandlerBase>>("GameHandlerGameCursor");
+    auto cursor = std::make_unique<GameHandlerGameCursor>(gameUI.get(), gameCursor.cursor.get(),
+                                                          gameCursor.loadTextures);
+    if (gameCursor.cursor)
+        gameCursor.cursor->SetVisible(true);
     auto exit = std::make_unique<GameHandlerGameExit>(engine.get(), gameUI.get());
     auto logic = std::make_unique<GameHandlerGameLogic>(profiles, soundLibrary.get(), levels, musicManager,
                                                         textTool.get(), resources.get(), gameUI.get(), mainMenu.get(),
-                                                        nullptr, &currentLevelLogic, &levelResources);
+                                                        gameCursor.handle, &currentLevelLogic, &levelResources);
     auto loading = std::make_unique<GameHandlerGameLogicLoading>(levels, profiles, &levelResources, mainMenu.get(),
                                                                  &currentLevelLogic);
     auto logicMenu = std::make_unique<GameHandlerGameLogicMenu>(soundLibrary.get(), fullScreenSwitch, gameUI.get());
@@ -220,6 +227,10 @@ void Game::ReleaseOwnObjects()
     delete musicManager;
     musicManager = nullptr;
     mainMenu.reset();
+    // The cursor's windows live in the root GUI scene's cursor window.
+    if (cursorHandler != nullptr)
+        static_cast<GameHandlerGameCursor*>(cursorHandler)->cursor = nullptr;
+    gameCursor = GameCursor{};
     gameUI.reset();
     variables.reset();
     GameFramework::GameLogicBase* logic = currentLevelLogic;

@@ -7,6 +7,8 @@
 #include "game/MusicManager.h"
 #include "game_framework/GameBase.h"
 
+#include <functional>
+
 #include <memory>
 
 namespace VelkorEngine {
@@ -14,6 +16,13 @@ class GUIWindow;
 }
 namespace SceneTools {
 class SceneVariableManager;
+}
+
+namespace GameTools {
+class DataKeeper;
+}
+namespace GUITools {
+class GUIGameCursorBase;
 }
 
 namespace TheGame {
@@ -42,6 +51,18 @@ public:
     static constexpr const char* GuiSoundsFile = "data\\audio\\gui_sounds.xml";
     static constexpr const char* InventorySubscreensFile = "data\\inventory_scenes\\inventory_subscreens.xml";
     static constexpr const char* WebsiteLinkFile = "website.url";
+
+    // The game's pointer belongs to the in-game play library, above the
+    // shell: the program sets how it is made. `handle` is the cursor as the
+    // level logic takes it; `loadTextures` makes the windows of its other
+    // kinds. Without a maker the system pointer stands in.
+    struct GameCursor {
+        std::unique_ptr<GUITools::GUIGameCursorBase> cursor;
+        void* handle = nullptr;
+        std::function<void()> loadTextures;
+    };
+    using GameCursorMaker = GameCursor (*)(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent);
+    static inline GameCursorMaker cursorMaker = nullptr;
 
     // Throws a FatalError naming the folder when the game data is not there.
     static void CheckGameData(const std::wstring& baseFolder);
@@ -86,6 +107,7 @@ public:
     std::unique_ptr<SceneTools::SceneVariableManager> variables;
     std::unique_ptr<GUIGameUI> gameUI;
     std::unique_ptr<GameMainMenu> mainMenu;
+    GameCursor gameCursor;
     MusicManager* musicManager = nullptr; // owned
 
     // The handlers, owned by the framework's handler list.

@@ -3,6 +3,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/gui_text/GUIGameCursorBase.h"
 #include "engine/files/FileManager.h"
 #include "engine/files/FileTextual.h"
 #include "engine/gui/GUIManager.h"
@@ -167,6 +168,28 @@ void GameHandlerMainMenu::Update()
         destroyRequest->clear();
         mainMenu->Destroy();
     }
+}
+
+// ---------------------------------------------------------------- cursor
+
+GameHandlerGameCursor::GameHandlerGameCursor(GUIGameUI* gameUI, GUITools::GUIGameCursorBase* cursor,
+                                             std::function<void()> loadTextures)
+    : gameUI(gameUI), cursor(cursor), loadTextures(std::move(loadTextures))
+{
+}
+
+void GameHandlerGameCursor::Update()
+{
+    if (cursor == nullptr)
+        return;
+    if (!texturesLoaded) {
+        if (gameUI == nullptr)
+            return;
+        if (loadTextures)
+            loadTextures();
+        texturesLoaded = true;
+    }
+    cursor->Update();
 }
 
 // ---------------------------------------------------------------- game UI

@@ -6,6 +6,7 @@
 // handlers that only carry their name.
 #include "game_framework/ScreenHandlerBase.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ class VideoPlayer;
 namespace GameFramework {
 class Logo;
 class ProfileManagerBase;
+}
+
+namespace GUITools {
+class GUIGameCursorBase;
 }
 
 namespace TheGame {
@@ -75,6 +80,21 @@ public:
     GameMainMenu* mainMenu = nullptr;
     std::string* createRequest = nullptr;
     std::string* destroyRequest = nullptr;
+};
+
+// Loads the game cursor's textures once the root GUI scene exists, then
+// updates the cursor every frame. Does nothing without a cursor.
+class GameHandlerGameCursor : public GameFramework::GameHandlerBase {
+public:
+    GameHandlerGameCursor(GUIGameUI* gameUI, GUITools::GUIGameCursorBase* cursor,
+                          std::function<void()> loadTextures);
+    void Update() override;
+    std::string GetName() const override { return "GameHandlerGameCursor"; }
+
+    GUIGameUI* gameUI = nullptr;
+    GUITools::GUIGameCursorBase* cursor = nullptr;
+    std::function<void()> loadTextures;
+    bool texturesLoaded = false;
 };
 
 class GameHandlerGameUI : public GameFramework::GameHandlerBase {

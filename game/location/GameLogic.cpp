@@ -360,6 +360,17 @@ ShellGameLogic* GameLogic::Create(const GameLogicContext& context)
                          context.levelData, context.texts, context.bottomWindow, context.upperWindow);
 }
 
+Game::GameCursor GameLogic::MakeCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent)
+{
+    auto cursor = std::make_unique<GUIGameCursor>(resources, parent);
+    GUIGameCursor* raw = cursor.get();
+    Game::GameCursor made;
+    made.handle = raw;
+    made.loadTextures = [raw] { raw->LoadTextures(); };
+    made.cursor = std::move(cursor);
+    return made;
+}
+
 // --------------------------------------------------------------------------
 // Helpers
 

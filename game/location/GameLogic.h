@@ -8,6 +8,7 @@
 //
 // Scene scripts drive it only through scene variables: a script sets a
 // request variable, the update acts on it and clears it.
+#include "game/Game.h"
 #include "game/ShellGameLogic.h"
 #include "game/play/logic/ClickRules.h"
 #include "game/play/logic/DifficultyParameters.h"
@@ -132,6 +133,8 @@ public:
 
     // The level logic the shell's handler makes (the factory of the game).
     static ShellGameLogic* Create(const GameLogicContext& context);
+    // The game's pointer (`GUIGameCursor`) under `parent`, for the shell.
+    static Game::GameCursor MakeCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent);
 
     // Loading (one scene player's set-up) and the frame's steps.
     void PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::string& sceneName);

@@ -1,6 +1,7 @@
 // The program's entry point: the game's start object runs the game, and its
 // result is the exit code (1 after a normal end, a reported error or when
 // another copy already runs; 0 after a processor fault).
+#include "game/Game.h"
 #include "game/GameLoader.h"
 #include "game/GameLogicHandlers.h"
 #include "game/location/GameLogic.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     platform::window::KeepVideoLoaded();
     // The shell plays a location through the game logic of the in-game play.
     TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
+    TheGame::Game::cursorMaker = TheGame::GameLogic::MakeCursor;
     // The extras window plays the mahjong of the mini-games.
     TheGame::Mahjong::RegisterExtrasMahjong();
     std::string commandLine;

@@ -673,6 +673,7 @@ int main(int argc, char** argv)
         }
     }
     TheGame::GameHandlerGameLogic::factory = TheGame::GameLogic::Create;
+    TheGame::Game::cursorMaker = TheGame::GameLogic::MakeCursor;
     TheGame::Mahjong::RegisterExtrasMahjong();
     platform::os::SetMonotonicClock([] { return fakeMicros; });
     // Sounds play by the same clock: a sound ends in the same frame on every
