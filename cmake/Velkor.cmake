@@ -1,6 +1,31 @@
 # One place that sets the language standard, warnings and sanitizers for every
 # target of the project.
 
+# Line tables are all that symbolised stack traces (the sanitizers' reports,
+# the crash report) need; without the types and variables the objects are
+# smaller and are compiled and linked faster. A debugger wants them: keep
+# VELKOR_DEBUG_INFO=full there.
+if(NOT VELKOR_DEBUG_INFO MATCHES "^(full|lines)$")
+  message(FATAL_ERROR "VELKOR_DEBUG_INFO is full or lines, not '${VELKOR_DEBUG_INFO}'")
+endif()
+set(VELKOR_DEBUG_INFO_FLAGS "")
+if(VELKOR_DEBUG_INFO STREQUAL "lines")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(VELKOR_DEBUG_INFO_FLAGS -gline-tables-only)
+  else()
+    set(VELKOR_DEBUG_INFO_FLAGS -g1)
+  endif()
+endif()
+# Every program of the build links with ld.lld when asked: it links the
+# large sanitizer programs several times faster than the default linker.
+if(VELKOR_LLD)
+  find_program(VELKOR_LLD_EXECUTABLE ld.lld)
+  if(NOT VELKOR_LLD_EXECUTABLE)
+    message(FATAL_ERROR "VELKOR_LLD is on but ld.lld is not installed")
+  endif()
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # The sources that are compiled on their own in a unity build, listed once
 # in cmake/UnityExclusions.cmake.
 include(UnityExclusions)
@@ -26,6 +51,8 @@ function(velkor_target target)
   # Frame pointers in every configuration: the crash report walks the stack
   # by them, and profiles of the optimised build stay readable.
   target_compile_options(${target} PUBLIC -fno-omit-frame-pointer)
+  # After the build type's -g, so that it decides.
+  target_compile_options(${target} PRIVATE ${VELKOR_DEBUG_INFO_FLAGS})
   # GCC 12 reports overlapping copies inside the standard library's string
   # code when it inlines deeply at -O3; they are false positives.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -77,26 +104,69 @@ function(velkor_library name)
   velkor_target(${name})
 endfunction()
 
+# What every test program shares: the test libraries, the include folders,
+# the project's flags and the folders the tests find their files in. The
+# donor of the precompiled header is set up the same way, so that its
+# header is valid for every test program.
+function(velkor_test_setup name)
+  target_link_libraries(${name} PRIVATE test_support GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  velkor_target(${name})
+  target_compile_definitions(${name} PRIVATE
+    VELKOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELKOR_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+# With VELKOR_PCH the test programs share one precompiled header of
+# GoogleTest and the standard headers they use most (cmake/TestPch.h); each
+# test source would otherwise parse them again. It is built once, by a small
+# program of its own compiled with the test programs' flags, and reused by
+# every test program. The compiler reads it only where the flags agree, and
+# a test program's own definitions do not touch these headers.
+function(velkor_test_pch name)
+  if(NOT VELKOR_PCH)
+    return()
+  endif()
+  if(NOT TARGET velkor_test_pch)
+    set(donor_source ${PROJECT_BINARY_DIR}/velkor_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${donor_source} CONTENT "int main() { return 0; }\n")
+    add_executable(velkor_test_pch ${donor_source})
+    velkor_test_setup(velkor_test_pch)
+    target_precompile_headers(velkor_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
+    # Without the headers' times in it, a header restored by ccache is
+    # usable, and the sources that read it are cached (with ccache's
+    # sloppiness pch_defines,time_macros, which scripts/test.sh sets).
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      target_compile_options(velkor_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
+  endif()
+  target_precompile_headers(${name} REUSE_FROM velkor_test_pch)
+endfunction()
+
 # A GoogleTest executable registered with CTest:
-#   velkor_test(name SOURCES ... LINKS ... [LABELS ...])
+#   velkor_test(name SOURCES ... LINKS ... [LABELS ...] [COST seconds])
 # LABELS name the slices the tests belong to (unit, golden, gl, e2e); a test
-# program without them is a unit test. Every test program links the shared
-# test support and gets the test environment compiled in.
+# program without them is a unit test. COST is about how long one of its
+# tests runs under the sanitizers: CTest starts the costly tests first, so
+# that the last minutes of a parallel run are not one long test alone (once
+# a build folder has run its tests, CTest uses the times it measured).
+# Every test program links the shared test support and gets the test
+# environment compiled in.
 function(velkor_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;LINKS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  velkor_target(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  velkor_test_setup(${name})
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
-  target_compile_definitions(${name} PRIVATE
-    VELKOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELKOR_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  velkor_test_pch(${name})
   # The listing runs when CTest starts; a sanitizer build on a small, busy
   # machine can take longer than the default five seconds to list.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST})
 endfunction()
 
 # A libFuzzer target: velkor_fuzz(name SOURCES ... LINKS ...)

@@ -14,7 +14,12 @@ if [ "$MODE" != "test-only" ]; then
   if command -v ccache >/dev/null; then
     LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" \
+  # LLVM's linker, where installed, links the test programs faster.
+  LINKER=()
+  if command -v ld.lld >/dev/null; then
+    LINKER=(-DVELKOR_LLD=ON)
+  fi
+  cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" "${LINKER[@]}" \
     -DVELKOR_TESTS=ON -DVELKOR_BENCH=OFF -DVELKOR_FUZZ=OFF -DVELKOR_SANITIZE=OFF >/dev/null
   cmake --build "$ROOT/build-release" -j "$JOBS"
 fi

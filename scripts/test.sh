@@ -55,10 +55,23 @@ fi
 LAUNCHER=()
 if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Sources compiled with the tests' precompiled header are cached only so.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
+fi
+# LLVM's linker links the sanitizer programs several times faster.
+LINKER=()
+if command -v ld.lld >/dev/null; then
+  LINKER=(-DVELKOR_LLD=ON)
 fi
 
 phase "sanitizer build"
+# Line tables only: the sanitizers' reports and the crash report stay
+# symbolised, and compiling and linking take less time. The test programs'
+# precompiled header pays with clang, which reads it lazily, and not with GCC.
+SPEEDUPS=(-DVELKOR_DEBUG_INFO=lines)
+if [ "$FUZZ" = "ON" ]; then SPEEDUPS+=(-DVELKOR_PCH=ON); fi
 cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${COMPILERS[@]}" "${LAUNCHER[@]}" \
+  "${LINKER[@]}" "${SPEEDUPS[@]}" \
   -DVELKOR_SANITIZE=ON -DVELKOR_FUZZ=$FUZZ -DVELKOR_TESTS=ON -DVELKOR_BENCH=ON -DVELKOR_UNITY=ON \
   -DVELKOR_FUZZ_SECONDS="${VELKOR_FUZZ_SECONDS:-10}" >/dev/null
 cmake --build "$ROOT/build-asan" -j "$JOBS"
