@@ -6,6 +6,7 @@
 // the XML readers. The build runs it (into the build folder) whenever it or
 // a writer changes, so the seeds always follow the formats.
 #include "tools/audio/SoundWriter.h"
+#include "tools/bytes/SeedFile.h"
 #include "tools/fonts/FontFiles.h"
 #include "tools/header/HeaderWriter.h"
 #include "tools/images/ImageWriters.h"
@@ -49,12 +50,7 @@ void PutU32(std::string& out, uint32_t value)
 
 void Seed(const std::string& target, const std::string& name, const std::string& bytes)
 {
-    const fs::path folder = seedsFolder / target;
-    fs::create_directories(folder);
-    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + (folder / name).string());
+    VelkorTools::WriteSeed(seedsFolder, target, name, bytes);
 }
 
 std::string ReadContent(const std::string& relative)

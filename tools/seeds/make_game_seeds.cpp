@@ -41,6 +41,7 @@
 #include "quest_engine/inventory/InventoryRecord.h"
 #include "quest_engine/minigames/MiniGameBase.h"
 #include "quest_engine/quests/QuestGraph.h"
+#include "tools/bytes/SeedFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -64,12 +65,7 @@ fs::path scratchFolder;
 
 void Seed(const std::string& target, const std::string& name, const std::string& bytes)
 {
-    const fs::path folder = seedsFolder / target;
-    fs::create_directories(folder);
-    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + (folder / name).string());
+    VelkorTools::WriteSeed(seedsFolder, target, name, bytes);
 }
 
 std::string ReadWhole(const fs::path& path)
