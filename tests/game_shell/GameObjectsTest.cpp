@@ -3,6 +3,8 @@
 #include "engine/gui/GUIManager.h"
 #include "game/GUIGameUI.h"
 #include "engine/gui/GUISlider.h"
+#include "engine/gui_text/GUIGameCursorBase.h"
+#include "game/ShellHandlers.h"
 #include "engine/sound/SoundManager.h"
 #include "game/GameData.h"
 #include "game/GameLogicHandlers.h"
@@ -75,6 +77,44 @@ struct RootScene : shelltest::ShellServices {
         return layers;
     }
 };
+
+// The cursor handler loads the cursor's other kinds once, on its first
+// update with the root GUI scene, then updates the cursor every frame;
+// without a cursor it does nothing.
+TEST(GameCursorHandler, LoadsTexturesOnceThenUpdatesEveryFrame)
+{
+    struct CountingCursor : GUITools::GUIGameCursorBase {
+        using GUIGameCursorBase::GUIGameCursorBase;
+        bool Update() override
+        {
+            ++updates;
+            return true;
+        }
+        int updates = 0;
+    };
+    RootScene s;
+    s.Write(RootScene::AllLayers());
+    auto ui = s.Make();
+    CountingCursor cursor(ui->GetCursorWindow());
+    int loads = 0;
+    auto count = [&loads] { ++loads; };
+
+    TheGame::GameHandlerGameCursor waiting(nullptr, &cursor, count);
+    waiting.Update();
+    EXPECT_EQ(loads, 0) << "no root GUI scene yet";
+    EXPECT_EQ(cursor.updates, 0);
+
+    TheGame::GameHandlerGameCursor handler(ui.get(), &cursor, count);
+    EXPECT_EQ(handler.GetName(), "GameHandlerGameCursor");
+    for (int frame = 0; frame < 3; ++frame)
+        handler.Update();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(cursor.updates, 3);
+
+    TheGame::GameHandlerGameCursor none(ui.get(), nullptr, count);
+    none.Update();
+    EXPECT_EQ(loads, 1) << "nothing without a cursor";
+}
 
 TEST(RootGuiScene, GivesEachWindowLayerAParentWindow)
 {
