@@ -748,14 +748,21 @@ private:
         return false;
     }
 
-    void CheckQuests(const std::string& file)
+    // Calls `check` for every location element of a quest or navigation
+    // file that names a known location; a missing file has none.
+    template <class Check> void ForEachLocation(const std::string& file, Check check)
     {
         if (!VelkorEngine::FileManager::instance->FileExists(file))
             return;
         std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
-        for (const XMLNodeA* location : Elements(root.get())) {
-            if (!RequireLocation(file, location))
-                continue;
+        for (const XMLNodeA* location : Elements(root.get()))
+            if (RequireLocation(file, location))
+                check(location);
+    }
+
+    void CheckQuests(const std::string& file)
+    {
+        ForEachLocation(file, [&](const XMLNodeA* location) {
             const std::string scene = location->GetName();
             const bool questLayersShown = !itemGroupLocations.count(scene);
             for (const XMLNodeA* quest : Elements(location)) {
@@ -777,24 +784,19 @@ private:
                 if (!item.empty() && !IsInventoryItem(item))
                     Report(file, where, "highlights unknown inventory item '" + item + "'");
             }
-        }
+        });
     }
 
     void CheckNavigation(const std::string& file)
     {
-        if (!VelkorEngine::FileManager::instance->FileExists(file))
-            return;
-        std::unique_ptr<XMLNodeA> root = LoadXml(file, "");
-        for (const XMLNodeA* location : Elements(root.get())) {
-            if (!RequireLocation(file, location))
-                continue;
+        ForEachLocation(file, [&](const XMLNodeA* location) {
             for (const XMLNodeA* way : Elements(location)) {
                 const std::string where = std::string(location->GetName()) + "/" + way->GetName();
                 if (!locationLayers.count(way->GetName()))
                     Report(file, where, "leads to a location that is no place or close-up with a scene");
                 CheckLocationLayers(file, where, location->GetName(), "way layer", Attribute(way, "layer"));
             }
-        }
+        });
     }
 
     void CheckItems(const std::string& file, const std::string& place, const LoadedScene& scene)
