@@ -64,6 +64,11 @@ function(velkor_target target)
   if(VELKOR_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    # Every program gets the runtime's default options (see the file).
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
+    endif()
   endif()
   if(VELKOR_FUZZ)
     target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
@@ -143,16 +148,19 @@ function(velkor_test_pch name)
 endfunction()
 
 # A GoogleTest executable registered with CTest:
-#   velkor_test(name SOURCES ... LINKS ... [LABELS ...] [COST seconds])
+#   velkor_test(name SOURCES ... LINKS ... [LABELS ...] [COST seconds] [EACH_TEST])
 # LABELS name the slices the tests belong to (unit, golden, gl, e2e); a test
-# program without them is a unit test. COST is about how long one of its
-# tests runs under the sanitizers: CTest starts the costly tests first, so
-# that the last minutes of a parallel run are not one long test alone (once
-# a build folder has run its tests, CTest uses the times it measured).
-# Every test program links the shared test support and gets the test
-# environment compiled in.
+# program without them is a unit test. Each test suite of the program is one
+# CTest test, named <program>:<suite> (cmake/SuiteTests.cmake); with
+# EACH_TEST every test is one, named <suite>.<test>, for programs whose
+# tests run long enough to be spread over the processors one by one. COST is
+# about how long one of those CTest tests runs under the sanitizers: CTest
+# starts the costly tests first, so that the last minutes of a parallel run
+# are not one long test alone (once a build folder has run its tests, CTest
+# uses the times it measured). Every test program links the shared test
+# support and gets the test environment compiled in.
 function(velkor_test name)
-  cmake_parse_arguments(ARG "" "COST" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_TEST" "COST" "SOURCES;LINKS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -166,7 +174,34 @@ function(velkor_test name)
   velkor_test_pch(${name})
   # The listing runs when CTest starts; a sanitizer build on a small, busy
   # machine can take longer than the default five seconds to list.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST})
+  if(ARG_EACH_TEST)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST})
+  else()
+    velkor_suite_tests(${name} "${ARG_LABELS}" ${ARG_COST})
+  endif()
+endfunction()
+
+# Registers one CTest test per test suite of a test program. The program is
+# listed when CTest starts, again only once it has been rebuilt.
+function(velkor_suite_tests name labels cost)
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${list_file}]==] OR
+     NOT [==[${list_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
+     NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
+    velkor_suite_tests_impl(PROGRAM [==[$<TARGET_FILE:${name}>]==] NAME [==[${name}]==]
+      WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] LABELS [==[${labels}]==] COST ${cost}
+      TIMEOUT 120 OUT [==[${list_file}]==])
+  endif()
+  include([==[${list_file}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # A libFuzzer target: velkor_fuzz(name SOURCES ... LINKS ...)
