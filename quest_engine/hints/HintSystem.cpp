@@ -6,6 +6,7 @@
 #include "quest_engine/inventory/DropZone.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace QuestEngine {
 
@@ -48,8 +49,7 @@ HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, const std::s
 {
     questGraph = std::make_unique<QuestGraph>(variables, questFile);
     navigationGraph = std::make_unique<NavigationGraph>(questGraph.get(), navigationFile);
-    for (const LocationNode* location : navigationGraph->order)
-        locationQuests.push_back(questGraph->GetSceneQuests(location->name));
+    IndexNavigation();
 }
 
 HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, std::unique_ptr<XMLNodeA> questRoot,
@@ -58,8 +58,37 @@ HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, std::unique_
 {
     questGraph = std::make_unique<QuestGraph>(variables, std::move(questRoot), questFile);
     navigationGraph = std::make_unique<NavigationGraph>(questGraph.get(), std::move(navigationRoot), navigationFile);
-    for (const LocationNode* location : navigationGraph->order)
+    IndexNavigation();
+}
+
+void HintSystem::IndexNavigation()
+{
+    const std::vector<LocationNode*>& order = navigationGraph->order;
+    locationQuests.clear();
+    firstWay.clear();
+    ways.clear();
+    for (const LocationNode* location : order) {
         locationQuests.push_back(questGraph->GetSceneQuests(location->name));
+        firstWay.push_back(uint32_t(ways.size()));
+        for (const auto& transition : location->transitions)
+            ways.push_back({uint32_t(transition->target->index), transition->weight, transition.get(),
+                            transition->condition != nullptr});
+    }
+    firstWay.push_back(uint32_t(ways.size()));
+    marks.assign(order.size(), Mark{0, 0.0f});
+    search = 0;
+    queue.reserve(order.size());
+    stack.reserve(order.size());
+}
+
+void HintSystem::NewSearch()
+{
+    if (++search == 0) {
+        // The counter went round: old marks could pass for new ones.
+        for (Mark& mark : marks)
+            mark.search = 0;
+        search = 1;
+    }
 }
 
 HintSystem::~HintSystem()
@@ -128,54 +157,104 @@ const QuestItem* HintSystem::BestQuestInList(const std::vector<QuestItem*>* list
     return best;
 }
 
+namespace {
+
+// A quest that FindQuestOnScene would offer: not done, not kept out of the
+// scene search, every dependency done.
+bool HasOpenQuest(const std::vector<QuestItem*>* list)
+{
+    if (!list)
+        return false;
+    for (const QuestItem* quest : *list)
+        if (!quest->done && !quest->inactiveForCurrentSceneSearch && quest->AllDependenciesDone())
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
 {
-    for (LocationNode* location : navigationGraph->order) {
-        location->distance = 0.0f;
-        location->visited = false;
-    }
-    // Breadth first: a location's distance is fixed when it is first
-    // reached. `visited` marks locations that were queued; the queue is a
-    // list read from its front index. Every reached location's candidates
-    // are looked at (and logged); the target is the first one reached with
-    // an open quest at the smallest distance. The result is cleared below,
-    // so the candidates' hints are not filled in.
-    LocationNode* target = nullptr;
+    // Breadth first through unlocked transitions: a location's distance is
+    // fixed when it is first reached. The target is the first location
+    // reached, other than the start, with an open quest at the smallest
+    // distance; a later one replaces it only when strictly nearer. While a
+    // log listens every reached location's candidates are looked at (and
+    // logged); otherwise only locations that could still replace the target
+    // are. The result is cleared below, so no candidate's hint is filled in.
+    const bool logging = Logging();
+    const std::size_t from = start->index;
+    std::size_t target = SIZE_MAX;
+    float targetDistance = 0.0f;
+    NewSearch();
     queue.clear();
-    start->visited = true;
-    queue.push_back(start);
+    marks[from] = {search, 0.0f};
+    queue.push_back(uint32_t(from));
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        LocationNode* location = queue[head];
-        if (location != start && BestQuestInList(locationQuests[location->index], location->name) != nullptr &&
-            (!target || location->distance < target->distance))
-            target = location;
-        for (const auto& transition : location->transitions) {
-            LocationNode* target = transition->target;
-            if (target->visited || transition->IsLocked())
+        const std::size_t location = queue[head];
+        const float distance = marks[location].distance;
+        if (location != from && (target == SIZE_MAX || distance < targetDistance || logging)) {
+            const bool open = logging ? BestQuestInList(locationQuests[location],
+                                                        navigationGraph->order[location]->name) != nullptr
+                                      : HasOpenQuest(locationQuests[location]);
+            if (open && (target == SIZE_MAX || distance < targetDistance)) {
+                target = location;
+                targetDistance = distance;
+            }
+        }
+        for (uint32_t w = firstWay[location], end = firstWay[location + 1]; w < end; ++w) {
+            const Way& way = ways[w];
+            Mark& mark = marks[way.target];
+            if (mark.search == search || (way.lockable && way.transition->IsLocked()))
                 continue;
-            target->distance = location->distance + transition->weight;
-            target->visited = true;
-            queue.push_back(target);
+            mark = {search, distance + way.weight};
+            queue.push_back(way.target);
         }
     }
 
     result.layer.clear();
     result.wasteHint = true;
     result.inventoryItem.clear();
-    if (!target)
+    if (target == SIZE_MAX)
         return false;
 
-    navigationGraph->FindPath(start, target, path);
-    if (path.locations.size() < 2)
-        VelkorEngine::RaiseFatal(L"Hint system: Path from '" + ToWide(start->name) + L"' to '" +
-                                 ToWide(target->name) + L"' is empty!");
-    const Transition* first = path.GetFirstTransition();
+    const Transition* first = FirstStepOfWay(from, target);
     if (!first)
-        VelkorEngine::RaiseFatal(L"Hint system: Cannot find first nearest transition in path: " +
-                                 ToWide(path.GetText()));
+        VelkorEngine::RaiseFatal(L"Hint system: Path from '" + ToWide(start->name) + L"' to '" +
+                                 ToWide(navigationGraph->order[target]->name) + L"' is empty!");
     result.layer = first->layer;
     result.wasteHint = false;
     return true;
+}
+
+const Transition* HintSystem::FirstStepOfWay(std::size_t from, std::size_t to)
+{
+    // The walk of NavigationGraph::FindPath: depth first, transitions in file
+    // order, a location entered once, locked transitions skipped. Only the
+    // way's first step is wanted, and it is the way taken out of `from`, the
+    // bottom of the stack. A location has one transition to each target, so
+    // this is also the first transition of `from` to the way's second
+    // location.
+    NewSearch();
+    stack.clear();
+    marks[from].search = search;
+    stack.push_back({uint32_t(from), firstWay[from]});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == firstWay[frame.location + 1]) {
+            stack.pop_back();
+            continue;
+        }
+        const Way& way = ways[frame.next++];
+        Mark& mark = marks[way.target];
+        if (mark.search == search || (way.lockable && way.transition->IsLocked()))
+            continue;
+        if (way.target == to)
+            return ways[stack.front().next - 1].transition;
+        mark.search = search;
+        stack.push_back({way.target, firstWay[way.target]});
+    }
+    return nullptr;
 }
 
 void HintSystem::BackTrack(const std::string& target, const std::string& location, std::vector<QuestItem*> tried,
