@@ -77,8 +77,8 @@ void HintSystem::IndexNavigation()
     firstWay.push_back(uint32_t(ways.size()));
     marks.assign(order.size(), Mark{0, 0.0f});
     search = 0;
-    queue.reserve(order.size());
-    stack.reserve(order.size());
+    queue.assign(order.size(), 0);
+    stack.assign(order.size(), Frame{0, 0});
 }
 
 void HintSystem::NewSearch()
@@ -183,16 +183,24 @@ bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
     // logged); otherwise only locations that could still replace the target
     // are. The result is cleared below, so no candidate's hint is filled in.
     const bool logging = Logging();
-    const std::size_t from = start->index;
+    const uint32_t from = uint32_t(start->index);
     std::size_t target = SIZE_MAX;
     float targetDistance = 0.0f;
     NewSearch();
-    queue.clear();
-    marks[from] = {search, 0.0f};
-    queue.push_back(uint32_t(from));
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::size_t location = queue[head];
-        const float distance = marks[location].distance;
+    // Plain pointers and a local mark: the stores into the marks and the
+    // queue cannot then make the compiler read the members again. Every
+    // location enters the queue once, and the queue has room for all.
+    const uint32_t stamp = search;
+    Mark* const mark = marks.data();
+    const Way* const way = ways.data();
+    const uint32_t* const firstOf = firstWay.data();
+    uint32_t* const waiting = queue.data();
+    std::size_t tail = 0;
+    mark[from] = {stamp, 0.0f};
+    waiting[tail++] = from;
+    for (std::size_t head = 0; head < tail; ++head) {
+        const uint32_t location = waiting[head];
+        const float distance = mark[location].distance;
         if (location != from && (target == SIZE_MAX || distance < targetDistance || logging)) {
             const bool open = logging ? BestQuestInList(locationQuests[location],
                                                         navigationGraph->order[location]->name) != nullptr
@@ -202,13 +210,12 @@ bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
                 targetDistance = distance;
             }
         }
-        for (uint32_t w = firstWay[location], end = firstWay[location + 1]; w < end; ++w) {
-            const Way& way = ways[w];
-            Mark& mark = marks[way.target];
-            if (mark.search == search || (way.lockable && way.transition->IsLocked()))
+        for (uint32_t w = firstOf[location], end = firstOf[location + 1]; w < end; ++w) {
+            const uint32_t next = way[w].target;
+            if (mark[next].search == stamp || (way[w].lockable && way[w].transition->IsLocked()))
                 continue;
-            mark = {search, distance + way.weight};
-            queue.push_back(way.target);
+            mark[next] = {stamp, distance + way[w].weight};
+            waiting[tail++] = next;
         }
     }
 
@@ -236,23 +243,29 @@ const Transition* HintSystem::FirstStepOfWay(std::size_t from, std::size_t to)
     // this is also the first transition of `from` to the way's second
     // location.
     NewSearch();
-    stack.clear();
-    marks[from].search = search;
-    stack.push_back({uint32_t(from), firstWay[from]});
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == firstWay[frame.location + 1]) {
-            stack.pop_back();
+    const uint32_t stamp = search;
+    Mark* const mark = marks.data();
+    const Way* const way = ways.data();
+    const uint32_t* const firstOf = firstWay.data();
+    // A location is entered once, so the stack has room for the walk.
+    Frame* const frames = stack.data();
+    std::size_t depth = 0;
+    mark[from].search = stamp;
+    frames[depth++] = {uint32_t(from), firstOf[from]};
+    while (depth > 0) {
+        Frame& frame = frames[depth - 1];
+        if (frame.next == firstOf[frame.location + 1]) {
+            --depth;
             continue;
         }
-        const Way& way = ways[frame.next++];
-        Mark& mark = marks[way.target];
-        if (mark.search == search || (way.lockable && way.transition->IsLocked()))
+        const uint32_t w = frame.next++;
+        const uint32_t next = way[w].target;
+        if (mark[next].search == stamp || (way[w].lockable && way[w].transition->IsLocked()))
             continue;
-        if (way.target == to)
-            return ways[stack.front().next - 1].transition;
-        mark.search = search;
-        stack.push_back({way.target, firstWay[way.target]});
+        if (next == to)
+            return way[frames[0].next - 1].transition;
+        mark[next].search = stamp;
+        frames[depth++] = {next, firstOf[next]};
     }
     return nullptr;
 }

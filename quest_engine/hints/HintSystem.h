@@ -96,7 +96,8 @@ private:
     };
     std::vector<Mark> marks;
     uint32_t search = 0;
-    // Scratch lists kept between hints, so that a hint allocates nothing.
+    // Scratch lists kept between hints, sized to the number of locations
+    // (each enters a walk once), so that a hint allocates nothing.
     std::vector<uint32_t> queue;
     struct Frame {
         uint32_t location;
