@@ -187,9 +187,9 @@ bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
     std::size_t target = SIZE_MAX;
     float targetDistance = 0.0f;
     NewSearch();
-    // Plain pointers and a local mark: the stores into the marks and the
-    // queue cannot then make the compiler read the members again. Every
-    // location enters the queue once, and the queue has room for all.
+    // Plain pointers and a local copy of the search number: the stores into
+    // the marks and the queue then do not make the compiler read the members
+    // again. Every location enters the queue once, and it has room for all.
     const uint32_t stamp = search;
     Mark* const mark = marks.data();
     const Way* const way = ways.data();
