@@ -6,6 +6,7 @@
 #include "quest_engine/inventory/DropZone.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace QuestEngine {
 
@@ -48,8 +49,7 @@ HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, const std::s
 {
     questGraph = std::make_unique<QuestGraph>(variables, questFile);
     navigationGraph = std::make_unique<NavigationGraph>(questGraph.get(), navigationFile);
-    for (const LocationNode* location : navigationGraph->order)
-        locationQuests.push_back(questGraph->GetSceneQuests(location->name));
+    IndexNavigation();
 }
 
 HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, std::unique_ptr<XMLNodeA> questRoot,
@@ -58,8 +58,37 @@ HintSystem::HintSystem(SceneTools::SceneVariableManager* variables, std::unique_
 {
     questGraph = std::make_unique<QuestGraph>(variables, std::move(questRoot), questFile);
     navigationGraph = std::make_unique<NavigationGraph>(questGraph.get(), std::move(navigationRoot), navigationFile);
-    for (const LocationNode* location : navigationGraph->order)
+    IndexNavigation();
+}
+
+void HintSystem::IndexNavigation()
+{
+    const std::vector<LocationNode*>& order = navigationGraph->order;
+    locationQuests.clear();
+    firstWay.clear();
+    ways.clear();
+    for (const LocationNode* location : order) {
         locationQuests.push_back(questGraph->GetSceneQuests(location->name));
+        firstWay.push_back(uint32_t(ways.size()));
+        for (const auto& transition : location->transitions)
+            ways.push_back({uint32_t(transition->target->index), transition->weight, transition.get(),
+                            transition->condition != nullptr});
+    }
+    firstWay.push_back(uint32_t(ways.size()));
+    marks.assign(order.size(), Mark{0, 0.0f});
+    search = 0;
+    queue.assign(order.size(), 0);
+    stack.assign(order.size(), Frame{0, 0});
+}
+
+void HintSystem::NewSearch()
+{
+    if (++search == 0) {
+        // The counter went round: old marks could pass for new ones.
+        for (Mark& mark : marks)
+            mark.search = 0;
+        search = 1;
+    }
 }
 
 HintSystem::~HintSystem()
@@ -128,54 +157,117 @@ const QuestItem* HintSystem::BestQuestInList(const std::vector<QuestItem*>* list
     return best;
 }
 
+namespace {
+
+// A quest that FindQuestOnScene would offer: not done, not kept out of the
+// scene search, every dependency done.
+bool HasOpenQuest(const std::vector<QuestItem*>* list)
+{
+    if (!list)
+        return false;
+    for (const QuestItem* quest : *list)
+        if (!quest->done && !quest->inactiveForCurrentSceneSearch && quest->AllDependenciesDone())
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool HintSystem::FindNearestLocation(LocationNode* start, HintResult& result)
 {
-    for (LocationNode* location : navigationGraph->order) {
-        location->distance = 0.0f;
-        location->visited = false;
-    }
-    // Breadth first: a location's distance is fixed when it is first
-    // reached. `visited` marks locations that were queued; the queue is a
-    // list read from its front index. Every reached location's candidates
-    // are looked at (and logged); the target is the first one reached with
-    // an open quest at the smallest distance. The result is cleared below,
-    // so the candidates' hints are not filled in.
-    LocationNode* target = nullptr;
-    queue.clear();
-    start->visited = true;
-    queue.push_back(start);
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        LocationNode* location = queue[head];
-        if (location != start && BestQuestInList(locationQuests[location->index], location->name) != nullptr &&
-            (!target || location->distance < target->distance))
-            target = location;
-        for (const auto& transition : location->transitions) {
-            LocationNode* target = transition->target;
-            if (target->visited || transition->IsLocked())
+    // Breadth first through unlocked transitions: a location's distance is
+    // fixed when it is first reached. The target is the first location
+    // reached, other than the start, with an open quest at the smallest
+    // distance; a later one replaces it only when strictly nearer. While a
+    // log listens every reached location's candidates are looked at (and
+    // logged); otherwise only locations that could still replace the target
+    // are. The result is cleared below, so no candidate's hint is filled in.
+    const bool logging = Logging();
+    const uint32_t from = uint32_t(start->index);
+    std::size_t target = SIZE_MAX;
+    float targetDistance = 0.0f;
+    NewSearch();
+    // Plain pointers and a local copy of the search number: the stores into
+    // the marks and the queue then do not make the compiler read the members
+    // again. Every location enters the queue once, and it has room for all.
+    const uint32_t stamp = search;
+    Mark* const mark = marks.data();
+    const Way* const way = ways.data();
+    const uint32_t* const firstOf = firstWay.data();
+    uint32_t* const waiting = queue.data();
+    std::size_t tail = 0;
+    mark[from] = {stamp, 0.0f};
+    waiting[tail++] = from;
+    for (std::size_t head = 0; head < tail; ++head) {
+        const uint32_t location = waiting[head];
+        const float distance = mark[location].distance;
+        if (location != from && (target == SIZE_MAX || distance < targetDistance || logging)) {
+            const bool open = logging ? BestQuestInList(locationQuests[location],
+                                                        navigationGraph->order[location]->name) != nullptr
+                                      : HasOpenQuest(locationQuests[location]);
+            if (open && (target == SIZE_MAX || distance < targetDistance)) {
+                target = location;
+                targetDistance = distance;
+            }
+        }
+        for (uint32_t w = firstOf[location], end = firstOf[location + 1]; w < end; ++w) {
+            const uint32_t next = way[w].target;
+            if (mark[next].search == stamp || (way[w].lockable && way[w].transition->IsLocked()))
                 continue;
-            target->distance = location->distance + transition->weight;
-            target->visited = true;
-            queue.push_back(target);
+            mark[next] = {stamp, distance + way[w].weight};
+            waiting[tail++] = next;
         }
     }
 
     result.layer.clear();
     result.wasteHint = true;
     result.inventoryItem.clear();
-    if (!target)
+    if (target == SIZE_MAX)
         return false;
 
-    navigationGraph->FindPath(start, target, path);
-    if (path.locations.size() < 2)
-        VelkorEngine::RaiseFatal(L"Hint system: Path from '" + ToWide(start->name) + L"' to '" +
-                                 ToWide(target->name) + L"' is empty!");
-    const Transition* first = path.GetFirstTransition();
+    const Transition* first = FirstStepOfWay(from, target);
     if (!first)
-        VelkorEngine::RaiseFatal(L"Hint system: Cannot find first nearest transition in path: " +
-                                 ToWide(path.GetText()));
+        VelkorEngine::RaiseFatal(L"Hint system: Path from '" + ToWide(start->name) + L"' to '" +
+                                 ToWide(navigationGraph->order[target]->name) + L"' is empty!");
     result.layer = first->layer;
     result.wasteHint = false;
     return true;
+}
+
+const Transition* HintSystem::FirstStepOfWay(std::size_t from, std::size_t to)
+{
+    // The walk of NavigationGraph::FindPath: depth first, transitions in file
+    // order, a location entered once, locked transitions skipped. Only the
+    // way's first step is wanted, and it is the way taken out of `from`, the
+    // bottom of the stack. A location has one transition to each target, so
+    // this is also the first transition of `from` to the way's second
+    // location.
+    NewSearch();
+    const uint32_t stamp = search;
+    Mark* const mark = marks.data();
+    const Way* const way = ways.data();
+    const uint32_t* const firstOf = firstWay.data();
+    // A location is entered once, so the stack has room for the walk.
+    Frame* const frames = stack.data();
+    std::size_t depth = 0;
+    mark[from].search = stamp;
+    frames[depth++] = {uint32_t(from), firstOf[from]};
+    while (depth > 0) {
+        Frame& frame = frames[depth - 1];
+        if (frame.next == firstOf[frame.location + 1]) {
+            --depth;
+            continue;
+        }
+        const uint32_t w = frame.next++;
+        const uint32_t next = way[w].target;
+        if (mark[next].search == stamp || (way[w].lockable && way[w].transition->IsLocked()))
+            continue;
+        if (next == to)
+            return way[frames[0].next - 1].transition;
+        mark[next].search = stamp;
+        frames[depth++] = {next, firstOf[next]};
+    }
+    return nullptr;
 }
 
 void HintSystem::BackTrack(const std::string& target, const std::string& location, std::vector<QuestItem*> tried,

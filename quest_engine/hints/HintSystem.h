@@ -8,6 +8,7 @@
 #include "quest_engine/quests/QuestGraph.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,14 +67,44 @@ private:
     // The open quest of highest priority in the list (the first of equals),
     // each candidate logged while a log listens; null for none.
     const QuestItem* BestQuestInList(const std::vector<QuestItem*>* list, const std::string& location);
+    // The first transition of the depth-first way (NavigationGraph::FindPath's
+    // way) through unlocked transitions, or null without one.
+    const Transition* FirstStepOfWay(std::size_t from, std::size_t to);
+    // Starts a new search: every location counts as not reached.
+    void NewSearch();
+    void IndexNavigation();
 
     // The quests of each navigation location's scene, by location index
     // (null for a location without quests), resolved once.
     std::vector<const std::vector<QuestItem*>*> locationQuests;
-    // Scratch lists of the nearest-location search, kept between hints so
-    // that a hint allocates nothing.
-    std::vector<LocationNode*> queue;
-    NavigationPath path;
+
+    // The navigation graph (fixed once loaded) in flat arrays for the
+    // searches: the ways out of location i are ways[firstWay[i]] up to
+    // ways[firstWay[i + 1]], in file order.
+    struct Way {
+        uint32_t target;
+        float weight;
+        const Transition* transition;
+        bool lockable; // has a condition
+    };
+    std::vector<uint32_t> firstWay;
+    std::vector<Way> ways;
+    // Per location: the search that last reached it and the distance then.
+    struct Mark {
+        uint32_t search;
+        float distance;
+    };
+    std::vector<Mark> marks;
+    uint32_t search = 0;
+    // Scratch lists kept between hints, sized to the number of locations
+    // (each enters a walk once), so that a hint allocates nothing.
+    std::vector<uint32_t> queue;
+    struct Frame {
+        uint32_t location;
+        uint32_t next; // the index in `ways` of the next way to try
+    };
+    std::vector<Frame> stack;
+
     // The location of the last hint request and its navigation node.
     std::string askedFrom;
     LocationNode* askedFromNode = nullptr;

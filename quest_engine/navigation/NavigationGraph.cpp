@@ -60,22 +60,33 @@ Transition::Transition(const XMLNodeA* element, LocationNode* targetIn, QuestGra
 
 Transition::~Transition() = default;
 
-bool Transition::IsLocked() const
+bool Transition::EvaluateLock() const
 {
-    if (!condition)
-        return false;
+    const std::size_t count = conditionQuests.size();
+    if (lockKnown) {
+        std::size_t i = 0;
+        while (i < count && uint8_t(conditionQuests[i]->done) == seenDone[i])
+            ++i;
+        if (i == count)
+            return lockedWhenSeen;
+    }
     static const std::string kDone = "1";
     static const std::string kOpen = "0";
     // Each word of the condition is one variable of the expression, in text
     // order, so the i-th condition quest gives the i-th variable its value.
-    if (condition->variables.size() == conditionQuests.size()) {
-        for (std::size_t i = 0; i < conditionQuests.size(); ++i)
+    if (condition->variables.size() == count) {
+        for (std::size_t i = 0; i < count; ++i)
             condition->SetVariable(i, conditionQuests[i]->done ? kDone : kOpen);
     } else {
         for (const QuestItem* quest : conditionQuests)
             condition->SetAllVariablesNamed(quest->name, quest->done ? kDone : kOpen);
     }
-    return !condition->Evaluate();
+    lockedWhenSeen = !condition->Evaluate();
+    seenDone.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        seenDone[i] = uint8_t(conditionQuests[i]->done);
+    lockKnown = true;
+    return lockedWhenSeen;
 }
 
 QuestItem* Transition::FirstOpenConditionQuest() const

@@ -32,7 +32,7 @@ public:
 
     // Locked while the condition over the quests' done flags is false; a
     // transition without condition is never locked.
-    bool IsLocked() const;
+    bool IsLocked() const { return condition ? EvaluateLock() : false; }
     // The first quest of the condition that is not done, or null.
     QuestItem* FirstOpenConditionQuest() const;
 
@@ -43,6 +43,15 @@ public:
     QuestItem* disableQuest = nullptr;
     bool wasteHint = false;
     float weight = 0.5f;
+
+private:
+    bool EvaluateLock() const;
+    // The done flags of the condition quests when the lock was last worked
+    // out, and the answer then: the searches ask every transition they pass,
+    // and the expression is given new values only when a flag changed.
+    mutable std::vector<uint8_t> seenDone;
+    mutable bool lockKnown = false;
+    mutable bool lockedWhenSeen = false;
 };
 
 class LocationNode {

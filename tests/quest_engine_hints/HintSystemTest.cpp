@@ -3,7 +3,11 @@
 // and the sample game's quest files played through.
 #include "HintTestSupport.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <numeric>
+#include <random>
 
 using namespace hinttest;
 
@@ -94,6 +98,199 @@ TEST(HintSystem, GetHintOrderings)
         EXPECT_EQ(result.layer, c.layer) << c.what;
         EXPECT_EQ(result.wasteHint, c.wasteHint) << c.what;
         EXPECT_EQ(result.inventoryItem, c.item) << c.what;
+    }
+}
+
+// Cases in which a different search would give a different way: the way
+// to the nearest location is the first step of the depth-first walk, the
+// nearest location is fixed by breadth-first distances. Each case is asked
+// with and without a log listening, as the search looks at fewer locations
+// without one.
+TEST(HintSystem, NearestWayCases)
+{
+    struct Case {
+        const char* what;
+        std::string quests;     // children of the root, final quest 'f' on F
+        std::string navigation; // children of the root, F added
+        const char* layer;
+    };
+    const Case cases[] = {
+        {"a direct transition to the target loses to an earlier one whose way reaches it",
+         "<T><t type='click'/></T>", "<S><A layer='toA'/><T layer='toT'/></S><A><T layer='aT'/></A><T/>", "toA"},
+        {"the walk leaves a branch whose only way on is locked",
+         "<T><t type='click'/></T><K><k type='click' inactive_for_current_scene_search='1'/></K>",
+         "<S><A layer='toA'/><B layer='toB'/></S><A><T layer='aT' condition='k'/></A><B><T layer='bT'/></B><T/><K/>",
+         "toB"},
+        {"a way back through the start does not count",
+         "<T><t type='click'/></T>", "<S><A layer='toA'/><B layer='toB'/></S><A><S layer='aS'/></A><B><T/></B><T/>",
+         "toB"},
+        {"a location reached later but strictly nearer replaces the first found",
+         "<A><a type='click'/></A><B><b type='click'/></B>",
+         "<S><A layer='toA' weight='3'/><M layer='toM'/></S><A/><M><N/></M><N><B/></N><B/>", "toM"},
+        {"a location reached later at the same distance does not",
+         "<A><a type='click'/></A><B><b type='click'/></B>",
+         "<S><A layer='toA' weight='1.5'/><M layer='toM'/></S><A/><M><N/></M><N><B/></N><B/>", "toA"},
+        {"a location without open quests is passed on the way",
+         "<M><m type='click' inactive_for_current_scene_search='1'/><d type='click'/></M><T><t type='click'/></T>",
+         "<S><M layer='toM'/></S><M><T layer='mT'/></M><T/>", "toM"},
+        {"a location whose quest waits for another is no target",
+         "<A><a type='click'><dependency><x/></dependency></a></A><B><b type='click'/></B><X><x type='click'/></X>",
+         "<S><A layer='toA'/><B layer='toB' weight='2'/></S><A/><B/><X/>", "toB"},
+        {"a transition to itself and a locked start are passed over",
+         "<T><t type='click'/></T><K><k type='click' inactive_for_current_scene_search='1'/></K>",
+         "<S><S layer='self'/><T layer='locked' condition='k'/><A layer='toA'/></S><A><T/></A><T/><K/>", "toA"},
+    };
+    for (bool logging : {false, true}) {
+        for (const Case& c : cases) {
+            std::unique_ptr<testsupport::LogCapture> log;
+            if (logging)
+                log = std::make_unique<testsupport::LogCapture>();
+            auto system = System("<q final_quest='f'>" + c.quests + "<F><f type='click'/></F></q>",
+                                 "<n>" + c.navigation + "<F/></n>");
+            if (QuestItem* done = system->GetQuestGraph()->FindQuest("d"))
+                done->done = true;
+            HintResult result;
+            system->GetHint("S", result);
+            EXPECT_EQ(result.layer, c.layer) << c.what << (logging ? " (logged)" : "");
+            EXPECT_FALSE(result.wasteHint) << c.what;
+        }
+    }
+}
+
+TEST(HintSystem, NearestWayFollowsTheLocksAsQuestsChange)
+{
+    // T is behind a lock that k opens, U is farther but open; V is open only
+    // while k is not done.
+    auto system = System("<q final_quest='f'><T><t type='click'/></T><U><u type='click'/></U><V><v type='click'/></V>"
+                         "<K><k type='click'/></K><F><f type='click'/></F></q>",
+                         "<n><S><V layer='toV' condition='!k'/><T layer='toT' condition='k' weight='2'/>"
+                         "<U layer='toU' weight='3'/></S><T/><U/><V/><K/><F/></n>");
+    QuestGraph& quests = *system->GetQuestGraph();
+    const std::pair<bool, const char*> steps[] = {{false, "toV"}, {true, "toT"}, {false, "toV"}, {true, "toT"}};
+    for (const auto& step : steps) {
+        quests.FindQuest("k")->done = step.first;
+        HintResult result;
+        system->GetHint("S", result);
+        EXPECT_EQ(result.layer, step.second) << "k done: " << step.first;
+    }
+    quests.FindQuest("v")->done = true;
+    quests.FindQuest("k")->done = false;
+    HintResult result;
+    system->GetHint("S", result);
+    EXPECT_EQ(result.layer, "toU");
+}
+
+// The nearest-location way worked out the plain way: every reached location
+// looked at, locks read through `locked`, the way found by FindPath.
+std::string PlainNearestWay(HintSystem& system, LocationNode* start,
+                            const std::function<bool(const Transition&)>& locked)
+{
+    std::vector<LocationNode*> queue{start};
+    std::map<const LocationNode*, float> distance{{start, 0.0f}};
+    LocationNode* target = nullptr;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        LocationNode* location = queue[head];
+        bool open = false;
+        if (const std::vector<QuestItem*>* list = system.GetQuestGraph()->GetSceneQuests(location->name))
+            for (const QuestItem* quest : *list)
+                open = open || (!quest->done && !quest->inactiveForCurrentSceneSearch && quest->AllDependenciesDone());
+        if (location != start && open && (!target || distance[location] < distance[target]))
+            target = location;
+        for (const auto& transition : location->transitions) {
+            if (distance.count(transition->target) || locked(*transition))
+                continue;
+            distance[transition->target] = distance[location] + transition->weight;
+            queue.push_back(transition->target);
+        }
+    }
+    if (!target)
+        return "(none)";
+    NavigationPath path;
+    system.GetNavigationGraph()->FindPath(start, target, path);
+    const Transition* first = path.GetFirstTransition();
+    return first ? first->layer : "(no way)";
+}
+
+TEST(HintSystem, NearestWayMatchesAPlainWalkOnRandomGraphs)
+{
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    const char* weights[] = {"0.5", "0.8", "1", "1.5", "3"};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int locations = 2 + pick(6);
+        const int questCount = 1 + pick(8);
+        // Quests on random locations, some kept out of the scene search,
+        // some waiting for an earlier one.
+        std::map<int, std::string> groups;
+        for (int i = 0; i < questCount; ++i) {
+            const std::string name = "q" + std::to_string(i);
+            std::string element = "<" + name + " type='click'";
+            if (pick(6) == 0)
+                element += " inactive_for_current_scene_search='1'";
+            element += ">";
+            if (i > 0 && pick(3) == 0)
+                element += "<dependency><q" + std::to_string(pick(i)) + "/></dependency>";
+            groups[pick(locations)] += element + "</" + name + ">";
+        }
+        std::string questXml = "<q final_quest='q0'>";
+        for (const auto& [location, text] : groups)
+            questXml += "<L" + std::to_string(location) + ">" + text + "</L" + std::to_string(location) + ">";
+        questXml += "</q>";
+        // Transitions to random targets in random order (now and then to the
+        // location itself), a quarter of them locked by a quest or its
+        // opposite. The locks are kept by layer to be read independently.
+        struct Lock {
+            std::string quest;
+            bool whileDone;
+        };
+        std::map<std::string, Lock> locks;
+        std::string navigationXml = "<n>";
+        for (int from = 0; from < locations; ++from) {
+            navigationXml += "<L" + std::to_string(from) + ">";
+            std::vector<int> targets(std::size_t(locations), 0);
+            std::iota(targets.begin(), targets.end(), 0);
+            std::shuffle(targets.begin(), targets.end(), random);
+            for (int to : targets) {
+                if (pick(5) < 2 || (to == from && pick(4) != 0))
+                    continue;
+                const std::string layer = std::to_string(from) + "_" + std::to_string(to);
+                navigationXml += "<L" + std::to_string(to) + " layer='" + layer + "' weight='" + weights[pick(5)] + "'";
+                if (pick(4) == 0) {
+                    const Lock lock{"q" + std::to_string(pick(questCount)), pick(2) == 0};
+                    navigationXml += " condition='" + std::string(lock.whileDone ? "!" : "") + lock.quest + "'";
+                    locks[layer] = lock;
+                }
+                navigationXml += "/>";
+            }
+            navigationXml += "</L" + std::to_string(from) + ">";
+        }
+        navigationXml += "</n>";
+        auto system = System(questXml, navigationXml);
+        QuestGraph& quests = *system->GetQuestGraph();
+        auto locked = [&](const Transition& transition) {
+            auto found = locks.find(transition.layer);
+            return found != locks.end() && quests.FindQuest(found->second.quest)->done == found->second.whileDone;
+        };
+        // Several rounds of done flags over the same graph, so that locks
+        // change between searches.
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < questCount; ++i)
+                quests.FindQuest("q" + std::to_string(i))->done = pick(2) == 0;
+            for (LocationNode* start : system->GetNavigationGraph()->order) {
+                const std::string expected = PlainNearestWay(*system, start, locked);
+                for (bool logging : {false, true}) {
+                    std::unique_ptr<testsupport::LogCapture> log;
+                    if (logging)
+                        log = std::make_unique<testsupport::LogCapture>();
+                    HintResult result;
+                    const bool found = system->FindNearestLocation(start, result);
+                    ASSERT_EQ(found ? result.layer : "(none)", expected)
+                        << "from " << start->name << (logging ? " (logged)" : "") << "\n"
+                        << questXml << "\n"
+                        << navigationXml;
+                }
+            }
+        }
     }
 }
 
