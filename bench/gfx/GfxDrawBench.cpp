@@ -12,6 +12,7 @@
 #include "platform/gfx/GlDevice.h"
 #include "platform/window/NativeWindow.h"
 
+#include "support/BareGlWindow.h"
 #include "support/PairTimer.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,10 +92,11 @@ std::vector<BaselineQuad> SceneQuads(uint32_t run)
 // Everything the runs share, made once: a window, device and textures for
 // the device, another window with the bare drawer and its textures.
 struct Bench {
-    std::unique_ptr<platform::window::NativeWindow> deviceWindow, baselineWindow;
+    std::unique_ptr<platform::window::NativeWindow> deviceWindow;
     std::unique_ptr<Device> device;
     std::vector<std::unique_ptr<Texture>> deviceTextures;
-    std::unique_ptr<GlBaseline> baseline;
+    testsupport::BareGlWindow bare;
+    GlBaseline* baseline = nullptr;
     FrameCapture frame;
     std::string error;
 
@@ -100,18 +104,17 @@ struct Bench {
     {
         try {
             deviceWindow = std::make_unique<platform::window::NativeWindow>("device", kWidth, kHeight);
-            baselineWindow = std::make_unique<platform::window::NativeWindow>("baseline", kWidth, kHeight);
         } catch (const std::exception& e) {
             error = e.what();
             return;
         }
         Result result = Result::Ok;
         device = CreateGlDevice(deviceWindow->NativeHandle(), {kWidth, kHeight, true, false}, result);
-        baseline = CreateGlBaseline(baselineWindow->NativeHandle(), kWidth, kHeight);
-        if (!device || !baseline) {
+        if (!device || !bare.Open("baseline", kWidth, kHeight)) {
             error = "no OpenGL context";
             return;
         }
+        baseline = bare.baseline.get();
         for (uint32_t k = 0; k < kTextures; ++k) {
             const std::vector<uint8_t> pixels = TexturePixels(k);
             uint32_t index = 0;
@@ -229,9 +232,29 @@ void BareQuads(benchmark::State& state, uint32_t run, BaselineMode mode)
         }
 }
 
+// The page faults the calling thread takes during a span of work: the
+// driver touching memory the process had given back. Summed over spans.
+struct Faults {
+    double count = 0;
+    template <class Work>
+    void During(Work&& work)
+    {
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        work();
+        getrusage(RUSAGE_THREAD, &after);
+        count += double(after.ru_minflt - before.ru_minflt);
+    }
+};
+
 // The device and the bare client-array loop in turn in every iteration (the
-// order alternating), so both see the same machine: `ratio_cpu` (calling thread, the verdict) and
-// `ratio_wall`.
+// order alternating), so both see the same machine: `ratio_cpu` (calling
+// thread, the verdict) and `ratio_wall`. Each side's span ends with its frame
+// read back, which waits for that context's drawing alone, so neither side's
+// rasteriser work runs into the other's span. An untimed frame of each side
+// comes first, so that both start from a driver that has drawn this scene.
+// `faults_device` and `faults_bare` count the calling thread's page faults
+// per frame: they should be near zero and alike on both sides (see main).
 void Interleaved(benchmark::State& state, uint32_t run)
 {
     Bench& b = Shared();
@@ -241,17 +264,27 @@ void Interleaved(benchmark::State& state, uint32_t run)
     }
     const std::vector<BaselineQuad> quads = SceneQuads(run);
     const std::vector<DeviceVertex> vertices = Bench::DeviceVertices(quads);
+    bool ok = b.DeviceFrame(quads, vertices) &&
+              b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame);
     BenchSupport::Sample device, bare;
-    bool ok = true;
+    Faults deviceFaults, bareFaults;
     uint64_t round = 0;
     for (auto _ : state)
         BenchSupport::TimeInTurn(
-            device, bare, [&] { ok = b.DeviceFrame(quads, vertices) && ok; },
-            [&] { ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok; },
+            device, bare,
+            [&] { deviceFaults.During([&] { ok = b.DeviceFrame(quads, vertices) && ok; }); },
+            [&] {
+                bareFaults.During([&] {
+                    ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok;
+                });
+            },
             round++);
     if (!ok)
         state.SkipWithError("a frame failed");
     BenchSupport::ReportRatio(state, device, bare);
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["faults_device"] = deviceFaults.count / frames;
+    state.counters["faults_bare"] = bareFaults.count / frames;
 }
 
 // The fixed part of every frame above: a clear and the read-back.
@@ -371,6 +404,18 @@ constexpr Scene kScenes[] = {{"texture_per_quad", 1}, {"one_texture", kQuads}};
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The software rasteriser allocates its binning memory for a frame as the
+    // draws come (with a texture change on every quad, megabytes of it) and
+    // frees it when the frame is done. By default the allocator hands such
+    // memory back to the system once the top of the heap is free, and so
+    // whether the next frame pays thousands of page faults to take it back
+    // depends on where the other context's memory happens to lie: the faults
+    // (and the shootdowns of a many-threaded process giving memory back)
+    // landed on one side or the other from round to round, swinging the
+    // ratio between a third and five times. Kept in the process, the memory
+    // is reused by both sides alike and each side's time is its own work.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     platform::window::KeepVideoLoaded();
 
     for (const Scene& scene : kScenes) {
