@@ -388,9 +388,14 @@ double Fastest(const std::vector<double>& v)
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
+double Slowest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
 void Configure(benchmark::internal::Benchmark* b)
 {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Slowest);
 }
 
 struct Scene {
