@@ -95,7 +95,7 @@ struct Bench {
     std::unique_ptr<platform::window::NativeWindow> deviceWindow;
     std::unique_ptr<Device> device;
     std::vector<std::unique_ptr<Texture>> deviceTextures;
-    testsupport::BareGlWindow bare;
+    testsupport::BareGlWindow bare, control;
     GlBaseline* baseline = nullptr;
     FrameCapture frame;
     std::string error;
@@ -110,7 +110,7 @@ struct Bench {
         }
         Result result = Result::Ok;
         device = CreateGlDevice(deviceWindow->NativeHandle(), {kWidth, kHeight, true, false}, result);
-        if (!device || !bare.Open("baseline", kWidth, kHeight)) {
+        if (!device || !bare.Open("baseline", kWidth, kHeight) || !control.Open("control", kWidth, kHeight)) {
             error = "no OpenGL context";
             return;
         }
@@ -121,6 +121,7 @@ struct Bench {
             std::unique_ptr<Texture> texture;
             LockedRect rect;
             if (!baseline->AddTexture(kTextureSide, kTextureSide, pixels, index) ||
+                !control.baseline->AddTexture(kTextureSide, kTextureSide, pixels, index) ||
                 Failed(device->CreateTexture(kTextureSide, kTextureSide, 1, Format::A8R8G8B8, texture)) ||
                 Failed(texture->LockRect(0, rect))) {
                 error = "texture creation failed";
@@ -247,14 +248,35 @@ struct Faults {
     }
 };
 
-// The device and the bare client-array loop in turn in every iteration (the
-// order alternating), so both see the same machine: `ratio_cpu` (calling
-// thread, the verdict) and `ratio_wall`. Each side's span ends with its frame
-// read back, which waits for that context's drawing alone, so neither side's
-// rasteriser work runs into the other's span. An untimed frame of each side
-// comes first, so that both start from a driver that has drawn this scene.
-// `faults_device` and `faults_bare` count the calling thread's page faults
-// per frame: they should be near zero and alike on both sides (see main).
+// Two frame drawers in turn in every iteration (the order alternating), so
+// both see the same machine: `ratio_cpu` (calling thread, the verdict) and
+// `ratio_wall` of the first over the second. Each side's span ends with its
+// frame read back, which waits for that context's drawing alone, so neither
+// side's rasteriser work runs into the other's span. An untimed frame of each
+// side comes first, so that both start from a driver that has drawn this
+// scene. `faults_subject` and `faults_floor` count the calling thread's page
+// faults per frame: they should be near zero and alike on both sides (see
+// main).
+template <class Subject, class Floor>
+void InTurn(benchmark::State& state, Subject&& subjectFrame, Floor&& floorFrame)
+{
+    bool ok = subjectFrame() && floorFrame();
+    BenchSupport::Sample subject, floor;
+    Faults subjectFaults, floorFaults;
+    uint64_t round = 0;
+    for (auto _ : state)
+        BenchSupport::TimeInTurn(
+            subject, floor, [&] { subjectFaults.During([&] { ok = subjectFrame() && ok; }); },
+            [&] { floorFaults.During([&] { ok = floorFrame() && ok; }); }, round++);
+    if (!ok)
+        state.SkipWithError("a frame failed");
+    BenchSupport::ReportRatio(state, subject, floor);
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["faults_subject"] = subjectFaults.count / frames;
+    state.counters["faults_floor"] = floorFaults.count / frames;
+}
+
+// The device against the bare client-array loop.
 void Interleaved(benchmark::State& state, uint32_t run)
 {
     Bench& b = Shared();
@@ -264,27 +286,25 @@ void Interleaved(benchmark::State& state, uint32_t run)
     }
     const std::vector<BaselineQuad> quads = SceneQuads(run);
     const std::vector<DeviceVertex> vertices = Bench::DeviceVertices(quads);
-    bool ok = b.DeviceFrame(quads, vertices) &&
-              b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame);
-    BenchSupport::Sample device, bare;
-    Faults deviceFaults, bareFaults;
-    uint64_t round = 0;
-    for (auto _ : state)
-        BenchSupport::TimeInTurn(
-            device, bare,
-            [&] { deviceFaults.During([&] { ok = b.DeviceFrame(quads, vertices) && ok; }); },
-            [&] {
-                bareFaults.During([&] {
-                    ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok;
-                });
-            },
-            round++);
-    if (!ok)
-        state.SkipWithError("a frame failed");
-    BenchSupport::ReportRatio(state, device, bare);
-    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["faults_device"] = deviceFaults.count / frames;
-    state.counters["faults_bare"] = bareFaults.count / frames;
+    InTurn(
+        state, [&] { return b.DeviceFrame(quads, vertices); },
+        [&] { return b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame); });
+}
+
+// The control: the same bare loop in a context of its own against the bare
+// loop, timed as above. Its ratios would be 1 on an idle machine; their
+// spread over the rounds is what the machine alone does to the ratios above.
+void BareAgainstBare(benchmark::State& state, uint32_t run)
+{
+    Bench& b = Shared();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    const std::vector<BaselineQuad> quads = SceneQuads(run);
+    InTurn(
+        state, [&] { return b.control.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame); },
+        [&] { return b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame); });
 }
 
 // The fixed part of every frame above: a clear and the read-back.
@@ -435,6 +455,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("Interleaved" + suffix).c_str(), Interleaved, run)
             ->Apply(Configure)
             ->Iterations(10); // an even count, so each side runs first equally often
+        benchmark::RegisterBenchmark(("BareAgainstBare" + suffix).c_str(), BareAgainstBare, run)
+            ->Apply(Configure)
+            ->Iterations(10);
     }
     benchmark::RegisterBenchmark("BareClearAndReadBack", BareClearAndReadBack)
         ->Apply(Configure);
