@@ -20,11 +20,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <map>
-#include <sys/resource.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace platform::gfx;
@@ -424,6 +425,26 @@ struct Scene {
 };
 constexpr Scene kScenes[] = {{"texture_per_quad", 1}, {"one_texture", kQuads}};
 
+void* volatile gHeapSink = nullptr; // keeps the blocks below from being optimised away
+
+// Grows the heap by `bytes` in blocks small enough to come from it (not
+// mapped one by one), touches every page, and frees the blocks again.
+void PrefaultHeap(size_t bytes)
+{
+    constexpr size_t kBlock = 31u << 20; // below the mapping threshold set in main
+    std::vector<void*> blocks;
+    for (size_t done = 0; done < bytes; done += kBlock) {
+        void* block = std::malloc(kBlock);
+        if (!block)
+            break;
+        std::memset(block, 1, kBlock);
+        gHeapSink = block;
+        blocks.push_back(block);
+    }
+    for (void* block : blocks)
+        std::free(block);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -441,6 +462,11 @@ int main(int argc, char** argv)
     // is reused by both sides alike and each side's time is its own work.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The two contexts' memory interleaves in the heap, which grows for the
+    // first rounds; so that no timed span pays for that growth, the heap is
+    // grown and touched once up front (well above what both contexts use)
+    // and handed back to the allocator, which keeps it.
+    PrefaultHeap(512u << 20);
     platform::window::KeepVideoLoaded();
 
     for (const Scene& scene : kScenes) {
