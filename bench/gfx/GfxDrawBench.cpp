@@ -4,8 +4,10 @@
 // change on every quad (each sprite its own picture) and one texture for all.
 // At the end the device's time is given as a ratio of the faster bare form:
 // the calling thread's processor time (the verdict, goal at most 1.05) and
-// wall time (goal at most 1.1). Before anything is timed both paths must
-// draw the same, lit picture.
+// wall time (goal at most 1.1). A control pair, two bare drawers in contexts
+// of their own timed the same way, shows how far the machine alone moves
+// such ratios. Before anything is timed every path must draw the same, lit
+// picture.
 //
 // Runs headless: the program selects SDL's offscreen video driver itself.
 #include "platform/gfx/GlBaseline.h"
@@ -26,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 using namespace platform::gfx;
@@ -91,7 +94,8 @@ std::vector<BaselineQuad> SceneQuads(uint32_t run)
 }
 
 // Everything the runs share, made once: a window, device and textures for
-// the device, another window with the bare drawer and its textures.
+// the device, and two bare drawers (the floor and the control's second
+// drawer), each in its own window with its own textures.
 struct Bench {
     std::unique_ptr<platform::window::NativeWindow> deviceWindow;
     std::unique_ptr<Device> device;
@@ -346,9 +350,12 @@ bool SamePicture(uint32_t run, std::string& why)
         why = "the device's frame is not lit: nothing was drawn";
         return false;
     }
-    for (BaselineMode mode : {BaselineMode::Immediate, BaselineMode::ClientArrays}) {
+    const std::pair<GlBaseline*, BaselineMode> drawers[] = {{b.baseline, BaselineMode::Immediate},
+                                                            {b.baseline, BaselineMode::ClientArrays},
+                                                            {b.control.baseline.get(), BaselineMode::ClientArrays}};
+    for (const auto& [drawer, mode] : drawers) {
         FrameCapture bare;
-        if (!b.baseline->DrawFrame(quads, kClearColor, mode, bare) || bare.rgba.size() != fromDevice.rgba.size()) {
+        if (!drawer->DrawFrame(quads, kClearColor, mode, bare) || bare.rgba.size() != fromDevice.rgba.size()) {
             why = "bare draw failed";
             return false;
         }
