@@ -4,14 +4,17 @@
 // change on every quad (each sprite its own picture) and one texture for all.
 // At the end the device's time is given as a ratio of the faster bare form:
 // the calling thread's processor time (the verdict, goal at most 1.05) and
-// wall time (goal at most 1.1). Before anything is timed both paths must
-// draw the same, lit picture.
+// wall time (goal at most 1.1). A control pair, two bare drawers in contexts
+// of their own timed the same way, shows how far the machine alone moves
+// such ratios. Before anything is timed every path must draw the same, lit
+// picture.
 //
 // Runs headless: the program selects SDL's offscreen video driver itself.
 #include "platform/gfx/GlBaseline.h"
 #include "platform/gfx/GlDevice.h"
 #include "platform/window/NativeWindow.h"
 
+#include "support/BareGlWindow.h"
 #include "support/PairTimer.h"
 
 #include <benchmark/benchmark.h>
@@ -19,9 +22,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 using namespace platform::gfx;
@@ -87,12 +94,14 @@ std::vector<BaselineQuad> SceneQuads(uint32_t run)
 }
 
 // Everything the runs share, made once: a window, device and textures for
-// the device, another window with the bare drawer and its textures.
+// the device, and two bare drawers (the floor and the control's second
+// drawer), each in its own window with its own textures.
 struct Bench {
-    std::unique_ptr<platform::window::NativeWindow> deviceWindow, baselineWindow;
+    std::unique_ptr<platform::window::NativeWindow> deviceWindow;
     std::unique_ptr<Device> device;
     std::vector<std::unique_ptr<Texture>> deviceTextures;
-    std::unique_ptr<GlBaseline> baseline;
+    testsupport::BareGlWindow bare, control;
+    GlBaseline* baseline = nullptr;
     FrameCapture frame;
     std::string error;
 
@@ -100,24 +109,24 @@ struct Bench {
     {
         try {
             deviceWindow = std::make_unique<platform::window::NativeWindow>("device", kWidth, kHeight);
-            baselineWindow = std::make_unique<platform::window::NativeWindow>("baseline", kWidth, kHeight);
         } catch (const std::exception& e) {
             error = e.what();
             return;
         }
         Result result = Result::Ok;
         device = CreateGlDevice(deviceWindow->NativeHandle(), {kWidth, kHeight, true, false}, result);
-        baseline = CreateGlBaseline(baselineWindow->NativeHandle(), kWidth, kHeight);
-        if (!device || !baseline) {
+        if (!device || !bare.Open("baseline", kWidth, kHeight) || !control.Open("control", kWidth, kHeight)) {
             error = "no OpenGL context";
             return;
         }
+        baseline = bare.baseline.get();
         for (uint32_t k = 0; k < kTextures; ++k) {
             const std::vector<uint8_t> pixels = TexturePixels(k);
             uint32_t index = 0;
             std::unique_ptr<Texture> texture;
             LockedRect rect;
             if (!baseline->AddTexture(kTextureSide, kTextureSide, pixels, index) ||
+                !control.baseline->AddTexture(kTextureSide, kTextureSide, pixels, index) ||
                 Failed(device->CreateTexture(kTextureSide, kTextureSide, 1, Format::A8R8G8B8, texture)) ||
                 Failed(texture->LockRect(0, rect))) {
                 error = "texture creation failed";
@@ -229,9 +238,50 @@ void BareQuads(benchmark::State& state, uint32_t run, BaselineMode mode)
         }
 }
 
-// The device and the bare client-array loop in turn in every iteration (the
-// order alternating), so both see the same machine: `ratio_cpu` (calling thread, the verdict) and
-// `ratio_wall`.
+// The page faults the calling thread takes during a span of work: the
+// driver touching memory the process had given back. Summed over spans.
+struct Faults {
+    double count = 0;
+    template <class Work>
+    void During(Work&& work)
+    {
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        work();
+        getrusage(RUSAGE_THREAD, &after);
+        count += double(after.ru_minflt - before.ru_minflt);
+    }
+};
+
+// Two frame drawers in turn in every iteration (the order alternating), so
+// both see the same machine: `ratio_cpu` (calling thread, the verdict) and
+// `ratio_wall` of the first over the second. Each side's span ends with its
+// frame read back, which waits for that context's drawing alone, so neither
+// side's rasteriser work runs into the other's span. An untimed frame of each
+// side comes first, so that both start from a driver that has drawn this
+// scene. `faults_subject` and `faults_floor` count the calling thread's page
+// faults per frame: they should be near zero and alike on both sides (see
+// main).
+template <class Subject, class Floor>
+void InTurn(benchmark::State& state, Subject&& subjectFrame, Floor&& floorFrame)
+{
+    bool ok = subjectFrame() && floorFrame();
+    BenchSupport::Sample subject, floor;
+    Faults subjectFaults, floorFaults;
+    uint64_t round = 0;
+    for (auto _ : state)
+        BenchSupport::TimeInTurn(
+            subject, floor, [&] { subjectFaults.During([&] { ok = subjectFrame() && ok; }); },
+            [&] { floorFaults.During([&] { ok = floorFrame() && ok; }); }, round++);
+    if (!ok)
+        state.SkipWithError("a frame failed");
+    BenchSupport::ReportRatio(state, subject, floor);
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["faults_subject"] = subjectFaults.count / frames;
+    state.counters["faults_floor"] = floorFaults.count / frames;
+}
+
+// The device against the bare client-array loop.
 void Interleaved(benchmark::State& state, uint32_t run)
 {
     Bench& b = Shared();
@@ -241,17 +291,25 @@ void Interleaved(benchmark::State& state, uint32_t run)
     }
     const std::vector<BaselineQuad> quads = SceneQuads(run);
     const std::vector<DeviceVertex> vertices = Bench::DeviceVertices(quads);
-    BenchSupport::Sample device, bare;
-    bool ok = true;
-    uint64_t round = 0;
-    for (auto _ : state)
-        BenchSupport::TimeInTurn(
-            device, bare, [&] { ok = b.DeviceFrame(quads, vertices) && ok; },
-            [&] { ok = b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame) && ok; },
-            round++);
-    if (!ok)
-        state.SkipWithError("a frame failed");
-    BenchSupport::ReportRatio(state, device, bare);
+    InTurn(
+        state, [&] { return b.DeviceFrame(quads, vertices); },
+        [&] { return b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame); });
+}
+
+// The control: the same bare loop in a context of its own against the bare
+// loop, timed as above. Its ratios would be 1 on an idle machine; their
+// spread over the rounds is what the machine alone does to the ratios above.
+void BareAgainstBare(benchmark::State& state, uint32_t run)
+{
+    Bench& b = Shared();
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    const std::vector<BaselineQuad> quads = SceneQuads(run);
+    InTurn(
+        state, [&] { return b.control.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame); },
+        [&] { return b.baseline->DrawFrame(quads, kClearColor, BaselineMode::ClientArrays, b.frame); });
 }
 
 // The fixed part of every frame above: a clear and the read-back.
@@ -292,9 +350,12 @@ bool SamePicture(uint32_t run, std::string& why)
         why = "the device's frame is not lit: nothing was drawn";
         return false;
     }
-    for (BaselineMode mode : {BaselineMode::Immediate, BaselineMode::ClientArrays}) {
+    const std::pair<GlBaseline*, BaselineMode> drawers[] = {{b.baseline, BaselineMode::Immediate},
+                                                            {b.baseline, BaselineMode::ClientArrays},
+                                                            {b.control.baseline.get(), BaselineMode::ClientArrays}};
+    for (const auto& [drawer, mode] : drawers) {
         FrameCapture bare;
-        if (!b.baseline->DrawFrame(quads, kClearColor, mode, bare) || bare.rgba.size() != fromDevice.rgba.size()) {
+        if (!drawer->DrawFrame(quads, kClearColor, mode, bare) || bare.rgba.size() != fromDevice.rgba.size()) {
             why = "bare draw failed";
             return false;
         }
@@ -355,9 +416,14 @@ double Fastest(const std::vector<double>& v)
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
+double Slowest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
+
 void Configure(benchmark::internal::Benchmark* b)
 {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Fastest)->ComputeStatistics("max", Slowest);
 }
 
 struct Scene {
@@ -366,11 +432,48 @@ struct Scene {
 };
 constexpr Scene kScenes[] = {{"texture_per_quad", 1}, {"one_texture", kQuads}};
 
+void* volatile gHeapSink = nullptr; // keeps the blocks below from being optimised away
+
+// Grows the heap by `bytes` in blocks small enough to come from it (not
+// mapped one by one), touches every page, and frees the blocks again.
+void PrefaultHeap(size_t bytes)
+{
+    constexpr size_t kBlock = 31u << 20; // below the mapping threshold set in main
+    std::vector<void*> blocks;
+    for (size_t done = 0; done < bytes; done += kBlock) {
+        void* block = std::malloc(kBlock);
+        if (!block)
+            break;
+        std::memset(block, 1, kBlock);
+        gHeapSink = block;
+        blocks.push_back(block);
+    }
+    for (void* block : blocks)
+        std::free(block);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The software rasteriser allocates its binning memory for a frame as the
+    // draws come (with a texture change on every quad, megabytes of it) and
+    // frees it when the frame is done. By default the allocator hands such
+    // memory back to the system once the top of the heap is free, and so
+    // whether the next frame pays thousands of page faults to take it back
+    // depends on where the other context's memory happens to lie: the faults
+    // (and the shootdowns of a many-threaded process giving memory back)
+    // landed on one side or the other from round to round, swinging the
+    // ratio between a third and five times. Kept in the process, the memory
+    // is reused by both sides alike and each side's time is its own work.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The two contexts' memory interleaves in the heap, which grows for the
+    // first rounds; so that no timed span pays for that growth, the heap is
+    // grown and touched once up front (well above what both contexts use)
+    // and handed back to the allocator, which keeps it.
+    PrefaultHeap(512u << 20);
     platform::window::KeepVideoLoaded();
 
     for (const Scene& scene : kScenes) {
@@ -385,6 +488,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("Interleaved" + suffix).c_str(), Interleaved, run)
             ->Apply(Configure)
             ->Iterations(10); // an even count, so each side runs first equally often
+        benchmark::RegisterBenchmark(("BareAgainstBare" + suffix).c_str(), BareAgainstBare, run)
+            ->Apply(Configure)
+            ->Iterations(10);
     }
     benchmark::RegisterBenchmark("BareClearAndReadBack", BareClearAndReadBack)
         ->Apply(Configure);

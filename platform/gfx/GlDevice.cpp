@@ -335,7 +335,12 @@ public:
     {
         if (!inScene_)
             return Failure(Result::InvalidCall);
-        SubmitBatch();
+        // The driver has taken its copy of every vertex by the time a draw
+        // returns, so the next scene writes its vertices over this one's:
+        // scenes drawn without a present in between (a frame read back, a
+        // picture drawn for a texture) keep reusing the same warm memory
+        // instead of walking through the whole stream.
+        RestartStream();
         inScene_ = false;
         return Result::Ok;
     }
@@ -1180,7 +1185,7 @@ private:
             RestartStream();
     }
 
-    // At the end of a frame: the stream's memory stays for the next one.
+    // At the end of a scene: the stream's memory stays for the next one.
     void RestartStream()
     {
         SubmitBatch();

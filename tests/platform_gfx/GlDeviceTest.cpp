@@ -351,6 +351,33 @@ TEST_F(GlDeviceTest, BatchedDrawsKeepTheStateAndTexturesOfTheirMoment)
     }
 }
 
+// Scenes drawn one after another without a present each draw their own
+// quads: the vertices of one scene are not lost or reused by the next.
+TEST_F(GlDeviceTest, ScenesWithoutAPresentDrawTheirOwnVertices)
+{
+    FrameCapture frame;
+    ASSERT_EQ(device->Clear(ClearTarget, 0xFF000000u, 1.0f, 0), Result::Ok);
+    for (int scene = 0; scene < 3; ++scene) {
+        ASSERT_EQ(device->BeginScene(), Result::Ok);
+        SetScreenProjection();
+        device->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+        ASSERT_EQ(device->SetTexture(0, nullptr), Result::Ok);
+        const float x = float(scene) * 16;
+        DrawQuad(x, 0, x + 16, 16, 0, 0, 1, 1);
+        DrawQuad(x, 16, x + 16, 32, 0, 0, 1, 1);
+        ASSERT_EQ(device->EndScene(), Result::Ok);
+    }
+    ASSERT_EQ(device->ReadBackBuffer(frame), Result::Ok);
+    for (uint32_t x : {8u, 24u, 40u})
+        for (uint32_t y : {8u, 24u}) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            ExpectNear(Pixel(frame, x, y), 255, 255, 255);
+        }
+    ExpectNear(Pixel(frame, 56, 8), 0, 0, 0);
+    ExpectNear(Pixel(frame, 8, 40), 0, 0, 0);
+    EXPECT_EQ(device->Present(), Result::Ok);
+}
+
 // A texture exchanged for another between draws takes the filter its stage
 // asks for, even when it was last drawn with another filter, and lands on
 // its own stage's unit when several stages are on.
