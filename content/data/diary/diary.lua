@@ -4,7 +4,7 @@
 local PAGE = "_diary_page"
 local PAGES = 4
 -- The places with an entry, each shown once "diary_entry_<place>" is set.
-local ENTRIES = { "attic", "workshop", "puzzle_hall" }
+local ENTRIES = { "harbour", "square", "attic", "workshop", "puzzle_hall" }
 
 local function page(scene)
   return tonumber((scene:get_var(PAGE))) or 1
@@ -30,7 +30,7 @@ function ON_OPEN(scene)
   show_bonus_entry(scene)
   for _, place in ipairs(ENTRIES) do
     if scene:get_var("diary_entry_" .. place) == "1" then
-      scene:play_animation_on_layer("entry_shown", "book/entries/" .. place)
+      scene:play_animation_on_layer("entry_written", "book/entries/" .. place)
     end
   end
 end
