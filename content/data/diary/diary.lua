@@ -14,6 +14,9 @@ end
 -- once the lighthouse's lamp burns again.
 local function show_bonus_entry(scene)
   local bonus = scene:get_var("_gameplay_type") == "ce"
+  for _, line in ipairs({ "title", "line_1", "line_2", "line_3", "lamp_lit/line" }) do
+    scene:play_animation_on_layer("inked", "book/bonus_chapter/" .. line)
+  end
   scene:play_animation_on_layer(bonus and "entry_shown" or "entry_hidden", "book/bonus_chapter")
   local lit = bonus and scene:get_var("lighthouse_lamp_lit") == "1"
   scene:play_animation_on_layer(lit and "entry_shown" or "entry_hidden", "book/bonus_chapter/lamp_lit")
