@@ -1394,6 +1394,14 @@ void GameLogic::UpdateHeldItemOutcome()
 
 void GameLogic::GiveItem(const std::string& item)
 {
+    // The bar, and the give-item pop-up in its scene, is hidden in a place
+    // with a hidden-object search: a pop-up opened there could be neither
+    // seen nor closed, yet would keep the diary, the HUD's buttons and the
+    // bar locked. The item goes straight into its slot instead.
+    if (hasItemGroups) {
+        inventory->AddItem(item);
+        return;
+    }
     inventory->AddItemWithFlight(item);
     inventory->ShowGiveItemPopUp();
 }

@@ -1,7 +1,8 @@
 // What a location draws over its play area on a wide GUI: the game cursor in
 // front of every window of the location, the dimming over the whole GUI
-// width (the margins beside the play area too), and the HUD's diary button
-// in a hidden-object place. The play area stands 171 units in from the GUI's
+// width (the margins beside the play area too) behind the diary and behind
+// every close-up of the sample game, and the HUD's diary button in a
+// hidden-object place. The play area stands 171 units in from the GUI's
 // left edge, as in the game.
 #include "game_play_logic/LocationFixture.h"
 
@@ -12,6 +13,13 @@
 #include "quest_engine/diary/DiaryScreen.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,6 +106,87 @@ TEST_F(WideGui, TheDiaryButtonOpensTheDiaryInAHiddenObjectPlaceAndItDimsTheWhole
     Click(DiaryButton());
     EXPECT_FALSE(logic->diaryOpen);
     EXPECT_FLOAT_EQ(dim->alpha, 0.0f);
+}
+
+// The close-ups of the built sample game, a location's (the "subscreens" of
+// every level) and an inventory item's: the scene files.
+std::vector<std::filesystem::path> SampleCloseUps(const std::filesystem::path& data)
+{
+    auto parse = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::unique_ptr<GameTools::XMLNodeA> tree;
+        GameTools::XMLParser().ParseBuffer(text.data(), text.size(), file.wstring(), tree);
+        return tree;
+    };
+    std::vector<std::filesystem::path> files;
+    auto add = [&files](const GameTools::XMLNodeA* list, const std::filesystem::path& folder) {
+        for (const GameTools::XMLNodeA* closeUp : list->GetChildren())
+            files.push_back(folder / closeUp->GetAttribute("scene_folder") / closeUp->GetAttribute("scene_file"));
+    };
+    const std::unique_ptr<GameTools::XMLNodeA> levels = parse(data / "levels" / "levels.xml");
+    std::vector<const GameTools::XMLNodeA*> open{levels.get()};
+    while (!open.empty()) {
+        const GameTools::XMLNodeA* node = open.back();
+        open.pop_back();
+        for (const GameTools::XMLNodeA* child : node->GetChildren()) {
+            if (std::string(child->GetName()) == "subscreens")
+                add(child, data / "scenes");
+            else
+                open.push_back(child);
+        }
+    }
+    const std::unique_ptr<GameTools::XMLNodeA> items =
+        parse(data / "inventory_scenes" / "inventory_subscreens.xml");
+    add(items.get(), data / "inventory_scenes");
+    return files;
+}
+
+// A close-up stands in the play area; its backdrop ("kessvar"), together
+// with the full-height layers of the same dimming colour beside it, has to
+// reach from the GUI's left edge to its right edge, or an open close-up
+// leaves the margins beside the play area undimmed.
+TEST(CloseUps, TheirDimmingCoversTheWholeGuiWidth)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(VELKOR_TEST_BUILD_DIR) / "game" / "data";
+    const std::vector<fs::path> files = SampleCloseUps(data);
+    ASSERT_GE(files.size(), 20u);
+    const float guiWidth = 1366.0f;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::unique_ptr<GameTools::XMLNodeA> scene;
+        GameTools::XMLParser().ParseBuffer(text.data(), text.size(), file.wstring(), scene);
+        const GameTools::XMLNodeA* layers = scene->GetChild("layers");
+        ASSERT_NE(layers, nullptr) << file;
+        const GameTools::XMLNodeA* backdrop = layers->GetChild("kessvar");
+        ASSERT_NE(backdrop, nullptr) << file;
+        const char* dim = backdrop->GetAttribute("color");
+        ASSERT_NE(dim, nullptr) << file;
+        std::vector<std::pair<float, float>> spans;
+        for (const GameTools::XMLNodeA* layer : layers->GetChildren()) {
+            const char* color = layer->GetAttribute("color");
+            const char* position = layer->GetAttribute("position");
+            const char* size = layer->GetAttribute("size");
+            float x = 0, y = 0, w = 0, h = 0;
+            if (color == nullptr || position == nullptr || size == nullptr || std::string(color) != dim ||
+                std::sscanf(position, "%f %f", &x, &y) != 2 || std::sscanf(size, "%f %f", &w, &h) != 2 ||
+                y > 0.0f || y + h < 768.0f)
+                continue;
+            spans.emplace_back(kPlayAreaLeft + x, kPlayAreaLeft + x + w);
+        }
+        ASSERT_FALSE(spans.empty()) << file;
+        std::sort(spans.begin(), spans.end());
+        const float start = spans.front().first;
+        float covered = start;
+        for (const auto& [from, to] : spans)
+            if (from <= covered)
+                covered = std::max(covered, to);
+        EXPECT_TRUE(start <= 0.0f && covered >= guiWidth)
+            << file << ": dimmed from GUI x " << start << " to " << covered;
+    }
 }
 
 } // namespace

@@ -118,6 +118,12 @@ TEST_F(Location, ARewardStillWaitingIsGivenWhenTheNextSearchEnds)
     EXPECT_TRUE(logic->nothingLeftToFind);
     EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
     EXPECT_EQ(Var("_item_name_after_hidden_completed"), "");
+    // The bar is hidden in a search place, so no give-item pop-up opens
+    // there: one that could be neither seen nor closed would keep the
+    // diary button and the bar locked.
+    EXPECT_FALSE(logic->GiveItemPopUpOpen());
+    Click(Vector2{60.0f, 60.0f});
+    EXPECT_TRUE(logic->diaryOpen) << "the HUD's diary button opens the diary once the search is over";
 }
 
 TEST_F(Location, AdventureItemsAreTakenUsedOnTheirZoneAndStayTakenAfterReentering)

@@ -4,7 +4,7 @@
 local PAGE = "_diary_page"
 local PAGES = 4
 -- The places with an entry, each shown once "diary_entry_<place>" is set.
-local ENTRIES = { "attic", "workshop", "puzzle_hall" }
+local ENTRIES = { "harbour", "square", "attic", "workshop", "puzzle_hall" }
 
 local function page(scene)
   return tonumber((scene:get_var(PAGE))) or 1
@@ -14,6 +14,9 @@ end
 -- once the lighthouse's lamp burns again.
 local function show_bonus_entry(scene)
   local bonus = scene:get_var("_gameplay_type") == "ce"
+  for _, line in ipairs({ "title", "line_1", "line_2", "line_3", "lamp_lit/line" }) do
+    scene:play_animation_on_layer("inked", "book/bonus_chapter/" .. line)
+  end
   scene:play_animation_on_layer(bonus and "entry_shown" or "entry_hidden", "book/bonus_chapter")
   local lit = bonus and scene:get_var("lighthouse_lamp_lit") == "1"
   scene:play_animation_on_layer(lit and "entry_shown" or "entry_hidden", "book/bonus_chapter/lamp_lit")
@@ -30,7 +33,7 @@ function ON_OPEN(scene)
   show_bonus_entry(scene)
   for _, place in ipairs(ENTRIES) do
     if scene:get_var("diary_entry_" .. place) == "1" then
-      scene:play_animation_on_layer("entry_shown", "book/entries/" .. place)
+      scene:play_animation_on_layer("entry_written", "book/entries/" .. place)
     end
   end
 end

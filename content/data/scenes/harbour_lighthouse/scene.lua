@@ -3,6 +3,7 @@
 -- clockmaker's square.
 
 function startup(scene)
+  scene:set_var("diary_entry_harbour", "1")
   if scene:get_var("harbour_arrived") == "" then
     scene:set_var("harbour_arrived", "1")
     scene:set_var("_show_comment", "harbour_arrival")
