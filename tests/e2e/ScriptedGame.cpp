@@ -338,8 +338,6 @@ public:
                     profiles->SetActiveProfile(profile);
             }
             platform::window::AddEventListener(&watch);
-            if ((!script.menuFile.empty() || !script.program.empty()) && VelkorEngine::RenderSystem::instance)
-                VelkorEngine::RenderSystem::instance->KeepPresentedFrames(true);
             started = std::chrono::steady_clock::now();
         }
         ++frame;
@@ -369,6 +367,13 @@ public:
         }
         if (script.exitAt == frame || restored || late)
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
+        // Reading a frame back costs a copy of the whole picture and waits
+        // for the rasteriser, so only a frame that may be saved is kept.
+        const bool keep = FrameMayBeSaved();
+        if (keep != keepingFrame && VelkorEngine::RenderSystem::instance) {
+            VelkorEngine::RenderSystem::instance->KeepPresentedFrames(keep);
+            keepingFrame = keep;
+        }
         Game::Frame();
         if (waiting)
             CheckUntil();
@@ -586,6 +591,29 @@ public:
 
     // After the frame: whether the variable of the running "until" holds its
     // value yet.
+    // Whether the frame about to be drawn may be saved: by the menu file
+    // right after it is drawn, or by a "screenshot" step that the steps of
+    // the next frame reach before any step that lets frames pass.
+    bool FrameMayBeSaved() const
+    {
+        if (menuFrame >= 0 && frame == menuFrame + 90)
+            return true;
+        // The steps go on in the next frame when a wait ends there; while an
+        // "until" waits, any frame may end it.
+        if (!waiting && frame + 1 < resumeAt)
+            return false;
+        for (std::size_t i = pc + (waiting ? 1 : 0); i < script.program.size(); ++i) {
+            const Step& step = script.program[i];
+            if (step.verb == "screenshot")
+                return true;
+            const bool passesFrames = step.verb != "set" && step.verb != "expect" && step.verb != "file" &&
+                                      !(step.verb == "wait" && std::atol(step.words[0].c_str()) <= 0);
+            if (passesFrames)
+                return false;
+        }
+        return false;
+    }
+
     void CheckUntil()
     {
         const Step& step = script.program[pc];
@@ -619,6 +647,8 @@ public:
 
     long frame = 0;
     long menuFrame = -1;
+    // Whether this game asks the render system to keep presented frames.
+    bool keepingFrame = false;
     RestoreWatch watch;
     std::chrono::steady_clock::time_point started;
 };
