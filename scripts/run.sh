@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 bash scripts/install-deps.sh
-cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELKOR_TESTS=OFF -DVELKOR_BENCH=OFF
+bash scripts/configure-release.sh OFF
 cmake --build "$ROOT/build-release" -j "$(nproc)"
 exec "$ROOT/build-release/game/vorrel" "$@"

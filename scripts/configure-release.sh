@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures the optimised build (build-release: RelWithDebInfo, no
+# sanitizers) that scripts/run.sh runs and scripts/test-release.sh tests, so
+# that both build the same program.
+#   configure-release.sh ON|OFF    (with or without the test programs)
+# Compiled in unity batches with line tables for its debug information
+# (symbolised stacks need no more), which takes about half the compile time;
+# ccache and LLVM's linker are used where installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+TESTS=${1:-OFF}
+EXTRA=()
+if command -v ccache >/dev/null; then
+  EXTRA+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+if command -v ld.lld >/dev/null; then
+  EXTRA+=(-DVELKOR_LLD=ON)
+fi
+cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${EXTRA[@]}" \
+  -DVELKOR_UNITY=ON -DVELKOR_DEBUG_INFO=lines \
+  -DVELKOR_TESTS="$TESTS" -DVELKOR_BENCH=OFF -DVELKOR_FUZZ=OFF -DVELKOR_SANITIZE=OFF >/dev/null
