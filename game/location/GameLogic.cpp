@@ -77,6 +77,8 @@
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -257,6 +259,7 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
     const bool bonus = profile->GetCurrentMode() == QuestEngine::ProfileHOG::BonusMode;
     location = std::make_unique<QuestEngine::LocationInfo>(levelElement);
     place = location->place;
+    usedSkipVar.Reset("_used_skip_on_minigame-" + place);
     bindings = std::make_unique<GameLogicVariableManager>();
     bindings->Bind(*variables);
     ApplyConstructionVariables(*variables, place, bonus);
@@ -386,6 +389,13 @@ void GameLogic::SetVar(const std::string& name, const std::string& value)
 }
 
 bool GameLogic::VarSet(int32_t slot) const { return bindings && bindings->IsSet(slot); }
+
+const std::string& GameLogic::SlotText(int32_t slot) const
+{
+    static const std::string none;
+    const std::string* value = bindings ? bindings->Get(slot) : nullptr;
+    return value != nullptr ? *value : none;
+}
 std::string GameLogic::VarValue(int32_t slot) const { return bindings ? bindings->Value(slot) : std::string(); }
 void GameLogic::VarClear(int32_t slot)
 {
@@ -900,11 +910,11 @@ void GameLogic::Update()
     UpdateEndOfGame();
     // 10.
     DeriveDifficultyParameters(difficulty, profile->difficulty);
-    QuestEngine::DifficultySettings::WriteVariables(profile->difficulty, *variables);
+    WriteDifficultyVariables();
     // 11-12: music.
-    if (const std::string playlist = Var("_change_playlist"); !playlist.empty()) {
+    if (VarSet(Slot::ChangePlaylist)) {
         if (music != nullptr)
-            music->playlistName = playlist;
+            music->playlistName = SlotText(Slot::ChangePlaylist);
         VarClear(Slot::ChangePlaylist);
     }
     if (music != nullptr)
@@ -950,8 +960,8 @@ void GameLogic::Update()
             inventorySubscreens->Update(paused ? 1 : 0);
     }
     // 20: sound groups.
-    auto forEachSoundManager = [this](const std::function<void(SceneTools::SceneSoundManager&)>& action) {
-        for (SceneTools::ScenePlayer* player : AllPlayers())
+    auto forEachSoundManager = [this](const auto& action) {
+        for (const auto& player : players->players)
             if (player->GetSoundManager() != nullptr)
                 action(*player->GetSoundManager());
         if (inventorySubscreens && inventorySubscreens->group)
@@ -1013,14 +1023,14 @@ void GameLogic::Update()
     if (miniGames)
         miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
     // 30.
-    if (const std::string value = Var("_complete_mini_game_under_minute"); !value.empty()) {
+    if (miniGameUnderMinuteVar.IsSet(variables)) {
         if (achievements != nullptr && !achievements->IsUnlocked("achievement_13")) {
             achievements->SetProgress("achievement_13", "");
             SetVar("_achievement_13", "1");
             SetVar("_achievement_13_id", "blabla");
             SetVar("_achievement_13_complete", "1");
         }
-        SetVar("_complete_mini_game_under_minute", "");
+        miniGameUnderMinuteVar.Set(variables, "");
     }
     // 31.
     if (InventoryHoldsItem() && inventory->heldSlot->item->description)
@@ -1060,24 +1070,81 @@ void GameLogic::Update()
     }
     // 38.
     if (achievements != nullptr)
-        SetVar("_new_achievements_state", achievements->GetSummary());
+        newAchievementsVar.Set(variables, achievements->GetSummary());
     // 39.
     ProcessCheatKeys();
     // 40.
     UpdateImpNameWindow();
     // 41: hidden-object availability.
-    if (hasItemGroups && CurrentGroupManager() != nullptr && locationPlayer != nullptr) {
-        GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
-        for (const auto& group : CurrentGroupManager()->groups) {
-            const std::string name = HoAvailableVariableName(locationPlayer->GetName(), group->groupName);
-            bool waiting = false;
-            if (list != nullptr)
-                for (const auto& title : list->waiting)
-                    if (title && title->group == group.get())
-                        waiting = true;
-            SetVar(name, NextHoAvailableValue(Var(name), waiting));
-        }
+    if (hasItemGroups && CurrentGroupManager() != nullptr && locationPlayer != nullptr)
+        UpdateHoAvailability();
+}
+
+void GameLogic::UpdateHoAvailability()
+{
+    const QuestEngine::GroupManager* manager = CurrentGroupManager();
+    // The names are made once per group manager; a group replaced in its
+    // place gets its name anew.
+    if (manager != hoAvailabilityManager || hoAvailability.size() != manager->groups.size()) {
+        hoAvailabilityManager = manager;
+        hoAvailability.clear();
+        hoAvailability.resize(manager->groups.size());
     }
+    GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
+    for (std::size_t i = 0; i < manager->groups.size(); ++i) {
+        const auto& group = manager->groups[i];
+        HoAvailability& entry = hoAvailability[i];
+        if (entry.group != group.get()) {
+            entry.group = group.get();
+            entry.variable.Reset(HoAvailableVariableName(locationPlayer->GetName(), group->groupName));
+        }
+        bool waiting = false;
+        if (list != nullptr)
+            for (const auto& title : list->waiting)
+                if (title && title->group == group.get())
+                    waiting = true;
+        entry.variable.Set(variables, NextHoAvailableValue(entry.variable.Get(variables), waiting));
+    }
+}
+
+void GameLogic::WriteDifficultyVariables()
+{
+    // The names the settings are written under.
+    static const char* const names[5] = {"_difficulty_level_hint", "_difficulty_level_skip",
+                                         "_difficulty_level_hos_penatly", "_difficulty_level_sparkles_scenes",
+                                         "_difficulty_level_sparkles_hidden_object"};
+    if (variables == nullptr)
+        return;
+    const QuestEngine::DifficultySettings& settings = profile->difficulty;
+    bool current = difficultyWrittenOnce && settings == difficultyWrittenFor;
+    for (int i = 0; i < 5 && current; ++i) {
+        if (difficultyVars[i].Name().empty())
+            difficultyVars[i].Reset(names[i]);
+        current = difficultyVars[i].Get(variables) == difficultyWritten[i];
+    }
+    if (current)
+        return;
+    QuestEngine::DifficultySettings::WriteVariables(settings, *variables);
+    difficultyWrittenFor = settings;
+    difficultyWrittenOnce = true;
+    for (int i = 0; i < 5; ++i) {
+        if (difficultyVars[i].Name().empty())
+            difficultyVars[i].Reset(names[i]);
+        difficultyWritten[i] = difficultyVars[i].Get(variables);
+    }
+}
+
+void GameLogic::PublishTotalScore()
+{
+    if (gameProfile == nullptr)
+        return;
+    const uint32_t total = uint32_t(gameProfile->GetTotalScore());
+    if (!totalScoreFormatted || total != totalScoreShown) {
+        totalScoreText = VelkorEngine::UIntToString(total);
+        totalScoreShown = total;
+        totalScoreFormatted = true;
+    }
+    totalScoreVar.Set(variables, totalScoreText);
 }
 
 void GameLogic::UpdateCursor()
@@ -1123,9 +1190,20 @@ void GameLogic::UpdateCursor()
         cursor->SetCursor(cursorName);
         cursor->SetVisible(cursorVisible);
     }
+    // The coordinates are formatted again only when they changed (compared
+    // bit for bit, so that -0 and NaN are written as they format).
     const Vector2 pointer = Pointer();
-    SetVar("_cursor_x", VelkorEngine::FloatToString(pointer.x, 2));
-    SetVar("_cursor_y", VelkorEngine::FloatToString(pointer.y, 2));
+    const uint32_t xBits = std::bit_cast<uint32_t>(pointer.x);
+    const uint32_t yBits = std::bit_cast<uint32_t>(pointer.y);
+    if (!cursorFormatted || xBits != cursorXBits)
+        cursorXText = VelkorEngine::FloatToString(pointer.x, 2);
+    if (!cursorFormatted || yBits != cursorYBits)
+        cursorYText = VelkorEngine::FloatToString(pointer.y, 2);
+    cursorXBits = xBits;
+    cursorYBits = yBits;
+    cursorFormatted = true;
+    cursorXVar.Set(variables, cursorXText);
+    cursorYVar.Set(variables, cursorYText);
 }
 
 void GameLogic::UpdateInventoryState()
@@ -1447,8 +1525,9 @@ void GameLogic::UpdateHiddenObjectCompletion()
             achievements->SetProgress("achievement_12", "");
         return;
     }
-    if (const std::string reward = Var("_item_name_after_hidden_completed"); !reward.empty()) {
-        SetVar("_item_name_after_hidden_completed", "");
+    if (rewardAfterHiddenVar.IsSet(variables)) {
+        const std::string reward = rewardAfterHiddenVar.Get(variables);
+        rewardAfterHiddenVar.Set(variables, "");
         if (IsInventoryItem(reward))
             GiveItem(reward);
         else
@@ -1474,7 +1553,7 @@ void GameLogic::UpdateHiddenObjectCompletion()
         SetVar("_achievement_no_missclick_on_ho", "");
         SetVar("_achievement_no_missclick_on_ho_name", "");
     }
-    if (Var("_used_skip_on_minigame-" + place).empty() && achievements != nullptr)
+    if (!usedSkipVar.IsSet(variables) && achievements != nullptr)
         achievements->SetProgress("achievement_09", "");
 }
 
@@ -1810,8 +1889,9 @@ void GameLogic::UpdateMap()
     } else if (clicked && !VarSet(Slot::LockScene)) {
         map->Open();
     }
-    if (const std::string choice = Var("_map_go_to_place"); !choice.empty()) {
-        SetVar("_map_go_to_place", "");
+    if (mapGoToPlaceVar.IsSet(variables)) {
+        const std::string choice = mapGoToPlaceVar.Get(variables);
+        mapGoToPlaceVar.Set(variables, "");
         // The choice is an index into the map's icons; the place is the
         // navigation location shown on that icon.
         const std::string mapName = MapChoiceToPlace(choice, map->GetMapNames());
@@ -1885,8 +1965,7 @@ void GameLogic::UpdateBonuses()
             VarClear(bonusSlots[n]);
         }
     }
-    if (gameProfile != nullptr)
-        SetVar("TOTAL_SCORE", VelkorEngine::UIntToString(uint32_t(gameProfile->GetTotalScore())));
+    PublishTotalScore();
 }
 
 void GameLogic::UpdatePlates()
@@ -1923,8 +2002,7 @@ void GameLogic::UpdatePlates()
             bindings->Set(Slot::BonusPlateScore, VelkorEngine::IntToString(plate->points));
         }
     }
-    if (gameProfile != nullptr)
-        SetVar("TOTAL_SCORE", VelkorEngine::UIntToString(uint32_t(gameProfile->GetTotalScore())));
+    PublishTotalScore();
 }
 
 void GameLogic::UpdateHud()
@@ -2002,9 +2080,8 @@ void GameLogic::UpdateFullScreenVideo()
 {
     if (!video)
         return;
-    const std::string state = VarValue(Slot::FullscreenVideoState);
-    const VideoRequest request =
-        ParseVideoRequest(state, Var("_full_screen_video_size"), Var("_full_screen_video_position"));
+    const VideoRequest request = ParseVideoRequest(SlotText(Slot::FullscreenVideoState), videoSizeVar.Get(variables),
+                                                   videoPositionVar.Get(variables));
     if (request.kind == VideoRequest::Kind::Start) {
         VideoPlayOptions options;
         options.loop = request.loop;
@@ -2039,7 +2116,7 @@ void GameLogic::UpdateMenuButton()
     if (gameUI == nullptr)
         return;
     const bool hide = !WindowEffectivelyVisible(upperWindow) || DialogActive() ||
-                      VarValue(Slot::FullscreenVideoState) == "playing" || VarSet(Slot::HideUi);
+                      SlotText(Slot::FullscreenVideoState) == "playing" || VarSet(Slot::HideUi);
     if (hide && gameUI->IsMenuButtonShown())
         gameUI->HideMenuButton(true);
     else if (!hide && !gameUI->IsMenuButtonShown())
@@ -2169,9 +2246,9 @@ void GameLogic::UpdateCollectionPiece()
 
 void GameLogic::UpdateExtrasPuzzlePiece()
 {
-    const std::string value = Var("_extras_puzzle_piece_collected");
-    if (value.empty())
+    if (!extrasPieceVar.IsSet(variables))
         return;
+    const std::string value = extrasPieceVar.Get(variables);
     SetVar("_achievement_07", "1");
     SetVar("_achievement_07_id", value);
     // Only the numbers 1 to 45 name a piece; anything else is logged and
@@ -2183,11 +2260,15 @@ void GameLogic::UpdateExtrasPuzzlePiece()
 void GameLogic::ReceiveAchievements()
 {
     static const char* const ids[] = {"01", "02", "03", "04", "07", "08", "14", "15", "16", "17"};
-    for (const char* id : ids) {
-        const std::string variable = std::string("_achievement_") + id;
-        if (Var(variable).empty())
+    if (achievementRequests.empty())
+        for (const char* id : ids)
+            achievementRequests.emplace_back(std::string("_achievement_") + id);
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        NamedVariable& request = achievementRequests[i];
+        if (!request.IsSet(variables))
             continue;
-        const std::string name = std::string("achievement_") + id;
+        const std::string& variable = request.Name();
+        const std::string name = std::string("achievement_") + ids[i];
         QuestEngine::Achievement* achievement = achievements ? achievements->FindAchievement(name) : nullptr;
         if (achievement == nullptr)
             VelkorEngine::RaiseFatal(L"ReceiveAchievement: Cannot find achievement '" + VelkorEngine::ToWide(name) +
@@ -2202,7 +2283,7 @@ void GameLogic::ReceiveAchievements()
         } else {
             achievements->SetProgress(name, token);
         }
-        SetVar(variable, "");
+        request.Set(variables, "");
     }
     if (VarSet(Slot::MorphingObjectCollected)) {
         if (achievements != nullptr)
@@ -2216,7 +2297,7 @@ void GameLogic::ReceiveAchievements()
 
 void GameLogic::UpdateEndOfGame()
 {
-    if (VarValue(Slot::GameIsOver) == "1") {
+    if (SlotText(Slot::GameIsOver) == "1") {
         runState = Finished;
         creditsFollow = true;
         const bool bonus = profile->GetCurrentMode() == QuestEngine::ProfileHOG::BonusMode;
@@ -2231,8 +2312,8 @@ void GameLogic::UpdateEndOfGame()
         profile->GetCurrentGameplay()->completed = true;
         profile->playModeCompleted = true;
     }
-    if (Var("open_web_site") == "1") {
-        SetVar("open_web_site", "");
+    if (openWebSiteVar.Get(variables) == "1") {
+        openWebSiteVar.Set(variables, "");
         if (VelkorEngine::Config::instance != nullptr)
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
     }
