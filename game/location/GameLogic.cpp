@@ -530,7 +530,7 @@ FrameState GameLogic::CurrentFrameState() const
     s.lockScene = VarSet(Slot::LockScene);
     s.alternativeGameRuns = alternative != nullptr;
     s.penaltyVideoPlaying = PenaltyVideoPlaying();
-    s.mouse1Pressed = Pressed("MOUSE1");
+    s.mouse1Pressed = framePressed >= 0 ? framePressed != 0 : Pressed("MOUSE1");
     s.miniGameCurrent = currentMiniGame != nullptr;
     s.miniGameAllowsClose = currentMiniGame != nullptr && currentMiniGame->IsAllowClose();
     s.disableCloseSubscreen = VarSet(Slot::DisableCloseSubscreen);
@@ -874,6 +874,12 @@ void GameLogic::Update()
     // 2.
     if (!loaded)
         return;
+    // The input does not change during the update: MOUSE1 is read once.
+    struct PressedForTheFrame {
+        int8_t& value;
+        ~PressedForTheFrame() { value = -1; }
+    } pressedForTheFrame{framePressed};
+    framePressed = Pressed("MOUSE1") ? 1 : 0;
     // 3.
     ProcessDeveloperFile();
     // 4-5.
@@ -901,7 +907,7 @@ void GameLogic::Update()
             overDiary = diaryPlayer->GetLayerUnderCursor() != nullptr;
         GUIWindow* window = dimming ? dimming->GetControl() : nullptr;
         const bool overBackdrop = window != nullptr && window->IsPointInside(Pointer());
-        if (!overDiary && overBackdrop && Pressed("MOUSE1") && !PointerOverHud()) {
+        if (!overDiary && overBackdrop && framePressed != 0 && !PointerOverHud()) {
             diary->Close();
             diaryOpen = false;
         }
@@ -1070,7 +1076,7 @@ void GameLogic::Update()
     }
     // 38.
     if (achievements != nullptr)
-        newAchievementsVar.Set(variables, achievements->GetSummary());
+        newAchievementsVar.Set(variables, AchievementSummary());
     // 39.
     ProcessCheatKeys();
     // 40.
@@ -1105,6 +1111,22 @@ void GameLogic::UpdateHoAvailability()
                     waiting = true;
         entry.variable.Set(variables, NextHoAvailableValue(entry.variable.Get(variables), waiting));
     }
+}
+
+const std::string& GameLogic::AchievementSummary()
+{
+    // The summary is made again only when an achievement changed in what it
+    // shows (unlocked, progress, target) or the list changed.
+    summaryMarksNow.clear();
+    for (const auto& achievement : achievements->achievements)
+        summaryMarksNow.push_back(
+            {achievement.get(), achievement->unlocked, achievement->target, achievement->progress});
+    if (!summaryMade || summaryMarksNow != summaryMarks) {
+        summaryText = achievements->GetSummary();
+        summaryMarks.swap(summaryMarksNow);
+        summaryMade = true;
+    }
+    return summaryText;
 }
 
 void GameLogic::WriteDifficultyVariables()

@@ -361,6 +361,22 @@ public:
     };
     const QuestEngine::GroupManager* hoAvailabilityManager = nullptr;
     std::vector<HoAvailability> hoAvailability;
+    // The achievement summary as last made, and the state of every
+    // achievement it was made from (what the summary shows of each).
+    struct AchievementMark {
+        const void* achievement = nullptr;
+        bool unlocked = false;
+        int32_t target = 0;
+        int32_t progress = 0;
+        bool operator==(const AchievementMark&) const = default;
+    };
+    std::vector<AchievementMark> summaryMarks;
+    std::vector<AchievementMark> summaryMarksNow;
+    std::string summaryText;
+    bool summaryMade = false;
+    // MOUSE1 pressed in this frame, read once per update (-1: outside the
+    // update, read when asked).
+    int8_t framePressed = -1;
 
 private:
     void RunLoadingStage(int32_t stage);
@@ -386,6 +402,7 @@ private:
     void WriteDifficultyVariables();
     void PublishTotalScore();
     void UpdateHoAvailability();
+    const std::string& AchievementSummary();
 };
 
 } // namespace TheGame

@@ -140,6 +140,13 @@ TEST_F(FrameVariables, AchievementRequestsMadeAfterEnteringAreReceived)
     ASSERT_NE(achievement, nullptr);
     EXPECT_TRUE(achievement->unlocked || achievement->progress > 0);
     EXPECT_EQ(Var("_new_achievements_state"), logic->achievements->GetSummary());
+    // The summary follows progress made elsewhere, and an overwrite.
+    const std::string before = logic->achievements->GetSummary();
+    logic->achievements->SetProgress("achievement_08", "attic");
+    ASSERT_NE(logic->achievements->GetSummary(), before);
+    SetVar("_new_achievements_state", "x");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(Var("_new_achievements_state"), logic->achievements->GetSummary());
 }
 
 } // namespace
