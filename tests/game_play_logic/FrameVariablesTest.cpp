@@ -3,6 +3,8 @@
 #include "game_play_logic/LocationFixture.h"
 
 #include "game/location/NamedVariable.h"
+#include "engine/gui/GUITextLabel.h"
+#include "game/play/hud/GroupsDisplayList.h"
 #include "game/play/logic/ScriptRequests.h"
 #include "quest_engine/groups/GroupManager.h"
 
@@ -147,6 +149,37 @@ TEST_F(FrameVariables, AchievementRequestsMadeAfterEnteringAreReceived)
     SetVar("_new_achievements_state", "x");
     Frame(Vector2{790, 590});
     EXPECT_EQ(Var("_new_achievements_state"), logic->achievements->GetSummary());
+}
+
+TEST_F(FrameVariables, TheItemsLeftTextFollowsTheCountAndAnOverwrite)
+{
+    EnterAndLoad("attic");
+    TheGame::GroupsDisplayList* list = logic->hud->GetCurrentList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->itemsLeftLabel, nullptr);
+    QuestEngine::GroupManager* manager = logic->CurrentGroupManager();
+    ASSERT_GE(manager->groups.size(), 2u);
+    auto expected = [&] {
+        std::wstring text = list->itemsLeftTemplate;
+        VelkorEngine::ReplaceAllNoCaseW(text, L"%ITEMS_LEFT%",
+                                        std::to_wstring(manager->GetUnfinishedGroupCount()));
+        VelkorEngine::ReplaceAllNoCaseW(text, L"%ITEMS_TOTAL%", std::to_wstring(manager->groups.size()));
+        return text;
+    };
+    list->itemsLeftTemplate = L"%ITEMS_LEFT% of %ITEMS_TOTAL%";
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(list->itemsLeftLabel->GetText(), expected());
+    const std::wstring before = list->itemsLeftLabel->GetText();
+    // One group found: the count goes down.
+    for (const auto& item : manager->groups.front()->items)
+        item->found = true;
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(list->itemsLeftLabel->GetText(), expected());
+    EXPECT_NE(list->itemsLeftLabel->GetText(), before);
+    // Text put on the label elsewhere is replaced again.
+    list->itemsLeftLabel->SetText(L"x");
+    Frame(Vector2{790, 590});
+    EXPECT_EQ(list->itemsLeftLabel->GetText(), expected());
 }
 
 } // namespace
