@@ -77,6 +77,8 @@
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -257,6 +259,7 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
     const bool bonus = profile->GetCurrentMode() == QuestEngine::ProfileHOG::BonusMode;
     location = std::make_unique<QuestEngine::LocationInfo>(levelElement);
     place = location->place;
+    usedSkipVar.Reset("_used_skip_on_minigame-" + place);
     bindings = std::make_unique<GameLogicVariableManager>();
     bindings->Bind(*variables);
     ApplyConstructionVariables(*variables, place, bonus);
@@ -386,6 +389,13 @@ void GameLogic::SetVar(const std::string& name, const std::string& value)
 }
 
 bool GameLogic::VarSet(int32_t slot) const { return bindings && bindings->IsSet(slot); }
+
+const std::string& GameLogic::SlotText(int32_t slot) const
+{
+    static const std::string none;
+    const std::string* value = bindings ? bindings->Get(slot) : nullptr;
+    return value != nullptr ? *value : none;
+}
 std::string GameLogic::VarValue(int32_t slot) const { return bindings ? bindings->Value(slot) : std::string(); }
 void GameLogic::VarClear(int32_t slot)
 {
@@ -520,7 +530,7 @@ FrameState GameLogic::CurrentFrameState() const
     s.lockScene = VarSet(Slot::LockScene);
     s.alternativeGameRuns = alternative != nullptr;
     s.penaltyVideoPlaying = PenaltyVideoPlaying();
-    s.mouse1Pressed = Pressed("MOUSE1");
+    s.mouse1Pressed = framePressed >= 0 ? framePressed != 0 : Pressed("MOUSE1");
     s.miniGameCurrent = currentMiniGame != nullptr;
     s.miniGameAllowsClose = currentMiniGame != nullptr && currentMiniGame->IsAllowClose();
     s.disableCloseSubscreen = VarSet(Slot::DisableCloseSubscreen);
@@ -864,6 +874,12 @@ void GameLogic::Update()
     // 2.
     if (!loaded)
         return;
+    // The input does not change during the update: MOUSE1 is read once.
+    struct PressedForTheFrame {
+        int8_t& value;
+        ~PressedForTheFrame() { value = -1; }
+    } pressedForTheFrame{framePressed};
+    framePressed = Pressed("MOUSE1") ? 1 : 0;
     // 3.
     ProcessDeveloperFile();
     // 4-5.
@@ -891,7 +907,7 @@ void GameLogic::Update()
             overDiary = diaryPlayer->GetLayerUnderCursor() != nullptr;
         GUIWindow* window = dimming ? dimming->GetControl() : nullptr;
         const bool overBackdrop = window != nullptr && window->IsPointInside(Pointer());
-        if (!overDiary && overBackdrop && Pressed("MOUSE1") && !PointerOverHud()) {
+        if (!overDiary && overBackdrop && framePressed != 0 && !PointerOverHud()) {
             diary->Close();
             diaryOpen = false;
         }
@@ -900,11 +916,11 @@ void GameLogic::Update()
     UpdateEndOfGame();
     // 10.
     DeriveDifficultyParameters(difficulty, profile->difficulty);
-    QuestEngine::DifficultySettings::WriteVariables(profile->difficulty, *variables);
+    WriteDifficultyVariables();
     // 11-12: music.
-    if (const std::string playlist = Var("_change_playlist"); !playlist.empty()) {
+    if (VarSet(Slot::ChangePlaylist)) {
         if (music != nullptr)
-            music->playlistName = playlist;
+            music->playlistName = SlotText(Slot::ChangePlaylist);
         VarClear(Slot::ChangePlaylist);
     }
     if (music != nullptr)
@@ -950,8 +966,8 @@ void GameLogic::Update()
             inventorySubscreens->Update(paused ? 1 : 0);
     }
     // 20: sound groups.
-    auto forEachSoundManager = [this](const std::function<void(SceneTools::SceneSoundManager&)>& action) {
-        for (SceneTools::ScenePlayer* player : AllPlayers())
+    auto forEachSoundManager = [this](const auto& action) {
+        for (const auto& player : players->players)
             if (player->GetSoundManager() != nullptr)
                 action(*player->GetSoundManager());
         if (inventorySubscreens && inventorySubscreens->group)
@@ -1013,14 +1029,14 @@ void GameLogic::Update()
     if (miniGames)
         miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
     // 30.
-    if (const std::string value = Var("_complete_mini_game_under_minute"); !value.empty()) {
+    if (miniGameUnderMinuteVar.IsSet(variables)) {
         if (achievements != nullptr && !achievements->IsUnlocked("achievement_13")) {
             achievements->SetProgress("achievement_13", "");
             SetVar("_achievement_13", "1");
             SetVar("_achievement_13_id", "blabla");
             SetVar("_achievement_13_complete", "1");
         }
-        SetVar("_complete_mini_game_under_minute", "");
+        miniGameUnderMinuteVar.Set(variables, "");
     }
     // 31.
     if (InventoryHoldsItem() && inventory->heldSlot->item->description)
@@ -1060,24 +1076,97 @@ void GameLogic::Update()
     }
     // 38.
     if (achievements != nullptr)
-        SetVar("_new_achievements_state", achievements->GetSummary());
+        newAchievementsVar.Set(variables, AchievementSummary());
     // 39.
     ProcessCheatKeys();
     // 40.
     UpdateImpNameWindow();
     // 41: hidden-object availability.
-    if (hasItemGroups && CurrentGroupManager() != nullptr && locationPlayer != nullptr) {
-        GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
-        for (const auto& group : CurrentGroupManager()->groups) {
-            const std::string name = HoAvailableVariableName(locationPlayer->GetName(), group->groupName);
-            bool waiting = false;
-            if (list != nullptr)
-                for (const auto& title : list->waiting)
-                    if (title && title->group == group.get())
-                        waiting = true;
-            SetVar(name, NextHoAvailableValue(Var(name), waiting));
-        }
+    if (hasItemGroups && CurrentGroupManager() != nullptr && locationPlayer != nullptr)
+        UpdateHoAvailability();
+}
+
+void GameLogic::UpdateHoAvailability()
+{
+    const QuestEngine::GroupManager* manager = CurrentGroupManager();
+    // The names are made once per group manager; a group replaced in its
+    // place gets its name anew.
+    if (manager != hoAvailabilityManager || hoAvailability.size() != manager->groups.size()) {
+        hoAvailabilityManager = manager;
+        hoAvailability.clear();
+        hoAvailability.resize(manager->groups.size());
     }
+    GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
+    for (std::size_t i = 0; i < manager->groups.size(); ++i) {
+        const auto& group = manager->groups[i];
+        HoAvailability& entry = hoAvailability[i];
+        if (entry.group != group.get()) {
+            entry.group = group.get();
+            entry.variable.Reset(HoAvailableVariableName(locationPlayer->GetName(), group->groupName));
+        }
+        bool waiting = false;
+        if (list != nullptr)
+            for (const auto& title : list->waiting)
+                if (title && title->group == group.get())
+                    waiting = true;
+        entry.variable.Set(variables, NextHoAvailableValue(entry.variable.Get(variables), waiting));
+    }
+}
+
+const std::string& GameLogic::AchievementSummary()
+{
+    // The summary is made again only when an achievement changed in what it
+    // shows (unlocked, progress, target) or the list changed.
+    summaryMarksNow.clear();
+    for (const auto& achievement : achievements->achievements)
+        summaryMarksNow.push_back(
+            {achievement.get(), achievement->unlocked, achievement->target, achievement->progress});
+    if (!summaryMade || summaryMarksNow != summaryMarks) {
+        summaryText = achievements->GetSummary();
+        summaryMarks.swap(summaryMarksNow);
+        summaryMade = true;
+    }
+    return summaryText;
+}
+
+void GameLogic::WriteDifficultyVariables()
+{
+    // The names the settings are written under.
+    static const char* const names[5] = {"_difficulty_level_hint", "_difficulty_level_skip",
+                                         "_difficulty_level_hos_penatly", "_difficulty_level_sparkles_scenes",
+                                         "_difficulty_level_sparkles_hidden_object"};
+    if (variables == nullptr)
+        return;
+    const QuestEngine::DifficultySettings& settings = profile->difficulty;
+    bool current = difficultyWrittenOnce && settings == difficultyWrittenFor;
+    for (int i = 0; i < 5 && current; ++i) {
+        if (difficultyVars[i].Name().empty())
+            difficultyVars[i].Reset(names[i]);
+        current = difficultyVars[i].Get(variables) == difficultyWritten[i];
+    }
+    if (current)
+        return;
+    QuestEngine::DifficultySettings::WriteVariables(settings, *variables);
+    difficultyWrittenFor = settings;
+    difficultyWrittenOnce = true;
+    for (int i = 0; i < 5; ++i) {
+        if (difficultyVars[i].Name().empty())
+            difficultyVars[i].Reset(names[i]);
+        difficultyWritten[i] = difficultyVars[i].Get(variables);
+    }
+}
+
+void GameLogic::PublishTotalScore()
+{
+    if (gameProfile == nullptr)
+        return;
+    const uint32_t total = uint32_t(gameProfile->GetTotalScore());
+    if (!totalScoreFormatted || total != totalScoreShown) {
+        totalScoreText = VelkorEngine::UIntToString(total);
+        totalScoreShown = total;
+        totalScoreFormatted = true;
+    }
+    totalScoreVar.Set(variables, totalScoreText);
 }
 
 void GameLogic::UpdateCursor()
@@ -1123,9 +1212,20 @@ void GameLogic::UpdateCursor()
         cursor->SetCursor(cursorName);
         cursor->SetVisible(cursorVisible);
     }
+    // The coordinates are formatted again only when they changed (compared
+    // bit for bit, so that -0 and NaN are written as they format).
     const Vector2 pointer = Pointer();
-    SetVar("_cursor_x", VelkorEngine::FloatToString(pointer.x, 2));
-    SetVar("_cursor_y", VelkorEngine::FloatToString(pointer.y, 2));
+    const uint32_t xBits = std::bit_cast<uint32_t>(pointer.x);
+    const uint32_t yBits = std::bit_cast<uint32_t>(pointer.y);
+    if (!cursorFormatted || xBits != cursorXBits)
+        cursorXText = VelkorEngine::FloatToString(pointer.x, 2);
+    if (!cursorFormatted || yBits != cursorYBits)
+        cursorYText = VelkorEngine::FloatToString(pointer.y, 2);
+    cursorXBits = xBits;
+    cursorYBits = yBits;
+    cursorFormatted = true;
+    cursorXVar.Set(variables, cursorXText);
+    cursorYVar.Set(variables, cursorYText);
 }
 
 void GameLogic::UpdateInventoryState()
@@ -1455,8 +1555,9 @@ void GameLogic::UpdateHiddenObjectCompletion()
             achievements->SetProgress("achievement_12", "");
         return;
     }
-    if (const std::string reward = Var("_item_name_after_hidden_completed"); !reward.empty()) {
-        SetVar("_item_name_after_hidden_completed", "");
+    if (rewardAfterHiddenVar.IsSet(variables)) {
+        const std::string reward = rewardAfterHiddenVar.Get(variables);
+        rewardAfterHiddenVar.Set(variables, "");
         if (IsInventoryItem(reward))
             GiveItem(reward);
         else
@@ -1482,7 +1583,7 @@ void GameLogic::UpdateHiddenObjectCompletion()
         SetVar("_achievement_no_missclick_on_ho", "");
         SetVar("_achievement_no_missclick_on_ho_name", "");
     }
-    if (Var("_used_skip_on_minigame-" + place).empty() && achievements != nullptr)
+    if (!usedSkipVar.IsSet(variables) && achievements != nullptr)
         achievements->SetProgress("achievement_09", "");
 }
 
@@ -1818,8 +1919,9 @@ void GameLogic::UpdateMap()
     } else if (clicked && !VarSet(Slot::LockScene)) {
         map->Open();
     }
-    if (const std::string choice = Var("_map_go_to_place"); !choice.empty()) {
-        SetVar("_map_go_to_place", "");
+    if (mapGoToPlaceVar.IsSet(variables)) {
+        const std::string choice = mapGoToPlaceVar.Get(variables);
+        mapGoToPlaceVar.Set(variables, "");
         // The choice is an index into the map's icons; the place is the
         // navigation location shown on that icon.
         const std::string mapName = MapChoiceToPlace(choice, map->GetMapNames());
@@ -1893,8 +1995,7 @@ void GameLogic::UpdateBonuses()
             VarClear(bonusSlots[n]);
         }
     }
-    if (gameProfile != nullptr)
-        SetVar("TOTAL_SCORE", VelkorEngine::UIntToString(uint32_t(gameProfile->GetTotalScore())));
+    PublishTotalScore();
 }
 
 void GameLogic::UpdatePlates()
@@ -1931,8 +2032,7 @@ void GameLogic::UpdatePlates()
             bindings->Set(Slot::BonusPlateScore, VelkorEngine::IntToString(plate->points));
         }
     }
-    if (gameProfile != nullptr)
-        SetVar("TOTAL_SCORE", VelkorEngine::UIntToString(uint32_t(gameProfile->GetTotalScore())));
+    PublishTotalScore();
 }
 
 void GameLogic::UpdateHud()
@@ -2010,9 +2110,8 @@ void GameLogic::UpdateFullScreenVideo()
 {
     if (!video)
         return;
-    const std::string state = VarValue(Slot::FullscreenVideoState);
-    const VideoRequest request =
-        ParseVideoRequest(state, Var("_full_screen_video_size"), Var("_full_screen_video_position"));
+    const VideoRequest request = ParseVideoRequest(SlotText(Slot::FullscreenVideoState), videoSizeVar.Get(variables),
+                                                   videoPositionVar.Get(variables));
     if (request.kind == VideoRequest::Kind::Start) {
         VideoPlayOptions options;
         options.loop = request.loop;
@@ -2047,7 +2146,7 @@ void GameLogic::UpdateMenuButton()
     if (gameUI == nullptr)
         return;
     const bool hide = !WindowEffectivelyVisible(upperWindow) || DialogActive() ||
-                      VarValue(Slot::FullscreenVideoState) == "playing" || VarSet(Slot::HideUi);
+                      SlotText(Slot::FullscreenVideoState) == "playing" || VarSet(Slot::HideUi);
     if (hide && gameUI->IsMenuButtonShown())
         gameUI->HideMenuButton(true);
     else if (!hide && !gameUI->IsMenuButtonShown())
@@ -2177,9 +2276,9 @@ void GameLogic::UpdateCollectionPiece()
 
 void GameLogic::UpdateExtrasPuzzlePiece()
 {
-    const std::string value = Var("_extras_puzzle_piece_collected");
-    if (value.empty())
+    if (!extrasPieceVar.IsSet(variables))
         return;
+    const std::string value = extrasPieceVar.Get(variables);
     SetVar("_achievement_07", "1");
     SetVar("_achievement_07_id", value);
     // Only the numbers 1 to 45 name a piece; anything else is logged and
@@ -2191,11 +2290,15 @@ void GameLogic::UpdateExtrasPuzzlePiece()
 void GameLogic::ReceiveAchievements()
 {
     static const char* const ids[] = {"01", "02", "03", "04", "07", "08", "14", "15", "16", "17"};
-    for (const char* id : ids) {
-        const std::string variable = std::string("_achievement_") + id;
-        if (Var(variable).empty())
+    if (achievementRequests.empty())
+        for (const char* id : ids)
+            achievementRequests.emplace_back(std::string("_achievement_") + id);
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        NamedVariable& request = achievementRequests[i];
+        if (!request.IsSet(variables))
             continue;
-        const std::string name = std::string("achievement_") + id;
+        const std::string& variable = request.Name();
+        const std::string name = std::string("achievement_") + ids[i];
         QuestEngine::Achievement* achievement = achievements ? achievements->FindAchievement(name) : nullptr;
         if (achievement == nullptr)
             VelkorEngine::RaiseFatal(L"ReceiveAchievement: Cannot find achievement '" + VelkorEngine::ToWide(name) +
@@ -2210,7 +2313,7 @@ void GameLogic::ReceiveAchievements()
         } else {
             achievements->SetProgress(name, token);
         }
-        SetVar(variable, "");
+        request.Set(variables, "");
     }
     if (VarSet(Slot::MorphingObjectCollected)) {
         if (achievements != nullptr)
@@ -2224,7 +2327,7 @@ void GameLogic::ReceiveAchievements()
 
 void GameLogic::UpdateEndOfGame()
 {
-    if (VarValue(Slot::GameIsOver) == "1") {
+    if (SlotText(Slot::GameIsOver) == "1") {
         runState = Finished;
         creditsFollow = true;
         const bool bonus = profile->GetCurrentMode() == QuestEngine::ProfileHOG::BonusMode;
@@ -2239,8 +2342,8 @@ void GameLogic::UpdateEndOfGame()
         profile->GetCurrentGameplay()->completed = true;
         profile->playModeCompleted = true;
     }
-    if (Var("open_web_site") == "1") {
-        SetVar("open_web_site", "");
+    if (openWebSiteVar.Get(variables) == "1") {
+        openWebSiteVar.Set(variables, "");
         if (VelkorEngine::Config::instance != nullptr)
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
     }

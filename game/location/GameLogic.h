@@ -10,6 +10,7 @@
 // request variable, the update acts on it and clears it.
 #include "game/Game.h"
 #include "game/ShellGameLogic.h"
+#include "game/location/NamedVariable.h"
 #include "game/play/logic/ClickRules.h"
 #include "game/play/logic/DifficultyParameters.h"
 #include "game/play/logic/ExtrasPuzzleCollection.h"
@@ -323,6 +324,60 @@ public:
     // The missing imp-name layer is reported once per visit.
     bool impLayerMissingLogged = false;
 
+    // Variables of fixed names the frame reads or writes, looked up once.
+    NamedVariable cursorXVar{"_cursor_x"};
+    NamedVariable cursorYVar{"_cursor_y"};
+    NamedVariable totalScoreVar{"TOTAL_SCORE"};
+    NamedVariable newAchievementsVar{"_new_achievements_state"};
+    NamedVariable miniGameUnderMinuteVar{"_complete_mini_game_under_minute"};
+    NamedVariable openWebSiteVar{"open_web_site"};
+    NamedVariable mapGoToPlaceVar{"_map_go_to_place"};
+    NamedVariable extrasPieceVar{"_extras_puzzle_piece_collected"};
+    NamedVariable rewardAfterHiddenVar{"_item_name_after_hidden_completed"};
+    NamedVariable usedSkipVar;   // "_used_skip_on_minigame-" + place
+    NamedVariable videoSizeVar{"_full_screen_video_size"};
+    NamedVariable videoPositionVar{"_full_screen_video_position"};
+    std::vector<NamedVariable> achievementRequests; // "_achievement_" + id, in id order
+    // The difficulty variables hold what was last written for these
+    // settings; they are written again only when either changed.
+    NamedVariable difficultyVars[5];
+    std::string difficultyWritten[5];
+    QuestEngine::DifficultySettings difficultyWrittenFor;
+    bool difficultyWrittenOnce = false;
+    // The pointer's coordinates and the total score as last formatted.
+    uint32_t cursorXBits = 0;
+    uint32_t cursorYBits = 0;
+    bool cursorFormatted = false;
+    std::string cursorXText;
+    std::string cursorYText;
+    uint32_t totalScoreShown = 0;
+    bool totalScoreFormatted = false;
+    std::string totalScoreText;
+    // The hidden-object availability variable of each group of the group
+    // manager it was made for.
+    struct HoAvailability {
+        const void* group = nullptr;
+        NamedVariable variable;
+    };
+    const QuestEngine::GroupManager* hoAvailabilityManager = nullptr;
+    std::vector<HoAvailability> hoAvailability;
+    // The achievement summary as last made, and the state of every
+    // achievement it was made from (what the summary shows of each).
+    struct AchievementMark {
+        const void* achievement = nullptr;
+        bool unlocked = false;
+        int32_t target = 0;
+        int32_t progress = 0;
+        bool operator==(const AchievementMark&) const = default;
+    };
+    std::vector<AchievementMark> summaryMarks;
+    std::vector<AchievementMark> summaryMarksNow;
+    std::string summaryText;
+    bool summaryMade = false;
+    // MOUSE1 pressed in this frame, read once per update (-1: outside the
+    // update, read when asked).
+    int8_t framePressed = -1;
+
 private:
     void RunLoadingStage(int32_t stage);
     void LoadingStage0();
@@ -342,6 +397,12 @@ private:
     std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
     bool IsInventoryItem(const std::string& name) const;
     void FadeTracks(const char* first, const char* second, float target, float seconds);
+    // The live value of a bound slot, empty when unbound; never a copy.
+    const std::string& SlotText(int32_t slot) const;
+    void WriteDifficultyVariables();
+    void PublishTotalScore();
+    void UpdateHoAvailability();
+    const std::string& AchievementSummary();
 };
 
 } // namespace TheGame

@@ -646,13 +646,22 @@ void GroupsDisplayList::Update(bool paused)
     }
 
     if (itemsLeftLabel != nullptr) {
-        std::wstring text = itemsLeftTemplate;
-        VelkorEngine::ReplaceAllNoCaseW(text, L"%ITEMS_LEFT%",
-                                        VelkorEngine::IntToWString(groupManager->GetUnfinishedGroupCount()));
-        VelkorEngine::ReplaceAllNoCaseW(text, L"%ITEMS_TOTAL%",
-                                        VelkorEngine::UIntToWString(uint32_t(groupManager->groups.size())));
-        if (itemsLeftLabel->GetText() != text)
-            itemsLeftLabel->SetText(text);
+        // The text is made again only when a count or the template changed.
+        const int32_t left = groupManager->GetUnfinishedGroupCount();
+        const uint32_t total = uint32_t(groupManager->groups.size());
+        if (!itemsLeftMade || left != itemsLeftShown || total != itemsTotalShown ||
+            itemsLeftTemplate != itemsLeftTemplateUsed) {
+            std::wstring text = itemsLeftTemplate;
+            VelkorEngine::ReplaceAllNoCaseW(text, L"%ITEMS_LEFT%", VelkorEngine::IntToWString(left));
+            VelkorEngine::ReplaceAllNoCaseW(text, L"%ITEMS_TOTAL%", VelkorEngine::UIntToWString(total));
+            itemsLeftText = std::move(text);
+            itemsLeftTemplateUsed = itemsLeftTemplate;
+            itemsLeftShown = left;
+            itemsTotalShown = total;
+            itemsLeftMade = true;
+        }
+        if (itemsLeftLabel->GetText() != itemsLeftText)
+            itemsLeftLabel->SetText(itemsLeftText);
         SetWindowVisible(itemsLeftLabel, !paused);
     }
 }

@@ -194,6 +194,12 @@ public:
     VelkorEngine::GUIWindow* titlesWindow = nullptr;
     VelkorEngine::GUITextLabel* itemsLeftLabel = nullptr;
     std::wstring itemsLeftTemplate;
+    // The items-left text as last made, and what it was made from.
+    std::wstring itemsLeftText;
+    std::wstring itemsLeftTemplateUsed;
+    int32_t itemsLeftShown = 0;
+    uint32_t itemsTotalShown = 0;
+    bool itemsLeftMade = false;
     int32_t slideState = 3; // 0 sliding in, 1 shown, 2 sliding out, 3 hidden
     uint32_t capacity = 0;
     std::vector<std::unique_ptr<GroupTitleBase>> visible, waiting, finished;

@@ -399,12 +399,14 @@ void UI::SetArtefactButtonEnabled(bool enabled)
 
 bool UI::IsDiaryButtonClicked() const
 {
-    return player->FindLayer(DiaryButtonPath) != nullptr && player->IsClickedOnLayer(DiaryButtonPath);
+    // Asked every frame: the layer is looked up only when there was a click.
+    return player->IsClickedOnLayer(DiaryButtonPath) && player->FindLayer(DiaryButtonPath) != nullptr;
 }
 
 bool UI::IsArtefactButtonClicked() const
 {
-    return player->FindLayer(ArtefactButtonPath) != nullptr && player->IsClickedOnLayer(ArtefactButtonPath);
+    // Asked every frame: the layer is looked up only when there was a click.
+    return player->IsClickedOnLayer(ArtefactButtonPath) && player->FindLayer(ArtefactButtonPath) != nullptr;
 }
 
 void UI::AddHintRune(Vector2 centre, float radius, GUIWindow* parent)
