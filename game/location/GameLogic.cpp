@@ -2294,7 +2294,7 @@ void GameLogic::ReceiveAchievements()
         for (const char* id : ids)
             achievementRequests.emplace_back(std::string("_achievement_") + id);
     for (std::size_t i = 0; i < std::size(ids); ++i) {
-        NamedVariable& request = achievementRequests[i];
+        SceneTools::NamedVariable& request = achievementRequests[i];
         if (!request.IsSet(variables))
             continue;
         const std::string& variable = request.Name();

@@ -10,7 +10,7 @@
 // request variable, the update acts on it and clears it.
 #include "game/Game.h"
 #include "game/ShellGameLogic.h"
-#include "game/location/NamedVariable.h"
+#include "scene_tools/variables/NamedVariable.h"
 #include "game/play/logic/ClickRules.h"
 #include "game/play/logic/DifficultyParameters.h"
 #include "game/play/logic/ExtrasPuzzleCollection.h"
@@ -325,22 +325,22 @@ public:
     bool impLayerMissingLogged = false;
 
     // Variables of fixed names the frame reads or writes, looked up once.
-    NamedVariable cursorXVar{"_cursor_x"};
-    NamedVariable cursorYVar{"_cursor_y"};
-    NamedVariable totalScoreVar{"TOTAL_SCORE"};
-    NamedVariable newAchievementsVar{"_new_achievements_state"};
-    NamedVariable miniGameUnderMinuteVar{"_complete_mini_game_under_minute"};
-    NamedVariable openWebSiteVar{"open_web_site"};
-    NamedVariable mapGoToPlaceVar{"_map_go_to_place"};
-    NamedVariable extrasPieceVar{"_extras_puzzle_piece_collected"};
-    NamedVariable rewardAfterHiddenVar{"_item_name_after_hidden_completed"};
-    NamedVariable usedSkipVar;   // "_used_skip_on_minigame-" + place
-    NamedVariable videoSizeVar{"_full_screen_video_size"};
-    NamedVariable videoPositionVar{"_full_screen_video_position"};
-    std::vector<NamedVariable> achievementRequests; // "_achievement_" + id, in id order
+    SceneTools::NamedVariable cursorXVar{"_cursor_x"};
+    SceneTools::NamedVariable cursorYVar{"_cursor_y"};
+    SceneTools::NamedVariable totalScoreVar{"TOTAL_SCORE"};
+    SceneTools::NamedVariable newAchievementsVar{"_new_achievements_state"};
+    SceneTools::NamedVariable miniGameUnderMinuteVar{"_complete_mini_game_under_minute"};
+    SceneTools::NamedVariable openWebSiteVar{"open_web_site"};
+    SceneTools::NamedVariable mapGoToPlaceVar{"_map_go_to_place"};
+    SceneTools::NamedVariable extrasPieceVar{"_extras_puzzle_piece_collected"};
+    SceneTools::NamedVariable rewardAfterHiddenVar{"_item_name_after_hidden_completed"};
+    SceneTools::NamedVariable usedSkipVar;   // "_used_skip_on_minigame-" + place
+    SceneTools::NamedVariable videoSizeVar{"_full_screen_video_size"};
+    SceneTools::NamedVariable videoPositionVar{"_full_screen_video_position"};
+    std::vector<SceneTools::NamedVariable> achievementRequests; // "_achievement_" + id, in id order
     // The difficulty variables hold what was last written for these
     // settings; they are written again only when either changed.
-    NamedVariable difficultyVars[5];
+    SceneTools::NamedVariable difficultyVars[5];
     std::string difficultyWritten[5];
     QuestEngine::DifficultySettings difficultyWrittenFor;
     bool difficultyWrittenOnce = false;
@@ -357,7 +357,7 @@ public:
     // manager it was made for.
     struct HoAvailability {
         const void* group = nullptr;
-        NamedVariable variable;
+        SceneTools::NamedVariable variable;
     };
     const QuestEngine::GroupManager* hoAvailabilityManager = nullptr;
     std::vector<HoAvailability> hoAvailability;

@@ -142,24 +142,14 @@ void ConditionQuest::Update()
     const std::size_t count = expression->variables.size();
     if (values.size() != count || valuesStore != variables) {
         valuesStore = variables;
-        values.assign(count, nullptr);
-        allFound = false;
-        storeSizeSeen = kNotLooked;
+        values.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            values.emplace_back(expression->variables[i]->name);
     }
-    if (!allFound && variables != nullptr && storeSizeSeen != variables->Size()) {
-        storeSizeSeen = variables->Size();
-        allFound = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (values[i] == nullptr)
-                values[i] = variables->FindVariable(expression->variables[i]->name);
-            allFound = allFound && values[i] != nullptr;
-        }
-    }
-    static const std::string empty;
     for (std::size_t i = 0; i < count; ++i) {
         // A variable that does not exist reads as empty. Values mostly stay
         // as they were: an unchanged one is passed over here.
-        const std::string& value = values[i] != nullptr ? *values[i] : empty;
+        const std::string& value = values[i].Get(variables);
         if (!SameText(expression->variables[i]->value, value))
             expression->SetVariable(i, value);
     }

@@ -3,6 +3,7 @@
 // language over quest states with which navigation transitions are locked.
 #include "engine/xml/XMLNode.h"
 #include "quest_engine/quests/HintResult.h"
+#include "scene_tools/variables/NamedVariable.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,14 +89,10 @@ public:
     std::unique_ptr<GameTools::LogicalExpression> expression;
 
 private:
-    // The live value of each of the expression's variables, null while the
-    // store does not hold the name. Names are looked up again only when the
-    // store has grown since the last look (variables are never removed).
-    static constexpr std::size_t kNotLooked = static_cast<std::size_t>(-1);
-    std::vector<const std::string*> values;
+    // Each of the expression's variables, its live value kept once the store
+    // holds the name (see NamedVariable).
+    std::vector<SceneTools::NamedVariable> values;
     const SceneTools::SceneVariableManager* valuesStore = nullptr; // the store they live in
-    std::size_t storeSizeSeen = kNotLooked;
-    bool allFound = false;
 };
 
 class ClickQuest : public QuestItem {

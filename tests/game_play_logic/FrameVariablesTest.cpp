@@ -2,7 +2,7 @@
 // through which it reads and writes them without looking names up again.
 #include "game_play_logic/LocationFixture.h"
 
-#include "game/location/NamedVariable.h"
+#include "scene_tools/variables/NamedVariable.h"
 #include "engine/gui/GUITextLabel.h"
 #include "game/play/hud/GroupsDisplayList.h"
 #include "game/play/logic/ScriptRequests.h"
@@ -13,7 +13,7 @@
 namespace {
 
 using namespace locationtest;
-using TheGame::NamedVariable;
+using SceneTools::NamedVariable;
 
 class FrameVariables : public ::testing::Test, public World {
 protected:

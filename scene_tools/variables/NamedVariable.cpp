@@ -1,8 +1,8 @@
-#include "game/location/NamedVariable.h"
+#include "scene_tools/variables/NamedVariable.h"
 
 #include "scene_tools/variables/SceneVariableManager.h"
 
-namespace TheGame {
+namespace SceneTools {
 
 namespace {
 const std::string emptyValue;
@@ -16,7 +16,7 @@ void NamedVariable::Reset(std::string newName)
     missingIn = nullptr;
 }
 
-const std::string& NamedVariable::Get(const SceneTools::SceneVariableManager* store)
+const std::string& NamedVariable::Get(const SceneVariableManager* store)
 {
     if (found == nullptr && store != nullptr && (store != missingIn || store->Size() != missingAtSize)) {
         found = store->FindVariable(name);
@@ -28,7 +28,7 @@ const std::string& NamedVariable::Get(const SceneTools::SceneVariableManager* st
     return found != nullptr ? *found : emptyValue;
 }
 
-void NamedVariable::Set(SceneTools::SceneVariableManager* store, std::string_view value)
+void NamedVariable::Set(SceneVariableManager* store, std::string_view value)
 {
     if (bound == nullptr) {
         if (store == nullptr)
@@ -39,4 +39,4 @@ void NamedVariable::Set(SceneTools::SceneVariableManager* store, std::string_vie
     bound->assign(value.data(), value.size());
 }
 
-} // namespace TheGame
+} // namespace SceneTools

@@ -1,5 +1,5 @@
 #pragma once
-// A scene variable of a fixed name as the frame reads and writes it: the
+// A scene variable of a fixed name as a per-frame reader keeps it: the
 // name is looked up in the store only until the variable exists, then its
 // live value string is kept (the store never moves or removes a value), so
 // reading it every frame copies neither the name nor the value. While the
@@ -9,10 +9,8 @@
 #include <string_view>
 
 namespace SceneTools {
-class SceneVariableManager;
-}
 
-namespace TheGame {
+class SceneVariableManager;
 
 class NamedVariable {
 public:
@@ -25,19 +23,19 @@ public:
 
     // The current value; empty while the variable does not exist, which a
     // read does not create.
-    const std::string& Get(const SceneTools::SceneVariableManager* store);
-    bool IsSet(const SceneTools::SceneVariableManager* store) { return !Get(store).empty(); }
+    const std::string& Get(const SceneVariableManager* store);
+    bool IsSet(const SceneVariableManager* store) { return !Get(store).empty(); }
     // Assigns in place, creating the variable as the store's SetVariable
     // does.
-    void Set(SceneTools::SceneVariableManager* store, std::string_view value);
+    void Set(SceneVariableManager* store, std::string_view value);
 
 private:
     std::string name;
     const std::string* found = nullptr; // the live value, once it exists
     std::string* bound = nullptr;       // the same, writable, once written
     // The store and its size when the name was last missing there.
-    const SceneTools::SceneVariableManager* missingIn = nullptr;
+    const SceneVariableManager* missingIn = nullptr;
     std::size_t missingAtSize = 0;
 };
 
-} // namespace TheGame
+} // namespace SceneTools
