@@ -269,6 +269,30 @@ inline Float4 Splat(float value)
     return Float4{value, value, value, value};
 }
 
+// Stores one row (x, y, z, w or colour) per corner and what each vertex
+// holds after it: with w, the colour and the texture coordinates; without
+// it, the texture coordinates, after the colour unless the row's fourth
+// lane already carries it.
+template <bool WithW, bool ColourInRow>
+[[gnu::always_inline]] inline void StoreCorners(uint8_t* out, const Float4 (&rows)[4], const uint32_t& color,
+                                                const float (&uvs)[4][2])
+{
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+#pragma GCC unroll 4
+    for (int corner = 0; corner < 4; ++corner) {
+        uint8_t* v = out + corner * kSize;
+        std::memcpy(v, &rows[corner], 16);
+        if constexpr (WithW) {
+            std::memcpy(v + 16, &color, 4);
+            std::memcpy(v + 20, uvs[corner], 8);
+        } else {
+            if constexpr (!ColourInRow)
+                std::memcpy(v + 12, &color, 4);
+            std::memcpy(v + 16, uvs[corner], 8);
+        }
+    }
+}
+
 // The four vertices at centre + sx * ax + sy * ay for the corners (-1, -1),
 // (1, -1), (1, 1), (-1, 1), one corner per lane: every lane does the same
 // IEEE operations in the same order as one corner written out alone, so the
@@ -276,7 +300,6 @@ inline Float4 Splat(float value)
 template <bool WithW>
 [[gnu::always_inline]] inline void WriteCorners(uint8_t* out, const QuadCorners& c, const float (&uvs)[4][2])
 {
-    constexpr std::size_t kSize = WithW ? 28 : 24;
     if (c.m == nullptr) {
         // One corner per vector, (x, y, z, w): the centre plus or minus each
         // axis, in the order and with the operations of the lanes below,
@@ -292,18 +315,7 @@ template <bool WithW>
         const Float4 down = ay * 1.0f;
         const Float4 rows[4] = {(left + up) * scale + offset, (right + up) * scale + offset,
                                 (right + down) * scale + offset, (left + down) * scale + offset};
-#pragma GCC unroll 4
-        for (int corner = 0; corner < 4; ++corner) {
-            uint8_t* v = out + corner * kSize;
-            std::memcpy(v, &rows[corner], 16);
-            if constexpr (WithW) {
-                std::memcpy(v + 16, &c.color, 4);
-                std::memcpy(v + 20, uvs[corner], 8);
-            } else {
-                std::memcpy(v + 12, &c.color, 4);
-                std::memcpy(v + 16, uvs[corner], 8);
-            }
-        }
+        StoreCorners<WithW, false>(out, rows, c.color, uvs);
         return;
     }
     const Float4 sx = {-1.0f, 1.0f, 1.0f, -1.0f};
@@ -334,17 +346,7 @@ template <bool WithW>
                             __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
                             __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
                             __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
-#pragma GCC unroll 4
-    for (int corner = 0; corner < 4; ++corner) {
-        uint8_t* v = out + corner * kSize;
-        std::memcpy(v, &rows[corner], 16);
-        if constexpr (WithW) {
-            std::memcpy(v + 16, &c.color, 4);
-            std::memcpy(v + 20, uvs[corner], 8);
-        } else {
-            std::memcpy(v + 16, uvs[corner], 8);
-        }
-    }
+    StoreCorners<WithW, true>(out, rows, c.color, uvs);
 }
 
 } // namespace
