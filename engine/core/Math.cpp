@@ -56,6 +56,18 @@ float Clamp01(float x)
     return x;
 }
 
+int32_t SaturateToInt32(float x)
+{
+    // 2^31 is exact in a float; every float below it and at or above -2^31 fits.
+    if (!(x == x))
+        return 0;
+    if (x >= 2147483648.0f)
+        return INT32_MAX;
+    if (x < -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
 float FabsFloat(float x) { return std::fabs(x); }
 
 Vector2 LerpVector2(const Vector2& a, const Vector2& b, float t)

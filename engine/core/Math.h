@@ -61,6 +61,10 @@ float MinFloat(float a, float b);
 // a when a > b, else b (so b on a tie and whenever either is not a number).
 float MaxFloat(float a, float b);
 float Clamp01(float x);
+// x truncated towards zero, saturated to the int32 range; 0 when x is not a
+// number. Conversions of outside values (colours, sizes) go through it, since a
+// plain cast of an out-of-range float is undefined.
+int32_t SaturateToInt32(float x);
 float FabsFloat(float x);
 
 Vector2 LerpVector2(const Vector2& a, const Vector2& b, float t);

@@ -1,6 +1,7 @@
 #include "engine/core/MessageManager.h"
 
 #include "engine/core/Helpers.h"
+#include "engine/core/Math.h"
 #include "engine/core/Paths.h"
 #include "platform/os/Os.h"
 
@@ -37,7 +38,7 @@ std::string ColourText(float r, float g, float b)
     static const char* hex = "0123456789ABCDEF";
     std::string text = "#";
     for (float v : {r, g, b}) {
-        int value = static_cast<int>(v * 255.0f);
+        int value = SaturateToInt32(v * 255.0f);
         if (value < 0) value = 0;
         if (value > 255) value = 255;
         text.push_back(hex[value >> 4]);

@@ -1,6 +1,7 @@
 #include "engine/images/Image.h"
 
 #include "engine/core/Helpers.h"
+#include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
@@ -38,6 +39,13 @@ void Image::Reset()
 }
 
 namespace {
+
+// A colour channel in 0..1 as a byte, truncated as the fill always did; values
+// outside the range (or not a number) are held to 0..255 rather than wrapped.
+uint8_t ChannelByte(float c)
+{
+    return static_cast<uint8_t>(std::clamp(SaturateToInt32(c * 255.0f), 0, 255));
+}
 
 using Reader = bool (*)(FileBinary&, Image&, bool);
 
@@ -101,10 +109,10 @@ void Image::Fill(float r, float g, float b, float a)
     const uint64_t count = uint64_t(width) * height;
     uint8_t* p = pixels.get();
     if (bits == 8) {
-        auto grey = uint8_t((0.222f * r + 0.707f * g + 0.071f * b) * 255.0f);
+        auto grey = ChannelByte(0.222f * r + 0.707f * g + 0.071f * b);
         std::memset(p, grey, count);
     } else if (bits == 24 || bits == 32) {
-        const uint8_t c[4] = {uint8_t(r * 255.0f), uint8_t(g * 255.0f), uint8_t(b * 255.0f), uint8_t(a * 255.0f)};
+        const uint8_t c[4] = {ChannelByte(r), ChannelByte(g), ChannelByte(b), ChannelByte(a)};
         const uint32_t n = bits / 8;
         for (uint64_t i = 0; i < count; ++i)
             std::memcpy(p + i * n, c, n);

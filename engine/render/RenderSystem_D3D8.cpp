@@ -1,6 +1,7 @@
 #include "engine/render/RenderSystem_D3D8.h"
 
 #include "engine/core/Helpers.h"
+#include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
 #include "engine/images/Image.h"
 #include "engine/render/TextureImage.h"
@@ -86,7 +87,7 @@ bool CheckD3DResult(const char* callName, gfx::Result result)
 
 uint32_t PackDeviceColor(const Color4& c)
 {
-    auto channel = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto channel = [](float v) { return static_cast<uint32_t>(SaturateToInt32(v * 255.0f)) & 0xFFu; };
     return channel(c.a) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
@@ -744,7 +745,7 @@ uint32_t PackChannel(float c)
 {
     if (c >= 1.0f)
         return 255;
-    if (c <= 0.0f)
+    if (!(c > 0.0f)) // also a channel that is not a number
         return 0;
     return static_cast<uint32_t>(c * 255.0f + 0.5f);
 }

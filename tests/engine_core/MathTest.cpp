@@ -97,6 +97,14 @@ TEST(MathTest, ScalarAndVectorHelpers)
     EXPECT_EQ(Clamp01(-0.5f), 0.0f);
     EXPECT_EQ(Clamp01(1.5f), 1.0f);
     EXPECT_EQ(Clamp01(0.25f), 0.25f);
+    const struct { float x; int32_t expected; } saturated[] = {
+        {2.9f, 2}, {-2.9f, -2}, {std::nanf(""), 0}, {-std::nanf(""), 0},
+        {3e9f, INT32_MAX}, {2147483648.0f, INT32_MAX}, {INFINITY, INT32_MAX},
+        {-2147483648.0f, INT32_MIN}, {-3e9f, INT32_MIN}, {-INFINITY, INT32_MIN},
+        {2147483520.0f, 2147483520}, // the largest float below 2^31
+    };
+    for (const auto& c : saturated)
+        EXPECT_EQ(SaturateToInt32(c.x), c.expected) << c.x;
 
     EXPECT_FALSE(LessThan2D({0, 0}, {0, 1}));
     EXPECT_FALSE(LessThan2D({0, 1}, {1, 1}));

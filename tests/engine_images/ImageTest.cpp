@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace VelkorEngine;
@@ -133,6 +134,15 @@ TEST(Image, FillSwapFlipAndRegion)
     image.SwapRedBlue();
     EXPECT_EQ(At(image, 0, 0)[0], 0);
     EXPECT_EQ(At(image, 0, 0)[2], 255);
+
+    // Channels outside 0..1 are held to the ends, not wrapped.
+    Image outside;
+    outside.Create(1, 1, 32, true);
+    outside.Fill(2.0f, -1.0f, 1e30f, std::nanf(""));
+    EXPECT_EQ(At(outside, 0, 0)[0], 255);
+    EXPECT_EQ(At(outside, 0, 0)[1], 0);
+    EXPECT_EQ(At(outside, 0, 0)[2], 255);
+    EXPECT_EQ(At(outside, 0, 0)[3], 0);
 
     Image coords;
     MakeCoordinates(coords, 4, 3, 24);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace VelkorEngine;
@@ -275,6 +276,13 @@ TEST(PackColor, Table)
     }
     EXPECT_EQ(buffer.SetColorAlpha(0x12345678u, 0.0f), 0x00345678u);
     EXPECT_EQ(PackDeviceColor(Color4{1, 0.5f, 0, 1}), 0xFFFF7F00u);
+
+    // Colours read from files or scripts may be anything: a channel that is
+    // not a number packs as 0, infinities and huge values as the nearest end.
+    const float nan = std::nanf("");
+    EXPECT_EQ(buffer.PackColor(nan, INFINITY, -INFINITY, 1e30f), 0xFF00FF00u);
+    EXPECT_EQ(buffer.SetColorAlpha(0x12345678u, nan), 0x00345678u);
+    EXPECT_EQ(PackDeviceColor(Color4{nan, 1e30f, -1e30f, 0}), 0x0000FF00u);
 }
 
 TEST_F(RenderSystemTest, VertexBuffersAndColourConversion)
