@@ -4,9 +4,13 @@
 # Without targets every target of BUILD_DIR/fuzz/targets.txt runs. A target
 # without seeds is an error. Everything a run writes (corpus, crash inputs,
 # logs, temporary files) stays below BUILD_DIR/fuzz.
+# VELKOR_FUZZ_SEED sets libFuzzer's random seed (default 1, so that a run
+# repeats what an earlier run on the same sources did and a test run does not
+# pass or fail by chance; 0 lets libFuzzer pick a new seed, for exploring).
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SECONDS_EACH=${2:-10}
+SEED=${VELKOR_FUZZ_SEED:-1}
 shift $(( $# > 1 ? 2 : 1 ))
 LIST="$BUILD/fuzz/targets.txt"
 [ -f "$LIST" ] || { echo "run-fuzz: no fuzz targets in $BUILD"; exit 1; }
@@ -29,8 +33,8 @@ for target in "${targets[@]}"; do
   fi
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/tmp"
-  echo "run-fuzz: $target (${SECONDS_EACH}s)"
-  if ! TMPDIR="$work/tmp" "$exe" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -print_final_stats=0 \
+  echo "run-fuzz: $target (${SECONDS_EACH}s, seed $SEED)"
+  if ! TMPDIR="$work/tmp" "$exe" -max_total_time="$SECONDS_EACH" -seed="$SEED" -rss_limit_mb=2048 -print_final_stats=0 \
       -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$work/log" 2>&1; then
     tail -50 "$work/log"
     exit 1

@@ -10,6 +10,7 @@
 # Without clang the first build is GCC's and has no fuzz targets.
 # Switches: VELKOR_SKIP_FUZZ=1 (no fuzz runs), VELKOR_SKIP_RELEASE=1 (no
 # optimised run), VELKOR_FUZZ_SECONDS (seconds per fuzz target, default 10),
+# VELKOR_FUZZ_SEED (the fuzz runs' random seed, default 1; see run-fuzz.sh),
 # VELKOR_JOBS (parallel jobs, default: the number of processors).
 # Prints each phase and its time, and exits non-zero when anything fails.
 set -euo pipefail
