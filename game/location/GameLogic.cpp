@@ -1492,7 +1492,7 @@ void GameLogic::UpdateHeldItemOutcome()
     VarClear(Slot::DropItemAfterUse);
 }
 
-void GameLogic::GiveItem(const std::string& item)
+bool GameLogic::GiveItem(const std::string& item)
 {
     // The bar, and the give-item pop-up in its scene, is hidden in a place
     // with a hidden-object search: a pop-up opened there could be neither
@@ -1500,10 +1500,11 @@ void GameLogic::GiveItem(const std::string& item)
     // bar locked. The item goes straight into its slot instead.
     if (hasItemGroups) {
         inventory->AddItem(item);
-        return;
+        return false;
     }
     inventory->AddItemWithFlight(item);
     inventory->ShowGiveItemPopUp();
+    return true;
 }
 
 void GameLogic::UpdateHiddenObjectCompletion()
@@ -2238,8 +2239,10 @@ void GameLogic::UpdateScriptedItems()
         const std::string item = VarValue(Slot::CollectItem);
         if (!IsInventoryItem(item))
             VelkorEngine::RaiseFatal(L"Cannot find item '" + VelkorEngine::ToWide(item) + L"'");
-        GiveItem(item);
-        PlaySound("sounds/show_give_item_pop_up");
+        // The pop-up's sound goes with the pop-up: none where the item went
+        // straight into its slot.
+        if (GiveItem(item))
+            PlaySound("sounds/show_give_item_pop_up");
         MarkCollected(item, place);
         if (QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get())
             hints->OnItemCollected(item);

@@ -393,7 +393,8 @@ private:
     bool FindLayerEverywhere(const std::string& path, SceneTools::SceneLayer*& layer,
                              SceneTools::ScenePlayer*& player) const;
     void FindAllItems();
-    void GiveItem(const std::string& item);
+    // Whether the give-item pop-up opened for the item.
+    bool GiveItem(const std::string& item);
     std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
     bool IsInventoryItem(const std::string& name) const;
     void FadeTracks(const char* first, const char* second, float target, float seconds);

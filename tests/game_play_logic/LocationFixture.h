@@ -12,6 +12,7 @@
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/models/Model.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/xml/XMLParser.h"
 #include "game/GameData.h"
 #include "game/GameProfile.h"
@@ -19,6 +20,7 @@
 #include "game/play/inventory/Inventory.h"
 #include "game/play/logic/GameLogicVariableManager.h"
 #include "game_framework/GameLogicBase.h"
+#include "game_tools/sound/SoundLibrary.h"
 #include "quest_engine/achievements/AchievementManager.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
@@ -31,12 +33,14 @@
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools_player/SceneTestSupport.h"
+#include "support/RecordingSoundSystem.h"
 #include "tools/models/ModelWriter.h"
 
 #include <algorithm>
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -92,6 +96,35 @@ inline std::string HarbourScene()
                Box("exit", 300, 480, 60, 60, "go_to='attic' go_to_sound='sounds/leave'")) +
            "</layers><maps/></harbour>";
 }
+
+// A sound catalogue over recording sounds, holding the named sounds once
+// each; a sound's plays are counted when the sound manager carries out the
+// frame's requests.
+struct Sounds {
+    explicit Sounds(std::initializer_list<const char*> names)
+    {
+        VelkorEngine::SoundManager::instance = &manager;
+        library = std::make_unique<GameTools::SoundLibrary>(1.0f, 1.0f, 1.0f, 1.0f);
+        for (const char* name : names)
+            library->AddSound(1, "sounds", name, std::string("data\\audio\\") + name + ".ogg", false, false, false);
+    }
+    ~Sounds()
+    {
+        library.reset();
+        VelkorEngine::SoundManager::instance = nullptr;
+    }
+    // The times the named sound was started so far.
+    int Plays(const std::string& name)
+    {
+        manager.Update(true);
+        GameTools::SoundInstance* instance = library->FindSound(name);
+        return instance != nullptr ? static_cast<testsupport::RecordingSound*>(instance->sound)->plays : -1;
+    }
+
+    testsupport::RecordingSoundSystem system;
+    VelkorEngine::SoundManager manager;
+    std::unique_ptr<GameTools::SoundLibrary> library;
+};
 
 struct World {
     // Runs `body`, turning an engine error into a failure that names it.
@@ -172,6 +205,7 @@ struct World {
     ~World()
     {
         logic.reset();
+        sounds.reset();
         GameFramework::GameLogicBase::cheatModeFlag = nullptr;
     }
 
@@ -184,7 +218,9 @@ struct World {
                 level.element = const_cast<GameTools::XMLNodeA*>(child);
         stage.element = const_cast<GameTools::XMLNodeA*>(stageElement);
         Guard([&] {
-            logic = std::make_unique<GameLogic>(&level, &stage, nullptr, nullptr, nullptr, nullptr, profile.get(),
+            logic = std::make_unique<GameLogic>(&level, &stage, nullptr, nullptr,
+                                                sounds != nullptr ? sounds->library.get() : nullptr, nullptr,
+                                                profile.get(),
                                                 cursor, gameData.get(), s.keeper.get(), &texts,
                                                 s.gui->GetRootWindow(),
                                                 upperWindow != nullptr ? upperWindow : s.gui->GetRootWindow());
@@ -268,6 +304,8 @@ struct World {
     // the HUD stands in (the GUI's root window when none).
     TheGame::GUIGameCursor* cursor = nullptr;
     VelkorEngine::GUIWindow* upperWindow = nullptr;
+    // Handed to the game logic when made before entering; none by default.
+    std::unique_ptr<Sounds> sounds;
     // Told of an engine error before it propagates.
     std::function<void(const std::wstring&)> onError;
 };

@@ -126,6 +126,33 @@ TEST_F(Location, ARewardStillWaitingIsGivenWhenTheNextSearchEnds)
     EXPECT_TRUE(logic->diaryOpen) << "the HUD's diary button opens the diary once the search is over";
 }
 
+// A script's collect request: the item reaches the bar in either kind of
+// place, but the give-item pop-up, and its sound with it, only where the bar
+// can be seen; in a search place the item goes straight into its slot.
+TEST_F(Location, AScriptedItemPlaysThePopUpSoundOnlyWhenThePopUpOpens)
+{
+    const char* const popUpSound = "sounds/show_give_item_pop_up";
+    struct Case {
+        const char* place;
+        const char* item;
+        bool popUp;
+    };
+    for (const Case& c : {Case{"harbour", "coin", true}, Case{"attic", "key", false}}) {
+        SCOPED_TRACE(c.place);
+        logic.reset();
+        sounds.reset();
+        sounds = std::make_unique<Sounds>(std::initializer_list<const char*>{popUpSound});
+        EnterAndLoad(c.place);
+        ASSERT_EQ(sounds->Plays(popUpSound), 0);
+        SetVar("_collect_item", c.item);
+        Frame(Vector2{790, 590});
+        EXPECT_NE(logic->inventory->FindSlotByItem(c.item), nullptr);
+        EXPECT_EQ(Var("_collected-" + std::string(c.place) + "-" + c.item), "1");
+        EXPECT_EQ(logic->GiveItemPopUpOpen(), c.popUp);
+        EXPECT_EQ(sounds->Plays(popUpSound), c.popUp ? 1 : 0);
+    }
+}
+
 TEST_F(Location, AdventureItemsAreTakenUsedOnTheirZoneAndStayTakenAfterReentering)
 {
     EnterAndLoad("harbour");
