@@ -112,6 +112,9 @@ struct Sounds {
     {
         library.reset();
         VelkorEngine::SoundManager::instance = nullptr;
+        // The recording system publishes itself and would be left behind.
+        if (VelkorEngine::SoundSystem::instance == &system)
+            VelkorEngine::SoundSystem::instance = nullptr;
     }
     // The times the named sound was started so far.
     int Plays(const std::string& name)
