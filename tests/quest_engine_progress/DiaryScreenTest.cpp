@@ -297,6 +297,52 @@ TEST_F(SampleBooks, TheDiaryTurnsItsSpreadsAndStopsAtEitherEnd)
     EXPECT_EQ(shown(), "workshop:L");
 }
 
+// In the bonus chapter's play mode its page follows the pages of the places,
+// on the side of the book its place in the order gives it; it stops short
+// of the corner tabs, which stay clickable beside it.
+TEST_F(SampleBooks, TheBonusChapterPageFollowsThePlacesPages)
+{
+    for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
+        SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
+    Copy("diary/scene.xml");
+    Copy("diary/diary.lua");
+    SceneTools::SceneVariableManager store;
+    store.SetVariable("_gameplay_type", "ce");
+    for (const char* place : {"harbour", "square"})
+        store.SetVariable(std::string("diary_entry_") + place, "1");
+    DiaryScreen screen({"diary", "data\\diary\\scene.xml", "", ""}, g.s.gui->GetRootWindow(), nullptr, nullptr,
+                       nullptr, &store);
+    SceneTools::ScenePlayer* player = screen.GetPlayer();
+    const auto settle = [&] {
+        for (int frame = 0; frame < 3; ++frame)
+            screen.Update(false);
+    };
+    screen.Open();
+    g.s.Pass({0, 0}, false, false);
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_order"), "harbour,square,bonus_chapter");
+    EXPECT_EQ(store.GetVariable("_diary_page"), "1");
+    const SceneTools::SceneLayer* chapter = player->FindLayer("book/bonus_chapter");
+    EXPECT_FLOAT_EQ(chapter->sprite->GetAlpha(), 0.0f);
+
+    const VelkorEngine::Vector2 next{233 + 850, 84 + 550};
+    g.s.Pass(next, true, true);
+    screen.Update(false);
+    g.s.Pass(next, false, false);
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_page"), "2");
+    EXPECT_FLOAT_EQ(chapter->sprite->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(chapter->sprite->GetPosition().x, 30.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("book/entries/square")->sprite->GetAlpha(), 0.0f);
+    // The previous tab, in the left page's corner, is not under the page.
+    const VelkorEngine::Vector2 previous{233 + 50, 84 + 550};
+    g.s.Pass(previous, true, true);
+    screen.Update(false);
+    g.s.Pass(previous, false, false);
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_page"), "1");
+}
+
 // Damaged or stale page records are read within the book: the spread is
 // kept between the first and the last, and a recorded name that is unknown,
 // repeated or no longer written takes no page.
