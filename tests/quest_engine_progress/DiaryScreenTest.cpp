@@ -364,6 +364,8 @@ TEST_F(SampleBooks, TheDiaryReadsDamagedPageRecordsWithinTheBook)
         {"-3", "harbour,square,attic", "1", "harbour,square,attic"},
         {"two", "harbour,square,attic", "1", "harbour,square,attic"},
         {"1.5", "harbour,square,attic", "1", "harbour,square,attic"},
+        {"nan", "harbour,square,attic", "1", "harbour,square,attic"},
+        {"inf", "harbour,square,attic", "2", "harbour,square,attic"},
         // A repeated, an unknown and an unwritten name are dropped; the
         // written entries keep the recorded order.
         {"2", "attic,attic,cellar,,workshop,harbour,square", "2", "attic,harbour,square"},

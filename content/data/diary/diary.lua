@@ -68,8 +68,12 @@ end
 
 -- The spread shown, read from its variable and kept within the book.
 local function current_spread(scene, list)
-  local spread = math.floor(tonumber((scene:get_var(PAGE))) or 1)
-  return math.min(math.max(spread, 1), spread_count(list))
+  local spread = tonumber((scene:get_var(PAGE))) or 1
+  -- Not a number ("nan" reads as one that equals nothing): the first.
+  if spread ~= spread then
+    spread = 1
+  end
+  return math.min(math.max(math.floor(spread), 1), spread_count(list))
 end
 
 -- The bonus chapter's lines, inked; its last line once the lighthouse's
