@@ -200,6 +200,193 @@ TEST_F(SampleBooks, TheBonusChapterEntryShowsInItsPlayModeAndItsLastLineOnceTheL
     }
 }
 
+// The diary shows a spread of two pages, a page per written entry in the
+// order the entries were first found written; the corner tabs turn the
+// spreads, hide at either end, and the spread shown is kept.
+TEST_F(SampleBooks, TheDiaryTurnsItsSpreadsAndStopsAtEitherEnd)
+{
+    for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
+        SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
+    Copy("diary/scene.xml");
+    Copy("diary/diary.lua");
+    const VelkorEngine::Vector2 previous{233 + 50, 84 + 550};
+    const VelkorEngine::Vector2 next{233 + 850, 84 + 550};
+    SceneTools::SceneVariableManager store;
+    store.SetVariable("_gameplay_type", "se");
+    // Entries found written at the same opening take their pages in the
+    // story's order, whatever order they were written in.
+    for (const char* place : {"square", "harbour", "attic"})
+        store.SetVariable(std::string("diary_entry_") + place, "1");
+    DiaryScreen screen({"diary", "data\\diary\\scene.xml", "", ""}, g.s.gui->GetRootWindow(), nullptr, nullptr,
+                       nullptr, &store);
+    SceneTools::ScenePlayer* player = screen.GetPlayer();
+    const auto settle = [&] {
+        g.s.Pass({0, 0}, false, false);
+        for (int frame = 0; frame < 3; ++frame)
+            screen.Update(false);
+    };
+    const auto click = [&](VelkorEngine::Vector2 point) {
+        g.s.Pass(point, false, false);
+        screen.Update(false);
+        g.s.Pass(point, true, true);
+        screen.Update(false);
+        settle();
+    };
+    const auto alpha = [&](const std::string& layer) { return player->FindLayer(layer)->sprite->GetAlpha(); };
+    const auto x = [&](const std::string& layer) { return player->FindLayer(layer)->sprite->GetPosition().x; };
+    // The entries shown, each with the side of the book it stands on.
+    const auto shown = [&] {
+        std::string out;
+        for (const char* place : {"harbour", "square", "attic", "workshop", "puzzle_hall"}) {
+            const std::string layer = std::string("book/entries/") + place;
+            if (alpha(layer) > 0.5f)
+                out += std::string(out.empty() ? "" : " ") + place + (x(layer) < 450.0f ? ":L" : ":R");
+        }
+        return out;
+    };
+    const auto tabs = [&] {
+        return std::string(alpha("book/previous_page") > 0.5f ? "<" : "-") +
+               (alpha("book/next_page") > 0.5f ? ">" : "-");
+    };
+
+    screen.Open();
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_order"), "harbour,square,attic");
+    EXPECT_EQ(store.GetVariable("_diary_page"), "1");
+    EXPECT_EQ(shown(), "harbour:L square:R");
+    EXPECT_EQ(tabs(), "->");
+    // The hidden tab takes no click: the first spread stays.
+    click(previous);
+    EXPECT_EQ(store.GetVariable("_diary_page"), "1");
+
+    click(next);
+    EXPECT_EQ(store.GetVariable("_diary_page"), "2");
+    EXPECT_EQ(shown(), "attic:L");
+    EXPECT_EQ(tabs(), "<-");
+    click(next);
+    EXPECT_EQ(store.GetVariable("_diary_page"), "2");
+    EXPECT_EQ(shown(), "attic:L");
+
+    // Closed and opened again with nothing new: the same spread.
+    screen.Close();
+    settle();
+    screen.Open();
+    settle();
+    EXPECT_EQ(shown(), "attic:L");
+    click(previous);
+    EXPECT_EQ(shown(), "harbour:L square:R");
+    EXPECT_EQ(tabs(), "->");
+
+    // A place reached since: the book opens at its page, after the others.
+    screen.Close();
+    settle();
+    store.SetVariable("diary_entry_puzzle_hall", "1");
+    screen.Open();
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_order"), "harbour,square,attic,puzzle_hall");
+    EXPECT_EQ(store.GetVariable("_diary_page"), "2");
+    EXPECT_EQ(shown(), "attic:L puzzle_hall:R");
+    EXPECT_EQ(tabs(), "<-");
+    // The workshop, written after the hall, takes the page after it.
+    screen.Close();
+    settle();
+    store.SetVariable("diary_entry_workshop", "1");
+    screen.Open();
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_page"), "3");
+    EXPECT_EQ(shown(), "workshop:L");
+}
+
+// In the bonus chapter's play mode its page follows the pages of the places,
+// on the side of the book its place in the order gives it; it stops short
+// of the corner tabs, which stay clickable beside it.
+TEST_F(SampleBooks, TheBonusChapterPageFollowsThePlacesPages)
+{
+    for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
+        SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
+    Copy("diary/scene.xml");
+    Copy("diary/diary.lua");
+    SceneTools::SceneVariableManager store;
+    store.SetVariable("_gameplay_type", "ce");
+    for (const char* place : {"harbour", "square"})
+        store.SetVariable(std::string("diary_entry_") + place, "1");
+    DiaryScreen screen({"diary", "data\\diary\\scene.xml", "", ""}, g.s.gui->GetRootWindow(), nullptr, nullptr,
+                       nullptr, &store);
+    SceneTools::ScenePlayer* player = screen.GetPlayer();
+    const auto settle = [&] {
+        for (int frame = 0; frame < 3; ++frame)
+            screen.Update(false);
+    };
+    screen.Open();
+    g.s.Pass({0, 0}, false, false);
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_order"), "harbour,square,bonus_chapter");
+    EXPECT_EQ(store.GetVariable("_diary_page"), "1");
+    const SceneTools::SceneLayer* chapter = player->FindLayer("book/bonus_chapter");
+    EXPECT_FLOAT_EQ(chapter->sprite->GetAlpha(), 0.0f);
+
+    const VelkorEngine::Vector2 next{233 + 850, 84 + 550};
+    g.s.Pass(next, true, true);
+    screen.Update(false);
+    g.s.Pass(next, false, false);
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_page"), "2");
+    EXPECT_FLOAT_EQ(chapter->sprite->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(chapter->sprite->GetPosition().x, 30.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("book/entries/square")->sprite->GetAlpha(), 0.0f);
+    // The previous tab, in the left page's corner, is not under the page.
+    const VelkorEngine::Vector2 previous{233 + 50, 84 + 550};
+    g.s.Pass(previous, true, true);
+    screen.Update(false);
+    g.s.Pass(previous, false, false);
+    settle();
+    EXPECT_EQ(store.GetVariable("_diary_page"), "1");
+}
+
+// Damaged or stale page records are read within the book: the spread is
+// kept between the first and the last, and a recorded name that is unknown,
+// repeated or no longer written takes no page.
+TEST_F(SampleBooks, TheDiaryReadsDamagedPageRecordsWithinTheBook)
+{
+    for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
+        SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
+    Copy("diary/scene.xml");
+    Copy("diary/diary.lua");
+    const struct {
+        const char* page;
+        const char* order;
+        const char* pageAfter;
+        const char* orderAfter;
+    } cases[] = {
+        {"", "", "1", "harbour,square,attic"},
+        {"9", "harbour,square,attic", "2", "harbour,square,attic"},
+        {"0", "harbour,square,attic", "1", "harbour,square,attic"},
+        {"-3", "harbour,square,attic", "1", "harbour,square,attic"},
+        {"two", "harbour,square,attic", "1", "harbour,square,attic"},
+        {"1.5", "harbour,square,attic", "1", "harbour,square,attic"},
+        {"nan", "harbour,square,attic", "1", "harbour,square,attic"},
+        {"inf", "harbour,square,attic", "2", "harbour,square,attic"},
+        // A repeated, an unknown and an unwritten name are dropped; the
+        // written entries keep the recorded order.
+        {"2", "attic,attic,cellar,,workshop,harbour,square", "2", "attic,harbour,square"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("page '") + c.page + "' order '" + c.order + "'");
+        SceneTools::SceneVariableManager store;
+        store.SetVariable("_gameplay_type", "se");
+        for (const char* place : {"harbour", "square", "attic"})
+            store.SetVariable(std::string("diary_entry_") + place, "1");
+        store.SetVariable("_diary_page", c.page);
+        store.SetVariable("_diary_order", c.order);
+        DiaryScreen screen({"diary", "data\\diary\\scene.xml", "", ""}, g.s.gui->GetRootWindow(), nullptr,
+                           nullptr, nullptr, &store);
+        screen.Open();
+        screen.Update(false);
+        EXPECT_EQ(store.GetVariable("_diary_page"), c.pageAfter);
+        EXPECT_EQ(store.GetVariable("_diary_order"), c.orderAfter);
+    }
+}
+
 TEST_F(SampleBooks, MapScenesHaveEveryListedIcon)
 {
     for (const std::string mode : {"", "_ce"}) {
