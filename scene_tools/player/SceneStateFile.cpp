@@ -94,7 +94,7 @@ bool SceneState::LoadFromFile(const std::wstring& path)
         failure = CStrToWide(error.what());
     }
     LogErrorW(L"The saved state of scene '" + ToWide(sceneName) + L"' in '" + path +
-              L"' does not fit the scene and is not applied: " + failure);
+              L"' is not applied: " + failure);
     return false;
 }
 

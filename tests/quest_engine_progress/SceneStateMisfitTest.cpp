@@ -28,7 +28,10 @@ const std::string kLayers = Box("a", 0, 0, 10, 10) + Box("b", 20, 0, 10, 10) + B
 // A colour no fresh layer has, easy to find among the saved bytes.
 constexpr float kPlayedRed = 0.123f;
 
-std::string Scene(const std::string& layers) { return "<room><layers>" + layers + "</layers><maps/></room>"; }
+std::string Scene(const std::string& layers)
+{
+    return "<room><layers>" + layers + "</layers><maps/></room>";
+}
 
 // Rewrites the size the header records, so a changed body reaches the reader
 // behind the header check.
@@ -45,7 +48,8 @@ struct Misfits : ::testing::Test {
         // The real layer kinds, so a layer of another type has other records.
         for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
             SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
-        g.s.AddFont("f", guitest::MakeFontFile(300, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 '"));
+        g.s.AddFont("f",
+                    guitest::MakeFontFile(300, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 '"));
         g.s.WriteData("scenes\\room.xml", Scene(kLayers));
         g.s.WriteData("scenes\\hall.xml", Scene(Box("door", 0, 0, 10, 10)));
         profile = std::make_unique<ProfileHOG>(g.UserW(), GameFramework::ProfileBase::ModeNew, L"Carol");
@@ -132,7 +136,7 @@ TEST_F(Misfits, AStateThatDoesNotFitIsRefusedWhole)
     const std::string nan = F32(std::numeric_limits<float>::quiet_NaN());
     struct Case {
         const char* what;
-        std::string layers;                          // the scene as it is now
+        std::string layers;                           // the scene as it is now
         std::function<std::string(std::string)> file; // the saved file as it is now
     };
     const auto same = [](std::string bytes) { return bytes; };
