@@ -1,9 +1,10 @@
 // The saved-state readers behind a small scene: the first input byte picks
 // the reader (0: scene state "SCSTF", 1: variables "SVMSF", 2: camera
 // animation ".caf"), the rest is the file. A file that reads completely is
-// applied and the scene runs a frame. Any bytes give a logged failure, a
-// FatalError (a record of another layer shape) or an applied state, never a
-// crash, a hang or a runaway allocation.
+// applied and the scene runs a frame. Any bytes give a logged failure or an
+// applied state, never a crash, a hang or a runaway allocation; the scene
+// state reader lets no exception out (a record of another layer shape is a
+// refusal like any other), so one that does is reported as a crash.
 //
 // With VELKOR_FUZZ_SEEDS set to a folder, the first run writes one
 // valid input per reader there.
@@ -128,7 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         switch (data[0] % 3) {
         case 0: {
             std::unique_ptr<SceneState> state = h.NewState();
-            if (state->LoadFromFile(path)) {
+            bool read = false;
+            try {
+                read = state->LoadFromFile(path);
+            } catch (...) {
+                std::abort();
+            }
+            if (read) {
                 h.layers->LoadState(*state->layers);
                 h.timers.frameTime = 0.25f;
                 h.layers->Advance();

@@ -100,9 +100,11 @@ void ProfileHOG::LoadSceneState(SceneTools::ScenePlayer* player, const std::stri
     if (!DiskFileExists(path))
         return;
     std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
-    // A state read only in part is never applied.
+    // A state read only in part is never applied; the file stays as it is.
     if (state->LoadFromFile(path))
         player->LoadState(*state);
+    else
+        ReportRefusedState(wide, path);
 }
 
 void ProfileHOG::StoreSceneState(SceneTools::ScenePlayer* player, const std::string& name)
@@ -125,19 +127,30 @@ void ProfileHOG::RestoreSceneState(SceneTools::ScenePlayer* player, const std::s
         player->LoadState(*found->second);
         return;
     }
-    std::unique_ptr<SceneTools::SceneState>& state = sceneStates[wide];
-    state.reset(player->CreateState());
-    if (!IsSafeFileName(wide))
+    std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
+    const std::wstring path = IsSafeFileName(wide) ? SceneStatePath(wide) : std::wstring();
+    if (path.empty() || !DiskFileExists(path)) {
+        // Nothing saved yet: the entry holds the scene as it is, so a flush
+        // before the scene is stored writes a state that restores it as it
+        // was, not a record of blank layers.
+        player->SaveState(*state);
+        sceneStates[wide] = std::move(state);
         return;
-    const std::wstring path = SceneStatePath(wide);
-    if (!DiskFileExists(path))
-        return;
+    }
     if (state->LoadFromFile(path)) {
         player->LoadState(*state);
-    } else {
-        // Keep an empty entry rather than a half-read one.
-        state.reset(player->CreateState());
+        sceneStates[wide] = std::move(state);
+        return;
     }
+    // Refused: no entry, so no flush overwrites the saved file; the state
+    // the scene is stored with when it closes replaces it in the usual way.
+    ReportRefusedState(wide, path);
+}
+
+void ProfileHOG::ReportRefusedState(const std::wstring& name, const std::wstring& path)
+{
+    VelkorEngine::LogWarningW(L"Scene '" + name + L"' starts from its fresh state; its saved state '" + path +
+                              L"' is kept as it is until the scene saves a new one");
 }
 
 void ProfileHOG::FlushSceneStates()

@@ -73,6 +73,8 @@ public:
     void CheckSceneStateFile(const std::wstring& name, uint32_t mode);
 
     AchievementManager* GetAchievements() const { return achievements.get(); }
+    // Logs that a saved scene state was not applied and the scene plays on fresh.
+    static void ReportRefusedState(const std::wstring& name, const std::wstring& path);
     std::wstring SceneStatePath(const std::wstring& name);
     std::wstring AchievementsPath() const;
 

@@ -1,5 +1,6 @@
 #include "scene_tools/player/SceneAnimation.h"
 
+#include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
@@ -63,8 +64,9 @@ void SceneSubAnimationState::Read(VelkorEngine::FileBinary& file)
     // the file was written for layers of another shape.
     const uint32_t readKind = VelkorEngine::ReadU32(file);
     if (readKind != static_cast<uint32_t>(kind))
-        RaiseFatal(L"Error reading sub animation state from file " + file.GetPath() +
-                   L": Wrong sub animation type '" + VelkorEngine::UIntToWString(readKind) + L"'!");
+        throw VelkorEngine::FileError(L"Error reading sub animation state from file " + file.GetPath() +
+                                      L": Wrong sub animation type '" + VelkorEngine::UIntToWString(readKind) +
+                                      L"'!");
     notSetUp = VelkorEngine::ReadBool(file);
     playing = VelkorEngine::ReadBool(file);
     wasPlaying = VelkorEngine::ReadBool(file);

@@ -297,6 +297,9 @@ void SceneFollowMouseSubAnimationState::Read(FileBinary& file)
 {
     SceneSubAnimationState::Read(file);
     state = ReadI32(file);
+    if (state < SceneFollowMouseSubAnimation::None || state > SceneFollowMouseSubAnimation::Put)
+        throw FileError(L"Incorrect '" + file.GetPath() + L"' file format: follow-mouse state " +
+                        IntToWString(state));
     for (float* value : {&spare[0], &spare[1], &home[0], &home[1], &offset[0], &offset[1], &dropStart[0],
                          &dropStart[1], &progress})
         *value = ReadF32(file);

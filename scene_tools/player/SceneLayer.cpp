@@ -1,5 +1,6 @@
 #include "scene_tools/player/SceneLayer.h"
 
+#include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
@@ -11,6 +12,7 @@
 #include "scene_tools/player/SceneEvents.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace SceneTools {
@@ -80,7 +82,7 @@ void SceneLayerState::Read(VelkorEngine::FileBinary& file)
     using namespace VelkorEngine;
     const std::string readName = ReadCountedString(file);
     if (readName != name)
-        RaiseFatal(L"Can't load layer '" + ToWide(name) + L"' state - wrong name '" + ToWide(readName) + L"'");
+        throw FileError(L"Can't load layer '" + ToWide(name) + L"' state - wrong name '" + ToWide(readName) + L"'");
     clock = ReadF32(file);
     alpha = ReadF32(file);
     visible = ReadBool(file);
@@ -98,6 +100,14 @@ void SceneLayerState::Read(VelkorEngine::FileBinary& file)
     pivot[0] = ReadF32(file);
     pivot[1] = ReadF32(file);
     childSceneState = ReadCountedString(file);
+    // A layer never holds a value that is not a number or infinite; such a
+    // value is bytes of another layout and would reach the colour and
+    // position conversions.
+    for (float value : {clock, alpha, position[0], position[1], scale[0], scale[1], color[0], color[1], color[2],
+                        color[3], angle, pivot[0], pivot[1]})
+        if (!std::isfinite(value))
+            throw FileError(L"Incorrect '" + file.GetPath() + L"' file format: layer '" + ToWide(name) +
+                            L"' has a value that is not a finite number");
     if (animation)
         animation->Read(file);
 }

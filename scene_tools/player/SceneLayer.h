@@ -39,7 +39,8 @@ public:
     SceneLayerState();
     virtual ~SceneLayerState();
     virtual void Write(VelkorEngine::FileBinary& file) const;
-    // The name read must equal the name held; otherwise fatal.
+    // The name read must equal the name held and the values must be finite;
+    // otherwise a FileError, as for any other misfit of the file.
     virtual void Read(VelkorEngine::FileBinary& file);
 
     std::string name;

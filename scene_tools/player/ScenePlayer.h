@@ -44,9 +44,10 @@ public:
     // old file stays.
     virtual bool SaveToFile(const std::wstring& path) const;
     // Fills the state from a file. A failure (missing file, bad header or
-    // version, a record cut short) is logged and answered false: the state is
-    // then partly read and must not be applied. A wrong scene name is logged
-    // and the rest is read.
+    // version, a record cut short, a record that does not fit the layer it is
+    // read for, bytes left over) is logged with the file and the scene and
+    // answered false: the state is then partly read and must not be applied.
+    // A wrong scene name is logged and the rest is read.
     virtual bool LoadFromFile(const std::wstring& path);
     // A scene state file opened for reading behind its verified header; file
     // errors reach the caller.

@@ -8,6 +8,9 @@
 #include "engine/files/FileFormatHeader.h"
 #include "scene_tools/player/ScenePlayer.h"
 
+#include <cmath>
+#include <exception>
+
 namespace SceneTools {
 
 using namespace VelkorEngine;
@@ -42,7 +45,12 @@ void SceneState::Read(FileBinary& file)
     if (sounds)
         sounds->Read(file);
     sceneTime = ReadF32(file);
-    playState = static_cast<int32_t>(ReadU32(file));
+    const uint32_t readPlayState = ReadU32(file);
+    // Bytes of another layout often land here: only the player's own states
+    // are taken.
+    if (!std::isfinite(sceneTime) || readPlayState > static_cast<uint32_t>(ScenePlayer::Playing))
+        throw FileError(L"Incorrect '" + file.GetPath() + L"' file format: no scene time and play state at the end");
+    playState = static_cast<int32_t>(readPlayState);
 }
 
 bool SceneState::SaveToFile(const std::wstring& path) const
@@ -68,14 +76,26 @@ bool SceneState::SaveToFile(const std::wstring& path) const
 
 bool SceneState::LoadFromFile(const std::wstring& path)
 {
+    // The records carry no count and no layout: a file written for the scene
+    // as it was before its layers changed reads as a misfit somewhere, often
+    // only as bytes left over at the end.
+    std::wstring failure;
     try {
         std::unique_ptr<FileBinary> file = OpenFile(path);
         Read(*file);
+        if (file->GetRemaining() != 0)
+            throw FileError(L"Incorrect '" + file->GetPath() + L"' file format: " +
+                            UIntToWString(file->GetRemaining()) + L" bytes left over after the scene state");
+        return true;
     } catch (const FileError& error) {
-        LogErrorW(error.message);
-        return false;
+        failure = error.message;
+    } catch (const std::exception& error) {
+        // A damaged record must not end the program over a saved state.
+        failure = CStrToWide(error.what());
     }
-    return true;
+    LogErrorW(L"The saved state of scene '" + ToWide(sceneName) + L"' in '" + path +
+              L"' is not applied: " + failure);
+    return false;
 }
 
 std::unique_ptr<FileBinary> SceneState::OpenFile(const std::wstring& path)

@@ -200,6 +200,48 @@ TEST_F(SampleBooks, TheBonusChapterEntryShowsInItsPlayModeAndItsLastLineOnceTheL
     }
 }
 
+// The sample game's diary saved, then the game updated with a layer added to
+// the diary's scene: the saved state no longer fits and is refused whole; the
+// diary opens fresh and its saved file stays as it was.
+TEST_F(SampleBooks, ADiarySavedBeforeItsSceneGainedALayerOpensFresh)
+{
+    for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
+        SceneTools::SetSubAnimationFactory(kind, g.s.savedFactories[kind]);
+    Copy("diary/scene.xml");
+    Copy("diary/diary.lua");
+    variables.SetVariable("_gameplay_type", "se");
+    auto profile = std::make_unique<ProfileHOG>(g.UserW(), GameFramework::ProfileBase::ModeNew, L"Dan");
+    profile->Reset(GameFramework::ProfileBase::ModeNew);
+    const DiarySettings settings{"diary", "data\\diary\\scene.xml", "", ""};
+    {
+        DiaryScreen diary(settings, g.s.gui->GetRootWindow(), nullptr, nullptr, nullptr, &variables);
+        diary.Open();
+        diary.Update(false);
+        diary.SaveState(*profile);
+    }
+    std::string folder = VelkorEngine::WideToUtf8(profile->GetProfileFolder());
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    const std::string saved = ReadBytes(folder + "/se/diary.scf");
+    ASSERT_FALSE(saved.empty());
+
+    std::string scene = SourceFile("content/data/diary/scene.xml");
+    const std::size_t layers = scene.find("<layers>");
+    ASSERT_NE(layers, std::string::npos);
+    scene.insert(layers + 8, "<added shader='quad' size='10 10'/>");
+    g.s.WriteData("data\\diary\\scene.xml", scene);
+    g.s.log.Clear();
+    DiaryScreen again(settings, g.s.gui->GetRootWindow(), nullptr, nullptr, nullptr, &variables);
+    EXPECT_NO_THROW(again.LoadState(*profile));
+    ASSERT_FALSE(g.s.log.Errors().empty());
+    EXPECT_NE(g.s.log.Errors().back().find(L"diary.scf"), std::wstring::npos);
+    // The open flag lives in the profile's variables and still comes back.
+    EXPECT_TRUE(again.IsOpen());
+    again.Update(false);
+    EXPECT_TRUE(ReadBytes(folder + "/se/diary.scf") == saved);
+}
+
 // The diary shows a spread of two pages, a page per written entry in the
 // order the entries were first found written; the corner tabs turn the
 // spreads, hide at either end, and the spread shown is kept.

@@ -84,7 +84,8 @@ TEST_F(LayerState, RecordIsWrittenFieldByField)
     u8(1), u8(0), u8(0), u8(0);
     EXPECT_EQ(WriteRecord(state), expected);
 
-    // Read back into a state of the same layer; another name is fatal.
+    // Read back into a state of the same layer; another name is a file
+    // error, which refuses the whole state.
     std::unique_ptr<SceneLayerContainerState> read(player->GetLayerContainer()->CreateState());
     {
         auto file = VelkorEngine::FileBinary::FromMemory(L"layer.bin", expected.data(), expected.size());
@@ -97,7 +98,7 @@ TEST_F(LayerState, RecordIsWrittenFieldByField)
     try {
         read->layers[0]->Read(*file);
         FAIL();
-    } catch (const VelkorEngine::FatalError& error) {
+    } catch (const VelkorEngine::FileError& error) {
         EXPECT_EQ(error.message, L"Can't load layer 'window' state - wrong name 'door'");
     }
 }

@@ -240,16 +240,20 @@ TEST(AnimationStateTest, LabelTextKeptOnlyWhenAsked)
     }
 }
 
-TEST(AnimationStateTest, WrongKindIsFatalAndNamesTheValue)
+TEST(AnimationStateTest, WrongKindIsAFileErrorAndNamesTheValue)
 {
     StateScene s;
     s.Load("<scene><layers><image size='10 10'/></layers></scene>");
     std::unique_ptr<SceneAnimationState> state(s.Layer("image").animation->CreateState());
     WriteRecord(s.File("anim.state"), [&](VelkorEngine::FileBinary& f) { state->Write(f); });
     Patch(s.File("anim.state"), 25, U32(5)); // the model record claims to be a video record
-    const std::wstring message = FatalMessage([&] {
+    // A file error, so the state file it is part of is refused whole.
+    std::wstring message;
+    try {
         ReadRecord(s.File("anim.state"), [&](VelkorEngine::FileBinary& f) { state->Read(f); });
-    });
+    } catch (const VelkorEngine::FileError& error) {
+        message = error.message;
+    }
     EXPECT_EQ(message, L"Error reading sub animation state from file " + VelkorEngine::Utf8ToWide(s.File("anim.state")) +
                            L": Wrong sub animation type '5'!");
 }
