@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -538,6 +539,13 @@ uint16_t ReadU16(FileBinary& file) { return ReadLE<uint16_t>(file); }
 uint32_t ReadU32(FileBinary& file) { return ReadLE<uint32_t>(file); }
 int32_t ReadI32(FileBinary& file) { return ReadLE<int32_t>(file); }
 float ReadF32(FileBinary& file) { return ReadLE<float>(file); }
+float ReadFiniteF32(FileBinary& file)
+{
+    const float value = ReadLE<float>(file);
+    if (!std::isfinite(value))
+        throw FileError(L"Incorrect '" + file.GetPath() + L"' file format: a value that is not a finite number");
+    return value;
+}
 void ReadBool(FileBinary& file, bool& value) { value = ReadU8(file) != 0; }
 bool ReadBool(FileBinary& file) { return ReadU8(file) != 0; }
 void WriteU8(FileBinary& file, uint8_t value) { WriteLE(file, value); }

@@ -201,6 +201,9 @@ uint16_t ReadU16(FileBinary& file);
 uint32_t ReadU32(FileBinary& file);
 int32_t ReadI32(FileBinary& file);
 float ReadF32(FileBinary& file);
+// A float that must be a finite number (a time, a position, a speed): one
+// that is not a number or infinite raises the format FileError.
+float ReadFiniteF32(FileBinary& file);
 void ReadBool(FileBinary& file, bool& value);
 bool ReadBool(FileBinary& file);
 void WriteU8(FileBinary& file, uint8_t value);

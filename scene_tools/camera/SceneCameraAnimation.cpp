@@ -73,8 +73,8 @@ void SceneCameraAnimationState::Read(FileBinary& file)
         throw FileError(L"Incorrect '" + file.GetPath() + L"' file format");
     ControlRecord record;
     if (flag == 1) {
-        record.speed = ReadF32(file);
-        record.position = ReadF32(file);
+        record.speed = ReadFiniteF32(file);
+        record.position = ReadFiniteF32(file);
         record.loop = ReadBool(file);
         record.interpolation = ReadBool(file);
         record.playing = ReadBool(file);
@@ -82,10 +82,10 @@ void SceneCameraAnimationState::Read(FileBinary& file)
         record.rangeId = ReadI32(file);
         record.frame = ReadU32(file);
         record.nextFrame = ReadU32(file);
-        record.blend = ReadF32(file);
+        record.blend = ReadFiniteF32(file);
     }
     std::string readCommand = ReadCountedString(file);
-    const float readPosition = ReadF32(file);
+    const float readPosition = ReadFiniteF32(file);
     std::string readName = ReadCountedString(file);
     hasControl = flag == 1;
     control = record;

@@ -61,15 +61,15 @@ void SceneAnimationControlRecord::Write(FileBinary& file) const
 
 void SceneAnimationControlRecord::Read(FileBinary& file)
 {
-    speed = ReadF32(file);
-    position = ReadF32(file);
+    speed = ReadFiniteF32(file);
+    position = ReadFiniteF32(file);
     loop = ReadBool(file);
     interpolation = ReadBool(file);
     playing = ReadBool(file);
     rangeId = ReadI32(file);
     frame = ReadU32(file);
     nextFrame = ReadU32(file);
-    blend = ReadF32(file);
+    blend = ReadFiniteF32(file);
 }
 
 void SceneAnimationControlRecord::CopyFrom(const AnimationControl& control)
@@ -132,11 +132,11 @@ void SceneFadeSubAnimationState::Write(FileBinary& file) const
 void SceneFadeSubAnimationState::Read(FileBinary& file)
 {
     SceneSubAnimationState::Read(file);
-    time = ReadF32(file);
-    alphaFrom = ReadF32(file);
-    alphaTo = ReadF32(file);
+    time = ReadFiniteF32(file);
+    alphaFrom = ReadFiniteF32(file);
+    alphaTo = ReadFiniteF32(file);
     loop = ReadBool(file);
-    start = ReadF32(file);
+    start = ReadFiniteF32(file);
 }
 
 void SceneModelSubAnimationState::Write(FileBinary& file) const
@@ -198,7 +198,7 @@ void ScenePointWalkRecord::ReadControlPart(FileBinary& file)
     range.rangeId = ReadI32(file);
     range.first = ReadI32(file);
     range.last = ReadI32(file);
-    speed = ReadF32(file);
+    speed = ReadFiniteF32(file);
 }
 
 void ScenePointWalkRecord::WritePoints(FileBinary& file) const
@@ -217,8 +217,8 @@ void ScenePointWalkRecord::ReadPoints(FileBinary& file)
         throw FileError(L"Incorrect '" + file.GetPath() + L"' file format");
     points.resize(count);
     for (Vector2& point : points) {
-        point.x = ReadF32(file);
-        point.y = ReadF32(file);
+        point.x = ReadFiniteF32(file);
+        point.y = ReadFiniteF32(file);
     }
 }
 
@@ -239,7 +239,7 @@ void SceneMovementSubAnimationState::Read(FileBinary& file)
     loop = ReadBool(file);
     walk.ReadControlPart(file);
     walk.ReadPoints(file);
-    start = ReadF32(file);
+    start = ReadFiniteF32(file);
 }
 
 void SceneScaleSubAnimationState::Write(FileBinary& file) const
@@ -275,12 +275,12 @@ void SceneRotateSubAnimationState::Write(FileBinary& file) const
 void SceneRotateSubAnimationState::Read(FileBinary& file)
 {
     SceneSubAnimationState::Read(file);
-    angleFrom = ReadF32(file);
-    start = ReadF32(file);
-    angleTo = ReadF32(file);
-    pivot[0] = ReadF32(file);
-    pivot[1] = ReadF32(file);
-    speed = ReadF32(file);
+    angleFrom = ReadFiniteF32(file);
+    start = ReadFiniteF32(file);
+    angleTo = ReadFiniteF32(file);
+    pivot[0] = ReadFiniteF32(file);
+    pivot[1] = ReadFiniteF32(file);
+    speed = ReadFiniteF32(file);
     loop = ReadBool(file);
 }
 
@@ -302,7 +302,7 @@ void SceneFollowMouseSubAnimationState::Read(FileBinary& file)
                         IntToWString(state));
     for (float* value : {&spare[0], &spare[1], &home[0], &home[1], &offset[0], &offset[1], &dropStart[0],
                          &dropStart[1], &progress})
-        *value = ReadF32(file);
+        *value = ReadFiniteF32(file);
 }
 
 void SceneTextLabelSubAnimationState::Write(FileBinary& file) const
@@ -318,8 +318,8 @@ void SceneTextLabelSubAnimationState::Write(FileBinary& file) const
 void SceneTextLabelSubAnimationState::Read(FileBinary& file)
 {
     SceneSubAnimationState::Read(file);
-    typingTime = ReadF32(file);
-    typingElapsed = ReadF32(file);
+    typingTime = ReadFiniteF32(file);
+    typingElapsed = ReadFiniteF32(file);
     storeText = ReadBool(file);
     if (storeText)
         text = ReadWideString32(file);

@@ -145,8 +145,8 @@ void SceneTimerManagerState::Read(VelkorEngine::FileBinary& file)
     for (uint32_t i = 0; i < count; ++i) {
         auto record = std::make_unique<SceneTimerState>();
         record->name = VelkorEngine::ReadCountedString(file);
-        record->elapsed = VelkorEngine::ReadF32(file);
-        record->period = VelkorEngine::ReadF32(file);
+        record->elapsed = VelkorEngine::ReadFiniteF32(file);
+        record->period = VelkorEngine::ReadFiniteF32(file);
         read.push_back(std::move(record));
     }
     records = std::move(read);

@@ -52,7 +52,7 @@ void SceneSoundManagerState::Read(VelkorEngine::FileBinary& file)
         SavedSound sound;
         sound.name = VelkorEngine::ReadCountedString(file);
         sound.group = VelkorEngine::ReadI32(file);
-        sound.position = VelkorEngine::ReadF32(file);
+        sound.position = VelkorEngine::ReadFiniteF32(file);
         readSounds.push_back(std::move(sound));
     }
     std::vector<int32_t> readGroups;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <vector>
@@ -46,6 +47,30 @@ TEST(FileBinary, ShortReadAtTheEndRaisesOrReports)
     EXPECT_EQ(got, 0u);
     file->Read(4, out, 0, &got);
     EXPECT_EQ(got, 0u);
+}
+
+TEST(FileBinary, FiniteFloatReadsRefuseNotANumberAndInfinities)
+{
+    const struct { uint32_t bits; bool finite; } cases[] = {
+        {0x3FC00000u, true},  // 1.5
+        {0x7F7FFFFFu, true},  // the largest float
+        {0x80000000u, true},  // -0
+        {0x7FC00000u, false}, // not a number
+        {0xFFC00001u, false}, // not a number, sign set
+        {0x7F800000u, false}, // +infinity
+        {0xFF800000u, false}, // -infinity
+    };
+    for (const auto& c : cases) {
+        const char bytes[4] = {char(c.bits), char(c.bits >> 8), char(c.bits >> 16), char(c.bits >> 24)};
+        auto file = Memory(std::string(bytes, 4));
+        if (c.finite) {
+            float expected;
+            std::memcpy(&expected, &c.bits, 4);
+            EXPECT_EQ(ReadFiniteF32(*file), expected) << std::hex << c.bits;
+        } else {
+            EXPECT_THROW(ReadFiniteF32(*file), FileError) << std::hex << c.bits;
+        }
+    }
 }
 
 TEST(FileBinary, SeekTable)

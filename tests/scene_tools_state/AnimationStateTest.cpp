@@ -14,6 +14,8 @@
 #include "game_tools/video/VideoFile.h"
 #include "game_tools/video_player/VideoPlayer.h"
 
+#include <limits>
+
 using namespace animtest;
 using namespace statetest;
 
@@ -256,6 +258,25 @@ TEST(AnimationStateTest, WrongKindIsAFileErrorAndNamesTheValue)
     }
     EXPECT_EQ(message, L"Error reading sub animation state from file " + VelkorEngine::Utf8ToWide(s.File("anim.state")) +
                            L": Wrong sub animation type '5'!");
+}
+
+// A time that is not a finite number is bytes of another layout: the record
+// is refused instead of reaching the label's typing count.
+TEST(AnimationStateTest, ANonFiniteTimeIsAFileError)
+{
+    StateScene s;
+    s.Load("<scene><layers><label type='text_label' size='200 20' font='f' text=\"'Ho'\"/></layers></scene>");
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        std::unique_ptr<SceneSubAnimationState> state(s.Slot("label", TextLabel).CreateState(TextLabel));
+        auto& label = static_cast<SceneTextLabelSubAnimationState&>(*state);
+        label.typingTime = 1.0f;
+        label.typingElapsed = bad;
+        WriteRecord(s.File("label.state"), [&](VelkorEngine::FileBinary& f) { state->Write(f); });
+        std::unique_ptr<SceneSubAnimationState> read(s.Slot("label", TextLabel).CreateState(TextLabel));
+        EXPECT_THROW(ReadRecord(s.File("label.state"), [&](VelkorEngine::FileBinary& f) { read->Read(f); }),
+                     VelkorEngine::FileError);
+    }
 }
 
 TEST(AnimationStateTest, DamagedPointCountIsAFileError)
