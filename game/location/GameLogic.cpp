@@ -2121,8 +2121,14 @@ void GameLogic::UpdateFullScreenVideo()
 {
     if (!video)
         return;
-    const VideoRequest request = ParseVideoRequest(SlotText(Slot::FullscreenVideoState), videoSizeVar.Get(variables),
-                                                   videoPositionVar.Get(variables));
+    // At rest the state is empty or "stopped", which asks for nothing: the
+    // size and position are read only for a state that may.
+    static const std::string stopped = "stopped";
+    const std::string& state = SlotText(Slot::FullscreenVideoState);
+    const VideoRequest request = state.empty() || state == stopped
+                                     ? VideoRequest{}
+                                     : ParseVideoRequest(state, videoSizeVar.Get(variables),
+                                                         videoPositionVar.Get(variables));
     if (request.kind == VideoRequest::Kind::Start) {
         VideoPlayOptions options;
         options.loop = request.loop;
@@ -2149,7 +2155,7 @@ void GameLogic::UpdateFullScreenVideo()
     if (inventorySubscreens && inventorySubscreens->group)
         inventorySubscreens->group->Show(!opaque);
     if (player == nullptr || player->GetPlayState() != GameTools::VideoPlayer::Playing)
-        bindings->Set(Slot::FullscreenVideoState, "stopped");
+        bindings->Set(Slot::FullscreenVideoState, stopped);
 }
 
 void GameLogic::UpdateMenuButton()
