@@ -938,23 +938,29 @@ void GameLogic::Update()
     hoveredAlwaysAllowClicks = Contains(alwaysAllowClicks, hovered);
     hoveredDoNotDiscard = Contains(doNotDiscard, hovered);
     hoveredNoRapidClicks = Contains(noRapidClicks, hovered);
-    // 16: does the current scene take input?
+    // 16: does the current scene take input? The frame state gathered here
+    // holds through the cursor and the click test: nothing in between
+    // changes what it reads (the scenes' hover list, the inventory, the
+    // screens, the requests it polls). Taking input only locks or frees the
+    // current scene, which the state does not read.
+    const FrameState beforeClick = CurrentFrameState();
     {
-        const bool accepts = SceneAcceptsInput(CurrentFrameState());
+        const bool accepts = SceneAcceptsInput(beforeClick);
         if (currentPlayer != nullptr && currentPlayer->GetLayerContainer() != nullptr)
             currentPlayer->GetLayerContainer()->acceptsInput = accepts;
         locationAcceptsInput = accepts;
     }
     // 17.
-    UpdateCursor();
+    UpdateCursor(beforeClick);
     // 18: the click.
     clickResult = 0;
     animatedApplication = false;
-    if (ClickOnSceneAllowed(CurrentFrameState()))
+    const bool clicked = ClickOnSceneAllowed(beforeClick);
+    if (clicked)
         ClickOnScene(currentPlayer);
-    // 19: subscreens.
+    // 19: subscreens; a click may have changed the state, else it stands.
     {
-        const FrameState state = CurrentFrameState();
+        const FrameState state = clicked ? CurrentFrameState() : beforeClick;
         const bool mayClose = SubscreenManagersMayClose(state);
         if (subscreens)
             subscreens->closeControlsEnabled = mayClose;
@@ -1117,13 +1123,19 @@ const std::string& GameLogic::AchievementSummary()
 {
     // The summary is made again only when an achievement changed in what it
     // shows (unlocked, progress, target) or the list changed.
-    summaryMarksNow.clear();
-    for (const auto& achievement : achievements->achievements)
-        summaryMarksNow.push_back(
-            {achievement.get(), achievement->unlocked, achievement->target, achievement->progress});
-    if (!summaryMade || summaryMarksNow != summaryMarks) {
+    // The marks are compared in place; they are taken again only on a change.
+    const auto& list = achievements->achievements;
+    auto markOf = [](const auto& achievement) {
+        return AchievementMark{achievement.get(), achievement->unlocked, achievement->target, achievement->progress};
+    };
+    bool current = summaryMade && summaryMarks.size() == list.size();
+    for (std::size_t i = 0; current && i < list.size(); ++i)
+        current = summaryMarks[i] == markOf(list[i]);
+    if (!current) {
         summaryText = achievements->GetSummary();
-        summaryMarks.swap(summaryMarksNow);
+        summaryMarks.clear();
+        for (const auto& achievement : list)
+            summaryMarks.push_back(markOf(achievement));
         summaryMade = true;
     }
     return summaryText;
@@ -1169,9 +1181,8 @@ void GameLogic::PublishTotalScore()
     totalScoreVar.Set(variables, totalScoreText);
 }
 
-void GameLogic::UpdateCursor()
+void GameLogic::UpdateCursor(const FrameState& state)
 {
-    const FrameState state = CurrentFrameState();
     CursorSources sources;
     if (hud)
         sources.hudKey = hud->cursorName;
@@ -2111,8 +2122,14 @@ void GameLogic::UpdateFullScreenVideo()
 {
     if (!video)
         return;
-    const VideoRequest request = ParseVideoRequest(SlotText(Slot::FullscreenVideoState), videoSizeVar.Get(variables),
-                                                   videoPositionVar.Get(variables));
+    // At rest the state is empty or "stopped", which asks for nothing: the
+    // size and position are read only for a state that may.
+    static const std::string stopped = "stopped";
+    const std::string& state = SlotText(Slot::FullscreenVideoState);
+    const VideoRequest request = state.empty() || state == stopped
+                                     ? VideoRequest{}
+                                     : ParseVideoRequest(state, videoSizeVar.Get(variables),
+                                                         videoPositionVar.Get(variables));
     if (request.kind == VideoRequest::Kind::Start) {
         VideoPlayOptions options;
         options.loop = request.loop;
@@ -2139,7 +2156,7 @@ void GameLogic::UpdateFullScreenVideo()
     if (inventorySubscreens && inventorySubscreens->group)
         inventorySubscreens->group->Show(!opaque);
     if (player == nullptr || player->GetPlayState() != GameTools::VideoPlayer::Playing)
-        bindings->Set(Slot::FullscreenVideoState, "stopped");
+        bindings->Set(Slot::FullscreenVideoState, stopped);
 }
 
 void GameLogic::UpdateMenuButton()

@@ -140,7 +140,8 @@ public:
     // Loading (one scene player's set-up) and the frame's steps.
     void PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::string& sceneName);
     void RestartLoadingClock();
-    void UpdateCursor();
+    // `state`: the frame state gathered just before, which the cursor sees.
+    void UpdateCursor(const FrameState& state);
     void UpdateInventoryState();
     void ClickOnScene(SceneTools::ScenePlayer* player);
     void OnHiddenObjectFound(SceneTools::SceneLayer* layer, SceneTools::ScenePlayer* player);
@@ -371,7 +372,6 @@ public:
         bool operator==(const AchievementMark&) const = default;
     };
     std::vector<AchievementMark> summaryMarks;
-    std::vector<AchievementMark> summaryMarksNow;
     std::string summaryText;
     bool summaryMade = false;
     // MOUSE1 pressed in this frame, read once per update (-1: outside the

@@ -64,8 +64,13 @@ void DiaryScreen::CallIfDefined(const std::string& function) const
 void DiaryScreen::Update(bool paused)
 {
     player->Pause(paused);
-    if (VelkorEngine::GUIWindow* root = player->GetRootWindow())
+    // The scene's windows follow the pause: the flag is applied to the whole
+    // subtree when it changes.
+    VelkorEngine::GUIWindow* root = player->GetRootWindow();
+    if (root != nullptr && root->enabled == paused) {
         root->enabled = !paused;
+        root->UpdateEnabled();
+    }
     player->Update();
 
     VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;

@@ -261,7 +261,10 @@ void MapScreen::Close()
 void MapScreen::Update(bool paused)
 {
     player->Pause(paused);
-    if (VelkorEngine::GUIWindow* root = player->GetRootWindow()) {
+    // The scene's windows are refreshed only when the pause changes their
+    // enabled state; every other change of a flag is refreshed where it is made.
+    VelkorEngine::GUIWindow* root = player->GetRootWindow();
+    if (root != nullptr && root->enabled == paused) {
         root->enabled = !paused;
         root->UpdateEnabled();
     }

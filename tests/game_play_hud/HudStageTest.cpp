@@ -1,6 +1,7 @@
 // The HUD over the sample interface scenes, on the headless scene stage.
 #include "scene_tools_golden/SceneGoldenStack.h"
 
+#include "engine/gui/GUIButton.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "game/play/hud/CommentBox.h"
@@ -91,6 +92,73 @@ TEST_F(HudStageTest, WithoutItemListsNothingIsReportedAndPausedButtonsAreDead)
     ui->buttonsEnabled = false;
     Frame(false);
     EXPECT_FALSE(ui->IsButtonPushed(TheGame::UI::HintButton));
+}
+
+// The buttons' and the scene's enabled state follow every change, however
+// often the same state is set again, and a pause overrides the buttons'
+// own flags without losing them.
+TEST_F(HudStageTest, ButtonsAndPauseEnableTheirWindowsOnEveryChange)
+{
+    auto window = [&](const char* path) {
+        SceneTools::SceneLayer* layer = ui->player->FindLayer(path);
+        return layer->replacementWindow != nullptr ? layer->replacementWindow : layer->GetWindow();
+    };
+    VelkorEngine::GUIWindow* diary = window(TheGame::UI::DiaryButtonPath);
+    VelkorEngine::GUIWindow* artefact = window(TheGame::UI::ArtefactButtonPath);
+    Frame();
+    ASSERT_TRUE(diary->effectiveEnabled);
+    for (int i = 0; i < 2; ++i) {
+        ui->SetDiaryButtonEnabled(false);
+        ui->SetArtefactButtonEnabled(true);
+        Frame();
+    }
+    EXPECT_FALSE(diary->effectiveEnabled);
+    EXPECT_TRUE(artefact->effectiveEnabled);
+
+    // Paused: the whole scene is off; the diary button's own flag stays off
+    // after the pause, the artefact button is on again.
+    Frame(true);
+    Frame(true);
+    EXPECT_FALSE(ui->player->GetRootWindow()->effectiveEnabled);
+    EXPECT_FALSE(artefact->effectiveEnabled);
+    ui->SetArtefactButtonEnabled(true);
+    EXPECT_FALSE(artefact->effectiveEnabled);
+    Frame(false);
+    EXPECT_TRUE(artefact->effectiveEnabled);
+    EXPECT_FALSE(diary->effectiveEnabled);
+    ui->SetDiaryButtonEnabled(true);
+    EXPECT_TRUE(diary->effectiveEnabled);
+
+    // A window re-enabled behind the HUD's back is refreshed where that is
+    // done, so the next frames agree with it.
+    artefact->enabled = false;
+    artefact->UpdateEnabled();
+    Frame();
+    ui->SetArtefactButtonEnabled(true);
+    EXPECT_TRUE(artefact->effectiveEnabled);
+}
+
+// The hint and skip buttons are read from their own windows every frame.
+TEST_F(HudStageTest, HintAndSkipButtonsReportTheirOwnClicks)
+{
+    auto button = [&](const char* path) {
+        return dynamic_cast<VelkorEngine::GUIButton*>(ui->player->FindLayer(path)->GetWindow());
+    };
+    VelkorEngine::GUIButton* hint = button(TheGame::UI::HintButtonPath);
+    VelkorEngine::GUIButton* skip = button(TheGame::UI::SkipButtonPath);
+    ASSERT_NE(hint, nullptr);
+    ASSERT_NE(skip, nullptr);
+    Frame();
+    hint->clicked = true;
+    EXPECT_TRUE(ui->IsButtonPushed(TheGame::UI::HintButton));
+    EXPECT_FALSE(ui->IsButtonPushed(TheGame::UI::SkipButton));
+    hint->clicked = false;
+    skip->clicked = true;
+    EXPECT_FALSE(ui->IsButtonPushed(TheGame::UI::HintButton));
+    EXPECT_TRUE(ui->IsButtonPushed(TheGame::UI::SkipButton));
+    ui->buttonsEnabled = false;
+    EXPECT_FALSE(ui->IsButtonPushed(TheGame::UI::SkipButton));
+    skip->clicked = false;
 }
 
 TEST_F(HudStageTest, MapClickIsClearedAtTheNextUpdate)

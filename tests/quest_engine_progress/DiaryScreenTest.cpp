@@ -93,6 +93,19 @@ TEST_F(Diary, ClicksOpenCloseAndTheCloseRequest)
     EXPECT_EQ(variables.GetVariable("_diary_state-diary"), "closed");
 }
 
+// A pause switches the whole scene off, down to its layers, and back on.
+TEST_F(Diary, PauseDisablesTheSceneDownToItsLayers)
+{
+    auto diary = Make();
+    VelkorEngine::GUIWindow* page = diary->GetPlayer()->FindLayer("page")->GetWindow();
+    ASSERT_NE(page, nullptr);
+    for (bool paused : {true, true, false, true, false}) {
+        diary->Update(paused);
+        EXPECT_EQ(diary->GetPlayer()->GetRootWindow()->effectiveEnabled, !paused);
+        EXPECT_EQ(page->effectiveEnabled, !paused);
+    }
+}
+
 TEST_F(Diary, OpenStateComesBackWithoutTheOpenHandler)
 {
     auto profile = std::make_unique<ProfileHOG>(g.UserW(), GameFramework::ProfileBase::ModeNew, L"Bob");

@@ -378,8 +378,15 @@ void GroupTitle::Update(bool paused, float dt)
     bool phaseEnded = false;
     const int32_t before = titleState;
     TitleFrame frame = AdvanceTitleState(titleState, animationProgress, dt, textColour[3], noItemLeft, phaseEnded);
-    const std::wstring text = frame.groupText ? group->GetTitle() : shownText;
+    // The text shown this frame, read in place (no copy per frame); the title
+    // shown so far is kept aside only when it is about to be replaced.
+    std::wstring replaced;
+    const std::wstring* text = frame.groupText ? &group->GetTitle() : &shownText;
     if (phaseEnded && before == 5) {
+        if (text == &shownText) {
+            replaced = shownText;
+            text = &replaced;
+        }
         shownText = group->GetTitle();
         ownWindow->SetLayer(1);
         label->SetLayer(1);
@@ -405,8 +412,8 @@ void GroupTitle::Update(bool paused, float dt)
     const float s = std::max(frame.scale, 1.0f);
     label->SetSize(Vector2{box.x * s, box.y * s});
     label->SetPosition(Vector2{(box.x - box.x * s) / 2, (box.y - box.y * s) / 2});
-    if (label->GetText() != text)
-        label->SetText(text);
+    if (label->GetText() != *text)
+        label->SetText(*text);
     label->SetScale(nullptr, s);
     label->SetColor(VelkorEngine::Color4{textColour[0], textColour[1], textColour[2], frame.alpha});
 }

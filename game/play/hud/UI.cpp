@@ -150,6 +150,16 @@ void UI::SetUpScene()
     for (const char* path : {DiaryButtonPath, ArtefactButtonPath})
         if (ButtonWindow(path) == nullptr)
             VelkorEngine::RaiseFatal(L"UI ctor. can't find layer: " + VelkorEngine::ToWide(path));
+    diaryButton = ButtonWindow(DiaryButtonPath);
+    artefactButton = ButtonWindow(ArtefactButtonPath);
+    // The hint and skip buttons are asked every frame; a missing layer or one
+    // that is not a button is left to the player, which names it when asked.
+    auto button = [this](const char* path) -> const VelkorEngine::GUIButton* {
+        const SceneTools::SceneLayer* layer = player->FindLayer(path);
+        return layer != nullptr ? dynamic_cast<const VelkorEngine::GUIButton*>(layer->GetWindow()) : nullptr;
+    };
+    hintButton = button(HintButtonPath);
+    skipButton = button(SkipButtonPath);
 
     variables->SetVariable("_ui_is_item_list_showed", "");
 }
@@ -172,10 +182,7 @@ void UI::Update(const bool* pauseFlags)
     clickOnMap->clear();
 
     player->Pause(paused);
-    if (GUIWindow* root = player->GetRootWindow()) {
-        root->enabled = !paused;
-        root->UpdateEnabled();
-    }
+    SetWindowEnabled(player->GetRootWindow(), !paused);
     if (SceneTools::SceneLayerContainer* layers = player->GetLayerContainer())
         layers->acceptsInput = !paused;
     player->Update();
@@ -359,14 +366,12 @@ bool UI::IsButtonPushed(int32_t button) const
     const SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
     if (!buttonsEnabled || layers == nullptr || !layers->acceptsInput)
         return false;
-    const char* path = button == SkipButton ? SkipButtonPath : HintButtonPath;
-    // Asked every frame: the button is read directly, and only a missing
-    // layer or one that is not a button goes through the player, which
-    // raises the fatal error that names it.
-    if (const SceneTools::SceneLayer* layer = player->FindLayer(path))
-        if (const auto* pushed = dynamic_cast<const VelkorEngine::GUIButton*>(layer->GetWindow()))
-            return pushed->clicked;
-    return player->IsButtonPushed(path);
+    // Asked every frame: the button found at set-up is read directly, and
+    // only a missing layer or one that is not a button goes through the
+    // player, which raises the fatal error that names it.
+    if (const VelkorEngine::GUIButton* pushed = button == SkipButton ? skipButton : hintButton)
+        return pushed->clicked;
+    return player->IsButtonPushed(button == SkipButton ? SkipButtonPath : HintButtonPath);
 }
 
 void UI::SetHintUsed(float value) { variables->SetVariable("_hint_used", VelkorEngine::FloatToString(value, 6)); }
@@ -381,33 +386,40 @@ bool UI::IsMouseOver() const
     return list != nullptr && list->IsSelectionHovered();
 }
 
-void UI::SetDiaryButtonEnabled(bool enabled)
+// Every change of a window's enabled flag in the engine is followed by
+// `UpdateEnabled`, so a window whose flag stays as it is already holds the
+// effective state of its subtree: the refresh runs only on a change.
+void UI::SetWindowEnabled(GUIWindow* window, bool enabled)
 {
-    if (GUIWindow* window = ButtonWindow(DiaryButtonPath)) {
-        window->enabled = enabled;
-        window->UpdateEnabled();
-    }
+    if (window == nullptr || window->enabled == enabled)
+        return;
+    window->enabled = enabled;
+    window->UpdateEnabled();
 }
 
-void UI::SetArtefactButtonEnabled(bool enabled)
+void UI::SetDiaryButtonEnabled(bool enabled) { SetWindowEnabled(diaryButton, enabled); }
+
+void UI::SetArtefactButtonEnabled(bool enabled) { SetWindowEnabled(artefactButton, enabled); }
+
+namespace {
+
+// Asked every frame: only a layer under the pointer with the button's path
+// goes on to the player's click test, and the layer is looked up only when
+// there was a click.
+bool ClickedOnButton(const SceneTools::ScenePlayer& player, const char* path)
 {
-    if (GUIWindow* window = ButtonWindow(ArtefactButtonPath)) {
-        window->enabled = enabled;
-        window->UpdateEnabled();
-    }
+    const SceneTools::SceneLayer* under = player.GetLayerUnderCursor();
+    if (under == nullptr || under->path != path)
+        return false;
+    const std::string key = path;
+    return player.IsClickedOnLayer(key) && player.FindLayer(key) != nullptr;
 }
 
-bool UI::IsDiaryButtonClicked() const
-{
-    // Asked every frame: the layer is looked up only when there was a click.
-    return player->IsClickedOnLayer(DiaryButtonPath) && player->FindLayer(DiaryButtonPath) != nullptr;
-}
+} // namespace
 
-bool UI::IsArtefactButtonClicked() const
-{
-    // Asked every frame: the layer is looked up only when there was a click.
-    return player->IsClickedOnLayer(ArtefactButtonPath) && player->FindLayer(ArtefactButtonPath) != nullptr;
-}
+bool UI::IsDiaryButtonClicked() const { return ClickedOnButton(*player, DiaryButtonPath); }
+
+bool UI::IsArtefactButtonClicked() const { return ClickedOnButton(*player, ArtefactButtonPath); }
 
 void UI::AddHintRune(Vector2 centre, float radius, GUIWindow* parent)
 {

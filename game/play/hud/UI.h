@@ -14,8 +14,9 @@
 #include <vector>
 
 namespace VelkorEngine {
+class GUIButton;
 class GUIWindow;
-}
+} // namespace VelkorEngine
 
 namespace GameTools {
 class DataKeeper;
@@ -138,6 +139,14 @@ private:
     void UpdatePanels(float dt);
     void UpdateDesktopFile();
     VelkorEngine::GUIWindow* ButtonWindow(const char* path) const;
+    static void SetWindowEnabled(VelkorEngine::GUIWindow* window, bool enabled);
+
+    // Found once when the scene is set up: the scene keeps its layers and
+    // their windows as long as it lives.
+    VelkorEngine::GUIWindow* diaryButton = nullptr;
+    VelkorEngine::GUIWindow* artefactButton = nullptr;
+    const VelkorEngine::GUIButton* hintButton = nullptr;
+    const VelkorEngine::GUIButton* skipButton = nullptr;
     void DeleteOwnWindow(VelkorEngine::GUIWindow*& window);
 };
 

@@ -375,7 +375,7 @@ void Inventory::Update(bool paused)
 
     // 8: a click on a slot.
     const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
-    if (controls != nullptr && controls->IsPressed("MOUSE1") && hoveredSlot != nullptr) {
+    if (hoveredSlot != nullptr && controls != nullptr && controls->IsPressed("MOUSE1")) {
         if (heldSlot != nullptr) {
             if (heldSlot == hoveredSlot)
                 PutItem(heldSlot);

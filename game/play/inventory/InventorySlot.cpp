@@ -242,7 +242,10 @@ void GiveItemPopUpWindow::Show(bool openNow)
 
 void GiveItemPopUpWindow::SetEnabled(bool enabled)
 {
-    if (GUIWindow* window = PopUpWindow()) {
+    // Set every frame: the window and its subtree are refreshed only when the
+    // flag changes (every other change of it is refreshed where it is made).
+    GUIWindow* window = PopUpWindow();
+    if (window != nullptr && window->enabled != enabled) {
         window->enabled = enabled;
         window->UpdateEnabled();
     }

@@ -121,21 +121,21 @@ void InventorySubscreenManager::Update(int32_t pauseState)
     }
 
     if (current != nullptr) {
-        if (current->closeButton != nullptr) {
-            current->closeButton->enabled = inputEnabled;
-            current->closeButton->UpdateEnabled();
-        }
-        if (SceneTools::SceneLayer* backdrop = current->backdrop) {
-            VelkorEngine::GUIWindow* window =
-                backdrop->replacementWindow != nullptr ? backdrop->replacementWindow : backdrop->GetWindow();
-            if (window != nullptr) {
+        // Set every frame: a window is refreshed only when its flag changes
+        // (every other change of it is refreshed where it is made).
+        auto setEnabled = [this](VelkorEngine::GUIWindow* window) {
+            if (window != nullptr && window->enabled != inputEnabled) {
                 window->enabled = inputEnabled;
                 window->UpdateEnabled();
             }
-        }
+        };
+        setEnabled(current->closeButton);
+        if (SceneTools::SceneLayer* backdrop = current->backdrop)
+            setEnabled(backdrop->replacementWindow != nullptr ? backdrop->replacementWindow : backdrop->GetWindow());
     }
 
-    if (variables != nullptr && variables->GetVariable(kCloseVariable) == "1" && current != nullptr && current->open) {
+    // The request is read only while a subscreen is open to close.
+    if (current != nullptr && current->open && variables != nullptr && variables->GetVariable(kCloseVariable) == "1") {
         current->SetOpened(false);
         current = current->parent;
         variables->SetVariable(kCloseVariable, "");
