@@ -365,6 +365,14 @@ void GUIWindow::UpdateEnabled()
         children[i]->UpdateEnabled();
 }
 
+void GUIWindow::SetEnabled(bool value)
+{
+    if (enabled == value)
+        return;
+    enabled = value;
+    UpdateEnabled();
+}
+
 void GUIWindow::UpdateAlpha()
 {
     effectiveAlpha = alpha * (parent != nullptr ? parent->effectiveAlpha : 1.0f);

@@ -53,6 +53,11 @@ public:
     virtual void SetClipRegion(ClipRegion* region);
     virtual void UpdateVisible();
     virtual void UpdateEnabled();
+    // Sets the enabled flag and refreshes the subtree, only when the flag
+    // changes: the engine and the game refresh every change of the flag where
+    // they make it, so a window whose flag stays holds its subtree's state
+    // already. For callers that set the same state every frame.
+    void SetEnabled(bool value);
     virtual void UpdateAlpha();
 
     // Null makes the window a root.

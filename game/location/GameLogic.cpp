@@ -260,6 +260,8 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
     location = std::make_unique<QuestEngine::LocationInfo>(levelElement);
     place = location->place;
     usedSkipVar.Reset("_used_skip_on_minigame-" + place);
+    for (int i = 0; i < QuestEngine::DifficultySettings::VariableCount; ++i)
+        difficultyVars[i].Reset(QuestEngine::DifficultySettings::kVariableNames[i]);
     bindings = std::make_unique<GameLogicVariableManager>();
     bindings->Bind(*variables);
     ApplyConstructionVariables(*variables, place, bonus);
@@ -1122,8 +1124,8 @@ void GameLogic::UpdateHoAvailability()
 const std::string& GameLogic::AchievementSummary()
 {
     // The summary is made again only when an achievement changed in what it
-    // shows (unlocked, progress, target) or the list changed.
-    // The marks are compared in place; they are taken again only on a change.
+    // shows (unlocked, progress, target) or the list changed; the marks are
+    // compared in place and taken again only on a change.
     const auto& list = achievements->achievements;
     auto markOf = [](const auto& achievement) {
         return AchievementMark{achievement.get(), achievement->unlocked, achievement->target, achievement->progress};
@@ -1143,29 +1145,19 @@ const std::string& GameLogic::AchievementSummary()
 
 void GameLogic::WriteDifficultyVariables()
 {
-    // The names the settings are written under.
-    static const char* const names[5] = {"_difficulty_level_hint", "_difficulty_level_skip",
-                                         "_difficulty_level_hos_penatly", "_difficulty_level_sparkles_scenes",
-                                         "_difficulty_level_sparkles_hidden_object"};
     if (variables == nullptr)
         return;
     const QuestEngine::DifficultySettings& settings = profile->difficulty;
     bool current = difficultyWrittenOnce && settings == difficultyWrittenFor;
-    for (int i = 0; i < 5 && current; ++i) {
-        if (difficultyVars[i].Name().empty())
-            difficultyVars[i].Reset(names[i]);
+    for (int i = 0; i < QuestEngine::DifficultySettings::VariableCount && current; ++i)
         current = difficultyVars[i].Get(variables) == difficultyWritten[i];
-    }
     if (current)
         return;
     QuestEngine::DifficultySettings::WriteVariables(settings, *variables);
     difficultyWrittenFor = settings;
     difficultyWrittenOnce = true;
-    for (int i = 0; i < 5; ++i) {
-        if (difficultyVars[i].Name().empty())
-            difficultyVars[i].Reset(names[i]);
+    for (int i = 0; i < QuestEngine::DifficultySettings::VariableCount; ++i)
         difficultyWritten[i] = difficultyVars[i].Get(variables);
-    }
 }
 
 void GameLogic::PublishTotalScore()

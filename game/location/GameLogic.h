@@ -341,8 +341,8 @@ public:
     std::vector<SceneTools::NamedVariable> achievementRequests; // "_achievement_" + id, in id order
     // The difficulty variables hold what was last written for these
     // settings; they are written again only when either changed.
-    SceneTools::NamedVariable difficultyVars[5];
-    std::string difficultyWritten[5];
+    SceneTools::NamedVariable difficultyVars[QuestEngine::DifficultySettings::VariableCount];
+    std::string difficultyWritten[QuestEngine::DifficultySettings::VariableCount];
     QuestEngine::DifficultySettings difficultyWrittenFor;
     bool difficultyWrittenOnce = false;
     // The pointer's coordinates and the total score as last formatted.

@@ -64,13 +64,9 @@ void DiaryScreen::CallIfDefined(const std::string& function) const
 void DiaryScreen::Update(bool paused)
 {
     player->Pause(paused);
-    // The scene's windows follow the pause: the flag is applied to the whole
-    // subtree when it changes.
-    VelkorEngine::GUIWindow* root = player->GetRootWindow();
-    if (root != nullptr && root->enabled == paused) {
-        root->enabled = !paused;
-        root->UpdateEnabled();
-    }
+    // The scene's windows follow the pause, the whole subtree when it changes.
+    if (VelkorEngine::GUIWindow* root = player->GetRootWindow())
+        root->SetEnabled(!paused);
     player->Update();
 
     VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;

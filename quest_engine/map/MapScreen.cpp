@@ -261,13 +261,9 @@ void MapScreen::Close()
 void MapScreen::Update(bool paused)
 {
     player->Pause(paused);
-    // The scene's windows are refreshed only when the pause changes their
-    // enabled state; every other change of a flag is refreshed where it is made.
-    VelkorEngine::GUIWindow* root = player->GetRootWindow();
-    if (root != nullptr && root->enabled == paused) {
-        root->enabled = !paused;
-        root->UpdateEnabled();
-    }
+    // The scene's windows follow the pause, refreshed only when it changes.
+    if (VelkorEngine::GUIWindow* root = player->GetRootWindow())
+        root->SetEnabled(!paused);
     closeRequested = !closeVariable->empty();
     closeVariable->clear();
     player->Update();

@@ -47,11 +47,11 @@ void ReadSwitch(const SceneTools::SceneVariableManager& variables, const char* n
 void DifficultySettings::ReadVariables(const SceneTools::SceneVariableManager& variables,
                                        DifficultySettings& settings)
 {
-    ReadMode(variables, "_difficulty_level_hint", settings.hintMode);
-    ReadMode(variables, "_difficulty_level_skip", settings.skipMode);
-    ReadSwitch(variables, "_difficulty_level_hos_penatly", "on", "off", settings.hiddenObjectPenalty);
-    ReadSwitch(variables, "_difficulty_level_sparkles_scenes", "1", "0", settings.sparklesInScenes);
-    ReadSwitch(variables, "_difficulty_level_sparkles_hidden_object", "1", "0", settings.sparklesOnHiddenObjects);
+    ReadMode(variables, kVariableNames[HintVariable], settings.hintMode);
+    ReadMode(variables, kVariableNames[SkipVariable], settings.skipMode);
+    ReadSwitch(variables, kVariableNames[PenaltyVariable], "on", "off", settings.hiddenObjectPenalty);
+    ReadSwitch(variables, kVariableNames[SceneSparklesVariable], "1", "0", settings.sparklesInScenes);
+    ReadSwitch(variables, kVariableNames[ObjectSparklesVariable], "1", "0", settings.sparklesOnHiddenObjects);
 }
 
 std::string DifficultySettings::ModeName(uint32_t mode)
@@ -71,11 +71,11 @@ std::string DifficultySettings::ModeName(uint32_t mode)
 void DifficultySettings::WriteVariables(const DifficultySettings& settings,
                                         SceneTools::SceneVariableManager& variables)
 {
-    variables.SetVariable("_difficulty_level_hint", ModeName(settings.hintMode));
-    variables.SetVariable("_difficulty_level_skip", ModeName(settings.skipMode));
-    variables.SetVariable("_difficulty_level_hos_penatly", settings.hiddenObjectPenalty ? "on" : "off");
-    variables.SetVariable("_difficulty_level_sparkles_scenes", settings.sparklesInScenes ? "1" : "0");
-    variables.SetVariable("_difficulty_level_sparkles_hidden_object", settings.sparklesOnHiddenObjects ? "1" : "0");
+    variables.SetVariable(kVariableNames[HintVariable], ModeName(settings.hintMode));
+    variables.SetVariable(kVariableNames[SkipVariable], ModeName(settings.skipMode));
+    variables.SetVariable(kVariableNames[PenaltyVariable], settings.hiddenObjectPenalty ? "on" : "off");
+    variables.SetVariable(kVariableNames[SceneSparklesVariable], settings.sparklesInScenes ? "1" : "0");
+    variables.SetVariable(kVariableNames[ObjectSparklesVariable], settings.sparklesOnHiddenObjects ? "1" : "0");
 }
 
 } // namespace QuestEngine

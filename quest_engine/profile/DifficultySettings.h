@@ -21,6 +21,13 @@ struct DifficultySettings {
     bool sparklesInScenes = true;
     bool hiddenObjectPenalty = false;
 
+    // The scene variables the settings are read from and written to.
+    enum Variable { HintVariable, SkipVariable, PenaltyVariable, SceneSparklesVariable, ObjectSparklesVariable,
+                    VariableCount };
+    static constexpr const char* kVariableNames[VariableCount] = {
+        "_difficulty_level_hint", "_difficulty_level_skip", "_difficulty_level_hos_penatly",
+        "_difficulty_level_sparkles_scenes", "_difficulty_level_sparkles_hidden_object"};
+
     // "quick" 0, "normal" 1, "inactive" 2, any other text 3.
     static uint32_t ParseMode(const std::string& word);
 

@@ -12,7 +12,6 @@
 #include "scene_tools/player/SceneEvents.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace SceneTools {
@@ -83,31 +82,23 @@ void SceneLayerState::Read(VelkorEngine::FileBinary& file)
     const std::string readName = ReadCountedString(file);
     if (readName != name)
         throw FileError(L"Can't load layer '" + ToWide(name) + L"' state - wrong name '" + ToWide(readName) + L"'");
-    clock = ReadF32(file);
-    alpha = ReadF32(file);
+    clock = ReadFiniteF32(file);
+    alpha = ReadFiniteF32(file);
     visible = ReadBool(file);
     enabled = ReadBool(file);
-    position[0] = ReadF32(file);
-    position[1] = ReadF32(file);
-    scale[0] = ReadF32(file);
-    scale[1] = ReadF32(file);
+    position[0] = ReadFiniteF32(file);
+    position[1] = ReadFiniteF32(file);
+    scale[0] = ReadFiniteF32(file);
+    scale[1] = ReadFiniteF32(file);
     cursor = ReadCountedString(file);
     for (float& c : color)
-        c = ReadF32(file);
+        c = ReadFiniteF32(file);
     height = ReadI32(file);
     flipped = ReadBool(file);
-    angle = ReadF32(file);
-    pivot[0] = ReadF32(file);
-    pivot[1] = ReadF32(file);
+    angle = ReadFiniteF32(file);
+    pivot[0] = ReadFiniteF32(file);
+    pivot[1] = ReadFiniteF32(file);
     childSceneState = ReadCountedString(file);
-    // A layer never holds a value that is not a number or infinite; such a
-    // value is bytes of another layout and would reach the colour and
-    // position conversions.
-    for (float value : {clock, alpha, position[0], position[1], scale[0], scale[1], color[0], color[1], color[2],
-                        color[3], angle, pivot[0], pivot[1]})
-        if (!std::isfinite(value))
-            throw FileError(L"Incorrect '" + file.GetPath() + L"' file format: layer '" + ToWide(name) +
-                            L"' has a value that is not a finite number");
     if (animation)
         animation->Read(file);
 }

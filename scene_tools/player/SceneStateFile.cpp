@@ -8,7 +8,6 @@
 #include "engine/files/FileFormatHeader.h"
 #include "scene_tools/player/ScenePlayer.h"
 
-#include <cmath>
 #include <exception>
 
 namespace SceneTools {
@@ -44,11 +43,11 @@ void SceneState::Read(FileBinary& file)
         variables->Read(file);
     if (sounds)
         sounds->Read(file);
-    sceneTime = ReadF32(file);
+    sceneTime = ReadFiniteF32(file);
     const uint32_t readPlayState = ReadU32(file);
     // Bytes of another layout often land here: only the player's own states
     // are taken.
-    if (!std::isfinite(sceneTime) || readPlayState > static_cast<uint32_t>(ScenePlayer::Playing))
+    if (readPlayState > static_cast<uint32_t>(ScenePlayer::Playing))
         throw FileError(L"Incorrect '" + file.GetPath() + L"' file format: no scene time and play state at the end");
     playState = static_cast<int32_t>(readPlayState);
 }

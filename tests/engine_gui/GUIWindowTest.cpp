@@ -111,6 +111,19 @@ TEST_F(GUIWindowTest, SmallMovesChangeNothing)
     window->SetClipRegion(nullptr);
 }
 
+TEST_F(GUIWindowTest, SetEnabledRefreshesTheSubtreeOnAChange)
+{
+    GUIWindow* parent = Make({}, {});
+    GUIWindow* child = Make({1, 1}, {}, parent);
+    parent->SetEnabled(false);
+    EXPECT_FALSE(child->effectiveEnabled);
+    parent->SetEnabled(false); // no change: the subtree keeps its state
+    EXPECT_FALSE(child->effectiveEnabled);
+    parent->SetEnabled(true);
+    EXPECT_TRUE(parent->effectiveEnabled);
+    EXPECT_TRUE(child->effectiveEnabled);
+}
+
 TEST_F(GUIWindowTest, VisibilityFollowsAncestorsAndOrphansBecomeRoots)
 {
     GUIWindow* parent = Make({}, {});

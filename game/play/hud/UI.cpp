@@ -182,7 +182,8 @@ void UI::Update(const bool* pauseFlags)
     clickOnMap->clear();
 
     player->Pause(paused);
-    SetWindowEnabled(player->GetRootWindow(), !paused);
+    if (GUIWindow* root = player->GetRootWindow())
+        root->SetEnabled(!paused);
     if (SceneTools::SceneLayerContainer* layers = player->GetLayerContainer())
         layers->acceptsInput = !paused;
     player->Update();
@@ -386,20 +387,18 @@ bool UI::IsMouseOver() const
     return list != nullptr && list->IsSelectionHovered();
 }
 
-// Every change of a window's enabled flag in the engine is followed by
-// `UpdateEnabled`, so a window whose flag stays as it is already holds the
-// effective state of its subtree: the refresh runs only on a change.
-void UI::SetWindowEnabled(GUIWindow* window, bool enabled)
+// Set every frame: refreshed only when the flag changes.
+void UI::SetDiaryButtonEnabled(bool enabled)
 {
-    if (window == nullptr || window->enabled == enabled)
-        return;
-    window->enabled = enabled;
-    window->UpdateEnabled();
+    if (diaryButton != nullptr)
+        diaryButton->SetEnabled(enabled);
 }
 
-void UI::SetDiaryButtonEnabled(bool enabled) { SetWindowEnabled(diaryButton, enabled); }
-
-void UI::SetArtefactButtonEnabled(bool enabled) { SetWindowEnabled(artefactButton, enabled); }
+void UI::SetArtefactButtonEnabled(bool enabled)
+{
+    if (artefactButton != nullptr)
+        artefactButton->SetEnabled(enabled);
+}
 
 namespace {
 

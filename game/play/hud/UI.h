@@ -139,7 +139,6 @@ private:
     void UpdatePanels(float dt);
     void UpdateDesktopFile();
     VelkorEngine::GUIWindow* ButtonWindow(const char* path) const;
-    static void SetWindowEnabled(VelkorEngine::GUIWindow* window, bool enabled);
 
     // Found once when the scene is set up: the scene keeps its layers and
     // their windows as long as it lives.

@@ -242,13 +242,9 @@ void GiveItemPopUpWindow::Show(bool openNow)
 
 void GiveItemPopUpWindow::SetEnabled(bool enabled)
 {
-    // Set every frame: the window and its subtree are refreshed only when the
-    // flag changes (every other change of it is refreshed where it is made).
-    GUIWindow* window = PopUpWindow();
-    if (window != nullptr && window->enabled != enabled) {
-        window->enabled = enabled;
-        window->UpdateEnabled();
-    }
+    // Set every frame: refreshed only when the flag changes.
+    if (GUIWindow* window = PopUpWindow())
+        window->SetEnabled(enabled);
 }
 
 bool GiveItemPopUpWindow::IsEnabled() const

@@ -121,17 +121,13 @@ void InventorySubscreenManager::Update(int32_t pauseState)
     }
 
     if (current != nullptr) {
-        // Set every frame: a window is refreshed only when its flag changes
-        // (every other change of it is refreshed where it is made).
-        auto setEnabled = [this](VelkorEngine::GUIWindow* window) {
-            if (window != nullptr && window->enabled != inputEnabled) {
-                window->enabled = inputEnabled;
-                window->UpdateEnabled();
-            }
-        };
-        setEnabled(current->closeButton);
+        // Set every frame: a window is refreshed only when its flag changes.
+        if (current->closeButton != nullptr)
+            current->closeButton->SetEnabled(inputEnabled);
         if (SceneTools::SceneLayer* backdrop = current->backdrop)
-            setEnabled(backdrop->replacementWindow != nullptr ? backdrop->replacementWindow : backdrop->GetWindow());
+            if (VelkorEngine::GUIWindow* window =
+                    backdrop->replacementWindow != nullptr ? backdrop->replacementWindow : backdrop->GetWindow())
+                window->SetEnabled(inputEnabled);
     }
 
     // The request is read only while a subscreen is open to close.
