@@ -22,6 +22,7 @@
 #include "support/EngineStack.h"
 #include "support/TempFolder.h"
 #include "tools/models/ModelWriter.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,7 +160,7 @@ void ModelPass(benchmark::State& state)
 {
     Engine& e = Shared();
     if (!e.error.empty()) {
-        state.SkipWithError(e.error.c_str());
+        BenchSupport::Fail(state, e.error);
         return;
     }
     auto frame = [&e] {
@@ -174,7 +175,7 @@ void ModelPass(benchmark::State& state)
     for (std::size_t i = 0; i < e.frame.rgba.size(); i += 4)
         lit += (e.frame.rgba[i] | e.frame.rgba[i + 1] | e.frame.rgba[i + 2]) != 0 ? 1 : 0;
     if (lit < e.frame.rgba.size() / 4 / 4) {
-        state.SkipWithError(("the model pass drew nothing: " + std::to_string(lit) + " pixels lit").c_str());
+        BenchSupport::Fail(state, ("the model pass drew nothing: " + std::to_string(lit) + " pixels lit"));
         return;
     }
     for (auto _ : state)
@@ -186,12 +187,12 @@ void BareQuads(benchmark::State& state)
 {
     Engine& e = Shared();
     if (!e.error.empty()) {
-        state.SkipWithError(e.error.c_str());
+        BenchSupport::Fail(state, e.error);
         return;
     }
     for (auto _ : state)
         if (!e.bare.baseline->DrawFrame(e.quads, 0xFF000000, gfx::BaselineMode::ClientArrays, e.frame))
-            state.SkipWithError("bare drawing failed");
+            BenchSupport::Fail(state, "bare drawing failed");
 }
 
 // 10,000 skinned vertices over four bones, four influences each; every
@@ -200,7 +201,7 @@ void Skinning(benchmark::State& state)
 {
     Engine& e = Shared();
     if (!e.error.empty()) {
-        state.SkipWithError(e.error.c_str());
+        BenchSupport::Fail(state, e.error);
         return;
     }
     tools::models::ModelRecord record = tools::models::MakeSkinnedQuad(4, 2, 4);
@@ -259,5 +260,5 @@ int main(int argc, char** argv)
     if (passCpu > 0 && floorCpu > 0)
         std::printf("model pass / bare GL, calling thread's processor time = %.2f\n", passCpu / floorCpu);
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }

@@ -11,6 +11,7 @@
 #include "engine/sound/SoundBuffer.h"
 #include "platform/audio/Audio.h"
 #include "tools/audio/SoundWriter.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
@@ -114,7 +115,7 @@ void BM_OggThroughReader(benchmark::State& state)
         }
         benchmark::DoNotOptimize(block.data());
         if (total < kOggBytes * 99 / 100) {
-            state.SkipWithError("the reader did not decode the whole sound");
+            BenchSupport::Fail(state, "the reader did not decode the whole sound");
             break;
         }
     }
@@ -164,7 +165,7 @@ void BM_OggVorbisfileAlone(benchmark::State& state)
         ov_clear(&vf);
         benchmark::DoNotOptimize(block.data());
         if (total < kOggBytes * 99 / 100) {
-            state.SkipWithError("vorbisfile did not decode the whole sound");
+            BenchSupport::Fail(state, "vorbisfile did not decode the whole sound");
             break;
         }
     }
@@ -173,4 +174,4 @@ BENCHMARK(BM_OggVorbisfileAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

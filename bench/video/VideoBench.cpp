@@ -14,6 +14,7 @@
 #include "tools/video/VideoWriter.h"
 
 #include "support/PairTimer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <ogg/ogg.h>
@@ -211,7 +212,7 @@ bool WorkIsDone(benchmark::State& state)
                         : texture != plain ? "the vectorised and plain colour paths differ"
                                            : nullptr;
     if (fault)
-        state.SkipWithError(fault);
+        BenchSupport::Fail(state, fault);
     return fault == nullptr;
 }
 
@@ -233,7 +234,7 @@ void BM_BareDecode(benchmark::State& state)
     for (auto _ : state)
         frames += BareDecode();
     if (frames != uint64_t(state.iterations()) * VideoFrames)
-        state.SkipWithError("the bare decoder lost frames");
+        BenchSupport::Fail(state, "the bare decoder lost frames");
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
@@ -244,7 +245,7 @@ void BM_BareDecodeNewInterface(benchmark::State& state)
     for (auto _ : state)
         frames += BareDecodeNewInterface();
     if (frames != uint64_t(state.iterations()) * VideoFrames)
-        state.SkipWithError("the bare decoder lost frames");
+        BenchSupport::Fail(state, "the bare decoder lost frames");
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareDecodeNewInterface)->Unit(benchmark::kMillisecond);
@@ -267,7 +268,7 @@ void BM_DecodeConvertVsBareDecode(benchmark::State& state)
             round++);
     GameTools::SetVectorConversion(true);
     if (frames != uint64_t(state.iterations()) * VideoFrames * 2)
-        state.SkipWithError("frames were lost");
+        BenchSupport::Fail(state, "frames were lost");
     state.counters["fps"] = double(frames / 2) / (ours.wall > 0.0 ? ours.wall : 1.0);
     BenchSupport::ReportRatio(state, ours, bare);
 }
@@ -289,7 +290,7 @@ void BM_ConvertOnly(benchmark::State& state)
     GameTools::SetVectorConversion(state.range(0) != 0);
     if (!video.picture.HasRows() ||
         !GameTools::ConvertOpaque(video.picture, video.codedWidth, video.codedHeight, target))
-        state.SkipWithError("no picture was decoded and converted");
+        BenchSupport::Fail(state, "no picture was decoded and converted");
     for (auto _ : state) {
         GameTools::ConvertOpaque(video.picture, video.codedWidth, video.codedHeight, target);
         benchmark::DoNotOptimize(texture.data());
@@ -310,5 +311,5 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }
