@@ -1,8 +1,9 @@
 // Costs of the layer effects on the real OpenGL device, headless:
-// - one frame of the round-hole flashlight at a 1366 x 768 GUI (a 2048 x
-//   1024 texture: copy of the back picture, hole stamp, mip chain, upload)
-//   against a bare upload of a texture of that size through the same device
-//   (goal: ratio at most 1.5);
+// - one frame of the round-hole flashlight at a 1366 x 768 GUI whose light
+//   moved (a 2048 x 1024 texture: the back picture restored where the hole
+//   was, the hole stamped, mip chain, upload; a light that stays costs
+//   nothing) against a bare upload of a texture of that size through the
+//   same device (goal: ratio at most 1.5);
 // - the stack blur of a 512 x 256 picture at radius 16 (pixels per second).
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
