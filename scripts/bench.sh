@@ -16,11 +16,16 @@ cmake --build "$BUILD" -j "${VELKOR_JOBS:-4}" --target benchmarks
 
 mapfile -t benches < <(find "$BUILD/bench" -type f -executable -name 'bench_*' | sort)
 [ "${#benches[@]}" -gt 0 ] || { echo "no benchmark was built" >&2; exit 1; }
-status=0
+# A benchmark whose check fails exits with a failure: the others still run,
+# and the script fails at the end, naming every failed run.
+failed=()
 for round in $(seq 1 "${VELKOR_BENCH_ROUNDS:-1}"); do
   for bench in "${benches[@]}"; do
     echo "=== round $round: ${bench#"$BUILD"/bench/}"
-    "$bench" "$@" || status=1
+    "$bench" "$@" || failed+=("round $round: ${bench#"$BUILD"/bench/}")
   done
 done
-exit $status
+if [ "${#failed[@]}" -gt 0 ]; then
+  printf 'benchmark failed: %s\n' "${failed[@]}" >&2
+  exit 1
+fi

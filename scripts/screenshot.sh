@@ -6,8 +6,11 @@
 #     must be the light background and the window's area must be drawn by
 #     the game (so an all-black or empty screen fails);
 #   - Alt+Enter switches the window to full screen and back;
-#   - the processor time the game used while it ran is printed (frames are
-#     kept to the display's refresh, so it must not spin);
+#   - the window's area is not one colour (an all-black window fails);
+#   - frames are kept to the display's refresh: while the game stands idle
+#     its main thread must be found waiting for the next frame in a share of
+#     samples taken over two seconds (a game drawing as fast as it can never
+#     waits), and the processor time it used is printed;
 #   - Alt+F4 closes it, and it ends on its own with its normal exit code (1).
 #
 #   scripts/screenshot.sh [BUILD_DIR] [OUTPUT_PNG]
@@ -154,6 +157,34 @@ for _ in $(seq 1 20); do
 done
 [ "$(desktop_share 0 0 16 16)" -ge 99 ] || fail "the desktop is not the light background: the picture is not the screen"
 [ "$(desktop_share "$WX" "$WY" "$WW" "$WH")" -le 1 ] || fail "the game's window area was not drawn"
+# Share (in percent) of a region's pixels that have its most common colour:
+# a window the game cleared but drew nothing into is one colour.
+dominant_share() {
+  local x=$1 y=$2 w=$3 h=$4
+  pamcut -left "$x" -top "$y" -width "$w" -height "$h" "$WORK/screen.ppm" | ppmhist -noheader |
+    awk -v total=$((w * h)) '$5 > n { n = $5 } END { printf "%d\n", 100 * n / total }'
+}
+DOMINANT=$(dominant_share "$WX" "$WY" "$WW" "$WH")
+echo "screenshot: the window's most common colour covers $DOMINANT% of it"
+[ "$DOMINANT" -lt 98 ] || fail "the game's window is one colour (black or blank): nothing was drawn into it"
+
+# Frame pacing: the idle game (nothing is pressed here) sleeps between its
+# frames until the next refresh. Its main thread is sampled where it waits;
+# a game that spins through frames without waiting is never found asleep on
+# its frame timer. A heavily loaded machine shortens the waits but does not
+# remove them all, so the bar is low.
+paced_share() {
+  local asleep=0 samples=100 channel
+  for _ in $(seq 1 "$samples"); do
+    channel=$(cat "/proc/$GAME_PID/task/$GAME_PID/wchan" 2>/dev/null || true)
+    case "$channel" in *nanosleep*) asleep=$((asleep + 1)) ;; esac
+    sleep 0.02
+  done
+  echo $((100 * asleep / samples))
+}
+PACED=$(paced_share)
+echo "screenshot: the idle game's main thread waited for its next frame in $PACED% of the samples"
+[ "$PACED" -ge 5 ] || fail "the idle game does not wait between frames: its frame rate is not kept to the display's refresh"
 
 # Alt+Enter: full screen (the whole screen is the game's), then windowed.
 # The keys are held for a moment, as a hand holds them: a press and release

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include "support/PairTimer.h"
+#include "support/BenchCheck.h"
 
 #include <chrono>
 #include <cstdio>
@@ -179,7 +180,7 @@ void BM_XmlLoadRatio(benchmark::State& state)
         std::unique_ptr<GameTools::XMLNodeA> root;
         parser.ParseBuffer(xml.data(), xml.size(), L"bench.xml", root);
         if (!root || expected < 50000 || CountTree(*root) != expected) {
-            state.SkipWithError("the tree does not hold what the parser found");
+            BenchSupport::Fail(state, "the tree does not hold what the parser found");
             return;
         }
     }
@@ -202,7 +203,7 @@ void BM_XmlLoadRatio(benchmark::State& state)
             round++);
     }
     if (seen != std::size_t(state.iterations()) * (walk ? expected : 1))
-        state.SkipWithError("a load gave no tree");
+        BenchSupport::Fail(state, "a load gave no tree");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
     BenchSupport::ReportRatio(state, tree, bare);
 }
@@ -210,4 +211,4 @@ BENCHMARK(BM_XmlLoadRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

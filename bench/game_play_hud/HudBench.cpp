@@ -32,6 +32,7 @@
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "support/SceneStack.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +77,7 @@ void HudFrameBody(benchmark::State& state)
 {
     static Stack s;
     if (!s.ready) {
-        state.SkipWithError("no OpenGL device");
+        BenchSupport::Fail(state, "no OpenGL device");
         return;
     }
     const std::string items = (std::filesystem::temp_directory_path() / "velkor-bench-hud-items.xml").string();
@@ -106,7 +107,7 @@ void HudFrameBody(benchmark::State& state)
     SceneTools::SceneLayer* itemLayer = itemScene.FindLayer("parent/selection");
     TheGame::GroupsDisplayList* list = ui->GetCurrentList();
     if (itemLayer == nullptr || itemLayer->sprite == nullptr || list == nullptr || list->visible.size() != 12) {
-        state.SkipWithError("HUD not set up");
+        BenchSupport::Fail(state, "HUD not set up");
         return;
     }
     std::unique_ptr<TheGame::ItemFlight> flight;
@@ -140,7 +141,7 @@ void HudFrameBody(benchmark::State& state)
             round++);
     }
     if (hudFrames == 0 || ui->hintRunes.empty() || ui->hintRunes[0]->runes.size() != 20) {
-        state.SkipWithError("HUD frames not drawn");
+        BenchSupport::Fail(state, "HUD frames not drawn");
         return;
     }
     BenchSupport::ReportRatio(state, subject, floor);
@@ -153,11 +154,11 @@ void HudFrame(benchmark::State& state)
     try {
         HudFrameBody(state);
     } catch (const VelkorEngine::Error& error) {
-        state.SkipWithError(WideToUtf8(error.message).c_str());
+        BenchSupport::Fail(state, WideToUtf8(error.message));
     }
 }
 
 } // namespace
 
 BENCHMARK(HudFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

@@ -20,6 +20,7 @@
 #include "quest_engine/diary/DiaryScreen.h"
 #include "quest_engine/map/MapScreen.h"
 #include "scene_tools/player/ScenePlayer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,11 +40,11 @@ void BM_LogicFrameAtRest(benchmark::State& state)
         for (int i = 0; i < 10; ++i)
             world.Frame(VelkorEngine::Vector2{790, 590});
     } catch (const VelkorEngine::Error& error) {
-        state.SkipWithError(VelkorEngine::WideToUtf8(error.message).c_str());
+        BenchSupport::Fail(state, VelkorEngine::WideToUtf8(error.message));
         return;
     }
     if (!world.logic->IsLoaded() || world.logic->locationPlayer == nullptr) {
-        state.SkipWithError("the location did not load");
+        BenchSupport::Fail(state, "the location did not load");
         return;
     }
     // Every scene the location's frame plays: its own scenes, the interface,
@@ -77,7 +78,7 @@ void BM_LogicFrameAtRest(benchmark::State& state)
             }, round++);
         // Both sides ran the scene: its clock moved on.
         if (!(scene->sceneTime > before)) {
-            state.SkipWithError("the scene did not advance");
+            BenchSupport::Fail(state, "the scene did not advance");
             return;
         }
     }
@@ -114,13 +115,13 @@ void BM_LoadingLongestFrame(benchmark::State& state)
             const double stage = LongestLoadingCall(false, 0.25f);
             const double call = LongestLoadingCall(true, 0.25f);
             if (stage < 0.0 || call < 0.0) {
-                state.SkipWithError("the location did not load");
+                BenchSupport::Fail(state, "the location did not load");
                 return;
             }
             longestStage = std::max(longestStage, stage);
             longest = std::max(longest, call);
         } catch (const VelkorEngine::Error& error) {
-            state.SkipWithError(VelkorEngine::WideToUtf8(error.message).c_str());
+            BenchSupport::Fail(state, VelkorEngine::WideToUtf8(error.message));
             return;
         }
     }
@@ -131,4 +132,4 @@ BENCHMARK(BM_LoadingLongestFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 //   the slowest single resource ("worst_overshoot_s", 0 or below is within).
 #include "game/GameData.h"
 #include "support/RecordingGuiStack.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +88,7 @@ void BM_StartupToFirstFrame(benchmark::State& state)
         const double a = StartupSeconds(folder, menuFirst ? "" : bare);
         const double b = StartupSeconds(folder, menuFirst ? bare : "");
         if (a < 0.0 || b < 0.0) {
-            state.SkipWithError("the program did not report its first frame");
+            BenchSupport::Fail(state, "the program did not report its first frame");
             break;
         }
         withMenu += menuFirst ? a : b;
@@ -133,7 +134,7 @@ void BM_LoadingLongestFrame(benchmark::State& state)
             std::max(worstOvershoot, longest - (double(catalogue.timeBudget) + catalogue.slowestResourceSeconds));
     }
     if (resources == 0) {
-        state.SkipWithError("the catalogue loaded nothing");
+        BenchSupport::Fail(state, "the catalogue loaded nothing");
         return;
     }
     state.counters["resources"] = double(resources);
@@ -144,4 +145,4 @@ BENCHMARK(BM_LoadingLongestFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 
 #include "support/BareGlWindow.h"
 #include "support/PairTimer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -211,14 +212,14 @@ void DeviceQuads(benchmark::State& state, uint32_t run)
 {
     Bench& b = Shared();
     if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
+        BenchSupport::Fail(state, b.error);
         return;
     }
     const std::vector<BaselineQuad> quads = SceneQuads(run);
     const std::vector<DeviceVertex> vertices = Bench::DeviceVertices(quads);
     for (auto _ : state)
         if (!b.DeviceFrame(quads, vertices)) {
-            state.SkipWithError("device draw failed");
+            BenchSupport::Fail(state, "device draw failed");
             break;
         }
 }
@@ -227,13 +228,13 @@ void BareQuads(benchmark::State& state, uint32_t run, BaselineMode mode)
 {
     Bench& b = Shared();
     if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
+        BenchSupport::Fail(state, b.error);
         return;
     }
     const std::vector<BaselineQuad> quads = SceneQuads(run);
     for (auto _ : state)
         if (!b.baseline->DrawFrame(quads, kClearColor, mode, b.frame)) {
-            state.SkipWithError("bare draw failed");
+            BenchSupport::Fail(state, "bare draw failed");
             break;
         }
 }
@@ -274,7 +275,7 @@ void InTurn(benchmark::State& state, Subject&& subjectFrame, Floor&& floorFrame)
             subject, floor, [&] { subjectFaults.During([&] { ok = subjectFrame() && ok; }); },
             [&] { floorFaults.During([&] { ok = floorFrame() && ok; }); }, round++);
     if (!ok)
-        state.SkipWithError("a frame failed");
+        BenchSupport::Fail(state, "a frame failed");
     BenchSupport::ReportRatio(state, subject, floor);
     const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["faults_subject"] = subjectFaults.count / frames;
@@ -286,7 +287,7 @@ void Interleaved(benchmark::State& state, uint32_t run)
 {
     Bench& b = Shared();
     if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
+        BenchSupport::Fail(state, b.error);
         return;
     }
     const std::vector<BaselineQuad> quads = SceneQuads(run);
@@ -303,7 +304,7 @@ void BareAgainstBare(benchmark::State& state, uint32_t run)
 {
     Bench& b = Shared();
     if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
+        BenchSupport::Fail(state, b.error);
         return;
     }
     const std::vector<BaselineQuad> quads = SceneQuads(run);
@@ -317,7 +318,7 @@ void BareClearAndReadBack(benchmark::State& state)
 {
     Bench& b = Shared();
     if (!b.error.empty()) {
-        state.SkipWithError(b.error.c_str());
+        BenchSupport::Fail(state, b.error);
         return;
     }
     const std::vector<BaselineQuad> none;
@@ -540,5 +541,5 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }

@@ -4,6 +4,7 @@
 // - the refresh pass over 500 idle widgets (reported in microseconds per
 //   frame).
 #include "engine_gui/GuiTestSupport.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,7 @@ void BM_RichTextLayoutAndQuads(benchmark::State& state)
     // The text must lay out into drawn characters before any time counts.
     label->UpdateQuads();
     if (characters < 1000 || label->characterModels.empty()) {
-        state.SkipWithError("the text made no characters to draw");
+        BenchSupport::Fail(state, "the text made no characters to draw");
         return;
     }
     for (auto _ : state) {
@@ -93,4 +94,4 @@ BENCHMARK(BM_RefreshIdleWidgets)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "engine/files/FileBinary.h"
 #include "engine/images/Image.h"
 #include "tools/images/ImageWriters.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -51,7 +52,7 @@ void EngineJpeg(benchmark::State& state)
         // The picture must decode whole before any time counts.
         Image image;
         if (!ReadJPEG(*file, image, true) || image.width != kSide || image.height != kSide) {
-            state.SkipWithError("the picture did not decode");
+            BenchSupport::Fail(state, "the picture did not decode");
             return;
         }
     }
@@ -59,7 +60,7 @@ void EngineJpeg(benchmark::State& state)
         file->Seek(0, 0);
         Image image;
         if (!ReadJPEG(*file, image, true))
-            state.SkipWithError("the picture did not decode");
+            BenchSupport::Fail(state, "the picture did not decode");
     }
 }
 
@@ -91,7 +92,7 @@ void EnginePng(benchmark::State& state)
         // The picture must decode whole before any time counts.
         Image image;
         if (!ReadPNG(*file, image, true) || image.width != kSide || image.height != kSide) {
-            state.SkipWithError("the picture did not decode");
+            BenchSupport::Fail(state, "the picture did not decode");
             return;
         }
     }
@@ -99,7 +100,7 @@ void EnginePng(benchmark::State& state)
         file->Seek(0, 0);
         Image image;
         if (!ReadPNG(*file, image, true))
-            state.SkipWithError("the picture did not decode");
+            BenchSupport::Fail(state, "the picture did not decode");
     }
 }
 
@@ -122,4 +123,4 @@ BENCHMARK(EngineJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(EnginePng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BarePng)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

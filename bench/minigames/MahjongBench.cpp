@@ -8,6 +8,7 @@
 #include "support/PairTimer.h"
 
 #include "engine/core/Math.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,14 +27,14 @@ void BM_Shuffle144(benchmark::State& state)
     for (auto _ : state) {
         board.state = PlayState::Play;
         if (!board.Shuffle()) {
-            state.SkipWithError("no deal");
+            BenchSupport::Fail(state, "no deal");
             return;
         }
         ++deals;
     }
     // The work was done: every tile still on the board, the types kept.
     if (board.TilesOnBoard() != 144 || board.HintPair().size() != 2) {
-        state.SkipWithError("the deal lost tiles or left no pair");
+        BenchSupport::Fail(state, "the deal lost tiles or left no pair");
         return;
     }
     state.counters["deals_per_second"] = benchmark::Counter(double(deals), benchmark::Counter::kIsRate);
@@ -106,7 +107,7 @@ void BM_FreeRuleUpdate144(benchmark::State& state)
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i]->leftBlocked != b[i]->leftBlocked || a[i]->rightBlocked != b[i]->rightBlocked ||
             a[i]->covered != b[i]->covered) {
-            state.SkipWithError("flags differ from the rule");
+            BenchSupport::Fail(state, "flags differ from the rule");
             return;
         }
     BenchSupport::ReportRatio(state, subject, quadratic);
@@ -116,4 +117,4 @@ BENCHMARK(BM_FreeRuleUpdate144)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

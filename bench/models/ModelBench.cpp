@@ -1,11 +1,11 @@
 // The per-frame model pass (update, sort, draw) of 1,000 textured, blended
 // quads through the engine at 1366 x 768 on the real OpenGL device, against
-// the same quads drawn by bare OpenGL calls (the floor); each frame is read
-// back so the driver's drawing is counted. At the end the model pass's time is
-// given as a ratio of the floor (goal: at most 1.3 times). The calling
-// thread's processor time is given as a ratio beside it. A second run
-// skins 10,000 vertices with four influences each and reports vertices per
-// second.
+// the same quads drawn by bare OpenGL calls (the floor), the two timed in
+// turn within every iteration; each frame is read back so the driver's
+// drawing is counted. `ratio_cpu` (the calling thread's processor time, the
+// verdict; goal at most 1.3) and `ratio_wall` are the pass's times over the
+// floor's. A second run skins 10,000 vertices with four influences each and
+// reports vertices per second.
 //
 // Runs headless: the program selects SDL's offscreen video driver itself.
 #include "engine/animation/AnimationControl.h"
@@ -22,13 +22,13 @@
 #include "support/EngineStack.h"
 #include "support/TempFolder.h"
 #include "tools/models/ModelWriter.h"
+#include "support/BenchCheck.h"
+#include "support/PairTimer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +50,10 @@ std::vector<uint8_t> TexturePixels()
     for (uint32_t y = 0; y < kTextureSide; ++y)
         for (uint32_t x = 0; x < kTextureSide; ++x) {
             uint8_t* p = &bgra[(size_t(y) * kTextureSide + x) * 4];
-            p[0] = uint8_t(x * 4);
-            p[1] = uint8_t(y * 4);
-            p[2] = uint8_t((x ^ y) * 8);
+            // No texel is black, so every drawn pixel shows as lit.
+            p[0] = uint8_t(32 + x * 3);
+            p[1] = uint8_t(32 + y * 3);
+            p[2] = uint8_t(32 + (x ^ y) * 3);
             p[3] = 200;
         }
     return bgra;
@@ -87,6 +88,10 @@ struct Engine {
     testsupport::EngineStack stack;
     gfx::Device* device = nullptr;
     std::vector<gfx::BaselineQuad> quads = SceneQuads();
+    // The same quads in the back buffer's pixels, which the bare drawer
+    // draws in: the engine's window may be given a smaller back buffer than
+    // asked for, and its camera maps the scene onto it.
+    std::vector<gfx::BaselineQuad> bareQuads;
     gfx::FrameCapture frame;
     std::string error;
 
@@ -98,9 +103,24 @@ struct Engine {
         options.width = kWidth;
         options.height = kHeight;
         options.timers = false;
-        if (!stack.Start(options) || !bare.Open("baseline", kWidth, kHeight)) {
+        options.clearColor = VelkorEngine::Color4{0.0f, 0.0f, 0.0f, 1.0f}; // as the bare drawer clears
+        if (!stack.Start(options)) {
             error = "no OpenGL context";
             return;
+        }
+        const uint32_t backWidth = stack.system->presentParameters.backBufferWidth;
+        const uint32_t backHeight = stack.system->presentParameters.backBufferHeight;
+        if (!bare.Open("baseline", backWidth, backHeight)) {
+            error = "no bare OpenGL context";
+            return;
+        }
+        const float sx = float(backWidth) / float(kWidth), sy = float(backHeight) / float(kHeight);
+        for (gfx::BaselineQuad q : quads) {
+            q.x0 *= sx;
+            q.x1 *= sx;
+            q.y0 *= sy;
+            q.y1 *= sy;
+            bareQuads.push_back(q);
         }
         device = stack.system->GetDevice();
         ShaderManager& shaders = *stack.shaders;
@@ -108,9 +128,11 @@ struct Engine {
 
         uint32_t index = 0;
         bare.baseline->AddTexture(kTextureSide, kTextureSide, TexturePixels(), index);
+        // The same texels on both sides (B, G, R, A).
         auto image = std::make_unique<Image>();
-        image->Create(kTextureSide, kTextureSide, 32, true);
-        image->Fill(0.5f, 0.7f, 0.9f, 0.8f);
+        image->Create(kTextureSide, kTextureSide, 32, true, 0, 5);
+        const std::vector<uint8_t> texels = TexturePixels();
+        std::memcpy(image->Pixels(), texels.data(), texels.size());
         Texture2D* texture = shaders.GetTextureManager()->GetTextureFromImage("sprite", std::move(image), false, false);
         (void)texture;
 
@@ -155,43 +177,61 @@ Engine& Shared()
     return engine;
 }
 
-void ModelPass(benchmark::State& state)
+// The model pass and the bare quads in turn within every iteration (the
+// order alternating), each frame ending with its read-back.
+void ModelPassAgainstBare(benchmark::State& state)
 {
     Engine& e = Shared();
     if (!e.error.empty()) {
-        state.SkipWithError(e.error.c_str());
+        BenchSupport::Fail(state, e.error);
         return;
     }
-    auto frame = [&e] {
+    auto modelFrame = [&e] {
         e.device->Clear(gfx::ClearTarget | gfx::ClearZBuffer, 0xFF000000, 1.0f, 0);
         e.stack.models->Update();
         e.stack.models->Render(); // a scene of its own
-        e.device->ReadBackBuffer(e.frame);
+        return !gfx::Failed(e.device->ReadBackBuffer(e.frame));
     };
-    // The pass must draw its quads before its time counts.
-    frame();
-    std::size_t lit = 0;
-    for (std::size_t i = 0; i < e.frame.rgba.size(); i += 4)
-        lit += (e.frame.rgba[i] | e.frame.rgba[i + 1] | e.frame.rgba[i + 2]) != 0 ? 1 : 0;
-    if (lit < e.frame.rgba.size() / 4 / 4) {
-        state.SkipWithError(("the model pass drew nothing: " + std::to_string(lit) + " pixels lit").c_str());
+    auto bareFrame = [&e] {
+        return e.bare.baseline->DrawFrame(e.bareQuads, 0xFF000000, gfx::BaselineMode::ClientArrays, e.frame);
+    };
+    auto litPixels = [&e] {
+        std::size_t lit = 0;
+        for (std::size_t i = 0; i < e.frame.rgba.size(); i += 4)
+            lit += (e.frame.rgba[i] | e.frame.rgba[i + 1] | e.frame.rgba[i + 2]) != 0 ? 1 : 0;
+        return lit;
+    };
+    // Both sides draw a frame before time counts: the pass must have drawn
+    // its quads, over as many pixels as the bare drawer (the same quads on
+    // a back buffer of the same size).
+    bool ok = modelFrame();
+    const std::size_t lit = litPixels();
+    const std::size_t pixels = e.frame.rgba.size() / 4;
+    if (!ok || lit < pixels / 4) {
+        BenchSupport::Fail(state, "the model pass drew nothing: " + std::to_string(lit) + " pixels lit");
         return;
     }
+    if (!bareFrame()) {
+        BenchSupport::Fail(state, "bare drawing failed");
+        return;
+    }
+    const std::size_t bareLit = litPixels();
+    if (e.frame.rgba.size() / 4 != pixels || (lit > bareLit ? lit - bareLit : bareLit - lit) > pixels / 100) {
+        BenchSupport::Fail(state, "the model pass and the bare drawer lit different areas: " + std::to_string(lit) +
+                                      " and " + std::to_string(bareLit) + " pixels");
+        return;
+    }
+    BenchSupport::Sample subject, floor;
+    uint64_t round = 0;
     for (auto _ : state)
-        frame();
+        BenchSupport::TimeInTurn(
+            subject, floor, [&] { ok = modelFrame() && ok; }, [&] { ok = bareFrame() && ok; }, round++);
+    if (!ok) {
+        BenchSupport::Fail(state, "a frame failed");
+        return;
+    }
+    BenchSupport::ReportRatio(state, subject, floor);
     state.counters["drawn"] = double(e.stack.models->blendedList.size() + e.stack.models->opaqueList.size());
-}
-
-void BareQuads(benchmark::State& state)
-{
-    Engine& e = Shared();
-    if (!e.error.empty()) {
-        state.SkipWithError(e.error.c_str());
-        return;
-    }
-    for (auto _ : state)
-        if (!e.bare.baseline->DrawFrame(e.quads, 0xFF000000, gfx::BaselineMode::ClientArrays, e.frame))
-            state.SkipWithError("bare drawing failed");
 }
 
 // 10,000 skinned vertices over four bones, four influences each; every
@@ -200,7 +240,7 @@ void Skinning(benchmark::State& state)
 {
     Engine& e = Shared();
     if (!e.error.empty()) {
-        state.SkipWithError(e.error.c_str());
+        BenchSupport::Fail(state, e.error);
         return;
     }
     tools::models::ModelRecord record = tools::models::MakeSkinnedQuad(4, 2, 4);
@@ -219,45 +259,20 @@ void Skinning(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-            {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-                cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            }
-    }
-    std::map<std::string, double> times;
-    // The calling thread's processor time (the verdict on a busy machine).
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     testsupport::EngineStack::KeepVideo();
-    benchmark::RegisterBenchmark("ModelPass/1000", ModelPass)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BareQuads/1000", BareQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ModelPassAgainstBare/1000", ModelPassAgainstBare)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("Skinning/10000x4", Skinning)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pass = reporter.times["ModelPass/1000/real_time"];
-    const double floor = reporter.times["BareQuads/1000/real_time"];
-    if (pass > 0 && floor > 0)
-        std::printf("model pass / bare GL = %.2f (goal at most 1.30)\n", pass / floor);
-    const double passCpu = reporter.cpuTimes["ModelPass/1000/real_time"];
-    const double floorCpu = reporter.cpuTimes["BareQuads/1000/real_time"];
-    if (passCpu > 0 && floorCpu > 0)
-        std::printf("model pass / bare GL, calling thread's processor time = %.2f\n", passCpu / floorCpu);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }

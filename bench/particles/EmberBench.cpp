@@ -14,6 +14,7 @@
 #include "support/PairTimer.h"
 #include "support/RecordingEmberDevice.h"
 #include "tools/ember/SampleEffects.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -78,7 +79,7 @@ void EmberLoad(benchmark::State& state)
         std::unique_ptr<IEmberFile> file(library->LoadFile(&io));
         file->CreateTextures();
         if (device.liveTextures != static_cast<int>(kFrames))
-            state.SkipWithError("frames were not decoded");
+            BenchSupport::Fail(state, "frames were not decoded");
     }
     for (auto _ : state) {
         BytesIO io(HeavyFile());
@@ -160,7 +161,7 @@ void OwnDecoder(benchmark::State& state)
         CBitmapIO::CMemoryInput input(bytes.data(), bytes.size());
         CBitmapIO::DecodedImage image;
         if (!CBitmapIO::DecodeBitmap(input, 255, false, 0, image) || image.width != kSide)
-            state.SkipWithError("the picture did not decode");
+            BenchSupport::Fail(state, "the picture did not decode");
     }
     for (auto _ : state) {
         CBitmapIO::CMemoryInput input(bytes.data(), bytes.size());
@@ -306,7 +307,7 @@ void SimulateAndDraw(benchmark::State& state)
     Crowd crowd;
     const uint32_t alive = crowd.Count();
     if (alive < kParticles * 9 / 10 || alive > kParticles * 11 / 10)
-        state.SkipWithError("the crowd is not 10,000 particles");
+        BenchSupport::Fail(state, "the crowd is not 10,000 particles");
     const uint64_t drawnBefore = crowd.device.countedParticles;
     BenchSupport::Sample subject, floor;
     uint64_t bareDrawn = 0;
@@ -316,7 +317,7 @@ void SimulateAndDraw(benchmark::State& state)
             subject, floor, [&] { crowd.Frame(); }, [&] { bareDrawn += WriteBareQuads(crowd); }, round++);
     const uint64_t drawn = crowd.device.countedParticles - drawnBefore - bareDrawn;
     if (drawn < static_cast<uint64_t>(state.iterations()) * kParticles / 2)
-        state.SkipWithError("too few particles were drawn");
+        BenchSupport::Fail(state, "too few particles were drawn");
     BenchSupport::ReportRatio(state, subject, floor);
     state.counters["particles/s"] = subject.wall > 0 ? static_cast<double>(drawn) / subject.wall : 0.0;
     state.counters["bare_particles/s"] = floor.wall > 0 ? static_cast<double>(bareDrawn) / floor.wall : 0.0;
@@ -329,4 +330,4 @@ BENCHMARK(BareLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(OwnDecoder)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->ArgName("tga_tgarle_dxt5_argb_psd")->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopyOfOutput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SimulateAndDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

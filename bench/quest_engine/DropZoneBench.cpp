@@ -7,6 +7,7 @@
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools_player/SceneTestSupport.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +62,7 @@ void BM_DropZoneHitTest(benchmark::State& state)
     int32_t probes = 0;
     if (zone.HitTest(boxMin, boxMax, player.get(), &probes) || probes != QuestEngine::DropZone::kMaxProbes ||
         points.size() != std::size_t(probes)) {
-        state.SkipWithError("the hit test did not probe every point");
+        BenchSupport::Fail(state, "the hit test did not probe every point");
         return;
     }
     double hitWall = 0;
@@ -86,4 +87,4 @@ BENCHMARK(BM_DropZoneHitTest)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "quest_engine/hints/HintSystem.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "support/PairTimer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,7 +141,7 @@ void BM_GetHintVsBreadthFirst(benchmark::State& state)
     HintResult result;
     system.GetHint("L0", result);
     if (result.layer != "next0" || result.wasteHint || PlainBreadthFirst(graph, start) != std::size_t(kLocations)) {
-        state.SkipWithError("the hint does not lead to the open quest, or the walk missed locations");
+        BenchSupport::Fail(state, "the hint does not lead to the open quest, or the walk missed locations");
         return;
     }
 
@@ -171,4 +172,4 @@ BENCHMARK(BM_GetHintVsBreadthFirst)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "engine/files/FileManager.h"
 #include "quest_engine_progress/ProgressTestSupport.h"
 #include "support/PairTimer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +62,7 @@ void BM_PlayStateSaveLoad(benchmark::State& state)
     loadAll();
     if (loaded.profileScenes.size() != 20 || loaded.inventory->items.size() != 30 || loaded.variables->Size() != 200 ||
         loaded.profileScenes[19]->GetItems(0).size() != 12) {
-        state.SkipWithError("the state did not come back whole");
+        BenchSupport::Fail(state, "the state did not come back whole");
         return;
     }
 
@@ -103,4 +104,4 @@ BENCHMARK(BM_PlayStateSaveLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

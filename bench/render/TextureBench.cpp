@@ -6,6 +6,7 @@
 #include "support/RecordingStack.h"
 #include "support/TempFolder.h"
 #include "tools/textures/TextureWriters.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <snappy-c.h>
@@ -30,7 +31,7 @@ void BM_SnappyDecode(benchmark::State& state)
         size_t length = out.size();
         if (snappy_uncompress(file.data() + 128, file.size() - 128, out.data(), &length) != SNAPPY_OK ||
             length == 0) {
-            state.SkipWithError("nothing was decompressed");
+            BenchSupport::Fail(state, "nothing was decompressed");
             break;
         }
         benchmark::DoNotOptimize(out.data());
@@ -48,7 +49,7 @@ void BM_TextureLoadByName(benchmark::State& state)
     for (auto _ : state) {
         VelkorEngine::Texture2D* texture = manager.GetTexture("data\\textures\\big", false, false, false);
         if (texture == nullptr || texture->width != 1024) {
-            state.SkipWithError("the texture was not loaded");
+            BenchSupport::Fail(state, "the texture was not loaded");
             break;
         }
         manager.ReleaseTexture(texture);
@@ -58,4 +59,4 @@ BENCHMARK(BM_TextureLoadByName);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

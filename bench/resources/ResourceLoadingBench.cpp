@@ -20,6 +20,7 @@
 #include "tools/images/ImageWriters.h"
 #include "tools/materials/MaterialWriter.h"
 #include "tools/texture_pack/TexturePackWriter.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +120,7 @@ void BM_StagedLoading(benchmark::State& state)
         slowestResource = std::max(slowestResource, keeper.slowestResourceSeconds);
         made = keeper.doneCount == keeper.queue.size() ? keeper.queue.size() : 0;
         if (made != std::size_t(kMaterials + kPacks)) {
-            state.SkipWithError("staged loading did not make every resource");
+            BenchSupport::Fail(state, "staged loading did not make every resource");
             return;
         }
     }
@@ -186,5 +187,5 @@ int main(int argc, char** argv)
         std::printf("whole list through the catalogue / direct loading: %.3f (goal: at most 1.2)\n",
                     wholeListSeconds / directSeconds);
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }

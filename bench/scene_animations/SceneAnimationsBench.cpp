@@ -14,6 +14,7 @@
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ void SubAnimations(benchmark::State& state)
         running.push_back(layer->animation->slots[kKinds[i % 4]].get());
     }
     if (!s.AllPlaying()) {
-        state.SkipWithError("not every sub-animation is running");
+        BenchSupport::Fail(state, "not every sub-animation is running");
         return;
     }
     const VelkorEngine::Vector2 before = s.layers->layers[1]->sprite->GetPosition();
@@ -107,7 +108,7 @@ void SubAnimations(benchmark::State& state)
     }
     const VelkorEngine::Vector2 after = s.layers->layers[1]->sprite->GetPosition();
     if (!s.AllPlaying() || (before.x == after.x && before.y == after.y))
-        state.SkipWithError("the sub-animations did not advance");
+        BenchSupport::Fail(state, "the sub-animations did not advance");
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers);
 }
 
@@ -117,7 +118,7 @@ void LayerPass(benchmark::State& state)
     s.timers.frameTime = kFrame;
     s.layers->Advance();
     if (!s.AllPlaying()) {
-        state.SkipWithError("not every sub-animation is running");
+        BenchSupport::Fail(state, "not every sub-animation is running");
         return;
     }
     const VelkorEngine::Vector2 before = s.layers->layers[1]->sprite->GetPosition();
@@ -125,7 +126,7 @@ void LayerPass(benchmark::State& state)
         s.layers->Advance();
     const VelkorEngine::Vector2 after = s.layers->layers[1]->sprite->GetPosition();
     if (!s.AllPlaying() || (before.x == after.x && before.y == after.y))
-        state.SkipWithError("the sub-animations did not advance");
+        BenchSupport::Fail(state, "the sub-animations did not advance");
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers);
 }
 
@@ -143,7 +144,7 @@ void BareControls(benchmark::State& state)
         for (auto& control : controls)
             control.Update(kFrame);
     if (controls[0].position <= 0.0f && controls[0].frameA == 0)
-        state.SkipWithError("the controls did not advance");
+        BenchSupport::Fail(state, "the controls did not advance");
     benchmark::DoNotOptimize(controls.data());
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers);
 }
@@ -180,5 +181,5 @@ int main(int argc, char** argv)
     if (pass > 0 && floor > 0)
         std::printf("whole layer pass / bare controls = %.2f\n", pass / floor);
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }

@@ -9,6 +9,7 @@
 #include "scene_tools/player/ScenePlayer.h"
 #include "support/RecordingStack.h"
 #include "support/TempFolder.h"
+#include "support/BenchCheck.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -109,7 +110,7 @@ void BM_UpdateIn20Scripts(benchmark::State& state)
     BareStates bare;
     SceneTools::SceneScriptManager& scripts = *scene.player->GetScriptManager();
     if (scripts.scripts.size() != kScripts) {
-        state.SkipWithError("the scene's scripts did not load");
+        BenchSupport::Fail(state, "the scene's scripts did not load");
         return;
     }
     double managerSeconds = 0, bareSeconds = 0;
@@ -126,12 +127,12 @@ void BM_UpdateIn20Scripts(benchmark::State& state)
     }
     for (const auto& [key, script] : scripts.scripts)
         if (Frames(script->state) != lua_Number(frames)) {
-            state.SkipWithError("a scene script missed a frame");
+            BenchSupport::Fail(state, "a scene script missed a frame");
             return;
         }
     for (lua_State* lua : bare.states)
         if (Frames(lua) != lua_Number(frames)) {
-            state.SkipWithError("a bare script missed a frame");
+            BenchSupport::Fail(state, "a bare script missed a frame");
             return;
         }
     state.SetItemsProcessed(frames * kScripts);
@@ -141,4 +142,4 @@ BENCHMARK(BM_UpdateIn20Scripts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

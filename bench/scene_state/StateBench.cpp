@@ -4,6 +4,7 @@
 // is checked for its size and a load for success before time counts.
 #include "game_tools_sprites/SpriteTestSupport.h"
 #include "scene_tools/player/ScenePlayer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -125,4 +126,4 @@ BENCHMARK(BM_SaveAndLoadState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // Costs of the layer effects on the real OpenGL device, headless:
-// - one frame of the round-hole flashlight at a 1366 x 768 GUI (a 2048 x
-//   1024 texture: copy of the back picture, hole stamp, mip chain, upload)
-//   against a bare upload of a texture of that size through the same device
-//   (goal: ratio at most 1.5);
+// - one frame of the round-hole flashlight at a 1366 x 768 GUI whose light
+//   moved (a 2048 x 1024 texture: the back picture restored where the hole
+//   was, the hole stamped, mip chain, upload; a light that stays costs
+//   nothing) against a bare upload of a texture of that size through the
+//   same device (goal: ratio at most 1.5);
 // - the stack blur of a 512 x 256 picture at radius 16 (pixels per second).
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
@@ -19,6 +20,7 @@
 #include "scene_tools/player/Flashlight.h"
 #include "scene_tools/player/GaussianBlur.h"
 #include "support/GuiStack.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,18 +82,18 @@ void FlashlightFrame(benchmark::State& state)
 {
     Stack& s = Services();
     if (!s.ready) {
-        state.SkipWithError("no OpenGL device");
+        BenchSupport::Fail(state, "no OpenGL device");
         return;
     }
     SceneTools::Flashlight light(SceneTools::Flashlight::KindHole, nullptr, nullptr, nullptr);
     light.Create();
     if (!light.created || light.backImage->width != 2048 || light.backImage->height != 1024) {
-        state.SkipWithError("flashlight not made at 2048 x 1024");
+        BenchSupport::Fail(state, "flashlight not made at 2048 x 1024");
         return;
     }
     std::unique_ptr<gfx::Texture> bare;
     if (gfx::Failed(s.services.system->GetDevice()->CreateTexture(2048, 1024, 1, gfx::Format::A8R8G8B8, bare))) {
-        state.SkipWithError("no bare texture");
+        BenchSupport::Fail(state, "no bare texture");
         return;
     }
     const Image& back = *light.backImage;
@@ -110,7 +112,7 @@ void FlashlightFrame(benchmark::State& state)
         c0 = ThreadSeconds();
         gfx::LockedRect rect;
         if (gfx::Failed(bare->LockRect(0, rect))) {
-            state.SkipWithError("lock failed");
+            BenchSupport::Fail(state, "lock failed");
             return;
         }
         for (uint32_t y = 0; y < 1024; ++y)
@@ -124,7 +126,7 @@ void FlashlightFrame(benchmark::State& state)
     const Image& pixels = *light.texture->textureImage->colorImage;
     const std::size_t centre = (std::size_t(400) * pixels.width + std::size_t(light.lightX)) * 4 + 3;
     if (pixels.Pixels()[centre] != 0) {
-        state.SkipWithError("hole not stamped");
+        BenchSupport::Fail(state, "hole not stamped");
         return;
     }
     Report(state, wall, cpu, baseWall, baseCpu);
@@ -148,7 +150,7 @@ void StackBlur512x256(benchmark::State& state)
     for (uint32_t i = 0; i < image.byteSize; i += 4)
         extremes += image.Pixels()[i] == 0 || image.Pixels()[i] == 255;
     if (extremes > 0 || image.Pixels()[3] != 255) {
-        state.SkipWithError("picture not blurred");
+        BenchSupport::Fail(state, "picture not blurred");
         return;
     }
     state.counters["pixels_per_second"] =
@@ -166,5 +168,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }

@@ -8,6 +8,7 @@
 //   against the GUI refresh of the same 300 windows (goal: at most 1.5).
 #include "game_tools_sprites/SpriteTestSupport.h"
 #include "scene_tools/player/ScenePlayer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +120,7 @@ void BM_LoadAndStartScene(benchmark::State& state)
             sprites = made.size();
         });
         if (layers != kOwnLayers + kIncludedLayers || sprites != layers) {
-            state.SkipWithError("the scene or the floor did not make its 300 layers");
+            BenchSupport::Fail(state, "the scene or the floor did not make its 300 layers");
             return;
         }
     }
@@ -141,7 +142,7 @@ void BM_SceneFrameAtRest(benchmark::State& state)
     s.Pass(VelkorEngine::Vector2{45, 35}, false, false);
     player.Update();
     if (!player.GetLayerContainer()->anyHovered) {
-        state.SkipWithError("no layer under the cursor");
+        BenchSupport::Fail(state, "no layer under the cursor");
         return;
     }
     Timing frame;
@@ -151,7 +152,7 @@ void BM_SceneFrameAtRest(benchmark::State& state)
         Measure(refresh, [&] { s.gui->Refresh(); });
     }
     if (player.FindLayer("l0")->clock <= 0.0f) {
-        state.SkipWithError("the layer clocks did not move");
+        BenchSupport::Fail(state, "the layer clocks did not move");
         return;
     }
     state.counters["layers"] = double(player.GetLayerContainer()->GetLayers().size());
@@ -162,4 +163,4 @@ BENCHMARK(BM_SceneFrameAtRest)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

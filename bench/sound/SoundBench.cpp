@@ -6,11 +6,14 @@
 // processor time spent per second of audio (goal: below 0.02 of one core).
 //
 // Decoding: one 10 s stereo Ogg Vorbis file decoded whole through
-// SoundFileReaderOGG and through vorbisfile alone; the ratio of the two
-// times is the reader's overhead (goal: at most 1.1).
+// SoundFileReaderOGG and through vorbisfile alone, the two in turn within
+// every iteration; `ratio_cpu` (the calling thread's processor time, the
+// verdict) and `ratio_wall` are the reader's overhead (goal: at most 1.1).
 #include "engine/sound/SoundBuffer.h"
 #include "platform/audio/Audio.h"
 #include "tools/audio/SoundWriter.h"
+#include "support/BenchCheck.h"
+#include "support/PairTimer.h"
 
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
@@ -98,28 +101,21 @@ const std::string& OggFile()
     return bytes;
 }
 
-void BM_OggThroughReader(benchmark::State& state)
+// Decodes the whole file through the engine's reader; answers the bytes.
+uint64_t DecodeThroughReader(std::vector<uint8_t>& block)
 {
     const std::string& ogg = OggFile();
-    std::vector<uint8_t> block(0xC000);
-    for (auto _ : state) {
-        VelkorEngine::SoundFileReaderOGG reader("b.ogg",
-                                                VelkorEngine::FileBinary::FromMemory(L"b.ogg", ogg.data(), ogg.size()));
-        uint32_t got = 0;
-        bool ended = false;
-        uint64_t total = 0;
-        while (!ended) {
-            reader.Read(block.data(), uint32_t(block.size()), got, ended);
-            total += got;
-        }
-        benchmark::DoNotOptimize(block.data());
-        if (total < kOggBytes * 99 / 100) {
-            state.SkipWithError("the reader did not decode the whole sound");
-            break;
-        }
+    VelkorEngine::SoundFileReaderOGG reader("b.ogg", VelkorEngine::FileBinary::FromMemory(L"b.ogg", ogg.data(), ogg.size()));
+    uint32_t got = 0;
+    bool ended = false;
+    uint64_t total = 0;
+    while (!ended) {
+        reader.Read(block.data(), uint32_t(block.size()), got, ended);
+        total += got;
     }
+    benchmark::DoNotOptimize(block.data());
+    return total;
 }
-BENCHMARK(BM_OggThroughReader)->Unit(benchmark::kMillisecond);
 
 // The floor: vorbisfile over the plainest memory callbacks there are.
 struct RawMemory {
@@ -149,28 +145,51 @@ int RawSeek(void* user, ogg_int64_t offset, int whence)
 
 long RawTell(void* user) { return long(static_cast<RawMemory*>(user)->position); }
 
-void BM_OggVorbisfileAlone(benchmark::State& state)
+// Decodes the whole file with vorbisfile alone; answers the bytes.
+uint64_t DecodeWithVorbisfile(std::vector<uint8_t>& block)
 {
     const std::string& ogg = OggFile();
-    std::vector<char> block(0xC000);
-    for (auto _ : state) {
-        RawMemory memory{&ogg, 0};
-        OggVorbis_File vf;
-        ov_open_callbacks(&memory, &vf, nullptr, 0, ov_callbacks{RawRead, RawSeek, nullptr, RawTell});
-        int link = 0;
-        uint64_t total = 0;
-        for (long got; (got = ov_read(&vf, block.data(), int(block.size()), 0, 2, 1, &link)) > 0;)
-            total += uint64_t(got);
-        ov_clear(&vf);
-        benchmark::DoNotOptimize(block.data());
-        if (total < kOggBytes * 99 / 100) {
-            state.SkipWithError("vorbisfile did not decode the whole sound");
-            break;
-        }
-    }
+    RawMemory memory{&ogg, 0};
+    OggVorbis_File vf;
+    if (ov_open_callbacks(&memory, &vf, nullptr, 0, ov_callbacks{RawRead, RawSeek, nullptr, RawTell}) != 0)
+        return 0;
+    int link = 0;
+    uint64_t total = 0;
+    for (long got; (got = ov_read(&vf, reinterpret_cast<char*>(block.data()), int(block.size()), 0, 2, 1, &link)) > 0;)
+        total += uint64_t(got);
+    ov_clear(&vf);
+    benchmark::DoNotOptimize(block.data());
+    return total;
 }
-BENCHMARK(BM_OggVorbisfileAlone)->Unit(benchmark::kMillisecond);
+
+// The reader against vorbisfile, in turn within every iteration; both must
+// decode the whole sound before time counts, and in every round.
+void BM_OggReaderVsVorbisfile(benchmark::State& state)
+{
+    std::vector<uint8_t> block(0xC000);
+    const uint64_t whole = kOggBytes * 99 / 100;
+    if (DecodeThroughReader(block) < whole) {
+        BenchSupport::Fail(state, "the reader did not decode the whole sound");
+        return;
+    }
+    if (DecodeWithVorbisfile(block) < whole) {
+        BenchSupport::Fail(state, "vorbisfile did not decode the whole sound");
+        return;
+    }
+    BenchSupport::Sample reader, floor;
+    uint64_t shortRounds = 0, round = 0;
+    for (auto _ : state)
+        BenchSupport::TimeInTurn(
+            reader, floor, [&] { shortRounds += DecodeThroughReader(block) < whole ? 1 : 0; },
+            [&] { shortRounds += DecodeWithVorbisfile(block) < whole ? 1 : 0; }, round++);
+    if (shortRounds > 0) {
+        BenchSupport::Fail(state, "a round did not decode the whole sound");
+        return;
+    }
+    BenchSupport::ReportRatio(state, reader, floor);
+}
+BENCHMARK(BM_OggReaderVsVorbisfile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VELKOR_BENCHMARK_MAIN();

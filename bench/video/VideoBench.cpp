@@ -1,19 +1,33 @@
-// Cost of playing a video: decoding through VideoFile plus the colour
-// conversion into a 2048 x 1024 texture image, against the floor that
-// libtheora sets by decoding the same frames alone (Ogg framing from memory,
-// th_decode_packetin and th_decode_ycbcr_out). The video is 2 s of 1280 x 720
-// at 30 frames per second, generated at start.
+// Cost of playing a video: decoding through VideoFile, the colour
+// conversion into a 2048 x 1024 texture image and its upload into the
+// texture on the real OpenGL device after every frame (as the video player
+// does), against the floor that libtheora sets by decoding the same frames
+// alone (Ogg framing from memory, theora_decode_packetin and
+// theora_decode_YUVout) with a bare upload of a texture of that size
+// through the same device after every frame. The video is 2 s of 1280 x
+// 720 at 30 frames per second, generated at start.
 //
-// Counters: `fps` frames per second; on BM_DecodeConvertVsBareDecode
-// `ratio_cpu` (the verdict) and `ratio_wall` are the time of decode +
-// conversion over the bare decode of the same frames (goal: at most 1.2),
-// argument 1 with the vectorised colour path, 0 with the plain one. Every
-// benchmark first checks that all frames decode and light the texture.
+// Counters: `fps` frames per second; on BM_PlayVsBareDecodeAndUpload
+// `ratio_cpu` (the calling thread's processor time, the verdict) and
+// `ratio_wall` are the time of decoding, conversion and upload over the
+// floor's (goal: at most 1.2). BM_DecodeConvertVsBareDecode gives the same
+// without either upload, argument 1 with the vectorised colour path, 0 with
+// the plain one, 2 decoding alone. Every benchmark first checks that all
+// frames decode and light the texture.
+#include "engine/images/Image.h"
+#include "engine/render/RenderResources.h"
+#include "engine/render/RenderSystem_D3D8.h"
+#include "engine/render/TextureImage.h"
+#include "engine/render/TextureManager.h"
+#include "engine/shaders/ShaderManager.h"
 #include "game_tools/video/VideoConversion.h"
 #include "game_tools/video/VideoFile.h"
+#include "support/EngineStack.h"
+#include "support/TempFolder.h"
 #include "tools/video/VideoWriter.h"
 
 #include "support/PairTimer.h"
+#include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <ogg/ogg.h>
@@ -21,7 +35,9 @@
 #include <theora/theoradec.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,8 +82,8 @@ uint32_t DecodeAndConvert(std::vector<uint32_t>& texture, bool convert = true)
 
 // The decoder alone over the same bytes, through the decoder interface that
 // VideoFile uses (libtheora's separate header, state and picture records):
-// the floor.
-uint32_t BareDecode()
+// the floor. `onFrame` runs after every decoded frame.
+template <class OnFrame> uint32_t BareDecode(OnFrame&& onFrame)
 {
     const std::string& bytes = Video();
     ogg_sync_state sync;
@@ -99,6 +115,7 @@ uint32_t BareDecode()
                 if (theora_decode_YUVout(&decoder, &buffer) == 0) {
                     benchmark::DoNotOptimize(buffer.y);
                     ++frames;
+                    onFrame();
                 }
             }
             continue;
@@ -125,6 +142,94 @@ uint32_t BareDecode()
     if (streamReady)
         ogg_stream_clear(&stream);
     ogg_sync_clear(&sync);
+    return frames;
+}
+
+uint32_t BareDecode()
+{
+    return BareDecode([] {});
+}
+
+// The texture a video plays into on the real OpenGL device, made as the
+// video player makes it, and a bare device texture of the same size with
+// the picture the floor uploads into it.
+struct Upload {
+    testsupport::TempFolder folder;
+    testsupport::EngineStack stack;
+    VelkorEngine::Texture2D* texture = nullptr;
+    std::unique_ptr<platform::gfx::Texture> bare;
+    std::vector<uint8_t> picture;
+    uint32_t width = 0, height = 0;
+    std::string error;
+
+    Upload()
+    {
+        testsupport::EngineStackOptions options;
+        options.folder = folder.Path();
+        options.title = L"video";
+        options.timers = false;
+        if (!stack.Start(options)) {
+            error = "no OpenGL device";
+            return;
+        }
+        const GameTools::VideoTextureSize size = GameTools::ComputeVideoTextureSize(1280, 720);
+        width = size.width;
+        height = size.height;
+        auto image = std::make_unique<VelkorEngine::Image>();
+        image->Create(width, height, 32, true, 0, 5); // B, G, R, A
+        texture = stack.shaders->GetTextureManager()->GetTextureFromImage("bench.ogv", std::move(image), false, false);
+        platform::gfx::Device* device = stack.system->GetDevice();
+        if (texture == nullptr || !texture->textureImage || !texture->textureImage->colorImage ||
+            platform::gfx::Failed(
+                device->CreateTexture(width, height, 1, platform::gfx::Format::A8R8G8B8, bare))) {
+            error = "no texture to upload into";
+            return;
+        }
+        picture.assign(std::size_t(width) * height * 4, 0x80);
+    }
+
+    // The video player's upload of its texture image.
+    void Engine()
+    {
+        texture->textureImage->GenerateMipMaps();
+        texture->Load();
+    }
+    // The floor: the picture's rows copied into the locked level.
+    bool Bare()
+    {
+        platform::gfx::LockedRect rect;
+        if (platform::gfx::Failed(bare->LockRect(0, rect)) || rect.bits == nullptr)
+            return false;
+        for (uint32_t y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(rect.bits) + std::size_t(y) * rect.pitch,
+                        picture.data() + std::size_t(y) * width * 4, std::size_t(width) * 4);
+        return !platform::gfx::Failed(bare->UnlockRect(0));
+    }
+};
+
+Upload& Uploads()
+{
+    static Upload upload;
+    return upload;
+}
+
+// Decodes, converts into the video texture's image and uploads it after
+// every frame, as the video player does; answers the frame count.
+uint32_t Play(Upload& upload)
+{
+    const std::string& bytes = Video();
+    GameTools::VideoFile video("bench.ogv", VelkorEngine::FileBinary::FromMemory(L"bench.ogv", bytes.data(), bytes.size()),
+                               nullptr);
+    VelkorEngine::Image& image = *upload.texture->textureImage->colorImage;
+    const GameTools::VideoTarget target{reinterpret_cast<uint32_t*>(image.Pixels()), image.width, image.height,
+                                        image.width};
+    video.Start();
+    uint32_t frames = 0;
+    while (video.DecodeFrame(true, 0.0)) {
+        if (GameTools::ConvertOpaque(video.picture, video.codedWidth, video.codedHeight, target))
+            ++frames;
+        upload.Engine();
+    }
     return frames;
 }
 
@@ -211,7 +316,7 @@ bool WorkIsDone(benchmark::State& state)
                         : texture != plain ? "the vectorised and plain colour paths differ"
                                            : nullptr;
     if (fault)
-        state.SkipWithError(fault);
+        BenchSupport::Fail(state, fault);
     return fault == nullptr;
 }
 
@@ -233,7 +338,7 @@ void BM_BareDecode(benchmark::State& state)
     for (auto _ : state)
         frames += BareDecode();
     if (frames != uint64_t(state.iterations()) * VideoFrames)
-        state.SkipWithError("the bare decoder lost frames");
+        BenchSupport::Fail(state, "the bare decoder lost frames");
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond);
@@ -244,7 +349,7 @@ void BM_BareDecodeNewInterface(benchmark::State& state)
     for (auto _ : state)
         frames += BareDecodeNewInterface();
     if (frames != uint64_t(state.iterations()) * VideoFrames)
-        state.SkipWithError("the bare decoder lost frames");
+        BenchSupport::Fail(state, "the bare decoder lost frames");
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareDecodeNewInterface)->Unit(benchmark::kMillisecond);
@@ -267,13 +372,54 @@ void BM_DecodeConvertVsBareDecode(benchmark::State& state)
             round++);
     GameTools::SetVectorConversion(true);
     if (frames != uint64_t(state.iterations()) * VideoFrames * 2)
-        state.SkipWithError("frames were lost");
+        BenchSupport::Fail(state, "frames were lost");
     state.counters["fps"] = double(frames / 2) / (ours.wall > 0.0 ? ours.wall : 1.0);
     BenchSupport::ReportRatio(state, ours, bare);
 }
 // Argument 1: vectorised colour path; 0: plain path; 2: decoding through
 // VideoFile alone, without conversion (what the decoding itself costs).
 BENCHMARK(BM_DecodeConvertVsBareDecode)->Arg(1)->Arg(0)->Arg(2)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Playing into the texture on the device against the bare decode with a
+// bare upload of every frame, in turn within every iteration.
+void BM_PlayVsBareDecodeAndUpload(benchmark::State& state)
+{
+    Upload& upload = Uploads();
+    if (!upload.error.empty()) {
+        BenchSupport::Fail(state, upload.error);
+        return;
+    }
+    if (!WorkIsDone(state))
+        return;
+    // Before time counts: every frame reached the texture, and it is lit.
+    bool bareOk = true;
+    if (Play(upload) != VideoFrames ||
+        BareDecode([&] { bareOk = upload.Bare() && bareOk; }) != VideoFrames || !bareOk) {
+        BenchSupport::Fail(state, "frames were not decoded and uploaded");
+        return;
+    }
+    const VelkorEngine::Image& image = *upload.texture->textureImage->colorImage;
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i + 4 <= image.byteSize; i += 4)
+        lit += (image.Pixels()[i] | image.Pixels()[i + 1] | image.Pixels()[i + 2]) != 0 ? 1 : 0;
+    if (lit < 1280 * 720 / 2) {
+        BenchSupport::Fail(state, "the texture was not lit");
+        return;
+    }
+    BenchSupport::Sample ours, bare;
+    uint64_t frames = 0, round = 0;
+    for (auto _ : state)
+        BenchSupport::TimeInTurn(
+            ours, bare, [&] { frames += Play(upload); },
+            [&] { frames += BareDecode([&] { bareOk = upload.Bare() && bareOk; }); }, round++);
+    if (frames != uint64_t(state.iterations()) * VideoFrames * 2 || !bareOk) {
+        BenchSupport::Fail(state, "frames were lost");
+        return;
+    }
+    state.counters["fps"] = double(frames / 2) / (ours.wall > 0.0 ? ours.wall : 1.0);
+    BenchSupport::ReportRatio(state, ours, bare);
+}
+BENCHMARK(BM_PlayVsBareDecodeAndUpload)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // The conversion alone, of one decoded picture.
 void BM_ConvertOnly(benchmark::State& state)
@@ -289,7 +435,7 @@ void BM_ConvertOnly(benchmark::State& state)
     GameTools::SetVectorConversion(state.range(0) != 0);
     if (!video.picture.HasRows() ||
         !GameTools::ConvertOpaque(video.picture, video.codedWidth, video.codedHeight, target))
-        state.SkipWithError("no picture was decoded and converted");
+        BenchSupport::Fail(state, "no picture was decoded and converted");
     for (auto _ : state) {
         GameTools::ConvertOpaque(video.picture, video.codedWidth, video.codedHeight, target);
         benchmark::DoNotOptimize(texture.data());
@@ -304,11 +450,13 @@ BENCHMARK(BM_ConvertOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    testsupport::EngineStack::KeepVideo();
     Video(); // generated before anything is timed
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchSupport::ExitStatus();
 }

@@ -312,12 +312,16 @@ int32_t EmberDevice::DrawParticles(IVertexBuffer* buffer, uint32_t first, uint32
         flip.m[5] = -1.0f;
         rs->worldMatrix = VelkorEngine::MultiplyMatrix4(saved, VelkorEngine::MultiplyMatrix4(flip, meshTransform));
         rs->UpdateWorldMatrix();
-        std::vector<uint32_t> indices(count * 3);
-        for (uint32_t i = 0; i < count * 3; ++i)
-            indices[i] = i;
-        auto meshIndices = rs->CreateIndexBuffer(true, count * 3);
-        meshIndices->SetIndices(count * 3, indices.data());
-        rs->DrawIndexedPrimitive(false, meshIndices.get(), vertices->vertexBuffer.get(), count);
+        if (!vertices->meshIndices) {
+            // Made once per buffer: a mesh's faces are its vertices in order,
+            // so the indices of every draw are the first of these.
+            std::vector<uint32_t> indices(vertices->vertexCount);
+            for (uint32_t i = 0; i < vertices->vertexCount; ++i)
+                indices[i] = i;
+            vertices->meshIndices = rs->CreateIndexBuffer(false, vertices->vertexCount);
+            vertices->meshIndices->SetIndices(vertices->vertexCount, indices.data());
+        }
+        rs->DrawIndexedPrimitive(false, vertices->meshIndices.get(), vertices->vertexBuffer.get(), count);
         rs->worldMatrix = saved;
         rs->UpdateWorldMatrix();
         return 0;

@@ -95,6 +95,9 @@ public:
     uint32_t format;
     std::unique_ptr<VelkorEngine::IndexBuffer> indexBuffer;
     std::unique_ptr<VelkorEngine::VertexBuffer> vertexBuffer;
+    // The indices of mesh draws (0, 1, 2, ... over the whole buffer), made
+    // by the first one.
+    std::unique_ptr<VelkorEngine::IndexBuffer> meshIndices;
 };
 
 class EmberDevice : public EmberParticles::EmberGraphics::IDevice {

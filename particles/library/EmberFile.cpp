@@ -594,6 +594,8 @@ void CEmberFile::CreateTextures()
                 if (shape->providerHandle == nullptr)
                     break;
                 uint32_t w = 0, h = 0;
+                // The provider keeps its textures: the frame only lends them.
+                frame.ownsTexture = false;
                 frame.texture = shape->providerHandle->GetFrame(shape->name.c_str(), i, w, h, frame.uStart,
                                                                 frame.vStart, frame.uEnd, frame.vEnd);
                 if (h < w) {
@@ -640,10 +642,8 @@ void CEmberFile::CreateTextures()
 void CEmberFile::DestroyTextures()
 {
     for (auto& shape : shapes)
-        for (ShapeFrame& frame : shape->frames) {
-            delete frame.texture;
-            frame.texture = nullptr;
-        }
+        for (ShapeFrame& frame : shape->frames)
+            frame.ReleaseTexture();
 }
 
 IEmberParticleEmitterPrototype* CEmberFile::FindEmitter(const char* name)
@@ -686,7 +686,15 @@ int32_t CEmberFile::RenderEmitters(const std::vector<IEmberParticleEmitter*>& em
 
 ShapeFrame::~ShapeFrame()
 {
-    delete texture;
+    ReleaseTexture();
+}
+
+void ShapeFrame::ReleaseTexture()
+{
+    if (ownsTexture)
+        delete texture;
+    texture = nullptr;
+    ownsTexture = true;
 }
 
 ShapeFrame::ShapeFrame(ShapeFrame&& other) noexcept
@@ -694,15 +702,17 @@ ShapeFrame::ShapeFrame(ShapeFrame&& other) noexcept
       height(other.height), uStart(other.uStart), vStart(other.vStart), uEnd(other.uEnd), vEnd(other.vEnd)
 {
     other.texture = nullptr;
+    other.ownsTexture = true;
 }
 
 ShapeFrame& ShapeFrame::operator=(ShapeFrame&& other) noexcept
 {
     if (this != &other) {
-        delete texture;
+        ReleaseTexture();
         texture = other.texture;
-        other.texture = nullptr;
         ownsTexture = other.ownsTexture;
+        other.texture = nullptr;
+        other.ownsTexture = true;
         bytes = std::move(other.bytes);
         width = other.width;
         height = other.height;

@@ -108,8 +108,11 @@ struct ShapeFrame {
     ShapeFrame(const ShapeFrame&) = delete;
     ShapeFrame& operator=(const ShapeFrame&) = delete;
 
-    EmberGraphics::ITexture* texture = nullptr; // owned; provider textures are not
-    bool ownsTexture = true;
+    // Deletes the texture if the frame owns it, and forgets it either way.
+    void ReleaseTexture();
+
+    EmberGraphics::ITexture* texture = nullptr; // owned unless ownsTexture is false
+    bool ownsTexture = true;                    // false for a texture lent by the provider
     std::vector<uint8_t> bytes;
     float width = 1.0f;
     float height = 1.0f;

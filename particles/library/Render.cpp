@@ -88,6 +88,7 @@ private:
     int32_t colorOrder;
     EmitterConstants constants;
     uint32_t pending = 0; // quads in the staging array
+    float meshCentre[3] = {0, 0, 0}; // the centre of the last quad of a mesh particle
     int64_t lastFrame = -1;
     const LayerState* lastState = nullptr;
 };
@@ -428,8 +429,10 @@ template <bool WithW>
     // through a byte pointer that may alias anything.
     WriteCorners<WithW>(out, c, q.uvs);
     if (hasMesh) {
-        const float centre[3] = {cx, cy, cz};
-        WriteMeshTransforms(p, centre);
+        // Kept for the mesh, drawn once the pending quads are.
+        meshCentre[0] = cx;
+        meshCentre[1] = cy;
+        meshCentre[2] = cz;
     }
 }
 
@@ -578,6 +581,14 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
             library.runningOffset = 0;
             room = roomLeft();
             out = staging;
+        }
+        if (p->hasMesh) [[unlikely]] {
+            // The mesh goes after the quads drawn before it, its particle's
+            // own included, so that the draw order stays the list's.
+            Flush();
+            room = roomLeft();
+            out = staging;
+            WriteMeshTransforms(*p, meshCentre);
         }
     }
     Flush();

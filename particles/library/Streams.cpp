@@ -104,7 +104,8 @@ int32_t CMemoryFile::Write(const void* buffer, int32_t count)
     if (count <= 0 || position < 0)
         return 0;
     const int64_t end = position + count;
-    if (end >= capacity) {
+    // A write that ends exactly at the block's end fits it.
+    if (end > capacity) {
         if (!owns)
             return 0; // a borrowed block cannot grow
         int64_t grown = capacity == 0 ? 128 : capacity;

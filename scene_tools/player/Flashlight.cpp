@@ -98,6 +98,7 @@ void Flashlight::Release()
     DestroyEffectWindow(flashlightWindow);
     texture = nullptr;
     created = false;
+    textureFilled = false;
 }
 
 std::unique_ptr<Image> Flashlight::BuildHoleImage(float holeRadius)
@@ -124,22 +125,46 @@ std::unique_ptr<Image> Flashlight::BuildHoleImage(float holeRadius)
     return hole;
 }
 
+namespace {
+
+// The hole picture's top-left corner on the texture for a light at (x, y).
+void HoleCorner(const Image& hole, float x, float y, int64_t& left, int64_t& top, int64_t& right, int64_t& bottom)
+{
+    const auto hw = static_cast<float>(hole.width / 2);
+    const auto hh = static_cast<float>(hole.height / 2);
+    auto trunc = [](float v) { return static_cast<int64_t>(std::clamp(v, -1.0e9f, 1.0e9f)); };
+    left = trunc(x - hw);
+    top = trunc(y - hh);
+    right = trunc(x + hw);
+    bottom = trunc(y + hh);
+}
+
+} // namespace
+
+Flashlight::PixelRect Flashlight::HoleRect(uint32_t width, uint32_t height, const Image& hole, float x, float y)
+{
+    int64_t left, top, right, bottom;
+    HoleCorner(hole, x, y, left, top, right, bottom);
+    // Columns and rows inside both the texture and the hole picture.
+    PixelRect rect;
+    rect.left = std::max<int64_t>(left, 0);
+    rect.right = std::min<int64_t>({right, width, left + hole.width});
+    rect.top = std::max<int64_t>(top, 0);
+    rect.bottom = std::min<int64_t>({bottom, height, top + hole.height});
+    return rect;
+}
+
 void Flashlight::StampHole(uint8_t* pixels, uint32_t width, uint32_t height, const Image& hole, float x, float y)
 {
     if (pixels == nullptr || hole.Pixels() == nullptr || hole.bits != 8)
         return;
-    const auto hw = static_cast<float>(hole.width / 2);
-    const auto hh = static_cast<float>(hole.height / 2);
-    auto trunc = [](float v) { return static_cast<int64_t>(std::clamp(v, -1.0e9f, 1.0e9f)); };
-    const int64_t left = trunc(x - hw), top = trunc(y - hh);
-    const int64_t right = trunc(x + hw), bottom = trunc(y + hh);
-    // Columns and rows inside both the texture and the hole picture.
-    const int64_t c0 = std::max<int64_t>(left, 0), c1 = std::min<int64_t>({right, width, left + hole.width});
-    const int64_t r0 = std::max<int64_t>(top, 0), r1 = std::min<int64_t>({bottom, height, top + hole.height});
-    for (int64_t r = r0; r < r1; ++r) {
+    int64_t left, top, right, bottom;
+    HoleCorner(hole, x, y, left, top, right, bottom);
+    const PixelRect rect = HoleRect(width, height, hole, x, y);
+    for (int64_t r = rect.top; r < rect.bottom; ++r) {
         const uint8_t* from = hole.Pixels() + (r - top) * hole.width - left;
         uint8_t* to = pixels + r * int64_t(width) * 4 + 3;
-        for (int64_t c = c0; c < c1; ++c)
+        for (int64_t c = rect.left; c < rect.right; ++c)
             to[c * 4] = from[c];
     }
 }
@@ -205,6 +230,7 @@ void Flashlight::Update(bool)
         }
         if (rebuild) {
             holeImage = BuildHoleImage(radius);
+            holeChanged = true;
             rebuild = false;
         }
     }
@@ -231,8 +257,33 @@ void Flashlight::RefillTexture()
     if (!backImage || !holeImage || pixels == nullptr || pixels->Pixels() == nullptr ||
         pixels->byteSize != backImage->byteSize)
         return;
-    std::memcpy(pixels->Pixels(), backImage->Pixels(), backImage->byteSize);
+    // Compared bit for bit: any change of the light's place restamps.
+    // Pixels other than those last filled (the texture's image was made
+    // again) are filled afresh.
+    if (pixels->Pixels() != filledPixels)
+        textureFilled = false;
+    if (textureFilled && !holeChanged && std::memcmp(&filledX, &lightX, sizeof lightX) == 0 &&
+        std::memcmp(&filledY, &lightY, sizeof lightY) == 0)
+        return;
+    if (!textureFilled) {
+        std::memcpy(pixels->Pixels(), backImage->Pixels(), backImage->byteSize);
+    } else {
+        // The back picture's own pixels where the previous hole was.
+        const std::size_t rowBytes = std::size_t(pixels->width) * 4;
+        for (int64_t r = stamped.top; r < stamped.bottom; ++r) {
+            const std::size_t at = std::size_t(r) * rowBytes + std::size_t(stamped.left) * 4;
+            std::memcpy(pixels->Pixels() + at, backImage->Pixels() + at, std::size_t(stamped.right - stamped.left) * 4);
+        }
+    }
     StampHole(pixels->Pixels(), pixels->width, pixels->height, *holeImage, lightX, lightY);
+    stamped = HoleRect(pixels->width, pixels->height, *holeImage, lightX, lightY);
+    if (stamped.Empty())
+        stamped = PixelRect{};
+    textureFilled = true;
+    filledPixels = pixels->Pixels();
+    holeChanged = false;
+    filledX = lightX;
+    filledY = lightY;
     target->GenerateMipMaps();
     texture->Load();
 }

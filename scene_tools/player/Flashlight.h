@@ -1,8 +1,10 @@
 #pragma once
 // The flashlight: a darkness picture over the layer with a transparent hole
 // at the cursor (kinds 0 and 1) or at a place the game sets through scene
-// variables (kind 2). The hole's alpha is stamped into a copy of the back
-// picture every frame.
+// variables (kind 2). The texture holds the back picture with the hole's
+// alpha stamped in; it is refilled and uploaded only when the light moved
+// or the hole changed, and then only the previous hole's square is restored
+// from the back picture.
 #include "scene_tools/player/SceneEffects.h"
 
 #include <cstdint>
@@ -33,8 +35,10 @@ public:
     // Makes the pictures, the window and its texture (what the first
     // visible update does).
     void Create();
-    // Copies the back picture into the texture, stamps the hole at the light
-    // position and uploads the texture.
+    // Stamps the hole at the light position into the texture and uploads
+    // it, when the light moved or the hole changed since the last refill
+    // (the back picture is copied in whole the first time, then only over
+    // the previous hole's square).
     void RefillTexture();
     // Drops the images and the window; they are made again when the layer
     // shows.
@@ -48,6 +52,15 @@ public:
     // texture.
     static void StampHole(uint8_t* texturePixels, uint32_t textureWidth, uint32_t textureHeight,
                           const VelkorEngine::Image& hole, float x, float y);
+
+    // The pixels a stamp of the hole at (x, y) writes: columns [left, right)
+    // and rows [top, bottom) of the texture, empty when it misses it.
+    struct PixelRect {
+        int64_t left = 0, top = 0, right = 0, bottom = 0;
+        bool Empty() const { return right <= left || bottom <= top; }
+    };
+    static PixelRect HoleRect(uint32_t textureWidth, uint32_t textureHeight, const VelkorEngine::Image& hole,
+                              float x, float y);
 
     int32_t kind;
     std::string backImageFile;
@@ -67,6 +80,14 @@ public:
     float lightX = 0.0f;
     float lightY = 0.0f;
     bool rebuild = false;
+    // What the texture holds: whether it was filled, and where the hole was
+    // stamped, and at which light position; `holeChanged` is set when a new
+    // hole picture replaced the stamped one.
+    bool textureFilled = false;
+    const uint8_t* filledPixels = nullptr;
+    bool holeChanged = false;
+    float filledX = 0.0f, filledY = 0.0f;
+    PixelRect stamped;
 };
 
 } // namespace SceneTools

@@ -180,20 +180,27 @@ GaussianBlur::GaussianBlur(SceneVariableManager* store, SceneLayer* layer, const
     }
     if (const char* r = layer && layer->element ? layer->element->GetAttribute("radius") : nullptr)
         radius = std::atoi(r);
-    // A capture reads the frame presented before it.
-    if (VelkorEngine::RenderSystem::instance != nullptr)
-        VelkorEngine::RenderSystem::instance->KeepPresentedFrames(true);
 }
 
 GaussianBlur::~GaussianBlur()
 {
     Release();
+}
+
+void GaussianBlur::KeepFrames(bool keep)
+{
+    if (keep == keepingFrames)
+        return;
+    keepingFrames = keep;
     if (VelkorEngine::RenderSystem::instance != nullptr)
-        VelkorEngine::RenderSystem::instance->KeepPresentedFrames(false);
+        VelkorEngine::RenderSystem::instance->KeepPresentedFrames(keep);
 }
 
 void GaussianBlur::Release()
 {
+    // A capture still waiting is dropped with the overlay.
+    captureDue = false;
+    KeepFrames(false);
     if (!created)
         return;
     image.reset();
@@ -238,9 +245,24 @@ void GaussianBlur::Update(bool)
         radius = std::atoi(radiusRequest->c_str());
         radiusRequest->clear();
     }
-    if (captureRequest == nullptr || captureRequest->empty() || !created)
+    if (!created)
+        return;
+    // The capture asked for at the last update reads the frame presented
+    // since, which the renderer kept; then it stops keeping frames.
+    if (captureDue) {
+        captureDue = false;
+        Capture();
+        KeepFrames(false);
+    }
+    if (captureRequest == nullptr || captureRequest->empty())
         return;
     captureRequest->clear();
+    captureDue = true;
+    KeepFrames(true);
+}
+
+void GaussianBlur::Capture()
+{
     Image::CaptureWindow(*image);
     if (image->Pixels() == nullptr || image->width == 0 || image->height == 0)
         return;

@@ -1,7 +1,10 @@
 #pragma once
 // The blur effect: on request it captures the game window, shrinks the
 // picture to 512 x 256, blurs it with the stack blur and shows it in a
-// full-size window under the layer until the next request.
+// full-size window under the layer until the next request. The renderer
+// keeps a presented frame only while a capture waits for one: a request
+// asks for the frame presented next, and the update after it takes the
+// capture.
 #include "scene_tools/player/SceneEffects.h"
 
 #include <cstdint>
@@ -36,6 +39,8 @@ public:
     void Update(bool paused) override;
     void Release();
     void EnsureCreated();
+    // Captures the presented frame, blurs it and puts it in the overlay.
+    void Capture();
 
     bool created = false;
     VelkorEngine::GUIWindow* overlayWindow = nullptr;
@@ -45,6 +50,14 @@ public:
     std::string* radiusRequest = nullptr;
     std::unique_ptr<VelkorEngine::Image> image;
     int32_t radius = 16;
+    // A capture was asked for and waits for the next presented frame, which
+    // the renderer keeps for it.
+    bool captureDue = false;
+
+private:
+    // Asks the renderer to keep presented frames, or stops asking.
+    void KeepFrames(bool keep);
+    bool keepingFrames = false;
 };
 
 } // namespace SceneTools

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 using namespace EmberParticles;
 using namespace tools::ember;
 using particletest::LibraryFixture;
@@ -375,6 +377,61 @@ TEST(EmberFile, EncodedImagesGoToTheDeviceUndecoded)
     EXPECT_EQ(fixture.device.calls[0], "CreateBitmap " + std::to_string(pngBytes) + "x0 1");
     ASSERT_TRUE(file.meshes.images[0]->bitmap);
     EXPECT_EQ(file.meshes.images[0]->bitmap->encoded, 1u);
+}
+
+// A texture provider whose textures live in its own storage: deleting one
+// counts a delete and frees nothing, so a file that deleted them would show
+// in the count without harming the test.
+class LendingProvider final : public IEmberTextureProvider, public IEmberShapeHandle {
+public:
+    struct LentTexture final : EmberGraphics::ITexture {
+        static void operator delete(void*) { ++deletes; }
+        int32_t Release() override { return 0; }
+        int32_t Restore() override { return 0; }
+        void AddStats(uint32_t&, uint32_t&) override {}
+        static inline int deletes = 0;
+    };
+
+    IEmberShapeHandle* OpenShape(const char*, const char*) override { return this; }
+    void CloseShape(IEmberShapeHandle*) override { ++closed; }
+    void Reserved() override {}
+    uint32_t GetFrameCount(const char*) override { return 2; }
+    EmberGraphics::ITexture* GetFrame(const char*, uint32_t frame, uint32_t& width, uint32_t& height, float&,
+                                      float&, float&, float&) override
+    {
+        width = 32;
+        height = 16;
+        return textures[frame];
+    }
+
+    alignas(LentTexture) unsigned char storage[2][sizeof(LentTexture)];
+    LentTexture* textures[2] = {new (storage[0]) LentTexture, new (storage[1]) LentTexture};
+    int closed = 0;
+};
+
+TEST(EmberFile, ProviderTexturesAreLentNotOwned)
+{
+    LendingProvider provider;
+    LendingProvider::LentTexture::deletes = 0;
+    {
+        LibraryFixture fixture(0, false);
+        fixture.library->Init(&fixture.device, &provider);
+        EmberDocument document = FullDocument();
+        document.shapes[0]->external = true;
+        document.shapes[0]->textureName = "atlas";
+        CEmberFile& file = fixture.Load(document);
+        file.CreateTextures();
+        ASSERT_EQ(file.shapes[0]->frames.size(), 2u);
+        EXPECT_EQ(file.shapes[0]->frames[1].texture, provider.textures[1]);
+        EXPECT_FLOAT_EQ(file.shapes[0]->frames[1].height, 32.0f);
+        // Dropped and asked for again, then dropped with the file.
+        file.DestroyTextures();
+        EXPECT_EQ(file.shapes[0]->frames[0].texture, nullptr);
+        file.CreateTextures();
+        EXPECT_EQ(file.shapes[0]->frames[0].texture, provider.textures[0]);
+    }
+    EXPECT_EQ(LendingProvider::LentTexture::deletes, 0);
+    EXPECT_EQ(provider.closed, 1);
 }
 
 TEST(EmberFile, SampleEffectsLoad)

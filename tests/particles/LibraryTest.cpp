@@ -142,7 +142,16 @@ TEST(EmberStreams, ArchiveStringsAndShortReads)
         EXPECT_EQ(error.GetMessage(), "Archive serialization error: Cannot read 4 bytes, 3 readed");
     }
     Engine::CMemoryFile borrowed(three, 3, false);
-    borrowed.Seek(3, 0);
+    // A borrowed block takes a write that fills it to its end, not a byte more.
+    EXPECT_EQ(borrowed.Write("xyz", 3), 3);
+    EXPECT_EQ(std::string(three, 3), "xyz");
+    borrowed.Seek(1, 0);
+    EXPECT_EQ(borrowed.Write("pq", 2), 2);
+    EXPECT_EQ(borrowed.GetSize(), 3);
+    EXPECT_EQ(std::string(three, 3), "xpq");
+    borrowed.Seek(2, 0);
+    EXPECT_EQ(borrowed.Write("rs", 2), 0);
+    EXPECT_EQ(std::string(three, 3), "xpq");
     Engine::CArchiveWriter writer(borrowed);
     try {
         writer.WriteU32(1);

@@ -204,9 +204,9 @@ TEST(EmberRender, FailedCopyThrows)
     }
 }
 
-TEST(EmberRender, MeshParticlesDrawTheirMesh)
+TEST(EmberRender, MeshParticlesDrawTheirMeshInListOrder)
 {
-    StillParticles still(1, [](EmberDocument& d, CEmberParticleEmitterPrototype&, Layer& layer) {
+    StillParticles still(2, [](EmberDocument& d, CEmberParticleEmitterPrototype&, Layer& layer) {
         auto object = std::make_unique<CEmberAse::CGeomObject>();
         object->id = 1;
         object->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -226,15 +226,19 @@ TEST(EmberRender, MeshParticlesDrawTheirMesh)
     });
     still.emitter->Render();
     const auto& device = still.fixture.device;
-    ASSERT_EQ(device.transforms.size(), 2u);
+    // Each particle's quad, then its mesh: a mesh never goes ahead of the
+    // quads of the particles before it.
+    ASSERT_EQ(device.draws.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(device.draws[i].flags, i % 2 == 0 ? 0u : EmberGraphics::kDrawMeshFlag) << i;
+        EXPECT_EQ(device.draws[i].count, 1u) << i;
+    }
+    ASSERT_EQ(device.transforms.size(), 4u);
     EXPECT_FLOAT_EQ(device.transforms[0][0], 6.0f); // reference x scale x particle scale
     EXPECT_FLOAT_EQ(device.transforms[0][3], 100.0f);
     EXPECT_FLOAT_EQ(device.transforms[0][7], 50.0f);
     EXPECT_EQ(device.transforms[1], std::vector<float>(12, 0.0f));
-    ASSERT_EQ(device.draws.size(), 2u);
-    EXPECT_EQ(device.draws[0].flags, EmberGraphics::kDrawMeshFlag);
-    EXPECT_EQ(device.draws[0].count, 1u);
-    EXPECT_EQ(device.DrawnParticles(), 1u);
+    EXPECT_EQ(device.DrawnParticles(), 2u);
 }
 
 } // namespace

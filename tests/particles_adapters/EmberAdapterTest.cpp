@@ -236,9 +236,21 @@ TEST_F(EmberAdapter, MeshesDrawUnderTheirTransform)
     EXPECT_EQ(device.DrawParticles(made, 0, 1, EmberDevice::kDrawMesh), 0);
     EXPECT_EQ(rs.device->CountOf(platform::gfx::CallKind::DrawIndexedPrimitive), 1u);
     EXPECT_TRUE(VelkorEngine::MatricesEqual(rs.system->worldMatrix, before));
+    // The next frame draws with the same indices instead of making new ones.
+    auto* vertices = static_cast<EmberVertexBuffer*>(made);
+    const VelkorEngine::IndexBuffer* indices = vertices->meshIndices.get();
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(device.DrawParticles(made, 0, 1, EmberDevice::kDrawMesh), 0);
+    EXPECT_EQ(vertices->meshIndices.get(), indices);
+    ASSERT_EQ(rs.device->CountOf(platform::gfx::CallKind::DrawIndexedPrimitive), 2u);
+    for (const auto& call : rs.device->Calls()) {
+        if (call.kind == platform::gfx::CallKind::DrawIndexedPrimitive) {
+            EXPECT_EQ(call.indices, (std::vector<uint32_t>{0, 1, 2}));
+        }
+    }
     // More faces than the buffer holds are refused.
     EXPECT_EQ(device.DrawParticles(made, 0, 2, EmberDevice::kDrawMesh), 0);
-    EXPECT_EQ(rs.device->CountOf(platform::gfx::CallKind::DrawIndexedPrimitive), 1u);
+    EXPECT_EQ(rs.device->CountOf(platform::gfx::CallKind::DrawIndexedPrimitive), 2u);
 }
 
 } // namespace

@@ -144,12 +144,14 @@ TEST_F(SceneGolden, EffectsSceneMatchesTheReferences)
     viewer->Update();
     ASSERT_TRUE(NothingWorseThanWarnings());
     EXPECT_EQ(variables->GetVariable("_flashlight_position"), "");
+    // The capture reads the frame just presented, rows and bytes as drawn,
+    // when the renderer was asked to keep it.
+    VelkorEngine::RenderSystem::instance->KeepPresentedFrames(true);
     const goldenimage::Picture first = Draw();
     EXPECT_EQ(goldenimage::CompareWithReference(first, "effects_scene_first"), "");
-
-    // The capture reads the frame just presented, rows and bytes as drawn.
     Image captured;
     ASSERT_TRUE(Image::CaptureWindow(captured));
+    VelkorEngine::RenderSystem::instance->KeepPresentedFrames(false);
     ASSERT_EQ(captured.width, kWidth);
     ASSERT_EQ(captured.height, kHeight);
     for (uint32_t y : {0u, kHeight / 2, kHeight - 1})
@@ -171,11 +173,17 @@ TEST_F(SceneGolden, EffectsSceneMatchesTheReferences)
     ASSERT_TRUE(NothingWorseThanWarnings());
     EXPECT_EQ(goldenimage::CompareWithReference(Draw(), "effects_scene_later"), "");
 
-    // The blurred screen behind the panel, from the next frame on.
+    // The blurred screen behind the panel: the request is taken at once,
+    // the capture of the frame presented next at the update after it (one
+    // that lets no time pass), shown from the frame after that.
     variables->SetVariable("_blur_capture", "1");
     viewer->Update();
     ASSERT_TRUE(NothingWorseThanWarnings());
     EXPECT_EQ(variables->GetVariable("_blur_capture"), "");
+    Draw();
+    timers->frameTime = 0.0f;
+    viewer->Update();
+    ASSERT_TRUE(NothingWorseThanWarnings());
     EXPECT_EQ(goldenimage::CompareWithReference(Draw(), "effects_scene_blurred"), "");
 }
 

@@ -266,6 +266,49 @@ TEST(Flashlight, HoleFollowsVariablesAndConsumesThem)
     EXPECT_EQ(light->holeImage->width, 4096u);
 }
 
+TEST(Flashlight, TextureChangesOnlyWhenTheLightOrTheHoleDoes)
+{
+    SceneServices s;
+    s.gui->SetVirtualSize(256.0f, 128.0f);
+    s.WriteData("scenes\\room.xml", OneLayer("effect='hole' radius='8'"));
+    SceneVariableManager store;
+    auto player = s.Player("scenes\\room.xml", &store);
+    Flashlight* light = EffectsOf<Flashlight>(*player).at(0);
+    auto uploads = [&] { return s.render.device->CountOf(platform::gfx::CallKind::LockRect); };
+    // The texture must always be the back picture with the hole stamped at
+    // the light, as a fill from scratch gives it.
+    auto expectFreshPicture = [&](const char* when) {
+        const Image& back = *light->backImage;
+        std::vector<uint8_t> fresh(back.Pixels(), back.Pixels() + back.byteSize);
+        Flashlight::StampHole(fresh.data(), back.width, back.height, *light->holeImage, light->lightX, light->lightY);
+        const Image& pixels = *light->texture->textureImage->colorImage;
+        EXPECT_TRUE(std::vector<uint8_t>(pixels.Pixels(), pixels.Pixels() + pixels.byteSize) == fresh) << when;
+    };
+    light->Update(false);
+    ASSERT_TRUE(light->created);
+    expectFreshPicture("first");
+    std::size_t before = uploads();
+    light->Update(false);
+    light->Update(false);
+    EXPECT_EQ(uploads(), before) << "nothing changed";
+
+    const struct {
+        const char* variable;
+        const char* value;
+        bool changes;
+    } steps[] = {{"_flashlight_position", "100 70", true}, {"_flashlight_position", "100 70", false},
+                 {"_flashlight_position", "104 71", true}, {"_flashlight_radius", "8", false},
+                 {"_flashlight_radius", "30", true},       {"_flashlight_position", "-500 -500", true},
+                 {"_flashlight_position", "250 120", true}};
+    for (const auto& step : steps) {
+        before = uploads();
+        store.SetVariable(step.variable, step.value);
+        light->Update(false);
+        EXPECT_EQ(uploads() > before, step.changes) << step.variable << " " << step.value;
+        expectFreshPicture(step.value);
+    }
+}
+
 TEST(Flashlight, PicturesOfEveryDepthAndOwnTextures)
 {
     SceneServices s;
@@ -386,34 +429,59 @@ TEST(GaussianBlurTest, CaptureOnRequestAndRelease)
     auto player = s.Player("scenes\\room.xml", &store);
     GaussianBlur* blur = EffectsOf<GaussianBlur>(*player).at(0);
     EXPECT_EQ(blur->radius, 4);
+    // Frames presented read back from the device: none until a capture is
+    // asked for, one for it, none after it.
+    auto presentReadsBack = [&] {
+        const std::size_t before = s.render.device->CountOf(platform::gfx::CallKind::ReadBackBuffer);
+        s.render.renderSystem->SwapBuffers();
+        return s.render.device->CountOf(platform::gfx::CallKind::ReadBackBuffer) > before;
+    };
     blur->Update(false);
     ASSERT_TRUE(blur->created);
+    EXPECT_FALSE(presentReadsBack());
     EXPECT_FLOAT_EQ(blur->overlayWindow->size.x, 800.0f); // the GUI size
     auto overlay = [&]() -> Image& {
         return *blur->overlayWindow->model->GetShader()->GetTexture(0)->textureImage->colorImage;
     };
     EXPECT_EQ(overlay().Pixels()[0], 0); // transparent black until a capture
 
+    // The request is taken at once; the capture, of the frame presented
+    // next, at the update after it.
     store.SetVariable("_blur_capture", "1");
     store.SetVariable("_blur_radius", "2");
     blur->Update(false);
     EXPECT_EQ(store.GetVariable("_blur_capture"), "");
     EXPECT_EQ(store.GetVariable("_blur_radius"), "");
     EXPECT_EQ(blur->radius, 2);
+    EXPECT_EQ(overlay().Pixels()[3], 0);
+    EXPECT_TRUE(presentReadsBack());
+    // The device's picture changes after the kept frame: the capture shows
+    // the kept one.
+    s.render.device->SetFrame(platform::gfx::FrameCapture{});
+    blur->Update(false);
     // Uniform picture: the overlay holds it as B, G, R with alpha 255.
     const uint8_t* p = overlay().Pixels() + (100 * 512 + 300) * 4;
     EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{50, 100, 200, 255}));
+    EXPECT_FALSE(presentReadsBack());
+    s.render.device->SetFrame(frame);
 
     // Radius 0 leaves the captured alpha.
     store.SetVariable("_blur_radius", "0");
     store.SetVariable("_blur_capture", "1");
     blur->Update(false);
+    EXPECT_TRUE(presentReadsBack());
+    blur->Update(false);
     EXPECT_EQ(overlay().Pixels()[3], 0);
 
+    // Hidden with a capture waiting: the overlay goes, and with it the
+    // request for frames.
+    store.SetVariable("_blur_capture", "1");
+    blur->Update(false);
     player->FindLayer("fx")->GetWindow()->SetAlpha(0.0f);
     blur->Update(false);
     EXPECT_FALSE(blur->created);
     EXPECT_EQ(blur->overlayWindow, nullptr);
+    EXPECT_FALSE(presentReadsBack());
 }
 
 // Stands in for the library's emitter to see the steps the effect takes.
