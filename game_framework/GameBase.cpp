@@ -11,6 +11,7 @@
 #include "engine/core/TimerManager.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileBinary.h"
+#include "engine/files/SaveTransaction.h"
 #include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUITextLabel.h"
@@ -76,6 +77,7 @@ GameBase::~GameBase()
         handler.reset();
     handlers.clear();
     profileManager.reset();
+    VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
     levelManager.reset();
     clickResolver.reset();
     spriteManager.Reset(); // deletes every sprite still registered
@@ -125,8 +127,10 @@ void GameBase::Init()
 
     engine = std::make_unique<VelkorEngine::Engine>(settings);
     // Only this copy writes below the per-user folder (the running-copy lock
-    // is held), so a temporary file left there is from a write that was cut
-    // off; the file it was meant to replace is intact.
+    // is held). A save cut off after its commit point is finished first;
+    // every other temporary file left there is from a save that did not
+    // commit, whose previous files are intact.
+    VelkorEngine::RecoverInterruptedSave(userFolder + L"\\" + VelkorEngine::ToWide(distributorName));
     if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
         VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
                                       L" unfinished temporary file(s) of an interrupted save", VelkorEngine::MessageNormal);
@@ -159,6 +163,20 @@ void GameBase::Init()
     soundLibrary = std::make_unique<GameTools::SoundLibrary>(GetDefaultMusicVolume(), GetDefaultSoundVolume(),
                                                              GetDefaultVoiceVolume(), GetDefaultEnvironmentVolume());
     levelManager.reset(CreateLevelManager());
+    // A save that fails is rolled back and logged where it fails; the player
+    // is told once per run, and the game goes on.
+    VelkorEngine::SaveTransaction::SetFailureListener([this](const std::vector<VelkorEngine::SaveFailure>&) {
+        if (saveFailureTold)
+            return;
+        saveFailureTold = true;
+        std::wstring text = SaveFailedText;
+        std::wstring caption;
+        if (textTool) {
+            text = textTool->GetText(SaveFailedTextKey);
+            caption = textTool->GetText("game_title");
+        }
+        VelkorEngine::ShowErrorMessageBox(text, caption);
+    });
     profileManager.reset(CreateProfileManager());
     LoadGuiSounds();
 

@@ -6,6 +6,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileBinary.h"
+#include "engine/files/SaveTransaction.h"
 #include "quest_engine/gameplay/SavedName.h"
 
 #include <filesystem>
@@ -155,6 +156,9 @@ void ProfileHOG::ReportRefusedState(const std::wstring& name, const std::wstring
 
 void ProfileHOG::FlushSceneStates()
 {
+    if (sceneStates.empty())
+        return;
+    VelkorEngine::SaveTransaction save(baseFolder);
     for (const auto& [name, state] : sceneStates)
         if (CheckSceneName(name))
             state->SaveToFile(SceneStatePath(name));
@@ -195,6 +199,9 @@ void ProfileHOG::ResetGameplay(uint32_t mode)
     // folder; states of the other mode are written where they belong.
     if (mode == currentMode)
         sceneStates.clear();
+    // The removal of the old folder and the save of the fresh play mode are
+    // one save: a kill between them leaves the old run whole.
+    VelkorEngine::SaveTransaction save(baseFolder);
     GetGameplay(mode)->Reset(profileFolder + L"\\" + (mode == BonusMode ? kBonusFolder : kMainFolder));
     Save();
 }
@@ -227,9 +234,9 @@ void ProfileHOG::Write(VelkorEngine::FileBinary& file)
     try {
         SaveAchievements();
     } catch (const VelkorEngine::FileError& error) {
-        // The old achievements file stays; the rest of the profile is still
-        // worth saving.
-        VelkorEngine::LogErrorW(L"Failed to save achievements: " + error.message);
+        // The save goes on to write the rest, but as a whole it fails and is
+        // rolled back: the old achievements stay with the old progress.
+        VelkorEngine::SaveTransaction::NoteFailure(AchievementsPath(), error.message);
     }
     ProfileBase::Write(file);
 }
