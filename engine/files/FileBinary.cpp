@@ -219,7 +219,8 @@ void EngineFile::Close()
     temp.swap(tempOsPath);
     if (ok && inSave && SaveTransaction::IsOpen()) {
         // Renamed with the rest of the save at its commit.
-        SaveTransaction::Adopt(targetOsPath, temp);
+        if (!SaveTransaction::Adopt(targetOsPath, temp))
+            throw FileError(L"Failed to write '" + path + L"' file");
         return;
     }
     if (!ok || ::rename(temp.c_str(), targetOsPath.c_str()) != 0) {

@@ -496,19 +496,26 @@ bool SaveTransaction::Covers(const std::string& targetOsPath)
     return state != nullptr && Covered(*state, targetOsPath);
 }
 
-void SaveTransaction::Adopt(const std::string& targetOsPath, const std::string& temporaryOsPath)
+bool SaveTransaction::Adopt(const std::string& targetOsPath, const std::string& temporaryOsPath)
 {
     State* state = Current().get();
     if (state == nullptr)
-        return;
+        return false;
+    struct stat st {};
+    if (::lstat(targetOsPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::unlink(temporaryOsPath.c_str());
+        NoteFailure(FromOsPath(targetOsPath), Cause(EISDIR));
+        return false;
+    }
     for (Operation& op : state->operations)
         if (op.kind == SaveJournalEntry::Replace && op.target == targetOsPath) {
             if (op.temporary != temporaryOsPath)
                 ::unlink(op.temporary.c_str());
             op.temporary = temporaryOsPath;
-            return;
+            return true;
         }
     state->operations.push_back({SaveJournalEntry::Replace, targetOsPath, temporaryOsPath, FromOsPath(targetOsPath)});
+    return true;
 }
 
 std::string SaveTransaction::ReadPath(const std::string& targetOsPath)

@@ -89,8 +89,11 @@ public:
     // through the open transaction.
     static bool Covers(const std::string& targetOsPath);
     // Takes a completed temporary file; the rename waits for the commit. A
-    // second file for the same target replaces the first.
-    static void Adopt(const std::string& targetOsPath, const std::string& temporaryOsPath);
+    // second file for the same target replaces the first. A target the
+    // rename could not replace (a folder stands there) fails the save now,
+    // before its commit point: the temporary file is removed and false
+    // returned.
+    static bool Adopt(const std::string& targetOsPath, const std::string& temporaryOsPath);
     // The file holding what a reader of `targetOsPath` should see now: the
     // pending temporary file of the open transaction, else the target.
     static std::string ReadPath(const std::string& targetOsPath);

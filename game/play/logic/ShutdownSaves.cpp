@@ -84,7 +84,7 @@ std::vector<SaveStep> RunShutdownSaves(const std::vector<SaveStep>& plan, const 
                                     L" failed: " + error.message);
             // A file the save could not write fails the save as a whole (the
             // file layer has usually said so already, with the cause).
-            if (!VelkorEngine::SaveTransaction::HasFailed())
+            if (VelkorEngine::SaveTransaction::IsOpen() && !VelkorEngine::SaveTransaction::HasFailed())
                 VelkorEngine::SaveTransaction::NoteFailure(VelkorEngine::ToWide(SaveStepName(step)), error.message);
         } catch (const VelkorEngine::Error& error) {
             failed.push_back(step);
