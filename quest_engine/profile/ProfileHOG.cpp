@@ -66,8 +66,15 @@ std::wstring ProfileHOG::GetGameplayFolder()
     const std::wstring folder = profileFolder + L"\\" + (currentMode == BonusMode ? kBonusFolder : kMainFolder);
     if (!VelkorEngine::FolderExists(folder)) {
         // The profile folder itself may not exist yet for a new profile.
-        VelkorEngine::CreateFolderPath(folder);
-        VelkorEngine::CreateFolder(folder);
+        try {
+            VelkorEngine::CreateFolderPath(folder);
+            VelkorEngine::CreateFolder(folder);
+        } catch (const VelkorEngine::Error& error) {
+            // A save that cannot make its folder fails as a whole.
+            if (VelkorEngine::SaveTransaction::IsOpen())
+                VelkorEngine::SaveTransaction::NoteFailure(folder, error.message);
+            throw;
+        }
     }
     return folder;
 }
