@@ -70,10 +70,13 @@ std::wstring ProfileHOG::GetGameplayFolder()
             VelkorEngine::CreateFolderPath(folder);
             VelkorEngine::CreateFolder(folder);
         } catch (const VelkorEngine::Error& error) {
-            // A save that cannot make its folder fails as a whole.
+            // A save that cannot make its folder fails as a whole (and its
+            // files fail to open there); a reader just finds nothing. The
+            // game goes on either way.
             if (VelkorEngine::SaveTransaction::IsOpen())
                 VelkorEngine::SaveTransaction::NoteFailure(folder, error.message);
-            throw;
+            else
+                VelkorEngine::LogErrorW(error.message);
         }
     }
     return folder;

@@ -55,8 +55,10 @@ public:
     SceneTools::SceneVariableManager* GetCurrentVariables() const;
     // Stores the pair and saves the profile only when it changed.
     void SetCurrentLevel(uint32_t stage, uint32_t level);
-    // The current play mode's folder, created when missing; raises
-    // VelkorEngine::Error "Error creating folder '<path>'!" when that fails.
+    // The current play mode's folder, created when missing. When that fails
+    // ("Error creating folder '<path>'!") the error fails the open save (or
+    // is logged outside a save) and the path is still returned: the files
+    // there then fail to be written or are not found, and the game goes on.
     std::wstring GetGameplayFolder();
     // A play mode started anew: its folder is deleted and the profile saved,
     // both in one save.
