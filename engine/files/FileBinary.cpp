@@ -72,7 +72,9 @@ std::size_t RemoveStaleTemporaryFiles(const std::string& osFolder)
     std::error_code error;
     fs::recursive_directory_iterator it(osFolder, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it.depth() > 4) {
+        // Deep enough for a mini-game's state below a play-mode folder:
+        // distributor / profiles / id / play mode / mini-game / file.
+        if (it.depth() > 5) {
             it.disable_recursion_pending();
             continue;
         }
