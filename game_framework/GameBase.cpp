@@ -37,6 +37,8 @@
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "platform/window/Events.h"
 
+#include <filesystem>
+
 namespace GameFramework {
 
 using VelkorEngine::Config;
@@ -130,8 +132,15 @@ void GameBase::Init()
     // is held). A save cut off after its commit point is finished first;
     // every other temporary file left there is from a save that did not
     // commit, whose previous files are intact.
-    VelkorEngine::RecoverInterruptedSave(userFolder + L"\\" + VelkorEngine::ToWide(distributorName));
-    if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
+    const std::wstring saves = userFolder + L"\\" + VelkorEngine::ToWide(distributorName);
+    VelkorEngine::RecoverInterruptedSave(saves);
+    std::error_code journalError;
+    // A journal that could not be finished keeps its temporary files for
+    // the next start's try.
+    if (std::filesystem::exists(VelkorEngine::ToOsPath(saves) + "/" + VelkorEngine::SaveTransaction::JournalName,
+                                journalError)) {
+        VelkorEngine::LogErrorW(L"An interrupted save could not be finished; it is tried again at the next start");
+    } else if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
         VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
                                       L" unfinished temporary file(s) of an interrupted save", VelkorEngine::MessageNormal);
     // -> Keep the shader manager's texture manager and the GUI manager's GUI
