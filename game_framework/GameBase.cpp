@@ -11,6 +11,7 @@
 #include "engine/core/TimerManager.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileBinary.h"
+#include "engine/files/SaveTransaction.h"
 #include "engine/console/Console.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUITextLabel.h"
@@ -35,6 +36,8 @@
 #include "platform/os/Os.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "platform/window/Events.h"
+
+#include <filesystem>
 
 namespace GameFramework {
 
@@ -76,6 +79,7 @@ GameBase::~GameBase()
         handler.reset();
     handlers.clear();
     profileManager.reset();
+    VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
     levelManager.reset();
     clickResolver.reset();
     spriteManager.Reset(); // deletes every sprite still registered
@@ -125,9 +129,18 @@ void GameBase::Init()
 
     engine = std::make_unique<VelkorEngine::Engine>(settings);
     // Only this copy writes below the per-user folder (the running-copy lock
-    // is held), so a temporary file left there is from a write that was cut
-    // off; the file it was meant to replace is intact.
-    if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
+    // is held). A save cut off after its commit point is finished first;
+    // every other temporary file left there is from a save that did not
+    // commit, whose previous files are intact.
+    const std::wstring saves = userFolder + L"\\" + VelkorEngine::ToWide(distributorName);
+    VelkorEngine::RecoverInterruptedSave(saves);
+    std::error_code journalError;
+    // A journal that could not be finished keeps its temporary files for
+    // the next start's try.
+    if (std::filesystem::exists(VelkorEngine::ToOsPath(saves) + "/" + VelkorEngine::SaveTransaction::JournalName,
+                                journalError)) {
+        VelkorEngine::LogErrorW(L"An interrupted save could not be finished; it is tried again at the next start");
+    } else if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
         VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
                                       L" unfinished temporary file(s) of an interrupted save", VelkorEngine::MessageNormal);
     // -> Keep the shader manager's texture manager and the GUI manager's GUI
@@ -159,6 +172,20 @@ void GameBase::Init()
     soundLibrary = std::make_unique<GameTools::SoundLibrary>(GetDefaultMusicVolume(), GetDefaultSoundVolume(),
                                                              GetDefaultVoiceVolume(), GetDefaultEnvironmentVolume());
     levelManager.reset(CreateLevelManager());
+    // A save that fails is rolled back and logged where it fails; the player
+    // is told once per run, and the game goes on.
+    VelkorEngine::SaveTransaction::SetFailureListener([this](const std::vector<VelkorEngine::SaveFailure>&) {
+        if (saveFailureTold)
+            return;
+        saveFailureTold = true;
+        std::wstring text = SaveFailedText;
+        std::wstring caption;
+        if (textTool) {
+            text = textTool->GetText(SaveFailedTextKey);
+            caption = textTool->GetText("game_title");
+        }
+        VelkorEngine::ShowErrorMessageBox(text, caption);
+    });
     profileManager.reset(CreateProfileManager());
     LoadGuiSounds();
 

@@ -93,6 +93,11 @@ public:
     uint32_t restoreMessage = 0;
     std::wstring baseFolder;
     std::wstring userFolder;
+    // The text shown once per run when a save fails (its key in the text
+    // catalogue, and the words used when there is no catalogue yet).
+    static constexpr const char* SaveFailedTextKey = "save_failed";
+    static constexpr const wchar_t* SaveFailedText = L"Your progress could not be saved.";
+    bool saveFailureTold = false;
 
     std::unique_ptr<VelkorEngine::Engine> engine;
 

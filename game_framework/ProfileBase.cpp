@@ -7,6 +7,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
+#include "engine/files/SaveTransaction.h"
 
 #include <algorithm>
 #include <array>
@@ -83,6 +84,8 @@ std::wstring ProfileBase::ProfilesFolder(const std::wstring& base) { return base
 
 std::wstring ProfileBase::GetFilePath() const { return ProfilesFolder(baseFolder) + L"\\" + fileName; }
 
+std::wstring ProfileBase::GetPreviousFilePath() const { return GetFilePath() + PreviousSuffix; }
+
 std::wstring ProfileBase::MakeStem(const std::wstring& name)
 {
     std::wstring stem;
@@ -141,7 +144,11 @@ void ProfileBase::Reset(int32_t mode)
 
 void ProfileBase::Save()
 {
+    // Everything the profile writes (its play-mode files, achievements, this
+    // file and the copy of the previous one) is one save.
+    VelkorEngine::SaveTransaction save(baseFolder);
     try {
+        KeepPreviousCopy();
         std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetFilePath(), true);
         try {
             Write(*file);
@@ -153,14 +160,46 @@ void ProfileBase::Save()
             throw;
         }
         NotifyFolderChanged();
+    } catch (const VelkorEngine::Error& error) {
+        // The whole save is rolled back, logged and told to the player.
+        VelkorEngine::SaveTransaction::NoteFailure(GetFilePath(), error.message);
+    }
+}
+
+void ProfileBase::KeepPreviousCopy()
+{
+    // Only a profile file whose header and checksums hold is worth keeping:
+    // a damaged one must not replace the good copy kept before it.
+    // A second save within the same transaction keeps the copy the first
+    // one took of the file on disk.
+    const std::string previousOs = VelkorEngine::ToOsPath(GetPreviousFilePath());
+    if (VelkorEngine::SaveTransaction::ReadPath(previousOs) != previousOs)
+        return;
+    std::unique_ptr<FileBinary> current;
+    try {
+        current = header->OpenDiskFile(GetFilePath(), false);
     } catch (const VelkorEngine::FileError&) {
+        return;
+    }
+    const uint8_t* bytes = current->GetData();
+    const uint32_t size = current->GetSize();
+    if (bytes == nullptr)
+        return;
+    auto copy = std::make_unique<FileBinary>(GetPreviousFilePath(), previousOs, true, 0, true);
+    try {
+        copy->Write(bytes, 1, size);
+        copy->Commit();
+    } catch (...) {
+        copy->Discard();
+        throw;
     }
 }
 
 void ProfileBase::Load()
 {
+    const std::wstring path = loadPrevious ? GetPreviousFilePath() : GetFilePath();
     try {
-        std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetFilePath(), false);
+        std::unique_ptr<FileBinary> file = header->OpenDiskFile(path, false);
         Read(*file);
         header->Finish(file.get());
     } catch (const VelkorEngine::FileError& error) {
@@ -168,8 +207,28 @@ void ProfileBase::Load()
         loadError = error.message;
         throw VelkorEngine::Error();
     }
+    if (loadPrevious)
+        return; // the folder has moved on since that copy was written
     if (ComputeFolderChecksum() != storedChecksum)
         VelkorEngine::LogErrorW(L"Checksum codes are not equal, profile corrupt");
+}
+
+void ProfileBase::LoadPrevious()
+{
+    loadPrevious = true;
+    try {
+        Load();
+    } catch (...) {
+        loadPrevious = false;
+        throw;
+    }
+    loadPrevious = false;
+}
+
+bool ProfileBase::HasPreviousFile() const
+{
+    std::error_code ec;
+    return fs::is_regular_file(VelkorEngine::ToOsPath(GetPreviousFilePath()), ec);
 }
 
 void ProfileBase::Write(FileBinary& file)
@@ -197,6 +256,7 @@ void ProfileBase::Read(FileBinary& file)
 void ProfileBase::Delete()
 {
     VelkorEngine::DeleteFileOrFolder(GetFilePath());
+    VelkorEngine::DeleteFileOrFolder(GetPreviousFilePath());
     VelkorEngine::DeleteFileOrFolder(profileFolder);
     NotifyFolderChanged();
 }
@@ -204,18 +264,14 @@ void ProfileBase::Delete()
 uint32_t ProfileBase::ComputeFolderChecksum() const
 {
     const std::array<uint32_t, 256>& table = CrcTable();
+    // The folder as it stands once the open save (if any) is committed, so
+    // the stored sum matches the files it is saved with.
     std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(VelkorEngine::ToOsPath(profileFolder), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    for (const auto& [name, holder] : VelkorEngine::SaveTransaction::FolderAfterSave(VelkorEngine::ToOsPath(profileFolder))) {
         if (name.empty() || name[0] == '.')
             continue; // hidden
-        std::error_code typeError;
-        if (it->is_regular_file(typeError))
-            files.push_back(it->path());
+        files.push_back(holder);
     }
-    std::sort(files.begin(), files.end());
 
     uint32_t h = ChecksumStart;
     std::vector<char> buffer(64 * 1024);

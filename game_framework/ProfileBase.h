@@ -52,13 +52,21 @@ public:
 
     // Mode 1 clears the counters and flags of a new profile.
     virtual void Reset(int32_t mode);
-    // Writes the profile file through a temporary file: the old file is
-    // replaced only by a complete new one. File errors are swallowed.
+    // Saves the profile as one transaction (engine/files/SaveTransaction.h):
+    // the play-mode files the derived classes write, the profile file, and a
+    // copy of the previous profile file ("<id>.upf.prev", kept only when that
+    // file was whole) are all replaced, or none. A failure is logged with its
+    // file and cause and reported through the transaction's listener; the
+    // previous save stays whole and the game goes on.
     virtual void Save();
     // Reads the profile file. A file error is logged with its message and
     // becomes VelkorEngine::Error("Unknown error"). A folder checksum that
     // differs only logs "Checksum codes are not equal, profile corrupt!".
     virtual void Load();
+    // Load from the copy of the previous profile file instead (the fallback
+    // for a damaged profile file); no folder checksum comparison.
+    void LoadPrevious();
+    bool HasPreviousFile() const;
     virtual void SaveSceneState(SceneTools::ScenePlayer* player, const std::string& name) = 0;
     virtual void LoadSceneState(SceneTools::ScenePlayer* player, const std::string& name) = 0;
     virtual void StoreSceneState(SceneTools::ScenePlayer* player, const std::string& name) = 0;
@@ -82,6 +90,9 @@ public:
     const std::wstring& GetBaseFolder() const { return baseFolder; }
     // Base folder + "\profiles\" + file name.
     std::wstring GetFilePath() const;
+    // The copy of the previous profile file: file path + ".prev".
+    std::wstring GetPreviousFilePath() const;
+    static constexpr const wchar_t* PreviousSuffix = L".prev";
     uint32_t GetStoredChecksum() const { return storedChecksum; }
     bool IsValid() const { return valid; }
     void SetInvalid() { valid = false; }
@@ -110,8 +121,12 @@ protected:
     uint32_t storedChecksum = 0;
     bool valid = true;
     bool isNew = false;
+    bool loadPrevious = false;
 
 private:
+    // Copies the profile file as it is on disk to the previous-copy path
+    // within the open save, when its header and checksums hold.
+    void KeepPreviousCopy();
     std::wstring MakeFileName(const std::wstring& stem) const;
     bool ProfileFileExists(const std::wstring& candidate) const;
 };

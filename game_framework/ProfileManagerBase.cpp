@@ -6,6 +6,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
+#include "engine/files/SaveTransaction.h"
 
 #include <algorithm>
 #include <exception>
@@ -104,6 +105,27 @@ void ProfileManagerBase::LoadProfiles()
             VelkorEngine::ShowErrorMessageBox(text, L"Profile corrupt");
             failed = true;
         }
+        if (failed && profile && profile->HasPreviousFile()) {
+            // The copy of the profile file kept by the save before the last
+            // one: the player keeps the profile rather than losing it.
+            std::unique_ptr<ProfileBase> previous;
+            try {
+                previous.reset(CreateProfile(ProfileBase::ModeExisting, fileName));
+                previous->Reset(ProfileBase::ModeExisting);
+                previous->LoadPrevious();
+                VelkorEngine::LogWarningW(L"Profile file '" + profile->GetFilePath() +
+                                          L"' is damaged; the profile is loaded from its previous copy '" +
+                                          previous->GetPreviousFilePath() + L"'");
+                profile = std::move(previous);
+                failed = false;
+            } catch (const VelkorEngine::Error&) {
+                VelkorEngine::LogErrorW(L"The previous copy of the profile file '" + profile->GetFilePath() +
+                                        L"' does not load either");
+            } catch (const std::exception& error) {
+                VelkorEngine::LogErrorW(L"The previous copy of the profile file '" + profile->GetFilePath() +
+                                        L"' does not load either (" + VelkorEngine::CStrToWide(error.what()) + L")");
+            }
+        }
         if (failed || !profile || !profile->IsValid()) {
             if (profile)
                 profile->SetInvalid();
@@ -135,7 +157,8 @@ void ProfileManagerBase::SetAside(const std::wstring& fileName)
     std::wstring folder = ProfileBase::ProfilesFolder(baseFolder);
     std::wstring stem = fileName.substr(0, fileName.size() - std::wstring(ProfileExtension).size());
     std::error_code ec;
-    for (const std::wstring& path : {folder + L"\\" + fileName, folder + L"\\" + stem}) {
+    for (const std::wstring& path : {folder + L"\\" + fileName, folder + L"\\" + fileName + ProfileBase::PreviousSuffix,
+                                     folder + L"\\" + stem}) {
         std::string from = DiskPath(path);
         if (!fs::exists(fs::symlink_status(from, ec)))
             continue;
@@ -174,6 +197,10 @@ ProfileBase* ProfileManagerBase::AddProfile(const std::wstring& name)
         return nullptr;
     }
     ProfileBase* added = nullptr;
+    // The new profile's files and the list file are one save: a kill leaves
+    // either no trace of the profile or all of it. A save that fails is
+    // logged and told; the profile still plays in this run.
+    VelkorEngine::SaveTransaction save(baseFolder);
     try {
         std::unique_ptr<ProfileBase> profile(CreateProfile(ProfileBase::ModeNew, name));
         profile->Reset(ProfileBase::ModeNew);
@@ -215,6 +242,7 @@ ProfileBase* ProfileManagerBase::FindProfile(const std::wstring& name) const
 
 void ProfileManagerBase::SaveProfilesFile()
 {
+    VelkorEngine::SaveTransaction save(baseFolder);
     try {
         std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetListFilePath(), true);
         try {
@@ -225,7 +253,8 @@ void ProfileManagerBase::SaveProfilesFile()
             file->Discard();
             throw;
         }
-    } catch (const VelkorEngine::FileError&) {
+    } catch (const VelkorEngine::FileError& error) {
+        VelkorEngine::SaveTransaction::NoteFailure(GetListFilePath(), error.message);
     }
 }
 

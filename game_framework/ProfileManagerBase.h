@@ -3,9 +3,11 @@
 // name, with one of them active. The active profile is remembered across runs
 // in "profiles.pmf" beside the "profiles" folder.
 //
-// A profile file that does not load is never deleted: it is logged, moved
-// aside together with its folder ("<id>.upf.damaged" and "<id>.damaged") so
-// the player's data survives, and the run goes on without it.
+// A profile file that does not load is loaded from the copy the save before
+// it kept ("<id>.upf.prev"), logged. When that fails too, nothing is
+// deleted: it is logged, moved aside together with its folder
+// ("<id>.upf.damaged" and "<id>.damaged") so the player's data survives, and
+// the run goes on without it.
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileFormatHeader.h"
 #include "game_framework/ProfileBase.h"
@@ -40,16 +42,19 @@ public:
     virtual void LoadActiveProfileName(VelkorEngine::FileBinary& file);
 
     // The listed profile of that name, or a new one (made, reset, saved,
-    // listed, and "profiles.pmf" rewritten). A name longer than 254 UTF-16
-    // units (after trimming) is refused with an error line and null. Any
-    // other failure is fatal: "Profile '<name>' is not created: <message>".
+    // listed, and "profiles.pmf" rewritten, all as one save). A name longer
+    // than 254 UTF-16 units (after trimming) is refused with an error line
+    // and null. A save that fails is logged and reported and the profile is
+    // kept for this run. Any other failure (no free file name) is fatal:
+    // "Profile '<name>' is not created: <message>".
     ProfileBase* AddProfile(const std::wstring& name);
     // Removes the profile's file and folder; the first listed profile becomes
     // active when the active one goes.
     void DeleteProfile(const std::wstring& name);
     // The first profile whose display name equals the name, ignoring case.
     ProfileBase* FindProfile(const std::wstring& name) const;
-    // Writes "profiles.pmf"; file errors are swallowed.
+    // Writes "profiles.pmf" as a save of its own (or as part of the open
+    // one); a failure is logged and reported like any failed save.
     void SaveProfilesFile();
 
     const std::vector<std::unique_ptr<ProfileBase>>& GetProfiles() const { return profiles; }

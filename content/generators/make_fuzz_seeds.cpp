@@ -19,6 +19,7 @@
 #include "tools/textures/TextureWriters.h"
 #include "tools/video/VideoWriter.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -279,6 +280,31 @@ void Files()
     Seed("fuzz_text_file", "ansi_crlf.txt", "first line\r\nsecond line\r\n\r\nlast");
     Seed("fuzz_text_file", "utf16le_bom.txt", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0", 12));
     Seed("fuzz_text_file", "utf8_bom.txt", "\xEF\xBB\xBFgame_title=Caf\xC3\xA9\n");
+
+    // A save journal: "VSJ1", the entry count, per entry the kind (1 replace,
+    // 2 remove) and two u16-counted texts (target, temporary file name),
+    // then the FNV-1a sum of all bytes before it.
+    auto journal = [](const std::vector<std::array<std::string, 3>>& entries) {
+        std::string bytes = "VSJ1";
+        PutU32(bytes, uint32_t(entries.size()));
+        for (const auto& [kind, target, temporary] : entries) {
+            bytes += kind;
+            PutU16(bytes, uint32_t(target.size()));
+            bytes += target;
+            PutU16(bytes, uint32_t(temporary.size()));
+            bytes += temporary;
+        }
+        uint32_t sum = 0x811C9DC5u;
+        for (unsigned char c : bytes)
+            sum = (sum ^ c) * 0x01000193u;
+        PutU32(bytes, sum);
+        return bytes;
+    };
+    Seed("fuzz_save_journal", "replace_and_remove.journal",
+         journal({{"\x01", "profiles/ann_1234567890.upf", "ann_1234567890.upf.tmp-a1B2c3"},
+                  {"\x01", "profiles/ann_1234567890/se/_variables.ffs", "_variables.ffs.tmp-Zz9Yy8"},
+                  {"\x02", "profiles/ann_1234567890/ce", ""}}));
+    Seed("fuzz_save_journal", "empty.journal", journal({}));
 }
 
 void Sounds()

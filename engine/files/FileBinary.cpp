@@ -1,4 +1,5 @@
 #include "engine/files/FileBinary.h"
+#include "engine/files/SaveTransaction.h"
 
 #include "platform/os/Os.h"
 
@@ -45,6 +46,8 @@ std::atomic<uint64_t> diskWrites{0};
 
 uint64_t DiskWriteGeneration() { return diskWrites.load(std::memory_order_relaxed); }
 
+void NoteDiskChange() { diskWrites.fetch_add(1, std::memory_order_relaxed); }
+
 bool IsTemporaryWriteName(const std::string& fileName)
 {
     static const std::string marker = ".tmp-";
@@ -69,7 +72,9 @@ std::size_t RemoveStaleTemporaryFiles(const std::string& osFolder)
     std::error_code error;
     fs::recursive_directory_iterator it(osFolder, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it.depth() > 4) {
+        // Deep enough for a mini-game's state below a play-mode folder:
+        // distributor / profiles / id / play mode / mini-game / file.
+        if (it.depth() > 5) {
             it.disable_recursion_pending();
             continue;
         }
@@ -93,6 +98,12 @@ EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int
       uncaughtAtOpen(std::uncaught_exceptions())
 {
     if (mode == Write) {
+        inSave = replaceWhole && SaveTransaction::Covers(osPath);
+        if (inSave && SaveTransaction::CountWrite()) {
+            // The injected fault of a test: the disk is full.
+            SaveTransaction::NoteFailure(path, Utf8ToWide(std::strerror(ENOSPC)));
+            throw FileError(OpenFailure(path));
+        }
         if (replaceWhole) {
             // The temporary file lives beside the target so the final rename
             // stays inside one file system.
@@ -105,14 +116,18 @@ EngineFile::EngineFile(const std::wstring& path_, const std::string& osPath, int
         } else {
             handle = platform::os::OpenRegularFile(osPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
         }
-        if (handle < 0)
+        if (handle < 0) {
+            if (inSave)
+                SaveTransaction::NoteFailure(path, Utf8ToWide(std::strerror(errno)));
             throw FileError(OpenFailure(path));
+        }
         NoteWrite();
         size = 0;
         return;
     }
     // Only regular files: opening a FIFO would wait for a writer forever.
-    handle = platform::os::OpenRegularFile(osPath, O_RDONLY);
+    // What the open save transaction wrote for the file is what it holds now.
+    handle = platform::os::OpenRegularFile(SaveTransaction::ReadPath(osPath), O_RDONLY);
     if (handle < 0)
         throw FileError(OpenFailure(path));
     struct stat st {};
@@ -159,8 +174,10 @@ uint32_t EngineFile::WriteAt(uint64_t offset, const void* data, uint32_t count)
         ssize_t put = ::pwrite(handle, in + done, count - done, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0)
+        if (put <= 0) {
+            lastError = put < 0 ? errno : ENOSPC;
             break;
+        }
         done += static_cast<uint32_t>(put);
     }
     return done;
@@ -176,6 +193,10 @@ void EngineFile::Discard()
     }
     ::unlink(tempOsPath.c_str());
     tempOsPath.clear();
+    // A file of a save given up: the save as a whole did not happen.
+    if (inSave)
+        SaveTransaction::NoteFailure(path, lastError != 0 ? Utf8ToWide(std::strerror(lastError))
+                                                          : std::wstring(L"the file was not completed"));
 }
 
 void EngineFile::Close()
@@ -183,16 +204,33 @@ void EngineFile::Close()
     if (handle < 0)
         return;
     bool ok = true;
-    if (mode == Write && (flushOnClose == 1 || !tempOsPath.empty()))
+    int error = 0;
+    if (mode == Write && (flushOnClose == 1 || !tempOsPath.empty())) {
         ok = ::fsync(handle) == 0 || errno == EINVAL;
-    ok = ::close(handle) == 0 && ok;
+        if (!ok)
+            error = errno;
+    }
+    if (::close(handle) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     handle = -1;
     if (tempOsPath.empty())
         return;
     std::string temp;
     temp.swap(tempOsPath);
+    if (ok && inSave && SaveTransaction::IsOpen()) {
+        // Renamed with the rest of the save at its commit.
+        if (!SaveTransaction::Adopt(targetOsPath, temp))
+            throw FileError(L"Failed to write '" + path + L"' file");
+        return;
+    }
     if (!ok || ::rename(temp.c_str(), targetOsPath.c_str()) != 0) {
+        if (ok)
+            error = errno;
         ::unlink(temp.c_str());
+        if (inSave)
+            SaveTransaction::NoteFailure(path, Utf8ToWide(std::strerror(error != 0 ? error : EIO)));
         throw FileError(L"Failed to write '" + path + L"' file");
     }
     NoteWrite();

@@ -24,7 +24,10 @@ namespace VelkorEngine {
 // A file opened for writing with `replaceWhole` set is written to a temporary
 // file in the same folder and renamed over the target only when it is closed
 // after a complete write: a crash, a failed write or an exception in flight
-// while the file is being closed leaves the old file untouched.
+// while the file is being closed leaves the old file untouched. Inside an open
+// save transaction (SaveTransaction.h) the rename waits for the transaction's
+// commit, every failure fails the transaction, and a file opened for reading
+// sees what the transaction has written for it so far.
 class EngineFile {
 public:
     enum Mode : int32_t { Read = 0, Write = 2 };
@@ -64,6 +67,8 @@ private:
     std::string targetOsPath;
     std::string tempOsPath; // empty unless writing through a temporary file
     int uncaughtAtOpen = 0;
+    bool inSave = false;    // the temporary file belongs to the open save transaction
+    int lastError = 0;      // the system's error number of the last failed write
 };
 
 // Counts the disk files this process has created, replaced or renamed into
@@ -71,6 +76,9 @@ private:
 // were filled at and start afresh when it moves, so a file the program wrote
 // itself is never hidden by an earlier "not there".
 uint64_t DiskWriteGeneration();
+// Moves that count on after the disk was changed by other means (a save's
+// renames at its commit, removals).
+void NoteDiskChange();
 
 // Files written whole go to "<target>.tmp-XXXXXX" beside their target first.
 // A process killed mid-write leaves that file behind (the target itself is

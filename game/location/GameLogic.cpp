@@ -8,6 +8,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
+#include "engine/files/SaveTransaction.h"
 #include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
@@ -701,8 +702,10 @@ void GameLogic::LoadingStage5()
     if (gameplay->inventory)
         inventory->RestoreItems(*gameplay->inventory);
     inventory->autoHideAllowed = false;
-    if (profileScene != nullptr)
+    if (profileScene != nullptr) {
+        VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
         QuestEngine::ProfileSceneFile::Save(gameplay->GetFolder(), *profileScene);
+    }
     if (hasItemGroups)
         hoHints = std::make_unique<QuestEngine::HiddenObjectsHintManager>(variables, *location, players.get());
     glintQuests = std::make_unique<QuestGlints>(gameplay->hintSystem.get());
@@ -2666,7 +2669,11 @@ GameLogic::~GameLogic()
 
     flights.clear();
     rapidClicks.reset();
-    RunShutdownSaves(PlanShutdownSaves(state), [this](SaveStep step) { RunShutdownStep(step); });
+    {
+        // Everything the location writes as it goes is one save.
+        VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
+        RunShutdownSaves(PlanShutdownSaves(state), [this](SaveStep step) { RunShutdownStep(step); });
+    }
 
     // What remains, in the order the location was built backwards.
     DeleteGroupWindows();

@@ -7,6 +7,7 @@
 #include "engine/core/Paths.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
+#include "engine/files/SaveTransaction.h"
 #include "quest_engine/gameplay/SavedName.h"
 
 #include <filesystem>
@@ -224,7 +225,12 @@ void GameplayState::Clear()
 void GameplayState::Reset(const std::wstring& folderPath)
 {
     inventory = std::make_unique<InventoryRecord>();
-    VelkorEngine::DeleteFileOrFolder(folderPath);
+    // Within an open save the folder goes at its commit, together with the
+    // files that replace it.
+    if (!VelkorEngine::SaveTransaction::RemoveInSave(VelkorEngine::ToOsPath(folderPath)))
+        VelkorEngine::LogErrorW(L"The play-mode folder '" + folderPath + L"' could not be removed");
+    if (VelkorEngine::FileManager::instance != nullptr)
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
     currentStage = 0;
     currentLevel = 0;
     valueD = 0;

@@ -14,7 +14,8 @@
 //   ho_alternative_state_<n>.hst  a pending hidden-object-alternative state
 //   <mini-game>/base_info.mgs   each mini-game's saved state
 // Every file is written through a temporary file and renamed into place, so
-// a failed or interrupted save leaves the previous file whole. Reading is
+// a failed or interrupted save leaves the previous file whole; within a
+// profile save (one transaction) the renames wait for its commit. Reading is
 // lenient: a missing or damaged file leaves the record's defaults, logs the
 // error and deletes nothing.
 #include "quest_engine/groups/ProfileScene.h"

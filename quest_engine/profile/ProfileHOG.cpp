@@ -6,6 +6,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileBinary.h"
+#include "engine/files/SaveTransaction.h"
 #include "quest_engine/gameplay/SavedName.h"
 
 #include <filesystem>
@@ -65,8 +66,18 @@ std::wstring ProfileHOG::GetGameplayFolder()
     const std::wstring folder = profileFolder + L"\\" + (currentMode == BonusMode ? kBonusFolder : kMainFolder);
     if (!VelkorEngine::FolderExists(folder)) {
         // The profile folder itself may not exist yet for a new profile.
-        VelkorEngine::CreateFolderPath(folder);
-        VelkorEngine::CreateFolder(folder);
+        try {
+            VelkorEngine::CreateFolderPath(folder);
+            VelkorEngine::CreateFolder(folder);
+        } catch (const VelkorEngine::Error& error) {
+            // A save that cannot make its folder fails as a whole (and its
+            // files fail to open there); a reader just finds nothing. The
+            // game goes on either way.
+            if (VelkorEngine::SaveTransaction::IsOpen())
+                VelkorEngine::SaveTransaction::NoteFailure(folder, error.message);
+            else
+                VelkorEngine::LogErrorW(error.message);
+        }
     }
     return folder;
 }
@@ -155,6 +166,9 @@ void ProfileHOG::ReportRefusedState(const std::wstring& name, const std::wstring
 
 void ProfileHOG::FlushSceneStates()
 {
+    if (sceneStates.empty())
+        return;
+    VelkorEngine::SaveTransaction save(baseFolder);
     for (const auto& [name, state] : sceneStates)
         if (CheckSceneName(name))
             state->SaveToFile(SceneStatePath(name));
@@ -195,6 +209,9 @@ void ProfileHOG::ResetGameplay(uint32_t mode)
     // folder; states of the other mode are written where they belong.
     if (mode == currentMode)
         sceneStates.clear();
+    // The removal of the old folder and the save of the fresh play mode are
+    // one save: a kill between them leaves the old run whole.
+    VelkorEngine::SaveTransaction save(baseFolder);
     GetGameplay(mode)->Reset(profileFolder + L"\\" + (mode == BonusMode ? kBonusFolder : kMainFolder));
     Save();
 }
@@ -227,9 +244,9 @@ void ProfileHOG::Write(VelkorEngine::FileBinary& file)
     try {
         SaveAchievements();
     } catch (const VelkorEngine::FileError& error) {
-        // The old achievements file stays; the rest of the profile is still
-        // worth saving.
-        VelkorEngine::LogErrorW(L"Failed to save achievements: " + error.message);
+        // The save goes on to write the rest, but as a whole it fails and is
+        // rolled back: the old achievements stay with the old progress.
+        VelkorEngine::SaveTransaction::NoteFailure(AchievementsPath(), error.message);
     }
     ProfileBase::Write(file);
 }

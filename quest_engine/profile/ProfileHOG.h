@@ -6,7 +6,8 @@
 // cache of scene-player states kept between the closing and reopening of
 // child scenes.
 //
-// A profile save writes, in order: the main play-mode record (and its
+// A profile save is one transaction (engine/files/SaveTransaction.h) and
+// writes, in order: the main play-mode record (and its
 // files), the bonus play-mode record (and its files), the achievements file,
 // then the framework's fields with the folder checksum, which therefore
 // covers the achievements file just written. Loading reads in the same
@@ -54,10 +55,13 @@ public:
     SceneTools::SceneVariableManager* GetCurrentVariables() const;
     // Stores the pair and saves the profile only when it changed.
     void SetCurrentLevel(uint32_t stage, uint32_t level);
-    // The current play mode's folder, created when missing; raises
-    // VelkorEngine::Error "Error creating folder '<path>'!" when that fails.
+    // The current play mode's folder, created when missing. When that fails
+    // ("Error creating folder '<path>'!") the error fails the open save (or
+    // is logged outside a save) and the path is still returned: the files
+    // there then fail to be written or are not found, and the game goes on.
     std::wstring GetGameplayFolder();
-    // A play mode started anew: its folder is deleted and the profile saved.
+    // A play mode started anew: its folder is deleted and the profile saved,
+    // both in one save.
     // The scene-state cache is emptied without writing, so no state of the
     // old run comes back.
     void ResetMainGameplay();

@@ -347,4 +347,35 @@ TEST(EndToEnd, AStepsFileWithAnUnknownStepIsRefused)
         << home.Read("stderr.txt");
 }
 
+TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
+{
+    // A file stands where the profiles folder goes: no save can be written
+    // (even for a user the folder permissions would not stop).
+    testsupport::TempFolder home;
+    home.Write("data/" + kProductFolder + "/sampleedition/profiles", "not a folder");
+    home.Write("play.steps", "wait 20\nclick 683 384\nwait 20\nclick 683 384\nwait 20\nclick 683 384\n"
+                             "until game:_activate_main_menu 1 1800\nwait 30\nclick 683 442\n"
+                             "until game:_engine_is_game_logic_loaded 1 1800\nwait 30\n"
+                             "expect _current_place harbour_lighthouse\nexit\n");
+    GameProcess run(home);
+    const std::string errors = home.File("stderr.txt");
+    EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("play.steps"), "--transcript",
+                                                             home.File("transcript.txt"), "--profile", "Tester",
+                                                             "--deadline-ms", "300000"},
+                                          errors)),
+              1);
+    EXPECT_NE(home.Read("transcript.txt").find("steps done, 0 failed"), std::string::npos)
+        << "the player plays on: " << home.Read("transcript.txt");
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("Failed to save '"), std::string::npos);
+    EXPECT_NE(log.find("Not a directory"), std::string::npos) << "the cause";
+    EXPECT_NE(log.find("the previous save is kept"), std::string::npos);
+    EXPECT_EQ(log.find("PROGRAM ABORTING"), std::string::npos);
+    // Headless, the message box text goes to the standard error: once.
+    const std::string told = home.Read("stderr.txt");
+    const std::string text = "Your progress could not be saved.";
+    ASSERT_NE(told.find(text), std::string::npos) << told;
+    EXPECT_EQ(told.find(text, told.find(text) + 1), std::string::npos) << told;
+}
+
 } // namespace

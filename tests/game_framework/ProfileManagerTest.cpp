@@ -1,5 +1,9 @@
 #include "FrameworkTestSupport.h"
 
+#include "engine/core/Paths.h"
+#include "engine/files/SaveTransaction.h"
+
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -193,6 +197,114 @@ TEST(ProfileList, OverlongNamesAreRefusedWithoutAFatalError)
     EXPECT_EQ(box.log.Errors().size(), 1u);
     EXPECT_TRUE(manager.GetProfiles().empty());
     EXPECT_NE(manager.AddProfile(L"  " + std::wstring(254, L'n') + L" "), nullptr);
+}
+
+// A profile whose save stops where a play-mode folder cannot be made.
+class FolderlessProfile : public testsupport::StatelessProfile {
+public:
+    using StatelessProfile::StatelessProfile;
+    void Write(VelkorEngine::FileBinary& file) override
+    {
+        ProfileBase::Write(file);
+        throw VelkorEngine::Error(L"Error creating folder '" + GetProfileFolder() + L"\\se'!");
+    }
+};
+
+TEST(ProfileList, AFailedSaveIsLoggedWithItsFileAndCauseToldAndTheGameGoesOn)
+{
+    struct Case {
+        const char* what;
+        bool folderless;
+        std::wstring cause;
+    };
+    const Case cases[] = {
+        {"the profiles folder cannot be made (a file stands there)", false,
+         VelkorEngine::Utf8ToWide(std::strerror(ENOTDIR))},
+        {"a play-mode folder cannot be made", true, L"Error creating folder '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        if (!c.folderless)
+            box.temp.Write("profiles", "not a folder");
+        std::vector<std::vector<VelkorEngine::SaveFailure>> told;
+        VelkorEngine::SaveTransaction::SetFailureListener(
+            [&](const std::vector<VelkorEngine::SaveFailure>& failures) { told.push_back(failures); });
+        ProfileBase* added = nullptr;
+        if (c.folderless) {
+            testsupport::ProfileListOf<FolderlessProfile> manager(box.Base());
+            EXPECT_NO_THROW(added = manager.AddProfile(L"Zoe"));
+            ASSERT_NE(added, nullptr) << "the player keeps the profile for this run";
+            EXPECT_EQ(manager.GetActiveProfile(), nullptr);
+            const std::wstring upf = added->GetFilePath();
+            EXPECT_FALSE(fs::exists(VelkorEngine::ToOsPath(upf)));
+            EXPECT_FALSE(fs::exists(box.temp.File("profiles.pmf"))) << "the list file is part of the same save";
+            bool named = false;
+            for (const std::wstring& line : box.log.Errors())
+                named = named || (line.find(L"Failed to save '" + upf + L"': ") != std::wstring::npos &&
+                                  line.find(c.cause) != std::wstring::npos);
+            EXPECT_TRUE(named);
+        } else {
+            TestProfileManager manager(box.Base());
+            EXPECT_NO_THROW(added = manager.AddProfile(L"Zoe"));
+            ASSERT_NE(added, nullptr);
+            bool named = false;
+            for (const std::wstring& line : box.log.Errors())
+                named = named || (line.find(L"Failed to save '" + added->GetFilePath() + L"': " + c.cause) !=
+                                  std::wstring::npos);
+            EXPECT_TRUE(named);
+        }
+        VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
+        ASSERT_EQ(told.size(), 1u) << "one save, told once";
+        EXPECT_FALSE(told[0].empty());
+        EXPECT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
+        for (const auto& entry : fs::recursive_directory_iterator(box.temp.Path()))
+            EXPECT_FALSE(VelkorEngine::IsTemporaryWriteName(entry.path().filename().string())) << entry.path();
+    }
+}
+
+TEST(ProfileList, ADamagedProfileFileFallsBackToItsPreviousCopyBeforeBeingSetAside)
+{
+    Sandbox box;
+    std::string id;
+    {
+        TestProfileManager manager(box.Base());
+        manager.LoadProfiles();
+        ProfileBase* profile = manager.AddProfile(L"Ann");
+        profile->counterA = 7;
+        profile->Save(); // keeps the first save's file as the previous copy
+        profile->counterA = 8;
+        profile->Save();
+        id = VelkorEngine::WideToUtf8(profile->GetFileName());
+    }
+    const std::string file = "profiles/" + id;
+    const std::string previous = box.temp.Read(file + ".prev");
+    box.temp.Write(file, box.temp.Read(file).substr(0, 30));
+    box.log.Clear();
+
+    TestProfileManager manager(box.Base());
+    manager.LoadProfiles();
+    ASSERT_EQ(Names(manager), std::vector<std::wstring> {L"Ann"});
+    EXPECT_FALSE(manager.WasProfileRemoved());
+    EXPECT_EQ(manager.GetProfiles()[0]->counterA, 7u) << "the save before the last";
+    bool logged = false;
+    for (const std::wstring& line : box.log.Texts(VelkorEngine::MessageWarning))
+        logged = logged || line.find(L"loaded from its previous copy") != std::wstring::npos;
+    EXPECT_TRUE(logged);
+
+    // A damaged file never replaces the good copy; with both damaged the
+    // profile is set aside, both files with it.
+    manager.GetProfiles()[0]->Save();
+    box.temp.Write(file, "x");
+    EXPECT_EQ(box.temp.Read(file + ".prev"), previous);
+    manager.GetProfiles()[0]->Save();
+    EXPECT_EQ(box.temp.Read(file + ".prev"), previous);
+    box.temp.Write(file, "x");
+    box.temp.Write(file + ".prev", "y");
+    TestProfileManager again(box.Base());
+    again.LoadProfiles();
+    EXPECT_TRUE(again.GetProfiles().empty());
+    EXPECT_EQ(box.temp.Read(file + ".prev.damaged"), "y");
 }
 
 } // namespace

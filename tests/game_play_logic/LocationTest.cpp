@@ -234,7 +234,7 @@ TEST_F(Location, LeavingDuringLoadingKeepsTheSavedProgressAndSavesVariablesAndPl
     EXPECT_FALSE(Item("rope")->found);
 }
 
-TEST_F(Location, AFailingStateFileIsLoggedAndTheLaterSavesAndWindowRemovalsStillHappen)
+TEST_F(Location, AFailingStateFileIsLoggedTheWindowsStillGoAndTheWholeSaveIsRolledBack)
 {
     EnterAndLoad("attic");
     Click(Centre("room/anchor"));
@@ -253,12 +253,18 @@ TEST_F(Location, AFailingStateFileIsLoggedAndTheLaterSavesAndWindowRemovalsStill
         EXPECT_EQ(std::find(windows.begin(), windows.end(), window), windows.end());
     }
 
-    // The variables, written after the failing file, reached their file.
+    // The variables were still written after the failing file, but leaving
+    // the location is one save: it failed as a whole, so the play mode's
+    // files keep the previous save and the player is told.
+    bool rolledBack = false;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        rolledBack = rolledBack || text.find(L"the previous save is kept") != std::wstring::npos;
+    EXPECT_TRUE(rolledBack);
     SceneTools::SceneVariableManagerState state;
-    ASSERT_TRUE(state.LoadFromFile(profile->GetCurrentGameplay()->FilePath(QuestEngine::GameplayState::kVariablesFile)));
     SceneTools::SceneVariableManager reloaded;
-    reloaded.LoadState(state);
-    EXPECT_EQ(reloaded.GetVariable("_after_the_failure"), "1");
+    if (state.LoadFromFile(profile->GetCurrentGameplay()->FilePath(QuestEngine::GameplayState::kVariablesFile)))
+        reloaded.LoadState(state);
+    EXPECT_EQ(reloaded.GetVariable("_after_the_failure"), "");
 }
 
 TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)

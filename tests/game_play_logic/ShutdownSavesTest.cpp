@@ -1,7 +1,10 @@
 #include "game/play/logic/ShutdownSaves.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
+#include "engine/files/SaveTransaction.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,25 @@ TEST(ShutdownSaves, AFailingFileWriteIsLoggedAndLaterSavesStillRun)
     EXPECT_NE(log.Errors()[0].find(L"camera animation file"), std::wstring::npos);
     EXPECT_NE(log.Errors()[0].find(L"a.caf"), std::wstring::npos);
     EXPECT_EQ(ran.back(), SaveStep::Variables);
+
+    // Inside the location's save a failing step fails that save as a whole,
+    // and the player is told.
+    testsupport::TempFolder folder;
+    std::vector<VelkorEngine::SaveFailure> told;
+    VelkorEngine::SaveTransaction::SetFailureListener(
+        [&](const std::vector<VelkorEngine::SaveFailure>& failures) { told = failures; });
+    {
+        VelkorEngine::SaveTransaction save(VelkorEngine::Utf8ToWide(folder.Path()));
+        TheGame::RunShutdownSaves(plan, [&](SaveStep step) {
+            if (step == SaveStep::CameraAnimationFile)
+                throw VelkorEngine::FileError(L"Can't open file 'a.caf' for writing");
+        });
+    }
+    VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
+    EXPECT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].file, L"camera animation file");
+    EXPECT_NE(told[0].cause.find(L"a.caf"), std::wstring::npos);
 }
 
 TEST(ShutdownSaves, DialogRecordResumesOnlyARunningDialog)

@@ -184,6 +184,10 @@ TEST(GameProfileFile, ADamagedProfileIsSetAsideNotDeleted)
     ASSERT_EQ(bytes.substr(bytes.size() - 33, 4), U32(1));
     std::string hugeCount = bytes;
     hugeCount.replace(bytes.size() - 33, 4, U32(0xFFFFFFF0u));
+    // The second save kept the first one's file as the previous copy, which
+    // a damaged file falls back to; without it the profile is set aside.
+    ASSERT_TRUE(fs::exists(box.temp.File(path + ".prev")));
+    fs::remove(box.temp.File(path + ".prev"));
     for (const std::string& damaged : {Seal(bytes.substr(0, bytes.size() - 1)), Seal(hugeCount)}) {
         box.temp.Write(path, damaged);
         TheGame::ProfileManager manager(box.Base());

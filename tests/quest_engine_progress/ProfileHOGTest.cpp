@@ -8,6 +8,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/files/FileBinary.h"
+#include "engine/files/SaveTransaction.h"
 #include "quest_engine/profile/ProfileHOG.h"
 
 #include <csignal>
@@ -16,6 +17,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 using namespace QuestEngine;
@@ -192,24 +195,140 @@ TEST_F(Profiles, KillDuringSaveLeavesAWholeSave)
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    // A restarted game first removes what a killed write left beside its
-    // targets (a temporary file in the profile folder would otherwise count
-    // in the folder's checksum).
+    // A restarted game first finishes a save killed after its commit point,
+    // then removes what a killed write left beside its targets (a temporary
+    // file in the profile folder would otherwise count in the folder's
+    // checksum).
+    VelkorEngine::RecoverInterruptedSave(g.UserW());
     VelkorEngine::RemoveStaleTemporaryFiles(std::filesystem::path(OsFolder(*profile)).parent_path().string());
     VelkorEngine::FileManager::instance->ForgetFolderCache();
 
     auto loaded = Existing(profile->GetFileName());
     g.s.log.Clear();
     ASSERT_NO_THROW(loaded->Load());
+    // One whole generation: every variable of both play modes' files and
+    // the level in the profile file agree.
+    const std::string generation = std::to_string(loaded->GetGameplay(ProfileHOG::MainMode)->currentLevel);
     for (uint32_t mode : {ProfileHOG::MainMode, ProfileHOG::BonusMode}) {
-        // Each file is one whole generation: every variable agrees.
         const auto* variables = loaded->GetGameplay(mode)->variables.get();
         ASSERT_EQ(variables->Size(), 4000u);
-        const std::string first = variables->GetVariable("var0");
-        for (int i = 1; i < 4000; ++i)
-            ASSERT_EQ(variables->GetVariable("var" + std::to_string(i)), first);
+        EXPECT_EQ(std::to_string(loaded->GetGameplay(mode)->currentLevel), generation);
+        for (int i = 0; i < 4000; ++i)
+            ASSERT_EQ(variables->GetVariable("var" + std::to_string(i)), generation == "0" ? "0" : generation);
     }
     EXPECT_TRUE(g.s.log.Errors().empty());
+}
+
+// Every file below `root` by its path there.
+std::map<std::string, std::string> Disk(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), root).string()] = ReadBytes(entry.path().string());
+    return files;
+}
+
+TEST_F(Profiles, ASaveCutAtAnyFileIsWhollyOldOrWhollyNew)
+{
+    std::wstring fileName;
+    {
+        auto profile = New();
+        Play(*profile);
+        profile->Save();
+        fileName = profile->GetFileName();
+    }
+    const std::map<std::string, std::string> oldDisk = Disk(g.User());
+    auto restore = [&] {
+        std::filesystem::remove_all(g.User());
+        for (const auto& [path, bytes] : oldDisk)
+            g.s.folder.Write("user/" + path, bytes);
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
+    };
+    auto restart = [&] {
+        VelkorEngine::RecoverInterruptedSave(g.UserW());
+        VelkorEngine::RemoveStaleTemporaryFiles(g.User());
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
+    };
+    struct Save {
+        const char* what;
+        std::function<void(ProfileHOG&)> run;
+    };
+    const Save saves[] = {
+        {"leaving a location: its record, then the profile with every play-mode file",
+         [&](ProfileHOG& profile) {
+             VelkorEngine::SaveTransaction save(g.UserW());
+             GameplayState& state = *profile.GetCurrentGameplay();
+             ProfileScene* attic = state.GetProfileScene("clockmaker_attic");
+             attic->GetItems(1) = {{"gear", true}, {"spring", true}};
+             ProfileSceneFile::Save(state.GetFolder(), *attic);
+             state.variables->SetVariable("var7", "changed");
+             state.inventory->items.push_back({"key", {}, 0});
+             profile.GetAchievements()->SetProgress("finder", "spring");
+             profile.counterA = 13;
+             profile.Save();
+         }},
+        {"restarting a play mode: its folder goes and the profile is saved",
+         [](ProfileHOG& profile) { profile.ResetMainGameplay(); }},
+    };
+    std::vector<VelkorEngine::SaveFailure> told;
+    VelkorEngine::SaveTransaction::SetFailureListener(
+        [&](const std::vector<VelkorEngine::SaveFailure>& failures) { told = failures; });
+    for (const Save& kind : saves) {
+        SCOPED_TRACE(kind.what);
+        // Loaded from the old save, changed and saved: true when the
+        // injected fault was reached.
+        auto saveWith = [&](VelkorEngine::SaveTransaction::Fault fault, int step) {
+            restore();
+            auto profile = Existing(fileName);
+            profile->Load();
+            VelkorEngine::SaveTransaction::InjectFault(fault, step);
+            kind.run(*profile);
+            const bool reached = VelkorEngine::SaveTransaction::FaultReached();
+            profile.reset();
+            restart();
+            return reached;
+        };
+        saveWith(VelkorEngine::SaveTransaction::Fault::None, 0);
+        const std::map<std::string, std::string> newDisk = Disk(g.User());
+        ASSERT_NE(newDisk, oldDisk);
+        g.s.log.Clear();
+        Existing(fileName)->Load();
+        EXPECT_TRUE(g.s.log.Errors().empty()) << "the folder checksum covers the files saved with it";
+
+        int cutOld = 0;
+        int cutNew = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(step);
+            const bool reached = saveWith(VelkorEngine::SaveTransaction::Fault::EndAt, step);
+            const std::map<std::string, std::string> disk = Disk(g.User());
+            EXPECT_TRUE(disk == oldDisk || disk == newDisk);
+            cutOld += disk == oldDisk;
+            cutNew += disk == newDisk && reached;
+            if (!reached)
+                break;
+        }
+        EXPECT_GT(cutOld, 3) << "every file write is a point to be cut at";
+        EXPECT_GT(cutNew, 0) << "a cut after the commit point is finished at the next start";
+
+        int failed = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(step);
+            g.s.log.Clear();
+            told.clear();
+            if (!saveWith(VelkorEngine::SaveTransaction::Fault::FailWrite, step)) {
+                EXPECT_EQ(Disk(g.User()), newDisk);
+                break;
+            }
+            ++failed;
+            EXPECT_EQ(Disk(g.User()), oldDisk);
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.front().cause, VelkorEngine::Utf8ToWide(std::strerror(ENOSPC)));
+            EXPECT_FALSE(g.s.log.Errors().empty());
+        }
+        EXPECT_EQ(failed, cutOld - 1) << "every file write can fail (the cuts also count the journal)";
+    }
+    VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
 }
 
 TEST_F(Profiles, AchievementsWrittenBeforeTheChecksumAndAMissingFileKeepsTheProfile)

@@ -3,6 +3,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/files/SaveTransaction.h"
 
 #include <exception>
 
@@ -77,6 +78,14 @@ std::vector<SaveStep> RunShutdownSaves(const std::vector<SaveStep>& plan, const 
     for (SaveStep step : plan) {
         try {
             run(step);
+        } catch (const VelkorEngine::FileError& error) {
+            failed.push_back(step);
+            VelkorEngine::LogErrorW(L"Leaving the location: saving the " + VelkorEngine::ToWide(SaveStepName(step)) +
+                                    L" failed: " + error.message);
+            // A file the save could not write fails the save as a whole (the
+            // file layer has usually said so already, with the cause).
+            if (VelkorEngine::SaveTransaction::IsOpen() && !VelkorEngine::SaveTransaction::HasFailed())
+                VelkorEngine::SaveTransaction::NoteFailure(VelkorEngine::ToWide(SaveStepName(step)), error.message);
         } catch (const VelkorEngine::Error& error) {
             failed.push_back(step);
             VelkorEngine::LogErrorW(L"Leaving the location: saving the " + VelkorEngine::ToWide(SaveStepName(step)) +

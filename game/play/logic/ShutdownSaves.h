@@ -59,7 +59,9 @@ struct ShutdownState {
 std::vector<SaveStep> PlanShutdownSaves(const ShutdownState& state);
 
 // Runs every step through `run`; an error of one step is logged with the
-// step's name and the next steps still run. Returns the steps that failed.
+// step's name and the next steps still run. The caller runs the plan inside
+// one save transaction: a file error of a step fails that save as a whole.
+// Returns the steps that failed.
 std::vector<SaveStep> RunShutdownSaves(const std::vector<SaveStep>& plan,
                                        const std::function<void(SaveStep)>& run);
 

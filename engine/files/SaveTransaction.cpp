@@ -1,0 +1,681 @@
+#include "engine/files/SaveTransaction.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/files/FileBinary.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VelkorEngine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[4] = {'V', 'S', 'J', '1'};
+constexpr uint32_t kMaxEntries = 0x10000;
+
+uint32_t Fnv1a(const uint8_t* data, std::size_t size)
+{
+    uint32_t h = 0x811C9DC5u;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 0x01000193u;
+    return h;
+}
+
+void PutU16(std::string& out, std::size_t value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void PutU32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A relative path of plain parts: no leading "/", no empty, "." or ".."
+// part, no zero byte.
+bool IsPlainRelativePath(const std::string& path)
+{
+    if (path.empty() || path.size() > 0xFFFF || path.find('\0') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+std::wstring Cause(int error) { return Utf8ToWide(std::strerror(error)); }
+
+void SyncFolder(const std::string& folder)
+{
+    int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    ::fsync(handle);
+    ::close(handle);
+}
+
+// Removes `osPath` (a file, or a folder with everything in it) except the
+// files in `keep` and the folders that lead to them.
+void RemoveExcept(const std::string& osPath, const std::set<std::string>& keep)
+{
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(osPath, ec);
+    if (ec || !fs::exists(status))
+        return;
+    if (fs::is_directory(status)) {
+        std::vector<std::string> children;
+        for (fs::directory_iterator it(osPath, ec), end; !ec && it != end; it.increment(ec))
+            children.push_back(it->path().string());
+        for (const std::string& child : children)
+            RemoveExcept(child, keep);
+        fs::remove(osPath, ec); // fails, as it should, while something kept is inside
+        return;
+    }
+    if (keep.count(osPath) == 0)
+        fs::remove(osPath, ec);
+}
+
+struct Operation {
+    uint8_t kind = SaveJournalEntry::Replace;
+    std::string target;    // OS path
+    std::string temporary; // OS path (Replace)
+    std::wstring name;     // for messages
+};
+
+// Does the journal's work; true when every rename happened.
+bool Apply(const std::vector<Operation>& operations, std::vector<std::string>& errors)
+{
+    std::set<std::string> keep;
+    for (const Operation& op : operations)
+        if (op.kind == SaveJournalEntry::Replace) {
+            keep.insert(op.target);
+            keep.insert(op.temporary);
+        }
+    std::set<std::string> folders;
+    bool ok = true;
+    for (const Operation& op : operations) {
+        if (op.kind == SaveJournalEntry::Remove) {
+            RemoveExcept(op.target, keep);
+            folders.insert(FolderOf(op.target));
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(op.temporary.c_str(), &st) != 0)
+            continue; // renamed before
+        if (::rename(op.temporary.c_str(), op.target.c_str()) != 0) {
+            errors.push_back(op.target + ": " + std::strerror(errno));
+            ok = false;
+            continue;
+        }
+        folders.insert(FolderOf(op.target));
+    }
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+    return ok;
+}
+
+// Writes `bytes` to `path` through a temporary file, synced, and renames it
+// into place. Returns 0 or the error number.
+int WriteJournal(const std::string& path, const std::string& bytes, bool& reachedRename,
+                 const std::function<bool()>& beforeRename)
+{
+    std::string pattern = path + ".tmp-XXXXXX";
+    int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            error = put < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (error == 0 && ::fsync(handle) != 0)
+        error = errno;
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(pattern.c_str());
+        return error;
+    }
+    if (!beforeRename()) {
+        reachedRename = false;
+        return 0; // ended here: the temporary file stays, as after a kill
+    }
+    reachedRename = true;
+    if (::rename(pattern.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(pattern.c_str());
+        return error;
+    }
+    SyncFolder(FolderOf(path));
+    return 0;
+}
+
+struct State {
+    std::string root; // OS path without a trailing "/"
+    int depth = 1;
+    std::vector<Operation> operations;
+    std::vector<SaveFailure> failures;
+    bool ended = false;
+};
+
+std::unique_ptr<State>& Current()
+{
+    static std::unique_ptr<State> state;
+    return state;
+}
+
+SaveTransaction::FailureListener& Listener()
+{
+    static SaveTransaction::FailureListener listener;
+    return listener;
+}
+
+struct FaultPlan {
+    SaveTransaction::Fault fault = SaveTransaction::Fault::None;
+    int step = 0;
+    int steps = 0;
+    bool armed = false;
+    bool reached = false;
+};
+
+bool& LastOutcome()
+{
+    static bool succeeded = true;
+    return succeeded;
+}
+
+FaultPlan& Plan()
+{
+    static FaultPlan plan;
+    return plan;
+}
+
+// One step of the transaction for the EndAt fault; false when the program
+// "dies" here.
+bool Step()
+{
+    FaultPlan& plan = Plan();
+    State* state = Current().get();
+    if (state == nullptr || state->ended)
+        return state == nullptr;
+    if (!plan.armed || plan.fault != SaveTransaction::Fault::EndAt)
+        return true;
+    if (++plan.steps != plan.step)
+        return true;
+    plan.reached = true;
+    state->ended = true;
+    return false;
+}
+
+bool Covered(const State& state, const std::string& path)
+{
+    return path.size() > state.root.size() + 1 && path.compare(0, state.root.size(), state.root) == 0 &&
+           path[state.root.size()] == '/';
+}
+
+std::string RootOf(const std::wstring& folder)
+{
+    std::string root = ToOsPath(folder);
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+void RollBack(State& state)
+{
+    LastOutcome() = false;
+    for (const Operation& op : state.operations)
+        if (op.kind == SaveJournalEntry::Replace)
+            ::unlink(op.temporary.c_str());
+    LogErrorW(L"The save was not completed; the previous save is kept as it was");
+    if (Listener())
+        Listener()(state.failures);
+}
+
+void Commit(State& state)
+{
+    if (state.operations.empty())
+        return;
+    std::vector<SaveJournalEntry> entries;
+    for (const Operation& op : state.operations) {
+        SaveJournalEntry entry;
+        entry.kind = op.kind;
+        entry.target = op.target.substr(state.root.size() + 1);
+        if (op.kind == SaveJournalEntry::Replace)
+            entry.temporary = FileNameOf(op.temporary);
+        entries.push_back(std::move(entry));
+    }
+    const std::string journal = state.root + "/" + SaveTransaction::JournalName;
+    bool renamed = false;
+    const int error = WriteJournal(journal, EncodeSaveJournal(entries), renamed, [] { return Step(); });
+    if (state.ended)
+        return;
+    if (error != 0) {
+        state.failures.push_back({FromOsPath(journal), Cause(error)});
+        LogErrorW(L"Failed to save '" + FromOsPath(journal) + L"': " + Cause(error));
+        RollBack(state);
+        return;
+    }
+    // Committed: from here on the next start finishes the save if this run
+    // does not.
+    std::vector<std::string> errors;
+    std::set<std::string> kept;
+    for (const Operation& op : state.operations)
+        if (op.kind == SaveJournalEntry::Replace) {
+            kept.insert(op.target);
+            kept.insert(op.temporary);
+        }
+    bool ok = true;
+    for (const Operation& op : state.operations) {
+        if (!Step())
+            return;
+        if (op.kind == SaveJournalEntry::Remove) {
+            // Whatever this save writes into the folder stays.
+            RemoveExcept(op.target, kept);
+            SyncFolder(FolderOf(op.target));
+        } else {
+            ok = Apply({op}, errors) && ok;
+        }
+    }
+    NoteDiskChange();
+    if (!ok) {
+        // The journal stays, so the next start tries the renames again.
+        for (const std::string& line : errors)
+            LogErrorW(L"Failed to save '" + Utf8ToWide(line) + L"'");
+        LastOutcome() = false;
+        state.failures.push_back({FromOsPath(journal), L"the saved files could not be put in place"});
+        if (Listener())
+            Listener()(state.failures);
+        return;
+    }
+    if (!Step())
+        return;
+    ::unlink(journal.c_str());
+    SyncFolder(state.root);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- journal bytes
+
+std::string EncodeSaveJournal(const std::vector<SaveJournalEntry>& entries)
+{
+    std::string out(kMagic, sizeof kMagic);
+    PutU32(out, static_cast<uint32_t>(entries.size()));
+    for (const SaveJournalEntry& entry : entries) {
+        out.push_back(static_cast<char>(entry.kind));
+        PutU16(out, entry.target.size());
+        out += entry.target;
+        PutU16(out, entry.temporary.size());
+        out += entry.temporary;
+    }
+    PutU32(out, Fnv1a(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
+    return out;
+}
+
+bool DecodeSaveJournal(const uint8_t* data, std::size_t size, std::vector<SaveJournalEntry>& entries,
+                       std::string& reason)
+{
+    entries.clear();
+    if (size > SaveTransaction::MaxJournalSize) {
+        reason = "too large";
+        return false;
+    }
+    if (size < sizeof kMagic + 8 || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
+        reason = "not a journal";
+        return false;
+    }
+    const std::size_t body = size - 4;
+    const uint32_t stored = uint32_t(data[body]) | uint32_t(data[body + 1]) << 8 | uint32_t(data[body + 2]) << 16 |
+                            uint32_t(data[body + 3]) << 24;
+    if (Fnv1a(data, body) != stored) {
+        reason = "checksum mismatch";
+        return false;
+    }
+    std::size_t at = sizeof kMagic;
+    auto u16 = [&](std::size_t& value) {
+        if (body - at < 2)
+            return false;
+        value = std::size_t(data[at]) | std::size_t(data[at + 1]) << 8;
+        at += 2;
+        return true;
+    };
+    auto text = [&](std::string& value) {
+        std::size_t length = 0;
+        if (!u16(length) || body - at < length)
+            return false;
+        value.assign(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+        return true;
+    };
+    const uint32_t count = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                           uint32_t(data[at + 3]) << 24;
+    at += 4;
+    // Each entry takes at least five bytes.
+    if (count > kMaxEntries || count > (body - at) / 5) {
+        reason = "entry count past the end";
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (body - at < 1) {
+            reason = "entry past the end";
+            return false;
+        }
+        SaveJournalEntry entry;
+        entry.kind = data[at++];
+        if (!text(entry.target) || !text(entry.temporary)) {
+            reason = "entry past the end";
+            return false;
+        }
+        if (entry.kind != SaveJournalEntry::Replace && entry.kind != SaveJournalEntry::Remove) {
+            reason = "unknown entry kind";
+            return false;
+        }
+        if (!IsPlainRelativePath(entry.target)) {
+            reason = "a path outside the folder";
+            return false;
+        }
+        const bool replace = entry.kind == SaveJournalEntry::Replace;
+        const std::string prefix = FileNameOf(entry.target) + ".tmp-";
+        if (replace ? (entry.temporary.find('/') != std::string::npos || !IsTemporaryWriteName(entry.temporary) ||
+                       entry.temporary.compare(0, prefix.size(), prefix) != 0 ||
+                       entry.temporary.size() != prefix.size() + 6)
+                    : !entry.temporary.empty()) {
+            reason = "a temporary file that is not the target's";
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (at != body) {
+        reason = "bytes after the last entry";
+        entries.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- transaction
+
+SaveTransaction::SaveTransaction(const std::wstring& rootFolder)
+{
+    std::unique_ptr<State>& state = Current();
+    if (state) {
+        ++state->depth;
+        return;
+    }
+    state = std::make_unique<State>();
+    state->root = RootOf(rootFolder);
+    FaultPlan& plan = Plan();
+    plan.armed = plan.fault != Fault::None;
+    plan.steps = 0;
+    plan.reached = false;
+}
+
+SaveTransaction::~SaveTransaction()
+{
+    std::unique_ptr<State>& current = Current();
+    if (!current || --current->depth > 0)
+        return;
+    FaultPlan& plan = Plan();
+    const bool armed = plan.armed;
+    LastOutcome() = !current->ended;
+    if (!current->ended) {
+        if (!current->failures.empty())
+            RollBack(*current);
+        else
+            Commit(*current);
+    }
+    current.reset();
+    if (armed) {
+        plan.armed = false;
+        plan.fault = Fault::None;
+    }
+}
+
+bool SaveTransaction::IsOpen() { return Current() != nullptr; }
+
+bool SaveTransaction::LastSucceeded() { return LastOutcome(); }
+
+bool SaveTransaction::HasFailed() { return Current() && !Current()->failures.empty(); }
+
+void SaveTransaction::NoteFailure(const std::wstring& file, const std::wstring& cause)
+{
+    LogErrorW(L"Failed to save '" + file + L"': " + cause);
+    if (State* state = Current().get())
+        state->failures.push_back({file, cause});
+}
+
+bool SaveTransaction::Covers(const std::string& targetOsPath)
+{
+    const State* state = Current().get();
+    return state != nullptr && Covered(*state, targetOsPath);
+}
+
+bool SaveTransaction::Adopt(const std::string& targetOsPath, const std::string& temporaryOsPath)
+{
+    State* state = Current().get();
+    if (state == nullptr)
+        return false;
+    struct stat st {};
+    if (::lstat(targetOsPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::unlink(temporaryOsPath.c_str());
+        NoteFailure(FromOsPath(targetOsPath), Cause(EISDIR));
+        return false;
+    }
+    for (Operation& op : state->operations)
+        if (op.kind == SaveJournalEntry::Replace && op.target == targetOsPath) {
+            if (op.temporary != temporaryOsPath)
+                ::unlink(op.temporary.c_str());
+            op.temporary = temporaryOsPath;
+            return true;
+        }
+    state->operations.push_back({SaveJournalEntry::Replace, targetOsPath, temporaryOsPath, FromOsPath(targetOsPath)});
+    return true;
+}
+
+std::string SaveTransaction::ReadPath(const std::string& targetOsPath)
+{
+    const State* state = Current().get();
+    if (state != nullptr)
+        for (const Operation& op : state->operations)
+            if (op.kind == SaveJournalEntry::Replace && op.target == targetOsPath)
+                return op.temporary;
+    return targetOsPath;
+}
+
+bool SaveTransaction::RemoveInSave(const std::string& osPath)
+{
+    State* state = Current().get();
+    std::string path = osPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (state != nullptr && Covered(*state, path)) {
+        // Files this save wrote there before go with the folder.
+        auto& ops = state->operations;
+        const std::string inside = path + "/";
+        ops.erase(std::remove_if(ops.begin(), ops.end(),
+                                 [&](const Operation& op) {
+                                     const bool gone = op.kind == SaveJournalEntry::Replace &&
+                                                       (op.target == path || op.target.compare(0, inside.size(), inside) == 0);
+                                     if (gone)
+                                         ::unlink(op.temporary.c_str());
+                                     return gone;
+                                 }),
+                  ops.end());
+        ops.push_back({SaveJournalEntry::Remove, path, std::string(), FromOsPath(path)});
+        return true;
+    }
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    NoteDiskChange();
+    return !ec;
+}
+
+std::vector<std::pair<std::string, std::string>> SaveTransaction::FolderAfterSave(const std::string& osFolder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(osFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(typeError) || IsTemporaryWriteName(name))
+            continue;
+        files[name] = it->path().string();
+    }
+    if (const State* state = Current().get()) {
+        std::string folder = osFolder;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        for (const Operation& op : state->operations) {
+            if (op.kind == SaveJournalEntry::Remove) {
+                if (folder == op.target || folder.compare(0, op.target.size() + 1, op.target + "/") == 0)
+                    files.clear();
+                else if (FolderOf(op.target) == folder)
+                    files.erase(FileNameOf(op.target));
+            } else if (FolderOf(op.target) == folder) {
+                files[FileNameOf(op.target)] = op.temporary;
+            }
+        }
+    }
+    return {files.begin(), files.end()};
+}
+
+void SaveTransaction::SetFailureListener(FailureListener listener) { Listener() = std::move(listener); }
+
+void SaveTransaction::InjectFault(Fault fault, int step)
+{
+    FaultPlan& plan = Plan();
+    plan.fault = fault;
+    plan.step = step;
+    plan.steps = 0;
+    plan.reached = false;
+    plan.armed = false;
+}
+
+bool SaveTransaction::FaultReached() { return Plan().reached; }
+
+bool SaveTransaction::CountWrite()
+{
+    FaultPlan& plan = Plan();
+    if (!plan.armed || Current() == nullptr)
+        return false;
+    if (plan.fault == Fault::EndAt) {
+        Step();
+        return false;
+    }
+    if (++plan.steps != plan.step)
+        return false;
+    plan.reached = true;
+    return true;
+}
+
+bool SaveTransaction::IsEnded() { return Current() && Current()->ended; }
+
+// ---------------------------------------------------------------- recovery
+
+std::size_t RecoverInterruptedSave(const std::wstring& rootFolder)
+{
+    const std::string root = RootOf(rootFolder);
+    const std::string journal = root + "/" + SaveTransaction::JournalName;
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0)
+        return 0;
+    std::vector<SaveJournalEntry> entries;
+    std::string reason = "not a regular file";
+    bool ok = false;
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= SaveTransaction::MaxJournalSize) {
+        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+        int handle = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t done = 0;
+        while (handle >= 0 && done < bytes.size()) {
+            ssize_t got = ::read(handle, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        if (handle >= 0)
+            ::close(handle);
+        if (done == bytes.size())
+            ok = DecodeSaveJournal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries, reason);
+        else
+            reason = "cannot be read";
+    } else if (S_ISREG(st.st_mode)) {
+        reason = "too large";
+    }
+    if (!ok) {
+        LogErrorW(L"The save journal '" + FromOsPath(journal) + L"' is damaged (" + Utf8ToWide(reason) +
+                  L"); it is ignored and the previous save is kept");
+        ::unlink(journal.c_str());
+        return 0;
+    }
+    std::vector<Operation> operations;
+    for (const SaveJournalEntry& entry : entries) {
+        Operation op;
+        op.kind = entry.kind;
+        op.target = root + "/" + entry.target;
+        if (entry.kind == SaveJournalEntry::Replace)
+            op.temporary = Join(FolderOf(op.target), entry.temporary);
+        operations.push_back(std::move(op));
+    }
+    std::vector<std::string> errors;
+    if (!Apply(operations, errors)) {
+        for (const std::string& line : errors)
+            LogErrorW(L"An interrupted save could not be finished: '" + Utf8ToWide(line) + L"'");
+        return 0;
+    }
+    ::unlink(journal.c_str());
+    SyncFolder(root);
+    NoteDiskChange();
+    LogMessageW(L"Finished an interrupted save (" + UIntToWString(static_cast<uint32_t>(entries.size())) +
+                L" entries)");
+    return entries.size();
+}
+
+} // namespace VelkorEngine
