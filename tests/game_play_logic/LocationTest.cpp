@@ -9,6 +9,7 @@
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "quest_engine/subscreens/Subscreen.h"
+#include "scene_tools/camera/SceneCameraAnimation.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -272,6 +274,49 @@ TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
     bool reported = false;
     for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
         reported = reported || text.find(L"vanished_closet") != std::wstring::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(Location, ADamagedCameraAnimationOrVideoStateIsRefusedAndThePlaceStillLoads)
+{
+    // Each file cut short after its first bytes: the camera animation's
+    // has-control flag, the video's two flags.
+    const struct {
+        std::wstring (GameLogic::*path)();
+        std::string bytes;
+    } cases[] = {{&GameLogic::CameraAnimationPath, std::string("\x01", 1)},
+                 {&GameLogic::VideoStatePath, std::string("\x01\x01", 2)}};
+    for (const auto& damaged : cases) {
+        Enter("attic");
+        const std::wstring path = (logic.get()->*damaged.path)();
+        SCOPED_TRACE(VelkorEngine::WideToUtf8(path));
+        std::filesystem::create_directories(std::filesystem::path(VelkorEngine::ToOsPath(path)).parent_path());
+        std::ofstream(VelkorEngine::ToOsPath(path), std::ios::binary) << damaged.bytes;
+        s.log.Clear();
+        Load();
+        EXPECT_TRUE(logic->IsLoaded());
+        EXPECT_TRUE(logic->cameraAnimation->GetModelName().empty());
+        EXPECT_NE(Var("_fullscreen_video_state"), "playing");
+        bool named = false;
+        for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageWarning))
+            named = named || text.find(path) != std::wstring::npos;
+        EXPECT_TRUE(named);
+        logic.reset();
+        std::filesystem::remove(VelkorEngine::ToOsPath(path));
+    }
+}
+
+TEST_F(Location, ASavedDialogTheContentNoLongerHasIsSkipped)
+{
+    profile->GetCurrentGameplay()->dialog =
+        std::make_unique<QuestEngine::DialogRecord>(QuestEngine::DialogRecord{true, false, "vanished_talk", 2});
+    s.log.Clear();
+    EnterAndLoad("harbour");
+    EXPECT_TRUE(logic->IsLoaded());
+    EXPECT_FALSE(logic->DialogActive());
+    bool reported = false;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        reported = reported || text.find(L"vanished_talk") != std::wstring::npos;
     EXPECT_TRUE(reported);
 }
 
