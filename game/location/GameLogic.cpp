@@ -2614,8 +2614,10 @@ void GameLogic::RunShutdownStep(SaveStep step)
                 state->SaveInventory();
         break;
     case SaveStep::DialogRecord: {
-        const bool finishing = dialog && (dialog->stopRequested || dialog->state == Dialog::FadingOut);
-        const DialogRecord record = MakeDialogRecord(DialogActive(), finishing, dialog && dialog->modal,
+        // Only a stopping dialog is dropped: one fading between two phrases
+        // resumes at the phrase it was on.
+        const bool stopping = dialog && dialog->stopRequested;
+        const DialogRecord record = MakeDialogRecord(DialogActive(), stopping, dialog && dialog->modal,
                                                      dialog ? dialog->listName : std::string(),
                                                      dialog ? dialog->index : 0);
         if (!gameplay->dialog)

@@ -8,6 +8,7 @@
 #include "engine/gui/GUIWindow.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
+#include "game/play/dialog/Dialog.h"
 #include "quest_engine/subscreens/Subscreen.h"
 #include "scene_tools/camera/SceneCameraAnimation.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -318,6 +319,37 @@ TEST_F(Location, ASavedDialogTheContentNoLongerHasIsSkipped)
     for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
         reported = reported || text.find(L"vanished_talk") != std::wstring::npos;
     EXPECT_TRUE(reported);
+}
+
+TEST_F(Location, ADialogLeftBetweenTwoPhrasesResumesButAStoppingOneDoesNot)
+{
+    texts.texts["gameplay/dialogs/talk/a"] = L"First";
+    texts.texts["gameplay/dialogs/talk/b"] = L"Second";
+    const struct {
+        const char* variable; // set while the first phrase is shown
+        bool resumed;
+    } cases[] = {{"_show_next_dialog_phrase", true}, {"_stop_dialog", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        EnterAndLoad("harbour");
+        SetVar("_start_dialog", "talk");
+        for (int i = 0; i < 12; ++i)
+            Frame(Vector2{790, 590});
+        ASSERT_TRUE(logic->DialogActive());
+        SetVar(c.variable, "1");
+        Frame(Vector2{790, 590});
+        // Left while the first phrase fades out.
+        ASSERT_TRUE(logic->DialogActive());
+        ASSERT_EQ(logic->dialog->state, TheGame::Dialog::FadingOut);
+        logic.reset();
+        ASSERT_NE(profile->GetCurrentGameplay()->dialog, nullptr);
+        EXPECT_EQ(profile->GetCurrentGameplay()->dialog->open, c.resumed);
+        EnterAndLoad("harbour");
+        EXPECT_EQ(logic->DialogActive(), c.resumed);
+        EXPECT_EQ(Var("_current_dialog_phrase"), c.resumed ? "a" : "");
+        logic.reset();
+        profile->GetCurrentGameplay()->dialog.reset();
+    }
 }
 
 TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
