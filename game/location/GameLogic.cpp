@@ -2007,11 +2007,14 @@ void GameLogic::UpdateBonuses()
             const std::string id = VarValue(idSlots[n]);
             if (!score->IsBonusGranted(id)) {
                 ScoreItem& item = score->GetItem(VarValue(bonusSlots[n]));
-                if (item.addsToScore && gameProfile != nullptr)
-                    gameProfile->AddScore(int32_t(item.points));
-                if (hud && hud->popups)
-                    hud->popups->ShowPopupLayer(hud->player.get(), point, item.points);
-                score->GrantBonusId(id);
+                // Granted before it pays: an id refused for its length pays
+                // nothing, instead of paying at every award.
+                if (score->GrantBonusId(id)) {
+                    if (item.addsToScore && gameProfile != nullptr)
+                        gameProfile->AddScore(int32_t(item.points));
+                    if (hud && hud->popups)
+                        hud->popups->ShowPopupLayer(hud->player.get(), point, item.points);
+                }
             }
             VarClear(bonusSlots[n]);
         }

@@ -391,6 +391,13 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     Frame(Vector2{790, 590});
     EXPECT_EQ(Var("_bonus_plate_name"), "");
     EXPECT_EQ(profile->GetTotalScore(), 225);
+    // An id too long to be kept pays nothing, however often it is awarded.
+    for (int award = 0; award < 2; ++award) {
+        SetVar("_add_bonus_1", "quick_find");
+        SetVar("_add_bonus_1_id", std::string(255, 'b'));
+        Frame(Vector2{790, 590});
+    }
+    EXPECT_EQ(profile->GetTotalScore(), 225);
 
     // Leaving keeps the pieces and the granted ids in the profile.
     logic.reset();
