@@ -720,13 +720,13 @@ void GameLogic::LoadingStage6()
     comments = std::make_unique<QuestEngine::CommentManager>(texts);
     dialog = std::make_unique<Dialog>(texts, variables, hud->player.get());
     QuestEngine::GameplayState* gameplay = profile->GetCurrentGameplay();
+    const bool savedDialog = gameplay->dialog && gameplay->dialog->open && !gameplay->dialog->phraseList.empty();
     // A saved dialog whose phrases the content no longer has is dropped
     // with a log line, as saved subscreens are: the place still loads.
-    if (gameplay->dialog && gameplay->dialog->open && !gameplay->dialog->phraseList.empty() &&
-        !dialog->HasPhrases(gameplay->dialog->phraseList))
+    if (savedDialog && !dialog->HasPhrases(gameplay->dialog->phraseList)) {
         VelkorEngine::LogErrorW(L"The saved dialog '" + VelkorEngine::ToWide(gameplay->dialog->phraseList) +
                                 L"' has no phrases in this game any more; it is not resumed");
-    else if (gameplay->dialog && gameplay->dialog->open && !gameplay->dialog->phraseList.empty()) {
+    } else if (savedDialog) {
         dialog->Start(gameplay->dialog->phraseList, gameplay->dialog->secondFlag);
         dialog->index = int32_t(gameplay->dialog->phraseIndex);
         dialog->ShowPhrase();
