@@ -137,16 +137,29 @@ std::string GameMainMenu::ProgressText(int32_t percent)
     return text;
 }
 
+namespace {
+
+// Whole seconds of a play time, bounded to what the count holds: a time
+// beyond it (or not a number) is never converted as it stands.
+uint32_t WholeSeconds(float seconds)
+{
+    if (!(seconds > 0.0f))
+        return 0u;
+    if (!(seconds < 4294967296.0f))
+        return 4294967295u;
+    return uint32_t(seconds);
+}
+
+} // namespace
+
 std::string GameMainMenu::HoursText(float seconds)
 {
-    const uint32_t t = seconds > 0.0f ? uint32_t(seconds) : 0u;
-    return std::to_string(t / 3600);
+    return std::to_string(WholeSeconds(seconds) / 3600);
 }
 
 std::string GameMainMenu::MinutesText(float seconds)
 {
-    const uint32_t t = seconds > 0.0f ? uint32_t(seconds) : 0u;
-    return std::to_string((t % 3600) / 60);
+    return std::to_string((WholeSeconds(seconds) % 3600) / 60);
 }
 
 void GameMainMenu::WriteProgress(ShellProfile& profile)

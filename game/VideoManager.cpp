@@ -35,8 +35,10 @@ void VideoManagerState::Read(VelkorEngine::FileBinary& file)
     read.stateText = VelkorEngine::ReadCountedString(file);
     read.fileName = VelkorEngine::ReadCountedString(file);
     read.soundName = VelkorEngine::ReadCountedString(file);
-    read.height = VelkorEngine::ReadF32(file);
-    read.position = VelkorEngine::ReadF32(file);
+    // The size and place of the player's window: a value that is not a
+    // finite number refuses the file.
+    read.height = VelkorEngine::ReadFiniteF32(file);
+    read.position = VelkorEngine::ReadFiniteF32(file);
     read.playerState->Read(file);
     fadeIn = read.fadeIn;
     secondFlag = read.secondFlag;

@@ -204,7 +204,13 @@ bool GameLoaderBase::RunProtected()
     }
     runningCopy = std::make_unique<SingleRunningCopy>(productFolderName, folder);
     restoreMessage = runningCopy->GetRestoreMessageNumber();
-    if (!runningCopy->Acquire()) {
+    const platform::os::SingleInstance::Result acquired = runningCopy->Acquire();
+    if (acquired != platform::os::SingleInstance::Result::First) {
+        // Without the lock the game does not start: a copy running beside it
+        // would write the same profiles, and starting the engine would move
+        // that copy's log aside. The log is not opened for the same reason.
+        if (acquired == platform::os::SingleInstance::Result::Failed)
+            VelkorEngine::ShowErrorMessageBox(runningCopy->LockFailureMessage(), L"Fatal Error");
         runningCopy.reset();
         return false;
     }

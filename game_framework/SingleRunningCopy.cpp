@@ -29,9 +29,14 @@ SingleRunningCopy::SingleRunningCopy(const std::wstring& productFolderName, cons
     instance.SetRestoreCallback([] { platform::window::PostRestoreRequest(); });
 }
 
-bool SingleRunningCopy::Acquire()
+platform::os::SingleInstance::Result SingleRunningCopy::Acquire() { return instance.Acquire(); }
+
+std::wstring SingleRunningCopy::LockFailureMessage() const
 {
-    return instance.Acquire() != platform::os::SingleInstance::Result::AnotherRunning;
+    return L"The game cannot make sure that no other copy of it is running: its lock file '" +
+           VelkorEngine::Utf8ToWide(instance.LockPath()) + L"' cannot be used (" +
+           VelkorEngine::Utf8ToWide(instance.FailureText()) +
+           L"). Close every copy of the game, remove that file and start the game again.";
 }
 
 } // namespace GameFramework

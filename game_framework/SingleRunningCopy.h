@@ -22,10 +22,13 @@ public:
     // `folder` (UTF-8 OS path) empty = the default folder of the lock.
     explicit SingleRunningCopy(const std::wstring& productFolderName, const std::string& folder = {});
 
-    // True for the first copy (also when no lock can be made at all, so the
-    // game still runs); false when another copy runs and has been asked to
-    // come to the front.
-    bool Acquire();
+    // First for the first copy; AnotherRunning when another copy runs and
+    // has been asked to come to the front; Failed when the lock cannot be
+    // taken. Nothing would then keep a second copy from writing the same
+    // settings, profiles and log, so the caller does not run, and tells the
+    // player LockFailureMessage().
+    platform::os::SingleInstance::Result Acquire();
+    std::wstring LockFailureMessage() const;
     // Handles restore requests of later copies. By default each request
     // posts a restore request to the window layer.
     void Poll() { instance.Poll(); }

@@ -7,8 +7,11 @@
 #include "engine/files/FileManager.h"
 #include "engine/files/FileTextual.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace VelkorEngine {
@@ -26,6 +29,24 @@ std::wstring ResolvedPath(const std::wstring& path)
     if (FileManager::instance != nullptr)
         return FileManager::instance->ResolvePath(path);
     return path;
+}
+
+// atoi's reading of a whole number, wide enough to tell a number beyond
+// 32 bits from the 32-bit limit itself (saturating far beyond).
+int64_t WideInteger(const std::string& text)
+{
+    const char* p = text.c_str();
+    while (IsSpaceChar(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = (*p++ == '-');
+    int64_t value = 0;
+    constexpr int64_t Limit = int64_t(1) << 40;
+    while (*p >= '0' && *p <= '9') {
+        value = std::min(value * 10 + (*p++ - '0'), Limit);
+    }
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -65,6 +86,11 @@ Config::Config(const std::wstring& folder, const std::wstring& name, bool forceV
     SetRange("v_brightness", 0.0, 2.0);
     SetRange("v_contrast", 0.0, 2.0);
     SetRange("v_gamma", 0.1, 5.0);
+    // The render system lowers the anisotropy further to what its device
+    // offers; below 1 there is no filtering to ask for.
+    SetRange("r_texture_anisotropy", 1.0, double(std::numeric_limits<int32_t>::max()));
+    // The two screenshot formats, TGA and JPG.
+    SetRange("sc_take_screenshot_format", 0.0, 1.0);
 }
 
 Config::~Config() = default;
@@ -181,21 +207,30 @@ void Config::SetRange(const std::string& name, double minimum, double maximum)
 
 double Config::Bounded(const std::string& name, const ConfigVariable& entry, const std::string& text) const
 {
-    double value = entry.type == ConfigInt ? static_cast<double>(AtoI(text)) : AtoF(text);
+    double value = entry.type == ConfigInt ? static_cast<double>(WideInteger(text)) : AtoF(text);
     if (entry.type == ConfigFloat && !std::isfinite(static_cast<float>(value))) {
         double fallback = AtoF(entry.defaultText);
         LogWarningW(L"Setting '" + ToWide(name) + L"': '" + ToWide(text.substr(0, 64)) +
                     L"' is not a number, the default '" + ToWide(entry.defaultText) + L"' is used");
         value = std::isfinite(fallback) ? fallback : 0.0;
     }
-    if (!entry.bounded)
-        return value;
-    double bounded = value < entry.minimum ? entry.minimum : (value > entry.maximum ? entry.maximum : value);
-    if (bounded != value)
+    double minimum = entry.bounded ? entry.minimum : -HUGE_VAL;
+    double maximum = entry.bounded ? entry.maximum : HUGE_VAL;
+    // Whole numbers are also held to what their 32-bit storage holds.
+    const bool whole = entry.type == ConfigInt;
+    if (whole) {
+        minimum = std::max(minimum, double(std::numeric_limits<int32_t>::min()));
+        maximum = std::min(maximum, double(std::numeric_limits<int32_t>::max()));
+    }
+    double bounded = value < minimum ? minimum : (value > maximum ? maximum : value);
+    if (bounded != value) {
+        auto number = [whole](double shown) {
+            return whole ? ToWide(std::to_string(static_cast<int64_t>(shown)))
+                         : ToWide(FloatToString(static_cast<float>(shown), 4));
+        };
         LogWarningW(L"Setting '" + ToWide(name) + L"': " + ToWide(text.substr(0, 64)) + L" is out of range [" +
-                    ToWide(FloatToString(static_cast<float>(entry.minimum), 4)) + L", " +
-                    ToWide(FloatToString(static_cast<float>(entry.maximum), 4)) + L"], " +
-                    ToWide(FloatToString(static_cast<float>(bounded), 4)) + L" is used");
+                    number(minimum) + L", " + number(maximum) + L"], " + number(bounded) + L" is used");
+    }
     return bounded;
 }
 

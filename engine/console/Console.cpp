@@ -91,12 +91,10 @@ Console::Console(const ShaderDescriptor& material, const std::string& consoleFon
         speed = slideSpeed;
         toggleKey = "~";
     }
-    if (!InRange(alpha, 0.0f, false, 1.0f))
-        alpha = panelAlpha;
-    if (!InRange(size, 0.0f, false, guiHeight))
-        size = panelSize;
-    if (!InRange(speed, 0.0f, true, INFINITY))
-        speed = slideSpeed;
+    argumentAlpha = panelAlpha;
+    argumentSize = panelSize;
+    argumentSpeed = slideSpeed;
+    CorrectSettings();
 
     GUIManager* gui = GUIManager::instance;
     if (gui == nullptr)
@@ -223,6 +221,30 @@ void Console::Print(const Color4& color, const std::wstring& text)
     redraw = true;
 }
 
+void Console::CorrectSettings()
+{
+    auto correct = [](const char* name, float& value, bool lowInclusive, float high, float argument) {
+        // An argument out of range itself is kept as the game gave it.
+        if (InRange(value, 0.0f, lowInclusive, high) || value == argument)
+            return;
+        LogWarningW(L"Setting '" + ToWide(name) + L"': " + ToWide(FloatToString(value, 4)) + L" is out of range " +
+                    (lowInclusive ? L"[" : L"(") + L"0.0000, " + ToWide(FloatToString(high, 4)) + L"], " +
+                    ToWide(FloatToString(argument, 4)) + L" is used");
+        value = argument;
+    };
+    correct("ui_console_alpha", alpha, false, 1.0f, argumentAlpha);
+    correct("ui_console_size", size, false, GetGuiHeight(), argumentSize);
+    correct("ui_console_speed", speed, true, INFINITY, argumentSpeed);
+    std::string key = toggleKey;
+    ToUpper(key);
+    const std::vector<std::string>& names = Controls::KeyNames();
+    if (std::find(names.begin(), names.end(), key) == names.end()) {
+        LogWarningW(L"Setting 'ui_console_key': '" + ToWide(toggleKey.substr(0, 64)) +
+                    L"' is not a key name, '~' is used");
+        toggleKey = "~";
+    }
+}
+
 void Console::ClearLines()
 {
     lines.clear();
@@ -237,6 +259,9 @@ void Console::Update()
             if (message != nullptr)
                 Print(KindColor(message->kind), message->text);
 
+    // The settings may have been changed from the console or a script
+    // since the last frame.
+    CorrectSettings();
     const Controls* controls = Controls::instance;
     if (enabled && controls != nullptr && controls->IsPressed(toggleKey)) {
         if (state == ConsoleClosing || state == ConsoleClosed)

@@ -99,8 +99,17 @@ public:
     float lineHeight = 0.0f;
     bool redraw = false;
     bool enabled = true;
+    // The constructor's arguments, used in place of values out of range.
+    float argumentAlpha = 0.95f;
+    float argumentSize = 308.0f;
+    float argumentSpeed = 1000.0f;
 
 private:
+    // Brings the four settings back into what the panel can use, with a log
+    // line for each correction: alpha in (0, 1], size in (0, GUI height],
+    // a positive speed (each else its constructor argument) and a key name
+    // the input service knows (else "~").
+    void CorrectSettings();
     void SetInputActive(bool active);
     void HandleKey(uint16_t code);
     void RebuildLines();

@@ -614,6 +614,10 @@ std::string ReadCountedString(FileBinary& file)
     std::size_t length = 0;
     while (length < count && bytes[length] != '\0')
         ++length;
+    // The writer keeps a byte for the terminator, so it stores at most 254:
+    // a longer text read here could never be written back.
+    if (length > 254)
+        throw FileError(FormatError(file));
     return std::string(bytes, length);
 }
 
@@ -708,6 +712,14 @@ void WriteCountedWideString(FileBinary& file, const std::wstring& text)
     WriteUnits(file, text, length);
 }
 
-std::wstring ReadCountedWideString(FileBinary& file) { return ReadUnits(file, ReadU8(file)); }
+std::wstring ReadCountedWideString(FileBinary& file)
+{
+    std::wstring text = ReadUnits(file, ReadU8(file));
+    // As with narrow counted strings: what the writer could not store back
+    // is not read.
+    if (text.size() > 254)
+        throw FileError(FormatError(file));
+    return text;
+}
 
 } // namespace VelkorEngine

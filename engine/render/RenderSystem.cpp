@@ -1,5 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
 #include "engine/images/Image.h"
 #include "engine/window/Window.h"
 #include "platform/os/Os.h"
@@ -76,8 +78,13 @@ void RenderSystem::CheckDevice()
     int32_t anisotropy = *settings.textureAnisotropy;
     if (anisotropy < 1)
         anisotropy = 1;
-    if (anisotropy > maxAnisotropy)
+    if (anisotropy > maxAnisotropy) {
+        // Written back, so logged once per change of the setting.
+        if (maxAnisotropy >= 1)
+            LogWarningW(L"Setting 'r_texture_anisotropy': " + IntToWString(anisotropy) + L" is out of range [1, " +
+                        IntToWString(maxAnisotropy) + L"], " + IntToWString(maxAnisotropy) + L" is used");
         anisotropy = maxAnisotropy;
+    }
     *settings.textureAnisotropy = anisotropy;
 
     for (uint32_t stage = 0; stage < textureUnits; ++stage) {

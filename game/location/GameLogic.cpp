@@ -723,7 +723,13 @@ void GameLogic::LoadingStage6()
     comments = std::make_unique<QuestEngine::CommentManager>(texts);
     dialog = std::make_unique<Dialog>(texts, variables, hud->player.get());
     QuestEngine::GameplayState* gameplay = profile->GetCurrentGameplay();
-    if (gameplay->dialog && gameplay->dialog->open && !gameplay->dialog->phraseList.empty()) {
+    const bool savedDialog = gameplay->dialog && gameplay->dialog->open && !gameplay->dialog->phraseList.empty();
+    // A saved dialog whose phrases the content no longer has is dropped
+    // with a log line, as saved subscreens are: the place still loads.
+    if (savedDialog && !dialog->HasPhrases(gameplay->dialog->phraseList)) {
+        VelkorEngine::LogErrorW(L"The saved dialog '" + VelkorEngine::ToWide(gameplay->dialog->phraseList) +
+                                L"' has no phrases in this game any more; it is not resumed");
+    } else if (savedDialog) {
         dialog->Start(gameplay->dialog->phraseList, gameplay->dialog->secondFlag);
         dialog->index = int32_t(gameplay->dialog->phraseIndex);
         dialog->ShowPhrase();
@@ -831,22 +837,33 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
         const std::wstring path = CameraAnimationPath();
         if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
             std::unique_ptr<SceneTools::SceneCameraAnimationState> state(cameraAnimation->CreateState());
-            if (!SceneTools::LoadCameraAnimationFile(path, *state))
-                VelkorEngine::RaiseFatal(L"Can't read the camera animation state '" + path + L"'");
-            cameraAnimation->LoadState(*state);
+            // A damaged state is refused like every other saved state: the
+            // animation starts fresh and the file stays until the place
+            // saves a new one.
+            if (SceneTools::LoadCameraAnimationFile(path, *state))
+                cameraAnimation->LoadState(*state);
+            else
+                VelkorEngine::LogWarningW(L"The camera animation of '" + VelkorEngine::ToWide(place) +
+                                          L"' starts fresh; its saved state '" + path +
+                                          L"' can't be read and is kept until the place saves a new one");
         }
     }
     {
         const std::wstring path = VideoStatePath();
         if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
             VideoManagerState state;
+            bool read = false;
             try {
                 auto file = VelkorEngine::FileManager::instance->OpenDiskFile(false, path, StatePreloadLimit, false);
                 state.Read(*file);
+                read = true;
             } catch (const VelkorEngine::FileError& failure) {
-                VelkorEngine::RaiseFatal(failure.message);
+                VelkorEngine::LogWarningW(L"The full-screen video of '" + VelkorEngine::ToWide(place) +
+                                          L"' starts fresh; its saved state '" + path + L"' can't be read (" +
+                                          failure.message + L") and is kept until the place saves a new one");
             }
-            video->LoadState(state, *variables);
+            if (read)
+                video->LoadState(state, *variables);
         }
     }
     if (container != nullptr) {
@@ -1993,11 +2010,14 @@ void GameLogic::UpdateBonuses()
             const std::string id = VarValue(idSlots[n]);
             if (!score->IsBonusGranted(id)) {
                 ScoreItem& item = score->GetItem(VarValue(bonusSlots[n]));
-                if (item.addsToScore && gameProfile != nullptr)
-                    gameProfile->AddScore(int32_t(item.points));
-                if (hud && hud->popups)
-                    hud->popups->ShowPopupLayer(hud->player.get(), point, item.points);
-                score->GrantBonusId(id);
+                // Granted before it pays: an id refused for its length pays
+                // nothing, instead of paying at every award.
+                if (score->GrantBonusId(id)) {
+                    if (item.addsToScore && gameProfile != nullptr)
+                        gameProfile->AddScore(int32_t(item.points));
+                    if (hud && hud->popups)
+                        hud->popups->ShowPopupLayer(hud->player.get(), point, item.points);
+                }
             }
             VarClear(bonusSlots[n]);
         }
@@ -2600,8 +2620,10 @@ void GameLogic::RunShutdownStep(SaveStep step)
                 state->SaveInventory();
         break;
     case SaveStep::DialogRecord: {
-        const bool finishing = dialog && (dialog->stopRequested || dialog->state == Dialog::FadingOut);
-        const DialogRecord record = MakeDialogRecord(DialogActive(), finishing, dialog && dialog->modal,
+        // Only a stopping dialog is dropped: one fading between two phrases
+        // resumes at the phrase it was on.
+        const bool stopping = dialog && dialog->stopRequested;
+        const DialogRecord record = MakeDialogRecord(DialogActive(), stopping, dialog && dialog->modal,
                                                      dialog ? dialog->listName : std::string(),
                                                      dialog ? dialog->index : 0);
         if (!gameplay->dialog)

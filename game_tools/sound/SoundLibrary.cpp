@@ -118,6 +118,9 @@ SoundLibrary::SoundLibrary(float music, float sound, float voice, float environm
         auto bind = [config](const char* name, float value, float* storage) {
             config->RegisterVariable(VelkorEngine::FloatToString(value, 6), name, VelkorEngine::ConfigFloat, true,
                                      storage, false);
+            // A volume is a share of the full one: anything else is brought
+            // back into it with a log line, whoever sets it.
+            config->SetRange(name, 0.0, 1.0);
         };
         bind(kMusicVariable, music, &musicVolume);
         bind(kEnvironmentVariable, environment, &environmentVolume);

@@ -81,14 +81,19 @@ SingleInstance::Result SingleInstance::Acquire()
         return Result::First;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    failure.clear();
     int handle = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (handle < 0)
+    if (handle < 0) {
+        failure = std::strerror(errno);
         return Result::Failed;
+    }
     if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
         close(handle);
-        if (error != EWOULDBLOCK)
+        if (error != EWOULDBLOCK) {
+            failure = std::strerror(error);
             return Result::Failed;
+        }
         SendRequest();
         return Result::AnotherRunning;
     }

@@ -21,7 +21,7 @@ public:
     enum class Result {
         First,          // this process holds the lock and listens for requests
         AnotherRunning, // another copy holds the lock; it has been asked to come to the front
-        Failed,         // the lock file could not be created (the caller may run anyway)
+        Failed,         // the lock file could not be opened or locked; FailureText says why
     };
 
     // `name` is the instance name; `folder` empty = DefaultFolder().
@@ -45,6 +45,9 @@ public:
     void Release();
 
     const std::string& LockPath() const { return lockPath; }
+    // Why the last Acquire failed (the system's text of the cause); empty
+    // when it did not.
+    const std::string& FailureText() const { return failure; }
     const std::string& SocketPath() const { return socketPath; }
     // The text a second copy sends: name + "Restore".
     std::string RequestText() const { return name + "Restore"; }
@@ -70,6 +73,7 @@ private:
     std::string folder;
     std::string lockPath;
     std::string socketPath;
+    std::string failure;
     int lockHandle = -1;
     int listenHandle = -1;
     bool socketFileMade = false;

@@ -10,6 +10,7 @@
 #include "engine/files/SaveTransaction.h"
 #include "quest_engine/gameplay/SavedName.h"
 
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
@@ -430,6 +431,17 @@ void GameplayState::Load(FileBinary& file)
     valueC = VelkorEngine::ReadF32(file);
     valueD = VelkorEngine::ReadU32(file);
     playTime = VelkorEngine::ReadF32(file);
+    // Two numbers the rest of the game converts and adds to: a value that is
+    // not a finite number (or a negative time) takes its fresh value, and the
+    // rest of the record still loads.
+    if (!std::isfinite(valueC)) {
+        VelkorEngine::LogErrorW(L"Value C in '" + file.GetPath() + L"' is not a finite number; 1 is used");
+        valueC = 1.0f;
+    }
+    if (!std::isfinite(playTime) || playTime < 0.0f) {
+        VelkorEngine::LogErrorW(L"The play time in '" + file.GetPath() + L"' is not a time; 0 is used");
+        playTime = 0.0f;
+    }
     completed = VelkorEngine::ReadBool(file);
     const uint32_t count = VelkorEngine::ReadU32(file);
     CheckCount(file, count, 1);

@@ -12,7 +12,10 @@
 #include "scene_tools/player/SceneEvents.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace SceneTools {
 
@@ -354,6 +357,12 @@ void SceneLayer::SaveState(SceneLayerState& state) const
                 animation->slots[kind]->SaveState(*state.animation->slots[kind]);
 }
 
+int32_t SceneLayer::Depth() const
+{
+    const int64_t depth = int64_t(baseLayer) + int64_t(height);
+    return int32_t(std::clamp<int64_t>(depth, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 void SceneLayer::LoadState(const SceneLayerState& state)
 {
     name = state.name;
@@ -375,7 +384,7 @@ void SceneLayer::LoadState(const SceneLayerState& state)
         sprite->SetColor(state.color[0], state.color[1], state.color[2], state.color[3]);
     height = state.height;
     if (window)
-        window->SetLayer(baseLayer + height);
+        window->SetLayer(Depth());
     // Mirrored whenever the saved flag differs, so an unflipped state also
     // undoes a flip made since.
     if (sprite && window && state.flipped != sprite->mirroredLeftRight) {

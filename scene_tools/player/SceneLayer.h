@@ -82,6 +82,9 @@ public:
     void SetEnabled(bool enabled);
     void SaveState(SceneLayerState& state) const;
     void LoadState(const SceneLayerState& state);
+    // The window's depth: the base layer raised by the height, held to the
+    // range of a depth whatever height a saved state or the content gave.
+    int32_t Depth() const;
 
     std::string name;
     std::string path;

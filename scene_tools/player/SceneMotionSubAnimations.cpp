@@ -509,7 +509,7 @@ void SceneWindowSubAnimation::Change(const XMLNodeA* element, float, float, floa
         uint32_t height = 0;
         ReadUIntValue(value, height);
         layer->height = static_cast<int32_t>(height);
-        window->SetLayer(layer->baseLayer + layer->height);
+        window->SetLayer(layer->Depth());
     }
     if (const char* value = element->GetAttribute("scale")) {
         float pair[2] = {0.0f, 0.0f};

@@ -1,6 +1,8 @@
 #include "engine/config/Config.h"
+#include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,40 @@ TEST_F(ConfigTest, ValuesOutsideTheirRangeAreBoundWhenReadAndNeverSavedBack)
         EXPECT_NE(text.find(saved), std::string::npos) << saved;
     EXPECT_EQ(text.find("kkkk"), std::string::npos);
     config->DetachVariable("my_speed");
+    config->DetachVariable("my_count");
+}
+
+TEST_F(ConfigTest, WholeNumbersAndEngineSettingsAreHeldToTheirRangesWithALogLine)
+{
+    testsupport::LogCapture log;
+    const struct {
+        const char* line;
+        const char* value;
+        bool logged;
+    } cases[] = {
+        {"r_texture_anisotropy 4294967296", "2147483647", true},
+        {"r_texture_anisotropy 2147483647", "2147483647", false},
+        {"r_texture_anisotropy 0", "1", true},
+        {"r_texture_anisotropy 8", "8", false},
+        {"sc_take_screenshot_format 7", "1", true},
+        {"sc_take_screenshot_format -1", "0", true},
+        {"sc_take_screenshot_format 1", "1", false},
+        {"my_count -99999999999", "-2147483648", true},
+        {"my_count 12", "12", false},
+    };
+    int32_t count = 0;
+    config->RegisterVariable("0", "my_count", ConfigInt, true, &count, false);
+    for (const auto& c : cases) {
+        const std::string line = c.line;
+        const std::string name = line.substr(0, line.find(' '));
+        log.Clear();
+        EXPECT_EQ(config->ExecuteLine(line), ConfigLineApplied) << c.line;
+        EXPECT_EQ(config->GetValueText(name), c.value) << c.line;
+        const std::vector<std::wstring> warnings = log.Texts(MessageWarning);
+        ASSERT_EQ(warnings.size(), c.logged ? 1u : 0u) << c.line;
+        for (const std::wstring& text : warnings)
+            EXPECT_NE(text.find(L"'" + ToWide(name) + L"'"), std::wstring::npos) << c.line;
+    }
     config->DetachVariable("my_count");
 }
 

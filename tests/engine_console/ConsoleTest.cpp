@@ -155,6 +155,36 @@ TEST_F(ConsoleTest, SlidesThroughItsStates)
     EXPECT_FLOAT_EQ(console->panel->position.y, 400.0f);
 }
 
+TEST_F(ConsoleTest, SettingsOutOfRangeAreCorrectedEachWithALogLine)
+{
+    const struct {
+        const char* line;
+        const char* value; // read back after the next frame
+    } cases[] = {
+        {"ui_console_alpha 5", "0.950000"},   {"ui_console_alpha 0", "0.950000"},
+        {"ui_console_size 5000", "308.000000"}, {"ui_console_size -3", "308.000000"},
+        {"ui_console_key NOKEY", "~"},          {"ui_console_key f5", "f5"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.line;
+        const std::string name = line.substr(0, line.find(' '));
+        config->ExecuteLine(line);
+        console->Update();
+        EXPECT_EQ(config->GetValueText(name), c.value) << c.line;
+        bool logged = false;
+        for (const std::wstring& text : s.log.Texts(MessageWarning))
+            logged = logged || text.find(L"'" + ToWide(name) + L"'") != std::wstring::npos;
+        EXPECT_EQ(logged, line.substr(name.size() + 1) != c.value) << c.line;
+        s.log.Clear();
+        s.controls.EndFrame();
+    }
+    // A corrected key still opens the console.
+    config->ExecuteLine("ui_console_key NOKEY");
+    Frame();
+    Press("~");
+    EXPECT_EQ(console->state, ConsoleOpening);
+}
+
 TEST_F(ConsoleTest, DisabledToggleStillCollectsTheLog)
 {
     console->enabled = false;

@@ -223,6 +223,8 @@ TEST(FileBinary, DamagedStringLengthsAreFormatErrorsNotAllocations)
         {"short form zero count", std::string("\0", 1), "", false},
         {"short form no terminator", std::string("\x03" "abc"), "abc", false},
         {"short form beyond", std::string("\x09" "ab"), "", true},
+        {"short form longest", "\xFF" + std::string(254, 'a') + std::string("\0", 1), std::string(254, 'a'), false},
+        {"short form 255 without terminator", "\xFF" + std::string(255, 'a'), "", true},
     };
     for (const Case& c : cases) {
         auto file = Memory(c.bytes);
@@ -233,6 +235,17 @@ TEST(FileBinary, DamagedStringLengthsAreFormatErrorsNotAllocations)
         } catch (const FileError&) {
             EXPECT_TRUE(c.fails) << c.what;
         }
+    }
+    // The wide short form keeps the same bound, counted in 16-bit units.
+    for (const bool terminated : {true, false}) {
+        std::string bytes = "\xFF";
+        for (int unit = 0; unit < 255; ++unit)
+            bytes += std::string(terminated && unit == 254 ? "\0\0" : "a\0", 2);
+        auto wide = Memory(bytes);
+        if (terminated)
+            EXPECT_EQ(ReadCountedWideString(*wide), std::wstring(254, L'a'));
+        else
+            EXPECT_THROW(ReadCountedWideString(*wide), FileError);
     }
     auto file = Memory(U32(0xFFFFFFFFu) + "abc");
     try {

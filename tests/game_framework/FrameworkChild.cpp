@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     std::string folder = argv[2];
     if (mode == "second" || mode == "hold") {
         GameFramework::SingleRunningCopy copy(VelkorEngine::Utf8ToWide(argv[3]), folder);
-        bool first = copy.Acquire();
+        bool first = copy.Acquire() == platform::os::SingleInstance::Result::First;
         if (mode == "hold")
             _exit(first ? 0 : 1);
         return first ? 0 : 1;

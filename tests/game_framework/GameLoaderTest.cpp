@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 
 #include <clocale>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -173,6 +174,21 @@ TEST(GameLoader, EveryEscapingExceptionEndsInTheFatalErrorBox)
         again.Run();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fatal Error: plain error\n") << c.kind;
     }
+}
+
+TEST(GameLoader, AnUnusableLockStopsTheStartWithAMessageBeforeAnythingIsCreated)
+{
+    frameworktest::UserFolders folders;
+    // A folder where the lock of " Test Game " goes.
+    std::filesystem::create_directories(folders.temp.File("test game.lock"));
+    ThrowingLoader loader(0, folders.temp.Path());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(loader.Run()) << "exit code 1, as for every start that does not play";
+    const std::string box = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(box.rfind("Fatal Error: ", 0), 0u) << box;
+    EXPECT_NE(box.find(folders.temp.File("test game.lock")), std::string::npos) << box;
+    EXPECT_EQ(box.find("plain error"), std::string::npos) << "the game was never created";
+    EXPECT_EQ(loader.GetGame(), nullptr);
 }
 
 // A start object that runs a small game for a few frames.

@@ -46,7 +46,7 @@ TEST(SingleRunningCopy, ASecondProcessAsksTheFirstToComeToTheFront)
     GameFramework::SingleRunningCopy first(L" Test Product ", temp.Path());
     int restored = 0;
     first.SetRestoreCallback([&] { ++restored; });
-    ASSERT_TRUE(first.Acquire());
+    ASSERT_EQ(first.Acquire(), SingleInstance::Result::First);
 
     int status = RunChild({"second", temp.Path(), "test product"});
     ASSERT_TRUE(WIFEXITED(status));
@@ -119,6 +119,19 @@ TEST(SingleRunningCopy, WorksInShortAndOverlongFolders)
         EXPECT_EQ(PollFor(first, 1), 1);
         EXPECT_EQ(restored, 1);
     }
+}
+
+TEST(SingleRunningCopy, ALockFileThatCannotBeOpenedIsAFailureWithItsCause)
+{
+    testsupport::TempFolder temp;
+    // A folder where the lock file goes: no user, root included, can lock it.
+    std::filesystem::create_directories(temp.File("blocked.lock"));
+    GameFramework::SingleRunningCopy copy(L"Blocked", temp.Path());
+    EXPECT_EQ(copy.Acquire(), SingleInstance::Result::Failed);
+    EXPECT_FALSE(copy.GetInstance().FailureText().empty());
+    const std::wstring message = copy.LockFailureMessage();
+    EXPECT_NE(message.find(VelkorEngine::Utf8ToWide(temp.File("blocked.lock"))), std::wstring::npos);
+    EXPECT_NE(message.find(VelkorEngine::Utf8ToWide(copy.GetInstance().FailureText())), std::wstring::npos);
 }
 
 TEST(SingleRunningCopy, OtherTrafficOnTheSocketIsIgnored)

@@ -8,7 +8,9 @@
 #include "engine/gui/GUIWindow.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
+#include "game/play/dialog/Dialog.h"
 #include "quest_engine/subscreens/Subscreen.h"
+#include "scene_tools/camera/SceneCameraAnimation.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -281,6 +284,80 @@ TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
     EXPECT_TRUE(reported);
 }
 
+TEST_F(Location, ADamagedCameraAnimationOrVideoStateIsRefusedAndThePlaceStillLoads)
+{
+    // Each file cut short after its first bytes: the camera animation's
+    // has-control flag, the video's two flags.
+    const struct {
+        std::wstring (GameLogic::*path)();
+        std::string bytes;
+    } cases[] = {{&GameLogic::CameraAnimationPath, std::string("\x01", 1)},
+                 {&GameLogic::VideoStatePath, std::string("\x01\x01", 2)}};
+    for (const auto& damaged : cases) {
+        Enter("attic");
+        const std::wstring path = (logic.get()->*damaged.path)();
+        SCOPED_TRACE(VelkorEngine::WideToUtf8(path));
+        std::filesystem::create_directories(std::filesystem::path(VelkorEngine::ToOsPath(path)).parent_path());
+        std::ofstream(VelkorEngine::ToOsPath(path), std::ios::binary) << damaged.bytes;
+        s.log.Clear();
+        Load();
+        EXPECT_TRUE(logic->IsLoaded());
+        EXPECT_TRUE(logic->cameraAnimation->GetModelName().empty());
+        EXPECT_NE(Var("_fullscreen_video_state"), "playing");
+        bool named = false;
+        for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageWarning))
+            named = named || text.find(path) != std::wstring::npos;
+        EXPECT_TRUE(named);
+        logic.reset();
+        std::filesystem::remove(VelkorEngine::ToOsPath(path));
+    }
+}
+
+TEST_F(Location, ASavedDialogTheContentNoLongerHasIsSkipped)
+{
+    profile->GetCurrentGameplay()->dialog =
+        std::make_unique<QuestEngine::DialogRecord>(QuestEngine::DialogRecord{true, false, "vanished_talk", 2});
+    s.log.Clear();
+    EnterAndLoad("harbour");
+    EXPECT_TRUE(logic->IsLoaded());
+    EXPECT_FALSE(logic->DialogActive());
+    bool reported = false;
+    for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
+        reported = reported || text.find(L"vanished_talk") != std::wstring::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(Location, ADialogLeftBetweenTwoPhrasesResumesButAStoppingOneDoesNot)
+{
+    texts.texts["gameplay/dialogs/talk/a"] = L"First";
+    texts.texts["gameplay/dialogs/talk/b"] = L"Second";
+    const struct {
+        const char* variable; // set while the first phrase is shown
+        bool resumed;
+    } cases[] = {{"_show_next_dialog_phrase", true}, {"_stop_dialog", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        EnterAndLoad("harbour");
+        SetVar("_start_dialog", "talk");
+        for (int i = 0; i < 12; ++i)
+            Frame(Vector2{790, 590});
+        ASSERT_TRUE(logic->DialogActive());
+        SetVar(c.variable, "1");
+        Frame(Vector2{790, 590});
+        // Left while the first phrase fades out.
+        ASSERT_TRUE(logic->DialogActive());
+        ASSERT_EQ(logic->dialog->state, TheGame::Dialog::FadingOut);
+        logic.reset();
+        ASSERT_NE(profile->GetCurrentGameplay()->dialog, nullptr);
+        EXPECT_EQ(profile->GetCurrentGameplay()->dialog->open, c.resumed);
+        EnterAndLoad("harbour");
+        EXPECT_EQ(logic->DialogActive(), c.resumed);
+        EXPECT_EQ(Var("_current_dialog_phrase"), c.resumed ? "a" : "");
+        logic.reset();
+        profile->GetCurrentGameplay()->dialog.reset();
+    }
+}
+
 TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
 {
     EnterAndLoad("harbour");
@@ -319,6 +396,13 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     SetVar("_add_bonus_1", "quick_find");
     Frame(Vector2{790, 590});
     EXPECT_EQ(Var("_bonus_plate_name"), "");
+    EXPECT_EQ(profile->GetTotalScore(), 225);
+    // An id too long to be kept pays nothing, however often it is awarded.
+    for (int award = 0; award < 2; ++award) {
+        SetVar("_add_bonus_1", "quick_find");
+        SetVar("_add_bonus_1_id", std::string(255, 'b'));
+        Frame(Vector2{790, 590});
+    }
     EXPECT_EQ(profile->GetTotalScore(), 225);
 
     // Leaving keeps the pieces and the granted ids in the profile.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using TheGame::DifficultySettings;
@@ -99,7 +101,10 @@ TEST(MainMenuTexts, ProgressAndPlayTime)
         const char* hours;
         const char* minutes;
     } times[] = {{0.0f, "0", "0"}, {59.9f, "0", "0"}, {3725.9f, "1", "2"}, {7199.0f, "1", "59"},
-                 {36000.0f, "10", "0"}, {-5.0f, "0", "0"}};
+                 {36000.0f, "10", "0"}, {-5.0f, "0", "0"},
+                 // Past the whole-second count, the count's last second.
+                 {1e30f, "1193046", "28"}, {std::numeric_limits<float>::infinity(), "1193046", "28"},
+                 {std::numeric_limits<float>::quiet_NaN(), "0", "0"}};
     for (const auto& c : times) {
         EXPECT_EQ(GameMainMenu::HoursText(c.seconds), c.hours) << c.seconds;
         EXPECT_EQ(GameMainMenu::MinutesText(c.seconds), c.minutes) << c.seconds;

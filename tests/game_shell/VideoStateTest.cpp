@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -108,6 +109,19 @@ TEST(VideoManagerState, ADamagedFileIsAnErrorAndChangesNothing)
         EXPECT_EQ(read.stateText, "before") << length;
         EXPECT_EQ(read.height, TheGame::VideoManager::DefaultHeight) << length;
     }
+    // A height or position that is not a finite number is damage too.
+    for (const float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+        for (float TheGame::VideoManagerState::*field :
+             {&TheGame::VideoManagerState::height, &TheGame::VideoManagerState::position}) {
+            TheGame::VideoManagerState damaged;
+            Fill(damaged);
+            damaged.*field = bad;
+            const std::string badBytes = Written(damaged);
+            TheGame::VideoManagerState read;
+            auto file = MemoryFile(badBytes);
+            EXPECT_THROW(read.Read(*file), VelkorEngine::FileError) << bad;
+            EXPECT_EQ(read.height, TheGame::VideoManager::DefaultHeight);
+        }
 }
 
 } // namespace

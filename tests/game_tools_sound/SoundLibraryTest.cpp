@@ -358,12 +358,27 @@ TEST_F(SoundLibraryTest, GroupVolumesAreClamped)
 TEST_F(SoundLibraryTest, ConsoleVariablesFollowTheGroups)
 {
     // A value saved in the configuration file replaces the default.
-    WriteFile("Game.ini", "g_music_volume 0.500000\r\ng_voice_volume 3.0\r\n");
+    WriteFile("Game.ini", "g_music_volume 0.500000\r\ng_voice_volume 3.0\r\ng_environment_volume nan\r\n");
     config->Load();
     WriteCatalogue(kCatalogue);
+    log.Clear();
     MakeLibrary();
     EXPECT_FLOAT_EQ(TrackVolume(*library, "music"), 0.5f);
     EXPECT_FLOAT_EQ(TrackVolume(*library, "voices"), 1.0f) << "a file value is held within range";
+    EXPECT_FLOAT_EQ(TrackVolume(*library, "environment"), 0.7f) << "not a number: the default";
+    // Each correction is logged under its setting's name.
+    for (const wchar_t* corrected : {L"'g_voice_volume'", L"'g_environment_volume'"}) {
+        bool logged = false;
+        for (const std::wstring& text : log.Texts(VelkorEngine::MessageWarning))
+            logged = logged || text.find(corrected) != std::wstring::npos;
+        EXPECT_TRUE(logged) << VelkorEngine::WideToUtf8(corrected);
+    }
+    // And so is a value set later, from the console.
+    log.Clear();
+    config->SetValueText("g_music_volume", "1e30");
+    EXPECT_EQ(config->GetValueText("g_music_volume"), "1.000000");
+    EXPECT_EQ(log.Texts(VelkorEngine::MessageWarning).size(), 1u);
+    config->SetValueText("g_music_volume", "0.5");
     EXPECT_FLOAT_EQ(TrackVolume(*library, "sounds"), 0.7f);
     EXPECT_FLOAT_EQ(library->GetGroup(library->guiTrack)->volume, 0.7f) << "GUI sounds follow the sound volume";
     for (const char* name : {"g_music_volume", "g_environment_volume", "g_sound_volume", "g_voice_volume"}) {

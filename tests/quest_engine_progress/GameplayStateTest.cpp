@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Errors.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "quest_engine/gameplay/SavedName.h"
@@ -215,6 +217,29 @@ TEST_F(GameplayFiles, UnsafeLocationNamesInARecordAreSkipped)
     ProfileScene bad("../evil");
     ProfileSceneFile::Save(Folder() + L"\\se", bad);
     EXPECT_FALSE(g.Exists("profile/evil.sif"));
+}
+
+TEST_F(GameplayFiles, AValueCOrPlayTimeThatIsNoNumberTakesItsFreshValue)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float valueC, playTime;
+        float expectedC, expectedTime;
+    } cases[] = {{0.5f, 12.0f, 0.5f, 12.0f}, {inf, nan, 1.0f, 0.0f}, {nan, inf, 1.0f, 0.0f}, {-inf, -3.0f, 1.0f, 0.0f}};
+    for (const auto& c : cases) {
+        const std::string record = U32(1) + U32(2) + F32(c.valueC) + U32(0) + F32(c.playTime) + B(false) + U32(0) +
+                                   C("") + C("") + U32(0) + U32(0) + C("") + C("") + U32(0) + U32(0) + B(false) +
+                                   B(false) + C("") + U32(7);
+        GameplayState state(L"se", Folder());
+        state.Clear();
+        g.s.log.Clear();
+        state.Load(*g.Reading(record));
+        EXPECT_EQ(state.valueC, c.expectedC) << c.valueC;
+        EXPECT_EQ(state.playTime, c.expectedTime) << c.playTime;
+        EXPECT_EQ(state.dialog->phraseIndex, 7u);
+        EXPECT_EQ(g.s.log.Errors().size(), c.expectedC == c.valueC ? 0u : 2u);
+    }
 }
 
 TEST_F(GameplayFiles, RecordCountsAreBoundedByTheBytesLeft)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace scenetest;
 
@@ -125,6 +126,22 @@ TEST_F(LayerState, LoadRestoresTheVisibleStateIncludingAnUnflip)
     EXPECT_TRUE(door->GetWindow()->effectiveVisible);
     EXPECT_EQ(door->height, 0);
     EXPECT_EQ(door->GetWindow()->layer, door->baseLayer);
+
+    // A saved height at either end of its range holds the depth at that end.
+    const struct {
+        int32_t base, height, depth;
+    } extremes[] = {{100, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+                    {-100, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()},
+                    {100, -30, 70}};
+    const int32_t base = door->baseLayer;
+    for (const auto& c : extremes) {
+        door->baseLayer = c.base;
+        states->layers[0]->height = c.height;
+        player->GetLayerContainer()->LoadState(*states);
+        EXPECT_EQ(door->GetWindow()->layer, c.depth) << c.height;
+    }
+    door->baseLayer = base;
+    states->layers[0]->height = 0;
 
     // And a flipped state flips an unflipped sprite once.
     states->layers[0]->flipped = true;

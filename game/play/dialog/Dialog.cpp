@@ -76,6 +76,14 @@ void Dialog::Start(const std::string& list, bool modalDialog)
     state = FadingIn;
 }
 
+bool Dialog::HasPhrases(const std::string& list) const
+{
+    std::vector<std::string> keys;
+    if (texts != nullptr)
+        texts->GetSubKeys(kPrefix + list + "/", keys);
+    return !keys.empty();
+}
+
 void Dialog::ShowPhrase()
 {
     if (index < 0 || std::size_t(index) >= phrases.size())

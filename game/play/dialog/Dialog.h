@@ -40,6 +40,8 @@ public:
 
     // An empty list is fatal.
     void Start(const std::string& list, bool modal);
+    // Whether the text catalogue holds a phrase under `list`.
+    bool HasPhrases(const std::string& list) const;
     void ShowPhrase();
     void Update();
     void Stop();

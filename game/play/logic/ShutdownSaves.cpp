@@ -99,9 +99,9 @@ std::vector<SaveStep> RunShutdownSaves(const std::vector<SaveStep>& plan, const 
     return failed;
 }
 
-DialogRecord MakeDialogRecord(bool dialogActive, bool finishing, bool modal, const std::string& name, int32_t line)
+DialogRecord MakeDialogRecord(bool dialogActive, bool stopping, bool modal, const std::string& name, int32_t line)
 {
-    if (!dialogActive || finishing)
+    if (!dialogActive || stopping)
         return {};
     return {true, modal, name, line};
 }

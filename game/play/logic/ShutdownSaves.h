@@ -72,9 +72,9 @@ struct DialogRecord {
     std::string name;
     int32_t line = 0;
 };
-// Written from a running dialog; a dialog that is finishing (or none) clears
-// the record, so it is not resumed.
-DialogRecord MakeDialogRecord(bool dialogActive, bool finishing, bool modal, const std::string& name,
+// Written from a running dialog, also one fading between two phrases; a
+// dialog that is stopping (or none) clears the record, so it is not resumed.
+DialogRecord MakeDialogRecord(bool dialogActive, bool stopping, bool modal, const std::string& name,
                               int32_t line);
 
 } // namespace TheGame
