@@ -37,6 +37,7 @@
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "platform/window/Events.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace GameFramework {
@@ -74,6 +75,9 @@ GameBase::~GameBase()
     if (statisticsLabel != nullptr && VelkorEngine::GUIManager::instance != nullptr)
         VelkorEngine::GUIManager::instance->DestroyTextLabel(statisticsLabel);
     statisticsLabel = nullptr;
+    if (noticeLabel != nullptr && VelkorEngine::GUIManager::instance != nullptr)
+        VelkorEngine::GUIManager::instance->DestroyTextLabel(noticeLabel);
+    noticeLabel = nullptr;
     // Let go in this order (handlers in list order); the engine goes last.
     for (std::unique_ptr<GameHandlerBase>& handler : handlers)
         handler.reset();
@@ -179,12 +183,12 @@ void GameBase::Init()
             return;
         saveFailureTold = true;
         std::wstring text = SaveFailedText;
-        std::wstring caption;
-        if (textTool) {
+        if (textTool)
             text = textTool->GetText(SaveFailedTextKey);
-            caption = textTool->GetText("game_title");
-        }
-        VelkorEngine::ShowErrorMessageBox(text, caption);
+        // On screen, without stopping the game; standard error carries it
+        // too, for a game run without a window to look at.
+        ShowNotice(text);
+        std::fprintf(stderr, "%s\n", VelkorEngine::WideToUtf8(text).c_str());
     });
     profileManager.reset(CreateProfileManager());
     LoadGuiSounds();
@@ -242,6 +246,43 @@ void GameBase::UpdateStatisticsLabel()
     if (statisticsLabel->visible != show) {
         statisticsLabel->visible = show;
         statisticsLabel->UpdateVisible();
+    }
+}
+
+void GameBase::ShowNotice(const std::wstring& text)
+{
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    if (gui == nullptr)
+        return;
+    if (noticeLabel == nullptr) {
+        float width = 0.0f;
+        float height = 0.0f;
+        if (VelkorEngine::Camera* camera = gui->GetCamera()) {
+            width = camera->width2D;
+            height = camera->height2D;
+        }
+        noticeLabel = gui->CreateTextLabel(VelkorEngine::Vector2 {0.0f, height - 30.0f},
+                                           VelkorEngine::Vector2 {width, 0.0f}, gui->GetRootWindow());
+        noticeLabel->SetFont("console");
+        noticeLabel->SetColor(VelkorEngine::Color4 {1.0f, 0.85f, 0.3f, 1.0f});
+        noticeLabel->alignment = VelkorEngine::AlignCentreHorizontal | VelkorEngine::AlignTop;
+        noticeLabel->multiline = true;
+        noticeLabel->SetLayer(10001);
+    }
+    noticeLabel->SetText(text);
+    noticeLabel->visible = true;
+    noticeLabel->UpdateVisible();
+    noticeSecondsLeft = NoticeSeconds;
+}
+
+void GameBase::UpdateNotice()
+{
+    if (noticeLabel == nullptr || !noticeLabel->visible)
+        return;
+    noticeSecondsLeft -= VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    if (noticeSecondsLeft <= 0.0f) {
+        noticeLabel->visible = false;
+        noticeLabel->UpdateVisible();
     }
 }
 
@@ -434,6 +475,7 @@ void GameBase::UpdateHandlers()
         if (handlers[i] != nullptr)
             handlers[i]->Update();
     UpdateStatisticsLabel();
+    UpdateNotice();
 }
 
 void GameBase::UpdateCheatMode()

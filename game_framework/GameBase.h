@@ -126,6 +126,13 @@ public:
 
     // The statistics overlay (d_show_statistics), owned by the GUI manager.
     VelkorEngine::GUITextLabel* statisticsLabel = nullptr;
+    // A line of text shown over everything at the top of the screen for a
+    // few seconds while the game goes on (a save that failed); owned by the
+    // GUI manager, made when first needed.
+    void ShowNotice(const std::wstring& text);
+    static constexpr float NoticeSeconds = 10.0f;
+    VelkorEngine::GUITextLabel* noticeLabel = nullptr;
+    float noticeSecondsLeft = 0.0f;
     // "FPS: " + frames of the last second + "\nModel count: " + models drawn
     // + "\nTriangle count: " + triangles drawn + "\n".
     static std::wstring StatisticsText();
@@ -143,6 +150,7 @@ private:
     bool IsWindowInactive() const;
     void CreateStatisticsLabel();
     void UpdateStatisticsLabel();
+    void UpdateNotice();
 };
 
 } // namespace GameFramework

@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include "engine/config/Config.h"
+#include "engine/files/SaveTransaction.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/input/Controls_DI8.h"
@@ -73,6 +74,28 @@ TEST_F(GameFrameTest, TheStatisticsOverlayFollowsItsSettingAndTheBudgetStartsAtT
     Config::instance->ExecuteLine("d_show_statistics 0");
     game->Frame();
     EXPECT_FALSE(label->visible);
+}
+
+TEST_F(GameFrameTest, AFailedSaveIsToldOnScreenOnceWhileTheFramesGoOn)
+{
+    game->Frame();
+    ASSERT_EQ(game->noticeLabel, nullptr);
+    const auto failSave = [this] {
+        VelkorEngine::SaveTransaction save(VelkorEngine::Utf8ToWide(folders.temp.Path()));
+        VelkorEngine::SaveTransaction::NoteFailure(L"profiles\\a.upf", L"No space left on device");
+    };
+    failSave();
+    ASSERT_NE(game->noticeLabel, nullptr);
+    EXPECT_TRUE(game->noticeLabel->visible);
+    EXPECT_EQ(game->noticeLabel->GetText(), std::wstring(GameFramework::GameBase::SaveFailedText));
+    for (int i = 0; i < 3; ++i)
+        game->Frame();
+    EXPECT_TRUE(game->noticeLabel->visible) << "shown for a while";
+    game->noticeSecondsLeft = 0.0f;
+    game->Frame();
+    EXPECT_FALSE(game->noticeLabel->visible) << "then gone, the game going on";
+    failSave();
+    EXPECT_FALSE(game->noticeLabel->visible) << "told once a run";
 }
 
 TEST(GameFrame, SavedStatisticsAreOffAgainAfterTheNextStart)
