@@ -355,12 +355,12 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
     loading = std::make_unique<LoadingSequence>(std::move(steps));
 }
 
-ShellGameLogic* GameLogic::Create(const GameLogicContext& context)
+std::unique_ptr<ShellGameLogic> GameLogic::Create(const GameLogicContext& context)
 {
     auto* hog = dynamic_cast<QuestEngine::ProfileHOG*>(context.profile);
     if (hog == nullptr)
         VelkorEngine::RaiseFatal(L"The active profile keeps no play states");
-    return new GameLogic(context.level, context.stage, context.gameUI, context.levelManager, context.sounds,
+    return std::make_unique<GameLogic>(context.level, context.stage, context.gameUI, context.levelManager, context.sounds,
                          context.music, hog, static_cast<GUIGameCursor*>(context.cursor), context.resources,
                          context.levelData, context.texts, context.bottomWindow, context.upperWindow);
 }
