@@ -1288,7 +1288,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         QuestEngine::GroupManager* manager = CurrentGroupManager();
         WrongClickState wrong;
         if (layer != nullptr) {
-            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->path), 0);
+            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->path), VelkorEngine::MessageNormal);
             wrong.closeClick = IsCloseClick(layer->path);
             QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->name) : nullptr;
             GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
