@@ -111,9 +111,6 @@ struct Sounds {
     ~Sounds()
     {
         library.reset();
-        // The recording system publishes itself and would be left behind.
-        if (VelkorEngine::SoundSystem::instance == &system)
-            VelkorEngine::SoundSystem::instance = nullptr;
     }
     // The times the named sound was started so far.
     int Plays(const std::string& name)
