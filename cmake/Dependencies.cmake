@@ -61,12 +61,3 @@ if(VELKOR_BENCH)
   find_package(benchmark REQUIRED)
   set_target_properties(benchmark::benchmark PROPERTIES IMPORTED_GLOBAL TRUE)
 endif()
-
-# Names used before the packages were gathered here, kept so that a folder
-# written against them still finds its package.
-add_library(PkgConfig::VELKOR_LUA ALIAS PkgConfig::LUA)
-add_library(PkgConfig::VELKOR_THEORA ALIAS PkgConfig::THEORA)
-add_library(PkgConfig::VELKOR_TOOLS_THEORAENC ALIAS PkgConfig::THEORAENC)
-add_library(PkgConfig::VELKOR_AUDIO_VORBISFILE ALIAS PkgConfig::VORBISFILE)
-add_library(PkgConfig::VELKOR_PARTICLES_PNG ALIAS PkgConfig::PNG)
-add_library(PkgConfig::VELKOR_PARTICLES_OPENJPEG ALIAS PkgConfig::OPENJPEG)

@@ -73,7 +73,7 @@ Game::Game(const std::wstring& maker, const std::wstring& keyPath, const std::ws
         // in-game play library when the program set its maker.
         if (cursorMaker != nullptr)
             gameCursor = cursorMaker(resources.get(), gameUI->GetCursorWindow());
-        musicManager = new MusicManager();
+        musicManager = std::make_unique<MusicManager>();
         CreateHandlers();
 
         // The debug scene viewer draws in front of every screen.
@@ -162,7 +162,7 @@ void Game::CreateHandlers()
     if (gameCursor.cursor)
         gameCursor.cursor->SetVisible(true);
     auto exit = std::make_unique<GameHandlerGameExit>(engine.get(), gameUI.get());
-    auto logic = std::make_unique<GameHandlerGameLogic>(profiles, soundLibrary.get(), levels, musicManager,
+    auto logic = std::make_unique<GameHandlerGameLogic>(profiles, soundLibrary.get(), levels, musicManager.get(),
                                                         textTool.get(), resources.get(), gameUI.get(), mainMenu.get(),
                                                         gameCursor.handle, &currentLevelLogic, &levelResources);
     auto loading = std::make_unique<GameHandlerGameLogicLoading>(levels, profiles, &levelResources, mainMenu.get(),
@@ -173,7 +173,7 @@ void Game::CreateHandlers()
     auto logos = std::make_unique<GameHandlerLogos>(mainMenu.get(), soundLibrary.get());
     auto options = std::make_unique<GameHandlerOptions>(fullScreenSwitch, soundLibrary.get(), mainMenu.get());
     auto profilesScreen = std::make_unique<GameHandlerProfiles>(levels, textTool.get(), profiles, mainMenu.get());
-    auto sounds = std::make_unique<GameHandlerSounds>(mainMenu.get(), gameUI.get(), musicManager, soundLibrary.get());
+    auto sounds = std::make_unique<GameHandlerSounds>(mainMenu.get(), gameUI.get(), musicManager.get(), soundLibrary.get());
     auto credits = std::make_unique<GameHandlerGameCredits>(gameUI.get(), textTool.get());
     auto video = std::make_unique<GameHandlerVideo>(gameUI.get());
     auto extras = std::make_unique<GameHandlerGameExtras>(GetUserFolder(), mainMenu.get(), resources.get(),
@@ -224,8 +224,7 @@ void Game::ReleaseOwnObjects()
 {
     sceneViewer.reset();
     DestroyGroupWindow(sceneViewerWindow);
-    delete musicManager;
-    musicManager = nullptr;
+    musicManager.reset();
     mainMenu.reset();
     // The cursor's windows live in the root GUI scene's cursor window.
     if (cursorHandler != nullptr)
@@ -233,12 +232,9 @@ void Game::ReleaseOwnObjects()
     gameCursor = GameCursor{};
     gameUI.reset();
     variables.reset();
-    GameFramework::GameLogicBase* logic = currentLevelLogic;
-    currentLevelLogic = nullptr;
-    delete logic;
-    GameLogicData* levelData = levelResources;
-    levelResources = nullptr;
-    delete levelData;
+    // Each slot is empty before the object it held is freed.
+    currentLevelLogic.reset();
+    levelResources.reset();
     resources.reset();
 }
 

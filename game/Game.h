@@ -91,24 +91,24 @@ public:
     static std::wstring LoadingTimesText(const double (&durations)[9], double total);
 
     GameData* GetResources() const { return resources.get(); }
-    GameLogicData* GetLevelResources() const { return levelResources; }
-    GameLogicData** LevelResourcesSlot() { return &levelResources; }
+    GameLogicData* GetLevelResources() const { return levelResources.get(); }
+    std::unique_ptr<GameLogicData>* LevelResourcesSlot() { return &levelResources; }
     SceneTools::SceneVariableManager* GetVariables() const { return variables.get(); }
     GUIGameUI* GetGameUI() const { return gameUI.get(); }
     GameMainMenu* GetMainMenu() const { return mainMenu.get(); }
-    MusicManager* GetMusicManager() const { return musicManager; }
+    MusicManager* GetMusicManager() const { return musicManager.get(); }
 
     // The program's own window icon (resource 101) and pointer (109).
     static bool LoadWindowResource(VelkorEngine::WindowResourceKind kind, uint32_t number,
                                    VelkorEngine::WindowResourceImage& out);
 
     std::unique_ptr<GameData> resources;
-    GameLogicData* levelResources = nullptr; // owned through this slot; replaced by the loading screen
+    std::unique_ptr<GameLogicData> levelResources; // replaced by the loading screen
     std::unique_ptr<SceneTools::SceneVariableManager> variables;
     std::unique_ptr<GUIGameUI> gameUI;
     std::unique_ptr<GameMainMenu> mainMenu;
     GameCursor gameCursor;
-    MusicManager* musicManager = nullptr; // owned
+    std::unique_ptr<MusicManager> musicManager;
 
     // The handlers, owned by the framework's handler list.
     GameFramework::GameHandlerBase* cursorHandler = nullptr;

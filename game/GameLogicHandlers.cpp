@@ -26,8 +26,9 @@ namespace TheGame {
 
 GameHandlerGameLogicLoading::GameHandlerGameLogicLoading(LevelManager* levelManager,
                                                          GameFramework::ProfileManagerBase* profiles,
-                                                         GameLogicData** dataSlot, GameMainMenu* mainMenu,
-                                                         GameFramework::GameLogicBase** logicSlot)
+                                                         std::unique_ptr<GameLogicData>* dataSlot,
+                                                         GameMainMenu* mainMenu,
+                                                         std::unique_ptr<GameFramework::GameLogicBase>* logicSlot)
     : levelManager(levelManager), profiles(profiles), dataSlot(dataSlot), mainMenu(mainMenu), logicSlot(logicSlot)
 {
     loadingState = mainMenu->variables->BindVariable("_engine_loading_game_logic_data_state");
@@ -79,17 +80,13 @@ void GameHandlerGameLogicLoading::Update()
     if (*loadingState == "can_load") {
         // A level logic still in the game's slot (a finished one waiting for
         // its successor) holds the catalogue about to go: it goes first, and
-        // the slot is empty before either object is freed.
-        if (logicSlot != nullptr && *logicSlot != nullptr) {
-            GameFramework::GameLogicBase* logic = *logicSlot;
-            *logicSlot = nullptr;
-            delete logic;
-        }
-        GameLogicData* old = *dataSlot;
-        *dataSlot = nullptr;
+        // the slot is empty before either object is freed (a reset empties
+        // the slot, then frees what it held).
+        if (logicSlot != nullptr)
+            logicSlot->reset();
         catalogue = nullptr;
-        delete old;
-        *dataSlot = new GameLogicData();
+        dataSlot->reset();
+        *dataSlot = std::make_unique<GameLogicData>();
         if (ShellProfile* profile = ShellProfile::Active(profiles)) {
             if (profile->IsFirstStart())
                 ApplyStartLocation(*profile);
@@ -100,13 +97,13 @@ void GameHandlerGameLogicLoading::Update()
         } else {
             VelkorEngine::LogErrorW(L"Loading a level without an active player profile");
         }
-        catalogue = *dataSlot;
+        catalogue = dataSlot->get();
         *loadingState = "loading";
     }
     if (*loadingState == "loading") {
         // The catalogue is the one in the game's slot; another owner may
         // have let it go.
-        if (catalogue != *dataSlot)
+        if (catalogue != dataSlot->get())
             catalogue = nullptr;
         if (catalogue != nullptr)
             catalogue->LoadStep();
@@ -121,8 +118,9 @@ GameHandlerGameLogic::GameHandlerGameLogic(GameFramework::ProfileManagerBase* pr
                                            GameTools::SoundLibrary* sounds, LevelManager* levelManager,
                                            MusicManager* music, const GUITools::GUITextTool* texts,
                                            GameData* resources, GUIGameUI* gameUI, GameMainMenu* mainMenu,
-                                           void* cursor, GameFramework::GameLogicBase** logicSlot,
-                                           GameLogicData** dataSlot)
+                                           void* cursor,
+                                           std::unique_ptr<GameFramework::GameLogicBase>* logicSlot,
+                                           std::unique_ptr<GameLogicData>* dataSlot)
     : logicSlot(logicSlot), dataSlot(dataSlot), levelManager(levelManager), profiles(profiles), gameUI(gameUI),
       mainMenu(mainMenu), sounds(sounds), music(music), texts(texts), resources(resources), cursor(cursor)
 {
@@ -136,10 +134,8 @@ GameHandlerGameLogic::GameHandlerGameLogic(GameFramework::ProfileManagerBase* pr
 void GameHandlerGameLogic::DeleteLogic()
 {
     // The pointers go before the object, so nothing can reach it once freed.
-    GameFramework::GameLogicBase* logic = *logicSlot;
     current = nullptr;
-    *logicSlot = nullptr;
-    delete logic;
+    logicSlot->reset();
 }
 
 void GameHandlerGameLogic::Create()
@@ -166,7 +162,7 @@ void GameHandlerGameLogic::Create()
                                  std::to_wstring(index.second) + L" in 'data\\levels\\levels.xml'");
     context.levelManager = levelManager;
     context.profile = profile;
-    context.levelData = *dataSlot;
+    context.levelData = dataSlot->get();
     context.gameUI = gameUI;
     context.bottomWindow = gameUI ? gameUI->GetGameLogicBottomWindow() : nullptr;
     context.upperWindow = gameUI ? gameUI->GetGameLogicUpperWindow() : nullptr;
@@ -181,7 +177,7 @@ void GameHandlerGameLogic::Create()
 void GameHandlerGameLogic::Update()
 {
     // Another screen may have emptied or replaced the game's slot.
-    if (current != nullptr && *logicSlot != current)
+    if (current != nullptr && logicSlot->get() != current)
         current = nullptr;
     SceneTools::SceneVariableManager* variables = mainMenu->variables;
 
@@ -190,7 +186,7 @@ void GameHandlerGameLogic::Update()
         Create();
     }
     if (*logicSlot != nullptr && !loaded) {
-        auto* logic = dynamic_cast<ShellGameLogic*>(*logicSlot);
+        auto* logic = dynamic_cast<ShellGameLogic*>(logicSlot->get());
         if (logic != nullptr && logic->LoadLocation()) {
             current = logic;
             *logicState = "game";

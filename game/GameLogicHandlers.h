@@ -7,6 +7,7 @@
 #include "game/OptionsWindow.h"
 #include "game_framework/ScreenHandlerBase.h"
 
+#include <memory>
 #include <string>
 
 namespace VelkorEngine {
@@ -29,8 +30,8 @@ public:
     // `logicSlot`: the game's level logic slot. A level logic still in it
     // when a new loading starts is given the old catalogue, so it goes first.
     GameHandlerGameLogicLoading(LevelManager* levelManager, GameFramework::ProfileManagerBase* profiles,
-                                GameLogicData** dataSlot, GameMainMenu* mainMenu,
-                                GameFramework::GameLogicBase** logicSlot = nullptr);
+                                std::unique_ptr<GameLogicData>* dataSlot, GameMainMenu* mainMenu,
+                                std::unique_ptr<GameFramework::GameLogicBase>* logicSlot = nullptr);
     void Update() override;
     std::string GetName() const override { return "GameHandlerGameLogicLoading"; }
 
@@ -40,9 +41,9 @@ public:
     GameLogicData* catalogue = nullptr; // the one in the game's slot
     LevelManager* levelManager = nullptr;
     GameFramework::ProfileManagerBase* profiles = nullptr;
-    GameLogicData** dataSlot = nullptr;
+    std::unique_ptr<GameLogicData>* dataSlot = nullptr;
     GameMainMenu* mainMenu = nullptr;
-    GameFramework::GameLogicBase** logicSlot = nullptr;
+    std::unique_ptr<GameFramework::GameLogicBase>* logicSlot = nullptr;
     std::string* loadingState = nullptr;
 };
 
@@ -51,7 +52,8 @@ public:
     GameHandlerGameLogic(GameFramework::ProfileManagerBase* profiles, GameTools::SoundLibrary* sounds,
                          LevelManager* levelManager, MusicManager* music, const GUITools::GUITextTool* texts,
                          GameData* resources, GUIGameUI* gameUI, GameMainMenu* mainMenu, void* cursor,
-                         GameFramework::GameLogicBase** logicSlot, GameLogicData** dataSlot);
+                         std::unique_ptr<GameFramework::GameLogicBase>* logicSlot,
+                         std::unique_ptr<GameLogicData>* dataSlot);
     void Update() override;
     std::string GetName() const override { return "GameHandlerGameLogic"; }
 
@@ -60,8 +62,8 @@ public:
     static inline GameLogicFactory factory;
 
     ShellGameLogic* current = nullptr; // updated every frame; owned by the slot
-    GameFramework::GameLogicBase** logicSlot = nullptr;
-    GameLogicData** dataSlot = nullptr;
+    std::unique_ptr<GameFramework::GameLogicBase>* logicSlot = nullptr;
+    std::unique_ptr<GameLogicData>* dataSlot = nullptr;
     LevelManager* levelManager = nullptr;
     GameFramework::ProfileManagerBase* profiles = nullptr;
     GUIGameUI* gameUI = nullptr;

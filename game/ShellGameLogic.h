@@ -6,6 +6,7 @@
 #include "game_framework/GameLogicBase.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace VelkorEngine {
@@ -58,6 +59,6 @@ struct GameLogicContext {
     void* cursor = nullptr; // the game cursor, when the game has one
 };
 
-using GameLogicFactory = std::function<ShellGameLogic*(const GameLogicContext&)>;
+using GameLogicFactory = std::function<std::unique_ptr<ShellGameLogic>(const GameLogicContext&)>;
 
 } // namespace TheGame

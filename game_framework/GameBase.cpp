@@ -78,7 +78,9 @@ GameBase::~GameBase()
     if (noticeLabel != nullptr && VelkorEngine::GUIManager::instance != nullptr)
         VelkorEngine::GUIManager::instance->DestroyTextLabel(noticeLabel);
     noticeLabel = nullptr;
-    // Let go in this order (handlers in list order); the engine goes last.
+    // Let go in this order (the level logic, then the handlers in list
+    // order); the engine goes last.
+    currentLevelLogic.reset();
     for (std::unique_ptr<GameHandlerBase>& handler : handlers)
         handler.reset();
     handlers.clear();
@@ -344,10 +346,10 @@ void GameBase::CreateConsole()
 {
     VelkorEngine::ShaderDescriptor material; // filtering on
     material.AddTexture("data\\console\\console", false, true);
-    // The engine deletes the console at shut-down.
-    VelkorEngine::Console::instance =
-        new VelkorEngine::Console(material, "console", engine->MakeWindowTitle(), 0.95f, 308.0f, 1000.0f);
-    cheatConsole = std::make_unique<PanelCheatConsole>(*VelkorEngine::Console::instance);
+    // The engine holds the console and lets it go first at shut-down.
+    VelkorEngine::Console& console = engine->ConsoleOwner().Make(material, "console", engine->MakeWindowTitle(),
+                                                                 0.95f, 308.0f, 1000.0f);
+    cheatConsole = std::make_unique<PanelCheatConsole>(console);
 }
 
 void GameBase::OnDeviceLost()

@@ -81,7 +81,7 @@ public:
     ProfileManagerBase* GetProfileManager() const { return profileManager.get(); }
     // The per-user folder with the distributor folder (after Init).
     const std::wstring& GetUserFolder() const { return userFolder; }
-    GameLogicBase*& CurrentLevelLogic() { return currentLevelLogic; }
+    std::unique_ptr<GameLogicBase>& CurrentLevelLogic() { return currentLevelLogic; }
     // The console as the cheat mode sees it; null until a console exists.
     CheatConsole* GetCheatConsole() const { return cheatConsole.get(); }
 
@@ -122,7 +122,9 @@ public:
     bool inactiveFrame = false;
 
     std::vector<std::unique_ptr<GameHandlerBase>> handlers; // in update order; null entries are skipped
-    GameLogicBase* currentLevelLogic = nullptr; // not owned; set by the level-logic screen
+    // The level logic being played (owned), made and replaced by the
+    // level-logic screen; the game lets it go before what it plays on.
+    std::unique_ptr<GameLogicBase> currentLevelLogic;
 
     // The statistics overlay (d_show_statistics), owned by the GUI manager.
     VelkorEngine::GUITextLabel* statisticsLabel = nullptr;

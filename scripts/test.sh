@@ -38,7 +38,13 @@ report() {
 }
 trap report EXIT
 
-tree_state() { git -C "$ROOT" status --porcelain --untracked-files=all 2>/dev/null || true; }
+# The tree's state: every tracked file and every untracked file that is not
+# ignored, each with a hash of its content (or the reason it cannot be read),
+# so a file that was already changed and is written again is seen as well.
+tree_state() {
+  git -C "$ROOT" ls-files -z --cached --others --exclude-standard 2>/dev/null |
+    (cd "$ROOT" && sort -zu | xargs -0 -r sha1sum -- 2>&1) | sort -k2 || true
+}
 TREE_BEFORE=$(tree_state)
 
 phase "packages"

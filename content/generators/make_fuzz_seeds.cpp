@@ -210,11 +210,11 @@ void Textures()
     const std::vector<uint8_t> rgba = Picture(8, 8);
     // The first byte picks the reader's path: odd with a DXT-capable device
     // (snappy blocks), even decoded in software.
-    Seed("fuzz_dds", "dxt1_snappy.dds", "\x01" + TextureTools::WriteDds(rgba.data(), 8, 8, 1, true));
-    Seed("fuzz_dds", "dxt5_raw.dds", std::string(1, '\0') + TextureTools::WriteDds(rgba.data(), 8, 8, 5, false));
-    Seed("fuzz_dds", "dxt3_software.dds", std::string(1, '\0') + TextureTools::WriteDds(rgba.data(), 4, 4, 3, true));
+    Seed("fuzz_render_dds", "dxt1_snappy.dds", "\x01" + TextureTools::WriteDds(rgba.data(), 8, 8, 1, true));
+    Seed("fuzz_render_dds", "dxt5_raw.dds", std::string(1, '\0') + TextureTools::WriteDds(rgba.data(), 8, 8, 5, false));
+    Seed("fuzz_render_dds", "dxt3_software.dds", std::string(1, '\0') + TextureTools::WriteDds(rgba.data(), 4, 4, 3, true));
 
-    Seed("fuzz_pvr", "rgba4444_1x1.pvr", Pvr(1, 1, 16, 16, 0, std::string("\x0F\xF0", 2)));
+    Seed("fuzz_render_pvr", "rgba4444_1x1.pvr", Pvr(1, 1, 16, 16, 0, std::string("\x0F\xF0", 2)));
     std::string block(8, '\0');
     const uint32_t colour = 0x8000u | (31u << 10) | 0x80000000u | (31u << 26);
     for (int i = 0; i < 4; ++i)
@@ -223,7 +223,7 @@ void Textures()
     std::string levels;
     for (int i = 0; i < 16 + 4 + 4; ++i)
         levels += block;
-    Seed("fuzz_pvr", "pvrtc2_32x16_mips.pvr", Pvr(32, 16, 24, 2, 3, levels));
+    Seed("fuzz_render_pvr", "pvrtc2_32x16_mips.pvr", Pvr(32, 16, 24, 2, 3, levels));
     // The largest mip count over 512 bytes of data, with the tag and one
     // surface: the reader's walk over the levels must stop at the data's end.
     std::string counting(512, '\0');
@@ -231,7 +231,7 @@ void Textures()
         counting[i] = char(i & 0xFF);
     std::string unbounded = Pvr(8, 8, 0x12, 0, 0xFFFFFFFFu, counting);
     unbounded.replace(44, 8, std::string("PVR!\x01\0\0\0", 8));
-    Seed("fuzz_pvr", "mips-unbounded.pvr", unbounded);
+    Seed("fuzz_render_pvr", "mips-unbounded.pvr", unbounded);
 
     TextureTools::TsfRecord sky{"data\\textures\\sky", ".dds", "", 256, 128, 24, 1, 0};
     TextureTools::TsfRecord leaf{"data\\textures\\leaf", ".jpg", "_a.png", 64, 64, 32, 2, 1};
@@ -366,22 +366,22 @@ void Texts()
     Seed("fuzz_lua_error_message", "syntax.txt", "data\\scenes\\x\\scene.lua:12: '=' expected near 'end'");
     Seed("fuzz_lua_error_message", "plain.txt", "error in error handling");
 
-    Seed("fuzz_registry", "values.reg",
+    Seed("fuzz_registry_values", "values.reg",
          "; settings of the sample game\r\n"
          "[SOFTWARE\\Maker\\Product]\r\n"
          "\"Version\"=\"300\"\r\n"
          "\"Build\"=dword:0000012c\r\n"
          "\"Blob\"=hex:01,02,03\r\n"
          "InstallPath=\"C:\\\\Games\\\\Sample\"\r\n");
-    Seed("fuzz_registry", "unterminated.reg", "[SOFTWARE\\Maker\\Product]\nVersion=\"12\n# comment\n");
+    Seed("fuzz_registry_values", "unterminated.reg", "[SOFTWARE\\Maker\\Product]\nVersion=\"12\n# comment\n");
 
-    Seed("fuzz_xml", "levels.xml", ReadContent("data/levels/levels.xml"));
-    Seed("fuzz_xml", "distributor.xml", ReadContent("data/distributor.xml"));
+    Seed("fuzz_xml_document", "levels.xml", ReadContent("data/levels/levels.xml"));
+    Seed("fuzz_xml_document", "distributor.xml", ReadContent("data/distributor.xml"));
     static const char utf16[] = "\xFF\xFE<\0a\0 \0p\0=\0\"\0001\0 \0002\0\"\0/\0>\0";
-    Seed("fuzz_xml", "utf16_attributes.xml", std::string(utf16, sizeof utf16 - 1));
+    Seed("fuzz_xml_document", "utf16_attributes.xml", std::string(utf16, sizeof utf16 - 1));
     Seed("fuzz_sound_lists", "audio.xml", ReadContent("data/audio/audio.xml"));
     Seed("fuzz_sound_lists", "playlists.xml", ReadContent("data/audio/playlists.xml"));
-    Seed("fuzz_texts", "texts.xml", ReadContent("data/texts/texts.xml"));
+    Seed("fuzz_texts_catalogue", "texts.xml", ReadContent("data/texts/texts.xml"));
 }
 
 void Profiles()

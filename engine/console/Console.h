@@ -47,7 +47,7 @@ public:
     // Needs the configuration and the GUI manager. Registers ui_console_alpha,
     // ui_console_size, ui_console_speed and ui_console_key; builds the panel
     // (hidden, just above the GUI area) in the font `fontName`. Does not
-    // publish itself; the creator sets Console::instance.
+    // publish itself; its owner does (the engine's, in the game).
     Console(const ShaderDescriptor& material, const std::string& fontName, const std::wstring& title, float alpha,
             float size, float speed);
     virtual ~Console();

@@ -107,7 +107,7 @@ Engine::~Engine()
 
     // The console (made by the game object) goes first; the services then
     // go in the reverse order of the members that hold them.
-    delete Console::instance;
+    console.Reset();
 }
 
 void Engine::BeginFrame()

@@ -13,6 +13,7 @@ namespace VelkorEngine {
 
 class CameraManager;
 class Config;
+class Console;
 class Controls;
 class FileManager;
 class GUIManager;
@@ -54,6 +55,10 @@ public:
     // ignored; without two separators the size is 640 x 480.
     static void ParseVideoMode(const std::string& mode, uint32_t& width, uint32_t& height);
 
+    // The console, made by the game once the GUI exists: the engine holds and
+    // publishes it, and lets it go first at shut-down.
+    Published<Console>& ConsoleOwner() { return console; }
+
     EngineSettings settings;
     // Component-model initialisation has no counterpart on this platform, so
     // there is never anything to undo at shut-down.
@@ -83,6 +88,7 @@ private:
     Published<SoundSystem> soundSystem;
     Published<SoundManager> soundManager;
     Published<GUIManager> gui;
+    Published<Console> console;
 };
 
 } // namespace VelkorEngine

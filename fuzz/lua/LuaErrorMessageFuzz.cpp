@@ -4,7 +4,9 @@
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileManager.h"
+#include "tests/support/PublishedValue.h"
 #include "tests/support/TempFolder.h"
 
 extern "C" {
@@ -29,18 +31,17 @@ struct Fixture {
             std::fputs("x = 1\n", file);
             std::fclose(file);
         }
-        files = std::make_unique<VelkorEngine::FileManager>(VelkorEngine::Utf8ToWide(folder), false);
-        VelkorEngine::FileManager::instance = files.get();
+        files.Make(VelkorEngine::Utf8ToWide(folder), false);
         script = std::make_unique<GameTools::LuaScript>("data\\s.lua", std::vector<std::string>{});
     }
     ~Fixture()
     {
         script.reset();
-        files.reset();
+        files.Reset();
     }
     testsupport::TempFolder temp;
-    VelkorEngine::MessageManager log{L"Fuzz", L"", false, false, L""};
-    std::unique_ptr<VelkorEngine::FileManager> files;
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log{L"Fuzz", L"", false, false, L""};
+    VelkorEngine::Published<VelkorEngine::FileManager> files;
     std::unique_ptr<GameTools::LuaScript> script;
 };
 
@@ -49,7 +50,6 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     static Fixture fixture;
-    VelkorEngine::MessageManager::instance = &fixture.log;
     lua_pushlstring(fixture.script->state, reinterpret_cast<const char*>(data), size);
     fixture.script->LogError();
     lua_pop(fixture.script->state, 1);

@@ -5,6 +5,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <cstddef>
@@ -18,9 +19,7 @@ namespace minigamefuzz {
 struct Sandbox {
     Sandbox() : files(VelkorEngine::Utf8ToWide(folder.Path()), false)
     {
-        VelkorEngine::FileManager::instance = &files;
     }
-    ~Sandbox() { VelkorEngine::FileManager::instance = nullptr; }
 
     // Writes `name` below the folder (sub-folders made) and returns its
     // folder's wide path for the readers.
@@ -34,7 +33,7 @@ struct Sandbox {
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    VelkorEngine::FileManager files;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files;
 };
 
 Sandbox& TheSandbox();

@@ -8,6 +8,7 @@
 #include "game_tools/sound/MusicBox.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "engine/xml/XMLParser.h"
+#include "support/PublishedValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,14 +42,11 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static VelkorEngine::MessageManager log(L"Fuzz", L"", false, false, L"");
-    VelkorEngine::MessageManager::instance = &log;
+    static testsupport::PublishedValue<VelkorEngine::MessageManager> log(L"Fuzz", L"", false, false, L"");
     // Made once: the manager's scratch block is large. The catalogue gives
     // its sounds back when it goes.
-    static SilentSystem system;
-    VelkorEngine::SoundSystem::instance = &system;
-    static VelkorEngine::SoundManager manager;
-    VelkorEngine::SoundManager::instance = &manager;
+    static testsupport::PublishedValue<SilentSystem, VelkorEngine::SoundSystem> system;
+    static testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
 
     std::unique_ptr<GameTools::XMLNodeA> root;
     try {

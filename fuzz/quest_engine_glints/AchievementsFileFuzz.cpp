@@ -9,6 +9,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <cstddef>
@@ -20,9 +21,7 @@ namespace {
 struct Sandbox {
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    VelkorEngine::FileManager files{VelkorEngine::Utf8ToWide(folder.Path()), false};
-    Sandbox() { VelkorEngine::FileManager::instance = &files; }
-    ~Sandbox() { VelkorEngine::FileManager::instance = nullptr; }
+    testsupport::PublishedValue<VelkorEngine::FileManager> files{VelkorEngine::Utf8ToWide(folder.Path()), false};
 };
 
 void Make(QuestEngine::AchievementManager& manager)

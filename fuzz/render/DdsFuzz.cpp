@@ -4,6 +4,7 @@
 #include "engine/images/Image.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextureFiles.h"
+#include "support/PublishedValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,10 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     if (data[0] & 1) {
-        DxtCapableSystem system;
-        VelkorEngine::RenderSystem::instance = &system;
+        testsupport::PublishedValue<DxtCapableSystem, VelkorEngine::RenderSystem> system;
         ReadAll(data + 1, size - 1);
-        VelkorEngine::RenderSystem::instance = nullptr;
     } else {
         ReadAll(data + 1, size - 1);
     }

@@ -7,6 +7,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/sound/SoundManager.h"
@@ -15,6 +16,7 @@
 #include "scene_tools/player/ScenePlayer.h"
 #include "tests/engine_core/FakeClock.h"
 #include "tests/support/RecordingSoundSystem.h"
+#include "tests/support/TempFolder.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -81,9 +83,7 @@ void WriteText(const std::string& path, const char* data, std::size_t size)
 struct Fixture {
     Fixture()
     {
-        char pattern[] = "/tmp/velkor-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        folder = made ? made : "/tmp";
+        const std::string& folder = temp.Path();
         std::filesystem::create_directories(folder + "/data/scenes/f");
         std::filesystem::create_directories(folder + "/data/audio");
         const std::string scene = "<f><layers/><animations/><maps/><scripts>"
@@ -95,11 +95,10 @@ struct Fixture {
                                   "<kept file_name=\"kept.ogg\" loop=\"1\" save_state=\"1\"/></a></audio>";
         WriteText(folder + "/data/audio/audio.xml", audio.data(), audio.size());
 
-        VelkorEngine::MessageManager::instance = &log;
-        files = std::make_unique<VelkorEngine::FileManager>(VelkorEngine::Utf8ToWide(folder), false);
-        VelkorEngine::FileManager::instance = files.get();
-        VelkorEngine::TimerManager::instance = &timers;
-        VelkorEngine::SoundManager::instance = &sounds;
+        log.Make(L"Fuzz", L"", false, false, L"");
+        files.Make(VelkorEngine::Utf8ToWide(folder), false);
+        timers.Make();
+        sounds.Make();
         library = std::make_unique<GameTools::SoundLibrary>(1.0f, 1.0f, 1.0f, 1.0f);
         library->Load();
         SceneTools::RegisterScriptBinding();
@@ -109,23 +108,20 @@ struct Fixture {
     ~Fixture()
     {
         library.reset();
-        files.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     void Frame()
     {
         clock.AdvanceMs(50);
-        timers.Update();
+        timers->Update();
         library->Update();
         player->Update();
-        sounds.Update(true);
+        sounds->Update(true);
     }
 
     void Run(const uint8_t* data, std::size_t size)
     {
-        WriteText(folder + "/data/scenes/f/fuzz.lua", reinterpret_cast<const char*>(data), size);
+        WriteText(temp.File("data/scenes/f/fuzz.lua"), reinterpret_cast<const char*>(data), size);
         instructionsLeft = kInstructionBudget;
         try {
             player = std::make_unique<SceneTools::ScenePlayer>(library.get(), "data\\scenes\\f\\scene.xml", nullptr,
@@ -148,16 +144,17 @@ struct Fixture {
             // Fatal content errors are how bad calls end.
         }
         player.reset();
-        log.ClearNewMessages();
+        log->ClearNewMessages();
     }
 
-    std::string folder;
+    // Below the temporary folder (TMPDIR's when set), removed afterwards.
+    testsupport::TempFolder temp;
     testsupport::FakeClock clock;
-    VelkorEngine::MessageManager log{L"Fuzz", L"", false, false, L""};
-    std::unique_ptr<VelkorEngine::FileManager> files;
-    VelkorEngine::TimerManager timers;
+    VelkorEngine::Published<VelkorEngine::MessageManager> log;
+    VelkorEngine::Published<VelkorEngine::FileManager> files;
+    VelkorEngine::Published<VelkorEngine::TimerManager> timers;
     testsupport::RecordingSoundSystem system;
-    VelkorEngine::SoundManager sounds;
+    VelkorEngine::Published<VelkorEngine::SoundManager> sounds;
     std::unique_ptr<GameTools::SoundLibrary> library;
     std::unique_ptr<SceneTools::ScenePlayer> player;
 };

@@ -356,12 +356,12 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
     loading = std::make_unique<LoadingSequence>(std::move(steps));
 }
 
-ShellGameLogic* GameLogic::Create(const GameLogicContext& context)
+std::unique_ptr<ShellGameLogic> GameLogic::Create(const GameLogicContext& context)
 {
     auto* hog = dynamic_cast<QuestEngine::ProfileHOG*>(context.profile);
     if (hog == nullptr)
         VelkorEngine::RaiseFatal(L"The active profile keeps no play states");
-    return new GameLogic(context.level, context.stage, context.gameUI, context.levelManager, context.sounds,
+    return std::make_unique<GameLogic>(context.level, context.stage, context.gameUI, context.levelManager, context.sounds,
                          context.music, hog, static_cast<GUIGameCursor*>(context.cursor), context.resources,
                          context.levelData, context.texts, context.bottomWindow, context.upperWindow);
 }
@@ -1308,7 +1308,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         QuestEngine::GroupManager* manager = CurrentGroupManager();
         WrongClickState wrong;
         if (layer != nullptr) {
-            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->path), 0);
+            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->path), VelkorEngine::MessageNormal);
             wrong.closeClick = IsCloseClick(layer->path);
             QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->name) : nullptr;
             GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;

@@ -133,7 +133,7 @@ public:
     void Update() override;
 
     // The level logic the shell's handler makes (the factory of the game).
-    static ShellGameLogic* Create(const GameLogicContext& context);
+    static std::unique_ptr<ShellGameLogic> Create(const GameLogicContext& context);
     // The game's pointer (`GUIGameCursor`) under `parent`, for the shell.
     static Game::GameCursor MakeCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent);
 

@@ -349,7 +349,7 @@ void HintSystem::BackTrack(const std::string& target, const std::string& locatio
             return;
     }
     VelkorEngine::LogMessageW(L"Hint system: Quest '" + ToWide(target) + L"' is unreachable from current location!",
-                              2);
+                              VelkorEngine::MessageWarning);
 }
 
 void HintSystem::OnItemCollected(const std::string& item)
@@ -359,7 +359,8 @@ void HintSystem::OnItemCollected(const std::string& item)
         questGraph->UpdateProgress();
         return;
     }
-    VelkorEngine::LogMessageW(L"Rureve: Can't find quest for collect item '" + ToWide(item) + L"'!", 3);
+    VelkorEngine::LogMessageW(L"Rureve: Can't find quest for collect item '" + ToWide(item) + L"'!",
+                              VelkorEngine::MessageError);
 }
 
 void HintSystem::OnItemApplied(const std::string& item, const DropZone& zone) { OnItemApplied(item, zone.path); }
@@ -373,7 +374,7 @@ void HintSystem::OnItemApplied(const std::string& item, const std::string& dropZ
     }
     VelkorEngine::LogMessageW(L"Rureve: Cant find quest for applying item '" + ToWide(item) + L"' on drop_zone '" +
                                   ToWide(dropZone) + L"'!",
-                              3);
+                              VelkorEngine::MessageError);
 }
 
 void HintSystem::OnMiniGameCompleted(const std::string& name)
@@ -384,7 +385,7 @@ void HintSystem::OnMiniGameCompleted(const std::string& name)
         return;
     }
     VelkorEngine::LogMessageW(L"Rureve: Cant find quest for complete mini game with name '" + ToWide(name) + L"'!",
-                              3);
+                              VelkorEngine::MessageError);
 }
 
 } // namespace QuestEngine

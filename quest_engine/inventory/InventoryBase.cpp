@@ -188,7 +188,7 @@ void InventoryBase::ProcessConsoleCommands()
                 if (slot->item)
                     slot->item->PlaceInSlot();
                 VelkorEngine::LogMessageW(L"Inventory item with name '" + ToWide(name) + L"' added to InventoryBase.",
-                                          0);
+                                          VelkorEngine::MessageNormal);
                 if (hintSystem)
                     hintSystem->OnItemCollected(name);
             }
@@ -201,7 +201,8 @@ void InventoryBase::ProcessConsoleCommands()
         const std::string name = removeItemValue;
         if (FindItemNode(name)) {
             RemoveItem(name);
-            VelkorEngine::LogMessageW(L"Inventory item with name '" + ToWide(name) + L"' removed from inventory", 0);
+            VelkorEngine::LogMessageW(L"Inventory item with name '" + ToWide(name) + L"' removed from inventory",
+                                      VelkorEngine::MessageNormal);
         } else {
             VelkorEngine::LogWarningW(L"Can't find inventory item with name '" + ToWide(name) + L"'!");
         }

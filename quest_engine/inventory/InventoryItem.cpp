@@ -241,7 +241,7 @@ Vector2 InventoryItem::GetPosition() const
     const Vector2 placed = sprite->GetPosition();
     const Vector2 point{placed.x - offset.x, placed.y - offset.y};
     if (point.x > kValidPositionLimit) {
-        VelkorEngine::LogMessageW(L"HACK", 0);
+        VelkorEngine::LogMessageW(L"HACK", VelkorEngine::MessageNormal);
         return lastValidPosition;
     }
     return point;

@@ -68,7 +68,8 @@ void QuestGraph::Load()
                 VelkorEngine::RaiseFatal(L"Hint system: Quest '" + ToWide(name) + L"' already exist!");
             std::unique_ptr<QuestItem> quest = MakeQuest(element, scene, variables);
             if (!quest) {
-                VelkorEngine::LogMessageW(L"Hints: Unknown quest type '" + ToWide(name) + L"'!", 3);
+                VelkorEngine::LogMessageW(L"Hints: Unknown quest type '" + ToWide(name) + L"'!",
+                                          VelkorEngine::MessageError);
                 skipped.insert(element);
                 return;
             }

@@ -9,6 +9,7 @@
 #include "game_framework/LevelManagerBase.h"
 #include "game_tools/video/VideoFile.h"
 #include "engine/xml/XMLParser.h"
+#include "support/PublishedValue.h"
 
 #include <map>
 #include <memory>
@@ -26,8 +27,6 @@ class BuiltData : public ::testing::Test {
 protected:
     BuiltData() : log(L"Test", L"", false, false, L""), files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true)
     {
-        VelkorEngine::MessageManager::instance = &log;
-        VelkorEngine::FileManager::instance = &files;
     }
 
     std::vector<std::wstring> Messages(int32_t kind) const
@@ -46,8 +45,8 @@ protected:
         return root;
     }
 
-    VelkorEngine::MessageManager log;
-    VelkorEngine::FileManager files;
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files;
 };
 
 bool IsElement(const XMLNode<char>* node) { return node != nullptr && node->GetName()[0] != 0; }

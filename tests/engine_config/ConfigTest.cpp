@@ -1,6 +1,7 @@
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileManager.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -17,25 +18,19 @@ class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
-        config = MakeConfig();
+        files.Make(FromOsPath(folder.Path()), false);
+        MakeConfig();
     }
     void TearDown() override
     {
-        config.reset();
-        files.reset();
+        config.Reset();
+        files.Reset();
     }
-    std::unique_ptr<Config> MakeConfig()
-    {
-        auto made = std::make_unique<Config>(FromOsPath(folder.Path()), L"Game", false, "1024x768x32", false, true);
-        Config::instance = made.get();
-        return made;
-    }
+    void MakeConfig() { config.Make(FromOsPath(folder.Path()), L"Game", false, "1024x768x32", false, true); }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<FileManager> files;
-    std::unique_ptr<Config> config;
+    Published<FileManager> files;
+    Published<Config> config;
 };
 
 } // namespace
@@ -59,7 +54,6 @@ TEST_F(ConfigTest, EngineVariablesAndPath)
     EXPECT_EQ(unnamed.iniPath, L"Velkor Engine.ini");
     EXPECT_FALSE(unnamed.forceVideoMode); // an empty mode text cannot be forced
     EXPECT_FALSE(unnamed.fullScreen);
-    Config::instance = config.get();
 }
 
 TEST_F(ConfigTest, ExecuteLineResults)
@@ -206,8 +200,7 @@ TEST_F(ConfigTest, SaveAndLoadRoundTripWithDetachedEntry)
     EXPECT_LT(text.find("c_invert_mouse"), text.find("g_music_volume"));
     EXPECT_LT(text.find("g_music_volume"), text.find("r_show_mip_maps"));
 
-    config.reset();
-    config = MakeConfig();
+    MakeConfig();
     config->Load();
     EXPECT_FLOAT_EQ(config->gamma, 1.5f);
     EXPECT_EQ(config->textureAnisotropy, 8);
@@ -253,7 +246,6 @@ TEST_F(ConfigTest, ForcedSettingsReturnToDefaultsAfterLoad)
     forced.Load();
     EXPECT_EQ(mode, "1366x768x32");
     forced.DetachVariable("v_mode");
-    Config::instance = config.get();
 }
 
 TEST_F(ConfigTest, ResetConfigRestoresDefaultsAndRearmsCommands)
@@ -313,5 +305,4 @@ TEST_F(ConfigTest, SaveFailureIsLoggedAndOldFileKept)
     Config blocked(FromOsPath(folder.Path()) + L"\\Game.ini", L"inner", false, "", false, false);
     blocked.Save();
     EXPECT_EQ(folder.Read("Game.ini"), "v_gamma 2\r\n");
-    Config::instance = config.get();
 }

@@ -4,6 +4,7 @@
 #include "engine/config/Config.h"
 #include "engine/console/Console.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/gui_text/GUIFontTool.h"
 #include "engine/window/SystemCursor.h"
 #include "engine_gui/GuiTestSupport.h"
@@ -28,20 +29,18 @@ protected:
         const std::filesystem::path target = std::filesystem::path(s.folder.Path()) / "data/fonts/console";
         std::filesystem::create_directories(target);
         std::filesystem::copy(baked, target, std::filesystem::copy_options::recursive);
-        config = std::make_unique<Config>(FromOsPath(s.folder.Path()), L"Game", false, "800x600x32", false, false);
-        Config::instance = config.get();
+        config.Make(FromOsPath(s.folder.Path()), L"Game", false, "800x600x32", false, false);
         fonts = std::make_unique<GUITools::GUIFontTool>();
         ASSERT_NE(s.gui->GetFontManager()->GetFont("console"), nullptr);
         ShaderDescriptor material;
-        console = std::make_unique<Console>(material, "console", L"Game v1.00", 0.95f, 308.0f, 1000.0f);
-        Console::instance = console.get();
+        console.Make(material, "console", L"Game v1.00", 0.95f, 308.0f, 1000.0f);
         s.timers.frameTime = 0.1f;
     }
     void TearDown() override
     {
-        console.reset();
+        console.Reset();
         fonts.reset();
-        config.reset();
+        config.Reset();
     }
 
     // One engine frame begin as far as the console sees it: the GUI's input
@@ -89,9 +88,9 @@ protected:
     }
 
     guitest::Services s;
-    std::unique_ptr<Config> config;
+    Published<Config> config;
     std::unique_ptr<GUITools::GUIFontTool> fonts;
-    std::unique_ptr<Console> console;
+    Published<Console> console;
 };
 
 TEST_F(ConsoleTest, BuildsItsPanelFromTheFontAndTheArguments)

@@ -3,6 +3,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "platform/os/Os.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -328,8 +329,7 @@ TEST_F(FoldersTest, XdgFoldersComeFromTheEnvironmentAndUserDirs)
 
 TEST_F(FoldersTest, ScreenSaverInstallationOnlyLogs)
 {
-    MessageManager log(L"Test", L"", false, false, L"");
-    MessageManager::instance = &log;
+    testsupport::PublishedValue<MessageManager> log(L"Test", L"", false, false, L"");
     temp.Write("saver.scr", "x");
     InstallScreenSaver(W("saver.scr") + L"; touch " + W("ran"));
     ASSERT_EQ(log.newMessages.size(), 1u);

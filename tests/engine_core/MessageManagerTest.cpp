@@ -1,6 +1,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/Helpers.h"
 #include "platform/os/Os.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,7 @@ protected:
 TEST_F(MessageManagerTest, LogFileIsOneLineOfHtmlComparedWhole)
 {
     {
-        MessageManager log(L"Game", L"", true, false, Utf8ToWide(folder.Path()));
-        MessageManager::instance = &log;
+        testsupport::PublishedValue<MessageManager> log(L"Game", L"", true, false, Utf8ToWide(folder.Path()));
         log.AddMessage(L"plain\ntwo\n", 0);
         log.AddMessage(L"ok", 1);
         log.LogWarning(L"careful");

@@ -1,5 +1,6 @@
 #include "engine/files/FileFormatHeader.h"
 #include "engine/files/FileManager.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 #include "tools/header/HeaderWriter.h"
 #include "tools/pack/PackWriter.h"
@@ -12,7 +13,7 @@ using filestest::W;
 
 class FileFormatHeaderTest : public ::testing::Test {
 protected:
-    FileFormatHeaderTest() : files(W(folder.Path()), false) { FileManager::instance = &files; }
+    FileFormatHeaderTest() : files(W(folder.Path()), false) {}
 
     std::string Write(const std::string& name, FileFormatHeader& header, const std::string& body)
     {
@@ -33,7 +34,7 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    FileManager files;
+    testsupport::PublishedValue<FileManager> files;
 };
 
 TEST_F(FileFormatHeaderTest, WrittenFilesMatchTheReferenceWriterAndReadBack)
@@ -99,13 +100,11 @@ TEST_F(FileFormatHeaderTest, GameDataFormReportsTheVersionAndReadsFromPacks)
     VelkorTools::PackBuilder pack;
     pack.AddFile("packs/v102.bin", VelkorTools::BuildHeaderFile("TXPAK", 102, true, "abc"));
     folder.Write("data/pack0.pak", pack.Build());
-    FileManager withPacks(W(folder.Path()), true, L"/dev/null");
-    FileManager::instance = &withPacks;
+    testsupport::PublishedValue<FileManager> withPacks(W(folder.Path()), true, L"/dev/null");
     uint32_t version = 0;
     auto file = header.OpenFile("data\\packs\\v102.bin", &version);
     EXPECT_EQ(version, 102u);
     EXPECT_EQ(file->GetRemaining(), 3u);
-    FileManager::instance = &files;
 }
 
 TEST_F(FileFormatHeaderTest, ChecksumsAreSkippedAboveTheMemoryLimit)

@@ -2,6 +2,7 @@
 // Shared fixtures of the file tests: a captured log and byte helpers.
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "support/PublishedValue.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@ namespace filestest {
 // Publishes a log that writes no file and keeps every message for checks.
 class LogCapture {
 public:
-    LogCapture() : log(L"Test", L"", false, false, L"") { VelkorEngine::MessageManager::instance = &log; }
+    LogCapture() : log(L"Test", L"", false, false, L"") {}
     bool Contains(const std::wstring& text) const
     {
         for (const auto* message : log.newMessages)
@@ -19,7 +20,7 @@ public:
                 return true;
         return false;
     }
-    VelkorEngine::MessageManager log;
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log;
 };
 
 inline std::wstring W(const std::string& utf8) { return VelkorEngine::Utf8ToWide(utf8); }

@@ -3,6 +3,7 @@
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/sound/SoundManager.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,6 @@ class GUIButtonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SoundManager::instance = &sounds;
         for (const char* name : {"gui_default_button_select", "gui_default_button_click",
                                  "gui_default_check_box_select", "gui_default_check_box_click"})
             s.gui->GetSoundManager()->AddSound(name, std::string(name) + ".ogg", true);
@@ -52,7 +52,7 @@ protected:
     }
 
     SoundSystemWithMissingFiles system;
-    SoundManager sounds;
+    testsupport::PublishedValue<SoundManager> sounds;
     Services s;
 };
 

@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "engine/sound/SoundManager.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@ class GUIEditBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SoundManager::instance = &sounds;
         // Glyphs for letters, digits and punctuation, but not for F1's
         // key code to matter: keys never reach the typing path.
         std::wstring codes;
@@ -56,7 +56,7 @@ protected:
     }
 
     testsupport::RecordingSoundSystem system;
-    SoundManager sounds;
+    testsupport::PublishedValue<SoundManager> sounds;
     Services s;
     GUIEditBox* box = nullptr;
 };

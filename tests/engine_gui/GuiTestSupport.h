@@ -5,6 +5,7 @@
 // file manager over a temporary data folder, and the GUI manager with a
 // scripted pointer. Everything is published while it lives.
 #include "engine/core/Helpers.h"
+#include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui/GUIButton.h"
@@ -22,6 +23,7 @@
 #include "engine/shaders/ShaderManager.h"
 #include "engine/window/Window.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingRenderSystem.h"
 #include "support/TempFolder.h"
 #include "tools/fonts/FontFiles.h"
@@ -97,13 +99,6 @@ struct Services {
         : window(clientWidth, clientHeight, desktopWidth, desktopHeight),
           files(Utf8ToWide(folder.Path()), false)
     {
-        TimerManager::instance = &timers;
-        FileManager::instance = &files;
-        Controls::instance = &controls;
-        RenderSystem::instance = render.renderSystem.get();
-        CameraManager::instance = &cameras;
-        ShaderManager::instance = &shaders;
-        ModelManager::instance = &models;
         // The render system sizes the window to its video mode; the tests
         // want the client size they asked for.
         window.modeWidth = uint32_t(clientWidth);
@@ -112,17 +107,10 @@ struct Services {
         window.height = clientHeight;
         auto scripted = std::make_unique<ScriptedPointer>();
         pointer = scripted.get();
-        gui = std::make_unique<GUIManager>(std::move(scripted));
-        GUIManager::instance = gui.get();
+        gui.Make(std::move(scripted));
         gui->SetVirtualSize(float(clientWidth), float(clientHeight));
     }
-    ~Services()
-    {
-        gui.reset();
-        Controls::instance = nullptr;
-        FileManager::instance = nullptr;
-        TimerManager::instance = nullptr;
-    }
+    // Every service goes in the reverse order of the members, the GUI first.
 
     // Writes a data file and adds a font of it under `name` (size 10).
     GUIFont* AddFont(const std::string& name, const std::string& bytes, const ShaderDescriptor& material = {})
@@ -148,15 +136,15 @@ struct Services {
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
     FakeWindow window;
-    TimerManager timers;
-    FileManager files;
-    Controls controls;
+    testsupport::PublishedValue<TimerManager> timers;
+    testsupport::PublishedValue<FileManager> files;
+    testsupport::PublishedValue<Controls> controls;
     testsupport::RecordingRenderSystem render;
-    CameraManager cameras;
-    ShaderManager shaders;
-    ModelManager models;
+    testsupport::PublishedValue<CameraManager> cameras;
+    testsupport::PublishedValue<ShaderManager> shaders;
+    testsupport::PublishedValue<ModelManager> models;
     ScriptedPointer* pointer = nullptr;
-    std::unique_ptr<GUIManager> gui;
+    Published<GUIManager> gui;
 };
 
 } // namespace guitest

@@ -1,6 +1,7 @@
 #include "engine/config/Config.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/input/Controls_DI8.h"
@@ -28,16 +29,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(kVideoKept);
-        log = std::make_unique<MessageManager>(L"Test", L"Test", false, false, FromOsPath(folder.Path()));
-        MessageManager::instance = log.get();
-        timers = std::make_unique<TimerManager>();
-        TimerManager::instance = timers.get();
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
-        config = std::make_unique<Config>(FromOsPath(folder.Path()), L"Game", false, "", false, false);
-        Config::instance = config.get();
-        window = std::make_unique<Window_WinOS>(L"Input", true, 320, 200, false, 0, 0, 0, 0, 0);
-        Window::instance = window.get();
+        log.Make(L"Test", L"Test", false, false, FromOsPath(folder.Path()));
+        timers.Make();
+        files.Make(FromOsPath(folder.Path()), false);
+        config.Make(FromOsPath(folder.Path()), L"Game", false, "", false, false);
+        window.Make(L"Input", true, 320, 200, false, 0, 0, 0, 0, 0);
         window->ChangeMode(320, 200, false, true);
         pw::PumpEvents();
         pw::ClearAsyncKeyState();
@@ -45,18 +41,17 @@ protected:
     }
     void TearDown() override
     {
-        controls.reset();
-        window.reset();
-        config.reset();
-        files.reset();
-        timers.reset();
-        log.reset();
+        controls.Reset();
+        window.Reset();
+        config.Reset();
+        files.Reset();
+        timers.Reset();
+        log.Reset();
     }
     void MakeControls()
     {
-        controls.reset();
-        controls = std::make_unique<Controls_DI8>();
-        Controls::instance = controls.get();
+        controls.Reset();
+        controls.Make();
     }
     uint32_t Id() const { return window->GetNativeWindow()->Id(); }
     void Key(const std::string& name, bool down) { ASSERT_TRUE(pw::PushKey(KeyboardScanCodes().at(name), down, Id())); }
@@ -78,12 +73,12 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<MessageManager> log;
-    std::unique_ptr<TimerManager> timers;
-    std::unique_ptr<FileManager> files;
-    std::unique_ptr<Config> config;
-    std::unique_ptr<Window_WinOS> window;
-    std::unique_ptr<Controls_DI8> controls;
+    Published<MessageManager> log;
+    Published<TimerManager> timers;
+    Published<FileManager> files;
+    Published<Config> config;
+    Published<Window_WinOS> window;
+    Published<Controls_DI8> controls;
     float frameTime = 0.016f;
 };
 
@@ -317,7 +312,7 @@ TEST_F(Input, SystemCursorCounterBand)
     }
     controls->systemCursorVisible = false;
     BeginFrame();
-    controls.reset(); // going away leaves the pointer shown
+    controls.Reset(); // going away leaves the pointer shown
     EXPECT_GE(GetSystemCursorCounter(), 0);
 }
 

@@ -11,10 +11,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-class Lights : public ::testing::Test, protected testsupport::RecordingRenderSystem {
-protected:
-    Lights() { RenderSystem::instance = renderSystem.get(); }
-};
+class Lights : public ::testing::Test, protected testsupport::RecordingRenderSystem {};
 
 TEST_F(Lights, AmbientColourReachesTheDeviceOnlyWhenItChanges)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "support/TempFolder.h"
@@ -22,14 +23,13 @@ class MaterialFiles : public ::testing::Test {
 protected:
     MaterialFiles()
     {
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
+        files.Make(FromOsPath(folder.Path()), false);
     }
 
     void Put(const std::string& osName, const std::string& bytes) { folder.Write(osName, bytes); }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<FileManager> files;
+    Published<FileManager> files;
 };
 
 MaterialRecord TwoLayers()

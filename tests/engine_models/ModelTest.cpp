@@ -5,6 +5,7 @@
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <cstring>
@@ -254,8 +255,7 @@ TEST_F(ModelTest, ManagerCountsShownModelsAndSkipsALostDevice)
 TEST_F(ModelTest, LoadModelStandsInABoxForADamagedFile)
 {
     testsupport::TempFolder folder;
-    FileManager files(FromOsPath(folder.Path()), false);
-    FileManager::instance = &files;
+    testsupport::PublishedValue<FileManager> files(FromOsPath(folder.Path()), false);
     std::string bytes = mw::EncodeModel(mw::MakeQuad(0, 0, 1, 1));
     folder.Write("models/good.vem", bytes);
     bytes[3] ^= 1;
@@ -277,7 +277,6 @@ TEST_F(ModelTest, LoadModelStandsInABoxForADamagedFile)
     Model* shownCopy = models.CloneModel(nullptr, ModelShown, box.get());
     EXPECT_EQ(models.GetModelCount(), 1u);
     EXPECT_EQ(shownCopy->shader->layers.size(), 0u);
-    FileManager::instance = nullptr;
 }
 
 TEST_F(ModelTest, CopiesShareTexturesAndKeepTheirOwnAnimation)

@@ -9,6 +9,7 @@
 #include "engine/shaders/ShaderManager.h"
 #include "engine_render/RenderTestSupport.h"
 #include "engine/files/FileBinary.h"
+#include "support/PublishedValue.h"
 #include "tools/models/ModelWriter.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,6 @@ class ModelServices : public testing::Test {
 protected:
     ModelServices()
     {
-        VelkorEngine::CameraManager::instance = &cameras;
-        VelkorEngine::LightManager::instance = &lights;
-        VelkorEngine::ShaderManager::instance = &shaders;
-        VelkorEngine::ModelManager::instance = &models;
         // A camera whose frustum has not been computed culls nothing.
         open.position = {0, 0, 0};
         open.zAxis = {0, 0, 1};
@@ -46,10 +43,10 @@ protected:
 
     rendertest::FakeWindow window{1024, 768, 1920, 1080};
     rendertest::RecordingRenderSystem rs;
-    VelkorEngine::CameraManager cameras;
-    VelkorEngine::LightManager lights;
-    VelkorEngine::ShaderManager shaders;
-    VelkorEngine::ModelManager models;
+    testsupport::PublishedValue<VelkorEngine::CameraManager> cameras;
+    testsupport::PublishedValue<VelkorEngine::LightManager> lights;
+    testsupport::PublishedValue<VelkorEngine::ShaderManager> shaders;
+    testsupport::PublishedValue<VelkorEngine::ModelManager> models;
     VelkorEngine::Camera open{0};
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/models/Model.h"
@@ -11,6 +12,7 @@
 #include "engine/models/SpriteGroup.h"
 #include "engine/shaders/ShaderManager.h"
 #include "support/TempFolder.h"
+#include "support/PublishedValue.h"
 #include "tools/materials/MaterialWriter.h"
 #include "tools/particles/ParticleWriter.h"
 
@@ -31,13 +33,8 @@ class Particles : public ::testing::Test {
 protected:
     Particles() : log(L"Test", L"", false, false, L"")
     {
-        MessageManager::instance = &log;
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
+        files.Make(FromOsPath(folder.Path()), false);
         log.ClearNewMessages();
-        ModelManager::instance = &models;
-        SpriteGroupManager::instance = &groups;
-        ParticleSystemManager::instance = &systems;
         SetRandomSeed(kRandomEngineSeed);
     }
     ~Particles() override { log.ClearNewMessages(); }
@@ -70,11 +67,11 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    MessageManager log;
-    std::unique_ptr<FileManager> files;
-    ModelManager models;
-    SpriteGroupManager groups;
-    ParticleSystemManager systems;
+    testsupport::PublishedValue<MessageManager> log;
+    Published<FileManager> files;
+    testsupport::PublishedValue<ModelManager> models;
+    testsupport::PublishedValue<SpriteGroupManager> groups;
+    testsupport::PublishedValue<ParticleSystemManager> systems;
 };
 
 TEST_F(Particles, ReadsBothVersions)
@@ -161,8 +158,7 @@ TEST_F(Particles, BadFileGivesTheEmptySystemAndAnErrorLine)
 
 TEST_F(Particles, MaterialBesideTheFileOrTheDefault)
 {
-    ShaderManager shaders;
-    ShaderManager::instance = &shaders;
+    testsupport::PublishedValue<ShaderManager> shaders;
     tools::materials::MaterialRecord material;
     material.alphaBlend = true;
     tools::materials::LayerRecord layer;
@@ -180,7 +176,6 @@ TEST_F(Particles, MaterialBesideTheFileOrTheDefault)
     EXPECT_TRUE(broken->GetSpriteGroup()->GetModel()->GetShader()->layers.empty());
     withMaterial.reset();
     broken.reset();
-    ShaderManager::instance = nullptr;
 }
 
 TEST_F(Particles, BurstPerKeyWithoutInterpolationStopsAfterThePeriod)
@@ -365,8 +360,7 @@ TEST_F(Particles, EmitterShapesPlaceBirthsAndTheSeedRepeatsThem)
 
 TEST_F(Particles, ManagerClonesSimulatesAndForgetsDeletedClones)
 {
-    TimerManager timers;
-    TimerManager::instance = &timers;
+    testsupport::PublishedValue<TimerManager> timers;
     auto original = Load(Still(10, 10.0f));
     const size_t groupsBefore = groups.groups.Size();
     ParticleSystem* clone = systems.CreateParticleSystem(original.get());
@@ -390,7 +384,6 @@ TEST_F(Particles, ManagerClonesSimulatesAndForgetsDeletedClones)
     // A clone left in the manager is deleted with it (no leak under the
     // sanitizer).
     systems.CreateParticleSystem(original.get());
-    TimerManager::instance = nullptr;
 }
 
 TEST_F(Particles, DescriptionTextBuildsTheFileTheReaderSees)

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the render tests: a window with a chosen desktop, a
 // render system over the recording device, and a fake millisecond clock.
+#include "engine/core/Published.h"
 #include "engine/render/RenderSystem_D3D8.h"
 #include "engine/render/VideoSettings.h"
 #include "engine/window/Window.h"
@@ -51,23 +52,22 @@ struct RecordingRenderSystem {
     explicit RecordingRenderSystem(platform::gfx::Caps caps = platform::gfx::RecordingDevice::DefaultCaps())
     {
         settings = VelkorEngine::VideoSettingsBlock{};
-        system = std::make_unique<VelkorEngine::RenderSystem_D3D8>(
+        system.Make(
             [this, caps](const platform::gfx::PresentParameters& p, platform::gfx::Result& r) {
                 auto made = std::make_unique<platform::gfx::RecordingDevice>(p, caps);
                 device = made.get();
                 r = platform::gfx::Result::Ok;
                 return std::unique_ptr<platform::gfx::Device>(std::move(made));
             });
-        VelkorEngine::RenderSystem::instance = system.get();
     }
     ~RecordingRenderSystem()
     {
-        system.reset();
+        system.Reset();
         settings = VelkorEngine::VideoSettingsBlock{};
     }
     VelkorEngine::VideoSettingsBlock& settings = VelkorEngine::DefaultVideoSettings();
     platform::gfx::RecordingDevice* device = nullptr;
-    std::unique_ptr<VelkorEngine::RenderSystem_D3D8> system;
+    VelkorEngine::Published<VelkorEngine::RenderSystem_D3D8> system;
 };
 
 } // namespace rendertest

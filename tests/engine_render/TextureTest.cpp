@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "engine/images/Image.h"
@@ -142,13 +143,13 @@ TEST(TextureTable, MalformedTablesFailCleanly)
 
 class TextureFilesTest : public testing::Test {
 protected:
-    void SetUp() override { files = std::make_unique<FileManager>(Utf8ToWideLocal(folder.Path()), false); FileManager::instance = files.get(); }
-    void TearDown() override { files.reset(); }
+    void SetUp() override { files.Make(Utf8ToWideLocal(folder.Path()), false); }
+    void TearDown() override { files.Reset(); }
     static std::wstring Utf8ToWideLocal(const std::string& s) { return std::wstring(s.begin(), s.end()); }
     void Put(const std::string& name, const std::string& bytes) { folder.Write("data/" + name, bytes); }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<FileManager> files;
+    Published<FileManager> files;
 };
 
 TEST_F(TextureFilesTest, DiscoveryOrderAndAlphaCompanions)

@@ -2,6 +2,7 @@
 // textures read from files (PNG, a snappy DXT5 DDS, a picture with an alpha
 // companion) drawn with a 2-D camera and compared with reference pictures,
 // and the texel-centre rule the render system relies on.
+#include "engine/core/Published.h"
 #include "support/FrameCapture.h"
 #include "support/GoldenImage.h"
 
@@ -161,22 +162,19 @@ protected:
     {
         ASSERT_TRUE(kVideoKept);
         DefaultVideoSettings() = VideoSettingsBlock{};
-        log = std::make_unique<MessageManager>(L"golden", L"golden", false, false, L"");
-        MessageManager::instance = log.get();
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
-        window = std::make_unique<Window_WinOS>(L"Render", true, kSize, kSize, false, 0, 0, 0, 0, 0);
-        Window::instance = window.get();
+        log.Make(L"golden", L"golden", false, false, L"");
+        files.Make(FromOsPath(folder.Path()), false);
+        window.Make(L"Render", true, kSize, kSize, false, 0, 0, 0, 0, 0);
     }
 
     void TearDown() override
     {
         textures.reset();
         camera.reset();
-        system.reset();
-        window.reset();
-        files.reset();
-        log.reset();
+        system.Reset();
+        window.Reset();
+        files.Reset();
+        log.Reset();
         DefaultVideoSettings() = VideoSettingsBlock{};
     }
 
@@ -186,9 +184,8 @@ protected:
     {
         if (softwareDxt)
             setenv("VELKOR_GL_NO_S3TC", "1", 1);
-        system = std::make_unique<RenderSystem_D3D8>();
+        system.Make();
         unsetenv("VELKOR_GL_NO_S3TC");
-        RenderSystem::instance = system.get();
         ASSERT_NE(system->GetDevice(), nullptr);
         ASSERT_TRUE(system->deviceUsable);
         ASSERT_EQ(system->CurrentMode()->width, kSize);
@@ -288,10 +285,10 @@ protected:
     }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<MessageManager> log;
-    std::unique_ptr<FileManager> files;
-    std::unique_ptr<Window_WinOS> window;
-    std::unique_ptr<RenderSystem_D3D8> system;
+    Published<MessageManager> log;
+    Published<FileManager> files;
+    Published<Window_WinOS> window;
+    Published<RenderSystem_D3D8> system;
     std::unique_ptr<Camera> camera;
     std::unique_ptr<TextureManager> textures;
 };

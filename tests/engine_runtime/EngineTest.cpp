@@ -336,7 +336,7 @@ TEST_F(EngineTest, StartUpAndShutDownOrderWithoutSoundAndWithABrokenTextureTable
         engine.EndFrame();
         EXPECT_EQ(Config::instance->GetCommandState("sc_take_screenshot"), 0);
 
-        Console::instance = new RecordingConsole(atConsole, closing, configSaved, temp.File("Game.ini"));
+        engine.ConsoleOwner().Make<RecordingConsole>(atConsole, closing, configSaved, temp.File("Game.ini"));
     }
     // The console went first, after the window was marked closing and the
     // configuration saved; then every service went.

@@ -3,6 +3,7 @@
 #include "engine/shaders/ShaderManager.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/Published.h"
 #include "engine/images/Image.h"
 #include "engine/render/TextureImage.h"
 #include "engine/render/TextureManager.h"
@@ -20,8 +21,6 @@ namespace {
 
 class ShaderTest : public testing::Test {
 protected:
-    ShaderTest() { ShaderManager::instance = shaders.get(); }
-
     // A texture registered under the name; the test keeps one reference.
     Texture2D* Register(const std::string& name, uint32_t size = 16)
     {
@@ -39,7 +38,7 @@ protected:
 
     FakeWindow window{1024, 768, 1920, 1080};
     RecordingRenderSystem rs;
-    std::unique_ptr<ShaderManager> shaders = std::make_unique<ShaderManager>();
+    Published<ShaderManager> shaders{std::make_unique<ShaderManager>()};
 };
 
 TEST_F(ShaderTest, SharingFollowsTheMode)
@@ -247,7 +246,7 @@ TEST_F(ShaderTest, ManagerDeletesEveryShaderLeftExactlyOnce)
     Shader* animated = shaders->GetShader(descriptor, 0, true, false);
     shaders->GetShader(descriptor, 1, true, false);
     shaders->CloneShader(animated);
-    shaders.reset();
+    shaders.Reset();
     EXPECT_EQ(ShaderManager::instance, nullptr);
 }
 

@@ -1,7 +1,9 @@
 // Sounds of the back end played through the real mixer, pulled directly.
+#include "engine/core/Published.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/SoundSystem_BASS.h"
 #include "SoundTestSupport.h"
+#include "support/PublishedValue.h"
 #include "tools/audio/SoundWriter.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +21,13 @@ class SoundBackEndTest : public ::testing::Test {
 protected:
     SoundBackEndTest() : system(platform::audio::Output::None)
     {
-        SoundSystem::instance = &system;
-        manager = std::make_unique<SoundManager>();
-        SoundManager::instance = manager.get();
+        manager.Make();
         // Three seconds of a ramp (value = frame index + 1, wrapping).
         services.folder.Write("data/ramp.wav", tools::audio::MakeWav16(tools::audio::MakeRamp(3 * 44100, 1, 1), 1, 44100));
         services.folder.Write("data/short.wav", tools::audio::MakeWav16(tools::audio::MakeRamp(300, 1, 1), 1, 44100));
         services.folder.Write("data/bad.wav", "RIFF....WAVEjunk");
     }
-    ~SoundBackEndTest() override { manager.reset(); }
+    ~SoundBackEndTest() override { manager.Reset(); }
 
     Sound_BASS* Make(const char* name, bool sample = false)
     {
@@ -46,8 +46,8 @@ protected:
     }
 
     soundtest::Services services;
-    SoundSystem_BASS system;
-    std::unique_ptr<SoundManager> manager;
+    testsupport::PublishedValue<SoundSystem_BASS, SoundSystem> system;
+    Published<SoundManager> manager;
 };
 
 TEST_F(SoundBackEndTest, PlayAgainRestartsAndPauseThenPlayResumes)

@@ -5,6 +5,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <memory>
@@ -17,9 +18,6 @@ struct Services {
         : log(L"Test", L"", false, false, L""),
           files(VelkorEngine::Utf8ToWide(folder.Path()), false)
     {
-        VelkorEngine::MessageManager::instance = &log;
-        VelkorEngine::TimerManager::instance = &timers;
-        VelkorEngine::FileManager::instance = &files;
     }
 
     // Every logged text so far, one per line.
@@ -32,9 +30,9 @@ struct Services {
     }
 
     testsupport::TempFolder folder;
-    VelkorEngine::MessageManager log;
-    VelkorEngine::TimerManager timers;
-    VelkorEngine::FileManager files;
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log;
+    testsupport::PublishedValue<VelkorEngine::TimerManager> timers;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files;
 };
 
 } // namespace soundtest

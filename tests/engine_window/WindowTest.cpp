@@ -1,5 +1,6 @@
 #include "engine/config/Config.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileManager.h"
 #include "engine/window/SystemCursor.h"
 #include "engine/window/WindowEvents.h"
@@ -37,30 +38,27 @@ class Services : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
-        config = std::make_unique<Config>(FromOsPath(folder.Path()), L"Game", false, "", false, false);
-        Config::instance = config.get();
+        files.Make(FromOsPath(folder.Path()), false);
+        config.Make(FromOsPath(folder.Path()), L"Game", false, "", false, false);
     }
     void TearDown() override
     {
-        window.reset();
-        config.reset();
-        files.reset();
+        window.Reset();
+        config.Reset();
+        files.Reset();
     }
     void MakeWindow(bool centred = true)
     {
         ASSERT_TRUE(kVideoKept);
-        window = std::make_unique<Window_WinOS>(L"Test", centred, 320, 200, false, 5, 6, 0, 0, 0);
-        Window::instance = window.get();
+        window.Make(L"Test", centred, 320, 200, false, 5, 6, 0, 0, 0);
         window->ChangeMode(320, 200, false, true);
         pw::PumpEvents();
     }
 
     testsupport::TempFolder folder;
-    std::unique_ptr<FileManager> files;
-    std::unique_ptr<Config> config;
-    std::unique_ptr<Window_WinOS> window;
+    Published<FileManager> files;
+    Published<Config> config;
+    Published<Window_WinOS> window;
 };
 
 struct FakeInput final : WindowInputLink {
@@ -197,8 +195,7 @@ TEST_F(Services, CursorImagesComeFromTheResourceLoader)
         out.rgba.assign(static_cast<std::size_t>(out.width * out.height * 4), 0xFF);
         return true;
     };
-    window = std::make_unique<Window_WinOS>(L"Test", true, 320, 200, false, 0, 0, 0, 7, 0);
-    Window::instance = window.get();
+    window.Make(L"Test", true, 320, 200, false, 0, 0, 0, 7, 0);
     window->SetCursor(7);
     void* seven = window->cursor;
     window->SetCursor(8);
@@ -283,8 +280,7 @@ TEST_F(Services, HostedWindowEndsTheGameWhenItsHostGoes)
 {
     auto hostWindow = std::make_unique<pw::NativeWindow>("Host", 300, 150);
     uint32_t hostId = hostWindow->Id();
-    window = std::make_unique<Window_WinOS>(L"Hosted", true, 640, 480, true, 0, 0, hostId, 0, 0);
-    Window::instance = window.get();
+    window.Make(L"Hosted", true, 640, 480, true, 0, 0, hostId, 0, 0);
     EXPECT_FALSE(window->fullScreen);
     EXPECT_EQ(window->width, 300);
     EXPECT_EQ(window->height, 150);

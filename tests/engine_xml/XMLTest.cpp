@@ -1,6 +1,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "engine/xml/XMLParser.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 #include "tools/pack/PackWriter.h"
 
@@ -224,8 +225,7 @@ TEST(XMLParser, LoadsFromDiskAndPacksIncludingFilesAboveThePreloadLimit)
     folder.Write("data/big.xml", big);
     folder.Write("data/distributor.xml", "<distributor name=\"Default\"/>");
     folder.Write("data/broken.xml", "<a><b/>");
-    VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(folder.Path()), true, L"/dev/null");
-    VelkorEngine::FileManager::instance = &files;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(folder.Path()), true, L"/dev/null");
 
     XMLParser parser;
     std::unique_ptr<XMLNodeA> root;

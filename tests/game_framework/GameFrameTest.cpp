@@ -203,8 +203,9 @@ struct RecordingLogic : GameFramework::GameLogicBase {
 
 TEST_F(GameFrameTest, MinimisingPausesTheRunningLevelOnceAndRestoringDrawsAtOnce)
 {
-    RecordingLogic logic;
-    game->CurrentLevelLogic() = &logic;
+    auto made = std::make_unique<RecordingLogic>();
+    RecordingLogic& logic = *made;
+    game->CurrentLevelLogic() = std::move(made);
     game->handlers.emplace_back(new RecordingHandler("h", journal));
     game->Frame();
     platform::window::PushWindowEvent(platform::window::EventType::Minimised, WindowId());
@@ -219,7 +220,6 @@ TEST_F(GameFrameTest, MinimisingPausesTheRunningLevelOnceAndRestoringDrawsAtOnce
     platform::window::PushWindowEvent(platform::window::EventType::Restored, WindowId());
     game->Frame(); // the restore is pumped in this pass, which then runs in full
     EXPECT_EQ(journal.size(), 4u);
-    game->CurrentLevelLogic() = nullptr;
 }
 
 } // namespace

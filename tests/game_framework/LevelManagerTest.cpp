@@ -3,6 +3,7 @@
 #include "engine/input/Controls.h"
 #include "game_framework/GameLogicBase.h"
 #include "game_framework/LevelManagerBase.h"
+#include "support/PublishedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,7 @@ TEST(GameLogic, LogsTheLevelAndJumpsOnFunctionKeysInCheatModeOnly)
     EXPECT_EQ(lines[1], L"Loading level 1-1 (lighthouse) ...");
     EXPECT_EQ(logic.runState, GameFramework::GameLogicBase::Running);
 
-    VelkorEngine::Controls controls;
-    VelkorEngine::Controls::instance = &controls;
+    testsupport::PublishedValue<VelkorEngine::Controls> controls;
     struct Case {
         bool cheat;
         const char* held;

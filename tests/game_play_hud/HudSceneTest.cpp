@@ -3,6 +3,7 @@
 #include "engine/core/Helpers.h"
 #include "game/play/hud/UI.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ TEST(HudDesktopFileTest, WritesUtf8WithMarkAndNeverOverwritesForeignFiles)
 {
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(folder.Path()), false);
-    VelkorEngine::FileManager::instance = &files;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(folder.Path()), false);
     const std::wstring desktop = VelkorEngine::Utf8ToWide(folder.Path());
 
     EXPECT_TRUE(UI::WriteDesktopFile(desktop, L"recipe.txt", L"Soup \u00e9"));
@@ -66,7 +66,6 @@ TEST(HudDesktopFileTest, WritesUtf8WithMarkAndNeverOverwritesForeignFiles)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.Path()).parent_path() / "escape.txt"));
     EXPECT_FALSE(UI::WriteDesktopFile(L"", L"x.txt", L"Soup"));
     EXPECT_EQ(log.Errors().size(), 3u);
-    VelkorEngine::FileManager::instance = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/play/hud/PopupItemsManager.h"
 #include "game/play/hud/ScoreSystem.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -256,21 +257,17 @@ TEST(ScoreManagerFilesTest, SampleTablesLoadAndAMissingTableIsFatal)
 {
     testsupport::LogCapture log;
     {
-        VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(std::string(VELKOR_TEST_SOURCE_DIR) + "/content"),
-                                        false);
-        VelkorEngine::FileManager::instance = &files;
+        testsupport::PublishedValue<VelkorEngine::FileManager> files(
+            VelkorEngine::Utf8ToWide(std::string(VELKOR_TEST_SOURCE_DIR) + "/content"), false);
         ScoreManager scores;
         EXPECT_TRUE(scores.GetItem("first_steps").plate);
         EXPECT_FALSE(scores.GetItem("minigame_skipped").addsToScore);
         EXPECT_FLOAT_EQ(scores.popupDisplacement[1], -40.0f);
         EXPECT_TRUE(log.Errors().empty());
-        VelkorEngine::FileManager::instance = nullptr;
     }
     testsupport::TempFolder empty;
-    VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(empty.Path()), false);
-    VelkorEngine::FileManager::instance = &files;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(empty.Path()), false);
     EXPECT_THROW(ScoreManager{}, VelkorEngine::FatalError);
-    VelkorEngine::FileManager::instance = nullptr;
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools_player/SceneTestSupport.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 #include "tools/models/ModelWriter.h"
 
@@ -103,7 +104,6 @@ inline std::string HarbourScene()
 struct Sounds {
     explicit Sounds(std::initializer_list<const char*> names)
     {
-        VelkorEngine::SoundManager::instance = &manager;
         library = std::make_unique<GameTools::SoundLibrary>(1.0f, 1.0f, 1.0f, 1.0f);
         for (const char* name : names)
             library->AddSound(1, "sounds", name, std::string("data\\audio\\") + name + ".ogg", false, false, false);
@@ -111,10 +111,6 @@ struct Sounds {
     ~Sounds()
     {
         library.reset();
-        VelkorEngine::SoundManager::instance = nullptr;
-        // The recording system publishes itself and would be left behind.
-        if (VelkorEngine::SoundSystem::instance == &system)
-            VelkorEngine::SoundSystem::instance = nullptr;
     }
     // The times the named sound was started so far.
     int Plays(const std::string& name)
@@ -125,7 +121,7 @@ struct Sounds {
     }
 
     testsupport::RecordingSoundSystem system;
-    VelkorEngine::SoundManager manager;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     std::unique_ptr<GameTools::SoundLibrary> library;
 };
 

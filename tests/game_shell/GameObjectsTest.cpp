@@ -10,6 +10,7 @@
 #include "game/GameLogicHandlers.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "ShellTestSupport.h"
+#include "support/PublishedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,6 @@ struct InGameOptions : RootScene {
     InGameOptions() : sounds(0.7f, 0.7f, 0.7f, 0.7f)
     {
         // Group volumes are kept only while there is sound.
-        VelkorEngine::SoundManager::instance = &soundManager;
         for (const char* group : {"music", "environment", "sounds", "voices"})
             sounds.SetGroupVolume(group, 0.7f);
         std::string controls;
@@ -203,7 +203,6 @@ struct InGameOptions : RootScene {
     {
         handler.reset();
         ui.reset();
-        VelkorEngine::SoundManager::instance = nullptr;
     }
     VelkorEngine::GUISlider* Slider(const char* name)
     {
@@ -212,7 +211,7 @@ struct InGameOptions : RootScene {
     }
     float Volume(const char* group) { return sounds.GetGroup(sounds.FindGroup(group))->volume; }
 
-    VelkorEngine::SoundManager soundManager;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> soundManager;
     GameTools::SoundLibrary sounds;
     bool fullScreen = false;
     std::unique_ptr<TheGame::GUIGameUI> ui;

@@ -22,15 +22,15 @@ struct Screens : ::testing::Test {
         platform::os::SetMonotonicClock([this] { return micros += step; });
         GameHandlerGameLogic::factory = [this](const TheGame::GameLogicContext& context) {
             made.push_back(context);
-            return new shelltest::RecordingLogic(context.level, context.stage, calls, framesToLoad);
+            return std::make_unique<shelltest::RecordingLogic>(context.level, context.stage, calls, framesToLoad);
         };
     }
     ~Screens() override
     {
         logicHandler.reset();
         loading.reset();
-        delete logicSlot;
-        delete dataSlot;
+        logicSlot.reset();
+        dataSlot.reset();
         GameHandlerGameLogic::factory = nullptr;
         platform::os::SetMonotonicClock({});
     }
@@ -70,8 +70,8 @@ struct Screens : ::testing::Test {
     uint64_t micros = 0;
     uint64_t step = 0;
     shelltest::ShellServices s;
-    TheGame::GameLogicData* dataSlot = nullptr;
-    GameFramework::GameLogicBase* logicSlot = nullptr;
+    std::unique_ptr<TheGame::GameLogicData> dataSlot;
+    std::unique_ptr<GameFramework::GameLogicBase> logicSlot;
     std::unique_ptr<GameHandlerGameLogicLoading> loading;
     std::unique_ptr<GameHandlerGameLogic> logicHandler;
     std::vector<TheGame::GameLogicContext> made;
@@ -116,9 +116,9 @@ TEST_F(Screens, CanLoadStartsOverAndLetsAWaitingLogicGoFirst)
     s.variables.SetVariable("_engine_loading_game_logic_data_state", "can_load");
     for (int i = 0; i < 10; ++i)
         Loading().Update();
-    TheGame::GameLogicData* first = dataSlot;
+    TheGame::GameLogicData* first = dataSlot.get();
     EXPECT_GT(first->step, 5u);
-    logicSlot = new shelltest::RecordingLogic(s.levels.GetLevel(0, 0), s.levels.GetStage(0), calls, 1);
+    logicSlot = std::make_unique<shelltest::RecordingLogic>(s.levels.GetLevel(0, 0), s.levels.GetStage(0), calls, 1);
     s.variables.SetVariable("_engine_loading_game_logic_data_state", "can_load");
     Loading().Update();
     EXPECT_EQ(logicSlot, nullptr) << "the logic that held the old catalogue is gone";
@@ -147,7 +147,7 @@ TEST(StartLocation, AFirstStartTakesTheStartLocation)
         shelltest::PlayProfile& profile = fresh.ActiveProfile();
         profile.firstStart = true;
         profile.levels[0] = {0, 0};
-        TheGame::GameLogicData* data = nullptr;
+        std::unique_ptr<TheGame::GameLogicData> data;
         GameHandlerGameLogicLoading handler(&fresh.levels, fresh.profiles.get(), &data, &fresh.Menu());
         fresh.variables.SetVariable("_engine_loading_game_logic_data_state", "can_load");
         try {
@@ -164,7 +164,6 @@ TEST(StartLocation, AFirstStartTakesTheStartLocation)
         fresh.variables.SetVariable("_engine_loading_game_logic_data_state", "can_load");
         handler.Update();
         EXPECT_EQ(profile.levels[profile.playMode], (LevelIndex {0, 0}));
-        delete data;
     }
 }
 
@@ -239,7 +238,7 @@ TEST_F(Screens, TheLastUpdateOfAFinishedLogicReportsTheEnd)
         s.variables.SetVariable("_show_congrats_window", "");
         s.variables.SetVariable("_engine_create_game_logic", "1");
         Logic().Update();
-        auto* logic = static_cast<shelltest::RecordingLogic*>(logicSlot);
+        auto* logic = static_cast<shelltest::RecordingLogic*>(logicSlot.get());
         logic->runState = GameFramework::GameLogicBase::Finished;
         logic->storyCompleted = c.story;
         logic->completedPlayMode = "ce";
@@ -251,7 +250,7 @@ TEST_F(Screens, TheLastUpdateOfAFinishedLogicReportsTheEnd)
         EXPECT_EQ(s.Var("_engine_recreate_game_logic"), c.recreate);
         EXPECT_EQ(s.Var("main_menu_credits_window_state"), c.credits);
         EXPECT_EQ(s.Var("_show_congrats_window"), c.congrats);
-        EXPECT_EQ(logicSlot, logic) << "the finished logic waits in the slot";
+        EXPECT_EQ(logicSlot.get(), logic) << "the finished logic waits in the slot";
     }
 }
 
@@ -260,7 +259,7 @@ TEST_F(Screens, PauseProtocol)
     s.ActiveProfile();
     s.variables.SetVariable("_engine_create_game_logic", "1");
     Logic().Update();
-    auto* logic = static_cast<shelltest::RecordingLogic*>(logicSlot);
+    auto* logic = static_cast<shelltest::RecordingLogic*>(logicSlot.get());
     // The scripts pause and resume.
     s.variables.SetVariable("_engine_game_logic_state", "pause");
     Logic().Update();

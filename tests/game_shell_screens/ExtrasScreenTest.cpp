@@ -13,6 +13,7 @@
 #include "game_shell/ShellTestSupport.h"
 #include "platform/os/ShellOpen.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 
 #include <filesystem>
@@ -79,7 +80,6 @@ struct ExtrasScreen : shelltest::ShellServices {
         folder.Write("program/extras/concepts/concept_3.jpg", "picture");
         folder.Write("program/extras/music/track_0.ogg", "tune");
         fs::create_directories(folder.Path() + "/user");
-        VelkorEngine::SoundManager::instance = &soundManager;
         platform::os::SetShellLauncher([this](const std::vector<std::string>& arguments) {
             opened.push_back(arguments.back());
             return true;
@@ -104,7 +104,6 @@ struct ExtrasScreen : shelltest::ShellServices {
         list.reset();
         GameHandlerGameExtras::mahjongFactory = nullptr;
         platform::os::SetShellLauncher({});
-        VelkorEngine::SoundManager::instance = nullptr;
     }
     std::wstring Wide(const std::string& name) const { return VelkorEngine::Utf8ToWide(folder.Path() + "/" + name); }
     template <class T>
@@ -147,7 +146,7 @@ struct ExtrasScreen : shelltest::ShellServices {
     }
 
     testsupport::RecordingSoundSystem system;
-    VelkorEngine::SoundManager soundManager;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> soundManager;
     GUITools::GUITextTool texts;
     std::unique_ptr<TheGame::ProfileManager> list;
     std::unique_ptr<TheGame::GameMainMenu> menu;

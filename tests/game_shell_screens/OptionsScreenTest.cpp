@@ -3,6 +3,7 @@
 #include "engine/config/Config.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUISlider.h"
 #include "engine/sound/SoundManager.h"
@@ -10,6 +11,7 @@
 #include "game_shell/ShellTestSupport.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "support/PublishedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,6 @@ std::string OptionsControls()
 struct OptionsScreen : shelltest::ShellServices {
     explicit OptionsScreen(const std::string& controls = OptionsControls()) : sounds(0.7f, 0.7f, 0.7f, 0.7f)
     {
-        VelkorEngine::SoundManager::instance = &soundManager;
         config->RegisterVariable("", "g_update_video_mode", VelkorEngine::ConfigCommand, false, nullptr, false);
         config->RegisterVariable("0", "ui_custom_cursors", VelkorEngine::ConfigInt, true, &customCursorSetting, false);
         config->SetCommandState("g_update_video_mode", 1);
@@ -49,8 +50,6 @@ struct OptionsScreen : shelltest::ShellServices {
     {
         handler.reset();
         mainMenu.reset();
-        VelkorEngine::Config::instance = nullptr;
-        VelkorEngine::SoundManager::instance = nullptr;
     }
     template <class T>
     T* Widget(const char* name)
@@ -68,14 +67,10 @@ struct OptionsScreen : shelltest::ShellServices {
         handler->Update();
     }
 
-    std::unique_ptr<VelkorEngine::Config> config = [this] {
-        auto made = std::make_unique<VelkorEngine::Config>(VelkorEngine::FromOsPath(folder.Path()), L"Game", false,
-                                                           "", false, false);
-        VelkorEngine::Config::instance = made.get();
-        return made;
-    }();
+    VelkorEngine::Published<VelkorEngine::Config> config{std::make_unique<VelkorEngine::Config>(
+        VelkorEngine::FromOsPath(folder.Path()), L"Game", false, "", false, false)};
     int32_t customCursorSetting = 0;
-    VelkorEngine::SoundManager soundManager;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> soundManager;
     GameTools::SoundLibrary sounds;
     bool fullScreen = false;
     std::unique_ptr<GameHandlerOptions> handler;

@@ -1,6 +1,7 @@
 #include "game_tools/lua/LuaScript.h"
 
 #include "engine/core/Helpers.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileManager.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "tools/pack/PackWriter.h"
@@ -41,8 +42,7 @@ protected:
     {
         // As in the game: every state gets the scene player's binding.
         SceneTools::RegisterScriptBinding();
-        files = std::make_unique<VelkorEngine::FileManager>(VelkorEngine::Utf8ToWide(folder.Path()), false);
-        VelkorEngine::FileManager::instance = files.get();
+        files.Make(VelkorEngine::Utf8ToWide(folder.Path()), false);
         log.Clear();
     }
 
@@ -73,7 +73,7 @@ protected:
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    std::unique_ptr<VelkorEngine::FileManager> files;
+    VelkorEngine::Published<VelkorEngine::FileManager> files;
 };
 
 } // namespace
@@ -315,10 +315,9 @@ TEST_F(LuaScriptTest, ScriptAndModuleLoadFromAPack)
     pack.AddFile("scenes\\common\\lua_lib\\tools\\packmod.lua", "return { name = 'from the pack' }");
     folder.Write("data/pack0.pak", pack.Build());
     folder.Write("program", "");
-    files.reset();
-    files = std::make_unique<VelkorEngine::FileManager>(VelkorEngine::Utf8ToWide(folder.Path()), true,
+    files.Reset();
+    files.Make(VelkorEngine::Utf8ToWide(folder.Path()), true,
                                                         VelkorEngine::Utf8ToWide(folder.File("program")));
-    VelkorEngine::FileManager::instance = files.get();
 
     LuaScript script("data\\scenes\\p\\s.lua", {});
     EXPECT_EQ(Global(script, "which"), "from the pack");

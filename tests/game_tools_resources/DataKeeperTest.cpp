@@ -4,6 +4,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/models/Model.h"
@@ -14,6 +15,7 @@
 #include "engine/shaders/ShaderManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 #include "tools/models/ModelWriter.h"
 
@@ -33,13 +35,7 @@ class Resources : public ::testing::Test {
 protected:
     Resources()
     {
-        TimerManager::instance = &timers;
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
-        ShaderManager::instance = &shaders;
-        ModelManager::instance = &models;
-        SpriteGroupManager::instance = &groups;
-        ParticleSystemManager::instance = &systems;
+        files.Make(FromOsPath(folder.Path()), false);
         keeper = std::make_unique<DataKeeper>();
         // The loading clock stands still unless a test moves it.
         keeper->timer->paused = true;
@@ -48,8 +44,6 @@ protected:
     ~Resources() override
     {
         keeper.reset();
-        FileManager::instance = nullptr;
-        TimerManager::instance = nullptr;
     }
 
     // Writes data\<name> and queues (or loads) it.
@@ -82,12 +76,12 @@ protected:
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    TimerManager timers;
-    std::unique_ptr<FileManager> files;
-    ShaderManager shaders;
-    ModelManager models;
-    SpriteGroupManager groups;
-    ParticleSystemManager systems;
+    testsupport::PublishedValue<TimerManager> timers;
+    Published<FileManager> files;
+    testsupport::PublishedValue<ShaderManager> shaders;
+    testsupport::PublishedValue<ModelManager> models;
+    testsupport::PublishedValue<SpriteGroupManager> groups;
+    testsupport::PublishedValue<ParticleSystemManager> systems;
     std::unique_ptr<DataKeeper> keeper;
 };
 

@@ -6,12 +6,14 @@
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine_core/FakeClock.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 #include "support/TempFolder.h"
 
@@ -31,12 +33,8 @@ class SoundFixture : public ::testing::Test {
 protected:
     SoundFixture()
     {
-        VelkorEngine::FileManager::instance = &files;
-        VelkorEngine::TimerManager::instance = &timers;
-        VelkorEngine::SoundManager::instance = &manager;
-        config = std::make_unique<VelkorEngine::Config>(VelkorEngine::FromOsPath(folder.Path()), L"Game", false, "",
+        config.Make(VelkorEngine::FromOsPath(folder.Path()), L"Game", false, "",
                                                         false, true);
-        VelkorEngine::Config::instance = config.get();
         clock.AdvanceMs(5000); // the game has been running a while
         timers.Update();
     }
@@ -95,11 +93,11 @@ protected:
     testsupport::FakeClock clock;
     testsupport::TempFolder folder;
     testsupport::LogCapture log;
-    VelkorEngine::FileManager files{VelkorEngine::FromOsPath(folder.Path()), false};
-    VelkorEngine::TimerManager timers;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files{VelkorEngine::FromOsPath(folder.Path()), false};
+    testsupport::PublishedValue<VelkorEngine::TimerManager> timers;
     RecordingSystem system;
-    VelkorEngine::SoundManager manager;
-    std::unique_ptr<VelkorEngine::Config> config;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
+    VelkorEngine::Published<VelkorEngine::Config> config;
     std::unique_ptr<GameTools::SoundLibrary> library;
 };
 

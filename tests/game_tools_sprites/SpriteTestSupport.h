@@ -10,6 +10,7 @@
 #include "game_tools/sprites/SpriteManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
 #include "engine/xml/XMLParser.h"
+#include "support/PublishedValue.h"
 
 #include <memory>
 #include <string>
@@ -22,9 +23,6 @@ using namespace GameTools;
 struct SpriteServices : guitest::Services {
     SpriteServices()
     {
-        SpriteGroupManager::instance = &groups;
-        ParticleSystemManager::instance = &systems;
-        SpriteManager::instance = &sprites;
         keeper = std::make_unique<DataKeeper>();
         keeper->AddShader("quad", shaders.GetShader(ShaderDescriptor(), ShaderSharedStatic, true, false));
         log.Clear();
@@ -46,9 +44,9 @@ struct SpriteServices : guitest::Services {
         return new Sprite2D(root.get(), keeper.get());
     }
 
-    SpriteGroupManager groups;
-    ParticleSystemManager systems;
-    SpriteManager sprites;
+    testsupport::PublishedValue<SpriteGroupManager> groups;
+    testsupport::PublishedValue<ParticleSystemManager> systems;
+    testsupport::PublishedValue<SpriteManager> sprites;
     std::unique_ptr<DataKeeper> keeper;
 };
 

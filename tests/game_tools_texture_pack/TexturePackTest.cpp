@@ -4,10 +4,12 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 #include "tools/materials/MaterialWriter.h"
 #include "tools/texture_pack/TexturePackWriter.h"
@@ -27,9 +29,7 @@ class TexturePacks : public ::testing::Test {
 protected:
     TexturePacks() : log(L"Test", L"", false, false, L"")
     {
-        MessageManager::instance = &log;
-        files = std::make_unique<FileManager>(FromOsPath(folder.Path()), false);
-        FileManager::instance = files.get();
+        files.Make(FromOsPath(folder.Path()), false);
         log.ClearNewMessages();
     }
     ~TexturePacks() override { log.ClearNewMessages(); }
@@ -39,8 +39,8 @@ protected:
     std::wstring LastLog() const { return log.newMessages.empty() ? L"" : log.newMessages.back()->text; }
 
     testsupport::TempFolder folder;
-    MessageManager log;
-    std::unique_ptr<FileManager> files;
+    testsupport::PublishedValue<MessageManager> log;
+    Published<FileManager> files;
 };
 
 // Two layers, "walk" with a plain frame and a rotated masked frame, and
@@ -220,8 +220,7 @@ TEST_F(TexturePacks, UnknownLayerIsLoggedAndAnsweredWithTheFirstByName)
 
 TEST_F(TexturePacks, TakesItsShaderFromTheMaterialBesideItAndFallsBackToDefault)
 {
-    ShaderManager shaders;
-    ShaderManager::instance = &shaders;
+    testsupport::PublishedValue<ShaderManager> shaders;
     tools::materials::MaterialRecord material;
     tools::materials::LayerRecord atlas;
     atlas.textureName = "atlas";
@@ -259,7 +258,6 @@ TEST_F(TexturePacks, TakesItsShaderFromTheMaterialBesideItAndFallsBackToDefault)
     Put("data/packs/broken.pak", "nonsense");
     EXPECT_THROW(TexturePack("data\\packs\\broken.pak", true), Error);
     EXPECT_EQ(shaders.GetShaderCount(), 0u);
-    ShaderManager::instance = nullptr;
 }
 
 TEST_F(TexturePacks, DescriptionTextBuildsThePackTheReaderSees)

@@ -2,6 +2,7 @@
 // from the recording device), its clock, seeking, looping, its saved state
 // and the release of its texture while its window is invisible.
 #include "engine/core/Helpers.h"
+#include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
@@ -17,6 +18,7 @@
 #include "game_tools/video/VideoFile.h"
 #include "game_tools/video_player/VideoPlayer.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingRenderSystem.h"
 #include "support/TempFolder.h"
 #include "tools/images/ImageWriters.h"
@@ -88,23 +90,7 @@ struct Pixel {
 };
 
 struct Services {
-    Services() : files(Utf8ToWide(folder.Path()), false)
-    {
-        TimerManager::instance = &timers;
-        FileManager::instance = &files;
-        RenderSystem::instance = render.renderSystem.get();
-        CameraManager::instance = &cameras;
-        ShaderManager::instance = &shaders;
-        ModelManager::instance = &models;
-        gui = std::make_unique<GUIManager>(std::make_unique<NoPointer>());
-        GUIManager::instance = gui.get();
-    }
-    ~Services()
-    {
-        gui.reset();
-        FileManager::instance = nullptr;
-        TimerManager::instance = nullptr;
-    }
+    Services() : files(Utf8ToWide(folder.Path()), false) { gui.Make(std::make_unique<NoPointer>()); }
 
     // Writes a video (and its seek file) under videos\ and answers its data
     // path.
@@ -136,13 +122,13 @@ struct Services {
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
     FakeWindow window;
-    TimerManager timers;
-    FileManager files;
+    testsupport::PublishedValue<TimerManager> timers;
+    testsupport::PublishedValue<FileManager> files;
     testsupport::RecordingRenderSystem render;
-    CameraManager cameras;
-    ShaderManager shaders;
-    ModelManager models;
-    std::unique_ptr<GUIManager> gui;
+    testsupport::PublishedValue<CameraManager> cameras;
+    testsupport::PublishedValue<ShaderManager> shaders;
+    testsupport::PublishedValue<ModelManager> models;
+    Published<GUIManager> gui;
 };
 
 tools::video::VideoOptions Options(uint32_t frames = 60, uint32_t w = kWidth, uint32_t h = kHeight)

@@ -2,6 +2,7 @@
 // modes and their switch, and what a hidden cursor leaves alone.
 #include "engine/config/Config.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/gui_text/GUIGameCursorBase.h"
 #include "engine/window/SystemCursor.h"
 #include "engine_gui/GuiTestSupport.h"
@@ -16,8 +17,7 @@ class GUIGameCursorBaseTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        config = std::make_unique<Config>(FromOsPath(s.folder.Path()), L"Game", false, "800x600x32", false, false);
-        Config::instance = config.get();
+        config.Make(FromOsPath(s.folder.Path()), L"Game", false, "800x600x32", false, false);
         cursor = std::make_unique<GUITools::GUIGameCursorBase>(s.gui->GetRootWindow());
         arrow = AddKind(0, Vector2{0, 0}, 32.0f, 101);
         hand = AddKind(1, Vector2{-4, 6}, 40.0f, 102);
@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         cursor.reset();
-        config.reset();
+        config.Reset();
     }
     GUIWindow* AddKind(int32_t kind, Vector2 hotspot, float height, int32_t resource)
     {
@@ -46,7 +46,7 @@ protected:
     void SetCustom(bool on) { config->SetValueText("ui_custom_cursors", on ? "1" : "0"); }
 
     guitest::Services s;
-    std::unique_ptr<Config> config;
+    Published<Config> config;
     std::unique_ptr<GUITools::GUIGameCursorBase> cursor;
     GUIWindow* arrow = nullptr;
     GUIWindow* hand = nullptr;

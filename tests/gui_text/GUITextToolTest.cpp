@@ -3,6 +3,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,7 @@ struct Services {
         : log(L"Test", L"", false, false, L""),
           files(Utf8ToWide(folder.Path()), false)
     {
-        VelkorEngine::MessageManager::instance = &log;
-        VelkorEngine::FileManager::instance = &files;
+        log.ClearNewMessages(); // what the file manager said when made
     }
     // Error lines as they were logged, without the line break and "!" that
     // the log adds around them.
@@ -43,8 +43,8 @@ struct Services {
     void Texts(const std::string& name, const std::string& bytes) const { folder.Write("data/texts/" + name, bytes); }
 
     testsupport::TempFolder folder;
-    VelkorEngine::MessageManager log;
-    VelkorEngine::FileManager files;
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files;
 };
 
 struct RecordingGui : GUITextSettingsTarget {

@@ -5,6 +5,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -97,13 +98,11 @@ TEST(MiniGameStateBytes, ReaderReadsBackInOrderAndStopsAtTheEnd)
 }
 
 struct StateFiles : ::testing::Test {
-    StateFiles() { VelkorEngine::FileManager::instance = &files; }
-    ~StateFiles() override { VelkorEngine::FileManager::instance = nullptr; }
     std::wstring Folder(const std::string& name) const { return VelkorEngine::Utf8ToWide(folder.File(name)); }
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    VelkorEngine::FileManager files{VelkorEngine::Utf8ToWide(folder.Path()), false};
+    testsupport::PublishedValue<VelkorEngine::FileManager> files{VelkorEngine::Utf8ToWide(folder.Path()), false};
 };
 
 TEST_F(StateFiles, EmptyStateIsFourZeroBytesBesideTheBaseFile)

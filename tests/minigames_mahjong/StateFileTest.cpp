@@ -3,6 +3,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,11 @@
 namespace {
 
 struct MahjongStateFile : ::testing::Test {
-    MahjongStateFile() { VelkorEngine::FileManager::instance = &files; }
-    ~MahjongStateFile() override { VelkorEngine::FileManager::instance = nullptr; }
     std::wstring Path(const std::string& name) const { return VelkorEngine::Utf8ToWide(folder.File(name)); }
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    VelkorEngine::FileManager files{VelkorEngine::Utf8ToWide(folder.Path()), false};
+    testsupport::PublishedValue<VelkorEngine::FileManager> files{VelkorEngine::Utf8ToWide(folder.Path()), false};
 };
 
 TEST_F(MahjongStateFile, LayoutOfTheFileAndRoundTrip)

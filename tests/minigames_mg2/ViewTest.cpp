@@ -16,6 +16,7 @@
 #include "engine/sound/SoundManager.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "scene_tools/variables/SceneVariableManager.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 
 #include <gtest/gtest.h>
@@ -242,8 +243,7 @@ TEST_F(Stage, ColonyOfAntsSkipWalksToTheNest)
 TEST_F(Stage, ColonyOfAntsStopsItsOwnWalkingSoundWhenClosed)
 {
     testsupport::RecordingSoundSystem system;
-    VelkorEngine::SoundManager manager;
-    VelkorEngine::SoundManager::instance = &manager;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     {
         s.WriteData("data\\audio\\walk.ogg", "ogg");
         s.WriteData("data\\audio\\bird.ogg", "ogg");
@@ -270,7 +270,6 @@ TEST_F(Stage, ColonyOfAntsStopsItsOwnWalkingSoundWhenClosed)
         EXPECT_EQ(library.GetSoundState(other), GameTools::SoundLibrary::Playing);
         sounds = nullptr;
     }
-    VelkorEngine::SoundManager::instance = nullptr;
 }
 
 // ---- jigsaw ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "engine/render/TextureImage.h"
 #include "engine/render/TextureManager.h"
 #include "engine_models/ModelTestSupport.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -192,8 +193,7 @@ TEST_F(EmberAdapter, FilesAreReadThroughTheFileManager)
 {
     testsupport::TempFolder folder;
     folder.Write("effect.ember", "0123456789");
-    VelkorEngine::FileManager files(std::wstring(folder.Path().begin(), folder.Path().end()), false);
-    VelkorEngine::FileManager::instance = &files;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(std::wstring(folder.Path().begin(), folder.Path().end()), false);
     EmberFileIO io("effect.ember");
     char bytes[16] = {};
     EXPECT_EQ(io.Read(bytes, 4), 4);
@@ -206,7 +206,6 @@ TEST_F(EmberAdapter, FilesAreReadThroughTheFileManager)
     EXPECT_EQ(io.Seek(-20, 1), -1); // clamped
     EXPECT_EQ(io.Write("x", 1), 0);
     EXPECT_THROW(EmberFileIO("missing.ember"), VelkorEngine::FileError);
-    VelkorEngine::FileManager::instance = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/files/FileManager.h"
 #include "engine/models/ModelManager.h"
 #include "engine/render/Camera.h"
@@ -15,6 +16,7 @@
 #include "particles/library/Library.h"
 #include "particles/library/Runtime.h"
 #include "platform/window/NativeWindow.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 #include "tools/ember/SampleEffects.h"
 
@@ -58,24 +60,17 @@ TEST(EmberGolden, SampleEffectsAtFixedTimes)
     ASSERT_TRUE(kVideoKept);
     DefaultVideoSettings() = VideoSettingsBlock{};
     testsupport::TempFolder folder;
-    MessageManager log(L"golden", L"golden", false, false, L"");
-    MessageManager::instance = &log;
-    FileManager files(FromOsPath(folder.Path()), false);
-    FileManager::instance = &files;
-    Window_WinOS window(L"Particles", true, kWidth, kHeight, false, 0, 0, 0, 0, 0);
-    Window::instance = &window;
-    auto system = std::make_unique<RenderSystem_D3D8>();
-    RenderSystem::instance = system.get();
+    testsupport::PublishedValue<MessageManager> log(L"golden", L"golden", false, false, L"");
+    testsupport::PublishedValue<FileManager> files(FromOsPath(folder.Path()), false);
+    testsupport::PublishedValue<Window_WinOS, Window> window(L"Particles", true, kWidth, kHeight, false, 0, 0, 0, 0, 0);
+    Published<RenderSystem_D3D8> system(std::make_unique<RenderSystem_D3D8>());
     ASSERT_NE(system->GetDevice(), nullptr);
     ASSERT_TRUE(system->deviceUsable);
     system->clearColor = Color4{0.05f, 0.05f, 0.1f, 1.0f};
     {
-        CameraManager cameras;
-        CameraManager::instance = &cameras;
-        ShaderManager shaders;
-        ShaderManager::instance = &shaders;
-        ModelManager models;
-        ModelManager::instance = &models;
+        testsupport::PublishedValue<CameraManager> cameras;
+        testsupport::PublishedValue<ShaderManager> shaders;
+        testsupport::PublishedValue<ModelManager> models;
         Camera* camera = cameras.CreateCamera(1);
         camera->width2D = float(kWidth);
         camera->height2D = float(kHeight);
@@ -142,7 +137,7 @@ TEST(EmberGolden, SampleEffectsAtFixedTimes)
             library->ReleaseDeviceObjects();
         }
     }
-    system.reset();
+    system.Reset();
     DefaultVideoSettings() = VideoSettingsBlock{};
 }
 

@@ -14,11 +14,13 @@
 #include "engine/console/Console.h"
 #include "engine/shaders/Shader.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Published.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/models/Model.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/core/Helpers.h"
 #include "engine/xml/XMLParser.h"
+#include "support/PublishedValue.h"
 #include "tools/models/ModelWriter.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneScriptManager.h"
@@ -602,12 +604,10 @@ TEST_F(QuestInventoryState, BaseInventoryPicksPutsArrangesAndFindsParts)
 
 TEST_F(QuestInventoryState, ConsoleVariablesAddAndRemoveItemsWhileTheConsoleIsEnabled)
 {
-    VelkorEngine::Config config(VelkorEngine::Utf8ToWide(s.folder.Path()), L"Game", false, "800x600x32", false,
-                                false);
-    VelkorEngine::Config::instance = &config;
-    auto console = std::make_unique<VelkorEngine::Console>(VelkorEngine::ShaderDescriptor(), "none", L"Game", 0.95f,
-                                                           308.0f, 1000.0f);
-    VelkorEngine::Console::instance = console.get();
+    testsupport::PublishedValue<VelkorEngine::Config> config(VelkorEngine::Utf8ToWide(s.folder.Path()), L"Game", false,
+                                                             "800x600x32", false, false);
+    VelkorEngine::Published<VelkorEngine::Console> console(std::make_unique<VelkorEngine::Console>(
+        VelkorEngine::ShaderDescriptor(), "none", L"Game", 0.95f, 308.0f, 1000.0f));
     RecordingHints hints;
     {
         TestInventory inventory(s.keeper.get(), nullptr, inventoryXml.get(), &variables, nullptr,
@@ -651,9 +651,7 @@ TEST_F(QuestInventoryState, ConsoleVariablesAddAndRemoveItemsWhileTheConsoleIsEn
     // The inventory takes its two variables with it.
     EXPECT_EQ(config.Find(InventoryBase::kAddItemVariable), nullptr);
     EXPECT_EQ(config.Find(InventoryBase::kRemoveItemVariable), nullptr);
-    VelkorEngine::Console::instance = nullptr;
-    console.reset();
-    VelkorEngine::Config::instance = nullptr;
+    console.Reset();
 }
 
 // The whole use of an item in a headless location: the item comes from the

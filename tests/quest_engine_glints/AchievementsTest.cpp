@@ -4,6 +4,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@ using namespace QuestEngine;
 namespace {
 
 struct QuestAchievements : ::testing::Test {
-    QuestAchievements() { VelkorEngine::FileManager::instance = &files; }
-    ~QuestAchievements() override { VelkorEngine::FileManager::instance = nullptr; }
 
     std::wstring Path(const std::string& name = AchievementManager::FileName) const
     {
@@ -27,7 +26,7 @@ struct QuestAchievements : ::testing::Test {
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    VelkorEngine::FileManager files{VelkorEngine::Utf8ToWide(folder.Path()), false};
+    testsupport::PublishedValue<VelkorEngine::FileManager> files{VelkorEngine::Utf8ToWide(folder.Path()), false};
 };
 
 struct Progress {

@@ -7,6 +7,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "platform/os/Os.h"
 #include "support/LogCapture.h"
+#include "support/PublishedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -65,13 +66,11 @@ struct QuestRapidClicks : ::testing::Test {
     QuestRapidClicks()
     {
         platform::os::SetMonotonicClock([this] { return now; });
-        VelkorEngine::TimerManager::instance = &timers;
         manager = std::make_unique<RapidClickManager>(RapidClickSettings{1, 1.2f, 5});
     }
     ~QuestRapidClicks() override
     {
         manager.reset();
-        VelkorEngine::TimerManager::instance = nullptr;
         platform::os::SetMonotonicClock(nullptr);
     }
     void At(double seconds) { now = uint64_t(seconds * 1e6 + 0.5) + start; }
@@ -91,7 +90,7 @@ struct QuestRapidClicks : ::testing::Test {
 
     uint64_t start = 1000000;
     uint64_t now = start;
-    VelkorEngine::TimerManager timers;
+    testsupport::PublishedValue<VelkorEngine::TimerManager> timers;
     std::unique_ptr<RapidClickManager> manager;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/xml/XMLParser.h"
 #include "scene_tools_player/SceneTestSupport.h"
+#include "support/PublishedValue.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,7 @@ const XMLNodeA* HarbourLevel(const XMLNodeA* levels)
 TEST(QuestSampleContent, CommentGroupsTheGameAsksForHaveComments)
 {
     testsupport::LogCapture log;
-    VelkorEngine::FileManager files(VelkorEngine::Utf8ToWide(kContent), false);
-    VelkorEngine::FileManager::instance = &files;
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(kContent), false);
     GUITools::GUITextTool texts;
     VelkorEngine::FileManager::instance = nullptr;
     CommentManager comments(&texts);

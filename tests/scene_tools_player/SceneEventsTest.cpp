@@ -2,6 +2,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Math.h"
+#include "support/PublishedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ TEST(SceneEvents, NamesAreCaseInsensitiveAndUnique)
 
 TEST(SceneTimers, PeriodsFollowTheTwoValues)
 {
-    VelkorEngine::TimerManager clock;
-    VelkorEngine::TimerManager::instance = &clock;
+    testsupport::PublishedValue<VelkorEngine::TimerManager> clock;
     SceneTimerManager timers;
     struct Case {
         float first, second;
@@ -64,7 +64,6 @@ TEST(SceneTimers, PeriodsFollowTheTwoValues)
     }
     EXPECT_EQ(seen, (std::vector<bool>{false, false, false, true}));
     EXPECT_TRUE(timers.timers.empty());
-    VelkorEngine::TimerManager::instance = nullptr;
 }
 
 TEST(SceneTimers, StateRoundTripsThroughTheRecord)

@@ -10,6 +10,7 @@
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/viewer/SceneViewer.h"
 #include "engine_core/FakeClock.h"
+#include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 
 extern "C" {
@@ -169,7 +170,6 @@ protected:
         std::filesystem::copy(content / "scenes" / "sample", data / "scenes" / "sample");
         std::filesystem::create_directories(data / "audio");
         std::filesystem::copy(content / "audio" / "audio.xml", data / "audio" / "audio.xml");
-        VelkorEngine::SoundManager::instance = &sounds;
         library = std::make_unique<GameTools::SoundLibrary>(1.0f, 1.0f, 1.0f, 1.0f);
         library->Load();
         viewer = std::make_unique<SceneViewer>(library.get(), nullptr, s.gui->GetRootWindow());
@@ -178,7 +178,6 @@ protected:
     {
         viewer.reset();
         library.reset();
-        VelkorEngine::SoundManager::instance = nullptr;
     }
 
     ScenePlayer& Player() { return *viewer->GetPlayer(); }
@@ -211,7 +210,7 @@ protected:
     testsupport::FakeClock clock; // before the timers: the sound catalogue's replay guard reads them
     SceneServices s;
     testsupport::RecordingSoundSystem system;
-    VelkorEngine::SoundManager sounds;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> sounds;
     std::unique_ptr<GameTools::SoundLibrary> library;
     std::unique_ptr<SceneViewer> viewer;
 };

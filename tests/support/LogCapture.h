@@ -2,6 +2,7 @@
 // A log without a file that collects the messages of one test. It publishes
 // itself as the log while it lives.
 #include "engine/core/MessageManager.h"
+#include "support/PublishedValue.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@ namespace testsupport {
 
 class LogCapture {
 public:
-    LogCapture() : log(L"Test", L"", false, false, L"") { VelkorEngine::MessageManager::instance = &log; }
+    LogCapture() : log(L"Test", L"", false, false, L"") {}
 
     // The texts of the messages of one kind, oldest first.
     std::vector<std::wstring> Texts(int32_t kind) const
@@ -25,7 +26,7 @@ public:
     std::vector<std::wstring> Errors() const { return Texts(VelkorEngine::MessageError); }
     void Clear() { log.ClearNewMessages(); }
 
-    VelkorEngine::MessageManager log;
+    PublishedValue<VelkorEngine::MessageManager> log;
 };
 
 } // namespace testsupport

@@ -2,8 +2,8 @@
 // The engine's render system over a recording device, for tests that check
 // the calls reaching the device. The cache of render states is trusted
 // (`force` off) and the calls of creation are cleared, so a test sees only
-// what it caused. The render system is not published; a test that needs
-// RenderSystem::instance sets it.
+// what it caused. The render system is published while it lives.
+#include "engine/core/Published.h"
 #include "engine/render/RenderSystem_D3D8.h"
 #include "platform/gfx/RecordingDevice.h"
 
@@ -14,7 +14,7 @@ namespace testsupport {
 struct RecordingRenderSystem {
     RecordingRenderSystem()
     {
-        renderSystem = std::make_unique<VelkorEngine::RenderSystem_D3D8>(
+        renderSystem.Make(
             [this](const platform::gfx::PresentParameters& parameters, platform::gfx::Result& result) {
                 auto made = std::make_unique<platform::gfx::RecordingDevice>(parameters);
                 device = made.get();
@@ -26,7 +26,7 @@ struct RecordingRenderSystem {
     }
 
     platform::gfx::RecordingDevice* device = nullptr;
-    std::unique_ptr<VelkorEngine::RenderSystem_D3D8> renderSystem;
+    VelkorEngine::Published<VelkorEngine::RenderSystem_D3D8> renderSystem;
 };
 
 } // namespace testsupport

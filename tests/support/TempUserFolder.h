@@ -6,6 +6,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PublishedValue.h"
 #include "tests/support/TempFolder.h"
 
 #include <string>
@@ -13,17 +14,14 @@
 namespace testsupport {
 
 struct TempUserFolder {
-    TempUserFolder() : files(VelkorEngine::Utf8ToWide(temp.Path()), false)
-    {
-        VelkorEngine::FileManager::instance = &files;
-    }
+    TempUserFolder() : files(VelkorEngine::Utf8ToWide(temp.Path()), false) {}
 
     // The folder as the engine names it.
     std::wstring Base() const { return VelkorEngine::Utf8ToWide(temp.Path()); }
 
     TempFolder temp;
     LogCapture log;
-    VelkorEngine::FileManager files;
+    PublishedValue<VelkorEngine::FileManager> files;
 };
 
 } // namespace testsupport

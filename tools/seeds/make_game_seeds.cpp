@@ -530,10 +530,10 @@ void LogicTexts()
 // widget attributes they change; scene scripts.
 void SceneTexts()
 {
-    Seed("fuzz_scene", "child_only",
+    Seed("fuzz_scene_loader", "child_only",
          "<room include='inc.xml'><layers><p scene_player='c'/></layers></room>\x01<l><c file_name='c.xml'/>"
          "</l>\x01\x01\x01<c><layers><q extra_height='2'><r/></q></layers></c>");
-    Seed("fuzz_scene", "sample_like",
+    Seed("fuzz_scene_loader", "sample_like",
          "<room include='inc.xml'><layers include='a' offset='5 5'><top template='b:box' "
          "hsnap='left_absolute' maps='m'><door scene_player='c' external_selection='../top'/></top><after "
          "children_hsnap='center' size='100 10'><x size='10 10'/><y size='20 10'/></after></layers>"

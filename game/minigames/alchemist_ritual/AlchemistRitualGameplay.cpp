@@ -53,7 +53,8 @@ const char* Gameplay::StateName() const
 void Gameplay::LogChange(const char* before, const char* after) const
 {
     if (std::string(before) != after)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(std::string(before) + " -> " + after), 0);
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(std::string(before) + " -> " + after),
+                                  VelkorEngine::MessageNormal);
 }
 
 void Gameplay::Sync()

@@ -132,7 +132,7 @@ void Gameplay::Refresh(bool paused)
     const bool wasFinishing = model->finishing;
     const bool finish = model->Refresh(input);
     if (!wasFinishing && model->finishing)
-        VelkorEngine::LogMessageW(L"Playing -> Finishing", 0);
+        VelkorEngine::LogMessageW(L"Playing -> Finishing", VelkorEngine::MessageNormal);
     Sync();
     if (finish && !completed)
         QuestEngine::MiniGameBase::Complete(model->finishBySkip);
@@ -141,7 +141,7 @@ void Gameplay::Refresh(bool paused)
 void Gameplay::Complete(bool bySkip)
 {
     if (!model->finishing)
-        VelkorEngine::LogMessageW(L"Playing -> Finishing", 0);
+        VelkorEngine::LogMessageW(L"Playing -> Finishing", VelkorEngine::MessageNormal);
     model->Complete(bySkip);
     Sync();
 }

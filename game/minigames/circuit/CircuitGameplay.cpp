@@ -127,7 +127,8 @@ void Gameplay::Refresh(bool paused)
     const bool finish = model->Refresh(input, completed);
     if (model->phase != before)
         VelkorEngine::LogMessageW(
-            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model->phase)), 0);
+            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model->phase)),
+            VelkorEngine::MessageNormal);
     cursorName = model->cursor;
     for (const std::string& sound : model->sounds)
         if (sounds)

@@ -58,7 +58,7 @@ void SetVisible(VelkorEngine::GUIWindow* window, bool visible)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
-    VelkorEngine::LogMessageW(L"Colony Of Ants Minigame", 0);
+    VelkorEngine::LogMessageW(L"Colony Of Ants Minigame", VelkorEngine::MessageNormal);
     SetInteractive(true);
     SetActive(true);
     auto window = [this](const std::string& path) {
@@ -201,7 +201,8 @@ void Gameplay::Refresh(bool paused)
     }
     if (model.phase != before)
         VelkorEngine::LogMessageW(
-            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model.phase)), 0);
+            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model.phase)),
+            VelkorEngine::MessageNormal);
     if (model.skippedVariableSet && variables) {
         variables->SetVariable(kSkippedVariable, "1");
         model.skippedVariableSet = false;
@@ -219,11 +220,11 @@ void Gameplay::Complete(bool bySkip)
 {
     VelkorEngine::LogMessageW(std::wstring(L"ColonyOfAntsMinigame received Gameplay::Complete(") +
                                   (bySkip ? L"1" : L"0") + L")",
-                              1);
+                              VelkorEngine::MessageSuccess);
     SetActive(false);
     completedBySkip = bySkip;
     model.Complete(bySkip);
-    VelkorEngine::LogMessageW(L"ColonyOfAntsMinigame: Calling MiniGameBase::Complete", 1);
+    VelkorEngine::LogMessageW(L"ColonyOfAntsMinigame: Calling MiniGameBase::Complete", VelkorEngine::MessageSuccess);
     QuestEngine::MiniGameBase::Complete(bySkip);
     Sync();
 }

@@ -45,7 +45,7 @@ void MiniGameBase::LoadFromState(const QuestEngine::MiniGameStateBase& state)
     } catch (const StateReadError&) {
         VelkorEngine::LogMessageW(L"(MiniGameBase::LoadFromState): the saved state of mini game '" +
                                       VelkorEngine::ToWide(name) + L"' is damaged; the game starts afresh",
-                                  0);
+                                  VelkorEngine::MessageNormal);
         StateReader reader(fresh);
         try {
             ReadState(reader);

@@ -30,7 +30,7 @@ void MiniGameState::Save(const std::wstring& folder)
     } catch (const VelkorEngine::FileError& error) {
         if (file)
             file->Discard();
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -57,7 +57,7 @@ void MiniGameState::Load(const std::wstring& folder)
         bytes = std::move(read);
     } catch (const VelkorEngine::FileError& error) {
         bytes.clear();
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 

@@ -80,7 +80,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
 void Gameplay::TakeMessages()
 {
     for (const std::string& text : model.logs)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
     model.logs.clear();
     for (const std::string& sound : model.sounds)
         if (sounds)
@@ -119,7 +119,8 @@ void Gameplay::Refresh(bool paused)
     const bool finish = model.Refresh(input, completed);
     if (model.phase != before)
         VelkorEngine::LogMessageW(
-            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model.phase)), 0);
+            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model.phase)),
+            VelkorEngine::MessageNormal);
     if (before == WaitingForAmulets && model.phase == Play) {
         SetActive(true);
         SetInteractive(true);

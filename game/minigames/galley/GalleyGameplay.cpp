@@ -82,7 +82,7 @@ void GalleyState::Save(const std::wstring& folder)
         file->Write(bytes.data(), 1, uint32_t(bytes.size()));
         file->Commit();
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -101,7 +101,7 @@ void GalleyState::Load(const std::wstring& folder)
         if (count > file->GetRemaining() / 20) {
             VelkorEngine::LogMessageW(L"(GalleyState::Load): file '" + QuestEngine::JoinFolder(folder, kFileName) +
                                           L"' is shorter than its record count",
-                                      0);
+                                      VelkorEngine::MessageNormal);
             return;
         }
         std::vector<uint8_t> bytes(std::size_t(count) * 20);
@@ -116,7 +116,7 @@ void GalleyState::Load(const std::wstring& folder)
         }
         records = std::move(read);
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -242,7 +242,8 @@ void Gameplay::Refresh(bool paused)
     const int32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
     if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state), 0);
+        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
+                                  VelkorEngine::MessageNormal);
     if (out.activate) {
         SetActive(true);
         SetInteractive(true);
@@ -290,7 +291,7 @@ void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
         if (!model->LoadRecords(own->records))
             VelkorEngine::LogMessageW(L"(Galley::LoadFromState): a chip record names a point outside the map; "
                                       L"the chips keep their places",
-                                      0);
+                                      VelkorEngine::MessageNormal);
     }
     Sync();
 }

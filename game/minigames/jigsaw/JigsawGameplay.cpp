@@ -97,7 +97,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     }
     model = std::make_unique<JigsawModel>(homes, ParseLayoutValues(ReadLayout(layoutFileName)));
     for (const std::string& text : model->logs)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
     model->logs.clear();
     if (variables)
         activateVariable = variables->BindVariable(kActivateVariable);
@@ -166,9 +166,9 @@ void Gameplay::Refresh(bool paused)
     cursorName = model->cursor;
     for (int i = 0; i < kPieceCount; ++i)
         if (before[size_t(i)] != model->pieces[size_t(i)].state)
-            VelkorEngine::LogMessageW(VelkorEngine::ToWide(PieceName(i) + ": " + StateName(before[size_t(i)]) +
-                                                           " -> " + StateName(model->pieces[size_t(i)].state)),
-                                      0);
+            VelkorEngine::LogMessageW(VelkorEngine::ToWide(PieceName(i) + ": " + StateName(before[size_t(i)]) + " -> " +
+                                                           StateName(model->pieces[size_t(i)].state)),
+                                      VelkorEngine::MessageNormal);
     if (allPlaced)
         Complete(false);
     Sync();

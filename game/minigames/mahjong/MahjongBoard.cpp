@@ -132,7 +132,7 @@ void Board::SetState(PlayState next)
     if (next == state)
         return;
     VelkorEngine::LogMessageW(VelkorEngine::ToWide(std::string(PlayStateName(state)) + " -> " + PlayStateName(next)),
-                              0);
+                              VelkorEngine::MessageNormal);
     state = next;
 }
 

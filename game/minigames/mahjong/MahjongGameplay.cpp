@@ -71,7 +71,7 @@ Gameplay::Gameplay(VelkorEngine::GUIWindow* parentWindow, const GameTools::DataK
                    GameTools::SoundLibrary* sounds, const GameTools::XMLNode<char>* config)
     : HoAlternativeMinigame(texts, variables, resources, sounds, parentWindow), board(this, false)
 {
-    VelkorEngine::LogMessageW(L"Mahjong", 0);
+    VelkorEngine::LogMessageW(L"Mahjong", VelkorEngine::MessageNormal);
     if (config) {
         if (const char* name = config->GetAttribute("mahjong_layout_file_name"))
             layoutFileName = name;
@@ -323,7 +323,7 @@ void Gameplay::LoadFromState(const QuestEngine::HoAlternativeMinigameState& stat
     if (!board.Load(own->snapshot)) {
         VelkorEngine::LogMessageW(L"(Mahjong::LoadFromState): the saved board does not fit layout '" +
                                       VelkorEngine::ToWide(layoutFileName) + L"'; the game starts afresh",
-                                  0);
+                                  VelkorEngine::MessageNormal);
         return;
     }
     SyncSprites();

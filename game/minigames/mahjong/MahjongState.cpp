@@ -55,7 +55,7 @@ void MahjongState::Save(VelkorEngine::FileBinary& file)
     try {
         WriteSnapshot(file, snapshot);
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -82,7 +82,7 @@ void MahjongState::Load(VelkorEngine::FileBinary& file)
         snapshot.state = int32_t(GetU32(file));
         complete = true;
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -98,7 +98,7 @@ void MahjongState::Save(const std::wstring& path)
     } catch (const VelkorEngine::FileError& error) {
         if (file)
             file->Discard();
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -111,7 +111,7 @@ void MahjongState::Load(const std::wstring& path)
         auto file = VelkorEngine::FileManager::instance->OpenDiskFile(false, path, 0, false);
         Load(*file);
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 

@@ -64,7 +64,7 @@ VelkorEngine::Matrix4 Multiply(const VelkorEngine::Matrix4& a, const VelkorEngin
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
-    VelkorEngine::LogMessageW(L"PlatformSwitcher Minigame started", 0);
+    VelkorEngine::LogMessageW(L"PlatformSwitcher Minigame started", VelkorEngine::MessageNormal);
     SetInteractive(true);
     std::unique_ptr<GameTools::XMLNode<char>> root;
     try {
@@ -264,7 +264,7 @@ void Gameplay::Refresh(bool paused)
     const int32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
     if (model->state != oldState)
-        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), 0);
+        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
     PlaySounds(out.sounds);
     if (model->Solved()) {
         lightStart->ChangeAlpha(0.5f * dt);
@@ -285,7 +285,7 @@ void Gameplay::Complete(bool bySkip)
     if (bySkip) {
         const int32_t oldState = model->state;
         model->StartReplay();
-        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), 0);
+        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
         PlaySounds(model->pendingSounds);
         model->pendingSounds.clear();
     }

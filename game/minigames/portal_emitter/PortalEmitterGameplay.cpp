@@ -53,7 +53,7 @@ std::wstring StateName(int32_t state)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
-    VelkorEngine::LogMessageW(L"PortalEmitter Minigame", 0);
+    VelkorEngine::LogMessageW(L"PortalEmitter Minigame", VelkorEngine::MessageNormal);
     SetInteractive(true);
     parent = context.ownerWindow;
     auto root = LoadXml(kConfigFile);
@@ -152,7 +152,7 @@ void Gameplay::Refresh(bool paused)
     const int32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
     if (model->state != oldState)
-        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), 0);
+        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
     SetInteractive(out.interactive);
     if (!out.cursor.empty())
         cursorName = out.cursor;
@@ -184,7 +184,7 @@ void Gameplay::Complete(bool bySkip)
     model->ApplySolution(ReadSolution(root.get(), VelkorEngine::ToWide(kSolutionFile)));
     model->wireColour = 0;
     model->highlightA = model->highlightB = -1;
-    VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), 0);
+    VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
     Sync();
 }
 

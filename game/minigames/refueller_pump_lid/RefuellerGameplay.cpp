@@ -113,7 +113,7 @@ void Gameplay::Refresh(bool paused)
     const int32_t old = model->pressed;
     const FrameOutput out = model->Frame(in);
     if (model->pressed != old)
-        VelkorEngine::LogMessageW(PushName(old) + L" -> " + PushName(model->pressed), 0);
+        VelkorEngine::LogMessageW(PushName(old) + L" -> " + PushName(model->pressed), VelkorEngine::MessageNormal);
     if (sounds)
         for (Sound s : out.sounds)
             sounds->Play(SoundName(s), false, 0.2f);

@@ -254,7 +254,8 @@ void Gameplay::Refresh(bool paused)
     const uint32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
     if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state), 0);
+        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
+                                  VelkorEngine::MessageNormal);
     if (sounds)
         for (Sound s : model->sounds)
             sounds->Play(SoundName(s), Faded(s), 0.2f);
@@ -266,11 +267,13 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
-    VelkorEngine::LogMessageW(std::wstring(L"Lynn's room minigame Complete(") + (bySkip ? L"1" : L"0") + L")", 1);
+    VelkorEngine::LogMessageW(std::wstring(L"Lynn's room minigame Complete(") + (bySkip ? L"1" : L"0") + L")",
+                              VelkorEngine::MessageSuccess);
     if (bySkip) {
         const uint32_t oldState = model->state;
         model->StartSkip();
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state), 0);
+        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
+                                  VelkorEngine::MessageNormal);
         Sync();
     }
     MiniGameBase::Complete(bySkip);

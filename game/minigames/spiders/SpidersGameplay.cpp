@@ -25,7 +25,7 @@ float FrameTime()
 
 void Log(const std::string& text)
 {
-    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
+    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
 }
 
 GameTools::Sprite2D* Sprite(const SceneTools::ScenePlayer* scene, const std::string& path, const std::string& game)

@@ -80,7 +80,7 @@ bool Ring::Finished() const
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
-    VelkorEngine::LogMessageW(L"SubDrawer minigame started", 1);
+    VelkorEngine::LogMessageW(L"SubDrawer minigame started", VelkorEngine::MessageSuccess);
     for (int t = 0; t < kTiles; ++t) {
         tileSprites[t] = Sprite(scenePlayer, kTileRows[t].tileLayer, name);
         overlaySprites[t] = Sprite(scenePlayer, kTileRows[t].overlayLayer, name);
@@ -109,7 +109,7 @@ void Gameplay::ShowModel()
 void Gameplay::Apply(const FrameOutput& out)
 {
     for (const std::string& change : out.stateChanges)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), 0);
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
     for (const RingAnimation& animation : out.animations)
         rings[animation.ring]->SetAnimation(animation.play);
     for (const std::string& sound : out.sounds)

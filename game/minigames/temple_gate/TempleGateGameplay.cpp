@@ -50,7 +50,7 @@ const char* SoundName(Sound s)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
-    VelkorEngine::LogMessageW(L"TempleGate minigame constructor", 1);
+    VelkorEngine::LogMessageW(L"TempleGate minigame constructor", VelkorEngine::MessageSuccess);
     auto required = [this](const std::string& path) {
         SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName);
         if (!layer->sprite)
@@ -162,7 +162,8 @@ void Gameplay::Refresh(bool paused)
     const uint32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
     if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state), 0);
+        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
+                                  VelkorEngine::MessageNormal);
     cursorName = model->cursorKey;
     SetInteractive(model->interactive);
     SetActive(model->active);
@@ -182,7 +183,8 @@ void Gameplay::Complete(bool bySkip)
     const uint32_t oldState = model->state;
     model->Complete(bySkip);
     if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state), 0);
+        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
+                                  VelkorEngine::MessageNormal);
     SetInteractive(false);
     SetActive(false);
     Sync();

@@ -98,7 +98,7 @@ void TreasuryState::Save(const std::wstring& folder)
         }
         file->Commit();
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -120,7 +120,7 @@ void TreasuryState::Load(const std::wstring& folder)
         }
         positions = std::move(read);
     } catch (const VelkorEngine::FileError& error) {
-        VelkorEngine::LogMessageW(error.message, 0);
+        VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }
 
@@ -268,7 +268,7 @@ void Gameplay::Refresh(bool paused)
         if (sounds)
             sounds->Play(sound, false, 0.2f);
     for (const std::string& change : out.stateChanges)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), 0);
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
     ShowModel();
     if (out.completeSolved)
         Complete(false);

@@ -152,7 +152,7 @@ void Gameplay::Refresh(bool paused)
     }
     const FrameOutput out = model->Step(in);
     for (const std::string& change : out.stateChanges)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), 0);
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
     for (const std::string& sound : out.sounds)
         if (sounds)
             sounds->Play(sound, false, 0.2f);
@@ -174,9 +174,9 @@ void Gameplay::Complete(bool bySkip)
     const uint32_t before = model->state;
     model->OnComplete(bySkip);
     if (before != model->state)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(std::string(StateName(before)) + " -> " +
-                                                       StateName(model->state)),
-                                  0);
+        VelkorEngine::LogMessageW(
+            VelkorEngine::ToWide(std::string(StateName(before)) + " -> " + StateName(model->state)),
+            VelkorEngine::MessageNormal);
     ShowModel();
 }
 
