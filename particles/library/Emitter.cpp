@@ -167,7 +167,9 @@ float NoiseIntegral(float a, float b)
 
 CParticlePool& CEmberParticleEmitter::ParticlePool()
 {
-    static CParticlePool pool(sizeof(Particle), alignof(Particle));
+    // Blocks of one large page each: a crowd's records then share a few
+    // address translations.
+    static CParticlePool pool(sizeof(Particle), alignof(Particle), (2 * 1024 * 1024 - alignof(Particle)) / sizeof(Particle));
     return pool;
 }
 

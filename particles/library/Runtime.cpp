@@ -1,12 +1,19 @@
 #include "particles/library/Runtime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace EmberParticles {
 
 namespace {
+
+constexpr std::size_t kLargePage = 2 * 1024 * 1024;
 
 uint32_t RotateRight(uint32_t value, uint32_t bits)
 {
@@ -102,12 +109,15 @@ float ShapeRandomSigned()
     return 2.0f * ShapeRandomUnit() - 1.0f;
 }
 
-CParticlePool::CParticlePool(std::size_t recordSize, std::size_t recordAlignment)
+CParticlePool::CParticlePool(std::size_t recordSize, std::size_t recordAlignment, std::size_t records)
     : size(recordSize < sizeof(FreeRecord) ? sizeof(FreeRecord) : recordSize),
-      alignment(recordAlignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : recordAlignment)
+      alignment(recordAlignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : recordAlignment),
+      blockRecords(records == 0 ? 1 : records), blockAlignment(alignment)
 {
     // Records keep the alignment of anything they hold.
     size = (size + alignment - 1) / alignment * alignment;
+    if (alignment + size * blockRecords >= kLargePage)
+        blockAlignment = std::max(alignment, kLargePage);
 }
 
 CParticlePool::~CParticlePool()
@@ -120,12 +130,17 @@ void* CParticlePool::Take()
     if (freeList == nullptr) {
         // The block's link sits in a header of one alignment unit.
         const std::size_t header = alignment;
-        auto* raw = static_cast<uint8_t*>(::operator new(header + size * 64, std::align_val_t(alignment)));
+        const std::size_t bytes = header + size * blockRecords;
+        auto* raw = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(blockAlignment)));
+#if defined(MADV_HUGEPAGE)
+        if (blockAlignment >= kLargePage)
+            madvise(raw, bytes / kLargePage * kLargePage, MADV_HUGEPAGE); // advice only: failure is harmless
+#endif
         auto* block = reinterpret_cast<Block*>(raw);
         block->next = blocks;
         blocks = block;
         ++blockCount;
-        for (std::size_t i = 64; i-- > 0;) {
+        for (std::size_t i = blockRecords; i-- > 0;) {
             auto* record = reinterpret_cast<FreeRecord*>(raw + header + i * size);
             record->next = freeList;
             freeList = record;
@@ -147,7 +162,7 @@ void CParticlePool::ReleaseAll()
 {
     while (blocks != nullptr) {
         Block* next = blocks->next;
-        ::operator delete(blocks, std::align_val_t(alignment));
+        ::operator delete(blocks, std::align_val_t(blockAlignment));
         blocks = next;
     }
     blockCount = 0;
