@@ -167,9 +167,10 @@ float NoiseIntegral(float a, float b)
 
 CParticlePool& CEmberParticleEmitter::ParticlePool()
 {
-    // Blocks of one large page each: a crowd's records then share a few
-    // address translations.
-    static CParticlePool pool(sizeof(Particle), alignof(Particle), (2 * 1024 * 1024 - alignof(Particle)) / sizeof(Particle));
+    // Large blocks: a crowd's records lie one after another at one stride,
+    // which the walks' prefetching follows, instead of in short runs
+    // scattered through the heap.
+    static CParticlePool pool(sizeof(Particle), alignof(Particle), kPoolBlockRecords);
     return pool;
 }
 

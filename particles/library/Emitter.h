@@ -143,6 +143,8 @@ public:
     static constexpr uint32_t kMaxBirthsPerStep = 65536;
     // Spare records a layer keeps at most; more go back to the shared pool.
     static constexpr uint32_t kMaxSpareRecords = 512;
+    // Records the shared pool adds at a time.
+    static constexpr uint32_t kPoolBlockRecords = 1024;
 
     CEmberParticleEmitter(CEmberParticleEmitterPrototype& prototype, CEmberParticleEmitter* parent);
     ~CEmberParticleEmitter() override;

@@ -1,19 +1,12 @@
 #include "particles/library/Runtime.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace EmberParticles {
 
 namespace {
-
-constexpr std::size_t kLargePage = 2 * 1024 * 1024;
 
 uint32_t RotateRight(uint32_t value, uint32_t bits)
 {
@@ -112,12 +105,10 @@ float ShapeRandomSigned()
 CParticlePool::CParticlePool(std::size_t recordSize, std::size_t recordAlignment, std::size_t records)
     : size(recordSize < sizeof(FreeRecord) ? sizeof(FreeRecord) : recordSize),
       alignment(recordAlignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : recordAlignment),
-      blockRecords(records == 0 ? 1 : records), blockAlignment(alignment)
+      blockRecords(records == 0 ? 1 : records)
 {
     // Records keep the alignment of anything they hold.
     size = (size + alignment - 1) / alignment * alignment;
-    if (alignment + size * blockRecords >= kLargePage)
-        blockAlignment = std::max(alignment, kLargePage);
 }
 
 CParticlePool::~CParticlePool()
@@ -130,12 +121,8 @@ void* CParticlePool::Take()
     if (freeList == nullptr) {
         // The block's link sits in a header of one alignment unit.
         const std::size_t header = alignment;
-        const std::size_t bytes = header + size * blockRecords;
-        auto* raw = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(blockAlignment)));
-#if defined(MADV_HUGEPAGE)
-        if (blockAlignment >= kLargePage)
-            madvise(raw, bytes / kLargePage * kLargePage, MADV_HUGEPAGE); // advice only: failure is harmless
-#endif
+        auto* raw =
+            static_cast<uint8_t*>(::operator new(header + size * blockRecords, std::align_val_t(alignment)));
         auto* block = reinterpret_cast<Block*>(raw);
         block->next = blocks;
         blocks = block;
@@ -162,7 +149,7 @@ void CParticlePool::ReleaseAll()
 {
     while (blocks != nullptr) {
         Block* next = blocks->next;
-        ::operator delete(blocks, std::align_val_t(blockAlignment));
+        ::operator delete(blocks, std::align_val_t(alignment));
         blocks = next;
     }
     blockCount = 0;

@@ -58,9 +58,7 @@ private:
 // Fixed-size records from a free list filled in blocks of `blockRecords`
 // (64 unless asked otherwise). Blocks are released when the last library
 // object goes (ReleaseAll). Records are aligned to `alignment` (a power of
-// two), at least that of any object. A block of at least 2 MiB is asked to
-// be backed by large pages, so that walks over many records miss the
-// address translation caches less.
+// two), at least that of any object.
 class CParticlePool {
 public:
     explicit CParticlePool(std::size_t recordSize, std::size_t alignment = alignof(std::max_align_t),
@@ -84,7 +82,6 @@ private:
     std::size_t size;
     std::size_t alignment;
     std::size_t blockRecords;
-    std::size_t blockAlignment;
     FreeRecord* freeList = nullptr;
     Block* blocks = nullptr;
     std::size_t blockCount = 0;
