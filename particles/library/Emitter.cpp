@@ -167,7 +167,10 @@ float NoiseIntegral(float a, float b)
 
 CParticlePool& CEmberParticleEmitter::ParticlePool()
 {
-    static CParticlePool pool(sizeof(Particle), alignof(Particle));
+    // Large blocks: a crowd's records lie one after another at one stride,
+    // which the walks' prefetching follows, instead of in short runs
+    // scattered through the heap.
+    static CParticlePool pool(sizeof(Particle), alignof(Particle), kPoolBlockRecords);
     return pool;
 }
 

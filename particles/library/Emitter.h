@@ -75,7 +75,8 @@ enum ParticleLines : uint32_t {
 };
 
 // Asks for the chosen cache lines of the next record of a walk, and of the
-// record a few steps further along the same address stride. The records of
+// record ten steps further along the same address stride (far enough ahead
+// for a walk of a few nanoseconds a record to find it arrived). The records of
 // a layer's list mostly lie one after another (a layer reuses its own dead
 // records), so the guess is mostly right; a prefetch of a wrong address
 // costs nothing more than the request.
@@ -85,7 +86,7 @@ template <uint32_t Lines> inline void PrefetchParticle(const Particle* current, 
         return;
     const char* bytes = reinterpret_cast<const char*>(next);
     const std::ptrdiff_t stride = bytes - reinterpret_cast<const char*>(current);
-    const char* ahead = bytes + 4 * stride;
+    const char* ahead = bytes + 10 * stride;
     for (uint32_t line = 0; line < 5; ++line)
         if (Lines & (1u << line)) {
             __builtin_prefetch(bytes + 64 * line);
@@ -142,6 +143,8 @@ public:
     static constexpr uint32_t kMaxBirthsPerStep = 65536;
     // Spare records a layer keeps at most; more go back to the shared pool.
     static constexpr uint32_t kMaxSpareRecords = 512;
+    // Records the shared pool adds at a time.
+    static constexpr uint32_t kPoolBlockRecords = 1024;
 
     CEmberParticleEmitter(CEmberParticleEmitterPrototype& prototype, CEmberParticleEmitter* parent);
     ~CEmberParticleEmitter() override;

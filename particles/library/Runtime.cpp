@@ -102,9 +102,10 @@ float ShapeRandomSigned()
     return 2.0f * ShapeRandomUnit() - 1.0f;
 }
 
-CParticlePool::CParticlePool(std::size_t recordSize, std::size_t recordAlignment)
+CParticlePool::CParticlePool(std::size_t recordSize, std::size_t recordAlignment, std::size_t records)
     : size(recordSize < sizeof(FreeRecord) ? sizeof(FreeRecord) : recordSize),
-      alignment(recordAlignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : recordAlignment)
+      alignment(recordAlignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : recordAlignment),
+      blockRecords(records == 0 ? 1 : records)
 {
     // Records keep the alignment of anything they hold.
     size = (size + alignment - 1) / alignment * alignment;
@@ -120,12 +121,13 @@ void* CParticlePool::Take()
     if (freeList == nullptr) {
         // The block's link sits in a header of one alignment unit.
         const std::size_t header = alignment;
-        auto* raw = static_cast<uint8_t*>(::operator new(header + size * 64, std::align_val_t(alignment)));
+        auto* raw =
+            static_cast<uint8_t*>(::operator new(header + size * blockRecords, std::align_val_t(alignment)));
         auto* block = reinterpret_cast<Block*>(raw);
         block->next = blocks;
         blocks = block;
         ++blockCount;
-        for (std::size_t i = 64; i-- > 0;) {
+        for (std::size_t i = blockRecords; i-- > 0;) {
             auto* record = reinterpret_cast<FreeRecord*>(raw + header + i * size);
             record->next = freeList;
             freeList = record;

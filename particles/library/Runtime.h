@@ -55,12 +55,14 @@ private:
     uint32_t state;
 };
 
-// Fixed-size records from a free list filled in blocks of 64. Blocks are
-// released when the last library object goes (ReleaseAll). Records are
-// aligned to `alignment` (a power of two), at least that of any object.
+// Fixed-size records from a free list filled in blocks of `blockRecords`
+// (64 unless asked otherwise). Blocks are released when the last library
+// object goes (ReleaseAll). Records are aligned to `alignment` (a power of
+// two), at least that of any object.
 class CParticlePool {
 public:
-    explicit CParticlePool(std::size_t recordSize, std::size_t alignment = alignof(std::max_align_t));
+    explicit CParticlePool(std::size_t recordSize, std::size_t alignment = alignof(std::max_align_t),
+                           std::size_t blockRecords = 64);
     ~CParticlePool();
     CParticlePool(const CParticlePool&) = delete;
     CParticlePool& operator=(const CParticlePool&) = delete;
@@ -79,6 +81,7 @@ private:
     };
     std::size_t size;
     std::size_t alignment;
+    std::size_t blockRecords;
     FreeRecord* freeList = nullptr;
     Block* blocks = nullptr;
     std::size_t blockCount = 0;

@@ -197,4 +197,24 @@ TEST(EmberRuntime, PoolReusesRecordsAndGrowsInBlocks)
     EXPECT_EQ(pool.BlockCount(), 0u);
 }
 
+TEST(EmberRuntime, PoolHandsOutABlockOfChosenSizeInAddressOrder)
+{
+    // The emitters' walks prefetch along the stride between records, so a
+    // block's records come out one after another, lowest first.
+    CParticlePool pool(40, 64, 3);
+    std::vector<char*> taken;
+    for (int i = 0; i < 4; ++i)
+        taken.push_back(static_cast<char*>(pool.Take()));
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    EXPECT_EQ(taken[1] - taken[0], 64);
+    EXPECT_EQ(taken[2] - taken[1], 64);
+    for (char* record : taken)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % 64, 0u);
+    // A block of no records is taken as one of one.
+    CParticlePool single(40, 64, 0);
+    single.Take();
+    single.Take();
+    EXPECT_EQ(single.BlockCount(), 2u);
+}
+
 } // namespace
