@@ -1,5 +1,6 @@
 #include "game/ProfilesScreen.h"
 
+#include "engine/files/SaveTransaction.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
@@ -233,6 +234,9 @@ void GameHandlerProfiles::StartPlayMode()
     QuestEngine::ProfileHOG* profile = ActiveProfile();
     if (profile == nullptr)
         VelkorEngine::RaiseFatal(L"GameHandlerProfiles: Cannot get active profile");
+    // Restarting a play mode and saving where it now starts are one save: a
+    // kill or a full disk between them keeps the old run whole.
+    VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
     if (!startLocationMain->empty()) {
         const LevelIndex start = levels != nullptr ? levels->GetStartPlace(false) : LevelIndex {0, 0};
         profile->ResetMainGameplay();

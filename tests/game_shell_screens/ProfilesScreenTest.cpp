@@ -2,6 +2,7 @@
 // and its placeholder name, new profiles with their name rules, deleting,
 // choosing from the list, play-mode starts and the variables written after
 // every change of the active profile.
+#include "engine/files/SaveTransaction.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Paths.h"
 #include "engine/gui/GUIButton.h"
@@ -328,6 +329,36 @@ TEST(ProfilesScreen, StartingTheBonusPlayModeAnewResetsItAndSaves)
     // The main play mode continues where it was.
     s.Step({{"_gameplay_type", "se"}});
     EXPECT_EQ(bob->GetCurrentMode(), ProfileHOG::MainMode);
+}
+
+TEST(ProfilesScreen, StartingAPlayModeAnewIsOneSaveThatAFailedWriteLeavesAsItWas)
+{
+    // Each write of the restart failing in turn, as on a full disk: the old
+    // run stays on disk whole, whichever write it was.
+    bool reached = true;
+    int failedAt = 0;
+    for (int k = 1; reached && k < 100; ++k) {
+        SCOPED_TRACE(k);
+        ProfilesScreen s;
+        s.Step();
+        s.AddProfile(L"Bob");
+        ProfileHOG* bob = s.ActiveHog();
+        bob->SetCurrentMode(ProfileHOG::BonusMode);
+        const std::string oldRun = VelkorEngine::ToOsPath(bob->GetGameplayFolder()) + "/old_run.scf";
+        bob->SetCurrentMode(ProfileHOG::MainMode);
+        std::ofstream(oldRun) << "state";
+        VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, k);
+        s.Step({{"_gameplay_type", "ce"}, {"_engine_set_start_location_ce", "1"}});
+        reached = VelkorEngine::SaveTransaction::FaultReached();
+        VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::None, 0);
+        if (reached) {
+            failedAt = k;
+            EXPECT_TRUE(std::filesystem::exists(oldRun)) << "the old run is kept";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(oldRun)) << "past the last write, the restart is saved";
+        }
+    }
+    EXPECT_GT(failedAt, 1) << "the restart writes more than one file";
 }
 
 TEST(ProfilesScreen, TheBonusPlayModeBeginsAtItsStartPlaceAndGoesOnFromThere)
