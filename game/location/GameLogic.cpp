@@ -1968,7 +1968,9 @@ void GameLogic::UpdateBonuses()
             std::vector<SceneTools::SceneLayer*> found;
             if (currentPlayer != nullptr && currentPlayer->GetLayerContainer() != nullptr)
                 currentPlayer->GetLayerContainer()->FindLayersByName(VarValue(layerSlots[n]), found);
-            if (!found.empty() && found.front()->sprite) {
+            if (found.empty())
+                VelkorEngine::RaiseFatal(L"Score popup layer not found:" + VelkorEngine::ToWide(VarValue(layerSlots[n])));
+            if (found.front()->sprite) {
                 SceneTools::SceneLayer* layer = found.front();
                 const Vector2 position = layer->sprite->GetPosition();
                 GUIWindow* window = layer->GetWindow();

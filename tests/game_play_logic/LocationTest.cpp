@@ -6,6 +6,7 @@
 #include "engine/core/Paths.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
+#include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "quest_engine/subscreens/Subscreen.h"
@@ -328,6 +329,32 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     Frame(Vector2{790, 590});
     EXPECT_EQ(Var("_go_to_place"), "");
     EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
+}
+
+TEST_F(Location, ABonusPopsUpUnderItsLayerAndALayerTheSceneLacksIsFatal)
+{
+    EnterAndLoad("harbour");
+    SetVar("_add_bonus_layer_0", "key");
+    SetVar("_add_bonus_0", "quick_find");
+    SetVar("_add_bonus_0_id", "at_key");
+    Frame(Vector2{790, 590});
+    // A pop-up stands at the middle of the key's bottom edge.
+    const auto& slots = logic->hud->popups->slots;
+    EXPECT_TRUE(std::any_of(slots.begin(), slots.end(), [](const auto& slot) {
+        const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(slot.layer->parentLayer->GetWindow());
+        return at.x == 280.0f && at.y == 310.0f;
+    }));
+
+    SetVar("_add_bonus_layer_1", "lantern");
+    SetVar("_add_bonus_1", "quick_find");
+    SetVar("_add_bonus_1_id", "at_lantern");
+    s.Pass(Vector2{790, 590}, false, false);
+    try {
+        logic->Update();
+        ADD_FAILURE() << "a missing bonus layer was accepted";
+    } catch (const VelkorEngine::FatalError& error) {
+        EXPECT_EQ(error.message, L"Score popup layer not found:lantern");
+    }
 }
 
 TEST_F(Location, QuestHintPointsAtTheNextStepAndTheMapTravelsOnlyToAnIconItHas)
