@@ -2175,7 +2175,10 @@ void GameLogic::UpdateRapidClicks()
     if (InventoryHoldsItem() || GiveItemPopUpOpen() || diaryOpen || artefactOpen || alternative ||
         !difficulty.rapidClick.penaltyEnabled)
         return;
-    ShowComment(PickRapidClickComment(texts), false);
+    // Without any comment text the strip stays away: an empty one would fade
+    // in for its whole time.
+    if (const std::wstring comment = PickRapidClickComment(texts); !comment.empty())
+        ShowComment(comment, false);
     if (hud && hud->penalty && !hud->penalty->IsVideoPlaying())
         hud->penalty->Start();
     rapidClicks->Clear();

@@ -6,6 +6,8 @@
 #include "engine/core/Paths.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
+#include "engine/gui/GUITextLabel.h"
+#include "game/play/hud/CommentBox.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
@@ -354,6 +356,31 @@ TEST_F(Location, ABonusPopsUpUnderItsLayerAndALayerTheSceneLacksIsFatal)
         ADD_FAILURE() << "a missing bonus layer was accepted";
     } catch (const VelkorEngine::FatalError& error) {
         EXPECT_EQ(error.message, L"Score popup layer not found:lantern");
+    }
+}
+
+TEST_F(Location, RapidWrongClicksStartThePenaltyWithACommentOnlyWhenThereIsOne)
+{
+    profile->difficulty.hiddenObjectPenalty = true;
+    const struct {
+        const wchar_t* comment;
+        bool shown;
+    } cases[] = {{L"Slow down.", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        texts.texts.clear();
+        if (c.comment != nullptr)
+            texts.texts["gameplay/comments/rapid_clicks/calm"] = c.comment;
+        EnterAndLoad("attic");
+        const int clicks = logic->difficulty.rapidClick.count;
+        for (int i = 0; i < clicks && !logic->PenaltyVideoPlaying(); ++i)
+            Click(Centre("room/shelf"));
+        EXPECT_TRUE(logic->PenaltyVideoPlaying());
+        EXPECT_EQ(logic->hud->commentBox->timing.Active(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(logic->hud->commentBox->label->GetText(), c.comment);
+        }
+        logic.reset();
     }
 }
 
