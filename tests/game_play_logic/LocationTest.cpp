@@ -424,32 +424,29 @@ TEST_F(Location, TheMissingImpNameLayerIsReportedOnce)
     EXPECT_EQ(reports, 1);
 }
 
-TEST_F(Location, DeveloperItemFileAndThePKeyWorkOnlyInCheatMode)
+TEST_F(Location, DeveloperItemFileAndThePKeyWorkInEveryMode)
 {
-    // P held while the location finishes loading completes the extras
-    // puzzle, in cheat mode only.
     for (bool cheatMode : {false, true}) {
+        SCOPED_TRACE(cheatMode);
         GameFramework::GameLogicBase::cheatModeFlag = cheatMode ? &cheat : nullptr;
+        // P held while the location finishes loading completes the extras
+        // puzzle.
         Enter("harbour");
         s.controls.held["P"] = true;
         Load();
         s.controls.held.clear();
-        EXPECT_EQ(logic->extrasPieces.Count(), cheatMode ? 45u : 0u);
+        EXPECT_EQ(logic->extrasPieces.Count(), 45u);
         logic.reset();
         profile->collectedPieces.pieces.clear();
+
+        // The developer file adds its items once and is gone.
+        s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
+        EnterAndLoad("harbour");
+        EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
+        EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+        logic.reset();
     }
-    GameFramework::GameLogicBase::cheatModeFlag = nullptr;
-
-    s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
-    EnterAndLoad("harbour");
-    EXPECT_EQ(logic->inventory->FindSlotByItem("coin"), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
-
-    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
-    Frame(Vector2{790, 590});
-    EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
-    EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
 }
 
 } // namespace
