@@ -8,7 +8,7 @@
 #   - Alt+Enter switches the window to full screen and back;
 #   - the processor time the game used while it ran is printed (frames are
 #     kept to the display's refresh, so it must not spin);
-#   - Alt+F4 closes it, and it ends on its own with its normal exit code (1).
+#   - Alt+F4 closes it, and it ends on its own with its normal exit code (0).
 #
 #   scripts/screenshot.sh [BUILD_DIR] [OUTPUT_PNG]
 #
@@ -215,8 +215,8 @@ if [ -z "$code" ]; then
 fi
 GAME_PID=""
 kill "$WM_PID" 2>/dev/null || true
-if [ "$code" -ne 1 ]; then
-  fail "the game ended with exit code $code, expected 1"
+if [ "$code" -ne 0 ]; then
+  fail "the game ended with exit code $code, expected 0"
 fi
 if [ ! -s "$OUTPUT" ]; then
   fail "no picture was written to $OUTPUT"
