@@ -235,6 +235,22 @@ TEST(EndToEnd, ASecondCopyRaisesTheFirstAndEnds)
     EXPECT_NE(run.Log().find("Exiting..."), std::string::npos);
 }
 
+TEST(EndToEnd, QuitInTheMainMenuEndsTheGameAsASuccess)
+{
+    testsupport::TempFolder home;
+    // The long wait after the click is never reached: the game ends first.
+    home.Write("quit.steps", "until game:_activate_main_menu 1 1200\nwait 90\nclick 683 178\nwait 3000\n");
+    GameProcess run(home);
+    const std::string transcript = home.File("transcript.txt");
+    int code = GameProcess::Wait(run.Start(
+        E2E_DRIVER_PATH, {"--steps", home.File("quit.steps"), "--transcript", transcript, "--deadline-ms", "120000"}));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(home.Read("transcript.txt").find("steps done"), std::string::npos) << home.Read("transcript.txt");
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("<BR>Exiting...<BR>"), std::string::npos);
+    EXPECT_EQ(log.find("deadline reached"), std::string::npos);
+}
+
 TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
 {
     testsupport::TempFolder home;
