@@ -2,6 +2,7 @@
 // time and score texts, and the full-screen video protocol with the scripts.
 #include "engine/gui/GUITextLabel.h"
 #include "game/DifficultySettings.h"
+#include "game/ShellHandlers.h"
 #include "game/VideoManager.h"
 #include "game_tools/video_player/VideoPlayer.h"
 #include "platform/os/Os.h"
@@ -161,6 +162,26 @@ TEST(MainMenu, CreateOnAnExistingMenuOnlyAsksForAReload)
     menu.Create();
     EXPECT_NE(menu.GetScenePlayer(), nullptr);
     EXPECT_NE(menu.GetVideoManager(), nullptr);
+}
+
+TEST(MainMenu, TheHandlerUpdatesTheMenuAndServesDestroyAndCreateRequests)
+{
+    shelltest::ShellServices s;
+    GameMainMenu& menu = s.Menu();
+    TheGame::GameHandlerMainMenu handler(&menu);
+    handler.Update();
+    EXPECT_EQ(s.Var("_engine_reload_main_menu"), "0") << "the menu itself was updated";
+    ASSERT_NE(menu.GetScenePlayer(), nullptr);
+    const struct {
+        const char* request;
+        bool exists;
+    } steps[] = {{"_engine_destroy_main_menu", false}, {"_engine_create_main_menu", true}};
+    for (const auto& step : steps) {
+        s.variables.SetVariable(step.request, "1");
+        handler.Update();
+        EXPECT_EQ(s.Var(step.request), "") << step.request;
+        EXPECT_EQ(menu.GetScenePlayer() != nullptr, step.exists) << step.request;
+    }
 }
 
 // The menu's video protocol over a one-second video, with a frame of 1/8 s.
