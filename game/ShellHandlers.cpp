@@ -2,6 +2,7 @@
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
 #include "engine/core/TimerManager.h"
 #include "engine/gui_text/GUIGameCursorBase.h"
 #include "engine/files/FileManager.h"
@@ -260,6 +261,23 @@ bool OpenWithShell(const std::string& target)
     return false;
 }
 
+bool IsLinkPathInsideGameFolder(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.front() == '\\' ||
+        VelkorEngine::IsAbsolutePath(VelkorEngine::ToWide(path)))
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t stop = path.find_first_of("/\\", start);
+        if (stop == std::string::npos)
+            stop = path.size();
+        if (path.compare(start, stop - start, "..") == 0)
+            return false;
+        start = stop + 1;
+    }
+    return true;
+}
+
 GameHandlerMoreGames::GameHandlerMoreGames(GameMainMenu* mainMenu) : mainMenu(mainMenu)
 {
     request = mainMenu->variables->BindVariable("_open_game_site");
@@ -271,6 +289,12 @@ void GameHandlerMoreGames::Update()
         return;
     const std::string path = *request + ".url";
     request->clear();
+    // A script names a link file of the game; nothing outside its folder is
+    // read.
+    if (!IsLinkPathInsideGameFolder(path)) {
+        VelkorEngine::LogErrorW(L"Link file outside the game folder refused: " + VelkorEngine::ToWide(path));
+        return;
+    }
     VelkorEngine::FileManager* files = VelkorEngine::FileManager::instance;
     if (files == nullptr || !files->FileExists(path))
         return;

@@ -146,4 +146,8 @@ std::string ReadLinkFile(const std::string& text);
 // anything else is refused with a log line. True when the opener started.
 bool OpenWithShell(const std::string& target);
 
+// Whether a link file a script names stays inside the game's folder: a
+// relative path without a ".." part ("\\" or "/" separators).
+bool IsLinkPathInsideGameFolder(const std::string& path);
+
 } // namespace TheGame

@@ -3,6 +3,7 @@
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
+#include "game_framework/GameLoaderBase.h"
 #include "platform/os/CrashGuard.h"
 
 #include <filesystem>
@@ -28,7 +29,7 @@ bool ArmCrashReport(const std::wstring& folder, int32_t gameVersion, const std::
     settings.reportFolder = VelkorEngine::ToOsPath(folder);
     settings.gameVersion = gameVersion;
     settings.distributor = distributor;
-    settings.faultExitCode = 0;
+    settings.faultExitCode = GameLoaderBase::ExitFault;
     std::error_code error;
     std::filesystem::create_directories(settings.reportFolder, error);
     return platform::os::InstallCrashGuard(settings);

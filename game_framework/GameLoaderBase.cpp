@@ -149,7 +149,7 @@ bool GameLoaderBase::Run()
     // folder; a full memory dump is left to the system's core dumps.
     ArmCrashReport(CrashReportFolder(makerFolderName, productFolderName, distributorName), gameVersion,
                    distributorName);
-    // A processor fault ends the process inside the guard with exit code 0,
+    // A processor fault ends the process inside the guard with ExitFault,
     // without destroying the damaged game: its teardown could hang in the
     // driver or save broken settings.
     RunWithCrashReport([this] { RunProtected(); });
@@ -188,6 +188,7 @@ bool GameLoaderBase::MainLoop()
 
 void GameLoaderBase::ReportFatal(const std::wstring& text)
 {
+    exitCode = ExitFatalError;
     VelkorEngine::ShowErrorMessageBox(text, L"Fatal Error");
     DestroyGame();
 }

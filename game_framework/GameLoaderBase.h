@@ -24,9 +24,9 @@ public:
     GameLoaderBase(const GameLoaderBase&) = delete;
     GameLoaderBase& operator=(const GameLoaderBase&) = delete;
 
-    // The process exit code: true (1) after a normal end, after a fatal-error
-    // box and when another copy already runs; false (0) only after a
-    // processor fault caught by the crash report.
+    // Runs the game under the crash report; true when it came back (a
+    // processor fault ends the process inside, with ExitFault). The process
+    // exit code is `exitCode` afterwards.
     virtual bool Run();
     // Creates the game object (its constructor runs the whole start-up).
     virtual GameBase* CreateGame() = 0;
@@ -38,6 +38,15 @@ public:
     // another copy runs or an exception was caught (and shown).
     virtual bool RunProtected();
     virtual GameBase* GetGame() { return game; }
+
+    // Exit codes as a launcher or a script reads them: 0 after a normal end
+    // (and when another copy already runs: it was brought to the front),
+    // ExitFatalError after a fatal-error box, ExitFault after a processor
+    // fault that the crash report caught.
+    static constexpr int ExitNormal = 0;
+    static constexpr int ExitFatalError = 1;
+    static constexpr int ExitFault = 2;
+    int exitCode = ExitNormal;
 
     // The start-up steps, usable on their own.
     // "SOFTWARE\" + maker + "\" + product.

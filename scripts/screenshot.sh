@@ -11,7 +11,7 @@
 #     its main thread must be found waiting for the next frame in a share of
 #     samples taken over two seconds (a game drawing as fast as it can never
 #     waits), and the processor time it used is printed;
-#   - Alt+F4 closes it, and it ends on its own with its normal exit code (1).
+#   - Alt+F4 closes it, and it ends on its own with its normal exit code (0).
 #
 #   scripts/screenshot.sh [BUILD_DIR] [OUTPUT_PNG]
 #
@@ -246,8 +246,8 @@ if [ -z "$code" ]; then
 fi
 GAME_PID=""
 kill "$WM_PID" 2>/dev/null || true
-if [ "$code" -ne 1 ]; then
-  fail "the game ended with exit code $code, expected 1"
+if [ "$code" -ne 0 ]; then
+  fail "the game ended with exit code $code, expected 0"
 fi
 if [ ! -s "$OUTPUT" ]; then
   fail "no picture was written to $OUTPUT"

@@ -104,6 +104,7 @@ GUITextTool::GUITextTool(GUITextSettingsTarget* guiTarget)
         std::unique_ptr<XMLNodeA> root;
         try {
             XMLParser().LoadFile(ConfigPath, root);
+            XMLParser::RequireRoot(root.get(), ToWide(ConfigPath));
         } catch (const FileError& error) {
             LogErrorW(error.message);
         }

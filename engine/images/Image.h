@@ -73,6 +73,8 @@ public:
 // The largest pixel block a reader makes (256 MiB). A file that claims more
 // is refused as malformed before anything is allocated.
 constexpr uint64_t kMaxImageBytes = 0x10000000;
+// The longest side a reader accepts: no texture of any device is larger.
+constexpr uint32_t kMaxImageSide = 0x8000;
 
 // The readers over an open file (on disk, in a pack, or in memory through
 // FileBinary::FromMemory), from its current position. They raise FileError

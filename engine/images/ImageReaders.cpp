@@ -25,7 +25,8 @@ uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 
 void CheckSize(FileBinary& file, uint64_t width, uint64_t height, uint32_t bits)
 {
-    if (width == 0 || height == 0 || width * height * (bits / 8) > kMaxImageBytes)
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        width * height * (bits / 8) > kMaxImageBytes)
         Incorrect(file);
 }
 

@@ -132,11 +132,19 @@ bool Decode(jpeg_decompress_struct& info, JpegError& error, FileBinary& file, Im
     if (setjmp(error.jump)) {
         return false;
     }
+    const uint64_t fileBytes = file.GetRemaining();
     jpeg_create_decompress(&info);
     JpegSetSource(&info, file);
     jpeg_read_header(&info, TRUE);
-    const uint64_t bytes = uint64_t(info.image_width) * info.image_height * info.num_components;
-    if (info.image_width == 0 || info.image_height == 0 || bytes > kMaxImageBytes ||
+    const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
+    const uint64_t bytes = pixels * info.num_components;
+    // What the header claims is bounded before anything is allocated: by what
+    // a texture can be, and by what the file can hold. Huffman coding spends
+    // at least one bit on each 8 x 8 block of the full-resolution component,
+    // so a file holds at most 512 pixels a byte; twice that is allowed.
+    const bool implausible = !info.arith_code && pixels > fileBytes * 1024;
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxImageSide ||
+        info.image_height > kMaxImageSide || bytes > kMaxImageBytes || implausible ||
         (info.num_components != 1 && info.num_components != 3)) {
         badSize = true;
         return false;

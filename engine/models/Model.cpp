@@ -97,6 +97,13 @@ uint32_t TrianglesOf(uint32_t used, bool strip)
 
 // ---- Construction ---------------------------------------------------------------------
 
+uint64_t Model::NextCreationNumber()
+{
+    // Models are made on the main thread only.
+    static uint64_t made = 0;
+    return ++made;
+}
+
 Model::Model(const std::string& path, uint32_t extraFlags, bool texturesOnFirstUse)
 {
     boundingBox.Clear();

@@ -164,6 +164,8 @@ public:
     uint32_t GetFlags() const { return flags; }
     // The sort key of the per-frame sort: depth + depth bias.
     float SortKey() const { return depth + depthBias; }
+    // The next number in the order models are made in (from 1).
+    static uint64_t NextCreationNumber();
 
     ModelDrawCallback drawCallback = nullptr;
     void* userData = nullptr;
@@ -190,6 +192,9 @@ public:
     uint32_t visibleTriangles = 0;
     float depth = 0.0f;
     float depthBias = 0.0f;
+    // Where the model stands in the order models were made: the per-frame
+    // sort orders models of equal keys by it, so every run draws them alike.
+    uint64_t creationNumber = NextCreationNumber();
     bool deform = true;
     bool blendStateKnown = false;
     uint32_t lastFrameA = 0;

@@ -83,7 +83,7 @@ bool ModelManager::CompareBlended(const Model* a, const Model* b)
     const float ka = a->SortKey();
     const float kb = b->SortKey();
     if (std::fabs(ka - kb) < kKeyEpsilon)
-        return a > b;
+        return a->creationNumber > b->creationNumber;
     return ka > kb;
 }
 
@@ -92,7 +92,7 @@ bool ModelManager::CompareOpaque(const Model* a, const Model* b)
     const float ka = a->SortKey();
     const float kb = b->SortKey();
     if (std::fabs(ka - kb) < kKeyEpsilon)
-        return a < b;
+        return a->creationNumber < b->creationNumber;
     return ka < kb;
 }
 

@@ -47,8 +47,9 @@ public:
     void Render();
 
     // The draw orders: blended models far to near (larger key first), opaque
-    // models near to far; keys within 1e-6 are ordered by address (higher
-    // first for blended, lower first for opaque).
+    // models near to far; keys within 1e-6 are ordered by the models'
+    // creation numbers (later made first for blended, earlier made first for
+    // opaque), never by anything that differs from run to run.
     static bool CompareBlended(const Model* a, const Model* b);
     static bool CompareOpaque(const Model* a, const Model* b);
 

@@ -772,8 +772,8 @@ void GameLogic::LoadingStage7()
         extrasPieces.Load(flags);
     }
     // Holding P while a location finishes loading completes the extras
-    // puzzle; a testing shortcut, so only in cheat mode.
-    if (IsCheatModeOn() && Down("P"))
+    // puzzle; a testing shortcut that works in every mode.
+    if (Down("P"))
         extrasPieces.AddAll();
     for (SceneTools::ScenePlayer* player : AllPlayers())
         if (player->GetLayerContainer() != nullptr && camera != nullptr)
@@ -1988,7 +1988,9 @@ void GameLogic::UpdateBonuses()
             std::vector<SceneTools::SceneLayer*> found;
             if (currentPlayer != nullptr && currentPlayer->GetLayerContainer() != nullptr)
                 currentPlayer->GetLayerContainer()->FindLayersByName(VarValue(layerSlots[n]), found);
-            if (!found.empty() && found.front()->sprite) {
+            if (found.empty())
+                VelkorEngine::RaiseFatal(L"Score popup layer not found:" + VelkorEngine::ToWide(VarValue(layerSlots[n])));
+            if (found.front()->sprite) {
                 SceneTools::SceneLayer* layer = found.front();
                 const Vector2 position = layer->sprite->GetPosition();
                 GUIWindow* window = layer->GetWindow();
@@ -2196,7 +2198,10 @@ void GameLogic::UpdateRapidClicks()
     if (InventoryHoldsItem() || GiveItemPopUpOpen() || diaryOpen || artefactOpen || alternative ||
         !difficulty.rapidClick.penaltyEnabled)
         return;
-    ShowComment(PickRapidClickComment(texts), false);
+    // Without any comment text the strip stays away: an empty one would fade
+    // in for its whole time.
+    if (const std::wstring comment = PickRapidClickComment(texts); !comment.empty())
+        ShowComment(comment, false);
     if (hud && hud->penalty && !hud->penalty->IsVideoPlaying())
         hud->penalty->Start();
     rapidClicks->Clear();
@@ -2494,14 +2499,15 @@ void GameLogic::ProcessCheatKeys()
 
 void GameLogic::ProcessDeveloperFile()
 {
-    // A testing shortcut: only in cheat mode, and only a loose file of the
-    // data folder (a copy inside a pack could not be deleted and would be
-    // applied again every frame).
-    if (!IsCheatModeOn() || !inventory || VelkorEngine::FileManager::instance == nullptr)
+    // A testing shortcut that works in every mode, as the holder of the
+    // installation may use it: only a loose file of the data folder that can
+    // be deleted, so that each copy is applied once (a copy inside a pack or
+    // in a read-only folder would be applied again every frame).
+    if (developerFileUndeletable || !inventory || VelkorEngine::FileManager::instance == nullptr)
         return;
     const std::string base =
         VelkorEngine::ToOsPath(VelkorEngine::FileManager::instance->GetBaseFolder());
-    const std::vector<std::string> names = TakeDeveloperItemFile(base);
+    const std::vector<std::string> names = TakeDeveloperItemFile(base, &developerFileUndeletable);
     if (names.empty())
         return;
     for (const std::string& name : names)

@@ -283,6 +283,8 @@ public:
     std::vector<SceneTools::SceneLayer*> noRapidClicks;
     std::vector<std::unique_ptr<GameTools::Sprite2D>> cheatHighlights;
     bool cheatHighlightsShown = false;
+    // The developer item file could not be deleted: it is not read again.
+    bool developerFileUndeletable = false;
     std::unique_ptr<QuestEngine::HoAlternativeMinigame> alternative;
 
     // Current scene.

@@ -1,6 +1,7 @@
-// The program's entry point: the game's start object runs the game, and its
-// result is the exit code (1 after a normal end, a reported error or when
-// another copy already runs; 0 after a processor fault).
+// The program's entry point: the game's start object runs the game and
+// gives the exit code: 0 after a normal end (or when another copy already
+// runs and was brought to the front), 1 after a fatal error; a processor
+// fault ends the process with 2 from inside the crash report.
 #include "game/Game.h"
 #include "game/GameLoader.h"
 #include "game/GameLogicHandlers.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     auto loader = std::make_unique<TheGame::GameLoader>(nullptr, nullptr, commandLine, 0);
-    bool result = loader->Run();
+    loader->Run();
+    const int exitCode = loader->exitCode;
     loader.reset();
-    return result ? 1 : 0;
+    return exitCode;
 }

@@ -13,6 +13,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
+#include "game_tools/spline/Geometry2D.h"
 #include "game_tools/texture_pack/TexturePack.h"
 #include "engine/xml/XMLNode.h"
 #include "engine/xml/XMLParser.h"
@@ -89,7 +90,7 @@ std::unique_ptr<ShaderDescriptor> DescriptorFromElement(const XMLNodeA& node, co
         JoinRelativePath(filePath, textureName, texture);
         if (frameCount <= 1)
             descriptor->AddTexture(texture, mipMaps, clamp);
-        else if (net[0] != 1 || net[1] != 1)
+        else if (IntPointsDiffer2D(IntPoint2D{net[0], net[1]}, IntPoint2D{1, 1}))
             descriptor->AddAtlasTexture(uint32_t(net[0]), uint32_t(net[1]), texture, uint16_t(frameCount), speed,
                                         mipMaps, clamp);
         else

@@ -196,11 +196,11 @@ void MusicBox::Load()
     try {
         XMLParser parser;
         parser.LoadFile(PlaylistsFile, root);
+        XMLParser::RequireRoot(root.get(), ToWide(PlaylistsFile));
     } catch (const VelkorEngine::FileError& error) {
         VelkorEngine::RaiseFatal(error.message);
     }
-    if (root)
-        LoadPlaylists(*root);
+    LoadPlaylists(*root);
 }
 
 void MusicBox::LoadPlaylists(const XMLNodeA& root)

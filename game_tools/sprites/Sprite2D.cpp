@@ -18,6 +18,7 @@
 #include "engine/render/RenderResources.h"
 #include "engine/shaders/Shader.h"
 #include "game_tools/resources/DataKeeper.h"
+#include "game_tools/spline/Geometry2D.h"
 #include "game_tools/sprites/SpriteManager.h"
 #include "game_tools/texture_pack/TexturePack.h"
 #include "game_tools/video_player/VideoPlayer.h"
@@ -760,10 +761,11 @@ bool Sprite2D::HitTestMask(Vector2 point) const
         const Vector2 origin = GetWindowAbsolutePosition(control);
         local = Vector2{point.x - origin.x, point.y - origin.y};
     }
-    // Truncated toward zero in floating point, so a point far outside
-    // cannot overflow an integer conversion.
-    float x = std::trunc(local.x);
-    float y = std::trunc(local.y);
+    // Truncated toward zero; a point far outside is clamped to the integer
+    // range rather than overflowing the conversion.
+    const IntPoint2D pixel = TruncatePoint2D(Point2D{local.x, local.y});
+    auto x = static_cast<float>(pixel.x);
+    auto y = static_cast<float>(pixel.y);
     if (mirroredLeftRight)
         x = std::trunc(control->size.x) - x;
     if (mirroredTopBottom)

@@ -16,6 +16,16 @@ std::string ScenePath(const std::string& folder, const char* file)
     return file ? kScenesFolder + folder + "\\" + file : std::string();
 }
 
+// Names the attribute a scene description lacks and the element (and place,
+// when it has one) that lacks it.
+[[noreturn]] void RaiseMissing(const XMLNodeA* element, const char* attribute)
+{
+    const char* place = element->GetAttribute("place");
+    VelkorEngine::RaiseFatal(L"Scene description '" + VelkorEngine::ToWide(element->GetName()) + L"'" +
+                             (place != nullptr ? L" of place '" + VelkorEngine::ToWide(place) + L"'" : L"") +
+                             L" has no '" + VelkorEngine::ToWide(attribute) + L"' attribute");
+}
+
 } // namespace
 
 std::string JoinDataPath(const std::string& left, const std::string& right)
@@ -33,8 +43,10 @@ SceneInfoBase::SceneInfoBase(const XMLNodeA* element)
 {
     const char* folder = element->GetAttribute("scene_folder");
     const char* file = element->GetAttribute("scene_file");
-    if (!folder || !file)
-        VelkorEngine::RaiseFatal(L"");
+    if (!folder)
+        RaiseMissing(element, "scene_folder");
+    if (!file)
+        RaiseMissing(element, "scene_file");
     sceneFolder = folder;
     sceneFilePath = ScenePath(sceneFolder, file);
     glintsFilePath = ScenePath(sceneFolder, element->GetAttribute("glints_file"));
@@ -49,7 +61,7 @@ LocationInfo::LocationInfo(const XMLNodeA* element) : SceneInfoBase(element)
 {
     const char* placeValue = element->GetAttribute("place");
     if (!placeValue)
-        VelkorEngine::RaiseFatal(L"");
+        RaiseMissing(element, "place");
     place = placeValue;
 
     const std::string base = JoinDataPath("data\\scenes", sceneFolder);

@@ -27,15 +27,6 @@ bool IsPlainCommand(const std::string& command)
            command == "resume";
 }
 
-bool IsIdentity(const Matrix4& matrix)
-{
-    const Matrix4 identity;
-    for (int i = 0; i < 16; ++i)
-        if (std::fabs(matrix[i] - identity[i]) > 0.0001f)
-            return false;
-    return true;
-}
-
 } // namespace
 
 // --- State record ------------------------------------------------------------
@@ -242,7 +233,7 @@ void SceneCameraAnimation::CopyBoneMatrix()
     if (!camera || !skeleton || skeleton->boneCount < 1 || !skeleton->bones)
         return;
     camera->extraMatrix = skeleton->bones[0].positionMatrix;
-    camera->hasExtraMatrix = !IsIdentity(camera->extraMatrix);
+    camera->hasExtraMatrix = !VelkorEngine::IsIdentityMatrix(camera->extraMatrix);
 }
 
 void SceneCameraAnimation::Advance()

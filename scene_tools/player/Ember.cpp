@@ -13,6 +13,8 @@
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 
@@ -174,7 +176,16 @@ void Ember::PreRun(float target)
 {
     if (!emitter)
         return;
-    while (effectTime < target) {
+    // The target comes from content: it is bounded before it drives the loop,
+    // and the steps are counted in an integer, since from about 4e6 s a float
+    // sum of 0.2 s steps no longer grows. Not a number pre-runs nothing.
+    if (std::isnan(target))
+        return;
+    const double bounded = std::min(static_cast<double>(target), static_cast<double>(kMaxPreRunTime));
+    if (!(bounded > effectTime))
+        return;
+    const auto steps = static_cast<int32_t>(std::ceil((bounded - effectTime) / static_cast<double>(kPreRunStep)));
+    for (int32_t i = 0; i < steps; ++i) {
         Advance(kPreRunStep);
         effectTime += kPreRunStep;
     }

@@ -21,6 +21,8 @@ class Ember : public SceneEffectBase, public EmberHost {
 public:
     static constexpr float kStep = 0.02f;
     static constexpr float kPreRunStep = 0.2f;
+    // The furthest a pre-run jumps ahead, whatever "start_time" asks.
+    static constexpr float kMaxPreRunTime = 600.0f;
     static constexpr const char* kFolder = "data\\scenes\\common\\particles\\";
 
     // Raises "Ember effect hasnt effect file_name (<layer>)" when the layer

@@ -270,6 +270,10 @@ void ScenePlayer::DropExpiredTimers()
 void ScenePlayer::RunScripts()
 {
     CheckLoaded();
+    // Only a playing scene runs its scripts: a group runs this pass for every
+    // player, and a paused place must not set variables or fire events.
+    if (playState != Playing)
+        return;
     if (firstUpdate)
         scripts->CallFunction("init");
     if (!startupCalled) {
@@ -310,6 +314,8 @@ void ScenePlayer::SyncChildScenes()
                                                              variables, nullptr, effectsFactory, true);
             }
             child.player->Start();
+            if (playState == Paused)
+                child.player->Pause(true);
         } else if (state == "close" && child.player) {
             if (creator)
                 creator->OnSceneDestroyed(child.player.get());
@@ -330,6 +336,10 @@ void ScenePlayer::Pause(bool pause)
         return;
     layers->SetPaused(pause);
     sounds->Pause(pause);
+    // Child scenes pause and resume with their parent, sounds included.
+    for (ChildScene& child : childScenes)
+        if (child.player)
+            child.player->Pause(pause);
 }
 
 SceneLayer* ScenePlayer::FindLayer(const std::string& path) const

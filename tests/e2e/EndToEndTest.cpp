@@ -98,7 +98,7 @@ TEST(EndToEnd, TheGameRunsFramesAndEndsOnExit)
         testsupport::TempFolder home;
         GameProcess run(home);
         int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {ending.option, "5"}));
-        EXPECT_EQ(code, 1) << ending.name;
+        EXPECT_EQ(code, 0) << ending.name;
 
         std::string log = run.Log();
         EXPECT_NE(log.find("Pack file"), std::string::npos) << "the sample pack is mounted";
@@ -119,7 +119,7 @@ TEST(EndToEnd, TheGameTitlesItsWindowSizesItsGuiAndLoadsItsGuiSounds)
     GameProcess run(home);
     const std::string ready = home.File("ready.txt");
     int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--ready", ready, "--exit-at", "3"}));
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, 0);
     std::map<std::string, std::string> values;
     std::istringstream lines(home.Read("ready.txt"));
     for (std::string line; std::getline(lines, line);)
@@ -163,7 +163,7 @@ TEST(EndToEnd, TheGameShowsTheLogosThenTheMainMenu)
     GameProcess run(home);
     const std::string menu = home.File("menu.txt");
     int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--menu", menu, "--deadline-ms", "240000"}));
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, 0);
     std::vector<std::string> handlers;
     std::map<std::string, std::string> values;
     std::istringstream lines(home.Read("menu.txt"));
@@ -229,10 +229,26 @@ TEST(EndToEnd, ASecondCopyRaisesTheFirstAndEnds)
     ASSERT_TRUE(WaitForFile(home.File("ready")));
 
     int second = GameProcess::Wait(run.Start(GAME_PATH, {}));
-    EXPECT_EQ(second, 1) << "the second copy ends at once";
+    EXPECT_EQ(second, 0) << "the second copy ends at once";
     EXPECT_TRUE(WaitForFile(home.File("restored"))) << "the first copy was asked to come to the front";
-    EXPECT_EQ(GameProcess::Wait(first), 1);
+    EXPECT_EQ(GameProcess::Wait(first), 0);
     EXPECT_NE(run.Log().find("Exiting..."), std::string::npos);
+}
+
+TEST(EndToEnd, QuitInTheMainMenuEndsTheGameAsASuccess)
+{
+    testsupport::TempFolder home;
+    // The long wait after the click is never reached: the game ends first.
+    home.Write("quit.steps", "until game:_activate_main_menu 1 1200\nwait 90\nclick 683 178\nwait 3000\n");
+    GameProcess run(home);
+    const std::string transcript = home.File("transcript.txt");
+    int code = GameProcess::Wait(run.Start(
+        E2E_DRIVER_PATH, {"--steps", home.File("quit.steps"), "--transcript", transcript, "--deadline-ms", "120000"}));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(home.Read("transcript.txt").find("steps done"), std::string::npos) << home.Read("transcript.txt");
+    const std::string log = run.Log();
+    EXPECT_NE(log.find("<BR>Exiting...<BR>"), std::string::npos);
+    EXPECT_EQ(log.find("deadline reached"), std::string::npos);
 }
 
 TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
@@ -246,7 +262,7 @@ TEST(EndToEnd, TheCheatPhraseUnlocksTheConsoleThatExits)
     int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--profile", "Tester", "--input", "10:type:u so plimbed", "--input", "80:type:`",
                                                              "--input", "120:type:`", "--input", "170:type:exit",
                                                              "--input", "190:key:enter", "--deadline-ms", "60000"}));
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, 0);
 
     const std::string log = run.Log();
     const std::string dashes(39, '-');
@@ -302,7 +318,7 @@ TEST_P(Scenario, PlaysAsExpected)
     int code = GameProcess::Wait(run.Start(
         E2E_DRIVER_PATH, {"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript, "--shots",
                           home.File("shots"), "--profile", "Tester", "--deadline-ms", "900000"}));
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(code, 0);
     const std::string log = run.Log();
     const std::size_t aborting = log.find("PROGRAM ABORTING");
     EXPECT_EQ(aborting, std::string::npos) << log.substr(aborting == std::string::npos ? 0 : aborting, 400);

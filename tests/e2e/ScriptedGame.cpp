@@ -715,7 +715,8 @@ int main(int argc, char** argv)
     EmberParticles::SeedParticleRandom(1);
     platform::window::KeepVideoLoaded();
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);
-    bool result = loader->Run();
+    loader->Run();
+    const int exitCode = loader->exitCode;
     loader.reset();
     if (script.restartRequested) {
         // The same program and options again, told where the steps go on.
@@ -739,5 +740,5 @@ int main(int argc, char** argv)
         std::perror("restart");
         return 3;
     }
-    return result ? 1 : 0;
+    return exitCode;
 }

@@ -340,6 +340,38 @@ TEST(JpegReader, LibraryErrorsReturnFalseInsteadOfEndingTheProcess)
     }
 }
 
+TEST(JpegReader, ASizeNoTextureOrFileCouldHoldIsRefusedBeforeAllocating)
+{
+    // A small picture whose frame header claims another size.
+    const Bytes jpeg = Jpeg(16, 16);
+    std::size_t frame = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size() && frame == 0; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+            frame = i;
+    ASSERT_NE(frame, 0u);
+    const struct {
+        uint32_t width, height;
+        bool read;
+    } cases[] = {
+        {16, 16, true},
+        {2048, 63744, false}, // taller than any texture
+        {8192, 8192, false},  // fits a texture, but not in a few hundred bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Bytes claimed = jpeg;
+        claimed[frame + 5] = uint8_t(c.height >> 8);
+        claimed[frame + 6] = uint8_t(c.height);
+        claimed[frame + 7] = uint8_t(c.width >> 8);
+        claimed[frame + 8] = uint8_t(c.width);
+        for (bool withPixels : {false, true}) {
+            Image image;
+            EXPECT_EQ(Read(ReadJPEG, claimed, image, nullptr, withPixels), c.read);
+            EXPECT_EQ(image.Pixels() != nullptr, c.read && withPixels);
+        }
+    }
+}
+
 TEST(ImageLoad, ChoosesReaderByExtensionFromDisk)
 {
     testsupport::TempFolder folder;

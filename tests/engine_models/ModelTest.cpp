@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace VelkorEngine;
@@ -208,8 +209,8 @@ TEST_F(ModelTest, ManagerSortsOpaqueNearFirstAndBlendedFarFirst)
     EXPECT_EQ(models.shownModels, 6u);
     EXPECT_EQ(models.visibleModels, 0u); // listed for their callbacks only
 
-    // Keys within 1e-6 are equal: the higher address draws first when
-    // blended, the lower first when opaque.
+    // Keys within 1e-6 are equal: the later made draws first when blended,
+    // the earlier made first when opaque, wherever they lie in memory.
     for (Model* model : {o1, o3, o2, b1, b3, b2}) {
         models.RemoveModel(model);
         delete model;
@@ -221,7 +222,15 @@ TEST_F(ModelTest, ManagerSortsOpaqueNearFirstAndBlendedFarFirst)
     Model* d = make(ModelOpaque, 5.0000005f);
     models.Update();
     models.Render();
-    EXPECT_EQ(log.order, (std::vector<const Model*>{std::min(c, d), std::max(c, d), std::max(a, b), std::min(a, b)}));
+    EXPECT_EQ(log.order, (std::vector<const Model*>{c, d, b, a}));
+
+    std::optional<Model> slots[2];
+    slots[1].emplace(Vector3{}, Vector3{1.0f, 1.0f, 1.0f}, 0u); // made first, at the higher address
+    slots[0].emplace(Vector3{}, Vector3{1.0f, 1.0f, 1.0f}, 0u);
+    EXPECT_TRUE(ModelManager::CompareBlended(&*slots[0], &*slots[1]));
+    EXPECT_FALSE(ModelManager::CompareBlended(&*slots[1], &*slots[0]));
+    EXPECT_TRUE(ModelManager::CompareOpaque(&*slots[1], &*slots[0]));
+    EXPECT_FALSE(ModelManager::CompareOpaque(&*slots[0], &*slots[1]));
 }
 
 TEST_F(ModelTest, ManagerCountsShownModelsAndSkipsALostDevice)

@@ -1,5 +1,6 @@
 #include "FrameworkTestSupport.h"
 
+#include "game_framework/GameLoaderBase.h"
 #include "platform/os/CrashGuard.h"
 
 #include <csignal>
@@ -33,15 +34,15 @@ TEST(CrashReport, AFaultInAChildProcessWritesTheReport)
         std::size_t minimumEntries; // libc has no frame links to follow
         std::vector<std::string> lines;
     };
-    // A guarded fault ends the process at once with exit code 0: the child's
-    // own exit code 3 after the guarded run is never reached.
+    // A guarded fault ends the process at once with the fault's exit code:
+    // the child's own exit code 3 after the guarded run is never reached.
     const Case cases[] = {
-        {"read0", 0, 0, 3,
+        {"read0", GameFramework::GameLoaderBase::ExitFault, 0, 3,
          {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000", "\r\nModule:  " FRAMEWORK_CHILD_PATH,
           "\r\nInstruction:  ", "Exception Offset"}},
-        {"write8", 0, 0, 3, {"Signal:  11 (SIGSEGV)", "\r\nWrite Address:  0000000000000008"}},
-        {"thread", 0, 0, 1, {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000"}},
-        {"library", 0, 0, 1, {"Signal:  11 (SIGSEGV)", "\r\nModule:  /"}},
+        {"write8", GameFramework::GameLoaderBase::ExitFault, 0, 3, {"Signal:  11 (SIGSEGV)", "\r\nWrite Address:  0000000000000008"}},
+        {"thread", GameFramework::GameLoaderBase::ExitFault, 0, 1, {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000"}},
+        {"library", GameFramework::GameLoaderBase::ExitFault, 0, 1, {"Signal:  11 (SIGSEGV)", "\r\nModule:  /"}},
         {"unguarded", -1, SIGSEGV, 3, {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000"}},
         {"abort", -1, SIGABRT, 1, {"Signal:  6 (SIGABRT)"}},
     };
@@ -90,7 +91,7 @@ TEST(CrashReport, AFirstRunMakesTheReportFolder)
     const std::string fresh = temp.File("Maker/Product/dist");
     int status = RunChild({"crash", fresh, "thread"});
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), GameFramework::GameLoaderBase::ExitFault);
     EXPECT_TRUE(std::filesystem::is_regular_file(fresh + "/error_report.txt"));
 }
 

@@ -162,9 +162,10 @@ TEST(GameLoader, EveryEscapingExceptionEndsInTheFatalErrorBox)
     for (const auto& c : cases) {
         ThrowingLoader loader(c.kind, folders.temp.Path());
         testing::internal::CaptureStderr();
-        bool exitCode = loader.Run();
+        EXPECT_TRUE(loader.Run());
         std::string box = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(exitCode) << "exit code 1 after a fatal error";
+        EXPECT_EQ(loader.exitCode, GameLoaderBase::ExitFatalError);
+        EXPECT_NE(loader.exitCode, 0) << "a fatal error is no success";
         EXPECT_EQ(box, c.box);
         EXPECT_EQ(loader.GetGame(), nullptr);
         EXPECT_EQ(VelkorEngine::Config::instance, nullptr) << "the engine is gone";
@@ -224,6 +225,7 @@ TEST(GameLoader, TheLoopRunsUntilExitIsFired)
     frameworktest::UserFolders folders;
     FramesLoader loader(folders.temp.Path());
     EXPECT_TRUE(loader.Run());
+    EXPECT_EQ(loader.exitCode, 0) << "a normal end is a success";
     EXPECT_EQ(loader.journal.size(), 3u) << "the frame that fires exit is the last";
     EXPECT_EQ(loader.restoreSeen, loader.GetRestoreMessageNumber());
     EXPECT_NE(loader.restoreSeen, 0u);

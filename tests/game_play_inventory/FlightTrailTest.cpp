@@ -3,6 +3,7 @@
 // has faded and leaves the particle system manager with the flight.
 #include "game/play/hud/ItemFlight.h"
 
+#include "engine/core/Errors.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/models/Model.h"
 #include "engine/models/SpriteGroup.h"
@@ -12,6 +13,8 @@
 #include "scene_tools_player/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -56,6 +59,38 @@ TEST(CollectionPieceFlight, TrailEmitsAlongTheWayAndStopsWhenThePieceHasFaded)
 
     fly.reset();
     EXPECT_EQ(s.systems.systems.Size(), 0u);
+}
+
+TEST(CollectionPieceFlight, AMoverOfALayerWithoutAPictureIsFatalAndNamesIt)
+{
+    scenetest::SceneServices s;
+    s.WriteData("scenes\\room.xml", "<room><layers>" + scenetest::Box("piece", 600, 300, 40, 30) +
+                                        "</layers><maps/></room>");
+    auto player = s.Player("scenes\\room.xml");
+    SceneTools::SceneLayer* piece = player->FindLayer("piece");
+    ASSERT_NE(piece, nullptr);
+    piece->sprite.reset();
+    const struct {
+        std::function<void()> make;
+        const wchar_t* message;
+    } movers[] = {
+        {[&] { TheGame::InventoryItemFly(s.keeper.get(), piece, s.gui->GetRootWindow()); },
+         L"Collection piece flight: layer 'piece' has no picture to fly"},
+        {[&] {
+             TheGame::ItemFlight(nullptr, nullptr, s.keeper.get(), nullptr, player.get(), piece,
+                                 s.gui->GetRootWindow());
+         },
+         L"Item flight: layer 'piece' has no picture to fly"},
+    };
+    for (const auto& mover : movers) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(mover.message)));
+        try {
+            mover.make();
+            ADD_FAILURE() << "no error";
+        } catch (const VelkorEngine::FatalError& error) {
+            EXPECT_EQ(error.message, mover.message);
+        }
+    }
 }
 
 } // namespace

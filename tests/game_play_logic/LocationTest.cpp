@@ -6,6 +6,9 @@
 #include "engine/core/Paths.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
+#include "engine/gui/GUITextLabel.h"
+#include "game/play/hud/CommentBox.h"
+#include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "game/play/dialog/Dialog.h"
@@ -420,6 +423,57 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
 }
 
+TEST_F(Location, ABonusPopsUpUnderItsLayerAndALayerTheSceneLacksIsFatal)
+{
+    EnterAndLoad("harbour");
+    SetVar("_add_bonus_layer_0", "key");
+    SetVar("_add_bonus_0", "quick_find");
+    SetVar("_add_bonus_0_id", "at_key");
+    Frame(Vector2{790, 590});
+    // A pop-up stands at the middle of the key's bottom edge.
+    const auto& slots = logic->hud->popups->slots;
+    EXPECT_TRUE(std::any_of(slots.begin(), slots.end(), [](const auto& slot) {
+        const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(slot.layer->parentLayer->GetWindow());
+        return at.x == 280.0f && at.y == 310.0f;
+    }));
+
+    SetVar("_add_bonus_layer_1", "lantern");
+    SetVar("_add_bonus_1", "quick_find");
+    SetVar("_add_bonus_1_id", "at_lantern");
+    s.Pass(Vector2{790, 590}, false, false);
+    try {
+        logic->Update();
+        ADD_FAILURE() << "a missing bonus layer was accepted";
+    } catch (const VelkorEngine::FatalError& error) {
+        EXPECT_EQ(error.message, L"Score popup layer not found:lantern");
+    }
+}
+
+TEST_F(Location, RapidWrongClicksStartThePenaltyWithACommentOnlyWhenThereIsOne)
+{
+    profile->difficulty.hiddenObjectPenalty = true;
+    const struct {
+        const wchar_t* comment;
+        bool shown;
+    } cases[] = {{L"Slow down.", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        texts.texts.clear();
+        if (c.comment != nullptr)
+            texts.texts["gameplay/comments/rapid_clicks/calm"] = c.comment;
+        EnterAndLoad("attic");
+        const int clicks = logic->difficulty.rapidClick.count;
+        for (int i = 0; i < clicks && !logic->PenaltyVideoPlaying(); ++i)
+            Click(Centre("room/shelf"));
+        EXPECT_TRUE(logic->PenaltyVideoPlaying());
+        EXPECT_EQ(logic->hud->commentBox->timing.Active(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(logic->hud->commentBox->label->GetText(), c.comment);
+        }
+        logic.reset();
+    }
+}
+
 TEST_F(Location, QuestHintPointsAtTheNextStepAndTheMapTravelsOnlyToAnIconItHas)
 {
     GameFramework::GameLogicBase::cheatModeFlag = &cheat;
@@ -460,32 +514,29 @@ TEST_F(Location, TheMissingImpNameLayerIsReportedOnce)
     EXPECT_EQ(reports, 1);
 }
 
-TEST_F(Location, DeveloperItemFileAndThePKeyWorkOnlyInCheatMode)
+TEST_F(Location, DeveloperItemFileAndThePKeyWorkInEveryMode)
 {
-    // P held while the location finishes loading completes the extras
-    // puzzle, in cheat mode only.
     for (bool cheatMode : {false, true}) {
+        SCOPED_TRACE(cheatMode);
         GameFramework::GameLogicBase::cheatModeFlag = cheatMode ? &cheat : nullptr;
+        // P held while the location finishes loading completes the extras
+        // puzzle.
         Enter("harbour");
         s.controls.held["P"] = true;
         Load();
         s.controls.held.clear();
-        EXPECT_EQ(logic->extrasPieces.Count(), cheatMode ? 45u : 0u);
+        EXPECT_EQ(logic->extrasPieces.Count(), 45u);
         logic.reset();
         profile->collectedPieces.pieces.clear();
+
+        // The developer file adds its items once and is gone.
+        s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
+        EnterAndLoad("harbour");
+        EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
+        EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+        logic.reset();
     }
-    GameFramework::GameLogicBase::cheatModeFlag = nullptr;
-
-    s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
-    EnterAndLoad("harbour");
-    EXPECT_EQ(logic->inventory->FindSlotByItem("coin"), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
-
-    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
-    Frame(Vector2{790, 590});
-    EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
-    EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // time and score texts, and the full-screen video protocol with the scripts.
 #include "engine/gui/GUITextLabel.h"
 #include "game/DifficultySettings.h"
+#include "game/ShellHandlers.h"
 #include "game/VideoManager.h"
 #include "game_tools/video_player/VideoPlayer.h"
 #include "platform/os/Os.h"
@@ -168,6 +169,26 @@ TEST(MainMenu, CreateOnAnExistingMenuOnlyAsksForAReload)
     EXPECT_NE(menu.GetVideoManager(), nullptr);
 }
 
+TEST(MainMenu, TheHandlerUpdatesTheMenuAndServesDestroyAndCreateRequests)
+{
+    shelltest::ShellServices s;
+    GameMainMenu& menu = s.Menu();
+    TheGame::GameHandlerMainMenu handler(&menu);
+    handler.Update();
+    EXPECT_EQ(s.Var("_engine_reload_main_menu"), "0") << "the menu itself was updated";
+    ASSERT_NE(menu.GetScenePlayer(), nullptr);
+    const struct {
+        const char* request;
+        bool exists;
+    } steps[] = {{"_engine_destroy_main_menu", false}, {"_engine_create_main_menu", true}};
+    for (const auto& step : steps) {
+        s.variables.SetVariable(step.request, "1");
+        handler.Update();
+        EXPECT_EQ(s.Var(step.request), "") << step.request;
+        EXPECT_EQ(menu.GetScenePlayer() != nullptr, step.exists) << step.request;
+    }
+}
+
 // The menu's video protocol over a one-second video, with a frame of 1/8 s.
 struct VideoProtocol : ::testing::Test {
     VideoProtocol()
@@ -227,6 +248,54 @@ TEST_F(VideoProtocol, StartWithFadeAndLoopThenStop)
     EXPECT_EQ(Alpha(), 0.0f) << "gone at once";
     EXPECT_TRUE(MenuShown());
     EXPECT_FALSE(s.Menu().IsVideoPlaying());
+}
+
+TEST_F(VideoProtocol, APlayingVideoIsSavedAndResumedWhereItWas)
+{
+    // The clip again with a key frame every second frame and its seek file.
+    tools::video::VideoOptions options;
+    options.frames = 10;
+    options.keyFrameInterval = 2;
+    const tools::video::EncodedVideo clip = tools::video::EncodeTheora(options, tools::video::PatternFrame);
+    s.WriteData("video\\clip.ogv", clip.bytes);
+    s.WriteData("video\\clip.vkf", tools::video::MakeSeekFile(clip.keyFrames));
+    s.variables.SetVariable("_full_screen_video_file_name", "video\\clip.ogv");
+    s.variables.SetVariable("_full_screen_video_size", "200");
+    s.variables.SetVariable("_full_screen_video_position", "10.5");
+    s.variables.SetVariable("_fullscreen_video_state", "start");
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    TheGame::VideoManager* video = s.Menu().GetVideoManager();
+    TheGame::VideoManagerState state;
+    video->SaveState(s.variables, state);
+    EXPECT_EQ(state.stateText, "playing");
+    EXPECT_EQ(state.fileName, "video\\clip.ogv");
+    EXPECT_EQ(state.height, 200.0f);
+    EXPECT_EQ(state.position, 10.5f);
+    EXPECT_GT(state.playerState->diffuseTime, 0.0);
+
+    TheGame::VideoManager restored(nullptr, s.gui->GetRootWindow());
+    SceneTools::SceneVariableManager variables;
+    restored.LoadState(state, variables);
+    EXPECT_EQ(variables.GetVariable("_fullscreen_video_state"), "playing");
+    ASSERT_NE(restored.GetPlayer(), nullptr);
+    EXPECT_EQ(restored.height, 200.0f);
+    EXPECT_EQ(restored.GetWindow()->alpha, 1.0f);
+    EXPECT_TRUE(restored.GetWindow()->visible);
+    TheGame::VideoManagerState again;
+    SceneTools::SceneVariableManager playing;
+    playing.SetVariable("_fullscreen_video_state", "playing");
+    restored.SaveState(playing, again);
+    EXPECT_NEAR(again.playerState->diffuseTime, state.playerState->diffuseTime, 0.1);
+
+    // Only a playing video is kept: any other state saves and loads nothing.
+    s.variables.SetVariable("_fullscreen_video_state", "stopped");
+    TheGame::VideoManagerState idle;
+    video->SaveState(s.variables, idle);
+    EXPECT_EQ(idle.stateText, "");
+    TheGame::VideoManager none(nullptr, s.gui->GetRootWindow());
+    none.LoadState(idle, variables);
+    EXPECT_EQ(none.GetPlayer(), nullptr);
 }
 
 TEST_F(VideoProtocol, AVideoThatEndsTurnsPlayingIntoStopped)

@@ -120,6 +120,7 @@ TEST_F(MusicBoxTest, FileErrorsAreFatal)
     const Case cases[] = {
         {nullptr, nullptr},
         {"<playlists><p name=\"x\"></playlists>", nullptr},
+        {"<!-- no playlists -->", nullptr},
         {"<playlists><p name=\"x\"/><p name=\"x\"/></playlists>", L"MusicBox: Playlist with name 'x' is already exist!"},
     };
     WriteCatalogue(kCatalogue);

@@ -191,6 +191,19 @@ TEST(GUITextTool, FirstTextReadForAKeyWins)
     EXPECT_EQ(errors[1], "Root node not found in 'data\\texts\\missing.xml' format");
 }
 
+TEST(GUITextTool, AConfigurationWithoutItsRootElementIsLogged)
+{
+    Services services;
+    services.Texts("texts_config.xml", "<!-- nothing configured -->");
+    services.Texts("texts.xml", TextFile("<e text=\"default\"/>"));
+    GUITextTool tool;
+    EXPECT_FALSE(tool.HasText("e"));
+    const std::vector<std::string> errors = services.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("texts_config.xml' at position 0: No document element found"), std::string::npos)
+        << errors[0];
+}
+
 TEST(GUITextTool, SubKeysListDescendantsInKeyOrder)
 {
     Services services;

@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -503,6 +506,20 @@ TEST_P(GalleyStage, GalleySkipAndItsStateFileKeepTheFlags)
     EXPECT_TRUE(game->WasCompletedBySkip());
     auto& again = dynamic_cast<gm::Gameplay&>(*game);
     EXPECT_FLOAT_EQ(again.model->chips[2].position.x, 1200.0f);
+
+    // A save that cannot be put in place leaves no file behind it.
+    {
+        namespace fs = std::filesystem;
+        const fs::path other = fs::path(s.folder.Path()) / "save" / "blocked";
+        fs::create_directories(other / "galley_minigame.mgs" / "inside");
+        state->Save(VelkorEngine::Utf8ToWide(other.string()));
+        EXPECT_TRUE(fs::is_directory(other / "galley_minigame.mgs" / "inside"));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(other))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"base_info.mgs", "galley_minigame.mgs"}));
+    }
 
     // A count the file cannot hold leaves the records alone.
     std::string bytes = s.folder.Read("save/ce_puzzle_map/galley_minigame.mgs");

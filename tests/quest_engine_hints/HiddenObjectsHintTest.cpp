@@ -134,8 +134,17 @@ TEST_F(HoHints, LevelDescriptionRecords)
     EXPECT_EQ(location.hintsFilePath, "");
     EXPECT_EQ(location.GetSceneName(), "room");
     EXPECT_TRUE(location.subscreens.empty());
-    EXPECT_EQ(FatalText([&] { LocationInfo(Parse("<l scene_folder='a' scene_file='b'/>").get()); }), "");
-    EXPECT_EQ(FatalText([&] { LocationInfo(Parse("<l place='a' scene_file='b'/>").get()); }), "");
+    // A missing attribute is named with the element and place that lack it.
+    const std::pair<const char*, const char*> missing[] = {
+        {"<l scene_folder='a' scene_file='b'/>", "Scene description 'l' has no 'place' attribute"},
+        {"<l place='a' scene_file='b'/>", "Scene description 'l' of place 'a' has no 'scene_folder' attribute"},
+        {"<level place='a' scene_folder='b'/>",
+         "Scene description 'level' of place 'a' has no 'scene_file' attribute"},
+        {"<l place='a' scene_folder='b' scene_file='c'><subscreens><box scene_folder='d'/></subscreens></l>",
+         "Scene description 'box' has no 'scene_file' attribute"},
+    };
+    for (const auto& [xml, message] : missing)
+        EXPECT_EQ(FatalText([&] { LocationInfo(Parse(xml).get()); }), message) << xml;
 }
 
 TEST_F(HoHints, HintSystemReadsItsFilesByPlayMode)

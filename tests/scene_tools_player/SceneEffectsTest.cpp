@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <functional>
 #include <typeinfo>
@@ -626,6 +628,29 @@ TEST(EmberEffect, HotStartPreRunsTheFirstStart)
     e.ember->Update(false);
     EXPECT_NEAR(e.ember->effectTime, 0.6f, 1e-5f); // 0.2 s steps past 0.5
     EXPECT_GT(e.ember->emitter->GetParticleCount(), 0u);
+}
+
+TEST(EmberEffect, PreRunIsBoundedWhateverTheStartTime)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto most = static_cast<size_t>(std::lround(Ember::kMaxPreRunTime / Ember::kPreRunStep));
+    const struct {
+        float target;
+        size_t steps;
+    } cases[] = {
+        {0.5f, 3}, {0.0f, 0}, {-3.0f, 0}, {std::nanf(""), 0}, {1e5f, most}, {5e6f, most}, {inf, most},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EmberScene e("");
+        e.s.timers.frameTime = 0.0f;
+        e.ember->Update(false);
+        StepRecorder* rec = e.Record();
+        e.ember->PreRun(c.target);
+        EXPECT_EQ(rec->steps.size(), c.steps);
+        for (const auto& step : rec->steps)
+            EXPECT_FLOAT_EQ(step.second, Ember::kPreRunStep);
+    }
 }
 
 TEST(EmberEffect, ManualLoop)

@@ -156,6 +156,25 @@ TEST_F(Player, ChildSceneOpensAndClosesInTheFrameItIsSeen)
     ASSERT_EQ(Changes().size(), 1u); // the child's "_init", in the frame it opened
     EXPECT_EQ(Changes()[0].layer, "shelf");
 
+    // The child pauses and resumes with its parent (its sounds with it), and a
+    // child that a paused parent's loaded state opens starts paused.
+    const struct {
+        bool pause;
+        ScenePlayer::PlayState state;
+    } pauses[] = {{true, ScenePlayer::Paused}, {false, ScenePlayer::Playing}};
+    for (const auto& p : pauses) {
+        house->Pause(p.pause);
+        EXPECT_EQ(child->playState, p.state);
+        std::unique_ptr<SceneState> state(house->CreateState());
+        house->SaveState(*state);
+        std::unique_ptr<ScenePlayer> loaded(
+            creator.CreateScene("house", "scenes\\house.xml", s.gui->GetRootWindow(), nullptr, nullptr, false));
+        loaded->creator = &creator;
+        loaded->LoadState(*state);
+        ASSERT_NE(loaded->childScenes[0].player, nullptr);
+        EXPECT_EQ(loaded->childScenes[0].player->playState, p.state);
+    }
+
     house->FireEvent("close_it");
     house->Update();
     EXPECT_EQ(house->childScenes[0].player, nullptr);
@@ -238,8 +257,16 @@ TEST_F(Player, GroupRunsTimersScriptsAndScenesInPasses)
     group.Update();
     EXPECT_TRUE(first->GetTimerManager()->timers.empty());
 
+    // Paused players run no scripts, though the group runs the pass for each.
+    s.TakeLines();
     group.Pause(true);
     EXPECT_EQ(second->playState, ScenePlayer::Paused);
+    group.Update();
+    EXPECT_EQ(s.TakeLines(), Lines{});
+    group.Pause(false);
+    group.Update();
+    EXPECT_EQ(s.TakeLines(), (Lines{L"update", L"update"}));
+    group.Pause(true);
     group.Show(false);
     EXPECT_FALSE(first->GetRootWindow()->visible);
 }

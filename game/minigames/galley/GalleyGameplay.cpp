@@ -63,9 +63,12 @@ float FromBits(uint32_t bits)
 void GalleyState::Save(const std::wstring& folder)
 {
     MiniGameStateBase::Save(folder);
+    const std::wstring path = QuestEngine::JoinFolder(folder, kFileName);
+    std::unique_ptr<VelkorEngine::FileBinary> file;
     try {
-        auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, QuestEngine::JoinFolder(folder, kFileName),
-                                                                      0, false);
+        if (VelkorEngine::FileManager::instance == nullptr)
+            throw VelkorEngine::FileError(L"Failed to open '" + path + L"' file");
+        file = VelkorEngine::FileManager::instance->OpenDiskFile(true, path, 0, false);
         std::vector<uint8_t> bytes;
         auto put = [&bytes](uint32_t v) {
             for (int i = 0; i < 4; ++i)
@@ -80,8 +83,11 @@ void GalleyState::Save(const std::wstring& folder)
             put(ToBits(r.y));
         }
         file->Write(bytes.data(), 1, uint32_t(bytes.size()));
+        // The old file is replaced only once the new one is complete.
         file->Commit();
     } catch (const VelkorEngine::FileError& error) {
+        if (file)
+            file->Discard();
         VelkorEngine::LogMessageW(error.message, VelkorEngine::MessageNormal);
     }
 }

@@ -1,5 +1,7 @@
 #include "game/play/hud/ItemFlight.h"
 
+#include "engine/core/Errors.h"
+#include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
@@ -39,6 +41,17 @@ Vector2 AbsolutePosition(const GUIWindow* window)
 {
     const Vector2 parent = window->GetParentPosition();
     return Vector2{parent.x + window->position.x, parent.y + window->position.y};
+}
+
+// The picture a mover carries: a layer a script or a cheat names may have
+// none, which is a content error worth its own message.
+GameTools::Sprite2D* RequirePicture(const SceneTools::SceneLayer* layer, const wchar_t* mover)
+{
+    if (layer == nullptr || layer->sprite == nullptr || layer->sprite->GetControl() == nullptr)
+        VelkorEngine::RaiseFatal(std::wstring(mover) + L": layer '" +
+                                 VelkorEngine::ToWide(layer != nullptr ? layer->path : std::string()) +
+                                 L"' has no picture to fly");
+    return layer->sprite.get();
 }
 
 // A copy of a catalogue's particle system, drawn with the GUI camera (the
@@ -116,7 +129,7 @@ ItemFlight::ItemFlight(GroupTitleBase* title_, GameTools::SoundLibrary* sounds_,
                        GUIWindow* sceneWindow)
     : gameData(gameData_), sounds(sounds_), scene(scene_), itemLayer(itemLayer_), group(group_), title(title_)
 {
-    sprite = itemLayer->sprite.get();
+    sprite = RequirePicture(itemLayer, L"Item flight");
     title->BringToFront();
 
     GUIWindow* window = sprite->GetControl();
@@ -198,6 +211,7 @@ InventoryItemFly::InventoryItemFly(const GameTools::DataKeeper* gameData, SceneT
                                    GUIWindow* targetParent_)
     : pieceLayer(pieceLayer_), targetParent(targetParent_)
 {
+    RequirePicture(pieceLayer, L"Collection piece flight");
     trail = MakeTrail(gameData, "gameplay/ui/inventory/item_fly");
     if (trail != nullptr)
         trail->emitting = false;

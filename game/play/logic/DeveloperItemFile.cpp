@@ -24,7 +24,7 @@ std::vector<std::string> ParseDeveloperItemNames(const std::string& text)
     return names;
 }
 
-std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder)
+std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder, bool* undeletable)
 {
     namespace fs = std::filesystem;
     const fs::path path = fs::path(baseFolder) / "g_add_inventory_item.txt";
@@ -40,8 +40,13 @@ std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder)
             text = buffer.str();
         }
     }
-    if (!fs::remove(path, error) || error)
-        VelkorEngine::LogErrorW(L"Can't delete '" + VelkorEngine::ToWide(path.string()) + L"'");
+    if (!fs::remove(path, error) || error) {
+        VelkorEngine::LogErrorW(L"Can't delete '" + VelkorEngine::ToWide(path.string()) +
+                                L"': its items are not added");
+        if (undeletable != nullptr)
+            *undeletable = true;
+        return {};
+    }
     return ParseDeveloperItemNames(text);
 }
 

@@ -13,7 +13,9 @@ std::vector<std::string> ParseDeveloperItemNames(const std::string& text);
 // Reads the loose file "g_add_inventory_item.txt" in `baseFolder` and
 // deletes it, so it is applied once; only a regular file on disk is taken (a
 // copy inside a pack cannot be deleted and would be applied every frame). No
-// file or a read error gives no names.
-std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder);
+// file or a read error gives no names. A file that cannot be deleted (a
+// read-only installation) gives no names either, is logged, and sets
+// `undeletable` so that the caller stops looking.
+std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder, bool* undeletable = nullptr);
 
 } // namespace TheGame
