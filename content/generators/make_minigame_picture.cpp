@@ -2,8 +2,10 @@
 // geometry so that every piece a game shows has a face of its own:
 //   make_minigame_picture <output> <width> <height> <shape> <rrggbb> [<mark>]
 // Shapes:
-//   jigsaw  the jigsaw's picture: a harbour at dusk with a lighthouse, cut by
-//           faint seams into 64 x 64 pieces (the colour is unused);
+//   jigsaw  the jigsaw's picture: a harbour at dusk with a lighthouse over
+//           the lower-left 7/8 x 3/4 of the picture, where the texture pack
+//           cuts the pieces, with faint seams every 64 pixels (the colour
+//           is unused);
 //   pill    a rounded bar along its longer side, rimmed darker, over the
 //           whole picture or the box <mark> ("left,bottom,right,top");
 //   disc    a round token with a light top and a dark rim;
@@ -13,7 +15,8 @@
 //   digit   a round token with the digit <mark> in white;
 //   glyph   a tile with the letter <mark> (one of A-Z) in white;
 //   corner  a bar bent through the centre, from the bottom edge to the right;
-//   moon    a full moon with darker seas.
+//   moon    a full moon with darker seas, of radius <mark> pixels (the
+//           picture's half side when none).
 // The colour is the piece's main colour; where a game tints a piece itself,
 // the picture is light so that the tint shows.
 #include "tools/images/ImageWriters.h"
@@ -175,7 +178,9 @@ Painter MakePainter(const std::string& shape, double width, double height, const
     const double cx = width / 2;
     const double cy = height / 2;
     if (shape == "jigsaw")
-        return [=](double x, double y) { return Jigsaw(x, y, width, height); };
+        return [=](double x, double y) {
+            return Jigsaw(x, y - height * 0.25, width * 0.875, height * 0.75);
+        };
     if (shape == "pill") {
         // The bar fills the picture, or the box "left,bottom,right,top" of
         // <mark> (y up from the bottom edge) with the rest left clear.
@@ -254,17 +259,18 @@ Painter MakePainter(const std::string& shape, double width, double height, const
             const double across = down && right ? 0.0 : (down ? std::abs(x - cx) : std::abs(y - cy)) / half;
             return WithAlpha(Mix(light, colour, across), down || right ? 1.0 : 0.0);
         };
-    if (shape == "moon")
+    if (shape == "moon") {
+        const double radius = mark.empty() ? side / 2 - 1 : std::atof(mark.c_str());
         return [=](double x, double y) {
-            const double radius = side / 2 - 1;
             const double d = std::hypot(x - cx, y - cy) - radius;
             Colour c = Mix({1.0, 0.98, 0.88, 1}, {0.85, 0.82, 0.7, 1}, (x - cx + radius) / (2 * radius));
             const double seas[3][3] = {{-0.2, -0.15, 0.16}, {0.18, 0.05, 0.12}, {-0.05, 0.25, 0.09}};
             for (const auto& sea : seas)
-                if (std::hypot((x - cx) / side - sea[0], (y - cy) / side - sea[1]) < sea[2])
+                if (std::hypot((x - cx) / (2 * radius) - sea[0], (y - cy) / (2 * radius) - sea[1]) < sea[2])
                     c = Scaled(c, 0.82);
             return WithAlpha(c, Cover(d));
         };
+    }
     throw std::runtime_error("unknown shape: " + shape);
 }
 
