@@ -212,6 +212,8 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
       profile(profile_), cursor(cursor_), resources(resources_), levelData(levelData_), texts(texts_),
       sceneWindow(sceneWindow_), upperWindow(upperWindow_)
 {
+    if (upperWindow != nullptr)
+        upperWindowLayer = upperWindow->layer;
     if (profile == nullptr || profile->GetCurrentGameplay() == nullptr)
         VelkorEngine::RaiseFatal(L"The game logic needs a profile with play states");
     gameProfile = dynamic_cast<Profile*>(profile);
@@ -628,6 +630,33 @@ void GameLogic::MakeSubscreenManagers()
     subscreens = std::make_unique<QuestEngine::SubscreenManager>(element, "data\\scenes\\", players.get(), container);
     inventorySubscreens = std::make_unique<InventorySubscreenManager>(container, variables, "data\\inventory_scenes\\",
                                                                       resources, texts, sounds);
+    LiftUpperWindow();
+}
+
+namespace {
+
+int32_t DeepestAbsoluteLayer(const GUIWindow* window)
+{
+    int32_t deepest = window->GetAbsoluteLayer();
+    for (const GUIWindow* child : window->children)
+        deepest = std::max(deepest, DeepestAbsoluteLayer(child));
+    return deepest;
+}
+
+} // namespace
+
+void GameLogic::LiftUpperWindow()
+{
+    // Every close-up takes a further layer step of its own, so a location with
+    // many close-ups reaches deeper than the reserve the root GUI scene keeps
+    // for the location's scenes. The upper window (the HUD, the screens, the
+    // cursor) must stay in front of all of them, in drawing and in picking.
+    if (upperWindow == nullptr || sceneWindow == nullptr)
+        return;
+    const int32_t deepest = DeepestAbsoluteLayer(sceneWindow);
+    const int32_t upper = upperWindow->GetAbsoluteLayer();
+    if (deepest >= upper)
+        upperWindow->SetLayer(upperWindow->layer + deepest - upper + 1);
 }
 
 void GameLogic::ApplySubscreenStates()
@@ -2650,6 +2679,8 @@ void GameLogic::DeleteGroupWindows()
 
 GameLogic::~GameLogic()
 {
+    if (upperWindow != nullptr && upperWindow->layer != upperWindowLayer)
+        upperWindow->SetLayer(upperWindowLayer);
     ShutdownState state;
     state.loaded = loaded;
     state.profileSceneExists = profileScene != nullptr;

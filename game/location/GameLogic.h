@@ -222,6 +222,7 @@ public:
     const GUITools::GUITextTool* texts = nullptr;
     VelkorEngine::GUIWindow* sceneWindow = nullptr;
     VelkorEngine::GUIWindow* upperWindow = nullptr;
+    int32_t upperWindowLayer = 0; // the upper window's own layer, given back when the location ends
     GameFramework::LevelInfo levelCopy;
     GameFramework::StageInfo stageCopy;
 
@@ -383,6 +384,7 @@ private:
     void LoadingStage0();
     void LoadingStage1();
     void MakeSubscreenManagers();
+    void LiftUpperWindow();
     void ApplySubscreenStates();
     void LoadingStage4();
     void LoadingStage5();
