@@ -650,13 +650,29 @@ void GameLogic::LiftUpperWindow()
     // Every close-up takes a further layer step of its own, so a location with
     // many close-ups reaches deeper than the reserve the root GUI scene keeps
     // for the location's scenes. The upper window (the HUD, the screens, the
-    // cursor) must stay in front of all of them, in drawing and in picking.
-    if (upperWindow == nullptr || sceneWindow == nullptr)
+    // cursor) must stay in front of all of them, in drawing and in picking, and
+    // the root scene's holders after it (the in-game options, the credits)
+    // in front of it: they are all lifted by the same number of layers.
+    if (upperWindow == nullptr || sceneWindow == nullptr || upperWindow->parent == nullptr)
         return;
     const int32_t deepest = DeepestAbsoluteLayer(sceneWindow);
     const int32_t upper = upperWindow->GetAbsoluteLayer();
-    if (deepest >= upper)
-        upperWindow->SetLayer(upperWindow->layer + deepest - upper + 1);
+    if (deepest < upper)
+        return;
+    upperWindowLift = deepest - upper + 1;
+    for (GUIWindow* holder : upperWindow->parent->children)
+        if (holder->layer >= upperWindowLayer)
+            holder->SetLayer(holder->layer + upperWindowLift);
+}
+
+void GameLogic::LowerUpperWindow()
+{
+    if (upperWindowLift == 0 || upperWindow == nullptr || upperWindow->parent == nullptr)
+        return;
+    for (GUIWindow* holder : upperWindow->parent->children)
+        if (holder->layer >= upperWindowLayer + upperWindowLift)
+            holder->SetLayer(holder->layer - upperWindowLift);
+    upperWindowLift = 0;
 }
 
 void GameLogic::ApplySubscreenStates()
@@ -2679,8 +2695,7 @@ void GameLogic::DeleteGroupWindows()
 
 GameLogic::~GameLogic()
 {
-    if (upperWindow != nullptr && upperWindow->layer != upperWindowLayer)
-        upperWindow->SetLayer(upperWindowLayer);
+    LowerUpperWindow();
     ShutdownState state;
     state.loaded = loaded;
     state.profileSceneExists = profileScene != nullptr;
