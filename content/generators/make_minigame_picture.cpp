@@ -16,7 +16,12 @@
 //   glyph   a tile with the letter <mark> (one of A-Z) in white;
 //   corner  a bar bent through the centre, from the bottom edge to the right;
 //   moon    a full moon with darker seas, of radius <mark> pixels (the
-//           picture's half side when none).
+//           picture's half side when none);
+//   fog     the ant maze's sheet: over the lower-left box <mark> ("w,h")
+//           the fog in the colour with a clear oval in its middle, and right
+//           of the picture's middle, from its bottom edge, four rows of
+//           40-pixel arrow buttons (left, right, up, down), each in three
+//           looks (plain, pressed, under the pointer).
 // The colour is the piece's main colour; where a game tints a piece itself,
 // the picture is light so that the tint shows.
 #include "tools/images/ImageWriters.h"
@@ -269,6 +274,35 @@ Painter MakePainter(const std::string& shape, double width, double height, const
                 if (std::hypot((x - cx) / (2 * radius) - sea[0], (y - cy) / (2 * radius) - sea[1]) < sea[2])
                     c = Scaled(c, 0.82);
             return WithAlpha(c, Cover(d));
+        };
+    }
+    if (shape == "fog") {
+        double boxWidth = 0, boxHeight = 0;
+        if (std::sscanf(mark.c_str(), "%lf,%lf", &boxWidth, &boxHeight) != 2)
+            throw std::runtime_error("the fog's box is width,height: " + mark);
+        return [=](double x, double y) {
+            const double up = height - y; // from the bottom edge
+            if (x < boxWidth && up < boxHeight) {
+                const double d = std::hypot((x - boxWidth / 2) / (boxWidth / 2 - 6),
+                                            (up - boxHeight / 2) / (boxHeight / 2 - 6));
+                return WithAlpha(colour, std::clamp((d - 0.8) * 5.0, 0.0, 1.0));
+            }
+            const int column = int((x - width / 2) / 40);
+            const int row = int(up / 40);
+            if (x < width / 2 || column > 2 || row > 3)
+                return Colour{};
+            const double bx = width / 2 + 40 * column + 20;
+            const double by = 40 * row + 20;
+            const double looks[3] = {0.75, 0.5, 1.0};
+            Colour c = Mix({0.2, 0.2, 0.2, 1}, {1, 0.95, 0.8, 1}, looks[column]);
+            // The arrow: a triangle pointing left, right, up or down.
+            const double u = x - bx;
+            const double v = up - by;
+            const double along[4] = {-u, u, v, -v};
+            const double across[4] = {v, v, u, u};
+            if (std::abs(across[row]) < 8 - along[row] * 0.8 && along[row] > -8)
+                c = Scaled(c, 0.35);
+            return WithAlpha(c, Cover(std::hypot(u, v) - 18));
         };
     }
     throw std::runtime_error("unknown shape: " + shape);
