@@ -213,6 +213,8 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
       profile(profile_), cursor(cursor_), resources(resources_), levelData(levelData_), texts(texts_),
       sceneWindow(sceneWindow_), upperWindow(upperWindow_)
 {
+    if (upperWindow != nullptr)
+        upperWindowLayer = upperWindow->layer;
     if (profile == nullptr || profile->GetCurrentGameplay() == nullptr)
         VelkorEngine::RaiseFatal(L"The game logic needs a profile with play states");
     gameProfile = dynamic_cast<Profile*>(profile);
@@ -629,6 +631,49 @@ void GameLogic::MakeSubscreenManagers()
     subscreens = std::make_unique<QuestEngine::SubscreenManager>(element, "data\\scenes\\", players.get(), container);
     inventorySubscreens = std::make_unique<InventorySubscreenManager>(container, variables, "data\\inventory_scenes\\",
                                                                       resources, texts, sounds);
+    LiftUpperWindow();
+}
+
+namespace {
+
+int32_t DeepestAbsoluteLayer(const GUIWindow* window)
+{
+    int32_t deepest = window->GetAbsoluteLayer();
+    for (const GUIWindow* child : window->children)
+        deepest = std::max(deepest, DeepestAbsoluteLayer(child));
+    return deepest;
+}
+
+} // namespace
+
+void GameLogic::LiftUpperWindow()
+{
+    // Every close-up takes a further layer step of its own, so a location with
+    // many close-ups reaches deeper than the reserve the root GUI scene keeps
+    // for the location's scenes. The upper window (the HUD, the screens, the
+    // cursor) must stay in front of all of them, in drawing and in picking, and
+    // the root scene's holders after it (the in-game options, the credits)
+    // in front of it: they are all lifted by the same number of layers.
+    if (upperWindow == nullptr || sceneWindow == nullptr || upperWindow->parent == nullptr)
+        return;
+    const int32_t deepest = DeepestAbsoluteLayer(sceneWindow);
+    const int32_t upper = upperWindow->GetAbsoluteLayer();
+    if (deepest < upper)
+        return;
+    upperWindowLift = deepest - upper + 1;
+    for (GUIWindow* holder : upperWindow->parent->children)
+        if (holder->layer >= upperWindowLayer)
+            holder->SetLayer(holder->layer + upperWindowLift);
+}
+
+void GameLogic::LowerUpperWindow()
+{
+    if (upperWindowLift == 0 || upperWindow == nullptr || upperWindow->parent == nullptr)
+        return;
+    for (GUIWindow* holder : upperWindow->parent->children)
+        if (holder->layer >= upperWindowLayer + upperWindowLift)
+            holder->SetLayer(holder->layer - upperWindowLift);
+    upperWindowLift = 0;
 }
 
 void GameLogic::ApplySubscreenStates()
@@ -2681,6 +2726,7 @@ void GameLogic::DeleteGroupWindows()
 
 GameLogic::~GameLogic()
 {
+    LowerUpperWindow();
     ShutdownState state;
     state.loaded = loaded;
     state.profileSceneExists = profileScene != nullptr;

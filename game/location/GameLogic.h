@@ -222,6 +222,8 @@ public:
     const GUITools::GUITextTool* texts = nullptr;
     VelkorEngine::GUIWindow* sceneWindow = nullptr;
     VelkorEngine::GUIWindow* upperWindow = nullptr;
+    int32_t upperWindowLayer = 0; // the upper window's own layer
+    int32_t upperWindowLift = 0;  // layers added to it and the holders after it, taken back at the end
     GameFramework::LevelInfo levelCopy;
     GameFramework::StageInfo stageCopy;
 
@@ -385,6 +387,8 @@ private:
     void LoadingStage0();
     void LoadingStage1();
     void MakeSubscreenManagers();
+    void LiftUpperWindow();
+    void LowerUpperWindow();
     void ApplySubscreenStates();
     void LoadingStage4();
     void LoadingStage5();

@@ -37,6 +37,9 @@ protected:
         resources.reset();
         SceneGoldenStack::TearDown();
     }
+    // The data folder the content build makes beside the game, with its
+    // generated pictures (the rocks of the baskets among them).
+    std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
 
     // Plays the scene of data\scenes\minigames\<folder> and makes the game
     // of the sample level's entry `name` on it.

@@ -93,7 +93,9 @@ function ON_MINI_GAME_COMPLETE_clock_lock(scene)
   solved(scene, "clock_lock")
 end
 
--- The diary's entry of the hall shows once the hall was reached.
+-- The diary's entry of the hall shows once the hall was reached, and the
+-- jigsaw, which waits for its variable, is ready to play.
 function startup(scene)
   scene:set_var("diary_entry_puzzle_hall", "1")
+  scene:set_var("activate_horse_puzzle", "1")
 end
