@@ -263,19 +263,7 @@ bool OpenWithShell(const std::string& target)
 
 bool IsLinkPathInsideGameFolder(const std::string& path)
 {
-    if (path.empty() || path.front() == '/' || path.front() == '\\' ||
-        VelkorEngine::IsAbsolutePath(VelkorEngine::ToWide(path)))
-        return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t stop = path.find_first_of("/\\", start);
-        if (stop == std::string::npos)
-            stop = path.size();
-        if (path.compare(start, stop - start, "..") == 0)
-            return false;
-        start = stop + 1;
-    }
-    return true;
+    return VelkorEngine::IsPlainRelativePath(path, "/\\");
 }
 
 GameHandlerMoreGames::GameHandlerMoreGames(GameMainMenu* mainMenu) : mainMenu(mainMenu)

@@ -200,25 +200,39 @@ void GameBase::Init()
     CreateStatisticsLabel();
 }
 
-void GameBase::CreateStatisticsLabel()
+namespace {
+
+// A text label over everything in the GUI's root window, in the console's
+// font, spanning the GUI's width less `inset` on each side with its top
+// `fromTop` below the GUI's top edge.
+VelkorEngine::GUITextLabel* MakeOverlayLabel(float inset, float fromTop, uint32_t alignment, int32_t layer)
 {
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
     if (gui == nullptr)
-        return;
+        return nullptr;
     float width = 0.0f;
     float height = 0.0f;
     if (VelkorEngine::Camera* camera = gui->GetCamera()) {
         width = camera->width2D;
         height = camera->height2D;
     }
-    statisticsLabel = gui->CreateTextLabel(VelkorEngine::Vector2 {10.0f, height - 10.0f},
-                                           VelkorEngine::Vector2 {width - 10.0f, 0.0f}, gui->GetRootWindow());
-    statisticsLabel->visible = false;
-    statisticsLabel->UpdateVisible();
-    statisticsLabel->SetFont("console");
-    statisticsLabel->alignment = VelkorEngine::AlignLeft | VelkorEngine::AlignTop;
-    statisticsLabel->multiline = true;
-    statisticsLabel->SetLayer(10000);
+    VelkorEngine::GUITextLabel* label = gui->CreateTextLabel(
+        VelkorEngine::Vector2 {inset, height - fromTop}, VelkorEngine::Vector2 {width - inset, 0.0f},
+        gui->GetRootWindow());
+    label->visible = false;
+    label->UpdateVisible();
+    label->SetFont("console");
+    label->alignment = alignment;
+    label->multiline = true;
+    label->SetLayer(layer);
+    return label;
+}
+
+} // namespace
+
+void GameBase::CreateStatisticsLabel()
+{
+    statisticsLabel = MakeOverlayLabel(10.0f, 10.0f, VelkorEngine::AlignLeft | VelkorEngine::AlignTop, 10000);
 }
 
 std::wstring GameBase::StatisticsText()
@@ -253,23 +267,12 @@ void GameBase::UpdateStatisticsLabel()
 
 void GameBase::ShowNotice(const std::wstring& text)
 {
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (gui == nullptr)
-        return;
     if (noticeLabel == nullptr) {
-        float width = 0.0f;
-        float height = 0.0f;
-        if (VelkorEngine::Camera* camera = gui->GetCamera()) {
-            width = camera->width2D;
-            height = camera->height2D;
-        }
-        noticeLabel = gui->CreateTextLabel(VelkorEngine::Vector2 {0.0f, height - 30.0f},
-                                           VelkorEngine::Vector2 {width, 0.0f}, gui->GetRootWindow());
-        noticeLabel->SetFont("console");
+        noticeLabel =
+            MakeOverlayLabel(0.0f, 30.0f, VelkorEngine::AlignCentreHorizontal | VelkorEngine::AlignTop, 10001);
+        if (noticeLabel == nullptr)
+            return;
         noticeLabel->SetColor(VelkorEngine::Color4 {1.0f, 0.85f, 0.3f, 1.0f});
-        noticeLabel->alignment = VelkorEngine::AlignCentreHorizontal | VelkorEngine::AlignTop;
-        noticeLabel->multiline = true;
-        noticeLabel->SetLayer(10001);
     }
     noticeLabel->SetText(text);
     noticeLabel->visible = true;

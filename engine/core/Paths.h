@@ -10,6 +10,11 @@ namespace VelkorEngine {
 // has ':' as its second character (a drive letter).
 bool IsAbsolutePath(const std::wstring& path);
 
+// Whether `path` names something inside the folder it is taken from: not
+// empty, not absolute, and every part between `separators` a plain name
+// (no empty, "." or ".." part, no zero byte, at most 65535 bytes).
+bool IsPlainRelativePath(const std::string& path, const char* separators = "/");
+
 // A data path as an OS path: UTF-8, each "\" turned into "/".
 std::string ToOsPath(const std::wstring& path);
 // An OS path (UTF-8) as a wide path; separators stay "/".

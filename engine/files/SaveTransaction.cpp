@@ -45,25 +45,6 @@ void PutU32(std::string& out, uint32_t value)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A relative path of plain parts: no leading "/", no empty, "." or ".."
-// part, no zero byte.
-bool IsPlainRelativePath(const std::string& path)
-{
-    if (path.empty() || path.size() > 0xFFFF || path.find('\0') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::string FileNameOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');

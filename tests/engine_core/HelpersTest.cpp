@@ -165,3 +165,29 @@ TEST(Paths, AbsoluteRuleAndOsForm)
     EXPECT_EQ(AddTrailingBackslash(L"a\\"), L"a\\");
     EXPECT_EQ(AddTrailingBackslash(L"a"), L"a\\");
 }
+
+TEST(Paths, PlainRelativePathsStayInsideTheirFolder)
+{
+    const struct {
+        std::string path;
+        const char* separators;
+        bool plain;
+    } cases[] = {
+        {"se/_variables.ffs", "/", true},
+        {"a", "/", true},
+        {"data\\sites\\more", "/\\", true},
+        {"data\\sites\\more", "/", true}, // one part where "\\" separates nothing
+        {"", "/", false},
+        {"/etc/passwd", "/", false},
+        {"a//b", "/", false},
+        {"a/./b", "/", false},
+        {"a/../../b", "/", false},
+        {"data\\..\\x", "/\\", false},
+        {"\\x", "/\\", false},
+        {"C:x", "/\\", false},
+        {std::string("a\0b", 3), "/", false},
+        {std::string(0x10000, 'a'), "/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlainRelativePath(c.path, c.separators), c.plain) << c.path.substr(0, 40);
+}

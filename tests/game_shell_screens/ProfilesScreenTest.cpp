@@ -305,9 +305,10 @@ TEST(ProfilesScreen, ProfileVariablesFollowTheActiveProfile)
     EXPECT_TRUE(s.ActiveHog()->playModeCompleted);
 }
 
-TEST(ProfilesScreen, StartingTheBonusPlayModeAnewResetsItAndSaves)
+// Bob, the active player, playing the main game with a file of an earlier
+// bonus run in the bonus play mode's folder; answers that file's OS path.
+std::string BobWithAnOldBonusRun(ProfilesScreen& s)
 {
-    ProfilesScreen s;
     s.Step();
     s.AddProfile(L"Bob");
     ProfileHOG* bob = s.ActiveHog();
@@ -315,6 +316,14 @@ TEST(ProfilesScreen, StartingTheBonusPlayModeAnewResetsItAndSaves)
     const std::string oldRun = VelkorEngine::ToOsPath(bob->GetGameplayFolder()) + "/old_run.scf";
     bob->SetCurrentMode(ProfileHOG::MainMode);
     std::ofstream(oldRun) << "state";
+    return oldRun;
+}
+
+TEST(ProfilesScreen, StartingTheBonusPlayModeAnewResetsItAndSaves)
+{
+    ProfilesScreen s;
+    const std::string oldRun = BobWithAnOldBonusRun(s);
+    ProfileHOG* bob = s.ActiveHog();
     ASSERT_TRUE(std::filesystem::exists(oldRun));
 
     s.Step({{"_gameplay_type", "ce"}, {"_engine_set_start_location_ce", "1"}});
@@ -340,13 +349,7 @@ TEST(ProfilesScreen, StartingAPlayModeAnewIsOneSaveThatAFailedWriteLeavesAsItWas
     for (int k = 1; reached && k < 100; ++k) {
         SCOPED_TRACE(k);
         ProfilesScreen s;
-        s.Step();
-        s.AddProfile(L"Bob");
-        ProfileHOG* bob = s.ActiveHog();
-        bob->SetCurrentMode(ProfileHOG::BonusMode);
-        const std::string oldRun = VelkorEngine::ToOsPath(bob->GetGameplayFolder()) + "/old_run.scf";
-        bob->SetCurrentMode(ProfileHOG::MainMode);
-        std::ofstream(oldRun) << "state";
+        const std::string oldRun = BobWithAnOldBonusRun(s);
         VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, k);
         s.Step({{"_gameplay_type", "ce"}, {"_engine_set_start_location_ce", "1"}});
         reached = VelkorEngine::SaveTransaction::FaultReached();
