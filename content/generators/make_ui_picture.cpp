@@ -4,7 +4,7 @@
 // arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
 // gear_half_b, crank, crank_big, music_box, music_box_big, plus_on, plus_off,
-// wrong_click_cross. Every picture is drawn
+// wrong_click_cross, scroll. Every picture is drawn
 // from simple geometry with soft (anti-aliased) edges.
 #include "tools/images/ImageWriters.h"
 
@@ -231,6 +231,16 @@ Canvas Draw(const std::string& name)
         c.Paint([](float u, float v) {
             return std::max(Disc(u, v, 0.9f, 0.57f, 0.06f), Disc(u, v, 0.9f, 0.75f, 0.06f));
         }, kGold);
+        return c;
+    }
+    if (name == "scroll") {
+        // The parchment of the title scroll under item names and map
+        // titles: light, so that dark writing reads on it, with darker
+        // top and bottom edges.
+        Canvas c(128, 32);
+        c.Paint([](float, float) { return 1.0f; }, Colour{0.93f, 0.87f, 0.72f, 1.0f});
+        c.Paint([](float, float v) { return std::max(0.0f, 1.0f - std::min(v, 1.0f - v) * 8.0f); },
+                Colour{0.55f, 0.4f, 0.22f, 1.0f});
         return c;
     }
     if (name == "wrong_click_cross") {
