@@ -406,6 +406,10 @@ TEST_F(InventoryBar, GiveItemPopUpOpensFliesAndClosesOnce)
     Frames(10);
     EXPECT_TRUE(bar->popUp->open);
     EXPECT_TRUE(bar->flightsUnderWay);
+    // Only the flight's picture shows while it waits in the pop-up: the
+    // entry's own, in no window yet, stays hidden instead of fading in at
+    // the GUI's corner.
+    EXPECT_FALSE(key->picture->GetWindow()->visible);
 
     variables.SetVariable(TheGame::GiveItemPopUpWindow::kCloseVariable, "1");
     Frame();
