@@ -3,7 +3,8 @@
 // Names: comment_box, glint, slot_flash, hint_runes, arrow_left, arrow_up, arrow_down,
 // arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
-// gear_half_b, crank, crank_big, plus_on, plus_off. Every picture is drawn
+// gear_half_b, crank, crank_big, music_box, music_box_big, plus_on, plus_off,
+// wrong_click_cross, scroll. Every picture is drawn
 // from simple geometry with soft (anti-aliased) edges.
 #include "tools/images/ImageWriters.h"
 
@@ -210,6 +211,50 @@ Canvas Draw(const std::string& name)
         c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.2f, 0.8f, 0.7f, 0.3f) - 0.06f) * 0.5f); }, kIron);
         c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.7f, 0.3f, 0.85f, 0.45f) - 0.05f) * 0.5f); }, kIron);
         c.Paint([](float u, float v) { return Disc(u, v, 0.2f, 0.8f, 0.1f); }, Colour{0.45f, 0.3f, 0.15f, 1.0f});
+        return c;
+    }
+    if (name == "music_box" || name == "music_box_big") {
+        // A wooden box with its lid ajar, a brass band and a winding key on
+        // its side.
+        Canvas c(name == "music_box" ? 64 : 256, name == "music_box" ? 64 : 256);
+        const Colour wood{0.55f, 0.3f, 0.16f, 1.0f};
+        const Colour lid{0.66f, 0.38f, 0.2f, 1.0f};
+        c.Paint([](float u, float v) { return Box(u, v, 0.16f, 0.46f, 0.8f, 0.84f); }, kEdge);
+        c.Paint([](float u, float v) { return Box(u, v, 0.18f, 0.48f, 0.78f, 0.82f); }, wood);
+        c.Paint([](float u, float v) { return Box(u, v, 0.18f, 0.58f, 0.78f, 0.63f); }, kGold);
+        // The lid, tilted open above the box.
+        c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.18f, 0.44f, 0.74f, 0.24f) - 0.04f) * 0.5f); },
+                lid);
+        // The key: a shaft out of the right side and a two-lobed grip.
+        c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.78f, 0.66f, 0.88f, 0.66f) - 0.02f) * 0.5f); },
+                kGold);
+        c.Paint([](float u, float v) {
+            return std::max(Disc(u, v, 0.9f, 0.57f, 0.06f), Disc(u, v, 0.9f, 0.75f, 0.06f));
+        }, kGold);
+        return c;
+    }
+    if (name == "scroll") {
+        // The parchment of the title scroll under item names and map
+        // titles: light, so that dark writing reads on it, with darker
+        // top and bottom edges.
+        Canvas c(128, 32);
+        c.Paint([](float, float) { return 1.0f; }, Colour{0.93f, 0.87f, 0.72f, 1.0f});
+        c.Paint([](float, float v) { return std::max(0.0f, 1.0f - std::min(v, 1.0f - v) * 8.0f); },
+                Colour{0.55f, 0.4f, 0.22f, 1.0f});
+        return c;
+    }
+    if (name == "wrong_click_cross") {
+        // A red cross over the point clicked, which lies 25 units above the
+        // bottom of the 32 x 64 picture.
+        Canvas c(32, 64);
+        c.Paint([](float u, float v) {
+            const float x = u * 0.5f;
+            const float y = v;
+            const float cy = 1.0f - 25.0f / 64.0f;
+            const float d = std::min(Segment(x, y, 0.1f, cy - 0.2f, 0.4f, cy + 0.2f),
+                                     Segment(x, y, 0.4f, cy - 0.2f, 0.1f, cy + 0.2f));
+            return Soft((d - 0.035f) * 0.5f);
+        }, Colour{0.85f, 0.1f, 0.08f, 1.0f});
         return c;
     }
     if (name == "plus_on" || name == "plus_off") {

@@ -1376,8 +1376,12 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
                 if (rapidClicks)
                     rapidClicks->RegisterClick();
                 PlaySound("sounds/ho_bad_click");
-                if (wrongClicks)
-                    wrongClicks->Add(pointer);
+                if (wrongClicks) {
+                    // The pointer is an absolute GUI position; the crosses
+                    // stand in the upper window's space.
+                    const Vector2 upper = VelkorEngine::GetWindowAbsolutePosition(upperWindow);
+                    wrongClicks->Add(Vector2{pointer.x - upper.x, pointer.y - upper.y});
+                }
             }
             // The miss-click area is the play area, whose origin is the
             // level's holder window in GUI space.
@@ -1754,7 +1758,11 @@ void GameLogic::UpdateHintAndSkip()
             GUIWindow* window = layer->GetWindow();
             const Vector2 size = window != nullptr ? window->size : Vector2{};
             const Vector2 origin = layer->sprite ? layer->sprite->GetAbsolutePosition() : Vector2{};
+            // The layer's place is an absolute GUI position, the arrows take
+            // one, the ring stands in its window's space.
             Vector2 centre{origin.x + size.x / 2.0f, origin.y + size.y / 2.0f};
+            const Vector2 ringOrigin = runeWindow != nullptr ? VelkorEngine::GetWindowAbsolutePosition(runeWindow)
+                                                             : Vector2{};
             float radius = std::sqrt(size.x * size.x + size.y * size.y) / 2.0f + 8.0f;
             const std::string cursorKey = Attribute(layer->element, "cursor");
             if (!cursorKey.empty() && hintArrows) {
@@ -1769,11 +1777,12 @@ void GameLogic::UpdateHintAndSkip()
                                  2.0f;
                 }
             }
+            const Vector2 ringCentre{centre.x - ringOrigin.x, centre.y - ringOrigin.y};
             if (result.wasteHint) {
                 hud->SetHintUsed(difficulty.questHintChargeTime);
-                hud->AddHintRune(centre, radius, runeWindow);
+                hud->AddHintRune(ringCentre, radius, runeWindow);
             } else if (hud->hintRunes.empty()) {
-                hud->AddHintRune(centre, radius, runeWindow);
+                hud->AddHintRune(ringCentre, radius, runeWindow);
             }
             if (!result.inventoryItem.empty())
                 scrollToItem(result.inventoryItem);

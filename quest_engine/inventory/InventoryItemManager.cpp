@@ -131,6 +131,9 @@ InventoryItemManager::InventoryItemManager(const GameTools::DataKeeper* resource
 {
     icon = std::make_unique<InventoryItemIcon>(resources, description.get());
     picture = std::make_unique<InventoryItem>(std::string(), resources, description.get());
+    // The entry's own picture stands in no window until it is carried or
+    // flies; while its parts arrive it would fade in at the GUI's corner.
+    picture->Hide();
 }
 
 InventoryItemManager::~InventoryItemManager()

@@ -76,6 +76,10 @@ TEST(ContentCheck, EverySoundTheCodeAsksForIsCatalogued)
 void WriteBrokenGame(const testsupport::TempFolder& game)
 {
     game.Write("data/texts/texts.xml", R"(<texts><gameplay>
+      <ui><give_item_window><you_got_a text="You got %ITEM_NAME%"/></give_item_window>
+        <hint_unavailable text="Wait"/><skip_unavailable text="Wait"/><items_list text="Left"/>
+        <popup_item_text text="+1"/><lock text="Open the lock"/></ui>
+      <comments><inventory_item_partially_collected text="Parts"/></comments>
       <inventory_items><crank text="Crank"/></inventory_items>
       <dialogs><ferryman><p01 text="Hello"/></ferryman></dialogs>
       <ho_items><square><keys><_1 text="Key"/></keys></square></ho_items>
@@ -92,12 +96,33 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
       <lamp/>
     </inventory>)");
     game.Write("data/inventory_scenes/inventory_subscreens.xml", "<inventory_subscreens/>");
+    // The pictures the code asks for by name, but for the wrong click's
+    // cross; the crank's pictures, but for the gear's large one.
+    game.Write("data/ingame_ui/resources.xml", R"(<resources>
+      <shader name="gameplay/ui/comment_box"/><shader name="gameplay/glint"/>
+      <shader name="gameplay/ui/hint/hint_runes"/><shader name="gameplay/ui/hint/arrow_left"/>
+      <shader name="gameplay/ui/hint/arrow_right_down"/><shader name="gameplay/ui/hint/arrow_up"/>
+      <shader name="gameplay/ui/hint/arrow_down"/><shader name="gameplay/ui/hint/arrow_left_up"/>
+      <shader name="gameplay/ui/hint/arrow_back"/><shader name="gameplay/ui/hint/arrow_forward"/>
+      <shader name="gameplay/ui/ho/cross_out_0"/><shader name="gameplay/ui/ho/cross_out_1"/>
+      <shader name="gameplay/ui/ho/cross_out_2"/><shader name="gameplay/ui/inventory/slot_flash"/>
+      <shader name="plain"/>
+    </resources>)");
+    game.Write("data/inventory/resources.xml", R"(<resources>
+      <shader name="items/crank"/><shader name="items/crank_big"/><shader name="items/gear"/>
+      <shader name="inventory/items/plus_on"/><shader name="inventory/items/plus_off"/>
+    </resources>)");
+    // The artefact book names an artefact whose texts are missing.
+    game.Write("data/artefact/scene.xml", R"(<artefact><layers>
+      <case shader="plain"><caption type="text_label" text="artefact/clock_gear/name"/>
+        <note type="text_label" text="'as it stands'"/></case>
+    </layers></artefact>)");
     game.Write("data/levels/levels.xml", R"(<levels>
       <main_game start_place="harbour" jump_to_scene="attic">
         <level place="harbour" scene_folder="harbour" scene_file="scene.xml" glints_file="glints.xml">
           <resources><scene file_name="data\scenes\harbour\resources.xml"/></resources>
           <subscreens><shed scene_folder="harbour" scene_file="shed.xml"/></subscreens>
-          <mini_games><lock type="no_such_game"/><dial>
+          <mini_games><lock type="no_such_game" description="gameplay/ui/lock"/><dial>
             <config layout_file_name="data\mini_games\dial.xml" config_file_name="data\mini_games\broken.xml"/>
           </dial></mini_games>
         </level>
@@ -129,7 +154,9 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
         </slots_slide_parent></slots_parent>
         <scroll_left_button/><scroll_right_button/>
       </inventory>
-      <give_item_pop_up><window><background><item_place/><you_got_label/></background></window></give_item_pop_up>
+      <give_item_pop_up><window><background><item_place/><you_got_label/>
+        <close type="button"><caption type="text_label" text="gameplay/ui/give_item_window/ok"/></close>
+      </background></window></give_item_pop_up>
     </layers></bar>)");
     game.Write("data/map/scenes_names.xml", R"(<scenes><harbour_icon name="harbour"/><square_icon name="square"/></scenes>)");
     game.Write("data/map/scene.xml", R"(<map><layers><root_container>
@@ -248,7 +275,21 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         // Quests and ways between locations.
         "data\\hint_system\\quest_se.xml: harbour/ring_bell: click layer 'pier/bell' does not exist in the scene of 'harbour'",
         "data\\hint_system\\quest_se.xml: harbour/wind: highlight layer 'pier/rope' does not exist in the scene of 'harbour'",
-        "data\\hint_system\\quest_se.xml: harbour/moor: drop zone 'mast' does not exist in the scene of 'harbour'",
+        "data\\hint_system\\quest_se.xml: harbour/wind: drop zone 'winch' is no layer path of the scene of 'harbour' "
+        "(a layer has that name)",
+        "data\\hint_system\\quest_se.xml: harbour/moor: drop zone 'mast' is no layer path of the scene of 'harbour'",
+        "data\\hint_system\\quest_se.xml: no quest answers 'apply crank on pier/winch'",
+        "data\\hint_system\\quest_se.xml: no quest answers 'apply oar on pier/winch'",
+        "data\\hint_system\\quest_se.xml: no quest answers 'mini-game lock'",
+        "data\\hint_system\\quest_se.xml: no quest answers 'mini-game dial'",
+        // What the code asks for by name, the items' pictures, the mini-games'
+        // descriptions and the interface scenes' texts.
+        "the game: unknown material 'gameplay/main/ui/ho/wrong_click_cross'",
+        "data\\inventory\\inventory.xml: gear: unknown material 'items/gear_big'",
+        "data\\levels\\levels.xml: main_game/harbour/dial: mini-game has no 'description'",
+        "data\\ingame_ui\\ui_inventory.xml: layer 'give_item_pop_up/window/background/close/caption': missing text "
+        "'gameplay/ui/give_item_window/ok'",
+        "data\\artefact\\scene.xml: layer 'case/caption': missing text 'artefact/clock_gear/name'",
         "data\\hint_system\\quest_se.xml: harbour/take_crank: item layer 'crank' does not exist in the scene of 'harbour'",
         "data\\hint_system\\quest_se.xml: harbour/take_crank: highlights unknown inventory item 'anchor'",
         "data\\hint_system\\quest_se.xml: cellar: location is no place or close-up with a scene",

@@ -55,6 +55,13 @@
 //                                       folders; '*' in a name stands for
 //                                       any characters, as in a profile's
 //                                       folder with its random digits)
+//                        windowed       leave full screen for a window of
+//                                       the game's own 1366 x 768 mode, fitted
+//                                       into the desktop: a 16:9 picture
+//                        errors N       compare the count of error lines the
+//                                       log holds (those of the runs before a
+//                                       restart included) with N; a mismatch
+//                                       lists them
 //                        exit           end the game now
 //                        restart        end the game, then start the
 //                                       program again over the same per-user
@@ -69,6 +76,7 @@
 //   --shots FOLDER     where "screenshot" saves its frames
 //   --resume-step N    (given by "restart") start at step N of the --steps
 //                      file, appending to the transcript
+//   --log-errors N     (given by "restart") error lines logged before
 //   --failures N       (given by "restart") failures counted before
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
@@ -143,6 +151,7 @@ struct Script {
     std::string shotsFolder = ".";
     std::size_t resumeStep = 0; // the step a restarted run begins with
     int failures = 0;           // failures of the runs before a restart
+    int logErrors = 0;          // error lines logged by the runs before a restart
     bool restartRequested = false;
 };
 
@@ -195,7 +204,7 @@ bool LoadSteps(Script& into, const std::string& path)
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
-        {"file", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}};
+        {"file", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}}, {"errors", {1, 1}}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -537,6 +546,24 @@ public:
             } else if (verb == "file") {
                 const std::filesystem::path base(VelkorEngine::ToOsPath(GetUserFolder()));
                 Say("file " + step.words[0] + ": " + (PathExists(base, step.words[0]) ? "exists" : "missing"));
+            } else if (verb == "windowed") {
+                VelkorEngine::Config::instance->fullScreen = false;
+                VelkorEngine::Config::instance->SetCommandState("v_window_change_mode", 0);
+                resumeAt = frame + 2;
+            } else if (verb == "errors") {
+                const std::vector<std::string> lines = LogErrorLines();
+                const int count = script.logErrors + int(lines.size());
+                const bool good = count == std::atoi(step.words[0].c_str());
+                failures += good ? 0 : 1;
+                std::string said = "errors " + step.words[0] + ": ";
+                if (good) {
+                    said += "ok";
+                } else {
+                    said += "the log holds " + std::to_string(count);
+                    for (const std::string& line : lines)
+                        said += "\n  " + line;
+                }
+                Say(said);
             } else if (verb == "exit") {
                 VelkorEngine::Config::instance->SetCommandState("exit", 0);
             } else if (verb == "restart") {
@@ -546,6 +573,7 @@ public:
                 script.restartRequested = true;
                 script.resumeStep = pc;
                 script.failures = failures;
+                script.logErrors += int(LogErrorLines().size());
                 VelkorEngine::Config::instance->SetCommandState("exit", 0);
                 return;
             }
@@ -555,6 +583,28 @@ public:
             Say("steps done, " + std::to_string(failures) + " failed");
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         }
+    }
+
+    // The error lines of this run's log so far, as the log file holds them:
+    // each error opens its own red font span.
+    static std::vector<std::string> LogErrorLines()
+    {
+        std::vector<std::string> lines;
+        if (VelkorEngine::MessageManager::instance == nullptr)
+            return lines;
+        std::ifstream in(VelkorEngine::ToOsPath(VelkorEngine::MessageManager::instance->GetPath()),
+                         std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string open = "<FONT color=\"#FF0000\">";
+        for (std::size_t at = log.find(open); at != std::string::npos; at = log.find(open, at + 1)) {
+            std::string text = log.substr(at + open.size(), log.find("</FONT>", at) - at - open.size());
+            for (std::size_t br; (br = text.find("<BR>")) != std::string::npos;)
+                text.replace(br, 4, " ");
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            lines.push_back(text);
+        }
+        return lines;
     }
 
     // Whether a name matches a pattern in which '*' stands for any run of
@@ -697,6 +747,8 @@ int main(int argc, char** argv)
             script.resumeStep = std::size_t(std::atol(value.c_str()));
         else if (option == "--failures")
             script.failures = std::atoi(value.c_str());
+        else if (option == "--log-errors")
+            script.logErrors = std::atoi(value.c_str());
         else if (option == "--input" && !AddInput(script, value)) {
             std::fprintf(stderr, "bad --input step: %s\n", value.c_str());
             return 2;
@@ -723,14 +775,15 @@ int main(int argc, char** argv)
         std::vector<std::string> arguments;
         for (int i = 0; i < argc; ++i) {
             const std::string word = argv[i];
-            if ((word == "--resume-step" || word == "--failures") && i + 1 < argc) {
+            if ((word == "--resume-step" || word == "--failures" || word == "--log-errors") && i + 1 < argc) {
                 ++i;
                 continue;
             }
             arguments.push_back(word);
         }
         arguments.insert(arguments.end(), {"--resume-step", std::to_string(script.resumeStep), "--failures",
-                                           std::to_string(script.failures)});
+                                           std::to_string(script.failures), "--log-errors",
+                                           std::to_string(script.logErrors)});
         std::vector<char*> pointers;
         for (std::string& word : arguments)
             pointers.push_back(word.data());

@@ -211,6 +211,42 @@ TEST_F(InventoryBar, AutoHideThresholdsAndTheLock)
     EXPECT_TRUE(bar->stripShown);
 }
 
+// The panel stands in its place while shown and slides 220 units down, out
+// of view, while a dialog or a mini-game has the screen: a slot then takes
+// no click meant for what stands where the bar was.
+TEST_F(InventoryBar, HiddenPanelSlidesDownAndTakesNoClick)
+{
+    bar->AddItem("lamp");
+    bar->stripShown = true;
+    bar->autoHideAllowed = false;
+    Frames(20);
+    EXPECT_FLOAT_EQ(bar->panelWindow->position.y, 0.0f);
+    const Vector2 lamp = SlotCentre(0);
+
+    const struct {
+        int frames;
+        float y;
+    } slide[] = {{1, -220.0f * 0.1f * 0.1f}, {4, -220.0f * 0.5f * 0.5f}, {5, -220.0f}, {20, -220.0f}};
+    bar->panelShown = false;
+    for (const auto& step : slide) {
+        Frames(step.frames);
+        EXPECT_NEAR(bar->panelWindow->position.y, step.y, 1e-3) << step.frames;
+    }
+    pointer = lamp;
+    Frame(true, true);
+    EXPECT_EQ(bar->hoveredSlot, nullptr);
+    EXPECT_EQ(bar->clickedInteractiveItem, "");
+    Frame();
+
+    // Shown again it comes back to its place within half a second.
+    bar->panelShown = true;
+    Frames(10);
+    EXPECT_FLOAT_EQ(bar->panelWindow->position.y, 0.0f);
+    pointer = lamp;
+    Frame(true, true);
+    EXPECT_EQ(bar->clickedInteractiveItem, "lamp");
+}
+
 // The strip slides along the frames of its model: a shown two-frame path
 // whose first frame lies 64 units down (hidden) and whose last lies at the
 // origin (shown), as the sample content's does.
@@ -370,6 +406,10 @@ TEST_F(InventoryBar, GiveItemPopUpOpensFliesAndClosesOnce)
     Frames(10);
     EXPECT_TRUE(bar->popUp->open);
     EXPECT_TRUE(bar->flightsUnderWay);
+    // Only the flight's picture shows while it waits in the pop-up: the
+    // entry's own, in no window yet, stays hidden instead of fading in at
+    // the GUI's corner.
+    EXPECT_FALSE(key->picture->GetWindow()->visible);
 
     variables.SetVariable(TheGame::GiveItemPopUpWindow::kCloseVariable, "1");
     Frame();

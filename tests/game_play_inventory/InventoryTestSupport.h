@@ -41,8 +41,8 @@ inline const char* const kInventoryXml =
     "</inventory>";
 
 // The bar's scene: a clipper three slots wide, the scroll buttons and lock
-// beside it, the pop-up with its item place. The shown panel slides 220
-// units down, which brings the strip to the bottom of the screen.
+// beside it, the pop-up with its item place. The shown panel stands at the
+// bottom of the screen.
 inline std::string BarScene(const std::string& info = "<inventory slots_count='3' slots_position_step='67 0' "
                                                       "slot_size='65 64'/>",
                             const std::string& skip = "")
@@ -50,7 +50,7 @@ inline std::string BarScene(const std::string& info = "<inventory slots_count='3
     auto box = [&skip](const std::string& name, float x, float y, float w, float h, const std::string& extra = "",
                        const std::string& inner = "") { return name == skip ? inner : Box(name, x, y, w, h, extra, inner); };
     return "<ui_inventory><layers>" +
-           box("inventory", 0, 220, 800, 140, "",
+           box("inventory", 0, 0, 800, 140, "",
                "<info>" + info + "</info>" +
                    box("slots_parent", 0, 0, 800, 140, "",
                        box("slots_slide_parent", 0, 0, 800, 140, "",
@@ -59,7 +59,7 @@ inline std::string BarScene(const std::string& info = "<inventory slots_count='3
                    box("scroll_left_button", 40, 10, 40, 40, "type='button'") +
                    box("scroll_right_button", 320, 10, 40, 40, "type='button'") +
                    box("lock", 400, 10, 20, 20, "type='check_box'")) +
-           box("give_item_pop_up", 200, 420, 400, 300, "",
+           box("give_item_pop_up", 200, 200, 400, 300, "",
                box("window", 0, 0, 400, 300, "",
                    box("background", 0, 0, 400, 300, "",
                        box("item_place", 150, 100, 100, 80) +

@@ -450,12 +450,20 @@ TEST(HintSystemSample, MainGameWalkThrough)
         {[](HintSystem& s, V&) { s.OnItemCollected("gear_half_b"); }, "clockmaker_attic", "go_to_workshop", false,
          ""},
         {nullptr, "clockmaker_square", "go_to_attic", false, ""},
+        // The puzzle hall's games, played on the way, are quests of their
+        // own that the story's hints leave alone.
+        {[](HintSystem& s, V&) {
+             s.OnMiniGameCompleted("lighthouse_temple_gate");
+             s.OnMiniGameCompleted("clock_lock");
+         },
+         "clockmaker_square", "go_to_attic", false, ""},
         {nullptr, "clockmaker_workshop", "workbench/music_box", true, ""},
         {[](HintSystem& s, V&) { s.OnItemCollected("music_box"); }, "clockmaker_workshop", "clock/clock_cover", true,
          "music_box"},
         {[](HintSystem&, V& v) { v.SetVariable("_clock_open", "1"); }, "clockmaker_workshop", "clock/clock_face",
          true, "gear"},
-        {[](HintSystem& s, V&) { s.OnItemApplied("gear", "clock_face"); }, "clockmaker_workshop", "", true, ""},
+        // The drop zone by its layer path, as the game reports a use.
+        {[](HintSystem& s, V&) { s.OnItemApplied("gear", "clock/clock_face"); }, "clockmaker_workshop", "", true, ""},
     };
     Walk("se", steps);
     EXPECT_TRUE(log.Errors().empty());

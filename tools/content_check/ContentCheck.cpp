@@ -137,11 +137,13 @@ public:
                 const std::string place = Attribute(level, "place");
                 if (!place.empty() && !seen.insert(place).second)
                     Report(kLevelsFile, stage->GetName() + std::string("/") + place, "place appears twice");
+                currentStage = stage->GetName();
                 CheckLevel(level, std::string(stage->GetName()) + "/" + (place.empty() ? level->GetName() : place));
             }
         }
         CheckInventorySubscreens();
         CheckInterfaceScenes();
+        CheckNamedResources();
         CheckMapScenes();
         for (const char* mode : {"se", "ce"}) {
             const std::string questFile = std::string("data\\hint_system\\quest_") + mode + ".xml";
@@ -156,7 +158,7 @@ public:
                 VelkorEngine::FileManager::instance->FileExists(navigationFile))
                 Guard(navigationFile, "",
                       [&] { QuestEngine::NavigationGraph navigation(quests.get(), navigationFile); });
-            CheckQuests(questFile);
+            CheckQuests(questFile, std::string(mode) == "se" ? "main_game" : "bonus_chapter");
             CheckNavigation(navigationFile);
         }
     }
@@ -187,6 +189,71 @@ private:
     }
     // Material names of the resource lists the game loads at start-up.
     std::set<std::string> globalMaterials;
+    // By stage ("main_game", "bonus_chapter"): the item uses ("apply ITEM
+    // on LAYER PATH") and mini-games ("mini-game NAME") of its places.
+    std::map<std::string, std::set<std::string>> stageEvents;
+    std::string currentStage;
+    // The inventory items' pictures, by item: checked once every list the
+    // game loads at start-up is known.
+    std::vector<std::pair<std::string, std::string>> itemMaterials;
+
+    void RequireMaterial(const std::string& file, const std::string& where, const std::string& name,
+                         const std::set<std::string>& known)
+    {
+        if (!known.count(name))
+            Report(file, where, "unknown material '" + name + "'");
+    }
+
+    // A text label's text: a key of the text catalogue unless quoted.
+    void CheckLabelTexts(const LoadedScene& scene)
+    {
+        for (const XMLNodeA* layer : scene.layerOrder) {
+            if (!layer->HasAttribute("text"))
+                continue;
+            const std::string text = Attribute(layer, "text");
+            if (text.size() > 1 && text.front() == '\'' && text.back() == '\'')
+                continue;
+            RequireText(scene.file, "layer '" + SceneTools::GetLayerPath(layer) + "'", text);
+        }
+    }
+
+    // What the game's code asks for by name, whatever the content holds.
+    void CheckNamedResources()
+    {
+        static const char* const materials[] = {
+            QuestEngine::WrongClickMarkers::kMaterial,
+            "gameplay/ui/comment_box",
+            "gameplay/glint",
+            "gameplay/ui/hint/hint_runes",
+            "gameplay/ui/hint/arrow_left",
+            "gameplay/ui/hint/arrow_right_down",
+            "gameplay/ui/hint/arrow_up",
+            "gameplay/ui/hint/arrow_down",
+            "gameplay/ui/hint/arrow_left_up",
+            "gameplay/ui/hint/arrow_back",
+            "gameplay/ui/hint/arrow_forward",
+            "gameplay/ui/ho/cross_out_0",
+            "gameplay/ui/ho/cross_out_1",
+            "gameplay/ui/ho/cross_out_2",
+            "gameplay/ui/inventory/slot_flash",
+            "inventory/items/plus_on",
+            "inventory/items/plus_off",
+        };
+        for (const char* material : materials)
+            RequireMaterial("the game", "", material, globalMaterials);
+        for (const auto& [item, material] : itemMaterials)
+            RequireMaterial(kInventoryFile, item, material, globalMaterials);
+        static const char* const textKeys[] = {
+            "gameplay/ui/give_item_window/you_got_a",
+            "gameplay/comments/inventory_item_partially_collected",
+            "gameplay/ui/hint_unavailable",
+            "gameplay/ui/skip_unavailable",
+            "gameplay/ui/items_list",
+            "gameplay/ui/popup_item_text",
+        };
+        for (const char* key : textKeys)
+            RequireText("the game", "", key);
+    }
 
     // Adds the material ("shader") names a resource list defines, named as
     // the resource catalogue names them: the enclosing group elements, then
@@ -302,6 +369,17 @@ private:
                 RequireSound(kInventoryFile, name + "/" + zone->GetName(), Attribute(zone, "sound"));
             RequireText(kInventoryFile, name,
                         item->HasAttribute("text") ? Attribute(item, "text") : "gameplay/inventory_items/" + name);
+            // The icon, its large picture beside it, the parts' and the
+            // counted icons: the bar and the pop-up draw them all.
+            const std::string icon = Attribute(item, "shader");
+            if (!icon.empty()) {
+                itemMaterials.push_back({name, icon});
+                itemMaterials.push_back({name, icon + "_big"});
+            }
+            for (const char* group : {"parts", "icon"})
+                for (const XMLNodeA* child : Elements(item->GetChild(group)))
+                    if (child->HasAttribute("shader"))
+                        itemMaterials.push_back({name + "/" + child->GetName(), Attribute(child, "shader")});
             const char* interactive = item->GetAttribute("interactive");
             if (interactive && std::atoi(interactive) != 0 && inventorySubscreens &&
                 inventorySubscreens->GetChild(("iss_" + name).c_str()) == nullptr)
@@ -344,6 +422,7 @@ private:
             {"data\\ingame_ui\\ui_ho_silhouettes.xml",
              {"parent/slide_parent", "parent/slide_parent/background/items_list_label"}},
             {"data\\ingame_ui\\ui_minigame_description.xml", {"parent", "parent/background", "parent/background/text"}},
+            {"data\\artefact\\scene.xml", {}},
             {"data\\ingame_ui\\ui_inventory.xml",
              {"inventory/info/inventory", "inventory/slots_parent/slots_slide_parent",
               "inventory/slots_parent/slots_slide_parent/slots_scroll_clipper",
@@ -355,6 +434,11 @@ private:
             LoadedScene scene;
             if (!LoadScene(file, scene))
                 continue;
+            CheckLabelTexts(scene);
+            for (const XMLNodeA* layer : scene.layerOrder)
+                if (layer->HasAttribute("shader"))
+                    RequireMaterial(file, "layer '" + SceneTools::GetLayerPath(layer) + "'", Attribute(layer, "shader"),
+                                    globalMaterials);
             for (const char* layer : layers) {
                 const std::string wanted = layer;
                 if (wanted.rfind("*/", 0) != 0) {
@@ -636,6 +720,13 @@ private:
             else if (TheGame::MiniGamesFactory::FindRow(type) == nullptr)
                 Report(kLevelsFile, where + "/" + game->GetName(), "unknown mini-game type '" + type + "'");
             CheckMiniGameFiles(game, where + "/" + game->GetName());
+            // Shown above the game while it runs; without it the panel reads
+            // a placeholder.
+            stageEvents[currentStage].insert("mini-game " + std::string(game->GetName()));
+            if (!game->HasAttribute("description"))
+                Report(kLevelsFile, where + "/" + game->GetName(), "mini-game has no 'description'");
+            else
+                RequireText(kLevelsFile, where + "/" + game->GetName(), Attribute(game, "description"));
         }
 
         std::vector<LoadedScene> scenes(1);
@@ -664,6 +755,7 @@ private:
         std::set<std::string> dropZones;
         for (const LoadedScene& scene : scenes) {
             CheckLayers(scene, level, place, hasItemGroups, subscreens);
+            CheckLabelTexts(scene);
             for (const XMLNodeA* layer : scene.layerOrder) {
                 const std::string material = Attribute(layer, "shader");
                 if (!material.empty() && !materials.count(material))
@@ -671,8 +763,11 @@ private:
                            "unknown material '" + material + "'");
             }
             for (const XMLNodeA* layer : scene.layerOrder)
-                if (layer->HasAttribute("accepts_items"))
+                if (layer->HasAttribute("accepts_items")) {
                     dropZones.insert(layer->GetName());
+                    for (const std::string& item : QuestEngine::ParseAcceptedItems(Attribute(layer, "accepts_items")))
+                        stageEvents[currentStage].insert("apply " + item + " on " + SceneTools::GetLayerPath(layer));
+                }
         }
         for (const LoadedScene& scene : scenes)
             CheckScripts(scene, &dropZones);
@@ -760,8 +855,9 @@ private:
                 check(location);
     }
 
-    void CheckQuests(const std::string& file)
+    void CheckQuests(const std::string& file, const std::string& stage)
     {
+        std::set<std::string> answered;
         ForEachLocation(file, [&](const XMLNodeA* location) {
             const std::string scene = location->GetName();
             const bool questLayersShown = !itemGroupLocations.count(scene);
@@ -775,16 +871,29 @@ private:
                     CheckLocationLayers(file, where, scene, "click layer", Attribute(quest, "click_layer"));
                 if (type == "inventory_item" && highlight.empty() && questLayersShown)
                     CheckLocationLayers(file, where, scene, "item layer", Attribute(quest, "inventory_item"));
+                // The hint system is told of a use by the drop zone's layer
+                // path, and of a finished mini-game by the game's name.
                 if (type == "apply_item") {
                     const std::string zone = Attribute(quest, "drop_zone");
-                    if (!zone.empty() && !HasLayerNamed(scene, zone))
-                        Report(file, where, "drop zone '" + zone + "' does not exist in the scene of '" + scene + "'");
+                    const auto layers = locationLayers.find(scene);
+                    if (!zone.empty() && layers != locationLayers.end() && !layers->second.count(zone))
+                        Report(file, where,
+                               "drop zone '" + zone + "' is no layer path of the scene of '" + scene + "'" +
+                                   (HasLayerNamed(scene, zone) ? " (a layer has that name)" : ""));
+                    answered.insert("apply " + Attribute(quest, "inventory_item") + " on " + zone);
                 }
+                if (type == "complete_mini_game")
+                    answered.insert("mini-game " + Attribute(quest, "mini_game_name"));
                 const std::string item = Attribute(quest, "highlight_inventory_item");
                 if (!item.empty() && !IsInventoryItem(item))
                     Report(file, where, "highlights unknown inventory item '" + item + "'");
             }
         });
+        // What the stage's places do must be known to its quests, or the
+        // hint system logs an error each time it is done.
+        for (const std::string& event : stageEvents[stage])
+            if (!answered.count(event))
+                Report(file, "", "no quest answers '" + event + "'");
     }
 
     void CheckNavigation(const std::string& file)

@@ -8,8 +8,10 @@
 #include <theora/theoraenc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace tools::video {
 
@@ -93,6 +95,85 @@ void PatternFrame(uint32_t frame, FramePlanes& planes)
             cr[x] = uint8_t(64 + ((row + frame) & 127));
         }
     }
+}
+
+void ClockFrame(uint32_t frame, FramePlanes& planes)
+{
+    constexpr float kTurn = 6.2831853f;
+    const float w = float(planes.width);
+    const float h = float(planes.height);
+    const float cx = w * 0.5f;
+    const float cy = h * 0.5f;
+    const float r = h * 0.36f;
+    const float minute = kTurn * float(frame % 50) / 50.0f;
+    const float hour = kTurn * (2.0f / 12.0f + float(frame) / (50.0f * 12.0f));
+    const float gearAngle = -kTurn * float(frame) / 150.0f;
+    // Distance from p to the segment from the centre along `angle` (0 is
+    // twelve o'clock, clockwise) for `length`.
+    auto hand = [&](float px, float py, float angle, float length) {
+        const float dx = std::sin(angle);
+        const float dy = -std::cos(angle);
+        const float t = std::clamp((px - cx) * dx + (py - cy) * dy, -length * 0.15f, length);
+        return std::hypot(px - cx - t * dx, py - cy - t * dy);
+    };
+    struct Rgb {
+        float r, g, b;
+    };
+    std::vector<Rgb> rgb(std::size_t(planes.width) * planes.height);
+    for (uint32_t row = 0; row < planes.height; ++row)
+        for (uint32_t col = 0; col < planes.width; ++col) {
+            const float px = float(col) + 0.5f;
+            const float py = float(row) + 0.5f;
+            const float dx = px - cx;
+            const float dy = py - cy;
+            const float d = std::hypot(dx, dy);
+            Rgb c{0.12f, 0.13f, 0.18f}; // the wall
+            // The gear behind the face: its teeth show around the rim.
+            const float a = std::atan2(dy, dx) - gearAngle;
+            const float toothR = std::cos(a * 16.0f) > 0.0f ? r * 1.22f : r * 1.12f;
+            if (d < toothR)
+                c = {0.72f, 0.56f, 0.22f};
+            if (d < r * 1.04f)
+                c = {0.3f, 0.22f, 0.12f}; // the bezel
+            if (d < r) {
+                c = {0.93f, 0.89f, 0.78f}; // the face
+                // Twelve hour marks.
+                for (int mark = 0; mark < 12; ++mark) {
+                    const float m = kTurn * float(mark) / 12.0f;
+                    const float mx = cx + std::sin(m) * r * 0.84f;
+                    const float my = cy - std::cos(m) * r * 0.84f;
+                    if (std::hypot(px - mx, py - my) < r * (mark % 3 == 0 ? 0.07f : 0.04f))
+                        c = {0.15f, 0.12f, 0.1f};
+                }
+                if (hand(px, py, hour, r * 0.5f) < r * 0.05f)
+                    c = {0.1f, 0.08f, 0.07f};
+                if (hand(px, py, minute, r * 0.78f) < r * 0.03f)
+                    c = {0.1f, 0.08f, 0.07f};
+                if (d < r * 0.07f)
+                    c = {0.72f, 0.56f, 0.22f};
+            }
+            rgb[std::size_t(row) * planes.width + col] = c;
+        }
+    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); };
+    for (uint32_t row = 0; row < planes.height; ++row)
+        for (uint32_t col = 0; col < planes.width; ++col) {
+            const Rgb& c = rgb[std::size_t(row) * planes.width + col];
+            planes.y[std::size_t(row) * planes.yStride + col] =
+                byte(16.0f + 219.0f * (0.299f * c.r + 0.587f * c.g + 0.114f * c.b));
+        }
+    for (uint32_t row = 0; row < planes.height / 2; ++row)
+        for (uint32_t col = 0; col < planes.width / 2; ++col) {
+            Rgb sum{0, 0, 0};
+            for (uint32_t dy = 0; dy < 2; ++dy)
+                for (uint32_t dx = 0; dx < 2; ++dx) {
+                    const Rgb& c = rgb[std::size_t(row * 2 + dy) * planes.width + col * 2 + dx];
+                    sum = {sum.r + c.r / 4, sum.g + c.g / 4, sum.b + c.b / 4};
+                }
+            planes.cb[std::size_t(row) * planes.uvStride + col] =
+                byte(128.0f + 224.0f * (-0.169f * sum.r - 0.331f * sum.g + 0.5f * sum.b));
+            planes.cr[std::size_t(row) * planes.uvStride + col] =
+                byte(128.0f + 224.0f * (0.5f * sum.r - 0.419f * sum.g - 0.081f * sum.b));
+        }
 }
 
 EncodedVideo EncodeTheora(const VideoOptions& options, const FrameGenerator& generator)

@@ -63,6 +63,10 @@ std::string MakeSeekFile(const std::vector<KeyFrame>& keyFrames);
 // moving colour gradient with fine detail, closer to real footage.
 void FlatFrame(uint32_t frame, FramePlanes& planes);
 void PatternFrame(uint32_t frame, FramePlanes& planes);
+// Clock: a clock face on a dark wall, its hands turning (the minute hand a
+// full turn every 50 frames, the hour hand a twelfth of that) and a gear
+// behind it turning the other way.
+void ClockFrame(uint32_t frame, FramePlanes& planes);
 uint8_t FlatLuma(uint32_t frame);
 
 } // namespace tools::video

@@ -1,5 +1,5 @@
 // Writes a generated Ogg Theora video and its ".vkf" seek file.
-//   make_video OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern] [audio]
+//   make_video OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern|clock] [audio]
 #include "tools/video/VideoWriter.h"
 
 #include <cstdio>
@@ -31,7 +31,7 @@ std::string SeekName(const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern] [audio]\n",
+        std::fprintf(stderr, "usage: %s OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern|clock] [audio]\n",
                      argv[0]);
         return 2;
     }
@@ -47,11 +47,13 @@ int main(int argc, char** argv)
     }
     options.frames = uint32_t(seconds * options.fpsNumerator + 0.5);
     options.keyFrameInterval = argc > 6 ? uint32_t(std::strtoul(argv[6], nullptr, 10)) : options.fpsNumerator;
-    const bool flat = argc > 7 && std::string(argv[7]) == "flat";
+    const std::string look = argc > 7 ? argv[7] : "pattern";
     options.audio = argc > 8 && std::string(argv[8]) == "audio";
     try {
         const tools::video::EncodedVideo video =
-            tools::video::EncodeTheora(options, flat ? tools::video::FlatFrame : tools::video::PatternFrame);
+            tools::video::EncodeTheora(options, look == "flat"    ? tools::video::FlatFrame
+                                                : look == "clock" ? tools::video::ClockFrame
+                                                                  : tools::video::PatternFrame);
         const std::string out = argv[1];
         if (!WriteFile(out, video.bytes) || !WriteFile(SeekName(out), tools::video::MakeSeekFile(video.keyFrames))) {
             std::fprintf(stderr, "make_video: cannot write '%s'\n", out.c_str());

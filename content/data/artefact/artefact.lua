@@ -4,6 +4,10 @@
 local function select(scene, slot)
   if scene:get_var("_artefact_found-" .. slot) ~= "" then
     scene:set_var("_artefact_selected", slot)
+    if slot == "clock_gear" then
+      scene:play_animation_on_layer("found", "case/caption/clock_gear_name")
+      scene:play_animation_on_layer("found", "case/caption/clock_gear_description")
+    end
   end
 end
 
@@ -14,6 +18,7 @@ function ON_OPEN(scene)
   scene:play_animation_on_layer("show", "case")
   if scene:get_var("_artefact_found-clock_gear") ~= "" then
     scene:play_animation_on_layer("found", "case/clock_gear/gear")
+    select(scene, "clock_gear")
   end
 end
 

@@ -83,10 +83,15 @@ CommentBox::~CommentBox()
 void CommentBox::Show(const std::wstring& text, float seconds, bool clickToDismiss)
 {
     auto* gui = VelkorEngine::GUIManager::instance;
-    // The visible edges are absolute GUI positions: the box spans them in
-    // its parent's space.
-    const float left = gui->GetLeft() - VelkorEngine::GetWindowAbsolutePosition(label->parent).x;
+    // The visible edges are absolute GUI positions: the strip and its text
+    // span them in their parents' space, whatever the screen's width.
     const float width = gui->GetRight() - gui->GetLeft();
+    if (VelkorEngine::GUIWindow* strip = background->GetControl()) {
+        const float stripLeft = gui->GetLeft() - VelkorEngine::GetWindowAbsolutePosition(strip->parent).x;
+        background->SetPosition(Vector2{stripLeft, strip->position.y});
+        background->SetScale(width / 1024.0f, 1.0f);
+    }
+    const float left = gui->GetLeft() - VelkorEngine::GetWindowAbsolutePosition(label->parent).x;
     label->SetSize(Vector2{width - 40.0f, 45.0f});
     label->SetPosition(Vector2{left + 20.0f, 16.0f});
     background->SetAlpha(0.0f);

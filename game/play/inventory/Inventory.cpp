@@ -295,10 +295,13 @@ void Inventory::Update(bool paused)
     const float dt = FrameTime();
     const float unscaledDt = unscaledFrameTime ? unscaledFrameTime() : 0.0f;
 
-    // 1-2: the panel slides on a curve from (0, 0) to (0, -220).
+    // 1-2: the panel slides on a curve between its place, where it stands
+    // while shown (fraction 1), and 220 units below it, out of view and out
+    // of the pointer's reach, while a dialog or a mini-game has the screen.
     panelFraction = std::clamp(panelFraction + (panelShown ? 2.0f : -2.0f) * dt, 0.0f, 1.0f);
     if (panelWindow != nullptr) {
-        panelWindow->SetPosition(Vector2{0.0f, -kPanelSlide * panelFraction * panelFraction});
+        const float away = 1.0f - panelFraction;
+        panelWindow->SetPosition(Vector2{0.0f, -kPanelSlide * away * away});
         SetVisibleFlag(panelWindow, active);
     }
     scene->Update();

@@ -27,6 +27,10 @@ end
 function ON_USE_gear_ON_clock_face(scene)
   scene:set_var("clock_restarted", "1")
   scene:set_var("_full_screen_video_file_name", "data\\video\\clock_restarted.ogv")
+  -- The film covers the whole screen, the HUD and the bar hidden under it.
+  scene:set_var("_full_screen_video_size", "768")
+  scene:set_var("_full_screen_video_position", "0")
+  scene:set_var("_hide_ui", "1")
   scene:set_var("_fullscreen_video_state", "start_fade")
   scene:play_animation_on_layer("show_sparks", "clock/clock_sparks")
 end
@@ -44,6 +48,7 @@ function update(scene)
   end
   -- The video is over: the sparks go on a little longer, then the story ends.
   if scene:get_var("workshop_story_end") == "" then
+    scene:set_var("_hide_ui", "")
     scene:set_var("workshop_story_end", "waiting")
     scene:create_timer("story_end", END_DELAY)
   elseif scene:is_timer("story_end") then
