@@ -72,7 +72,14 @@
 //                      ("game:" before a name picks the game's own).
 //   --transcript FILE  write one line per step that reports something
 //                      (until, expect, screenshot, file) and its result, and
-//                      a last line with the count of failures
+//                      a last line with the count of failures; between them,
+//                      indented, what the game did meanwhile: each message it
+//                      logged after its start-up ("  log: ", "  warning: ",
+//                      "  error: "; the log is its own account of the places,
+//                      screens, subscreens and dialogs it opened and closed)
+//                      and each file it wrote or removed below the per-user
+//                      folder ("  file written: ", "  file removed: "; runs of
+//                      five or more digits in a path read "*")
 //   --shots FOLDER     where "screenshot" saves its frames
 //   --resume-step N    (given by "restart") start at step N of the --steps
 //                      file, appending to the transcript
@@ -82,6 +89,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
 #include "engine/core/MessageManager.h"
+#include "engine/files/FileBinary.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUISoundManager.h"
 #include "engine/render/Camera.h"
@@ -327,6 +335,158 @@ public:
     bool seen = false;
 };
 
+// What the game did, for the transcript: the messages it logged and the
+// files it wrote below the per-user folder since the last look.
+class GameWatch {
+public:
+    // Starts reading the log from its present end: what the start-up logs
+    // (devices, paths, capabilities) differs between machines.
+    void Start(const std::string& logOsPath)
+    {
+        logPath = logOsPath;
+        std::error_code error;
+        logOffset = std::filesystem::file_size(logPath, error);
+        if (error)
+            logOffset = 0;
+        started = true;
+    }
+
+    std::vector<std::string> Collect(const std::filesystem::path& userFolder)
+    {
+        std::vector<std::string> lines;
+        if (!started)
+            return lines;
+        ReadLog(lines);
+        const uint64_t generation = VelkorEngine::DiskWriteGeneration();
+        if (generation != seenGeneration) {
+            seenGeneration = generation;
+            ScanFiles(userFolder, lines);
+        }
+        return lines;
+    }
+
+private:
+    static std::string Normalised(const std::string& text)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = i;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end - i >= 5) {
+                out += '*';
+                i = end;
+            } else if (end > i) {
+                out.append(text, i, end - i);
+                i = end;
+            } else {
+                out += text[i++];
+            }
+        }
+        return out;
+    }
+
+    static std::string Unescaped(const std::string& html)
+    {
+        static const std::pair<const char*, char> entities[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&amp;", '&'}};
+        std::string out;
+        for (std::size_t i = 0; i < html.size();) {
+            bool matched = false;
+            for (const auto& [name, c] : entities) {
+                const std::size_t length = std::strlen(name);
+                if (html.compare(i, length, name) == 0) {
+                    out += c;
+                    i += length;
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched)
+                out += html[i++];
+        }
+        return out;
+    }
+
+    // The log is HTML: a message's lines end in "<BR>", and a warning or an
+    // error stands in a coloured FONT element.
+    void ReadLog(std::vector<std::string>& lines)
+    {
+        std::ifstream log(logPath, std::ios::binary);
+        if (!log)
+            return;
+        log.seekg(std::streamoff(logOffset));
+        std::string added((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        logOffset += added.size();
+        pending += added;
+        std::size_t at = 0;
+        for (std::size_t br; (br = pending.find("<BR>", at)) != std::string::npos; at = br + 4) {
+            std::string text;
+            const std::string segment = pending.substr(at, br - at);
+            for (std::size_t i = 0; i < segment.size();) {
+                if (segment[i] != '<') {
+                    text += segment[i++];
+                    continue;
+                }
+                const std::size_t close = segment.find('>', i);
+                const std::string tag = segment.substr(i, close == std::string::npos ? std::string::npos : close - i + 1);
+                if (tag.rfind("<FONT", 0) == 0)
+                    colour = tag.find("#FF0000") != std::string::npos   ? "error"
+                             : tag.find("#7F7F7F") != std::string::npos ? "warning"
+                                                                        : "log";
+                else if (tag == "</FONT>")
+                    colour = "log";
+                i = close == std::string::npos ? segment.size() : close + 1;
+            }
+            text = Unescaped(text);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
+                text.pop_back();
+            const std::size_t first = text.find_first_not_of(' ');
+            if (first == std::string::npos)
+                continue;
+            // Load times differ from run to run.
+            if (text.find(" time: ") != std::string::npos || text.find(" times: ") != std::string::npos)
+                continue;
+            lines.push_back("  " + colour + ": " + Normalised(text.substr(first)));
+        }
+        pending.erase(0, at);
+    }
+
+    void ScanFiles(const std::filesystem::path& userFolder, std::vector<std::string>& lines)
+    {
+        std::map<std::string, std::size_t> now;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(userFolder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (!it->is_regular_file(error))
+                continue;
+            const std::string name = it->path().filename().string();
+            const std::string extension = it->path().extension().string();
+            if (extension == ".html" || extension == ".lock" || VelkorEngine::IsTemporaryWriteName(name))
+                continue;
+            std::ifstream file(it->path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            now[Normalised(std::filesystem::relative(it->path(), userFolder).generic_string())] =
+                std::hash<std::string>()(bytes);
+        }
+        for (const auto& [path, hash] : now)
+            if (auto was = files.find(path); was == files.end() || was->second != hash)
+                lines.push_back("  file written: " + path);
+        for (const auto& [path, hash] : files)
+            if (now.find(path) == now.end())
+                lines.push_back("  file removed: " + path);
+        files = std::move(now);
+    }
+
+    bool started = false;
+    std::string logPath;
+    std::uintmax_t logOffset = 0;
+    std::string pending;
+    std::string colour = "log";
+    uint64_t seenGeneration = ~uint64_t(0);
+    std::map<std::string, std::size_t> files;
+};
+
 class ScriptedGame : public TheGame::Game {
 public:
     using Game::Game;
@@ -383,7 +543,12 @@ public:
             VelkorEngine::RenderSystem::instance->KeepPresentedFrames(keep);
             keepingFrame = keep;
         }
+        if (frame == 1 && VelkorEngine::MessageManager::instance)
+            gameWatch.Start(VelkorEngine::ToOsPath(VelkorEngine::MessageManager::instance->GetPath()));
         Game::Frame();
+        if (!script.transcriptFile.empty())
+            for (const std::string& line : gameWatch.Collect(VelkorEngine::ToOsPath(GetUserFolder())))
+                Say(line);
         if (waiting)
             CheckUntil();
         if (frame == 1 && !script.readyFile.empty()) {
@@ -691,6 +856,7 @@ public:
     int failures = script.failures;
     std::map<long, std::vector<std::function<void()>>> scheduled;
     std::ofstream transcript;
+    GameWatch gameWatch;
 
     bool restored = false;
     bool deadlineLogged = false;
