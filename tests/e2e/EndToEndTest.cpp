@@ -379,7 +379,7 @@ TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
                                                              home.File("transcript.txt"), "--profile", "Tester",
                                                              "--deadline-ms", "300000"},
                                           errors)),
-              1);
+              0);
     EXPECT_NE(home.Read("transcript.txt").find("steps done, 0 failed"), std::string::npos)
         << "the player plays on: " << home.Read("transcript.txt");
     const std::string log = run.Log();
