@@ -124,7 +124,7 @@ TEST(EndToEnd, TheGameTitlesItsWindowSizesItsGuiAndLoadsItsGuiSounds)
     std::istringstream lines(home.Read("ready.txt"));
     for (std::string line; std::getline(lines, line);)
         values[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
-    EXPECT_EQ(values["title"], "Vorrel: The Hidden Rooms") << "the game's own title, not the framework's";
+    EXPECT_EQ(values["title"], "The Clockmaker's Island") << "the game's own title";
     EXPECT_EQ(values["gui"], values["mode"]) << "the GUI space is the window's video mode";
     EXPECT_NE(values["mode"], "");
     EXPECT_EQ(values["gui_sounds"], "9") << "every control sound named in gui_sounds.xml";

@@ -77,7 +77,25 @@ local function update_title_menu(scene)
   end
 end
 
+-- The check boxes show their checked state by a mark inside them.
+local CHECK_BOXES = {
+  "window_options/controls/fullscreen_check_box",
+  "window_options/controls/custom_cursor_check_box",
+}
+local marked = {}
+
+local function update_check_marks(scene)
+  for _, box in ipairs(CHECK_BOXES) do
+    local checked = scene:get_check_box_state(box)
+    if marked[box] ~= checked then
+      marked[box] = checked
+      scene:play_animation_on_layer(checked and "mark_on" or "mark_off", box .. "/mark")
+    end
+  end
+end
+
 local function update_options(scene)
+  update_check_marks(scene)
   local answer = nil
   if clicked(scene, "window_options/controls/button_0") then
     answer = "ok"
@@ -113,7 +131,9 @@ local function update_new_profile(scene)
     end
     return
   end
-  if clicked(scene, "window_create_profile/controls/button_0") then
+  -- Enter answers as OK does, once a name is typed (OK is enabled then).
+  if clicked(scene, "window_create_profile/controls/button_0") or
+     (scene:is_key_pressed_once("ENTER") and scene:get_var("_engine_is_profile_name_empty") == "0") then
     scene:set_var("_engine_is_profile_name_conflict", "")
     scene:set_var("_engine_add_profile", "1")
     addPending = true
