@@ -55,6 +55,10 @@
 //                                       folders; '*' in a name stands for
 //                                       any characters, as in a profile's
 //                                       folder with its random digits)
+//                        focus lost / focus gained  the window loses
+//                                       or regains the keyboard focus, as
+//                                       when the player switches to another
+//                                       window and back; one frame
 //                        exit           end the game now
 //                        restart        end the game, then start the
 //                                       program again over the same per-user
@@ -195,7 +199,7 @@ bool LoadSteps(Script& into, const std::string& path)
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
-        {"file", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}};
+        {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -213,6 +217,8 @@ bool LoadSteps(Script& into, const std::string& path)
                     step.words.size() <= known->second.second;
         if (good && step.verb == "key")
             good = KeyCodeOf(step.words[0]) != 0;
+        if (good && step.verb == "focus")
+            good = step.words[0] == "lost" || step.words[0] == "gained";
         if (good && step.verb == "type")
             for (char c : line.substr(line.find("type") + 5))
                 good = good && (c == ' ' || ScanCodeOf(c) != 0);
@@ -514,6 +520,11 @@ public:
                 }
                 resumeAt = at;
                 RunScheduled();
+            } else if (verb == "focus") {
+                platform::window::PushWindowEvent(step.words[0] == "lost" ? platform::window::EventType::FocusLost
+                                                                          : platform::window::EventType::FocusGained,
+                                                  id);
+                resumeAt = frame + 1;
             } else if (verb == "wait") {
                 resumeAt = frame + std::atol(step.words[0].c_str());
             } else if (verb == "until") {

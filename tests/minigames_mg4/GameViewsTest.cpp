@@ -255,9 +255,10 @@ TEST(SpidersView, BothTypeNamesMakeTheGameAndTheSkipSolvesIt)
         GameStage stage(BasketLayers(), std::string("<rocks type='") + type + "'/>");
         auto game = Make<Gameplay>(type, stage);
         const std::vector<std::wstring> lines = stage.s.TakeLines();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2], L"Doors minigame constructor says you: Hi!");
+        ASSERT_GE(lines.size(), 1u);
         EXPECT_EQ(lines.back(), L"GS_INACTIVE_ONSTART -> GS_WAIT");
+        for (const std::wstring& line : lines)
+            EXPECT_EQ(line.find(L"Hi!"), std::wstring::npos) << "no greeting in the player's log";
         EXPECT_EQ(game->model.state, GS_WAIT);
         EXPECT_EQ(game->rockSprites[0][0]->GetModelAnimation() ? 1 : 0, 1);
 

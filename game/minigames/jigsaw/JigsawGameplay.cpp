@@ -96,9 +96,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
         homes[size_t(i)] = piece.sprite->GetPosition();
     }
     model = std::make_unique<JigsawModel>(homes, ParseLayoutValues(ReadLayout(layoutFileName)));
-    for (const std::string& text : model->logs)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
-    model->logs.clear();
+    model->logs.clear(); // the pieces' start is no news for the log
     if (variables)
         activateVariable = variables->BindVariable(kActivateVariable);
     Sync();

@@ -78,7 +78,6 @@ bool ClickedControl(const SceneTools::SceneLayer* layer)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
-    Log("Doors minigame constructor says you: Hi!");
     if (variables)
         boundVariable = variables->BindVariable("ce_rocks_minigame");
     for (int k = 0; k < kTongs; ++k) {
