@@ -80,8 +80,10 @@ void ExtrasFiles::Saved(const std::wstring& what, const std::wstring& target) co
 void ExtrasFiles::OpenFolder(const std::wstring& folder)
 {
     std::string why;
-    if (!platform::os::ShellOpen(VelkorEngine::ToOsPath(folder), why))
-        VelkorEngine::LogWarningW(L"Cannot open folder '" + folder + L"': " + VelkorEngine::Utf8ToWide(why));
+    const std::string path = VelkorEngine::ToOsPath(folder);
+    if (!platform::os::ShellOpen(path, why))
+        VelkorEngine::LogWarningW(L"Cannot open folder '" + VelkorEngine::Utf8ToWide(path) + L"': " +
+                                  VelkorEngine::Utf8ToWide(why));
 }
 
 bool ExtrasFiles::SaveConcept(const std::string& number, std::wstring& message) const

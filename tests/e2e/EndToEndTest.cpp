@@ -196,12 +196,6 @@ TEST(EndToEnd, TheGameShowsTheLogosThenTheMainMenu)
     EXPECT_NE(log.find("loading 'data\\ui\\gui_loaded.xml' time: "), std::string::npos);
     EXPECT_EQ(log.find("PROGRAM ABORTING"), std::string::npos);
     EXPECT_EQ(log.find("deadline reached"), std::string::npos);
-    // A scenario that says so checks that the player's log holds no error
-    // line (errors are written in red).
-    if (steps.find("# the log holds no error line") != std::string::npos) {
-        const std::size_t error = log.find("<FONT color=\"#FF0000\">");
-        EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 400);
-    }
 
     ASSERT_EQ(values["frame_saved"], "1");
     const goldenimage::Picture frame = ReadPpm(home.Read("menu.txt.ppm"));
@@ -313,6 +307,12 @@ TEST_P(Scenario, PlaysAsExpected)
     const std::size_t aborting = log.find("PROGRAM ABORTING");
     EXPECT_EQ(aborting, std::string::npos) << log.substr(aborting == std::string::npos ? 0 : aborting, 400);
     EXPECT_EQ(log.find("deadline reached"), std::string::npos);
+    // A scenario that says so checks that the player's log holds no error
+    // line (errors are written in red).
+    if (steps.find("# the log holds no error line") != std::string::npos) {
+        const std::size_t error = log.find("<FONT color=\"#FF0000\">");
+        EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 400);
+    }
 
     const std::string got = home.Read("transcript.txt");
     const std::string expectedFile = kScenarios + "/" + name + ".expected";

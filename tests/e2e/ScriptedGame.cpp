@@ -58,7 +58,8 @@
 //                        focus lost / focus gained  the window loses
 //                                       or regains the keyboard focus, as
 //                                       when the player switches to another
-//                                       window and back; one frame
+//                                       window and back (a minimised window
+//                                       is restored first); one frame
 //                        exit           end the game now
 //                        restart        end the game, then start the
 //                                       program again over the same per-user
@@ -521,8 +522,13 @@ public:
                 resumeAt = at;
                 RunScheduled();
             } else if (verb == "focus") {
-                platform::window::PushWindowEvent(step.words[0] == "lost" ? platform::window::EventType::FocusLost
-                                                                          : platform::window::EventType::FocusGained,
+                using platform::window::EventType;
+                // A full-screen game minimised itself when it lost the focus;
+                // the system restores it as it gives the focus back.
+                if (step.words[0] == "gained" && VelkorEngine::Window::instance->minimised)
+                    platform::window::PushWindowEvent(EventType::Restored, id);
+                platform::window::PushWindowEvent(step.words[0] == "lost" ? EventType::FocusLost
+                                                                          : EventType::FocusGained,
                                                   id);
                 resumeAt = frame + 1;
             } else if (verb == "wait") {

@@ -19,7 +19,7 @@
 
 --
 -- The in-game menu: while a level plays ("_engine_game_logic_state" is
--- "game" or "pause") the menu button shows at the top right. The button,
+-- "game" or "pause") the menu button shows at the top left. The button,
 -- Escape ("_gl_is_escape_pressed", set by the level-logic screen) and a
 -- return after the window lost its focus ("_engine_pause_window_state" =
 -- "instant_show": the level is already paused then) open the menu, which
