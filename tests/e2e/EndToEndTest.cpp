@@ -299,9 +299,22 @@ TEST_P(Scenario, PlaysAsExpected)
     GameProcess run(home);
     std::filesystem::create_directories(home.File("shots"));
     const std::string transcript = home.File("transcript.txt");
-    int code = GameProcess::Wait(run.Start(
-        E2E_DRIVER_PATH, {"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript, "--shots",
-                          home.File("shots"), "--profile", "Tester", "--deadline-ms", "900000"}));
+    std::vector<std::string> arguments {"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript,
+                                        "--shots", home.File("shots"), "--profile", "Tester", "--deadline-ms",
+                                        "900000"};
+    // A scenario played in a window on a desktop of the size it names says
+    // so in a "# desktop WxH" line: its player's configuration turns full
+    // screen off. The others play full screen on the headless display's
+    // 1024 x 768.
+    const std::size_t desktop = steps.find("# desktop ");
+    if (desktop != std::string::npos) {
+        const std::size_t from = desktop + std::string("# desktop ").size();
+        arguments.insert(arguments.end(), {"--desktop", steps.substr(from, steps.find('\n', from) - from)});
+        std::filesystem::create_directories(home.File("data/" + kProductFolder));
+        std::ofstream(home.File("data/" + kProductFolder + "/Tolvenn 3 Vorrel.ini"), std::ios::binary)
+            << "v_fullscreen 0\r\n";
+    }
+    int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, arguments));
     EXPECT_EQ(code, 1);
     const std::string log = run.Log();
     const std::size_t aborting = log.find("PROGRAM ABORTING");

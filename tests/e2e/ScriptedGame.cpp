@@ -68,6 +68,11 @@
 //                      Variables are those of the active profile's current
 //                      play mode when it has them, else the game's own
 //                      ("game:" before a name picks the game's own).
+//   --desktop WxH      the display reports a desktop of W x H pixels in
+//                      place of its own (the headless one is always
+//                      1024 x 768); with "v_fullscreen 0" in the
+//                      configuration file the game then plays in a window
+//                      of its own size on a desktop larger than it
 //   --transcript FILE  write one line per step that reports something
 //                      (until, expect, screenshot, file) and its result, and
 //                      a last line with the count of failures
@@ -149,6 +154,8 @@ struct Script {
     std::size_t resumeStep = 0; // the step a restarted run begins with
     int failures = 0;           // failures of the runs before a restart
     bool restartRequested = false;
+    int desktopWidth = 0; // --desktop; 0: the display's own
+    int desktopHeight = 0;
 };
 
 // PC scan code of a character typed on a US layout, 0 when it has no key.
@@ -706,7 +713,14 @@ int main(int argc, char** argv)
             script.profile = value;
         else if (option == "--steps" && !LoadSteps(script, value))
             return 2;
-        else if (option == "--transcript")
+        else if (option == "--desktop") {
+            if (std::sscanf(value.c_str(), "%dx%d", &script.desktopWidth, &script.desktopHeight) != 2 ||
+                script.desktopWidth <= 0 || script.desktopHeight <= 0) {
+                std::fprintf(stderr, "bad --desktop size: %s\n", value.c_str());
+                return 2;
+            }
+            platform::window::SetDesktopSize(script.desktopWidth, script.desktopHeight);
+        } else if (option == "--transcript")
             script.transcriptFile = value;
         else if (option == "--shots")
             script.shotsFolder = value;
