@@ -49,7 +49,8 @@ end
 
 local function update_title_menu(scene)
   if clicked(scene, CONTROLS .. "button_quit") then
-    scene:set_var("_engine_game_exit", "1")
+    -- The game ends only once the player has said Yes.
+    show(scene, "window_quit_confirm")
   elseif clicked(scene, CONTROLS .. "button_options") then
     scene:set_var("_engine_track_main_menu_options", "1")
     show(scene, "window_options")
@@ -160,6 +161,14 @@ local function update_delete_profile(scene)
   end
 end
 
+local function update_quit_confirm(scene)
+  if clicked(scene, "window_quit_confirm/controls/button_0") then
+    scene:set_var("_engine_game_exit", "1")
+  elseif clicked(scene, "window_quit_confirm/controls/button_1") or scene:is_key_pressed_once("ESCAPE") then
+    hide(scene, "window_quit_confirm")
+  end
+end
+
 local function update_profiles(scene)
   local next = nil
   if clicked(scene, "window_profiles/controls/button_0") then
@@ -250,6 +259,7 @@ local updates = {
   window_delete_profile = update_delete_profile,
   window_profiles = update_profiles,
   window_extras = update_extras,
+  window_quit_confirm = update_quit_confirm,
 }
 
 function update(scene)
