@@ -23,8 +23,12 @@ float FrameTime()
     return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
 }
 
+// The player's log gets the game's messages but not its state changes
+// ("GS_... -> GS_..."), which tell a player or a support person nothing.
 void Log(const std::string& text)
 {
+    if (text.rfind("GS_", 0) == 0)
+        return;
     VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
 }
 
