@@ -101,7 +101,12 @@ TEST(EndToEnd, TheGameRunsFramesAndEndsOnExit)
         EXPECT_EQ(code, 1) << ending.name;
 
         std::string log = run.Log();
-        EXPECT_NE(log.find("Pack file"), std::string::npos) << "the sample pack is mounted";
+        const std::size_t pack = log.find("Pack file");
+        EXPECT_NE(pack, std::string::npos) << "the sample pack is mounted";
+        if (pack != std::string::npos) {
+            const std::string line = log.substr(pack, log.find("found", pack) - pack);
+            EXPECT_EQ(line.find('\\'), std::string::npos) << "one kind of separator: " << line;
+        }
         EXPECT_NE(log.find("<BR>Exiting...<BR>"), std::string::npos) << ending.name;
         EXPECT_NE(log.find("Log end"), std::string::npos) << "the engine shut down in order";
 
