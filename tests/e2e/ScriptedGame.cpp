@@ -62,6 +62,11 @@
 //                                       log holds (those of the runs before a
 //                                       restart included) with N; a mismatch
 //                                       lists them
+//                        focus lost / focus gained  the window loses
+//                                       or regains the keyboard focus, as
+//                                       when the player switches to another
+//                                       window and back (a minimised window
+//                                       is restored first); one frame
 //                        exit           end the game now
 //                        restart        end the game, then start the
 //                                       program again over the same per-user
@@ -70,6 +75,11 @@
 //                      Variables are those of the active profile's current
 //                      play mode when it has them, else the game's own
 //                      ("game:" before a name picks the game's own).
+//   --desktop WxH      the display reports a desktop of W x H pixels in
+//                      place of its own (the headless one is always
+//                      1024 x 768); with "v_fullscreen 0" in the
+//                      configuration file the game then plays in a window
+//                      of its own size on a desktop larger than it
 //   --transcript FILE  write one line per step that reports something
 //                      (until, expect, screenshot, file) and its result, and
 //                      a last line with the count of failures; between them,
@@ -161,6 +171,8 @@ struct Script {
     int failures = 0;           // failures of the runs before a restart
     int logErrors = 0;          // error lines logged by the runs before a restart
     bool restartRequested = false;
+    int desktopWidth = 0; // --desktop; 0: the display's own
+    int desktopHeight = 0;
 };
 
 // PC scan code of a character typed on a US layout, 0 when it has no key.
@@ -212,7 +224,8 @@ bool LoadSteps(Script& into, const std::string& path)
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
-        {"file", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}}, {"errors", {1, 1}}};
+        {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
+        {"errors", {1, 1}}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -230,6 +243,8 @@ bool LoadSteps(Script& into, const std::string& path)
                     step.words.size() <= known->second.second;
         if (good && step.verb == "key")
             good = KeyCodeOf(step.words[0]) != 0;
+        if (good && step.verb == "focus")
+            good = step.words[0] == "lost" || step.words[0] == "gained";
         if (good && step.verb == "type")
             for (char c : line.substr(line.find("type") + 5))
                 good = good && (c == ' ' || ScanCodeOf(c) != 0);
@@ -688,6 +703,16 @@ public:
                 }
                 resumeAt = at;
                 RunScheduled();
+            } else if (verb == "focus") {
+                using platform::window::EventType;
+                // A full-screen game minimised itself when it lost the focus;
+                // the system restores it as it gives the focus back.
+                if (step.words[0] == "gained" && VelkorEngine::Window::instance->minimised)
+                    platform::window::PushWindowEvent(EventType::Restored, id);
+                platform::window::PushWindowEvent(step.words[0] == "lost" ? EventType::FocusLost
+                                                                          : EventType::FocusGained,
+                                                  id);
+                resumeAt = frame + 1;
             } else if (verb == "wait") {
                 resumeAt = frame + std::atol(step.words[0].c_str());
             } else if (verb == "until") {
@@ -905,7 +930,14 @@ int main(int argc, char** argv)
             script.profile = value;
         else if (option == "--steps" && !LoadSteps(script, value))
             return 2;
-        else if (option == "--transcript")
+        else if (option == "--desktop") {
+            if (std::sscanf(value.c_str(), "%dx%d", &script.desktopWidth, &script.desktopHeight) != 2 ||
+                script.desktopWidth <= 0 || script.desktopHeight <= 0) {
+                std::fprintf(stderr, "bad --desktop size: %s\n", value.c_str());
+                return 2;
+            }
+            platform::window::SetDesktopSize(script.desktopWidth, script.desktopHeight);
+        } else if (option == "--transcript")
             script.transcriptFile = value;
         else if (option == "--shots")
             script.shotsFolder = value;

@@ -267,8 +267,6 @@ void Gameplay::Refresh(bool paused)
     for (const std::string& sound : out.sounds)
         if (sounds)
             sounds->Play(sound, false, 0.2f);
-    for (const std::string& change : out.stateChanges)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
     ShowModel();
     if (out.completeSolved)
         Complete(false);
