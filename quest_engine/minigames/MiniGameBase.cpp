@@ -39,7 +39,10 @@ std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name)
 void MiniGameStateBase::Save(const std::wstring& folder)
 {
     try {
-        auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, JoinFolder(folder, kFileName), 0, false);
+        const std::wstring path = JoinFolder(folder, kFileName);
+        if (VelkorEngine::FileManager::instance == nullptr)
+            throw VelkorEngine::FileError(L"Failed to open '" + path + L"' file");
+        auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, path, 0, false);
         uint8_t bytes[7] = {uint8_t(completed ? 1 : 0), uint8_t(active ? 1 : 0), uint8_t(completedBySkip ? 1 : 0)};
         uint32_t bits = 0;
         std::memcpy(&bits, &elapsed, 4);

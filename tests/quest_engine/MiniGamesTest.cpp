@@ -3,6 +3,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
+#include "engine/files/FileManager.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/xml/XMLParser.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
@@ -289,3 +290,11 @@ TEST_F(QuestMiniGames, AlternativeGameBaseLogsAndDefaults)
 }
 
 } // namespace
+
+TEST(MiniGameState, SavingWithoutAFileManagerIsAFileErrorThatIsLoggedNotACrash)
+{
+    ASSERT_EQ(VelkorEngine::FileManager::instance, nullptr);
+    MiniGameStateBase state;
+    state.completed = true;
+    EXPECT_NO_THROW(state.Save(L"profiles\\a\\se\\lock"));
+}

@@ -89,8 +89,10 @@ void TreasuryState::Save(const std::wstring& folder)
 {
     MiniGameStateBase::Save(folder);
     try {
-        auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, QuestEngine::JoinFolder(folder, kFileName),
-                                                                      0, false);
+        const std::wstring path = QuestEngine::JoinFolder(folder, kFileName);
+        if (VelkorEngine::FileManager::instance == nullptr)
+            throw VelkorEngine::FileError(L"Failed to open '" + path + L"' file");
+        auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, path, 0, false);
         VelkorEngine::WriteU32(*file, uint32_t(positions.size()));
         for (const Vec2& p : positions) {
             VelkorEngine::WriteF32(*file, p.x);
