@@ -1,7 +1,7 @@
 #include "game/play/hud/HintPointers.h"
 
 #include "engine/animation/AnimationControl.h"
-#include "engine/core/TimerManager.h"
+#include "engine/core/FrameTime.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/shaders/Shader.h"
 #include "engine/gui/GUIManager.h"
@@ -16,12 +16,6 @@ namespace TheGame {
 using VelkorEngine::Vector2;
 
 namespace {
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
 
 void SetSpriteAlpha(GameTools::Sprite2D& sprite, float alpha)
 {
@@ -112,7 +106,7 @@ GameTools::Sprite2D* HintArrowsManager::Show(const std::string& name, Vector2 po
     return sprite;
 }
 
-void HintArrowsManager::Update() { Update(FrameStep()); }
+void HintArrowsManager::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void HintArrowsManager::Update(float dt)
 {
@@ -246,7 +240,7 @@ void HintRunes::Start()
     ChooseFrames();
 }
 
-void HintRunes::Update() { Update(FrameStep()); }
+void HintRunes::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void HintRunes::Update(float dt)
 {

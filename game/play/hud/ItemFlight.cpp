@@ -1,9 +1,9 @@
 #include "game/play/hud/ItemFlight.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/models/Model.h"
@@ -30,12 +30,6 @@ using VelkorEngine::Vector2;
 using VelkorEngine::Vector3;
 
 namespace {
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
 
 Vector2 AbsolutePosition(const GUIWindow* window)
 {
@@ -174,7 +168,7 @@ ItemFlight::~ItemFlight()
         delete flightWindow;
 }
 
-void ItemFlight::Update() { Update(FrameStep()); }
+void ItemFlight::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void ItemFlight::Update(float dt)
 {
@@ -254,7 +248,7 @@ InventoryItemFly::~InventoryItemFly()
     DestroyTrail(trail);
 }
 
-void InventoryItemFly::Update() { Update(FrameStep()); }
+void InventoryItemFly::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void InventoryItemFly::Update(float dt)
 {
