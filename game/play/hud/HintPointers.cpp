@@ -5,6 +5,7 @@
 #include "engine/gui/GUIWindow.h"
 #include "engine/shaders/Shader.h"
 #include "engine/gui/GUIManager.h"
+#include "game/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sprites/Sprite2D.h"
 
@@ -210,9 +211,7 @@ HintRunes::~HintRunes()
 {
     for (auto& rune : runes)
         rune.reset();
-    auto* gui = VelkorEngine::GUIManager::instance;
-    if (ringWindow != nullptr && gui != nullptr && gui->windows.Remove(ringWindow))
-        delete ringWindow;
+    DestroyGroupWindow(ringWindow);
 }
 
 void HintRunes::ChooseFrames()

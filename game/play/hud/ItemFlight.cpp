@@ -10,6 +10,7 @@
 #include "engine/models/SpriteGroup.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Camera.h"
+#include "game/GUIWindows.h"
 #include "game/play/hud/FlightGeometry.h"
 #include "game/play/hud/GroupsDisplayList.h"
 #include "game_tools/resources/DataKeeper.h"
@@ -163,9 +164,7 @@ ItemFlight::~ItemFlight()
     path.reset();
     DestroyTrail(trail);
     sprite->SetParentWindow(oldParent);
-    auto* gui = VelkorEngine::GUIManager::instance;
-    if (flightWindow != nullptr && gui != nullptr && gui->windows.Remove(flightWindow))
-        delete flightWindow;
+    DestroyGroupWindow(flightWindow);
 }
 
 void ItemFlight::Update() { Update(VelkorEngine::CurrentFrameTime()); }
