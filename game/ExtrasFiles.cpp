@@ -5,14 +5,30 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
+#include "platform/os/Os.h"
 #include "platform/os/ShellOpen.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace TheGame {
 
-ExtrasFiles::ExtrasFiles()
-    : ExtrasFiles(VelkorEngine::GetProgramFolder(), VelkorEngine::GetDocumentsFolder(),
-                  VelkorEngine::GetDesktopFolder())
+ExtrasFiles::ExtrasFiles() : programFolder(VelkorEngine::GetProgramFolder()), systemFolders(true)
 {
+}
+
+std::wstring ExtrasFiles::SystemDocumentsFolder()
+{
+    std::string named = platform::os::UserFolderPath(platform::os::UserFolder::Documents);
+    if (named.empty())
+        return std::wstring();
+    const char* home = std::getenv("HOME");
+    std::error_code error;
+    if (home != nullptr && *home != '\0' && std::filesystem::equivalent(named, home, error))
+        named = (std::filesystem::path(home) / "Documents").string();
+    // Made when missing, as the engine makes the user's folders it names.
+    std::filesystem::create_directories(named, error);
+    return VelkorEngine::FromOsPath(named);
 }
 
 ExtrasFiles::ExtrasFiles(std::wstring program, std::wstring documents, std::wstring desktop)
@@ -32,7 +48,10 @@ bool ExtrasFiles::IsNumber(const std::string& text)
 
 std::wstring ExtrasFiles::PrepareTarget(const wchar_t* sub) const
 {
-    for (const std::wstring& base : {documentsFolder, desktopFolder}) {
+    for (int place = 0; place < 2; ++place) {
+        std::wstring base = place == 0 ? documentsFolder : desktopFolder;
+        if (systemFolders)
+            base = place == 0 ? SystemDocumentsFolder() : VelkorEngine::GetDesktopFolder();
         if (base.empty())
             continue;
         const std::wstring game = base + L"\\" + GameFolderName;
@@ -50,11 +69,21 @@ std::wstring ExtrasFiles::PrepareTarget(const wchar_t* sub) const
     return std::wstring();
 }
 
+void ExtrasFiles::Saved(const std::wstring& what, const std::wstring& target) const
+{
+    // The log and the player see the folder as the system writes it.
+    lastTarget = VelkorEngine::ToOsPath(target);
+    VelkorEngine::LogMessageW(what + L" saved to '" + VelkorEngine::Utf8ToWide(lastTarget) + L"'");
+    OpenFolder(target);
+}
+
 void ExtrasFiles::OpenFolder(const std::wstring& folder)
 {
     std::string why;
-    if (!platform::os::ShellOpen(VelkorEngine::ToOsPath(folder), why))
-        VelkorEngine::LogWarningW(L"Cannot open folder '" + folder + L"': " + VelkorEngine::Utf8ToWide(why));
+    const std::string path = VelkorEngine::ToOsPath(folder);
+    if (!platform::os::ShellOpen(path, why))
+        VelkorEngine::LogWarningW(L"Cannot open folder '" + VelkorEngine::Utf8ToWide(path) + L"': " +
+                                  VelkorEngine::Utf8ToWide(why));
 }
 
 bool ExtrasFiles::SaveConcept(const std::string& number, std::wstring& message) const
@@ -78,7 +107,7 @@ bool ExtrasFiles::SaveConcept(const std::string& number, std::wstring& message) 
         VelkorEngine::LogErrorW(message);
         return false;
     }
-    OpenFolder(target);
+    Saved(L"Concept art", target);
     return true;
 }
 
@@ -103,7 +132,7 @@ bool ExtrasFiles::SaveSoundtrack(std::wstring& message) const
         VelkorEngine::LogErrorW(message);
         return false;
     }
-    OpenFolder(target);
+    Saved(L"The soundtrack", target);
     return true;
 }
 

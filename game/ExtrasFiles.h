@@ -3,7 +3,8 @@
 // soundtrack into a folder of the game under the player's documents folder
 // (the desktop when folders cannot be made there), which is then opened in
 // the desktop's file browser. Request texts name files only as numbers, and
-// a failed copy is logged and reported, never fatal.
+// a failed copy is logged and reported, never fatal. The user's folders are
+// looked up when a copy is made, so that nothing is made in them before.
 #include <string>
 
 namespace TheGame {
@@ -14,7 +15,8 @@ public:
     static constexpr const wchar_t* ConceptsFolder = L"Concepts";
     static constexpr const wchar_t* MusicFolder = L"Music";
 
-    // The engine's program, documents and desktop folders.
+    // The program folder; the user's documents and desktop folders as the
+    // system names them at the time of a copy.
     ExtrasFiles();
     ExtrasFiles(std::wstring programFolder, std::wstring documentsFolder, std::wstring desktopFolder);
 
@@ -32,12 +34,21 @@ public:
     // <base>\Tolvenn 3 Vorrel\<sub>, made when missing, under the documents
     // folder or else the desktop folder; empty when neither works.
     std::wstring PrepareTarget(const wchar_t* sub) const;
+    // The system's documents folder; where the system names none (it gives
+    // the home folder itself then), "Documents" in the home folder.
+    static std::wstring SystemDocumentsFolder();
 
     std::wstring programFolder;
     std::wstring documentsFolder;
     std::wstring desktopFolder;
+    // The folder a copy went to last, as the system writes it.
+    mutable std::string lastTarget;
 
 private:
+    bool systemFolders = false; // documents and desktop looked up at each copy
+
+    // Logs where a copy went, remembers it and opens the folder.
+    void Saved(const std::wstring& what, const std::wstring& target) const;
     static void OpenFolder(const std::wstring& folder);
 };
 

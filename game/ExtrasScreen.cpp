@@ -314,6 +314,10 @@ void GameHandlerGameExtras::ShowCopyResult(bool ok, const std::wstring& message)
     if (!ok) {
         text = texts != nullptr ? texts->GetText("main_menu/bonus_content/copy_failed") : message;
         VelkorEngine::ReplaceAllW(text, L"%MESSAGE%", message);
+    } else if (texts != nullptr) {
+        // The player is told where the copy went.
+        text = texts->GetText("main_menu/bonus_content/saved");
+        VelkorEngine::ReplaceAllW(text, L"%FOLDER%", VelkorEngine::Utf8ToWide(files.lastTarget));
     }
     label->SetText(text);
 }

@@ -26,9 +26,37 @@ namespace {
 
 using VelkorEngine::Color4;
 
-constexpr Color4 ActiveRowColor {1.0f, 0.79f, 0.0f, 1.0f};
-constexpr Color4 HoveredRowColor {0.88f, 0.12f, 0.0f, 1.0f};
-constexpr Color4 OtherRowColor {0.4f, 0.0f, 0.0f, 0.6f};
+constexpr Color4 ActiveRowColor{1.0f, 0.79f, 0.0f, 1.0f};
+constexpr Color4 HoveredRowColor{0.88f, 0.12f, 0.0f, 1.0f};
+constexpr Color4 OtherRowColor{0.4f, 0.0f, 0.0f, 0.6f};
+
+// Player names take no punctuation: every ASCII punctuation character but
+// the quotation mark and the apostrophe, and the numero sign.
+bool IsNamePunctuation(wchar_t c)
+{
+    if (c == L'"' || c == L'\'')
+        return false;
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+           (c >= 0x7B && c <= 0x7E) || c == 0x2116;
+}
+
+// Restricts a name box to the letters of the texts without punctuation. The
+// box's own symbol blocking would refuse the space as well (a font keeps no
+// typeable glyph for it), though the letters allow it; so the letters carry
+// the restriction, and only a box without letters falls back to blocking.
+void RestrictToNameLetters(VelkorEngine::GUIEditBox& box)
+{
+    if (box.inputLetters.empty()) {
+        box.symbolsBlocked = true;
+        return;
+    }
+    std::wstring letters;
+    for (wchar_t c : box.inputLetters)
+        if (!IsNamePunctuation(c))
+            letters += c;
+    box.inputLetters = letters;
+    box.symbolsBlocked = false;
+}
 
 void SetEnabled(VelkorEngine::GUIWindow* window, bool enabled)
 {
@@ -169,7 +197,7 @@ void GameHandlerProfiles::BindWindows()
     placeholderCleared = false;
     for (VelkorEngine::GUIEditBox* box : {welcomeEdit, newProfileEdit})
         if (box != nullptr)
-            box->symbolsBlocked = true;
+            RestrictToNameLetters(*box);
     *anyProfile = profiles->GetProfiles().empty() ? "0" : "1";
     if (profiles->WasProfileRemoved())
         *profileCorrupted = "1";

@@ -184,9 +184,11 @@ void GameBase::Init()
         if (saveFailureTold)
             return;
         saveFailureTold = true;
-        std::wstring text = SaveFailedText;
-        if (textTool)
-            text = textTool->GetText(SaveFailedTextKey);
+        // A catalogue without the text answers "***"; the built-in words
+        // stand in for it.
+        std::wstring text = textTool ? textTool->GetText(SaveFailedTextKey) : std::wstring();
+        if (text.empty() || text == L"***")
+            text = SaveFailedText;
         // On screen, without stopping the game; standard error carries it
         // too, for a game run without a window to look at.
         ShowNotice(text);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
 #include "engine/files/SortedSearch.h"
 
 #include <cstring>
@@ -41,6 +42,14 @@ bool ForEachComponent(const std::string& path, std::size_t end, F visit)
     return true;
 }
 
+// The pack's path as the system writes it, so that the log shows one kind
+// of separator (the install folder comes from the system, the rest from the
+// data paths).
+std::wstring LogPath(const std::wstring& path)
+{
+    return FromOsPath(ToOsPath(path));
+}
+
 } // namespace
 
 uint32_t PackEntry::DataOffset() const { return LoadU32(values); }
@@ -48,7 +57,7 @@ uint32_t PackEntry::DataSize() const { return LoadU32(values + 4); }
 
 PackFile::PackFile(const std::wstring& hostPath, uint32_t packOffset_, uint32_t expectedSize) : packOffset(packOffset_)
 {
-    LogMessageW(L"...Pack file " + hostPath + L" found...", MessageNormal);
+    LogMessageW(L"...Pack file " + LogPath(hostPath) + L" found...", MessageNormal);
     try {
         host = std::make_unique<FileBinary>(hostPath, false, 0, false);
     } catch (const FileError& error) {
@@ -61,7 +70,7 @@ PackFile::PackFile(const std::wstring& hostPath, uint32_t packOffset_, uint32_t 
 PackFile::PackFile(std::unique_ptr<FileBinary> host_, uint32_t packOffset_, uint32_t expectedSize)
     : packOffset(packOffset_), host(std::move(host_))
 {
-    LogMessageW(L"...Pack file " + host->GetPath() + L" found...", MessageNormal);
+    LogMessageW(L"...Pack file " + LogPath(host->GetPath()) + L" found...", MessageNormal);
     Mount(expectedSize);
 }
 

@@ -182,8 +182,19 @@ bool KeepVideoLoaded()
     return loaded;
 }
 
+namespace {
+Rect desktopOverride;
+} // namespace
+
+void SetDesktopSize(int width, int height)
+{
+    desktopOverride = width > 0 && height > 0 ? Rect{0, 0, width, height} : Rect{};
+}
+
 Rect DesktopBounds()
 {
+    if (desktopOverride.width > 0)
+        return desktopOverride;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
         return Rect{};
@@ -192,6 +203,8 @@ Rect DesktopBounds()
 
 Rect WorkArea()
 {
+    if (desktopOverride.width > 0)
+        return desktopOverride;
     SDL_Rect area;
     if (SDL_GetDisplayUsableBounds(0, &area) != 0)
         return DesktopBounds();

@@ -92,6 +92,10 @@ bool KeepVideoLoaded();
 // The primary display's desktop size and its usable area (without panels).
 Rect DesktopBounds();
 Rect WorkArea();
+// From now on DesktopBounds and WorkArea both report a desktop of this size
+// at (0, 0), for a display whose own size cannot be chosen (the offscreen
+// one is always 1024 x 768); 0 x 0 returns to the display's own.
+void SetDesktopSize(int width, int height);
 // True when a window of this process has the given id (hosted windows), and
 // that window's client size.
 bool WindowExists(uint32_t id);

@@ -101,7 +101,12 @@ TEST(EndToEnd, TheGameRunsFramesAndEndsOnExit)
         EXPECT_EQ(code, 0) << ending.name;
 
         std::string log = run.Log();
-        EXPECT_NE(log.find("Pack file"), std::string::npos) << "the sample pack is mounted";
+        const std::size_t pack = log.find("Pack file");
+        EXPECT_NE(pack, std::string::npos) << "the sample pack is mounted";
+        if (pack != std::string::npos) {
+            const std::string line = log.substr(pack, log.find("found", pack) - pack);
+            EXPECT_EQ(line.find('\\'), std::string::npos) << "one kind of separator: " << line;
+        }
         EXPECT_NE(log.find("<BR>Exiting...<BR>"), std::string::npos) << ending.name;
         EXPECT_NE(log.find("Log end"), std::string::npos) << "the engine shut down in order";
 
@@ -124,7 +129,7 @@ TEST(EndToEnd, TheGameTitlesItsWindowSizesItsGuiAndLoadsItsGuiSounds)
     std::istringstream lines(home.Read("ready.txt"));
     for (std::string line; std::getline(lines, line);)
         values[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
-    EXPECT_EQ(values["title"], "Vorrel: The Hidden Rooms") << "the game's own title, not the framework's";
+    EXPECT_EQ(values["title"], "The Clockmaker's Island") << "the game's own title";
     EXPECT_EQ(values["gui"], values["mode"]) << "the GUI space is the window's video mode";
     EXPECT_NE(values["mode"], "");
     EXPECT_EQ(values["gui_sounds"], "9") << "every control sound named in gui_sounds.xml";
@@ -315,14 +320,33 @@ TEST_P(Scenario, PlaysAsExpected)
     GameProcess run(home);
     std::filesystem::create_directories(home.File("shots"));
     const std::string transcript = home.File("transcript.txt");
-    int code = GameProcess::Wait(run.Start(
-        E2E_DRIVER_PATH, {"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript, "--shots",
-                          home.File("shots"), "--profile", "Tester", "--deadline-ms", "900000"}));
+    std::vector<std::string> arguments {"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript,
+                                        "--shots", home.File("shots"), "--profile", "Tester", "--deadline-ms",
+                                        "900000"};
+    // A scenario played in a window on a desktop of the size it names says
+    // so in a "# desktop WxH" line: its player's configuration turns full
+    // screen off. The others play full screen on the headless display's
+    // 1024 x 768.
+    const std::size_t desktop = steps.find("# desktop ");
+    if (desktop != std::string::npos) {
+        const std::size_t from = desktop + std::string("# desktop ").size();
+        arguments.insert(arguments.end(), {"--desktop", steps.substr(from, steps.find('\n', from) - from)});
+        std::filesystem::create_directories(home.File("data/" + kProductFolder));
+        std::ofstream(home.File("data/" + kProductFolder + "/Tolvenn 3 Vorrel.ini"), std::ios::binary)
+            << "v_fullscreen 0\r\n";
+    }
+    int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, arguments));
     EXPECT_EQ(code, 0);
     const std::string log = run.Log();
     const std::size_t aborting = log.find("PROGRAM ABORTING");
     EXPECT_EQ(aborting, std::string::npos) << log.substr(aborting == std::string::npos ? 0 : aborting, 400);
     EXPECT_EQ(log.find("deadline reached"), std::string::npos);
+    // A scenario that says so checks that the player's log holds no error
+    // line (errors are written in red).
+    if (steps.find("# the log holds no error line") != std::string::npos) {
+        const std::size_t error = log.find("<FONT color=\"#FF0000\">");
+        EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 400);
+    }
 
     const std::string got = home.Read("transcript.txt");
     const std::string expectedFile = kScenarios + "/" + name + ".expected";
@@ -379,7 +403,7 @@ TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
                                                              home.File("transcript.txt"), "--profile", "Tester",
                                                              "--deadline-ms", "300000"},
                                           errors)),
-              1);
+              0);
     EXPECT_NE(home.Read("transcript.txt").find("steps done, 0 failed"), std::string::npos)
         << "the player plays on: " << home.Read("transcript.txt");
     const std::string log = run.Log();

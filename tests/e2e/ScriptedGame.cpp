@@ -62,6 +62,11 @@
 //                                       log holds (those of the runs before a
 //                                       restart included) with N; a mismatch
 //                                       lists them
+//                        focus lost / focus gained  the window loses
+//                                       or regains the keyboard focus, as
+//                                       when the player switches to another
+//                                       window and back (a minimised window
+//                                       is restored first); one frame
 //                        exit           end the game now
 //                        restart        end the game, then start the
 //                                       program again over the same per-user
@@ -70,9 +75,21 @@
 //                      Variables are those of the active profile's current
 //                      play mode when it has them, else the game's own
 //                      ("game:" before a name picks the game's own).
+//   --desktop WxH      the display reports a desktop of W x H pixels in
+//                      place of its own (the headless one is always
+//                      1024 x 768); with "v_fullscreen 0" in the
+//                      configuration file the game then plays in a window
+//                      of its own size on a desktop larger than it
 //   --transcript FILE  write one line per step that reports something
 //                      (until, expect, screenshot, file) and its result, and
-//                      a last line with the count of failures
+//                      a last line with the count of failures; between them,
+//                      indented, what the game did meanwhile: each message it
+//                      logged after its start-up ("  log: ", "  warning: ",
+//                      "  error: "; the log is its own account of the places,
+//                      screens, subscreens and dialogs it opened and closed)
+//                      and each file it wrote or removed below the per-user
+//                      folder ("  file written: ", "  file removed: "; runs of
+//                      five or more digits in a path read "*")
 //   --shots FOLDER     where "screenshot" saves its frames
 //   --resume-step N    (given by "restart") start at step N of the --steps
 //                      file, appending to the transcript
@@ -82,6 +99,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
 #include "engine/core/MessageManager.h"
+#include "engine/files/FileBinary.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUISoundManager.h"
 #include "engine/render/Camera.h"
@@ -153,6 +171,8 @@ struct Script {
     int failures = 0;           // failures of the runs before a restart
     int logErrors = 0;          // error lines logged by the runs before a restart
     bool restartRequested = false;
+    int desktopWidth = 0; // --desktop; 0: the display's own
+    int desktopHeight = 0;
 };
 
 // PC scan code of a character typed on a US layout, 0 when it has no key.
@@ -204,7 +224,8 @@ bool LoadSteps(Script& into, const std::string& path)
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
-        {"file", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}}, {"errors", {1, 1}}};
+        {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
+        {"errors", {1, 1}}};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -222,6 +243,8 @@ bool LoadSteps(Script& into, const std::string& path)
                     step.words.size() <= known->second.second;
         if (good && step.verb == "key")
             good = KeyCodeOf(step.words[0]) != 0;
+        if (good && step.verb == "focus")
+            good = step.words[0] == "lost" || step.words[0] == "gained";
         if (good && step.verb == "type")
             for (char c : line.substr(line.find("type") + 5))
                 good = good && (c == ' ' || ScanCodeOf(c) != 0);
@@ -327,6 +350,158 @@ public:
     bool seen = false;
 };
 
+// What the game did, for the transcript: the messages it logged and the
+// files it wrote below the per-user folder since the last look.
+class GameWatch {
+public:
+    // Starts reading the log from its present end: what the start-up logs
+    // (devices, paths, capabilities) differs between machines.
+    void Start(const std::string& logOsPath)
+    {
+        logPath = logOsPath;
+        std::error_code error;
+        logOffset = std::filesystem::file_size(logPath, error);
+        if (error)
+            logOffset = 0;
+        started = true;
+    }
+
+    std::vector<std::string> Collect(const std::filesystem::path& userFolder)
+    {
+        std::vector<std::string> lines;
+        if (!started)
+            return lines;
+        ReadLog(lines);
+        const uint64_t generation = VelkorEngine::DiskWriteGeneration();
+        if (generation != seenGeneration) {
+            seenGeneration = generation;
+            ScanFiles(userFolder, lines);
+        }
+        return lines;
+    }
+
+private:
+    static std::string Normalised(const std::string& text)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = i;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end - i >= 5) {
+                out += '*';
+                i = end;
+            } else if (end > i) {
+                out.append(text, i, end - i);
+                i = end;
+            } else {
+                out += text[i++];
+            }
+        }
+        return out;
+    }
+
+    static std::string Unescaped(const std::string& html)
+    {
+        static const std::pair<const char*, char> entities[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&amp;", '&'}};
+        std::string out;
+        for (std::size_t i = 0; i < html.size();) {
+            bool matched = false;
+            for (const auto& [name, c] : entities) {
+                const std::size_t length = std::strlen(name);
+                if (html.compare(i, length, name) == 0) {
+                    out += c;
+                    i += length;
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched)
+                out += html[i++];
+        }
+        return out;
+    }
+
+    // The log is HTML: a message's lines end in "<BR>", and a warning or an
+    // error stands in a coloured FONT element.
+    void ReadLog(std::vector<std::string>& lines)
+    {
+        std::ifstream log(logPath, std::ios::binary);
+        if (!log)
+            return;
+        log.seekg(std::streamoff(logOffset));
+        std::string added((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        logOffset += added.size();
+        pending += added;
+        std::size_t at = 0;
+        for (std::size_t br; (br = pending.find("<BR>", at)) != std::string::npos; at = br + 4) {
+            std::string text;
+            const std::string segment = pending.substr(at, br - at);
+            for (std::size_t i = 0; i < segment.size();) {
+                if (segment[i] != '<') {
+                    text += segment[i++];
+                    continue;
+                }
+                const std::size_t close = segment.find('>', i);
+                const std::string tag = segment.substr(i, close == std::string::npos ? std::string::npos : close - i + 1);
+                if (tag.rfind("<FONT", 0) == 0)
+                    colour = tag.find("#FF0000") != std::string::npos   ? "error"
+                             : tag.find("#7F7F7F") != std::string::npos ? "warning"
+                                                                        : "log";
+                else if (tag == "</FONT>")
+                    colour = "log";
+                i = close == std::string::npos ? segment.size() : close + 1;
+            }
+            text = Unescaped(text);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
+                text.pop_back();
+            const std::size_t first = text.find_first_not_of(' ');
+            if (first == std::string::npos)
+                continue;
+            // Load times differ from run to run.
+            if (text.find(" time: ") != std::string::npos || text.find(" times: ") != std::string::npos)
+                continue;
+            lines.push_back("  " + colour + ": " + Normalised(text.substr(first)));
+        }
+        pending.erase(0, at);
+    }
+
+    void ScanFiles(const std::filesystem::path& userFolder, std::vector<std::string>& lines)
+    {
+        std::map<std::string, std::size_t> now;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(userFolder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (!it->is_regular_file(error))
+                continue;
+            const std::string name = it->path().filename().string();
+            const std::string extension = it->path().extension().string();
+            if (extension == ".html" || extension == ".lock" || VelkorEngine::IsTemporaryWriteName(name))
+                continue;
+            std::ifstream file(it->path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            now[Normalised(std::filesystem::relative(it->path(), userFolder).generic_string())] =
+                std::hash<std::string>()(bytes);
+        }
+        for (const auto& [path, hash] : now)
+            if (auto was = files.find(path); was == files.end() || was->second != hash)
+                lines.push_back("  file written: " + path);
+        for (const auto& [path, hash] : files)
+            if (now.find(path) == now.end())
+                lines.push_back("  file removed: " + path);
+        files = std::move(now);
+    }
+
+    bool started = false;
+    std::string logPath;
+    std::uintmax_t logOffset = 0;
+    std::string pending;
+    std::string colour = "log";
+    uint64_t seenGeneration = ~uint64_t(0);
+    std::map<std::string, std::size_t> files;
+};
+
 class ScriptedGame : public TheGame::Game {
 public:
     using Game::Game;
@@ -383,7 +558,12 @@ public:
             VelkorEngine::RenderSystem::instance->KeepPresentedFrames(keep);
             keepingFrame = keep;
         }
+        if (frame == 1 && VelkorEngine::MessageManager::instance)
+            gameWatch.Start(VelkorEngine::ToOsPath(VelkorEngine::MessageManager::instance->GetPath()));
         Game::Frame();
+        if (!script.transcriptFile.empty())
+            for (const std::string& line : gameWatch.Collect(VelkorEngine::ToOsPath(GetUserFolder())))
+                Say(line);
         if (waiting)
             CheckUntil();
         if (frame == 1 && !script.readyFile.empty()) {
@@ -523,6 +703,16 @@ public:
                 }
                 resumeAt = at;
                 RunScheduled();
+            } else if (verb == "focus") {
+                using platform::window::EventType;
+                // A full-screen game minimised itself when it lost the focus;
+                // the system restores it as it gives the focus back.
+                if (step.words[0] == "gained" && VelkorEngine::Window::instance->minimised)
+                    platform::window::PushWindowEvent(EventType::Restored, id);
+                platform::window::PushWindowEvent(step.words[0] == "lost" ? EventType::FocusLost
+                                                                          : EventType::FocusGained,
+                                                  id);
+                resumeAt = frame + 1;
             } else if (verb == "wait") {
                 resumeAt = frame + std::atol(step.words[0].c_str());
             } else if (verb == "until") {
@@ -691,6 +881,7 @@ public:
     int failures = script.failures;
     std::map<long, std::vector<std::function<void()>>> scheduled;
     std::ofstream transcript;
+    GameWatch gameWatch;
 
     bool restored = false;
     bool deadlineLogged = false;
@@ -739,7 +930,14 @@ int main(int argc, char** argv)
             script.profile = value;
         else if (option == "--steps" && !LoadSteps(script, value))
             return 2;
-        else if (option == "--transcript")
+        else if (option == "--desktop") {
+            if (std::sscanf(value.c_str(), "%dx%d", &script.desktopWidth, &script.desktopHeight) != 2 ||
+                script.desktopWidth <= 0 || script.desktopHeight <= 0) {
+                std::fprintf(stderr, "bad --desktop size: %s\n", value.c_str());
+                return 2;
+            }
+            platform::window::SetDesktopSize(script.desktopWidth, script.desktopHeight);
+        } else if (option == "--transcript")
             script.transcriptFile = value;
         else if (option == "--shots")
             script.shotsFolder = value;

@@ -4,10 +4,12 @@
 #include "game/ExtrasFiles.h"
 
 #include "engine/core/Helpers.h"
+#include "platform/os/Os.h"
 #include "platform/os/ShellOpen.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -65,6 +67,41 @@ TEST(ExtrasFiles, TheDesktopStandsInWhenTheDocumentsFolderCannotHoldTheCopy)
     EXPECT_EQ(e.temp.Read("desktop/Tolvenn 3 Vorrel/Concepts/concept_3.jpg"), "picture");
     EXPECT_FALSE(e.Files("blocked", "").SaveConcept("3", message)) << "no place at all";
     EXPECT_FALSE(message.empty());
+}
+
+TEST(ExtrasFiles, TheUserFoldersAreLookedUpAtTheCopyAndTheHomeFolderIsNoDocumentsFolder)
+{
+    Extras e;
+    const std::string home = e.temp.File("home");
+    fs::create_directories(home);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    struct Case {
+        std::string documents; // what the system names
+        std::string expected;  // where the picture lands
+    } cases[] = {{home, home + "/Documents"}, {home + "/", home + "/Documents"}, {home + "/Papers", home + "/Papers"}};
+    for (const Case& c : cases) {
+        platform::os::SetUserFolderSource([&](platform::os::UserFolder which) {
+            return which == platform::os::UserFolder::Documents ? c.documents : home + "/Desktop";
+        });
+        ExtrasFiles files;
+        files.programFolder = VelkorEngine::Utf8ToWide(e.temp.File("program"));
+        std::wstring message;
+        ASSERT_TRUE(files.SaveConcept("3", message)) << VelkorEngine::WideToUtf8(message);
+        const std::string folder = c.expected + "/Tolvenn 3 Vorrel/Concepts";
+        EXPECT_EQ(e.temp.Read(folder.substr(e.temp.Path().size() + 1) + "/concept_3.jpg"), "picture");
+        EXPECT_EQ(files.lastTarget, folder);
+        EXPECT_FALSE(fs::exists(home + "/Desktop")) << "nothing is made on the desktop";
+        const auto lines = e.log.Texts(VelkorEngine::MessageNormal);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), VelkorEngine::Utf8ToWide("Concept art saved to '" + folder + "'"));
+    }
+    platform::os::SetUserFolderSource({});
+    if (oldHome != nullptr)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(ExtrasFiles, RefusedRequestsAndFailedCopiesAreReportedNotFatal)

@@ -88,7 +88,8 @@ struct ExtrasScreen : shelltest::ShellServices {
         texts.texts = {{"main_menu/bonus_content/music/track_0", L"Harbour"},
                        {"main_menu/bonus_content/music/track_1", L"Square"},
                        {"main_menu/bonus_content/music/track_2", L"Attic"},
-                       {"main_menu/bonus_content/copy_failed", L"Copy failed"}};
+                       {"main_menu/bonus_content/copy_failed", L"Copy failed"},
+                       {"main_menu/bonus_content/saved", L"Saved to %FOLDER%"}};
         menu = std::make_unique<TheGame::GameMainMenu>(nullptr, &variables, nullptr, list.get(),
                                                        gui->GetRootWindow());
         menu->Create();
@@ -237,6 +238,9 @@ TEST(ExtrasScreen, CopiesLandInTheDocumentsFolderAndAFailureIsToldInTheWindow)
     EXPECT_EQ(s.folder.Read("documents/Tolvenn 3 Vorrel/Music/track_0.ogg"), "tune");
     EXPECT_EQ(s.opened.size(), 2u);
     EXPECT_EQ(s.Var(GameHandlerGameExtras::CopyFailedVariable), "");
+    EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerGameExtras::CopyMessageLayer)->GetText(),
+              VelkorEngine::Utf8ToWide("Saved to " + s.folder.Path() + "/documents/Tolvenn 3 Vorrel/Music"))
+        << "the player is told where the copy went";
 
     // A documents folder that cannot take the copy, and no desktop: the game
     // goes on and the window says so.

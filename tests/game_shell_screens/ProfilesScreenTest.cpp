@@ -132,7 +132,6 @@ TEST(ProfilesScreen, TheWelcomeWindowMakesTheFirstProfileFromWhatThePlayerTyped)
     s.Step();
     VelkorEngine::GUIEditBox* box = s.Edit(GameHandlerProfiles::WelcomeEditBox);
     EXPECT_EQ(box->GetText(), L"Player") << "the default name is the placeholder";
-    EXPECT_TRUE(box->symbolsBlocked);
     EXPECT_EQ(s.Var("_engine_is_any_profile"), "0");
 
     s.Step({{"_engine_track_welcome", "1"}});
@@ -157,6 +156,32 @@ TEST(ProfilesScreen, TheWelcomeWindowMakesTheFirstProfileFromWhatThePlayerTyped)
     EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel)->GetText(),
               L"Hello, Ann!");
     EXPECT_TRUE(std::filesystem::exists(s.folder.Path() + "/user/profiles.pmf"));
+}
+
+TEST(ProfilesScreen, NameBoxesTakeTheSpaceOfTheLettersAndRefusePunctuation)
+{
+    // With the texts' letters: those letters, the space among them, but no
+    // punctuation (the apostrophe and the quotation mark are no punctuation
+    // of a name).
+    {
+        ProfilesScreen s;
+        s.gui->SetInputLetters(L"abcAB 019-_.,!?'\"/\u2116\u00e9");
+        s.Step();
+        for (const char* path : {GameHandlerProfiles::WelcomeEditBox, GameHandlerProfiles::NewProfileEditBox}) {
+            VelkorEngine::GUIEditBox* box = s.Edit(path);
+            box->SetText(L"Ann");
+            box->HandleCharacter(L' ');
+            EXPECT_EQ(box->GetText(), L"Ann ") << path;
+            for (wchar_t c : std::wstring(L"aB0'\"\u00e9"))
+                EXPECT_TRUE(box->CanInsert(c)) << path << " " << int(c);
+            for (wchar_t c : std::wstring(L"-_.,!?/\u2116x"))
+                EXPECT_FALSE(box->CanInsert(c)) << path << " " << int(c);
+        }
+    }
+    // Without letters the boxes block the punctuation themselves.
+    ProfilesScreen bare;
+    bare.Step();
+    EXPECT_TRUE(bare.Edit(GameHandlerProfiles::WelcomeEditBox)->symbolsBlocked);
 }
 
 TEST(ProfilesScreen, AnEmptyOrShortWelcomeNameFallsBackToTheDefaultName)

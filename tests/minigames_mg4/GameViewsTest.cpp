@@ -254,17 +254,22 @@ TEST(SpidersView, BothTypeNamesMakeTheGameAndTheSkipSolvesIt)
     for (const char* type : {"spiders_minigame", "doors_minigame"}) {
         GameStage stage(BasketLayers(), std::string("<rocks type='") + type + "'/>");
         auto game = Make<Gameplay>(type, stage);
-        const std::vector<std::wstring> lines = stage.s.TakeLines();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[lines.size() - 2], L"Doors minigame constructor says you: Hi!");
-        EXPECT_EQ(lines.back(), L"GS_INACTIVE_ONSTART -> GS_WAIT");
+        // The player's log is told neither a greeting nor the state names.
+        auto expectPlainLog = [&stage] {
+            for (const std::wstring& line : stage.s.TakeLines()) {
+                EXPECT_EQ(line.find(L"Hi!"), std::wstring::npos) << "no greeting in the player's log";
+                EXPECT_EQ(line.find(L"GS_"), std::wstring::npos) << "no state name in the player's log";
+            }
+        };
         EXPECT_EQ(game->model.state, GS_WAIT);
+        expectPlainLog();
         EXPECT_EQ(game->rockSprites[0][0]->GetModelAnimation() ? 1 : 0, 1);
 
         game->Complete(true);
         EXPECT_TRUE(game->WasCompletedBySkip());
         Frames(*game, 20);
         EXPECT_EQ(game->model.state, GS_SKIP_COMPLETE);
+        expectPlainLog();
         EXPECT_EQ(stage.variables.GetVariable("ce_rocks_minigame_state"), "skip_done");
         EXPECT_TRUE(game->model.Solved());
         EXPECT_EQ(game->rockSprites[2][4]->GetAlpha(), 1.0f);

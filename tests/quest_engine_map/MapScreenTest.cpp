@@ -508,7 +508,7 @@ TEST_F(SampleMap, MainStoryIconsTravelAndClose)
 
     // The close button asks to close; the request is seen by the update
     // after the click's.
-    Click(*map, {1326, 40});
+    Click(*map, {1155, 40});
     EXPECT_TRUE(map->IsCloseRequested());
 }
 

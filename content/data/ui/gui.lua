@@ -17,6 +17,17 @@
 -- close at their end (the credits screen asks, "_need_to_close_credits"),
 -- or earlier on a click or Escape.
 
+--
+-- The in-game menu: while a level plays ("_engine_game_logic_state" is
+-- "game" or "pause") the menu button shows at the top left. The button,
+-- Escape ("_gl_is_escape_pressed", set by the level-logic screen) and a
+-- return after the window lost its focus ("_engine_pause_window_state" =
+-- "instant_show": the level is already paused then) open the menu, which
+-- pauses the level; Continue plays on ("game"). Options opens the in-game
+-- options window ("_engine_track_game_logic_menu", answered by the in-game
+-- options screen), Main menu ends the level and goes back to the menu, Quit
+-- asks first.
+
 local waitingForData = false
 local creditsShownAt = nil -- scene time at which the credits came
 local creditsFinal = false -- the credits after a finished story
@@ -29,7 +40,129 @@ local function request_level(scene)
   waitingForData = true
 end
 
+local MENU = "window_ingame_menu/"
+local OPTIONS = "window_options/controls/"
+local menuShown = false
+local menuPage = nil          -- "menu", "options" or "confirm"
+local menuButtonShown = false
+
+local CHECK_BOXES = { OPTIONS .. "fullscreen_check_box", OPTIONS .. "custom_cursor_check_box" }
+local marked = {}
+
+local function update_check_marks(scene)
+  for _, box in ipairs(CHECK_BOXES) do
+    local checked = scene:get_check_box_state(box)
+    if marked[box] ~= checked then
+      marked[box] = checked
+      scene:play_animation_on_layer(checked and "mark_on" or "mark_off", box .. "/mark")
+    end
+  end
+end
+
+local function level_plays(scene)
+  local state = scene:get_var("_engine_game_logic_state")
+  return state == "game" or state == "pause"
+end
+
+local function show_page(scene, page)
+  local layers = { menu = "window_ingame_menu", options = "window_options", confirm = "window_quit_confirm" }
+  if menuPage then
+    scene:play_animation_on_layer("menu_window_hide", layers[menuPage])
+  end
+  menuPage = page
+  if page then
+    scene:play_animation_on_layer(page == "options" and "options_show" or "menu_window_show", layers[page])
+  end
+end
+
+local function open_menu(scene)
+  menuShown = true
+  -- The level-logic screen pauses the level (it already is after a focus
+  -- loss).
+  scene:set_var("_engine_game_logic_state", "pause")
+  scene:play_animation_on_layer("menu_backdrop_show", "ingame_menu_backdrop")
+  scene:play_animation_on_layer("cursor_to_top", "window_cursor")
+  show_page(scene, "menu")
+end
+
+local function close_menu(scene)
+  menuShown = false
+  show_page(scene, nil)
+  scene:play_animation_on_layer("menu_backdrop_hide", "ingame_menu_backdrop")
+  scene:play_animation_on_layer("put_back", "window_cursor")
+end
+
+local function update_menu_button(scene)
+  local wanted = level_plays(scene) and not menuShown and creditsShownAt == nil
+  if wanted ~= menuButtonShown then
+    menuButtonShown = wanted
+    scene:play_animation_on_layer(wanted and "button_show" or "button_hide", "game_ui_WindowBase/menu_button")
+  end
+end
+
+local function update_ingame_menu(scene)
+  local pauseAsked = scene:get_var("_engine_pause_window_state") == "instant_show"
+  local escape = scene:get_var("_gl_is_escape_pressed") == "1"
+  if pauseAsked then
+    scene:set_var("_engine_pause_window_state", "")
+  end
+  if escape then
+    scene:set_var("_gl_is_escape_pressed", "")
+  end
+  if not menuShown then
+    if level_plays(scene) and (pauseAsked or escape or
+        (menuButtonShown and scene:is_button_pushed("game_ui_WindowBase/menu_button"))) then
+      open_menu(scene)
+    end
+    return
+  end
+  if not level_plays(scene) then
+    -- The level went (back to the main menu, or the story's end).
+    close_menu(scene)
+    return
+  end
+  if menuPage == "menu" then
+    if scene:is_button_pushed(MENU .. "button_continue") or scene:is_key_pressed_once("ESCAPE") then
+      close_menu(scene)
+      scene:set_var("_engine_game_logic_state", "game")
+    elseif scene:is_button_pushed(MENU .. "button_options") then
+      scene:set_var("_engine_track_game_logic_menu", "1")
+      show_page(scene, "options")
+    elseif scene:is_button_pushed(MENU .. "button_main_menu") then
+      -- The level saves as it goes; the main menu comes once it is gone.
+      close_menu(scene)
+      scene:set_var("_engine_is_main_menu", "1")
+      scene:set_var("_engine_destroy_game_logic", "1")
+    elseif scene:is_button_pushed(MENU .. "button_quit") then
+      show_page(scene, "confirm")
+    end
+  elseif menuPage == "options" then
+    update_check_marks(scene)
+    local answer = nil
+    if scene:is_button_pushed(OPTIONS .. "button_0") then
+      answer = "ok"
+    elseif scene:is_button_pushed(OPTIONS .. "button_1") then
+      answer = "default"
+    elseif scene:is_button_pushed(OPTIONS .. "button_2") then
+      answer = "cancel"
+    end
+    if answer then
+      scene:set_var("_engine_track_game_logic_menu", answer)
+    elseif scene:get_var("_engine_track_game_logic_menu") == "" then
+      show_page(scene, "menu")
+    end
+  elseif menuPage == "confirm" then
+    if scene:is_button_pushed("window_quit_confirm/button_yes") then
+      scene:set_var("_engine_game_exit", "1")
+    elseif scene:is_button_pushed("window_quit_confirm/button_no") or scene:is_key_pressed_once("ESCAPE") then
+      show_page(scene, "menu")
+    end
+  end
+end
+
 function update(scene)
+  update_ingame_menu(scene)
+  update_menu_button(scene)
   if scene:get_var("_play_requested") == "1" then
     scene:set_var("_play_requested", "")
     request_level(scene)

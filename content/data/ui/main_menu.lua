@@ -49,7 +49,8 @@ end
 
 local function update_title_menu(scene)
   if clicked(scene, CONTROLS .. "button_quit") then
-    scene:set_var("_engine_game_exit", "1")
+    -- The game ends only once the player has said Yes.
+    show(scene, "window_quit_confirm")
   elseif clicked(scene, CONTROLS .. "button_options") then
     scene:set_var("_engine_track_main_menu_options", "1")
     show(scene, "window_options")
@@ -77,7 +78,25 @@ local function update_title_menu(scene)
   end
 end
 
+-- The check boxes show their checked state by a mark inside them.
+local CHECK_BOXES = {
+  "window_options/controls/fullscreen_check_box",
+  "window_options/controls/custom_cursor_check_box",
+}
+local marked = {}
+
+local function update_check_marks(scene)
+  for _, box in ipairs(CHECK_BOXES) do
+    local checked = scene:get_check_box_state(box)
+    if marked[box] ~= checked then
+      marked[box] = checked
+      scene:play_animation_on_layer(checked and "mark_on" or "mark_off", box .. "/mark")
+    end
+  end
+end
+
 local function update_options(scene)
+  update_check_marks(scene)
   local answer = nil
   if clicked(scene, "window_options/controls/button_0") then
     answer = "ok"
@@ -113,7 +132,9 @@ local function update_new_profile(scene)
     end
     return
   end
-  if clicked(scene, "window_create_profile/controls/button_0") then
+  -- Enter answers as OK does, once a name is typed (OK is enabled then).
+  if clicked(scene, "window_create_profile/controls/button_0") or
+     (scene:is_key_pressed_once("ENTER") and scene:get_var("_engine_is_profile_name_empty") == "0") then
     scene:set_var("_engine_is_profile_name_conflict", "")
     scene:set_var("_engine_add_profile", "1")
     addPending = true
@@ -137,6 +158,14 @@ local function update_delete_profile(scene)
   elseif clicked(scene, "window_delete_profile/controls/button_1") then
     scene:set_var("_engine_track_delete_profile", "")
     hide(scene, "window_delete_profile")
+  end
+end
+
+local function update_quit_confirm(scene)
+  if clicked(scene, "window_quit_confirm/controls/button_0") then
+    scene:set_var("_engine_game_exit", "1")
+  elseif clicked(scene, "window_quit_confirm/controls/button_1") or scene:is_key_pressed_once("ESCAPE") then
+    hide(scene, "window_quit_confirm")
   end
 end
 
@@ -230,6 +259,7 @@ local updates = {
   window_delete_profile = update_delete_profile,
   window_profiles = update_profiles,
   window_extras = update_extras,
+  window_quit_confirm = update_quit_confirm,
 }
 
 function update(scene)

@@ -27,18 +27,6 @@ bool Pressed(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
 }
 
-const char* PhaseName(int32_t phase)
-{
-    switch (phase) {
-    case NumbersAppear: return "NumbersAppear";
-    case Play: return "Play";
-    case LevelSolved: return "LevelSolved";
-    case Skip: return "Skip";
-    case Finish: return "Finish";
-    default: return "Unknown";
-    }
-}
-
 } // namespace
 
 VelkorEngine::Shader* Gameplay::Material(const std::string& name) const
@@ -119,12 +107,7 @@ void Gameplay::Refresh(bool paused)
     input.frameTime = VelkorEngine::CurrentFrameTime();
     input.pressed = Pressed("MOUSE1");
     input.pointer = MiniGameCommon::CursorIn(back);
-    const int32_t before = model->phase;
     const bool finish = model->Refresh(input, completed);
-    if (model->phase != before)
-        VelkorEngine::LogMessageW(
-            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model->phase)),
-            VelkorEngine::MessageNormal);
     cursorName = model->cursor;
     MiniGameCommon::PlaySounds(sounds, model->sounds);
     model->sounds.clear();

@@ -240,11 +240,7 @@ void Gameplay::Refresh(bool paused)
     in.completed = completed;
     in.skipped = completedBySkip;
 
-    const int32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
-    if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
-                                  VelkorEngine::MessageNormal);
     if (out.activate) {
         SetActive(true);
         SetInteractive(true);

@@ -27,13 +27,6 @@ bool Pressed(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
 }
 
-const char* StateName(int32_t state)
-{
-    static const char* const names[] = {"",        "Popping",  "Idle",   "Dragged",    "Returning",
-                                        "Snapping", "Settling", "Placed", "SkipPlacing"};
-    return state >= 1 && state <= 8 ? names[state] : "Unknown";
-}
-
 void SetVisible(VelkorEngine::GUIWindow* window, bool visible)
 {
     if (window && window->visible != visible) {
@@ -92,9 +85,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
         homes[size_t(i)] = piece.sprite->GetPosition();
     }
     model = std::make_unique<JigsawModel>(homes, ParseLayoutValues(ReadLayout(layoutFileName)));
-    for (const std::string& text : model->logs)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
-    model->logs.clear();
+    model->logs.clear(); // the pieces' start is no news for the log
     if (variables)
         activateVariable = variables->BindVariable(kActivateVariable);
     Sync();
@@ -147,9 +138,6 @@ void Gameplay::Refresh(bool paused)
         const auto* control = sprites[size_t(i)].sprite->control;
         input.underCursor[size_t(i)] = control && control->hover;
     }
-    std::array<int32_t, kPieceCount> before;
-    for (int i = 0; i < kPieceCount; ++i)
-        before[size_t(i)] = model->pieces[size_t(i)].state;
     const bool allPlaced = model->Refresh(input, completed);
     SetActive(model->active);
     SetInteractive(model->interactive);
@@ -158,11 +146,6 @@ void Gameplay::Refresh(bool paused)
         return;
     }
     cursorName = model->cursor;
-    for (int i = 0; i < kPieceCount; ++i)
-        if (before[size_t(i)] != model->pieces[size_t(i)].state)
-            VelkorEngine::LogMessageW(VelkorEngine::ToWide(PieceName(i) + ": " + StateName(before[size_t(i)]) + " -> " +
-                                                           StateName(model->pieces[size_t(i)].state)),
-                                      VelkorEngine::MessageNormal);
     if (allPlaced)
         Complete(false);
     Sync();

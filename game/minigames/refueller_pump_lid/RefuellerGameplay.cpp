@@ -27,11 +27,6 @@ const char* SoundName(Sound s)
     }
 }
 
-std::wstring PushName(int32_t pressed)
-{
-    return pressed == kIdle ? std::wstring(L"idle") : L"push " + std::to_wstring(pressed);
-}
-
 } // namespace
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
@@ -105,10 +100,7 @@ void Gameplay::Refresh(bool paused)
         in.clicked[std::size_t(b)] = scenePlayer && scenePlayer->IsClickedOnLayer(path);
         in.hovered[std::size_t(b)] = buttons[std::size_t(b)]->control && buttons[std::size_t(b)]->control->hover;
     }
-    const int32_t old = model->pressed;
     const FrameOutput out = model->Frame(in);
-    if (model->pressed != old)
-        VelkorEngine::LogMessageW(PushName(old) + L" -> " + PushName(model->pressed), VelkorEngine::MessageNormal);
     if (sounds)
         for (Sound s : out.sounds)
             sounds->Play(SoundName(s), false, 0.2f);

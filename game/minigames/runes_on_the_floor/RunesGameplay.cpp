@@ -246,11 +246,7 @@ void Gameplay::Refresh(bool paused)
     in.completed = completed;
     model->cursorKey = cursorName;
     model->cursorVisible = cursorVisible;
-    const uint32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
-    if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
-                                  VelkorEngine::MessageNormal);
     if (sounds)
         for (Sound s : model->sounds)
             sounds->Play(SoundName(s), Faded(s), 0.2f);
@@ -265,10 +261,7 @@ void Gameplay::Complete(bool bySkip)
     VelkorEngine::LogMessageW(std::wstring(L"Lynn's room minigame Complete(") + (bySkip ? L"1" : L"0") + L")",
                               VelkorEngine::MessageSuccess);
     if (bySkip) {
-        const uint32_t oldState = model->state;
         model->StartSkip();
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
-                                  VelkorEngine::MessageNormal);
         Sync();
     }
     MiniGameBase::Complete(bySkip);

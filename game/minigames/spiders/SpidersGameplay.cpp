@@ -19,9 +19,13 @@ namespace TheGame::Spiders {
 
 namespace {
 
+// The player's log gets the game's messages but not its state changes
+// ("GS_... -> GS_..."), which tell a player or a support person nothing.
 void Log(const std::string& text)
 {
-    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
+    if (text.rfind("GS_", 0) == 0)
+        return;
+    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
 }
 
 GameTools::Sprite2D* Sprite(const SceneTools::ScenePlayer* scene, const std::string& path, const std::string& game)
@@ -74,7 +78,6 @@ bool ClickedControl(const SceneTools::SceneLayer* layer)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
-    Log("Doors minigame constructor says you: Hi!");
     if (variables)
         boundVariable = variables->BindVariable("ce_rocks_minigame");
     for (int k = 0; k < kTongs; ++k) {

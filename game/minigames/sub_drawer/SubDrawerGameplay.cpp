@@ -104,8 +104,6 @@ void Gameplay::ShowModel()
 
 void Gameplay::Apply(const FrameOutput& out)
 {
-    for (const std::string& change : out.stateChanges)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
     for (const RingAnimation& animation : out.animations)
         rings[animation.ring]->SetAnimation(animation.play);
     MiniGameCommon::PlaySounds(sounds, out.sounds);

@@ -154,11 +154,7 @@ void Gameplay::Refresh(bool paused)
     const SceneTools::SceneLayer* unnamed = scenePlayer ? scenePlayer->FindLayer("") : nullptr;
     in.goBackHovered = unnamed && unnamed->IsMouseOver();
     in.completed = completed;
-    const uint32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
-    if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
-                                  VelkorEngine::MessageNormal);
     cursorName = model->cursorKey;
     SetInteractive(model->interactive);
     SetActive(model->active);
@@ -175,11 +171,7 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
-    const uint32_t oldState = model->state;
     model->Complete(bySkip);
-    if (model->state != oldState)
-        VelkorEngine::LogMessageW(std::to_wstring(oldState) + L" -> " + std::to_wstring(model->state),
-                                  VelkorEngine::MessageNormal);
     SetInteractive(false);
     SetActive(false);
     Sync();

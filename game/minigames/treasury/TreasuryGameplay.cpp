@@ -261,8 +261,6 @@ void Gameplay::Refresh(bool paused)
     if (out.stopDragSound && sounds)
         sounds->Stop(kDragSound, false, 0.0f);
     MiniGameCommon::PlaySounds(sounds, out.sounds);
-    for (const std::string& change : out.stateChanges)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
     ShowModel();
     if (out.completeSolved)
         Complete(false);
