@@ -9,7 +9,7 @@ set(VELKOR_UNITY_EXCLUDED
   engine/gui/GUISlider.cpp
   engine/images/PngReader.cpp
   engine/models/SpriteGroup.cpp
-  game/ExtrasScreen.cpp
+  game/shell/ExtrasScreen.cpp
   game/play/hud/CommentBox.cpp
   game/play/hud/GroupsDisplayList.cpp
   game/play/hud/HintPointers.cpp

@@ -7,7 +7,7 @@
 // - the loading screen's catalogue over the sample scenes' resource lists:
 //   the longest single loading call must stay within the 0.25 s budget plus
 //   the slowest single resource ("worst_overshoot_s", 0 or below is within).
-#include "game/GameData.h"
+#include "game/shell/GameData.h"
 #include "support/RecordingGuiStack.h"
 #include "support/BenchCheck.h"
 

@@ -1,7 +1,7 @@
 // Writes one pointer picture of the game's cursor set (32 x 32, RGBA):
-//   make_cursor_picture <default|click|finger|arrow_back> <output file>
+//   make_cursor_picture <default|click|finger|arrow_back|loupe> <output file>
 // The shapes are drawn from simple geometry: an arrow, a pressed arrow, a
-// pointing hand and a left-pointing arrow.
+// pointing hand, a left-pointing arrow and a magnifying glass.
 #include "tools/images/ImageWriters.h"
 
 #include <cmath>
@@ -58,6 +58,25 @@ void Hand(Canvas& c)
         }
 }
 
+// A magnifying glass: a dark ring round a pale lens at the top left, its
+// handle running to the bottom right.
+void Loupe(Canvas& c)
+{
+    const float cx = 12.0f;
+    const float cy = 12.0f;
+    for (int y = 0; y < int(kSize); ++y)
+        for (int x = 0; x < int(kSize); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            if (d <= 8.0f)
+                c.Put(x, y, 200, 225, 240);
+            else if (d <= 11.0f)
+                c.Put(x, y, 30, 30, 30);
+        }
+    for (int i = 0; i < 10; ++i)
+        for (int w = -2; w <= 2; ++w)
+            c.Put(19 + i + w, 20 + i, 90, 60, 30);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +96,8 @@ int main(int argc, char** argv)
             Hand(canvas);
         else if (kind == "arrow_back")
             Arrow(canvas, 230, true);
+        else if (kind == "loupe")
+            Loupe(canvas);
         else
             throw std::runtime_error("unknown cursor kind " + kind);
         const std::string bytes = tools::images::EncodePng(canvas.pixels.data(), kSize, kSize, 4);

@@ -1,7 +1,7 @@
 // Link files and the desktop opener's check on arbitrary text: whatever the
 // text, an accepted web address is "http(s)://" and a host with no blank or
 // control character, so the opener never receives an option or a command.
-#include "game/ShellHandlers.h"
+#include "game/shell/ShellHandlers.h"
 #include "platform/os/ShellOpen.h"
 
 #include <cstddef>

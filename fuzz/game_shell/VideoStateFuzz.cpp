@@ -2,7 +2,7 @@
 // not at all, and what was read writes back to the same bytes.
 #include "engine/core/Errors.h"
 #include "engine/files/FileBinary.h"
-#include "game/VideoManager.h"
+#include "game/shell/VideoManager.h"
 
 #include <cstddef>
 #include <cstdint>

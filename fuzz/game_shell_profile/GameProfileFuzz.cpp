@@ -8,7 +8,7 @@
 // profile's own writer saves them.
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
-#include "game/GameProfile.h"
+#include "game/shell/GameProfile.h"
 #include "tests/support/TempUserFolder.h"
 
 #include <cstddef>

@@ -8,8 +8,8 @@
 //
 // Scene scripts drive it only through scene variables: a script sets a
 // request variable, the update acts on it and clears it.
-#include "game/Game.h"
-#include "game/ShellGameLogic.h"
+#include "game/shell/Game.h"
+#include "game/shell/ShellGameLogic.h"
 #include "scene_tools/variables/NamedVariable.h"
 #include "game/play/logic/ClickRules.h"
 #include "game/play/logic/DifficultyParameters.h"

@@ -2,9 +2,9 @@
 // gives the exit code: 0 after a normal end (or when another copy already
 // runs and was brought to the front), 1 after a fatal error; a processor
 // fault ends the process with 2 from inside the crash report.
-#include "game/Game.h"
-#include "game/GameLoader.h"
-#include "game/GameLogicHandlers.h"
+#include "game/shell/Game.h"
+#include "game/shell/GameLoader.h"
+#include "game/shell/GameLogicHandlers.h"
 #include "game/location/GameLogic.h"
 #include "game/minigames/mahjong/ExtrasMahjong.h"
 #include "platform/window/NativeWindow.h"

@@ -285,6 +285,9 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         // What the code asks for by name, the items' pictures, the mini-games'
         // descriptions and the interface scenes' texts.
         "the game: unknown material 'gameplay/main/ui/ho/wrong_click_cross'",
+        "data\\cursors\\cursors.xml: no cursor 'click', which the game asks for",
+        "data\\cursors\\cursors.xml: no cursor 'arrow_back', which the game asks for",
+        "data\\cursors\\cursors.xml: no cursor 'loupe', which the game asks for",
         "data\\inventory\\inventory.xml: gear: unknown material 'items/gear_big'",
         "data\\levels\\levels.xml: main_game/harbour/dial: mini-game has no 'description'",
         "data\\ingame_ui\\ui_inventory.xml: layer 'give_item_pop_up/window/background/close/caption': missing text "

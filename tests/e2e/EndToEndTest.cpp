@@ -243,8 +243,10 @@ TEST(EndToEnd, ASecondCopyRaisesTheFirstAndEnds)
 TEST(EndToEnd, QuitInTheMainMenuEndsTheGameAsASuccess)
 {
     testsupport::TempFolder home;
-    // The long wait after the click is never reached: the game ends first.
-    home.Write("quit.steps", "until game:_activate_main_menu 1 1200\nwait 90\nclick 683 178\nwait 3000\n");
+    // Quit, then Yes in its question. The long wait after the click is never
+    // reached: the game ends first.
+    home.Write("quit.steps",
+               "until game:_activate_main_menu 1 1200\nwait 90\nclick 683 178\nwait 30\nclick 568 328\nwait 3000\n");
     GameProcess run(home);
     const std::string transcript = home.File("transcript.txt");
     int code = GameProcess::Wait(run.Start(

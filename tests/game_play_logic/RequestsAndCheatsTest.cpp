@@ -5,9 +5,9 @@
 
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUITextLabel.h"
-#include "game/GUIGameUI.h"
-#include "game/LevelManager.h"
-#include "game/MusicManager.h"
+#include "game/shell/GUIGameUI.h"
+#include "game/shell/LevelManager.h"
+#include "game/shell/MusicManager.h"
 #include "game/play/dialog/Dialog.h"
 #include "game/play/hud/CommentBox.h"
 #include "game/play/hud/ItemFlight.h"

@@ -1,6 +1,6 @@
 // The game's levels: lookups by place and the resource lists of a level.
 #include "engine/core/Errors.h"
-#include "game/LevelManager.h"
+#include "game/shell/LevelManager.h"
 #include "support/TempUserFolder.h"
 #include "tools/fonts/FontFiles.h"
 

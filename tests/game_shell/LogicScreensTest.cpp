@@ -3,8 +3,8 @@
 // loading, running, pausing and ending of a level logic.
 #include "engine/core/Errors.h"
 #include "engine/input/Controls.h"
-#include "game/GameData.h"
-#include "game/GameLogicHandlers.h"
+#include "game/shell/GameData.h"
+#include "game/shell/GameLogicHandlers.h"
 #include "platform/os/Os.h"
 #include "ShellTestSupport.h"
 

@@ -1,9 +1,9 @@
 // The main menu scene: the difficulty the player chose, the progress, play
 // time and score texts, and the full-screen video protocol with the scripts.
 #include "engine/gui/GUITextLabel.h"
-#include "game/DifficultySettings.h"
-#include "game/ShellHandlers.h"
-#include "game/VideoManager.h"
+#include "game/shell/DifficultySettings.h"
+#include "game/shell/ShellHandlers.h"
+#include "game/shell/VideoManager.h"
 #include "game_tools/video_player/VideoPlayer.h"
 #include "platform/os/Os.h"
 #include "scene_tools/player/SceneLayer.h"

@@ -2,10 +2,10 @@
 // Shared pieces of the shell tests: the scene services with a small menu
 // scene and level list written into the data folder, a player profile with
 // play modes, and a level logic that records what it is asked to do.
-#include "game/GameMainMenu.h"
-#include "game/LevelManager.h"
-#include "game/ShellGameLogic.h"
-#include "game/ShellProfile.h"
+#include "game/shell/GameMainMenu.h"
+#include "game/shell/LevelManager.h"
+#include "game/shell/ShellGameLogic.h"
+#include "game/shell/ShellProfile.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools_player/SceneTestSupport.h"
 #include "support/StatelessProfile.h"

@@ -2,7 +2,7 @@
 #include "engine/core/Errors.h"
 #include "engine/files/FileBinary.h"
 #include "engine/core/Helpers.h"
-#include "game/VideoManager.h"
+#include "game/shell/VideoManager.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

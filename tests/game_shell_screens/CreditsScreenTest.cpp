@@ -2,8 +2,8 @@
 // starts moving in its second frame, reports its end once and starts from
 // the beginning when the window opens again.
 #include "engine/gui_text/GUITextTool.h"
-#include "game/GUIGameUI.h"
-#include "game/ShellScreens.h"
+#include "game/shell/GUIGameUI.h"
+#include "game/shell/ShellScreens.h"
 #include "game_shell/ShellTestSupport.h"
 #include "game_tools/credits/CreditsRoll.h"
 

@@ -1,7 +1,7 @@
 // The extras copies into a temporary documents folder: the picture or the
 // soundtrack lands in the game's folder there, which is then opened; refused
 // requests and failed copies are reported and logged, never fatal.
-#include "game/ExtrasFiles.h"
+#include "game/shell/ExtrasFiles.h"
 
 #include "engine/core/Helpers.h"
 #include "platform/os/Os.h"

@@ -1,6 +1,6 @@
 // The game's profile: its records in the ".upf" file byte for byte, their
 // round trip, a reset, damaged files and the cross-play-mode variables.
-#include "game/GameProfile.h"
+#include "game/shell/GameProfile.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"

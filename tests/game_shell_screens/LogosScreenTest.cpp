@@ -4,7 +4,7 @@
 // started menu. A click skips a shown picture, and only a shown one.
 #include "engine/input/Controls.h"
 #include "engine_core/FakeClock.h"
-#include "game/ShellHandlers.h"
+#include "game/shell/ShellHandlers.h"
 #include "game_shell/ShellTestSupport.h"
 #include "tools/images/ImageWriters.h"
 

@@ -3,9 +3,9 @@
 // playlist during the final credits, after which the next menu activation
 // starts the menu music again.
 #include "engine/sound/SoundManager.h"
-#include "game/GUIGameUI.h"
-#include "game/MusicManager.h"
-#include "game/ShellScreens.h"
+#include "game/shell/GUIGameUI.h"
+#include "game/shell/MusicManager.h"
+#include "game/shell/ShellScreens.h"
 #include "game_shell/ShellTestSupport.h"
 #include "game_tools/sound/MusicBox.h"
 #include "game_tools/sound/SoundLibrary.h"

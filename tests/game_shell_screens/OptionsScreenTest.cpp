@@ -7,7 +7,7 @@
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUISlider.h"
 #include "engine/sound/SoundManager.h"
-#include "game/OptionsScreen.h"
+#include "game/shell/OptionsScreen.h"
 #include "game_shell/ShellTestSupport.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "scene_tools/player/SceneLayer.h"

@@ -2,8 +2,8 @@
 // fades, never restarted for the same name, and paused while the game says so.
 #include "game_tools_sound/SoundFixture.h"
 
-#include "game/MusicManager.h"
-#include "game/ShellScreens.h"
+#include "game/shell/MusicManager.h"
+#include "game/shell/ShellScreens.h"
 #include "game_tools/sound/MusicBox.h"
 
 using namespace soundtest;

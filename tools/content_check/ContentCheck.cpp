@@ -253,6 +253,11 @@ private:
         };
         for (const char* key : textKeys)
             RequireText("the game", "", key);
+        // The pointers the mini-games and the play code switch to.
+        static const char* const cursorKeys[] = {"default", "click", "finger", "arrow_back", "loupe"};
+        for (const char* cursor : cursorKeys)
+            if (cursorsKnown && !cursors.count(cursor))
+                Report(kCursorsFile, "", "no cursor '" + std::string(cursor) + "', which the game asks for");
     }
 
     // Adds the material ("shader") names a resource list defines, named as

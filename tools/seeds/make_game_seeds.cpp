@@ -12,7 +12,7 @@
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "engine/xml/XMLParser.h"
-#include "game/VideoManager.h"
+#include "game/shell/VideoManager.h"
 #include "game/minigames/alchemist_ritual/AlchemistRitualModel.h"
 #include "game/minigames/bonfire/BonfireModel.h"
 #include "game/minigames/circuit/CircuitModel.h"

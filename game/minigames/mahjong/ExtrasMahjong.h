@@ -1,7 +1,7 @@
 #pragma once
 // The extras window's mahjong: this library's game in its extras mode,
 // handed to the shell's extras screen as its mahjong maker.
-#include "game/ExtrasScreen.h"
+#include "game/shell/ExtrasScreen.h"
 #include "game/minigames/mahjong/MahjongGameplay.h"
 
 #include <memory>

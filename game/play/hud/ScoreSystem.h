@@ -4,7 +4,7 @@
 // record of pending plates and granted award ids that the player's profile
 // keeps. The pop-up slots of the HUD scene live in PopupItemsManager.h.
 #include "engine/xml/XMLNode.h"
-#include "game/ScoreState.h"
+#include "game/shell/ScoreState.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 #pragma once
 // The hint, skip, rapid-click and sparkle values of a location, derived from
 // the difficulty the player chose in the profile.
-#include "game/DifficultySettings.h"
+#include "game/shell/DifficultySettings.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // The extras-puzzle pictures the player has collected, kept in the profile's
 // collector record (entries 0 to 44) so the game logic and the profile share
 // one list.
-#include "game/GameProfile.h"
+#include "game/shell/GameProfile.h"
 
 #include <cstdint>
 #include <string>

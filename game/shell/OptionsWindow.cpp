@@ -1,4 +1,4 @@
-#include "game/OptionsWindow.h"
+#include "game/shell/OptionsWindow.h"
 
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUISlider.h"

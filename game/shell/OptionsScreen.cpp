@@ -1,10 +1,10 @@
-#include "game/OptionsScreen.h"
+#include "game/shell/OptionsScreen.h"
 
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIButton.h"
-#include "game/GameMainMenu.h"
+#include "game/shell/GameMainMenu.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"

@@ -1,4 +1,4 @@
-#include "game/ShellProfile.h"
+#include "game/shell/ShellProfile.h"
 
 #include "game_framework/ProfileManagerBase.h"
 

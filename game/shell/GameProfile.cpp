@@ -1,4 +1,4 @@
-#include "game/GameProfile.h"
+#include "game/shell/GameProfile.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"

@@ -3,8 +3,8 @@
 // loading screen (the level's resource catalogue, a budget per frame), the
 // level-logic screen (create, load, run, pause and destroy the level logic)
 // and the in-game options window.
-#include "game/ShellGameLogic.h"
-#include "game/OptionsWindow.h"
+#include "game/shell/ShellGameLogic.h"
+#include "game/shell/OptionsWindow.h"
 #include "game_framework/ScreenHandlerBase.h"
 
 #include <memory>

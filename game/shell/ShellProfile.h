@@ -4,8 +4,8 @@
 // record, the total score and the first-start flag. The game's profile class
 // implements it; the screens reach it from the profile list's active profile
 // and treat a profile without it as no profile.
-#include "game/DifficultySettings.h"
-#include "game/LevelManager.h"
+#include "game/shell/DifficultySettings.h"
+#include "game/shell/LevelManager.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "game/GameMainMenu.h"
+#include "game/shell/GameMainMenu.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -8,9 +8,9 @@
 #include "engine/runtime/Engine.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/gui_text/GUITextTool.h"
-#include "game/GUIWindows.h"
-#include "game/ShellProfile.h"
-#include "game/VideoManager.h"
+#include "game/shell/GUIWindows.h"
+#include "game/shell/ShellProfile.h"
+#include "game/shell/VideoManager.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "game_tools/video_player/VideoPlayer.h"

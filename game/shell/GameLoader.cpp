@@ -1,6 +1,6 @@
-#include "game/GameLoader.h"
+#include "game/shell/GameLoader.h"
 
-#include "game/Game.h"
+#include "game/shell/Game.h"
 
 namespace TheGame {
 

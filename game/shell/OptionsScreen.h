@@ -3,7 +3,7 @@
 // while they move, a full-screen check box that counts only on "ok", a
 // custom-cursor check box, and the answers "ok", "default" and "cancel" that
 // the menu scene writes into "_engine_track_main_menu_options".
-#include "game/OptionsWindow.h"
+#include "game/shell/OptionsWindow.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/ScoreState.h"
+#include "game/shell/ScoreState.h"
 
 #include "engine/core/Errors.h"
 #include "engine/files/FileBinary.h"

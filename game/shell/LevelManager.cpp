@@ -1,4 +1,4 @@
-#include "game/LevelManager.h"
+#include "game/shell/LevelManager.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"

@@ -1,4 +1,4 @@
-#include "game/ProfilesScreen.h"
+#include "game/shell/ProfilesScreen.h"
 
 #include "engine/files/SaveTransaction.h"
 #include "engine/core/Helpers.h"
@@ -9,9 +9,9 @@
 #include "engine/gui/GUIScrollArea.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui_text/GUITextTool.h"
-#include "game/GameMainMenu.h"
-#include "game/GameProfile.h"
-#include "game/LevelManager.h"
+#include "game/shell/GameMainMenu.h"
+#include "game/shell/GameProfile.h"
+#include "game/shell/LevelManager.h"
 #include "game_framework/ProfileManagerBase.h"
 #include "quest_engine/profile/ProfileHOG.h"
 #include "scene_tools/player/SceneLayer.h"

@@ -4,7 +4,7 @@
 // catalogues, the scene variables store, the root GUI scene, the main menu
 // scene, the music record) and the fifteen screen handlers in frame order.
 #include "engine/window/Window_WinOS.h"
-#include "game/MusicManager.h"
+#include "game/shell/MusicManager.h"
 #include "game_framework/GameBase.h"
 
 #include <functional>

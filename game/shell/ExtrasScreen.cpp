@@ -1,4 +1,4 @@
-#include "game/ExtrasScreen.h"
+#include "game/shell/ExtrasScreen.h"
 
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
@@ -13,8 +13,8 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/window/Window.h"
 #include "engine/xml/XMLNode.h"
-#include "game/GameMainMenu.h"
-#include "game/GameProfile.h"
+#include "game/shell/GameMainMenu.h"
+#include "game/shell/GameProfile.h"
 #include "game_framework/ProfileManagerBase.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "scene_tools/player/SceneLayer.h"

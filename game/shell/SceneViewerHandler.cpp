@@ -1,4 +1,4 @@
-#include "game/SceneViewerHandler.h"
+#include "game/shell/SceneViewerHandler.h"
 
 #include "engine/config/Config.h"
 

@@ -1,4 +1,4 @@
-#include "game/VideoManager.h"
+#include "game/shell/VideoManager.h"
 
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileBinary.h"

@@ -8,8 +8,8 @@
 // text, the name the player gave the extras-puzzle creature, the first-start
 // flag and the number of the highest extras-mahjong layout completed. In the
 // ".upf" file they follow the play-mode records and the framework's fields.
-#include "game/ScoreState.h"
-#include "game/ShellProfile.h"
+#include "game/shell/ScoreState.h"
+#include "game/shell/ShellProfile.h"
 #include "game_framework/ProfileManagerBase.h"
 #include "quest_engine/profile/ProfileHOG.h"
 

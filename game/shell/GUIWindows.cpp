@@ -1,4 +1,4 @@
-#include "game/GUIWindows.h"
+#include "game/shell/GUIWindows.h"
 
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"

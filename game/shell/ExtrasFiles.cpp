@@ -1,4 +1,4 @@
-#include "game/ExtrasFiles.h"
+#include "game/shell/ExtrasFiles.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Folders.h"

@@ -1,9 +1,9 @@
-#include "game/ShellScreens.h"
+#include "game/shell/ShellScreens.h"
 
 #include "engine/gui/GUIWindow.h"
-#include "game/GUIGameUI.h"
-#include "game/GameMainMenu.h"
-#include "game/MusicManager.h"
+#include "game/shell/GUIGameUI.h"
+#include "game/shell/GameMainMenu.h"
+#include "game/shell/MusicManager.h"
 #include "game_tools/credits/CreditsRoll.h"
 #include "game_tools/sound/MusicBox.h"
 #include "game_tools/sound/SoundLibrary.h"

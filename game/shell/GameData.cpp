@@ -1,4 +1,4 @@
-#include "game/GameData.h"
+#include "game/shell/GameData.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/MessageManager.h"

@@ -8,7 +8,7 @@
 // Request texts become parts of file names, so only numbers (digits 0 to 9)
 // are accepted; nothing named by a request is ever run. A failed copy is
 // logged and told to the player in the window, and the game goes on.
-#include "game/ExtrasFiles.h"
+#include "game/shell/ExtrasFiles.h"
 #include "game_framework/ScreenHandlerBase.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "game/GUIGameUI.h"
+#include "game/shell/GUIGameUI.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
-#include "game/GUIWindows.h"
+#include "game/shell/GUIWindows.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"

@@ -2,7 +2,7 @@
 // The level logic as the shell drives it: the framework's level logic base
 // plus the staged loading of its location and the report of how play ended.
 // The in-game play library implements it and hands the shell a factory.
-#include "game/LevelManager.h"
+#include "game/shell/LevelManager.h"
 #include "game_framework/GameLogicBase.h"
 
 #include <functional>
