@@ -11,7 +11,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/shaders/Shader.h"
 #include "engine/xml/XMLNode.h"
-#include "game/GUIWindows.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"

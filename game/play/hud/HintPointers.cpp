@@ -5,7 +5,7 @@
 #include "engine/gui/GUIWindow.h"
 #include "engine/shaders/Shader.h"
 #include "engine/gui/GUIManager.h"
-#include "game/GUIWindows.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sprites/Sprite2D.h"
 

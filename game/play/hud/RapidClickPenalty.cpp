@@ -5,7 +5,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/render/Camera.h"
-#include "game/GUIWindows.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/video_player/VideoPlayer.h"
 
