@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers for the shell's own grouping windows.
+// Small helpers for the windows the game makes itself: the shell's grouping
+// windows and the in-game interface's own windows.
 namespace VelkorEngine {
 class GUIWindow;
 }

@@ -223,6 +223,17 @@ void SceneSubAnimation::ReadStringValue(const char* text, std::string& out) cons
         out = ResolveValue(text);
 }
 
+GameTools::Sprite2D* SpriteOf(const SceneSubAnimation& sub)
+{
+    return sub.layer ? sub.layer->sprite.get() : nullptr;
+}
+
+VelkorEngine::GUIWindow* WindowOf(const SceneSubAnimation& sub)
+{
+    GameTools::Sprite2D* sprite = SpriteOf(sub);
+    return sprite ? sprite->GetControl() : nullptr;
+}
+
 // --- Kind makers -------------------------------------------------------------
 
 namespace {

@@ -15,12 +15,14 @@
 
 namespace VelkorEngine {
 class FileBinary;
+class GUIWindow;
 }
 namespace GUITools {
 class GUITextTool;
 }
 namespace GameTools {
 class DataKeeper;
+class Sprite2D;
 }
 
 namespace SceneTools {
@@ -148,6 +150,11 @@ protected:
     // The common start of every Change.
     void BeginChange();
 };
+
+// The sprite of the layer a sub-animation drives, and that sprite's window;
+// null when it has no layer or the layer has no sprite.
+GameTools::Sprite2D* SpriteOf(const SceneSubAnimation& sub);
+VelkorEngine::GUIWindow* WindowOf(const SceneSubAnimation& sub);
 
 using SubAnimationFactory = SceneSubAnimation* (*)(const SceneAnimationContext& context, int32_t kind);
 // Replaces the maker of one kind (null leaves its slot empty).

@@ -23,17 +23,6 @@ using namespace VelkorEngine;
 
 namespace {
 
-GameTools::Sprite2D* SpriteOf(const SceneSubAnimation& sub)
-{
-    return sub.layer ? sub.layer->sprite.get() : nullptr;
-}
-
-GUIWindow* WindowOf(const SceneSubAnimation& sub)
-{
-    GameTools::Sprite2D* sprite = SpriteOf(sub);
-    return sprite ? sprite->GetControl() : nullptr;
-}
-
 template <class State>
 State* MakeState(int32_t kind)
 {

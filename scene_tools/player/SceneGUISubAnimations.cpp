@@ -26,15 +26,6 @@ using VelkorEngine::GUIButton;
 using VelkorEngine::GUIWindow;
 using VelkorEngine::Vector2;
 
-namespace {
-
-GUIWindow* WindowOf(const SceneSubAnimation& sub)
-{
-    return sub.layer && sub.layer->sprite ? sub.layer->sprite->GetControl() : nullptr;
-}
-
-} // namespace
-
 // --- Texts -------------------------------------------------------------------
 
 void SubstituteTextVariables(std::wstring& text, const SceneVariableManager* variables)

@@ -36,17 +36,6 @@ float Distance(Vector2 a, Vector2 b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-GameTools::Sprite2D* SpriteOf(const SceneSubAnimation& sub)
-{
-    return sub.layer ? sub.layer->sprite.get() : nullptr;
-}
-
-GUIWindow* WindowOf(const SceneSubAnimation& sub)
-{
-    GameTools::Sprite2D* sprite = SpriteOf(sub);
-    return sprite ? sprite->GetControl() : nullptr;
-}
-
 float FrameTime()
 {
     return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;

@@ -25,17 +25,6 @@ using VelkorEngine::Vector2;
 
 namespace {
 
-GameTools::Sprite2D* SpriteOf(const SceneSubAnimation& sub)
-{
-    return sub.layer ? sub.layer->sprite.get() : nullptr;
-}
-
-GUIWindow* WindowOf(const SceneSubAnimation& sub)
-{
-    GameTools::Sprite2D* sprite = SpriteOf(sub);
-    return sprite ? sprite->GetControl() : nullptr;
-}
-
 std::string Trimmed(std::string text)
 {
     VelkorEngine::TrimLeft(text);

@@ -1,12 +1,13 @@
 #include "game/minigames/alchemist_ritual/AlchemistRitualGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -16,11 +17,6 @@ namespace TheGame::AlchemistRitual {
 namespace {
 
 const char* const kGameName = "AlchemistRitual";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Down(const char* key)
 {
@@ -80,7 +76,7 @@ void Gameplay::Refresh(bool paused)
         return;
     QuestEngine::MiniGameBase::Refresh(false);
     AlchemistInput input;
-    input.frameTime = FrameTime();
+    input.frameTime = VelkorEngine::CurrentFrameTime();
     input.mouseDown = Down("MOUSE1");
     // The token's position is measured in its parent window.
     input.cursor = MiniGameCommon::CursorIn(tokenSprite && tokenSprite->control ? tokenSprite->control->parent : nullptr);
@@ -91,9 +87,7 @@ void Gameplay::Refresh(bool paused)
     const char* before = StateName();
     const bool atGoal = model->Refresh(input);
     LogChange(before, StateName());
-    for (const std::string& sound : model->sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, model->sounds);
     model->sounds.clear();
     if (atGoal)
         Complete(false);

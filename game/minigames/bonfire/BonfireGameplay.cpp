@@ -1,12 +1,13 @@
 #include "game/minigames/bonfire/BonfireGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "engine/materials/ShaderDescriptor.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -16,11 +17,6 @@ namespace TheGame::Bonfire {
 namespace {
 
 const char* const kGameName = "Bonfire";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Pressed(const char* key)
 {
@@ -106,9 +102,7 @@ void Gameplay::Sync()
     for (int i = 0; i < 3; ++i)
         rotateButton.looks[size_t(i)]->SetAlpha(i == model->button ? 1.0f : 0.0f);
     rotateButton.current = model->button;
-    for (const std::string& sound : model->sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, model->sounds);
     model->sounds.clear();
 }
 
@@ -118,7 +112,7 @@ void Gameplay::Refresh(bool paused)
         return;
     QuestEngine::MiniGameBase::Refresh(false);
     BonfireInput input;
-    input.frameTime = FrameTime();
+    input.frameTime = VelkorEngine::CurrentFrameTime();
     // The board geometry stands in absolute GUI coordinates.
     input.pointer = MiniGameCommon::CursorIn(nullptr);
     input.leftPressed = Pressed("MOUSE1");

@@ -1,14 +1,15 @@
 #include "game/minigames/circuit/CircuitGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "engine/shaders/Shader.h"
 #include "game/minigames/circuit/CircuitLevels.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -20,11 +21,6 @@ namespace TheGame::CircuitMinigame {
 namespace {
 
 const char* const kGameName = "CircuitMinigame";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Pressed(const char* key)
 {
@@ -108,14 +104,12 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     CircuitInput input;
-    input.frameTime = FrameTime();
+    input.frameTime = VelkorEngine::CurrentFrameTime();
     input.pressed = Pressed("MOUSE1");
     input.pointer = MiniGameCommon::CursorIn(back);
     const bool finish = model->Refresh(input, completed);
     cursorName = model->cursor;
-    for (const std::string& sound : model->sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, model->sounds);
     model->sounds.clear();
     Sync();
     if (finish) {

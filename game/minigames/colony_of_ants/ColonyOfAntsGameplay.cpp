@@ -1,14 +1,15 @@
 #include "game/minigames/colony_of_ants/ColonyOfAntsGameplay.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "engine/shaders/Shader.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -24,11 +25,6 @@ namespace {
 const char* const kGameName = "ColonyOfAntsMinigame";
 const char* const kButtonPack = "university_hallway_ants_minigame/items1";
 const char* const kLookSuffixes[3] = {"_0", "_pressed", "_over"};
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool KeyDown(const char* key)
 {
@@ -178,7 +174,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     AntsInput input;
-    input.frameTime = FrameTime();
+    input.frameTime = VelkorEngine::CurrentFrameTime();
     input.mouseDown = KeyDown("MOUSE1");
     input.keyUp = KeyDown("UPARROW");
     input.keyDown = KeyDown("DOWNARROW");
@@ -208,9 +204,7 @@ void Gameplay::Refresh(bool paused)
         model.skippedVariableSet = false;
     }
     cursorName = model.cursor;
-    for (const std::string& sound : model.sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, model.sounds);
     model.sounds.clear();
     Sync();
     QuestEngine::MiniGameBase::Refresh(false);

@@ -1,10 +1,11 @@
 #include "game/minigames/color_map/ColorMapGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -15,11 +16,6 @@ namespace TheGame::ColorMap {
 namespace {
 
 const char* const kGameName = "ColorMap";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Pressed(const char* key)
 {
@@ -65,9 +61,7 @@ void Gameplay::Sync()
 
 void Gameplay::PlaySounds()
 {
-    for (const std::string& sound : model.sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, model.sounds);
     model.sounds.clear();
 }
 
@@ -78,7 +72,7 @@ void Gameplay::Refresh(bool paused)
     // The elapsed time runs as in every other game, so that a win is timed.
     QuestEngine::MiniGameBase::Refresh(false);
     ColorMapInput input;
-    input.frameTime = FrameTime();
+    input.frameTime = VelkorEngine::CurrentFrameTime();
     input.click = Pressed("MOUSE1");
     for (int k = 0; k < kLampCount; ++k)
         input.lampUnderCursor[size_t(k)] = Hovered(lamps[size_t(k)]);

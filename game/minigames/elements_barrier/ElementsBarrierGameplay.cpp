@@ -1,11 +1,12 @@
 #include "game/minigames/elements_barrier/ElementsBarrierGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -15,11 +16,6 @@ namespace TheGame::ElementsBarrier {
 namespace {
 
 const char* const kGameName = "ElementsBarrier";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Down(const char* key)
 {
@@ -82,9 +78,7 @@ void Gameplay::TakeMessages()
     for (const std::string& text : model.logs)
         VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
     model.logs.clear();
-    for (const std::string& sound : model.sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, model.sounds);
     model.sounds.clear();
 }
 
@@ -106,7 +100,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     ElementsInput input;
-    input.frameTime = FrameTime();
+    input.frameTime = VelkorEngine::CurrentFrameTime();
     input.mouseDown = Down("MOUSE1");
     input.mousePressed = Pressed("MOUSE1");
     for (int c = 0; c < kControlCount; ++c) {

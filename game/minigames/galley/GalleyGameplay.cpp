@@ -1,9 +1,9 @@
 #include "game/minigames/galley/GalleyGameplay.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui/GUIManager.h"
@@ -28,11 +28,6 @@ const char* const kGameName = "ce_puzzle_map";
 const char* const kPrefix = "mini_games/newlywed_minigame/";
 const char* const kSelectSound = "sounds/mini_games/galley_minigame/select_chip";
 const char* const kMoveLoop = "sounds/mini_games/galley_minigame/move_loop";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Hovered(const GameTools::Sprite2D* sprite) { return sprite && sprite->control && sprite->control->hover; }
 
@@ -228,7 +223,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     FrameInput in;
-    in.dt = FrameTime();
+    in.dt = VelkorEngine::CurrentFrameTime();
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     {
         // The route points are laid out where the chips are drawn: in the

@@ -1,11 +1,12 @@
 #include "game/minigames/jigsaw/JigsawGameplay.h"
 
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
@@ -20,11 +21,6 @@
 namespace TheGame::PuzzleMiniGame {
 
 namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Pressed(const char* key)
 {
@@ -122,9 +118,7 @@ void Gameplay::Sync()
         SetAllowClose(*model->allowClose);
         model->allowClose.reset();
     }
-    for (const std::string& sound : model->sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, model->sounds);
     model->sounds.clear();
 }
 
@@ -133,7 +127,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     JigsawInput input;
-    input.frameTime = FrameTime();
+    input.frameTime = VelkorEngine::CurrentFrameTime();
     input.activated = activateVariable && *activateVariable == "1";
     input.pressed = Pressed("MOUSE1");
     // Measured against the piece window's absolute position, so in GUI space.

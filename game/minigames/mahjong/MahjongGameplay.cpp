@@ -2,9 +2,9 @@
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "engine/shaders/Shader.h"
@@ -265,8 +265,7 @@ void Gameplay::Refresh(bool paused)
     if (container && container->acceptsInput &&
         (background->IsButtonPushed(kCloseButton) || background->IsClickedOnLayer(kCloseLayer)))
         board.closeRequested = true;
-    const float frameTime =
-        VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    const float frameTime = VelkorEngine::CurrentFrameTime();
     const bool pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     board.Step(frameTime, pressed, [this](const Tile& tile) {
         const TileSprites* own = FindSprites(tile.id);

@@ -1,7 +1,7 @@
 #include "game/minigames/military_base_door/MilitaryBaseDoorGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
@@ -16,11 +16,6 @@ namespace TheGame::MilitaryBaseDoor {
 namespace {
 
 const char* const kGameName = "ce_military_base";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 // The place positions, read from the placeholders by the first game made
 // and kept for every later one while the program runs.
@@ -91,7 +86,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     FrameInput in;
-    in.dt = FrameTime();
+    in.dt = VelkorEngine::CurrentFrameTime();
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     for (int i = 0; i < kTileCount; ++i)
         in.hovered[std::size_t(i)] = pictures[std::size_t(i)]->control && pictures[std::size_t(i)]->control->hover;

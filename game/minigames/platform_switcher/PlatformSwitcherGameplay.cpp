@@ -1,10 +1,10 @@
 #include "game/minigames/platform_switcher/PlatformSwitcherGameplay.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
@@ -27,11 +27,6 @@ namespace {
 
 const char* const kGameName = "ce_wharf_sub_puzzle_gate";
 const char* const kMaterialPrefix = "ce_wharf_sub_puzzle_gate/";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Hovered(const GameTools::Sprite2D* sprite) { return sprite && sprite->control && sprite->control->hover; }
 
@@ -248,7 +243,7 @@ void Gameplay::Refresh(bool paused)
 {
     if (paused)
         return;
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     const VelkorEngine::GUIWindow* backWindow = back->control;
     SetInteractive(backWindow && backWindow->hover);
     FrameInput in;

@@ -3,9 +3,9 @@
 #include "game/minigames/common/LayerLookup.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
@@ -21,11 +21,6 @@ namespace TheGame::PortalEmitter {
 namespace {
 
 const char* const kMaterialPrefix = "the_second_floor_of_the_university/";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 std::unique_ptr<GameTools::XMLNode<char>> LoadXml(const char* file)
 {
@@ -142,7 +137,7 @@ void Gameplay::Refresh(bool paused)
 {
     if (paused)
         return;
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     FrameInput in;
     in.dt = dt;
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");

@@ -1,9 +1,9 @@
 #include "game/minigames/refueller_pump_lid/RefuellerGameplay.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/common/LayerLookup.h"
@@ -17,11 +17,6 @@ namespace TheGame::RefuellerPumpLid {
 namespace {
 
 const char* const kGameName = "refueller_pump_lid";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 const char* SoundName(Sound s)
 {
@@ -94,7 +89,7 @@ void Gameplay::Refresh(bool paused)
 {
     if (paused)
         return;
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     elapsed += dt;
     FrameInput in;
     in.dt = dt;

@@ -1,8 +1,8 @@
 #include "game/minigames/runes_on_the_floor/RunesGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
@@ -24,11 +24,6 @@ namespace TheGame::RunesOnTheFloorMinigame {
 namespace {
 
 const char* const kGameName = "lynns_room_minigame";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 std::string TwoDigits(uint32_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -227,7 +222,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     FrameInput in;
-    in.dt = FrameTime();
+    in.dt = VelkorEngine::CurrentFrameTime();
     elapsed += in.dt;
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     {

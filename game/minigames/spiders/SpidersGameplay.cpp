@@ -1,12 +1,13 @@
 #include "game/minigames/spiders/SpidersGameplay.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -17,11 +18,6 @@
 namespace TheGame::Spiders {
 
 namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 // The player's log gets the game's messages but not its state changes
 // ("GS_... -> GS_..."), which tell a player or a support person nothing.
@@ -182,7 +178,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     FrameInput in;
-    in.frameTime = FrameTime();
+    in.frameTime = VelkorEngine::CurrentFrameTime();
     in.centreClicked = ClickedControl(centre);
     for (int u = 0; u < kBaskets; ++u) {
         in.basketClicked[u] = ClickedControl(basketControls[u]);
@@ -204,9 +200,7 @@ void Gameplay::Refresh(bool paused)
             PlayRange(rockSprites[command.index][command.rock]->GetModelAnimation(), command.range);
         }
     }
-    for (const std::string& sound : out.sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, out.sounds);
     for (const auto& [variable, value] : out.variables)
         if (variables)
             variables->SetVariable(variable, value);

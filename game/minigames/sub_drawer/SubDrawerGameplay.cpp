@@ -1,12 +1,13 @@
 #include "game/minigames/sub_drawer/SubDrawerGameplay.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -15,11 +16,6 @@
 namespace TheGame::SubDrawer {
 
 namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 GameTools::Sprite2D* Sprite(const SceneTools::ScenePlayer* scene, const std::string& path, const std::string& game)
 {
@@ -110,9 +106,7 @@ void Gameplay::Apply(const FrameOutput& out)
 {
     for (const RingAnimation& animation : out.animations)
         rings[animation.ring]->SetAnimation(animation.play);
-    for (const std::string& sound : out.sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, out.sounds);
 }
 
 void Gameplay::Refresh(bool paused)
@@ -120,7 +114,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     FrameInput in;
-    in.frameTime = FrameTime();
+    in.frameTime = VelkorEngine::CurrentFrameTime();
     for (int r = 0; r < kRings; ++r)
         for (int d = 0; d < 2; ++d)
             in.buttonClicked[r][d] = Clicked(rings[r]->buttons[d]);

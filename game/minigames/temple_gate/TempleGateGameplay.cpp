@@ -1,8 +1,8 @@
 #include "game/minigames/temple_gate/TempleGateGameplay.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
@@ -17,11 +17,6 @@ namespace TheGame::TempleGate {
 namespace {
 
 const char* const kGameName = "temple_gate";
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 VelkorEngine::AnimationControl* Animation(const SceneTools::SceneLayer* layer)
 {
@@ -152,7 +147,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     FrameInput in;
-    in.dt = FrameTime();
+    in.dt = VelkorEngine::CurrentFrameTime();
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     for (int32_t p = 0; p < kPlaceCount; ++p)
         in.zoneHovered[std::size_t(p)] = zones[std::size_t(p)]->IsMouseOver();

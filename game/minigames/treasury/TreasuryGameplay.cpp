@@ -1,10 +1,10 @@
 #include "game/minigames/treasury/TreasuryGameplay.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui/GUIManager.h"
@@ -15,6 +15,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -29,11 +30,6 @@ namespace TheGame::TreasuryMinigame {
 using VelkorEngine::Vector2;
 
 namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 GameTools::Sprite2D* SpriteOf(SceneTools::SceneLayer* layer)
 {
@@ -240,7 +236,7 @@ void Gameplay::Refresh(bool paused)
     if (paused)
         return;
     FrameInput in;
-    in.frameTime = FrameTime();
+    in.frameTime = VelkorEngine::CurrentFrameTime();
     in.goBackHovered = goBack->GetTestWindow() && goBack->GetTestWindow()->hover;
     for (const auto& item : caps) {
         in.capHovered.push_back(Hovered(item->star));
@@ -266,9 +262,7 @@ void Gameplay::Refresh(bool paused)
         cursorName = out.cursorKey;
     if (out.stopDragSound && sounds)
         sounds->Stop(kDragSound, false, 0.0f);
-    for (const std::string& sound : out.sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, out.sounds);
     ShowModel();
     if (out.completeSolved)
         Complete(false);

@@ -1,10 +1,10 @@
 #include "game/minigames/tree_trunk/TreeTrunkGameplay.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "engine/xml/XMLParser.h"
@@ -22,11 +22,6 @@ using VelkorEngine::Matrix4;
 using VelkorEngine::Vector2;
 
 namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Hovered(const GameTools::Sprite2D* sprite)
 {
@@ -145,7 +140,7 @@ void Gameplay::Refresh(bool paused)
 {
     if (paused)
         return;
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     elapsed += dt;
     if (!scenePlayer || scenePlayer->GetVariable(kCanStartVariable).empty())
         return;

@@ -1,11 +1,12 @@
 #include "game/minigames/weapon_cabinet/WeaponCabinetGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "game/minigames/common/LayerLookup.h"
+#include "game/minigames/common/Sounds.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -16,11 +17,6 @@ namespace TheGame::WeaponCabinet {
 using VelkorEngine::Vector2;
 
 namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
 
 bool Pressed()
 {
@@ -130,7 +126,7 @@ void Gameplay::Refresh(bool paused)
 {
     if (paused)
         return;
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     elapsed += dt;
     if (!variables->GetVariable(kLockPartVariable).empty())
         lockPart2->SetAlpha(1.0f);
@@ -153,9 +149,7 @@ void Gameplay::Refresh(bool paused)
     const FrameOutput out = model->Step(in);
     for (const std::string& change : out.stateChanges)
         VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
-    for (const std::string& sound : out.sounds)
-        if (sounds)
-            sounds->Play(sound, false, 0.2f);
+    MiniGameCommon::PlaySounds(sounds, out.sounds);
     if (out.startPlay) {
         SetInteractive(true);
         SetActive(true);

@@ -1,8 +1,8 @@
 #include "game/play/dialog/Dialog.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
@@ -25,11 +25,6 @@ SceneTools::SceneLayer* FirstLayerNamed(SceneTools::ScenePlayer* scene, const st
     if (scene != nullptr && scene->GetLayerContainer() != nullptr)
         scene->GetLayerContainer()->FindLayersByName(name, found);
     return found.empty() ? nullptr : found.front();
-}
-
-float FrameTime()
-{
-    return VelkorEngine::TimerManager::instance != nullptr ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
 }
 
 } // namespace
@@ -105,7 +100,7 @@ bool Dialog::AdvanceRequested() const
 void Dialog::Update()
 {
     if (active) {
-        const float step = kFadeRate * FrameTime();
+        const float step = kFadeRate * VelkorEngine::CurrentFrameTime();
         if (state == FadingIn) {
             alpha = std::clamp(alpha + step, 0.0f, 1.0f);
             if (alpha > 0.9999f) {

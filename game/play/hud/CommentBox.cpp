@@ -1,6 +1,6 @@
 #include "game/play/hud/CommentBox.h"
 
-#include "engine/core/TimerManager.h"
+#include "engine/core/FrameTime.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/shaders/Shader.h"
 #include "engine/gui/GUIManager.h"
@@ -14,16 +14,6 @@
 namespace TheGame {
 
 using VelkorEngine::Vector2;
-
-namespace {
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
-
-} // namespace
 
 void CommentTiming::Start(std::size_t characters, float seconds, bool dismissible)
 {
@@ -111,7 +101,7 @@ void CommentBox::Update()
     }
     auto* controls = VelkorEngine::Controls::instance;
     const bool clicked = controls != nullptr && controls->IsPressed("MOUSE1");
-    const float fade = timing.Advance(FrameStep(), clicked);
+    const float fade = timing.Advance(VelkorEngine::CurrentFrameTime(), clicked);
     background->SetAlpha(fade);
     label->SetAlpha(fade);
 }

@@ -1,16 +1,17 @@
 #include "game/play/hud/GroupsDisplayList.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/shaders/Shader.h"
 #include "engine/xml/XMLNode.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -30,23 +31,9 @@ using VelkorEngine::Vector2;
 
 namespace {
 
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
-
 Vector2 Lerp(Vector2 from, Vector2 to, float t)
 {
     return Vector2{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-}
-
-void DeleteWindow(GUIWindow*& window)
-{
-    auto* gui = VelkorEngine::GUIManager::instance;
-    if (window != nullptr && gui != nullptr && gui->windows.Remove(window))
-        delete window;
-    window = nullptr;
 }
 
 void SetWindowAlpha(GUIWindow* window, float alpha)
@@ -144,7 +131,7 @@ GroupTitleBase::GroupTitleBase(QuestEngine::Group* group_, Vector2 target_, Vect
     titleState = group != nullptr && IsGroupComplete(*group) ? 6 : 7;
 }
 
-GroupTitleBase::~GroupTitleBase() { DeleteWindow(titleWindow); }
+GroupTitleBase::~GroupTitleBase() { DestroyGroupWindow(titleWindow); }
 
 void GroupTitleBase::Update(bool paused) { SetWindowAlpha(titleWindow, paused ? 0.0f : 1.0f); }
 
@@ -221,7 +208,7 @@ GroupTitleImage::~GroupTitleImage()
     picture.reset();
 }
 
-void GroupTitleImage::Update(bool paused) { Update(paused, FrameStep()); }
+void GroupTitleImage::Update(bool paused) { Update(paused, VelkorEngine::CurrentFrameTime()); }
 
 void GroupTitleImage::Update(bool paused, float dt)
 {
@@ -255,7 +242,7 @@ void GroupTitleImage::UpdateColour(SceneTools::SceneVariableManager* variables)
         return;
     if (variables->GetVariable(revertColourCondition).empty())
         return;
-    const float dt = FrameStep();
+    const float dt = VelkorEngine::CurrentFrameTime();
     picture->SetAlpha(std::clamp(picture->GetAlpha() + 3.0f * dt, 0.0f, 1.0f));
     greenPicture->SetAlpha(std::clamp(greenPicture->GetAlpha() - 3.0f * dt, 0.0f, 1.0f));
 }
@@ -350,10 +337,10 @@ GroupTitle::~GroupTitle()
         gui->DestroyTextLabel(label);
     label = nullptr;
     crossOut.reset();
-    DeleteWindow(ownWindow);
+    DestroyGroupWindow(ownWindow);
 }
 
-void GroupTitle::Update(bool paused) { Update(paused, FrameStep()); }
+void GroupTitle::Update(bool paused) { Update(paused, VelkorEngine::CurrentFrameTime()); }
 
 void GroupTitle::Update(bool paused, float dt)
 {
@@ -587,7 +574,7 @@ void GroupsDisplayList::BuildTitles()
 
 void GroupsDisplayList::Update(bool paused)
 {
-    const float dt = FrameStep();
+    const float dt = VelkorEngine::CurrentFrameTime();
     player->Update();
 
     if (shown && (slideState == 3 || slideState == 2))

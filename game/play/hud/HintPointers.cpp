@@ -1,10 +1,11 @@
 #include "game/play/hud/HintPointers.h"
 
 #include "engine/animation/AnimationControl.h"
-#include "engine/core/TimerManager.h"
+#include "engine/core/FrameTime.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/shaders/Shader.h"
 #include "engine/gui/GUIManager.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sprites/Sprite2D.h"
 
@@ -16,12 +17,6 @@ namespace TheGame {
 using VelkorEngine::Vector2;
 
 namespace {
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
 
 void SetSpriteAlpha(GameTools::Sprite2D& sprite, float alpha)
 {
@@ -112,7 +107,7 @@ GameTools::Sprite2D* HintArrowsManager::Show(const std::string& name, Vector2 po
     return sprite;
 }
 
-void HintArrowsManager::Update() { Update(FrameStep()); }
+void HintArrowsManager::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void HintArrowsManager::Update(float dt)
 {
@@ -216,9 +211,7 @@ HintRunes::~HintRunes()
 {
     for (auto& rune : runes)
         rune.reset();
-    auto* gui = VelkorEngine::GUIManager::instance;
-    if (ringWindow != nullptr && gui != nullptr && gui->windows.Remove(ringWindow))
-        delete ringWindow;
+    DestroyGroupWindow(ringWindow);
 }
 
 void HintRunes::ChooseFrames()
@@ -246,7 +239,7 @@ void HintRunes::Start()
     ChooseFrames();
 }
 
-void HintRunes::Update() { Update(FrameStep()); }
+void HintRunes::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void HintRunes::Update(float dt)
 {

@@ -1,9 +1,9 @@
 #include "game/play/hud/ItemFlight.h"
 
 #include "engine/core/Errors.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/models/Model.h"
@@ -12,6 +12,7 @@
 #include "engine/render/Camera.h"
 #include "game/play/hud/FlightGeometry.h"
 #include "game/play/hud/GroupsDisplayList.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/spline/Spline.h"
@@ -30,12 +31,6 @@ using VelkorEngine::Vector2;
 using VelkorEngine::Vector3;
 
 namespace {
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
 
 Vector2 AbsolutePosition(const GUIWindow* window)
 {
@@ -169,12 +164,10 @@ ItemFlight::~ItemFlight()
     path.reset();
     DestroyTrail(trail);
     sprite->SetParentWindow(oldParent);
-    auto* gui = VelkorEngine::GUIManager::instance;
-    if (flightWindow != nullptr && gui != nullptr && gui->windows.Remove(flightWindow))
-        delete flightWindow;
+    DestroyGroupWindow(flightWindow);
 }
 
-void ItemFlight::Update() { Update(FrameStep()); }
+void ItemFlight::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void ItemFlight::Update(float dt)
 {
@@ -254,7 +247,7 @@ InventoryItemFly::~InventoryItemFly()
     DestroyTrail(trail);
 }
 
-void InventoryItemFly::Update() { Update(FrameStep()); }
+void InventoryItemFly::Update() { Update(VelkorEngine::CurrentFrameTime()); }
 
 void InventoryItemFly::Update(float dt)
 {

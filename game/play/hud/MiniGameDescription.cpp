@@ -1,8 +1,8 @@
 #include "game/play/hud/MiniGameDescription.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui/GUIWindow.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -60,8 +60,7 @@ void MiniGameDescription::Slide(float dt)
 void MiniGameDescription::Update()
 {
     player->Update();
-    auto* timers = VelkorEngine::TimerManager::instance;
-    Slide(timers != nullptr ? timers->frameTime : 0.0f);
+    Slide(VelkorEngine::CurrentFrameTime());
 }
 
 } // namespace TheGame

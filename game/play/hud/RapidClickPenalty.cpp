@@ -5,6 +5,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/render/Camera.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/video_player/VideoPlayer.h"
 
@@ -68,9 +69,7 @@ RapidClickPenalty::RapidClickPenalty(GameTools::SoundLibrary* sounds_, VelkorEng
 RapidClickPenalty::~RapidClickPenalty()
 {
     videoPlayer.reset();
-    auto* gui = VelkorEngine::GUIManager::instance;
-    if (overlayWindow != nullptr && gui != nullptr && gui->windows.Remove(overlayWindow))
-        delete overlayWindow;
+    DestroyGroupWindow(overlayWindow);
 }
 
 void RapidClickPenalty::Start()

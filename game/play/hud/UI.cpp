@@ -3,9 +3,9 @@
 #include "engine/console/Console.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Folders.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/files/FileTextual.h"
 #include "engine/gui/GUIButton.h"
@@ -19,6 +19,7 @@
 #include "game/play/hud/MiniGameDescription.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "game/play/hud/RapidClickPenalty.h"
+#include "game/shell/GUIWindows.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
@@ -36,12 +37,6 @@ using VelkorEngine::GUIWindow;
 using VelkorEngine::Vector2;
 
 namespace {
-
-float FrameStep()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
 
 GUIWindow* LayerWindow(const SceneTools::ScenePlayer& player, const std::string& path)
 {
@@ -91,21 +86,13 @@ UI::~UI()
     commentBox.reset();
     penalty.reset();
     popups.reset();
-    DeleteOwnWindow(leftInput);
-    DeleteOwnWindow(rightInput);
+    DestroyGroupWindow(leftInput);
+    DestroyGroupWindow(rightInput);
     player.reset();
-    DeleteOwnWindow(listsWindow);
-    DeleteOwnWindow(runesWindow);
-    DeleteOwnWindow(commentWindow);
-    DeleteOwnWindow(penaltyWindow);
-}
-
-void UI::DeleteOwnWindow(GUIWindow*& window)
-{
-    auto* gui = VelkorEngine::GUIManager::instance;
-    if (window != nullptr && gui != nullptr && gui->windows.Remove(window))
-        delete window;
-    window = nullptr;
+    DestroyGroupWindow(listsWindow);
+    DestroyGroupWindow(runesWindow);
+    DestroyGroupWindow(commentWindow);
+    DestroyGroupWindow(penaltyWindow);
 }
 
 void UI::SetUpScene()
@@ -177,7 +164,7 @@ GUIWindow* UI::ButtonWindow(const char* path) const
 void UI::Update(const bool* pauseFlags)
 {
     const bool paused = pauseFlags != nullptr && pauseFlags[0];
-    const float dt = FrameStep();
+    const float dt = VelkorEngine::CurrentFrameTime();
 
     clickOnMap->clear();
 

@@ -146,7 +146,6 @@ private:
     VelkorEngine::GUIWindow* artefactButton = nullptr;
     const VelkorEngine::GUIButton* hintButton = nullptr;
     const VelkorEngine::GUIButton* skipButton = nullptr;
-    void DeleteOwnWindow(VelkorEngine::GUIWindow*& window);
 };
 
 } // namespace TheGame

@@ -1,9 +1,9 @@
 #include "game/play/inventory/Inventory.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
@@ -186,11 +186,6 @@ Inventory::~Inventory()
     barNotifier.reset();
 }
 
-float Inventory::FrameTime() const
-{
-    return VelkorEngine::TimerManager::instance != nullptr ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
-}
-
 Vector2 Inventory::Pointer() const
 {
     return GUIManager::instance != nullptr ? GUIManager::instance->GetCursorPosition() : Vector2{};
@@ -292,7 +287,7 @@ void Inventory::Consume(InventoryItemManager* entry)
 
 void Inventory::Update(bool paused)
 {
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     const float unscaledDt = unscaledFrameTime ? unscaledFrameTime() : 0.0f;
 
     // 1-2: the panel slides on a curve between its place, where it stands
@@ -443,7 +438,7 @@ void Inventory::UpdateCursor()
 
 void Inventory::UpdateAutoHide()
 {
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     if (lock->checked) {
         stripShown = true;
         hideTimer = 0.0f;
@@ -492,7 +487,7 @@ bool Inventory::ButtonUnderPointer(const GUIWindow* button) const
 
 void Inventory::UpdateScroll()
 {
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     const float n = float(slots.size());
     const float contentWidth = slotsStep.x * n;
     const float clipWidth = scrollClipper->size.x;
@@ -607,7 +602,7 @@ void Inventory::UpdatePopUp()
 
 void Inventory::UpdateSlotMotion()
 {
-    const float step = kScrollSpeed * FrameTime();
+    const float step = kScrollSpeed * VelkorEngine::CurrentFrameTime();
     for (std::size_t i = 0; i < slots.size(); ++i) {
         GUIWindow* window = slots[i]->window;
         if (window == nullptr)

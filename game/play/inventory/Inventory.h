@@ -132,7 +132,6 @@ public:
     std::function<float()> unscaledFrameTime;
 
 private:
-    float FrameTime() const;
     VelkorEngine::Vector2 Pointer() const;
     int32_t MaxFirstIndex() const;
     float ScrollX() const;
