@@ -1,4 +1,5 @@
 #include "game_framework/GameBase.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextureManager.h"
@@ -286,7 +287,7 @@ void GameBase::UpdateNotice()
 {
     if (noticeLabel == nullptr || !noticeLabel->visible)
         return;
-    noticeSecondsLeft -= VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    noticeSecondsLeft -= VelkorEngine::CurrentFrameTime();
     if (noticeSecondsLeft <= 0.0f) {
         noticeLabel->visible = false;
         noticeLabel->UpdateVisible();

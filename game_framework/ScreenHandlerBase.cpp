@@ -1,4 +1,5 @@
 #include "game_framework/ScreenHandlerBase.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
@@ -71,7 +72,7 @@ void GameHandlerSoundsBase::Update()
         playlist->currentIndex >= playlist->entries.size())
         return;
     if (playlist->hasLeadIn && playlist->leadInRunning) {
-        float step = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+        float step = VelkorEngine::CurrentFrameTime();
         playlist->leadInElapsed += step;
         if (playlist->leadInElapsed < playlist->leadInDuration)
             return;

@@ -1,4 +1,5 @@
 #include "engine/console/Console.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
@@ -271,7 +272,7 @@ void Console::Update()
     }
 
     const float guiHeight = GetGuiHeight();
-    const float frameTime = TimerManager::instance != nullptr ? TimerManager::instance->frameTime : 0.0f;
+    const float frameTime = CurrentFrameTime();
     if (panel != nullptr) {
         Vector2 at = panel->position;
         switch (state) {

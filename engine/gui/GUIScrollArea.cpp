@@ -1,4 +1,5 @@
 #include "engine/gui/GUIScrollArea.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/clipping/ClipRegion.h"
 #include "engine/core/MessageManager.h"
@@ -21,7 +22,7 @@ bool MouseHeld()
 
 float FrameTime()
 {
-    return TimerManager::instance != nullptr ? TimerManager::instance->frameTime : 0.0f;
+    return CurrentFrameTime();
 }
 
 void ShowPart(GUIWindow* part)

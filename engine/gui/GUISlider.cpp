@@ -1,4 +1,5 @@
 #include "engine/gui/GUISlider.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/Math.h"
@@ -16,7 +17,7 @@ namespace {
 
 float FrameTime()
 {
-    return TimerManager::instance != nullptr ? TimerManager::instance->frameTime : 0.0f;
+    return CurrentFrameTime();
 }
 
 } // namespace

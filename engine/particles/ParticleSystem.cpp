@@ -1,4 +1,5 @@
 #include "engine/particles/ParticleSystem.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Folders.h"
@@ -237,7 +238,7 @@ void ParticleSystem::SetPoints(const std::vector<Vector3>& newPoints, bool segme
 
 void ParticleSystem::Update()
 {
-    Update(TimerManager::instance ? TimerManager::instance->frameTime : 0.0f);
+    Update(CurrentFrameTime());
 }
 
 void ParticleSystem::Update(float dt)
@@ -444,7 +445,7 @@ void ParticleSystemManager::DestroyParticleSystem(ParticleSystem* system)
 
 void ParticleSystemManager::Update()
 {
-    const float dt = TimerManager::instance ? TimerManager::instance->frameTime : 0.0f;
+    const float dt = CurrentFrameTime();
     for (ParticleSystem* system : *systemList)
         system->Update(dt);
 }

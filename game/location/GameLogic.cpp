@@ -1,4 +1,5 @@
 #include "game/location/GameLogic.h"
+#include "engine/core/FrameTime.h"
 #include "quest_engine/inventory/InventoryBase.h"
 
 #include "engine/config/Config.h"
@@ -433,7 +434,7 @@ Vector2 GameLogic::Pointer() const
 
 float GameLogic::FrameTime() const
 {
-    return VelkorEngine::TimerManager::instance != nullptr ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 bool GameLogic::DialogActive() const { return dialog && dialog->active; }

@@ -1,4 +1,5 @@
 #include "game/shell/VideoManager.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileBinary.h"
@@ -103,7 +104,7 @@ void VideoManager::Update()
     if (!player)
         return;
     VelkorEngine::GUIWindow* window = player->GetWindow();
-    const float frameTime = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    const float frameTime = VelkorEngine::CurrentFrameTime();
     if (window != nullptr) {
         float alpha = window->alpha + (fadeIn ? 1.0f : -1.0f) * frameTime * 2.0f;
         window->SetAlpha(std::clamp(alpha, 0.0f, 1.0f));

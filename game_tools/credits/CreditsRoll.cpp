@@ -1,4 +1,5 @@
 #include "game_tools/credits/CreditsRoll.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/TimerManager.h"
@@ -26,7 +27,7 @@ float Clamp01(float value)
 
 float FrameTime()
 {
-    return VelkorEngine::TimerManager::instance != nullptr ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 void DeleteWindow(GUIWindow* window)

@@ -1,4 +1,5 @@
 #include "quest_engine/glints/GlintManager.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/Errors.h"
@@ -30,7 +31,7 @@ namespace {
 
 float FrameTime()
 {
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 std::string Attribute(const XMLNodeA* element, const char* name)

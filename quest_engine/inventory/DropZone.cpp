@@ -1,4 +1,5 @@
 #include "quest_engine/inventory/DropZone.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/TimerManager.h"
 #include "engine/gui/GUIWindow.h"
@@ -227,7 +228,7 @@ void WrongClickMarkers::Add(Vector2 point)
 
 void WrongClickMarkers::Update()
 {
-    float frameTime = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    float frameTime = VelkorEngine::CurrentFrameTime();
     for (auto it = crosses.begin(); it != crosses.end();) {
         float alpha = (*it)->ChangeAlpha(-frameTime);
         if (alpha < 0.0001f)

@@ -1,4 +1,5 @@
 #include "quest_engine/inventory/InventoryItem.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/Helpers.h"
@@ -30,7 +31,7 @@ constexpr float kTransparent = 0.0001f;
 
 float FrameTime()
 {
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 Vector2 PointerPosition()

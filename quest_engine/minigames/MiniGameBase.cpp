@@ -1,4 +1,5 @@
 #include "quest_engine/minigames/MiniGameBase.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
@@ -24,7 +25,7 @@ const char* const kAllowCloseVariable = "_allow_to_close_mini_game";
 
 float FrameTime()
 {
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "quest_engine/subscreens/Subscreen.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
@@ -74,7 +75,7 @@ void Subscreen::UpdateFade()
     VelkorEngine::GUIWindow* root = player->GetRootWindow();
     if (!root)
         return;
-    float frameTime = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    float frameTime = VelkorEngine::CurrentFrameTime();
     float alpha = std::clamp(root->alpha + (open ? 1.0f : -1.0f) * frameTime * kFadeSpeed, 0.0f, 1.0f);
     bool enabled = alpha > VelkorEngine::kGUIAlphaThreshold;
     if (root->enabled != enabled) {

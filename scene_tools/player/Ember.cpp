@@ -1,4 +1,5 @@
 #include "scene_tools/player/Ember.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
@@ -195,7 +196,7 @@ void Ember::UpdateUnguarded(bool paused)
 {
     if (!emitter || paused)
         return;
-    float remaining = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    float remaining = VelkorEngine::CurrentFrameTime();
     while (remaining > 0.0f) {
         const float step = std::min(remaining, kStep);
         Advance(step);

@@ -1,4 +1,5 @@
 #include "scene_tools/player/SceneEvents.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
@@ -17,7 +18,7 @@ namespace {
 
 float FrameTime()
 {
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 } // namespace

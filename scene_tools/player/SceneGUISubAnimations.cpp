@@ -1,4 +1,5 @@
 #include "scene_tools/player/SceneGUISubAnimations.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Helpers.h"
 #include "engine/core/Math.h"
@@ -401,7 +402,7 @@ void SceneTextLabelSubAnimation::Update(float clock)
         label->hasCustomMatrix = false;
     }
     if (typingTime > 0.0f) {
-        const float step = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+        const float step = VelkorEngine::CurrentFrameTime();
         typingElapsed = std::clamp(typingElapsed + step, 0.0f, typingTime);
         if (label->parsePending)
             label->ParseRules(0);

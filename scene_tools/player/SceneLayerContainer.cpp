@@ -1,4 +1,5 @@
 #include "scene_tools/player/SceneLayerContainer.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
@@ -277,7 +278,7 @@ std::string SceneLayerContainer::GetCursorName() const
 
 void SceneLayerContainer::Advance()
 {
-    const float step = VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    const float step = VelkorEngine::CurrentFrameTime();
     for (const auto& owned : layers) {
         SceneLayer& layer = *owned;
         layer.clock += step;

@@ -1,4 +1,5 @@
 #include "scene_tools/player/SceneMotionSubAnimations.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/Helpers.h"
@@ -38,7 +39,7 @@ float Distance(Vector2 a, Vector2 b)
 
 float FrameTime()
 {
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 bool Contains(const std::string& text, const char* word)

@@ -1,4 +1,5 @@
 #include "scene_tools/player/ScenePlayer.h"
+#include "engine/core/FrameTime.h"
 
 #include "engine/config/Config.h"
 #include "engine/core/Folders.h"
@@ -25,7 +26,7 @@ namespace {
 
 float FrameTime()
 {
-    return VelkorEngine::TimerManager::instance ? VelkorEngine::TimerManager::instance->frameTime : 0.0f;
+    return VelkorEngine::CurrentFrameTime();
 }
 
 } // namespace
