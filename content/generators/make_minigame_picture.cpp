@@ -13,6 +13,8 @@
 //   tile    a rounded square with a bevelled edge;
 //   rock    a pebble with <mark> light flecks;
 //   digit   a round token with the digit <mark> in white;
+//   chip    a digit token a ring's width inside the picture's edge, so that
+//           a ring picture of the same size drawn behind it shows round it;
 //   glyph   a tile with the letter <mark> (one of A-Z) in white;
 //   corner  a bar bent through the centre, from the bottom edge to the right;
 //   moon    a full moon with darker seas, of radius <mark> pixels (the
@@ -207,15 +209,15 @@ Painter MakePainter(const std::string& shape, double width, double height, const
             return WithAlpha(c, Cover(d));
         };
     }
-    if (shape == "disc" || shape == "digit")
+    if (shape == "disc" || shape == "digit" || shape == "chip")
         return [=](double x, double y) {
-            const double radius = side / 2 - 1;
+            const double radius = side / 2 - 1 - (shape == "chip" ? std::max(2.0, side * 0.12) : 0.0);
             const double r = std::hypot(x - cx, y - cy);
             const double d = r - radius;
             Colour c = Mix(light, colour, (y - (cy - radius)) / (1.4 * radius));
             if (d > -std::max(1.5, side * 0.08))
                 c = dark;
-            if (shape == "digit" && !mark.empty() && OnGlyph(mark[0], (x - cx) / side, (y - cy) / side))
+            if (shape != "disc" && !mark.empty() && OnGlyph(mark[0], (x - cx) / side, (y - cy) / side))
                 c = {1, 1, 1, 1};
             return WithAlpha(c, Cover(d));
         };

@@ -4,7 +4,8 @@
 // arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
 // gear_half_b, crank, crank_big, music_box, music_box_big, plus_on, plus_off,
-// wrong_click_cross, scroll. Every picture is drawn
+// wrong_click_cross, scroll, button_state0, button_state1, button_state2.
+// Every picture is drawn
 // from simple geometry with soft (anti-aliased) edges.
 #include "tools/images/ImageWriters.h"
 
@@ -255,6 +256,19 @@ Canvas Draw(const std::string& name)
                                      Segment(x, y, 0.4f, cy - 0.2f, 0.1f, cy + 0.2f));
             return Soft((d - 0.035f) * 0.5f);
         }, Colour{0.85f, 0.1f, 0.08f, 1.0f});
+        return c;
+    }
+    if (name == "button_state0" || name == "button_state1" || name == "button_state2") {
+        // A menu button's looks, tinted by the button's colour: plain (0),
+        // under the pointer (1: lighter, with a light rim) and pressed (2:
+        // darker).
+        Canvas c(64, 32);
+        const float shade = name == "button_state1" ? 1.0f : name == "button_state2" ? 0.62f : 0.8f;
+        c.Paint([](float, float) { return 1.0f; }, Colour{shade, shade, shade, 1.0f});
+        if (name == "button_state1")
+            c.Paint([](float u, float v) {
+                return std::min(std::min(u, 1.0f - u) * 2.0f, std::min(v, 1.0f - v)) < 0.08f ? 1.0f : 0.0f;
+            }, Colour{1.0f, 0.95f, 0.75f, 1.0f});
         return c;
     }
     if (name == "plus_on" || name == "plus_off") {

@@ -9,6 +9,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "game/play/cursor/GUIGameCursor.h"
+#include "quest_engine/inventory/DropZone.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "quest_engine/diary/DiaryScreen.h"
 
@@ -106,6 +107,26 @@ TEST_F(WideGui, TheDiaryButtonOpensTheDiaryInAHiddenObjectPlaceAndItDimsTheWhole
     Click(DiaryButton());
     EXPECT_FALSE(logic->diaryOpen);
     EXPECT_FLOAT_EQ(dim->alpha, 0.0f);
+}
+
+// The wrong-click cross stands in the upper window, which begins at the play
+// area's left edge: the click's GUI point is taken into that window, so the
+// cross lands where the pointer was and not 171 units right of it.
+TEST_F(WideGui, AWrongClickCrossLandsAtTheClickPoint)
+{
+    EnterAndLoad("attic");
+    const Vector2 at = Centre("room/shelf");
+    Click(at);
+    ASSERT_EQ(Var("_missclicked_on-attic"), "1") << "the click is a wrong one";
+    ASSERT_TRUE(logic->wrongClicks);
+    ASSERT_FALSE(logic->wrongClicks->crosses.empty());
+    const VelkorEngine::GUIWindow* cross = logic->wrongClicks->crosses.back()->GetControl();
+    ASSERT_NE(cross, nullptr);
+    EXPECT_EQ(cross->parent, upperWindow);
+    const Vector2 corner = VelkorEngine::GetWindowAbsolutePosition(cross);
+    EXPECT_FLOAT_EQ(corner.x + cross->size.x / 2.0f, at.x) << "centred on the click across";
+    EXPECT_LT(corner.y, at.y);
+    EXPECT_GT(corner.y + cross->size.y, at.y);
 }
 
 // The close-ups of the built sample game, a location's (the "subscreens" of

@@ -94,8 +94,14 @@ function ON_MINI_GAME_COMPLETE_clock_lock(scene)
 end
 
 -- The diary's entry of the hall shows once the hall was reached, and the
--- jigsaw, which waits for its variable, is ready to play.
+-- jigsaw, the weapon cabinet and the tree trunk, which wait for their
+-- variables, are ready to play: the hall's cabinet stands with both parts of
+-- its lock in place.
 function startup(scene)
   scene:set_var("diary_entry_puzzle_hall", "1")
   scene:set_var("activate_horse_puzzle", "1")
+  scene:set_var("weapon_cabinet_minigame_can_start", "1")
+  scene:set_var("used_lock_part_inv_in_cargo_hold_sub_weapon_cabinet", "1")
+  scene:set_var("used_lock_part_2_inv_in_cargo_hold_sub_weapon_cabinet", "1")
+  scene:set_var("tree_trunk_minigame_can_start", "1")
 end
