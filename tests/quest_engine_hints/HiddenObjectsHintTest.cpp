@@ -143,8 +143,10 @@ TEST_F(HoHints, LevelDescriptionRecords)
         {"<l place='a' scene_folder='b' scene_file='c'><subscreens><box scene_folder='d'/></subscreens></l>",
          "Scene description 'box' has no 'scene_file' attribute"},
     };
-    for (const auto& [xml, message] : missing)
-        EXPECT_EQ(FatalText([&] { LocationInfo(Parse(xml).get()); }), message) << xml;
+    for (const auto& entry : missing) {
+        const char* xml = entry.first;
+        EXPECT_EQ(FatalText([&] { LocationInfo(Parse(xml).get()); }), entry.second) << xml;
+    }
 }
 
 TEST_F(HoHints, HintSystemReadsItsFilesByPlayMode)
