@@ -224,6 +224,10 @@ void Game::ReleaseOwnObjects()
 {
     sceneViewer.reset();
     DestroyGroupWindow(sceneViewerWindow);
+    // The level logic goes first, while the root GUI scene and the
+    // variables it works in still stand, as when a level ends in play: it
+    // gives back the layers it lent the root scene's windows.
+    currentLevelLogic.reset();
     musicManager.reset();
     mainMenu.reset();
     // The cursor's windows live in the root GUI scene's cursor window.
@@ -233,7 +237,6 @@ void Game::ReleaseOwnObjects()
     gameUI.reset();
     variables.reset();
     // Each slot is empty before the object it held is freed.
-    currentLevelLogic.reset();
     levelResources.reset();
     resources.reset();
 }

@@ -46,18 +46,8 @@ local menuShown = false
 local menuPage = nil          -- "menu", "options" or "confirm"
 local menuButtonShown = false
 
-local CHECK_BOXES = { OPTIONS .. "fullscreen_check_box", OPTIONS .. "custom_cursor_check_box" }
-local marked = {}
-
-local function update_check_marks(scene)
-  for _, box in ipairs(CHECK_BOXES) do
-    local checked = scene:get_check_box_state(box)
-    if marked[box] ~= checked then
-      marked[box] = checked
-      scene:play_animation_on_layer(checked and "mark_on" or "mark_off", box .. "/mark")
-    end
-  end
-end
+local update_check_marks =
+  require("check_marks").new({ OPTIONS .. "fullscreen_check_box", OPTIONS .. "custom_cursor_check_box" })
 
 local function level_plays(scene)
   local state = scene:get_var("_engine_game_logic_state")

@@ -79,21 +79,10 @@ local function update_title_menu(scene)
 end
 
 -- The check boxes show their checked state by a mark inside them.
-local CHECK_BOXES = {
+local update_check_marks = require("check_marks").new({
   "window_options/controls/fullscreen_check_box",
   "window_options/controls/custom_cursor_check_box",
-}
-local marked = {}
-
-local function update_check_marks(scene)
-  for _, box in ipairs(CHECK_BOXES) do
-    local checked = scene:get_check_box_state(box)
-    if marked[box] ~= checked then
-      marked[box] = checked
-      scene:play_animation_on_layer(checked and "mark_on" or "mark_off", box .. "/mark")
-    end
-  end
-end
+})
 
 local function update_options(scene)
   update_check_marks(scene)
