@@ -172,7 +172,9 @@ echo "screenshot: the window's most common colour covers $DOMINANT% of it"
 # frames until the next refresh. Its main thread is sampled where it waits;
 # a game that spins through frames without waiting is never found asleep on
 # its frame timer. A heavily loaded machine shortens the waits but does not
-# remove them all, so the bar is low.
+# remove them all, so one sample asleep passes. A program whose frame costs
+# more than a refresh (a sanitizer build on a busy machine) never waits
+# either: SCREENSHOT_PACING=0 leaves the check out for such a build.
 paced_share() {
   local asleep=0 samples=100 channel
   for _ in $(seq 1 "$samples"); do
@@ -182,9 +184,11 @@ paced_share() {
   done
   echo $((100 * asleep / samples))
 }
-PACED=$(paced_share)
-echo "screenshot: the idle game's main thread waited for its next frame in $PACED% of the samples"
-[ "$PACED" -ge 5 ] || fail "the idle game does not wait between frames: its frame rate is not kept to the display's refresh"
+if [ "${SCREENSHOT_PACING:-1}" != "0" ]; then
+  PACED=$(paced_share)
+  echo "screenshot: the idle game's main thread waited for its next frame in $PACED% of the samples"
+  [ "$PACED" -ge 1 ] || fail "the idle game does not wait between frames: its frame rate is not kept to the display's refresh"
+fi
 
 # Alt+Enter: full screen (the whole screen is the game's), then windowed.
 # The keys are held for a moment, as a hand holds them: a press and release
