@@ -73,7 +73,6 @@ TEST(ElementsBarrier, NothingHappensBeforeTheFourAmulets)
     EXPECT_EQ(model.phase, Play);
     EXPECT_TRUE(model.active);
     EXPECT_TRUE(model.interactive);
-    EXPECT_EQ(model.logs.back(), kLogAmulets);
 }
 
 TEST(ElementsBarrier, TurnsCycleTheBlockAndFourTurnsGiveItBack)

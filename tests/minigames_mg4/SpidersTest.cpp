@@ -37,8 +37,8 @@ int UntilWait(SpidersModel& model, float dt = 0.05f)
 SpidersModel Started()
 {
     SpidersModel model;
-    std::vector<std::string> logs;
-    model.SetState(GS_WAIT, logs);
+    std::vector<std::string> transitions;
+    model.SetState(GS_WAIT, transitions);
     return model;
 }
 
@@ -161,14 +161,14 @@ TEST(Spiders, PickEmptyGrabRefusalAndPut)
     EXPECT_EQ(out.sounds, std::vector<std::string>{kCantGet});
     EXPECT_EQ(model.state, GS_EMPTY_ANIMATION_1);
     EXPECT_EQ(model.tongs[2].state, TongsEmptyGrab);
-    std::vector<std::string> logs;
+    std::vector<std::string> transitions;
     int frames = 0;
     while (model.state != GS_WAIT && frames < 100) {
         FrameOutput step = Frame(model);
-        logs.insert(logs.end(), step.logs.begin(), step.logs.end());
+        transitions.insert(transitions.end(), step.transitions.begin(), step.transitions.end());
         ++frames;
     }
-    EXPECT_EQ(logs, (std::vector<std::string>{"GS_EMPTY_ANIMATION_1 -> GS_EMPTY_ANIMATION_2",
+    EXPECT_EQ(transitions, (std::vector<std::string>{"GS_EMPTY_ANIMATION_1 -> GS_EMPTY_ANIMATION_2",
                                               "GS_EMPTY_ANIMATION_2 -> GS_WAIT"}));
     EXPECT_EQ(frames, 10); // 0.25 s each, the clicked frame being the first of them
     EXPECT_EQ(model.tongs[2].state, TongsEmpty);
@@ -201,7 +201,7 @@ TEST(Spiders, SolvedTestIgnoresTongsButNotTakenRocks)
     EXPECT_EQ(model.state, GS_COMPLETED);
     ASSERT_EQ(out.variables.size(), 1u);
     EXPECT_EQ(out.variables[0].second, "game_completed");
-    EXPECT_EQ(out.logs.back(), "ce_rocks minigame: All baskets arranged. Now calling Complete(false)");
+    EXPECT_EQ(out.transitions.back(), "GS_WAIT -> GS_COMPLETED");
 }
 
 TEST(Spiders, SkipFadesToTheSolvedBaskets)
@@ -210,7 +210,7 @@ TEST(Spiders, SkipFadesToTheSolvedBaskets)
     ClickZone(model, 0); // a rock in the tongs when the skip comes
     FrameOutput skip;
     model.StartSkip(skip);
-    EXPECT_EQ(skip.logs, std::vector<std::string>{"GS_PICK_ANIMATION -> GS_SKIP_FADEOUT"});
+    EXPECT_EQ(skip.transitions, std::vector<std::string>{"GS_PICK_ANIMATION -> GS_SKIP_FADEOUT"});
     EXPECT_EQ(model.tongs[0].state, TongsEmpty);
     std::vector<std::pair<std::string, std::string>> variables;
     int frames = 0;

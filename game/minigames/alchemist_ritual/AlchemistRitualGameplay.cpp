@@ -41,18 +41,6 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     softReset = true;
 }
 
-const char* Gameplay::StateName() const
-{
-    return model->falling ? "Falling" : model->moving ? "Moving" : "Standing";
-}
-
-void Gameplay::LogChange(const char* before, const char* after) const
-{
-    if (std::string(before) != after)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(std::string(before) + " -> " + after),
-                                  VelkorEngine::MessageNormal);
-}
-
 void Gameplay::Sync()
 {
     tokenSprite->SetPosition(model->moonPosition);
@@ -84,9 +72,7 @@ void Gameplay::Refresh(bool paused)
         const auto* control = arrows[size_t(k)].selection->control;
         input.selectionUnderCursor[size_t(k)] = control && control->hover;
     }
-    const char* before = StateName();
     const bool atGoal = model->Refresh(input);
-    LogChange(before, StateName());
     MiniGameCommon::PlaySounds(sounds, model->sounds);
     model->sounds.clear();
     if (atGoal)

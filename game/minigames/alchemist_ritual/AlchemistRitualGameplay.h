@@ -34,8 +34,6 @@ private:
     };
 
     void Sync();
-    void LogChange(const char* before, const char* after) const;
-    const char* StateName() const;
 
     GameTools::Sprite2D* tokenSprite = nullptr;
     GameTools::Sprite2D* tokenGlow = nullptr;

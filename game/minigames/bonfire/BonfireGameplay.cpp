@@ -123,10 +123,7 @@ void Gameplay::Refresh(bool paused)
         input.trayLookHover[size_t(k)] = look < 3 && Hovered(pieceLayers[size_t(k)][size_t(look)]);
     }
     input.buttonHover = Hovered(rotateButton.looks[size_t(model->button)]);
-    const bool wasFinishing = model->finishing;
     const bool finish = model->Refresh(input);
-    if (!wasFinishing && model->finishing)
-        VelkorEngine::LogMessageW(L"Playing -> Finishing", VelkorEngine::MessageNormal);
     Sync();
     if (finish && !completed)
         QuestEngine::MiniGameBase::Complete(model->finishBySkip);
@@ -134,8 +131,6 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
-    if (!model->finishing)
-        VelkorEngine::LogMessageW(L"Playing -> Finishing", VelkorEngine::MessageNormal);
     model->Complete(bySkip);
     Sync();
 }

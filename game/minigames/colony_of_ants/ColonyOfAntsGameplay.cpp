@@ -31,17 +31,6 @@ bool KeyDown(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsDown(key);
 }
 
-const char* PhaseName(int32_t phase)
-{
-    switch (phase) {
-    case Play: return "Play";
-    case SkipWalk: return "SkipWalk";
-    case Solved: return "Solved";
-    case SkipWalkDone: return "SkipWalkDone";
-    default: return "Unknown";
-    }
-}
-
 void SetVisible(VelkorEngine::GUIWindow* window, bool visible)
 {
     if (window && window->visible != visible) {
@@ -54,7 +43,6 @@ void SetVisible(VelkorEngine::GUIWindow* window, bool visible)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
-    VelkorEngine::LogMessageW(L"Colony Of Ants Minigame", VelkorEngine::MessageNormal);
     SetInteractive(true);
     SetActive(true);
     auto window = [this](const std::string& path) {
@@ -187,7 +175,6 @@ void Gameplay::Refresh(bool paused)
         input.insideAnyLook[size_t(b)] = Inside(arrows[size_t(b)], 0, pointer) ||
                                          Inside(arrows[size_t(b)], 1, pointer) || Inside(arrows[size_t(b)], 2, pointer);
     }
-    const int32_t before = model.phase;
     const AntsRequest request = model.Refresh(input, completed);
     if (request == AntsRequest::CompleteGame) {
         Complete(false);
@@ -195,10 +182,6 @@ void Gameplay::Refresh(bool paused)
         SetInteractive(false);
         QuestEngine::MiniGameBase::Complete(completedBySkip);
     }
-    if (model.phase != before)
-        VelkorEngine::LogMessageW(
-            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model.phase)),
-            VelkorEngine::MessageNormal);
     if (model.skippedVariableSet && variables) {
         variables->SetVariable(kSkippedVariable, "1");
         model.skippedVariableSet = false;
@@ -212,13 +195,9 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
-    VelkorEngine::LogMessageW(std::wstring(L"ColonyOfAntsMinigame received Gameplay::Complete(") +
-                                  (bySkip ? L"1" : L"0") + L")",
-                              VelkorEngine::MessageSuccess);
     SetActive(false);
     completedBySkip = bySkip;
     model.Complete(bySkip);
-    VelkorEngine::LogMessageW(L"ColonyOfAntsMinigame: Calling MiniGameBase::Complete", VelkorEngine::MessageSuccess);
     QuestEngine::MiniGameBase::Complete(bySkip);
     Sync();
 }

@@ -9,7 +9,6 @@ namespace TheGame::ColonyOfAntsMinigame {
 const char* const kSoundArrowClick = "sounds/mini_games/university_hallway_ants_minigame/arrow_click";
 const char* const kSoundWalkingLoop = "sounds/mini_games/university_hallway_ants_minigame/walking_loop";
 const char* const kSkippedVariable = "colony_of_ants_skipped";
-const char* const kLogStarted = "Colony Of Ants Minigame";
 
 const std::array<int32_t, kSkipSteps> kSkipTable = {2, 2, 2, 2, 2, 3, 4, 3, 3, 3, 3, 2, 3, 3, 2, 1, 2, 3, 3, 4, 4,
                                                     4, 3, 3, 2, 3, 3, 2, 3, 4, 4, 4, 4, 1, 1, 4, 1, 1, 4, 3, 3, 3};

@@ -30,7 +30,6 @@ constexpr VelkorEngine::Vector2 kFogMax{880.0f, 710.0f};
 extern const char* const kSoundArrowClick;
 extern const char* const kSoundWalkingLoop;
 extern const char* const kSkippedVariable;
-extern const char* const kLogStarted;
 extern const std::array<int32_t, kSkipSteps> kSkipTable;
 // Buttons in the order left, right, up, down: their offsets and frame names.
 enum Button { Left = 0, Right = 1, Up = 2, Down = 3 };

@@ -27,18 +27,6 @@ bool Pressed(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
 }
 
-const char* PhaseName(int32_t phase)
-{
-    switch (phase) {
-    case WaitingForAmulets: return "WaitingForAmulets";
-    case Play: return "Play";
-    case Turning: return "Turning";
-    case SkipSlide: return "SkipSlide";
-    case Finish: return "Finish";
-    default: return "Unknown";
-    }
-}
-
 } // namespace
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
@@ -68,16 +56,13 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     }
     softReset = true;
     SetActive(false);
-    TakeMessages();
+    PlayModelSounds();
     for (int t = 0; t < kTileCount; ++t)
         tiles[size_t(t)].base->SetPosition(model.offsets[size_t(t)]);
 }
 
-void Gameplay::TakeMessages()
+void Gameplay::PlayModelSounds()
 {
-    for (const std::string& text : model.logs)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
-    model.logs.clear();
     MiniGameCommon::PlaySounds(sounds, model.sounds);
     model.sounds.clear();
 }
@@ -111,10 +96,6 @@ void Gameplay::Refresh(bool paused)
     const int32_t before = model.phase;
     const int32_t checks = model.elementChecks;
     const bool finish = model.Refresh(input, completed);
-    if (model.phase != before)
-        VelkorEngine::LogMessageW(
-            VelkorEngine::ToWide(std::string(PhaseName(before)) + " -> " + PhaseName(model.phase)),
-            VelkorEngine::MessageNormal);
     if (before == WaitingForAmulets && model.phase == Play) {
         SetActive(true);
         SetInteractive(true);
@@ -127,7 +108,7 @@ void Gameplay::Refresh(bool paused)
     if (finish)
         whirligigDone->SetAlpha(1.0f);
     Sync();
-    TakeMessages();
+    PlayModelSounds();
     if (finish) {
         cursorName = "default";
         SetInteractive(false);
@@ -146,7 +127,7 @@ void Gameplay::SoftReset()
 {
     model.SoftReset();
     SetActive(false);
-    TakeMessages();
+    PlayModelSounds();
     Sync();
 }
 

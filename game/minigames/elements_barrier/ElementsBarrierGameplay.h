@@ -39,7 +39,7 @@ private:
     };
 
     void Sync();
-    void TakeMessages();
+    void PlayModelSounds();
 
     ElementsBarrierModel model;
     std::array<ControlLayers, kControlCount> controls{};

@@ -27,9 +27,6 @@ enum Phase : int32_t { WaitingForAmulets = 0, Play = 1, Turning = 2, SkipSlide =
 
 extern const char* const kSoundRotate;
 extern const char* const kSoundElementComplete;
-extern const char* const kLogStarted;
-extern const char* const kLogAmulets;
-extern const char* const kLogReset;
 
 struct TileInfo {
     const char* baseLayer;
@@ -69,7 +66,6 @@ struct ElementsInput {
 
 class ElementsBarrierModel {
 public:
-    ElementsBarrierModel();
 
     // Places each tile at its start offset from home.
     void ApplyStartOffsets();
@@ -109,7 +105,6 @@ public:
     bool active = false;
     bool interactive = false;
     std::vector<std::string> sounds;
-    std::vector<std::string> logs;
 
 private:
     void GlowFade(float dt);

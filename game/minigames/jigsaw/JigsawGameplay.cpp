@@ -85,7 +85,6 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
         homes[size_t(i)] = piece.sprite->GetPosition();
     }
     model = std::make_unique<JigsawModel>(homes, ParseLayoutValues(ReadLayout(layoutFileName)));
-    model->logs.clear(); // the pieces' start is no news for the log
     if (variables)
         activateVariable = variables->BindVariable(kActivateVariable);
     Sync();

@@ -78,7 +78,6 @@ JigsawModel::JigsawModel(const std::array<VelkorEngine::Vector2, kPieceCount>& h
         piece.position = piece.home;
         piece.drawLayer = 49 + i + 1;
         piece.state = Popping;
-        logs.push_back("Popping piece :" + PieceName(i));
     }
     for (size_t i = 0; i < layout.size() && i < size_t(kPieceCount); ++i)
         pieces[i].position = layout[i];

@@ -112,7 +112,6 @@ public:
     // Set when the game asks to allow or forbid closing it this frame.
     std::optional<bool> allowClose;
     std::vector<std::string> sounds;
-    std::vector<std::string> logs;
 
 private:
     void Step(Piece& piece, const JigsawInput& input);

@@ -131,8 +131,6 @@ void Board::SetState(PlayState next)
 {
     if (next == state)
         return;
-    VelkorEngine::LogMessageW(VelkorEngine::ToWide(std::string(PlayStateName(state)) + " -> " + PlayStateName(next)),
-                              VelkorEngine::MessageNormal);
     state = next;
 }
 

@@ -40,16 +40,6 @@ const char* SoundName(Sound s)
     }
 }
 
-std::wstring StateName(int32_t state)
-{
-    switch (state) {
-    case 1: return L"play";
-    case 3: return L"replay step";
-    case 5: return L"replay pause";
-    default: return L"solved";
-    }
-}
-
 VelkorEngine::Matrix4 Multiply(const VelkorEngine::Matrix4& a, const VelkorEngine::Matrix4& b)
 {
     return VelkorEngine::MultiplyMatrix4(a, b);
@@ -59,7 +49,6 @@ VelkorEngine::Matrix4 Multiply(const VelkorEngine::Matrix4& a, const VelkorEngin
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
-    VelkorEngine::LogMessageW(L"PlatformSwitcher Minigame started", VelkorEngine::MessageNormal);
     SetInteractive(true);
     std::unique_ptr<GameTools::XMLNode<char>> root;
     try {
@@ -256,10 +245,7 @@ void Gameplay::Refresh(bool paused)
             in.hovered[std::size_t(i)] =
                 Hovered(model->cells[std::size_t(i)].pressed ? b.pressedPicture.get() : b.normal.get());
     }
-    const int32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
-    if (model->state != oldState)
-        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
     PlaySounds(out.sounds);
     if (model->Solved()) {
         lightStart->ChangeAlpha(0.5f * dt);
@@ -278,9 +264,7 @@ void Gameplay::Complete(bool bySkip)
 {
     completedBySkip = bySkip;
     if (bySkip) {
-        const int32_t oldState = model->state;
         model->StartReplay();
-        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
         PlaySounds(model->pendingSounds);
         model->pendingSounds.clear();
     }

@@ -33,22 +33,10 @@ std::unique_ptr<GameTools::XMLNode<char>> LoadXml(const char* file)
     return root;
 }
 
-std::wstring StateName(int32_t state)
-{
-    switch (state) {
-    case 0: return L"idle";
-    case 1: return L"drawing";
-    case 2: return L"skip pause";
-    case 3: return L"at target socket";
-    default: return L"solved";
-    }
-}
-
 } // namespace
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
-    VelkorEngine::LogMessageW(L"PortalEmitter Minigame", VelkorEngine::MessageNormal);
     SetInteractive(true);
     parent = context.ownerWindow;
     auto root = LoadXml(kConfigFile);
@@ -144,10 +132,7 @@ void Gameplay::Refresh(bool paused)
     const VelkorEngine::Vector2 cursor = MiniGameCommon::CursorIn(parent);
     in.dx = cursor.x;
     in.dy = cursor.y;
-    const int32_t oldState = model->state;
     const FrameOutput out = model->Frame(in);
-    if (model->state != oldState)
-        VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
     SetInteractive(out.interactive);
     if (!out.cursor.empty())
         cursorName = out.cursor;
@@ -172,14 +157,12 @@ void Gameplay::Complete(bool bySkip)
     completedBySkip = bySkip;
     if (!bySkip)
         return;
-    const int32_t oldState = model->state;
     model->state = 2;
     model->skipTimer = 0.0f;
     auto root = LoadXml(kSolutionFile);
     model->ApplySolution(ReadSolution(root.get(), VelkorEngine::ToWide(kSolutionFile)));
     model->wireColour = 0;
     model->highlightA = model->highlightB = -1;
-    VelkorEngine::LogMessageW(StateName(oldState) + L" -> " + StateName(model->state), VelkorEngine::MessageNormal);
     Sync();
 }
 

@@ -19,15 +19,6 @@ namespace TheGame::Spiders {
 
 namespace {
 
-// The player's log gets the game's messages but not its state changes
-// ("GS_... -> GS_..."), which tell a player or a support person nothing.
-void Log(const std::string& text)
-{
-    if (text.rfind("GS_", 0) == 0)
-        return;
-    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), 0);
-}
-
 GameTools::Sprite2D* Sprite(const SceneTools::ScenePlayer* scene, const std::string& path, const std::string& game)
 {
     SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scene, path, game);
@@ -107,17 +98,12 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     }
     PlaceAll();
     active = true;
-    std::vector<std::string> logs;
-    model.SetState(GS_WAIT, logs);
-    for (const std::string& line : logs)
-        Log(line);
+    std::vector<std::string> transitions;
+    model.SetState(GS_WAIT, transitions);
     ShowModel();
 }
 
-Gameplay::~Gameplay()
-{
-    Log("ce_rocks minigame: destructor");
-}
+Gameplay::~Gameplay() = default;
 
 void Gameplay::SetRockTexture(int basket, int rock)
 {
@@ -204,8 +190,6 @@ void Gameplay::Refresh(bool paused)
     for (const auto& [variable, value] : out.variables)
         if (variables)
             variables->SetVariable(variable, value);
-    for (const std::string& line : out.logs)
-        Log(line);
     ShowModel();
     if (out.completeSolved) {
         SetActive(false);
@@ -216,12 +200,9 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
-    Log(std::string("ce_rocks minigame: overriden Complete(") + (bySkip ? "1" : "0") + ")");
     if (bySkip) {
         FrameOutput out;
         model.StartSkip(out);
-        for (const std::string& line : out.logs)
-            Log(line);
         SetActive(false);
     }
     MiniGameBase::Complete(bySkip);

@@ -81,9 +81,9 @@ SpidersModel::SpidersModel()
     }
 }
 
-void SpidersModel::SetState(int32_t next, std::vector<std::string>& logs)
+void SpidersModel::SetState(int32_t next, std::vector<std::string>& transitions)
 {
-    logs.push_back(std::string(GameStateName(state)) + " -> " + GameStateName(next));
+    transitions.push_back(std::string(GameStateName(state)) + " -> " + GameStateName(next));
     state = next;
 }
 
@@ -130,13 +130,13 @@ FrameOutput SpidersModel::Refresh(const FrameInput& in)
         if (in.centreClicked) {
             RotateTongs(out);
             out.sounds.push_back("sounds/mini_games/doors/rotate");
-            SetState(GS_SPIDERS_ROTATION, out.logs);
+            SetState(GS_SPIDERS_ROTATION, out.transitions);
         }
         for (int u = 0; u < kBaskets; ++u) {
             if (in.basketClicked[u]) {
                 RotateBasket(u, out);
                 out.sounds.push_back("sounds/mini_games/doors/rotate");
-                SetState(GS_BASKET_ROTATION, out.logs);
+                SetState(GS_BASKET_ROTATION, out.transitions);
                 break;
             }
         }
@@ -160,7 +160,7 @@ FrameOutput SpidersModel::Refresh(const FrameInput& in)
                     moveTongs = t;
                     moveBasket = u;
                     moveRock = f;
-                    SetState(GS_PUT_ANIMATION, out.logs);
+                    SetState(GS_PUT_ANIMATION, out.transitions);
                 }
             } else {
                 tg.timer = 0.0f;
@@ -173,33 +173,32 @@ FrameOutput SpidersModel::Refresh(const FrameInput& in)
                     moveTongs = t;
                     moveBasket = u;
                     moveRock = f;
-                    SetState(GS_PICK_ANIMATION, out.logs);
+                    SetState(GS_PICK_ANIMATION, out.transitions);
                 } else {
                     tg.state = TongsEmptyGrab;
                     out.sounds.push_back("sounds/mini_games/doors/cant_get");
                     moveTongs = t;
                     moveBasket = -1;
                     moveRock = -1;
-                    SetState(GS_EMPTY_ANIMATION_1, out.logs);
+                    SetState(GS_EMPTY_ANIMATION_1, out.transitions);
                 }
             }
             break;
         }
         if (!completed && Solved()) {
-            SetState(GS_COMPLETED, out.logs);
+            SetState(GS_COMPLETED, out.transitions);
             out.variables.emplace_back("ce_rocks_minigame_state", "game_completed");
-            out.logs.push_back("ce_rocks minigame: All baskets arranged. Now calling Complete(false)");
             out.completeSolved = true;
         }
         break;
     }
     case GS_SPIDERS_ROTATION:
         if (!in.tongsAnimating)
-            SetState(GS_WAIT, out.logs);
+            SetState(GS_WAIT, out.transitions);
         break;
     case GS_BASKET_ROTATION:
         if (!in.placesAnimating)
-            SetState(GS_WAIT, out.logs);
+            SetState(GS_WAIT, out.transitions);
         break;
     case GS_PICK_ANIMATION:
     case GS_PUT_ANIMATION: {
@@ -207,7 +206,7 @@ FrameOutput SpidersModel::Refresh(const FrameInput& in)
         bool rockDone = moveBasket < 0 || baskets[moveBasket].rocks[moveRock].timer >= 1.0f;
         if (tongsDone && rockDone) {
             moveTongs = moveBasket = moveRock = -1;
-            SetState(GS_WAIT, out.logs);
+            SetState(GS_WAIT, out.transitions);
         }
         break;
     }
@@ -217,13 +216,13 @@ FrameOutput SpidersModel::Refresh(const FrameInput& in)
                 tongs[moveTongs].state = TongsEmpty;
                 tongs[moveTongs].timer = 0.0f;
             }
-            SetState(GS_EMPTY_ANIMATION_2, out.logs);
+            SetState(GS_EMPTY_ANIMATION_2, out.transitions);
         }
         break;
     case GS_EMPTY_ANIMATION_2:
         if (moveTongs < 0 || tongs[moveTongs].timer >= 1.0f) {
             moveTongs = -1;
-            SetState(GS_WAIT, out.logs);
+            SetState(GS_WAIT, out.transitions);
         }
         break;
     case GS_SKIP_FADEOUT: {
@@ -245,7 +244,7 @@ FrameOutput SpidersModel::Refresh(const FrameInput& in)
                     rock.timer = 0.0f;
                 }
             }
-            SetState(GS_SKIP_FADEIN, out.logs);
+            SetState(GS_SKIP_FADEIN, out.transitions);
         }
         break;
     }
@@ -256,7 +255,7 @@ FrameOutput SpidersModel::Refresh(const FrameInput& in)
                 shown = shown || rock.alpha > 0.9999f;
         if (shown) {
             out.variables.emplace_back("ce_rocks_minigame_state", "skip_done");
-            SetState(GS_SKIP_COMPLETE, out.logs);
+            SetState(GS_SKIP_COMPLETE, out.transitions);
         }
         break;
     }
@@ -295,7 +294,7 @@ void SpidersModel::StartSkip(FrameOutput& out)
             rock.timer = 0.0f;
         }
     }
-    SetState(GS_SKIP_FADEOUT, out.logs);
+    SetState(GS_SKIP_FADEOUT, out.transitions);
 }
 
 std::array<int32_t, kSavedInts> SpidersModel::Save() const

@@ -105,7 +105,7 @@ struct FrameInput {
 struct FrameOutput {
     std::vector<std::string> sounds;
     std::vector<AnimationCommand> animations;
-    std::vector<std::string> logs;             // normal messages, in order
+    std::vector<std::string> transitions;      // state changes ("GS_A -> GS_B"), in order
     std::vector<std::pair<std::string, std::string>> variables; // name, value
     bool completeSolved = false;               // SetActive(false) then Complete(false)
 };
@@ -137,7 +137,7 @@ public:
     int moveBasket = -1;
     int moveRock = -1;
 
-    void SetState(int32_t next, std::vector<std::string>& logs);
+    void SetState(int32_t next, std::vector<std::string>& transitions);
 
 private:
     void RotateBasket(int basket, FrameOutput& out);

@@ -147,8 +147,6 @@ void Gameplay::Refresh(bool paused)
         in.slotPressed[k] = pressed && in.slotHovered[k];
     }
     const FrameOutput out = model->Step(in);
-    for (const std::string& change : out.stateChanges)
-        VelkorEngine::LogMessageW(VelkorEngine::ToWide(change), VelkorEngine::MessageNormal);
     MiniGameCommon::PlaySounds(sounds, out.sounds);
     if (out.startPlay) {
         SetInteractive(true);
@@ -165,12 +163,7 @@ void Gameplay::Refresh(bool paused)
 void Gameplay::Complete(bool bySkip)
 {
     MiniGameBase::Complete(bySkip);
-    const uint32_t before = model->state;
     model->OnComplete(bySkip);
-    if (before != model->state)
-        VelkorEngine::LogMessageW(
-            VelkorEngine::ToWide(std::string(StateName(before)) + " -> " + StateName(model->state)),
-            VelkorEngine::MessageNormal);
     ShowModel();
 }
 
