@@ -6,7 +6,8 @@
 //                       point, so the player sees what can be joined;
 //   <layer>_line_<k>.png line k alone, light (the layer tints it), laid over
 //                       its groove when the flow lights it;
-//   hex.png             the bare hexagon, light, for the click flash;
+//   hex.png             the bare hexagon, light, for the click flash and
+//                       the click area;
 //   hex_rim.png         its edge alone, light, for the hover glow, which
 //                       leaves the lines in sight.
 // The game turns a chip about its centre in a space stretched across by
