@@ -4,6 +4,7 @@
 // temporary data folder beside the interface scenes of the built sample
 // data, with a profile, the game's catalogues and scripted pointer input.
 #include "game/location/GameLogic.h"
+#include "game_play_logic/GameLogicTestPeer.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
@@ -270,13 +271,15 @@ struct World {
     }
     Vector2 Centre(const std::string& path) const
     {
-        SceneTools::SceneLayer* layer = logic->locationPlayer->FindLayer(path);
+        SceneTools::SceneLayer* layer = Peer().locationPlayer()->FindLayer(path);
         if (layer == nullptr)
             throw VelkorEngine::Error(L"No layer " + VelkorEngine::ToWide(path));
         const VelkorEngine::GUIWindow* w = layer->GetWindow();
         const Vector2 parent = w->GetParentPosition();
         return Vector2{w->position.x + parent.x + w->size.x / 2, w->position.y + parent.y + w->size.y / 2};
     }
+    // The logic's private state, for what a test must arrange or inspect.
+    TheGame::GameLogicTestPeer Peer() const { return {*logic}; }
     std::string Var(const std::string& name) const
     {
         return profile->GetCurrentGameplay()->variables->GetVariable(name);
