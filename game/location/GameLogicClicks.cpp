@@ -10,6 +10,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/render/Camera.h"
+#include "game/shell/GameData.h"
 #include "game/shell/GameProfile.h"
 #include "game/shell/GUIGameUI.h"
 #include "game/shell/VideoManager.h"
@@ -67,9 +68,6 @@
 
 namespace TheGame {
 
-using VelkorEngine::GUIWindow;
-using VelkorEngine::Vector2;
-using Slot = GameLogicVariableManager::Slot;
 using namespace GameLogicHelpers;
 
 namespace {

@@ -67,9 +67,6 @@
 
 namespace TheGame {
 
-using VelkorEngine::GUIWindow;
-using VelkorEngine::Vector2;
-using Slot = GameLogicVariableManager::Slot;
 using namespace GameLogicHelpers;
 
 // --------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #pragma once
-// Small helpers the parts of the level logic share: attributes and numbers
-// read from the level's elements, the keys of this frame, the lists of
-// layers and the screens' windows.
+// Small helpers the sources of the level logic share, and the names they
+// all use: attributes and numbers read from the level's elements, the keys
+// of this frame, the lists of layers and the screens' windows.
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "engine/xml/XMLNode.h"
+#include "game/play/logic/GameLogicVariableManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,6 +18,10 @@ class SceneLayer;
 }
 
 namespace TheGame::GameLogicHelpers {
+
+using VelkorEngine::GUIWindow;
+using VelkorEngine::Vector2;
+using Slot = GameLogicVariableManager::Slot;
 
 inline bool ParseInt(const std::string& text, int32_t& value)
 {
@@ -47,7 +52,7 @@ inline bool Down(const char* key) { return Input() != nullptr && Input()->IsDown
 
 // A closed screen's scene is neither drawn nor takes the pointer from the
 // scenes below it.
-inline void ShowScreenWindow(VelkorEngine::GUIWindow* window, bool open)
+inline void ShowScreenWindow(GUIWindow* window, bool open)
 {
     if (window == nullptr || window->visible == open)
         return;

@@ -10,6 +10,7 @@
 #include "engine/files/SaveTransaction.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
+#include "game/shell/GameData.h"
 #include "game/shell/GameProfile.h"
 #include "game/shell/GUIGameUI.h"
 #include "game/shell/VideoManager.h"
@@ -65,9 +66,6 @@
 
 namespace TheGame {
 
-using VelkorEngine::GUIWindow;
-using VelkorEngine::Vector2;
-using Slot = GameLogicVariableManager::Slot;
 using namespace GameLogicHelpers;
 
 // --------------------------------------------------------------------------

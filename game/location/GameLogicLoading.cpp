@@ -22,6 +22,7 @@
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game/minigames/mahjong/MahjongGameplay.h"
 #include "game/play/dialog/Dialog.h"
+#include "game/play/effects/EffectsFactory.h"
 #include "game/play/hud/CommentBox.h"
 #include "game/play/hud/GroupsDisplayList.h"
 #include "game/play/hud/HintPointers.h"
@@ -75,9 +76,6 @@
 
 namespace TheGame {
 
-using VelkorEngine::GUIWindow;
-using VelkorEngine::Vector2;
-using Slot = GameLogicVariableManager::Slot;
 using namespace GameLogicHelpers;
 
 namespace {

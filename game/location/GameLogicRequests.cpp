@@ -15,6 +15,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
+#include "game/shell/GameData.h"
 #include "game/shell/GameProfile.h"
 #include "game/shell/GUIGameUI.h"
 #include "game/shell/LevelManager.h"
@@ -73,9 +74,6 @@
 
 namespace TheGame {
 
-using VelkorEngine::GUIWindow;
-using VelkorEngine::Vector2;
-using Slot = GameLogicVariableManager::Slot;
 using namespace GameLogicHelpers;
 
 namespace {

@@ -65,9 +65,6 @@
 
 namespace TheGame {
 
-using VelkorEngine::GUIWindow;
-using VelkorEngine::Vector2;
-using Slot = GameLogicVariableManager::Slot;
 using namespace GameLogicHelpers;
 
 void GameLogic::RunShutdownStep(SaveStep step)

@@ -64,9 +64,6 @@
 
 namespace TheGame {
 
-using VelkorEngine::GUIWindow;
-using VelkorEngine::Vector2;
-using Slot = GameLogicVariableManager::Slot;
 using namespace GameLogicHelpers;
 
 namespace {

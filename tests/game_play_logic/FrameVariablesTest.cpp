@@ -138,17 +138,17 @@ TEST_F(FrameVariables, AchievementRequestsMadeAfterEnteringAreReceived)
     SetVar("_achievement_14_id", "attic");
     Frame(Vector2{790, 590});
     EXPECT_EQ(Var("_achievement_14"), "");
-    QuestEngine::Achievement* achievement = Peer().achievements()->FindAchievement("achievement_14");
+    QuestEngine::Achievement* achievement = profile->GetAchievements()->FindAchievement("achievement_14");
     ASSERT_NE(achievement, nullptr);
     EXPECT_TRUE(achievement->unlocked || achievement->progress > 0);
-    EXPECT_EQ(Var("_new_achievements_state"), Peer().achievements()->GetSummary());
+    EXPECT_EQ(Var("_new_achievements_state"), profile->GetAchievements()->GetSummary());
     // The summary follows progress made elsewhere, and an overwrite.
-    const std::string before = Peer().achievements()->GetSummary();
-    Peer().achievements()->SetProgress("achievement_08", "attic");
-    ASSERT_NE(Peer().achievements()->GetSummary(), before);
+    const std::string before = profile->GetAchievements()->GetSummary();
+    profile->GetAchievements()->SetProgress("achievement_08", "attic");
+    ASSERT_NE(profile->GetAchievements()->GetSummary(), before);
     SetVar("_new_achievements_state", "x");
     Frame(Vector2{790, 590});
-    EXPECT_EQ(Var("_new_achievements_state"), Peer().achievements()->GetSummary());
+    EXPECT_EQ(Var("_new_achievements_state"), profile->GetAchievements()->GetSummary());
 }
 
 TEST_F(FrameVariables, TheItemsLeftTextFollowsTheCountAndAnOverwrite)

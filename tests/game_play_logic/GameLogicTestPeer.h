@@ -1,7 +1,6 @@
 #pragma once
 // The tests' one way into a level logic's private state: the scenes, screens
-// and flags a test inspects, and the services a test hands in after the
-// logic was made. A test goes through the public face (loading, frames,
+// and flags a test inspects, and the console variable a test sets. A test goes through the public face (loading, frames,
 // the read-only queries) wherever that shows what it checks.
 #include "game/location/GameLogic.h"
 
@@ -12,11 +11,7 @@ struct GameLogicTestPeer {
 
     static constexpr int32_t MapWindow = GameLogic::MapWindow;
 
-    // Services handed in.
-    auto& gameUI() { return logic.gameUI; }
-    auto& levelManager() { return logic.levelManager; }
-    auto& music() { return logic.music; }
-    auto& upperWindow() { return logic.upperWindow; }
+    // The console variable g_go_to.
     auto& goTo() { return logic.goTo; }
 
     // What loading made.
@@ -41,7 +36,6 @@ struct GameLogicTestPeer {
     auto& dropZones() { return logic.dropZones; }
     auto& cheatHighlights() { return logic.cheatHighlights; }
     auto& cameraAnimation() { return logic.cameraAnimation; }
-    auto& achievements() { return logic.achievements; }
     auto& extrasPieces() { return logic.extrasPieces; }
 
     // The state of the frame.

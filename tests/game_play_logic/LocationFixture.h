@@ -218,8 +218,8 @@ struct World {
                 level.element = const_cast<GameTools::XMLNodeA*>(child);
         stage.element = const_cast<GameTools::XMLNodeA*>(stageElement);
         Guard([&] {
-            logic = std::make_unique<GameLogic>(&level, &stage, nullptr, nullptr,
-                                                sounds != nullptr ? sounds->library.get() : nullptr, nullptr,
+            logic = std::make_unique<GameLogic>(&level, &stage, gameUI, levelManager,
+                                                sounds != nullptr ? sounds->library.get() : nullptr, music,
                                                 profile.get(),
                                                 cursor, gameData.get(), s.keeper.get(), &texts,
                                                 s.gui->GetRootWindow(),
@@ -308,6 +308,11 @@ struct World {
     VelkorEngine::GUIWindow* upperWindow = nullptr;
     // Handed to the game logic when made before entering; none by default.
     std::unique_ptr<Sounds> sounds;
+    // Handed to the game logic when set: the game's interface, its levels
+    // and its music.
+    TheGame::GUIGameUI* gameUI = nullptr;
+    TheGame::LevelManager* levelManager = nullptr;
+    TheGame::MusicManager* music = nullptr;
     // Told of an engine error before it propagates.
     std::function<void(const std::wstring&)> onError;
 };

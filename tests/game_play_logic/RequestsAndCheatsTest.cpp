@@ -56,8 +56,8 @@ TEST_F(Requests, CommentsDialogsScreensMusicAndGlints)
     texts.texts["gameplay/comments/scenes/moods/calm"] = L"Calm sea.";
     texts.texts["gameplay/dialogs/talk/1"] = L"Hello there.";
     TheGame::MusicManager music;
+    this->music = &music;
     EnterAndLoad("harbour");
-    Peer().music() = &music;
 
     const struct {
         const char* what;
@@ -146,8 +146,8 @@ TEST_F(Requests, TheMenuButtonLeavesWhileTheInterfaceIsHidden)
                 "<window_credits size='10 10'/></layers><animations/><maps/></gui>");
     SceneTools::SceneVariableManager uiVariables;
     TheGame::GUIGameUI ui(nullptr, &uiVariables, nullptr, nullptr, s.keeper.get());
+    gameUI = &ui;
     EnterAndLoad("harbour");
-    Peer().gameUI() = &ui;
     const struct {
         const char* hideUi;
         bool shown;
@@ -178,8 +178,8 @@ protected:
     }
     void EnterWithLevels(const std::string& place)
     {
+        levelManager = &levels;
         EnterAndLoad(place);
-        Peer().levelManager() = &levels;
     }
     TheGame::LevelManager levels;
 };
@@ -230,7 +230,7 @@ TEST_F(CheatKeys, ControlWithF5ToF7JumpsToItsStagesJumpScene)
 TEST_F(CheatKeys, F11TogglesTheUpperWindowAndTabTheHighlights)
 {
     EnterWithLevels("attic");
-    VelkorEngine::GUIWindow* upper = Peer().upperWindow();
+    VelkorEngine::GUIWindow* upper = s.gui->GetRootWindow(); // the window the logic stands in
     ASSERT_NE(upper, nullptr);
     ASSERT_FALSE(Peer().cheatHighlights().empty());
     for (bool shown : {false, true}) {
