@@ -11,7 +11,7 @@
 //
 // Its face is the shell's: `Create` makes it, `LoadLocation` is called until
 // the location is complete, then `Update` once a frame, and the destructor
-// saves. A few read-only queries tell the tests what the location shows;
+// saves. A few queries tell the tests what the location shows;
 // everything else is private. Its source is split by concern: GameLogic.cpp
 // (construction, teardown, shared services), GameLogicLoading.cpp,
 // GameLogicFrame.cpp, GameLogicClicks.cpp, GameLogicHints.cpp,
@@ -126,7 +126,7 @@ public:
     // The game's pointer (`GUIGameCursor`) under `parent`, for the shell.
     static Game::GameCursor MakeCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent);
 
-    // What the location shows now: read-only, for the checks of the tests.
+    // What the location shows now, for the checks of the tests.
     bool IsLoaded() const { return loaded; }
     bool HasItemGroups() const { return hasItemGroups; }
     bool DialogActive() const;
