@@ -30,7 +30,6 @@
 namespace {
 
 using locationtest::World;
-using TheGame::GameLogic;
 
 void BM_LogicFrameAtRest(benchmark::State& state)
 {
@@ -43,27 +42,27 @@ void BM_LogicFrameAtRest(benchmark::State& state)
         BenchSupport::Fail(state, VelkorEngine::WideToUtf8(error.message));
         return;
     }
-    if (!world.logic->IsLoaded() || world.logic->locationPlayer == nullptr) {
+    if (!world.logic->IsLoaded() || world.Peer().locationPlayer() == nullptr) {
         BenchSupport::Fail(state, "the location did not load");
         return;
     }
     // Every scene the location's frame plays: its own scenes, the interface,
     // the item list, the inventory bar and the screens.
-    GameLogic& logic = *world.logic;
+    TheGame::GameLogicTestPeer logic = world.Peer();
     std::vector<SceneTools::ScenePlayer*> scenes;
-    for (const auto& player : logic.players->players)
+    for (const auto& player : logic.players()->players)
         scenes.push_back(player.get());
-    scenes.push_back(logic.hud->player.get());
-    for (const auto& list : logic.hud->lists)
+    scenes.push_back(logic.hud()->player.get());
+    for (const auto& list : logic.hud()->lists)
         scenes.push_back(list->player.get());
-    if (logic.hud->miniGameDescription)
-        scenes.push_back(logic.hud->miniGameDescription->player.get());
-    scenes.push_back(logic.inventory->scene.get());
-    scenes.push_back(logic.diary->GetPlayer());
-    scenes.push_back(logic.artefact->GetPlayer());
-    scenes.push_back(logic.map->GetPlayer());
+    if (logic.hud()->miniGameDescription)
+        scenes.push_back(logic.hud()->miniGameDescription->player.get());
+    scenes.push_back(logic.inventory()->scene.get());
+    scenes.push_back(logic.diary()->GetPlayer());
+    scenes.push_back(logic.artefact()->GetPlayer());
+    scenes.push_back(logic.map()->GetPlayer());
     scenes.erase(std::remove(scenes.begin(), scenes.end(), nullptr), scenes.end());
-    SceneTools::ScenePlayer* scene = world.logic->locationPlayer;
+    SceneTools::ScenePlayer* scene = world.Peer().locationPlayer();
     BenchSupport::Sample subject;
     BenchSupport::Sample floor;
     uint64_t round = 0;

@@ -8,6 +8,15 @@
 //
 // Scene scripts drive it only through scene variables: a script sets a
 // request variable, the update acts on it and clears it.
+//
+// Its face is the shell's: `Create` makes it, `LoadLocation` is called until
+// the location is complete, then `Update` once a frame, and the destructor
+// saves. A few queries tell the tests what the location shows;
+// everything else is private. Its source is split by concern: GameLogic.cpp
+// (construction, teardown, shared services), GameLogicLoading.cpp,
+// GameLogicFrame.cpp, GameLogicClicks.cpp, GameLogicHints.cpp,
+// GameLogicScreens.cpp, GameLogicRequests.cpp, GameLogicCheats.cpp and
+// GameLogicSaves.cpp.
 #include "game/shell/Game.h"
 #include "game/shell/ShellGameLogic.h"
 #include "scene_tools/variables/NamedVariable.h"
@@ -97,26 +106,6 @@ class VideoManager;
 
 class GameLogic : public ShellGameLogic {
 public:
-    // GUI resolution of the play screen, in GUI units.
-    static constexpr float GuiWidth = 1024.0f;
-    static constexpr float GuiHeight = 768.0f;
-    static constexpr float CommentSeconds = 3.0f;
-    static constexpr float SoundFade = 0.2f;
-    static constexpr uint32_t StatePreloadLimit = 2097152;
-
-    // The grouping windows, in the order they are made.
-    enum GroupWindow : int32_t {
-        ScreensWindow = 0,     // layer 500: diary and artefact
-        HintWindow = 1,        // layer 500: hint arrows and quest-hint runes
-        VideoWindow = 2,       // layer 600: the full-screen video
-        AlternativeHintWindow = 3, // layer 10000: runes of the alternative game
-        ReservedWindow = 4,    // layer 610
-        MapWindow = 5,         // layer 200
-        AlternativeWindow = 6, // layer 0: the mahjong board
-        GroupWindowCount = 7,
-    };
-    static constexpr int32_t GroupWindowLayers[GroupWindowCount] = {500, 500, 600, 10000, 610, 200, 0};
-
     // `profile` is the player's profile (play modes, scene states,
     // achievements); its game records (score, extras puzzle) are reached
     // when it is the game's own profile. `cursor` may be null (no game
@@ -137,23 +126,110 @@ public:
     // The game's pointer (`GUIGameCursor`) under `parent`, for the shell.
     static Game::GameCursor MakeCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent);
 
-    // Loading (one scene player's set-up) and the frame's steps.
-    void PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::string& sceneName);
+    // What the location shows now, for the checks of the tests.
+    bool IsLoaded() const { return loaded; }
+    bool HasItemGroups() const { return hasItemGroups; }
+    bool DialogActive() const;
+    bool GiveItemPopUpOpen() const;
+    bool InventoryHoldsItem() const;
+    bool PenaltyVideoPlaying() const;
+    QuestEngine::GroupManager* CurrentGroupManager() const;
+    VelkorEngine::Vector2 Pointer() const;
+    // Where the ".caf" and ".fvs" states of the location lie.
+    std::wstring CameraAnimationPath();
+    std::wstring VideoStatePath();
+
+private:
+    // The tests' one way in to arrange and inspect the state the public
+    // face does not show (tests/game_play_logic/GameLogicTestPeer.h); no
+    // code of the game uses it.
+    friend struct GameLogicTestPeer;
+
+    // GUI resolution of the play screen, in GUI units.
+    static constexpr float GuiWidth = 1024.0f;
+    static constexpr float GuiHeight = 768.0f;
+    static constexpr float CommentSeconds = 3.0f;
+    static constexpr float SoundFade = 0.2f;
+    static constexpr uint32_t StatePreloadLimit = 2097152;
+
+    // The grouping windows, in the order they are made.
+    enum GroupWindow : int32_t {
+        ScreensWindow = 0,     // layer 500: diary and artefact
+        HintWindow = 1,        // layer 500: hint arrows and quest-hint runes
+        VideoWindow = 2,       // layer 600: the full-screen video
+        AlternativeHintWindow = 3, // layer 10000: runes of the alternative game
+        ReservedWindow = 4,    // layer 610
+        MapWindow = 5,         // layer 200
+        AlternativeWindow = 6, // layer 0: the mahjong board
+        GroupWindowCount = 7,
+    };
+    static constexpr int32_t GroupWindowLayers[GroupWindowCount] = {500, 500, 600, 10000, 610, 200, 0};
+
+    // Services every part uses, and the frame state (GameLogic.cpp).
+    std::string Var(const std::string& name) const;
+    void SetVar(const std::string& name, const std::string& value);
+    bool VarSet(int32_t slot) const;
+    std::string VarValue(int32_t slot) const;
+    void VarClear(int32_t slot);
+    // The live value of a bound slot, empty when unbound; never a copy.
+    const std::string& SlotText(int32_t slot) const;
+    void PlaySound(const std::string& name) const;
+    void ShowComment(const std::wstring& text, bool dismissible = true);
+    std::wstring Text(const std::string& key) const;
+    // Frame state read by the predicates of the frame.
+    FrameState CurrentFrameState() const;
+    bool PointerOverHud() const;
+    bool PointerOverInventory() const;
+    float FrameTime() const;
+    bool IsInventoryItem(const std::string& name) const;
+    std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
+    bool FindLayerEverywhere(const std::string& path, SceneTools::SceneLayer*& layer,
+                             SceneTools::ScenePlayer*& player) const;
+    void FadeTracks(const char* first, const char* second, float target, float seconds);
+    std::string GetSceneName(const SceneTools::ScenePlayer* player) const;
+    void DeleteGroupWindows();
+
+    // Staged loading (GameLogicLoading.cpp).
     void RestartLoadingClock();
+    void RunLoadingStage(int32_t stage);
+    void LoadingStage0();
+    void LoadingStage1();
+    void MakeSubscreenManagers();
+    void LiftUpperWindow();
+    void LowerUpperWindow();
+    void ApplySubscreenStates();
+    void LoadingStage4();
+    void LoadingStage5();
+    void LoadingStage6();
+    void LoadingStage7();
+    void PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::string& sceneName);
+
+    // The frame's order and what it publishes (GameLogicFrame.cpp).
+    void UpdateHoAvailability();
+    const std::string& AchievementSummary();
+    void WriteDifficultyVariables();
+    void PublishTotalScore();
     // `state`: the frame state gathered just before, which the cursor sees.
     void UpdateCursor(const FrameState& state);
     void UpdateInventoryState();
+
+    // Clicks and item use (GameLogicClicks.cpp).
+    void MarkCollected(const std::string& layerPath, const std::string& sceneName);
+    void CallHandlerEverywhere(const std::string& handler);
     void ClickOnScene(SceneTools::ScenePlayer* player);
     void OnHiddenObjectFound(SceneTools::SceneLayer* layer, SceneTools::ScenePlayer* player);
     void CollectHiddenObjectByName(const std::string& name);
-    void MarkCollected(const std::string& layerPath, const std::string& sceneName);
-    void CallHandlerEverywhere(const std::string& handler);
     void UpdateHeldItemOutcome();
+    // Whether the give-item pop-up opened for the item.
+    bool GiveItem(const std::string& item);
     void UpdateHiddenObjectCompletion();
-    std::string GetSceneName(const SceneTools::ScenePlayer* player) const;
+
+    // Hints, skips and the alternative game (GameLogicHints.cpp).
     void UpdateHintAndSkip();
-    void UpdateHoAlternative();
     void CollectItemThroughAlternative(const std::string& item);
+    void UpdateHoAlternative();
+
+    // The current scene and the screens (GameLogicScreens.cpp).
     void UpdateCurrentScene();
     void UpdateSubscreenRequests();
     void UpdateInteractiveItemSubscreen();
@@ -164,6 +240,10 @@ public:
     void UpdateDialogs();
     void UpdateFullScreenVideo();
     void UpdateMenuButton();
+
+    // Scripted requests (GameLogicRequests.cpp).
+    void UpdateBonuses();
+    void UpdatePlates();
     void UpdateRapidClicks();
     void UpdateComments();
     void UpdateGlints();
@@ -171,43 +251,19 @@ public:
     void UpdateScriptedItems();
     void UpdateCollectionPiece();
     void UpdateExtrasPuzzlePiece();
-    void UpdateBonuses();
-    void UpdatePlates();
     void ReceiveAchievements();
     void UpdateEndOfGame();
     void GoToPlace(const std::string& place);
     void UpdateImpNameWindow();
+
+    // Cheat and developer keys (GameLogicCheats.cpp).
+    void FindAllItems();
     void ProcessCheatKeys();
     void ProcessDeveloperFile();
 
-    // Where the ".caf" and ".fvs" states of the location lie.
-    std::wstring CameraAnimationPath();
-    std::wstring VideoStatePath();
+    // The saves made when the location is left (GameLogicSaves.cpp).
+    void RunShutdownStep(SaveStep step);
 
-    // Frame state read by the predicates of the frame.
-    FrameState CurrentFrameState() const;
-    bool IsLoaded() const { return loaded; }
-    bool HasItemGroups() const { return hasItemGroups; }
-    bool DialogActive() const;
-    bool GiveItemPopUpOpen() const;
-    bool InventoryHoldsItem() const;
-    bool PointerOverHud() const;
-    bool PointerOverInventory() const;
-    bool PenaltyVideoPlaying() const;
-    QuestEngine::GroupManager* CurrentGroupManager() const;
-    VelkorEngine::Vector2 Pointer() const;
-    float FrameTime() const;
-
-    // Variables by name in the current play mode's store.
-    std::string Var(const std::string& name) const;
-    void SetVar(const std::string& name, const std::string& value);
-    bool VarSet(int32_t slot) const;
-    std::string VarValue(int32_t slot) const;
-    void VarClear(int32_t slot);
-
-    void PlaySound(const std::string& name) const;
-    void ShowComment(const std::wstring& text, bool dismissible = true);
-    std::wstring Text(const std::string& key) const;
 
     // Services handed in.
     GUIGameUI* gameUI = nullptr;
@@ -381,35 +437,6 @@ public:
     // MOUSE1 pressed in this frame, read once per update (-1: outside the
     // update, read when asked).
     int8_t framePressed = -1;
-
-private:
-    void RunLoadingStage(int32_t stage);
-    void LoadingStage0();
-    void LoadingStage1();
-    void MakeSubscreenManagers();
-    void LiftUpperWindow();
-    void LowerUpperWindow();
-    void ApplySubscreenStates();
-    void LoadingStage4();
-    void LoadingStage5();
-    void LoadingStage6();
-    void LoadingStage7();
-    void RunShutdownStep(SaveStep step);
-    void DeleteGroupWindows();
-    bool FindLayerEverywhere(const std::string& path, SceneTools::SceneLayer*& layer,
-                             SceneTools::ScenePlayer*& player) const;
-    void FindAllItems();
-    // Whether the give-item pop-up opened for the item.
-    bool GiveItem(const std::string& item);
-    std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
-    bool IsInventoryItem(const std::string& name) const;
-    void FadeTracks(const char* first, const char* second, float target, float seconds);
-    // The live value of a bound slot, empty when unbound; never a copy.
-    const std::string& SlotText(int32_t slot) const;
-    void WriteDifficultyVariables();
-    void PublishTotalScore();
-    void UpdateHoAvailability();
-    const std::string& AchievementSummary();
 };
 
 } // namespace TheGame

@@ -102,7 +102,7 @@ TEST_F(FrameVariables, FrameStateVariablesAreWrittenAgainWhenSomethingElseChange
     Frame(Vector2{790, 590});
     EXPECT_EQ(Var("_difficulty_level_hint"), "inactive");
     EXPECT_EQ(Var("_difficulty_level_hos_penatly"), profile->difficulty.hiddenObjectPenalty ? "on" : "off");
-    EXPECT_FALSE(logic->difficulty.hintEnabled);
+    EXPECT_FALSE(Peer().difficulty().hintEnabled);
 
     // The total score: written again after an overwrite, and when it changes.
     SetVar("TOTAL_SCORE", "x");
@@ -118,7 +118,7 @@ TEST_F(FrameVariables, FrameStateVariablesAreWrittenAgainWhenSomethingElseChange
     ASSERT_NE(manager, nullptr);
     ASSERT_FALSE(manager->groups.empty());
     const std::string name =
-        TheGame::HoAvailableVariableName(logic->locationPlayer->GetName(), manager->groups.front()->groupName);
+        TheGame::HoAvailableVariableName(Peer().locationPlayer()->GetName(), manager->groups.front()->groupName);
     EXPECT_EQ(Var(name), "1");
     SetVar(name, "");
     Frame(Vector2{790, 590});
@@ -138,23 +138,23 @@ TEST_F(FrameVariables, AchievementRequestsMadeAfterEnteringAreReceived)
     SetVar("_achievement_14_id", "attic");
     Frame(Vector2{790, 590});
     EXPECT_EQ(Var("_achievement_14"), "");
-    QuestEngine::Achievement* achievement = logic->achievements->FindAchievement("achievement_14");
+    QuestEngine::Achievement* achievement = profile->GetAchievements()->FindAchievement("achievement_14");
     ASSERT_NE(achievement, nullptr);
     EXPECT_TRUE(achievement->unlocked || achievement->progress > 0);
-    EXPECT_EQ(Var("_new_achievements_state"), logic->achievements->GetSummary());
+    EXPECT_EQ(Var("_new_achievements_state"), profile->GetAchievements()->GetSummary());
     // The summary follows progress made elsewhere, and an overwrite.
-    const std::string before = logic->achievements->GetSummary();
-    logic->achievements->SetProgress("achievement_08", "attic");
-    ASSERT_NE(logic->achievements->GetSummary(), before);
+    const std::string before = profile->GetAchievements()->GetSummary();
+    profile->GetAchievements()->SetProgress("achievement_08", "attic");
+    ASSERT_NE(profile->GetAchievements()->GetSummary(), before);
     SetVar("_new_achievements_state", "x");
     Frame(Vector2{790, 590});
-    EXPECT_EQ(Var("_new_achievements_state"), logic->achievements->GetSummary());
+    EXPECT_EQ(Var("_new_achievements_state"), profile->GetAchievements()->GetSummary());
 }
 
 TEST_F(FrameVariables, TheItemsLeftTextFollowsTheCountAndAnOverwrite)
 {
     EnterAndLoad("attic");
-    TheGame::GroupsDisplayList* list = logic->hud->GetCurrentList();
+    TheGame::GroupsDisplayList* list = Peer().hud()->GetCurrentList();
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->itemsLeftLabel, nullptr);
     QuestEngine::GroupManager* manager = logic->CurrentGroupManager();

@@ -57,7 +57,7 @@ TEST_F(WideGui, TheCursorIsDrawnInFrontOfEveryWindowOfTheLocationAndTakesNoClick
     EnterAndLoad("attic");
     // With the diary open the screens' windows stand in front of the HUD.
     Click(DiaryButton());
-    ASSERT_TRUE(logic->diaryOpen);
+    ASSERT_TRUE(Peer().diaryOpen());
 
     const VelkorEngine::GUIWindow* holder = gameCursor->parentWindow;
     ASSERT_NE(holder, nullptr);
@@ -87,9 +87,9 @@ TEST_F(WideGui, TheDiaryButtonOpensTheDiaryInAHiddenObjectPlaceAndItDimsTheWhole
 {
     EnterAndLoad("attic");
     Click(DiaryButton());
-    ASSERT_TRUE(logic->diaryOpen) << "the HUD's diary button opens the diary in a hidden-object place";
-    ASSERT_TRUE(logic->dimming);
-    const VelkorEngine::GUIWindow* dim = logic->dimming->GetControl();
+    ASSERT_TRUE(Peer().diaryOpen()) << "the HUD's diary button opens the diary in a hidden-object place";
+    ASSERT_TRUE(Peer().dimming());
+    const VelkorEngine::GUIWindow* dim = Peer().dimming()->GetControl();
     ASSERT_NE(dim, nullptr);
     const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(dim);
     EXPECT_FLOAT_EQ(at.x, 0.0f);
@@ -105,7 +105,7 @@ TEST_F(WideGui, TheDiaryButtonOpensTheDiaryInAHiddenObjectPlaceAndItDimsTheWhole
     EXPECT_FALSE(dim->IsPointInside(Vector2{40.0f - kPlayAreaLeft, 400.0f}));
     // The button closes the diary again, and the dimming goes with it.
     Click(DiaryButton());
-    EXPECT_FALSE(logic->diaryOpen);
+    EXPECT_FALSE(Peer().diaryOpen());
     EXPECT_FLOAT_EQ(dim->alpha, 0.0f);
 }
 
@@ -118,9 +118,9 @@ TEST_F(WideGui, AWrongClickCrossLandsAtTheClickPoint)
     const Vector2 at = Centre("room/shelf");
     Click(at);
     ASSERT_EQ(Var("_missclicked_on-attic"), "1") << "the click is a wrong one";
-    ASSERT_TRUE(logic->wrongClicks);
-    ASSERT_FALSE(logic->wrongClicks->crosses.empty());
-    const VelkorEngine::GUIWindow* cross = logic->wrongClicks->crosses.back()->GetControl();
+    ASSERT_TRUE(Peer().wrongClicks());
+    ASSERT_FALSE(Peer().wrongClicks()->crosses.empty());
+    const VelkorEngine::GUIWindow* cross = Peer().wrongClicks()->crosses.back()->GetControl();
     ASSERT_NE(cross, nullptr);
     EXPECT_EQ(cross->parent, upperWindow);
     const Vector2 corner = VelkorEngine::GetWindowAbsolutePosition(cross);

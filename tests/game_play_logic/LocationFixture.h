@@ -4,6 +4,7 @@
 // temporary data folder beside the interface scenes of the built sample
 // data, with a profile, the game's catalogues and scripted pointer input.
 #include "game/location/GameLogic.h"
+#include "game_play_logic/GameLogicTestPeer.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
@@ -217,8 +218,8 @@ struct World {
                 level.element = const_cast<GameTools::XMLNodeA*>(child);
         stage.element = const_cast<GameTools::XMLNodeA*>(stageElement);
         Guard([&] {
-            logic = std::make_unique<GameLogic>(&level, &stage, nullptr, nullptr,
-                                                sounds != nullptr ? sounds->library.get() : nullptr, nullptr,
+            logic = std::make_unique<GameLogic>(&level, &stage, gameUI, levelManager,
+                                                sounds != nullptr ? sounds->library.get() : nullptr, music,
                                                 profile.get(),
                                                 cursor, gameData.get(), s.keeper.get(), &texts,
                                                 s.gui->GetRootWindow(),
@@ -270,13 +271,15 @@ struct World {
     }
     Vector2 Centre(const std::string& path) const
     {
-        SceneTools::SceneLayer* layer = logic->locationPlayer->FindLayer(path);
+        SceneTools::SceneLayer* layer = Peer().locationPlayer()->FindLayer(path);
         if (layer == nullptr)
             throw VelkorEngine::Error(L"No layer " + VelkorEngine::ToWide(path));
         const VelkorEngine::GUIWindow* w = layer->GetWindow();
         const Vector2 parent = w->GetParentPosition();
         return Vector2{w->position.x + parent.x + w->size.x / 2, w->position.y + parent.y + w->size.y / 2};
     }
+    // The logic's private state, for what a test must arrange or inspect.
+    TheGame::GameLogicTestPeer Peer() const { return {*logic}; }
     std::string Var(const std::string& name) const
     {
         return profile->GetCurrentGameplay()->variables->GetVariable(name);
@@ -305,6 +308,11 @@ struct World {
     VelkorEngine::GUIWindow* upperWindow = nullptr;
     // Handed to the game logic when made before entering; none by default.
     std::unique_ptr<Sounds> sounds;
+    // Handed to the game logic when set: the game's interface, its levels
+    // and its music.
+    TheGame::GUIGameUI* gameUI = nullptr;
+    TheGame::LevelManager* levelManager = nullptr;
+    TheGame::MusicManager* music = nullptr;
     // Told of an engine error before it propagates.
     std::function<void(const std::wstring&)> onError;
 };

@@ -41,16 +41,16 @@ TEST_F(Location, LoadingPacesItsStagesAndRunsOnlyAfterTheLastEmptyStage)
     // stages 8 to 10 take one call each.
     Enter("attic");
     EXPECT_FALSE(logic->LoadLocation());
-    EXPECT_EQ(logic->loading->Stage(), 8);
+    EXPECT_EQ(Peer().loading()->Stage(), 8);
     EXPECT_FALSE(logic->LoadLocation());
     EXPECT_FALSE(logic->LoadLocation());
     EXPECT_TRUE(logic->LoadLocation());
     EXPECT_TRUE(logic->IsLoaded());
     EXPECT_EQ(logic->runState, GameFramework::GameLogicBase::Running);
-    EXPECT_EQ(logic->groupManagers.size(), 1u);
-    ASSERT_NE(logic->hud, nullptr);
-    ASSERT_NE(logic->rapidClicks, nullptr);
-    ASSERT_NE(logic->hoHints, nullptr);
+    EXPECT_EQ(Peer().groupManagers().size(), 1u);
+    ASSERT_NE(Peer().hud(), nullptr);
+    ASSERT_NE(Peer().rapidClicks(), nullptr);
+    ASSERT_NE(Peer().hoHints(), nullptr);
 
     // With the budget flag off every call stops after one stage, and still
     // makes progress.
@@ -73,17 +73,17 @@ TEST_F(Location, HiddenObjectsFoundHintedAndMissedAreKeptWhenTheLocationIsEntere
     EXPECT_FALSE(Item("rope")->found);
     EXPECT_EQ(Var("_collected-attic-room/anchor"), "1");
     EXPECT_EQ(Var("_collected_item_on_ho_attic"), "1");
-    EXPECT_EQ(logic->flights.size(), 1u);
+    EXPECT_EQ(Peer().flights().size(), 1u);
 
     // A click on a layer that is no item is a wrong click.
     Click(Centre("room/shelf"));
     EXPECT_EQ(Var("_missclicked_on-attic"), "1");
-    ASSERT_EQ(logic->rapidClicks->clicks.size(), 1u);
+    ASSERT_EQ(Peer().rapidClicks()->clicks.size(), 1u);
 
     // F2 in cheat mode is a push of the hint button: the rope's spot wins.
     Frame(Vector2{790, 590}, false, "F2");
     EXPECT_EQ(Var("_hint_used_on-attic"), "1");
-    EXPECT_FALSE(logic->hud->hintRunes.empty());
+    EXPECT_FALSE(Peer().hud()->hintRunes.empty());
 
     logic.reset();
     EnterAndLoad("attic");
@@ -100,7 +100,7 @@ TEST_F(Location, HiddenObjectsFoundHintedAndMissedAreKeptWhenTheLocationIsEntere
     s.log.Clear();
     Click(Centre("room/rope"));
     Frame(Vector2{790, 590});
-    EXPECT_TRUE(logic->nothingLeftToFind);
+    EXPECT_TRUE(Peer().nothingLeftToFind());
     EXPECT_EQ(Var("_hidden_completed-attic"), "1");
     EXPECT_EQ(Var("_all_items_collected_on-attic"), "1");
     EXPECT_EQ(Var("_item_name_after_hidden_completed"), "");
@@ -118,18 +118,18 @@ TEST_F(Location, ARewardStillWaitingIsGivenWhenTheNextSearchEnds)
     SetVar("_item_name_after_hidden_completed", "coin");
     Click(Centre("room/anchor"));
     Frame(Vector2{790, 590});
-    EXPECT_EQ(logic->inventory->FindSlotByItem("coin"), nullptr) << "not before the search ends";
+    EXPECT_EQ(Peer().inventory()->FindSlotByItem("coin"), nullptr) << "not before the search ends";
     Click(Centre("room/rope"));
     Frame(Vector2{790, 590});
-    EXPECT_TRUE(logic->nothingLeftToFind);
-    EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
+    EXPECT_TRUE(Peer().nothingLeftToFind());
+    EXPECT_NE(Peer().inventory()->FindSlotByItem("coin"), nullptr);
     EXPECT_EQ(Var("_item_name_after_hidden_completed"), "");
     // The bar is hidden in a search place, so no give-item pop-up opens
     // there: one that could be neither seen nor closed would keep the
     // diary button and the bar locked.
     EXPECT_FALSE(logic->GiveItemPopUpOpen());
     Click(Vector2{60.0f, 60.0f});
-    EXPECT_TRUE(logic->diaryOpen) << "the HUD's diary button opens the diary once the search is over";
+    EXPECT_TRUE(Peer().diaryOpen()) << "the HUD's diary button opens the diary once the search is over";
 }
 
 // A script's collect request: the item reaches the bar in either kind of
@@ -152,7 +152,7 @@ TEST_F(Location, AScriptedItemPlaysThePopUpSoundOnlyWhenThePopUpOpens)
         ASSERT_EQ(sounds->Plays(popUpSound), 0);
         SetVar("_collect_item", c.item);
         Frame(Vector2{790, 590});
-        EXPECT_NE(logic->inventory->FindSlotByItem(c.item), nullptr);
+        EXPECT_NE(Peer().inventory()->FindSlotByItem(c.item), nullptr);
         EXPECT_EQ(Var("_collected-" + std::string(c.place) + "-" + c.item), "1");
         EXPECT_EQ(logic->GiveItemPopUpOpen(), c.popUp);
         EXPECT_EQ(sounds->Plays(popUpSound), c.popUp ? 1 : 0);
@@ -163,44 +163,44 @@ TEST_F(Location, AdventureItemsAreTakenUsedOnTheirZoneAndStayTakenAfterReenterin
 {
     EnterAndLoad("harbour");
     EXPECT_FALSE(logic->HasItemGroups());
-    ASSERT_EQ(logic->dropZones.size(), 1u);
+    ASSERT_EQ(Peer().dropZones().size(), 1u);
     Click(Centre("pier/key"));
     EXPECT_EQ(Var("_collected-harbour-pier/key"), "1");
-    EXPECT_FALSE(logic->locationPlayer->FindLayer("pier/key")->GetWindow()->visible);
-    EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+    EXPECT_FALSE(Peer().locationPlayer()->FindLayer("pier/key")->GetWindow()->visible);
+    EXPECT_NE(Peer().inventory()->FindSlotByItem("key"), nullptr);
     EXPECT_TRUE(logic->GiveItemPopUpOpen());
     ClosePopUp();
     EXPECT_FALSE(logic->GiveItemPopUpOpen());
 
     // Hold a coin: over the door it is refused and goes back.
-    logic->inventory->AddItem("coin");
+    Peer().inventory()->AddItem("coin");
     for (int i = 0; i < 40; ++i)
         Frame(Vector2{790, 590});
-    logic->inventory->PickItem(logic->inventory->FindSlotByItem("coin"));
+    Peer().inventory()->PickItem(Peer().inventory()->FindSlotByItem("coin"));
     ASSERT_TRUE(logic->InventoryHoldsItem());
     Frame(Centre("pier/door"));
     Frame(Centre("pier/door"), true);
-    EXPECT_EQ(logic->clickResult, 1);
+    EXPECT_EQ(Peer().clickResult(), 1);
     EXPECT_EQ(Var("_use-coin-door"), "");
 
     logic.reset();
     EnterAndLoad("harbour");
     // The key stays taken and in the inventory.
-    EXPECT_FALSE(logic->locationPlayer->FindLayer("pier/key")->GetWindow()->visible);
-    EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+    EXPECT_FALSE(Peer().locationPlayer()->FindLayer("pier/key")->GetWindow()->visible);
+    EXPECT_NE(Peer().inventory()->FindSlotByItem("key"), nullptr);
     for (int i = 0; i < 40; ++i)
         Frame(Vector2{790, 590});
-    auto* slot = logic->inventory->FindSlotByItem("key");
+    auto* slot = Peer().inventory()->FindSlotByItem("key");
     ASSERT_NE(slot, nullptr);
-    logic->inventory->PickItem(slot);
+    Peer().inventory()->PickItem(slot);
     ASSERT_TRUE(logic->InventoryHoldsItem());
     Frame(Centre("pier/door"));
     Frame(Centre("pier/door"), true);
-    EXPECT_EQ(logic->clickResult, 2);
+    EXPECT_EQ(Peer().clickResult(), 2);
     EXPECT_EQ(Var("_use-key-door"), "check_0");
 
     // The way out: the place changes and the logic asks to be replaced.
-    logic->inventory->ReturnHeldItem();
+    Peer().inventory()->ReturnHeldItem();
     for (int i = 0; i < 40; ++i)
         Frame(Vector2{790, 590});
     Click(Centre("pier/exit"));
@@ -247,7 +247,7 @@ TEST_F(Location, AFailingStateFileIsLoggedTheWindowsStillGoAndTheWholeSaveIsRoll
     // A folder where the video state file goes makes writing it fail.
     std::filesystem::create_directories(VelkorEngine::ToOsPath(logic->VideoStatePath()));
     SetVar("_after_the_failure", "1");
-    std::vector<VelkorEngine::GUIWindow*> grouping(std::begin(logic->groupWindows), std::end(logic->groupWindows));
+    std::vector<VelkorEngine::GUIWindow*> grouping(std::begin(Peer().groupWindows()), std::end(Peer().groupWindows()));
     s.log.Clear();
     EXPECT_NO_THROW(logic.reset());
     bool reported = false;
@@ -280,7 +280,7 @@ TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
     s.log.Clear();
     EnterAndLoad("harbour");
     EXPECT_TRUE(logic->IsLoaded());
-    EXPECT_EQ(logic->subscreens->current, nullptr);
+    EXPECT_EQ(Peer().subscreens()->current, nullptr);
     bool reported = false;
     for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageError))
         reported = reported || text.find(L"vanished_closet") != std::wstring::npos;
@@ -305,7 +305,7 @@ TEST_F(Location, ADamagedCameraAnimationOrVideoStateIsRefusedAndThePlaceStillLoa
         s.log.Clear();
         Load();
         EXPECT_TRUE(logic->IsLoaded());
-        EXPECT_TRUE(logic->cameraAnimation->GetModelName().empty());
+        EXPECT_TRUE(Peer().cameraAnimation()->GetModelName().empty());
         EXPECT_NE(Var("_fullscreen_video_state"), "playing");
         bool named = false;
         for (const std::wstring& text : s.log.Texts(VelkorEngine::MessageWarning))
@@ -349,7 +349,7 @@ TEST_F(Location, ADialogLeftBetweenTwoPhrasesResumesButAStoppingOneDoesNot)
         Frame(Vector2{790, 590});
         // Left while the first phrase fades out.
         ASSERT_TRUE(logic->DialogActive());
-        ASSERT_EQ(logic->dialog->state, TheGame::Dialog::FadingOut);
+        ASSERT_EQ(Peer().dialog()->state, TheGame::Dialog::FadingOut);
         logic.reset();
         ASSERT_NE(profile->GetCurrentGameplay()->dialog, nullptr);
         EXPECT_EQ(profile->GetCurrentGameplay()->dialog->open, c.resumed);
@@ -370,7 +370,7 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     EXPECT_EQ(Var("_collect_item"), "");
     EXPECT_EQ(Var("_collect_position"), "");
     EXPECT_EQ(Var("_collected-harbour-coin"), "1");
-    EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
+    EXPECT_NE(Peer().inventory()->FindSlotByItem("coin"), nullptr);
 
     SetVar("_collect_item", "lantern");
     s.Pass(Vector2{790, 590}, false, false);
@@ -380,10 +380,10 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     // Piece numbers outside 1..45 change nothing; 45 is index 44.
     SetVar("_extras_puzzle_piece_collected", "46");
     Frame(Vector2{790, 590});
-    EXPECT_EQ(logic->extrasPieces.Count(), 0u);
+    EXPECT_EQ(Peer().extrasPieces().Count(), 0u);
     SetVar("_extras_puzzle_piece_collected", "45");
     Frame(Vector2{790, 590});
-    EXPECT_TRUE(logic->extrasPieces.Has(44));
+    EXPECT_TRUE(Peer().extrasPieces().Has(44));
     EXPECT_EQ(Var("_achievement_07_id"), "45");
 
     // Score awards announced by a script reach the profile, each id once.
@@ -414,8 +414,8 @@ TEST_F(Location, ScriptRequestsAreServedInTheFrameThatSetsThem)
     EXPECT_EQ(profile->score.grantedPlateIds.count("harbour_plate"), 1u);
     EXPECT_EQ(profile->score.grantedBonusIds.count("harbour_bonus"), 1u);
     EnterAndLoad("harbour");
-    EXPECT_TRUE(logic->extrasPieces.Has(44));
-    EXPECT_EQ(logic->extrasPieces.Count(), 1u);
+    EXPECT_TRUE(Peer().extrasPieces().Has(44));
+    EXPECT_EQ(Peer().extrasPieces().Count(), 1u);
 
     SetVar("_go_to_place", "attic");
     Frame(Vector2{790, 590});
@@ -431,7 +431,7 @@ TEST_F(Location, ABonusPopsUpUnderItsLayerAndALayerTheSceneLacksIsFatal)
     SetVar("_add_bonus_0_id", "at_key");
     Frame(Vector2{790, 590});
     // A pop-up stands at the middle of the key's bottom edge.
-    const auto& slots = logic->hud->popups->slots;
+    const auto& slots = Peer().hud()->popups->slots;
     EXPECT_TRUE(std::any_of(slots.begin(), slots.end(), [](const auto& slot) {
         const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(slot.layer->parentLayer->GetWindow());
         return at.x == 280.0f && at.y == 310.0f;
@@ -462,13 +462,13 @@ TEST_F(Location, RapidWrongClicksStartThePenaltyWithACommentOnlyWhenThereIsOne)
         if (c.comment != nullptr)
             texts.texts["gameplay/comments/rapid_clicks/calm"] = c.comment;
         EnterAndLoad("attic");
-        const int clicks = logic->difficulty.rapidClick.count;
+        const int clicks = Peer().difficulty().rapidClick.count;
         for (int i = 0; i < clicks && !logic->PenaltyVideoPlaying(); ++i)
             Click(Centre("room/shelf"));
         EXPECT_TRUE(logic->PenaltyVideoPlaying());
-        EXPECT_EQ(logic->hud->commentBox->timing.Active(), c.shown);
+        EXPECT_EQ(Peer().hud()->commentBox->timing.Active(), c.shown);
         if (c.shown) {
-            EXPECT_EQ(logic->hud->commentBox->label->GetText(), c.comment);
+            EXPECT_EQ(Peer().hud()->commentBox->label->GetText(), c.comment);
         }
         logic.reset();
     }
@@ -480,15 +480,15 @@ TEST_F(Location, QuestHintPointsAtTheNextStepAndTheMapTravelsOnlyToAnIconItHas)
     EnterAndLoad("harbour");
     Frame(Vector2{790, 590}, false, "F2");
     EXPECT_EQ(Var("_hint_used_on_quest_scene"), "1");
-    EXPECT_EQ(logic->hud->hintRunes.size(), 1u);
+    EXPECT_EQ(Peer().hud()->hintRunes.size(), 1u);
 
     SetVar("_click_on_map", "1");
     Frame(Vector2{790, 590});
-    EXPECT_TRUE(logic->mapOpen);
-    EXPECT_TRUE(logic->groupWindows[GameLogic::MapWindow]->visible);
-    EXPECT_FALSE(logic->musicDucked); // the music follows in the next frame
+    EXPECT_TRUE(Peer().mapOpen());
+    EXPECT_TRUE(Peer().groupWindows()[TheGame::GameLogicTestPeer::MapWindow]->visible);
+    EXPECT_FALSE(Peer().musicDucked()); // the music follows in the next frame
     Frame(Vector2{790, 590});
-    EXPECT_TRUE(logic->musicDucked);
+    EXPECT_TRUE(Peer().musicDucked());
 
     // An index past the map's icons names no place.
     SetVar("_map_go_to_place", "9");
@@ -525,15 +525,15 @@ TEST_F(Location, DeveloperItemFileAndThePKeyWorkInEveryMode)
         s.controls.held["P"] = true;
         Load();
         s.controls.held.clear();
-        EXPECT_EQ(logic->extrasPieces.Count(), 45u);
+        EXPECT_EQ(Peer().extrasPieces().Count(), 45u);
         logic.reset();
         profile->collectedPieces.pieces.clear();
 
         // The developer file adds its items once and is gone.
         s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
         EnterAndLoad("harbour");
-        EXPECT_NE(logic->inventory->FindSlotByItem("coin"), nullptr);
-        EXPECT_NE(logic->inventory->FindSlotByItem("key"), nullptr);
+        EXPECT_NE(Peer().inventory()->FindSlotByItem("coin"), nullptr);
+        EXPECT_NE(Peer().inventory()->FindSlotByItem("key"), nullptr);
         EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
         logic.reset();
     }

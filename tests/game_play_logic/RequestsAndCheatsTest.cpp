@@ -40,7 +40,7 @@ protected:
     }
     std::wstring Comment() const
     {
-        const TheGame::CommentBox* box = logic->hud->commentBox.get();
+        const TheGame::CommentBox* box = Peer().hud()->commentBox.get();
         return box->timing.Active() ? box->label->GetText() : std::wstring();
     }
 };
@@ -56,8 +56,8 @@ TEST_F(Requests, CommentsDialogsScreensMusicAndGlints)
     texts.texts["gameplay/comments/scenes/moods/calm"] = L"Calm sea.";
     texts.texts["gameplay/dialogs/talk/1"] = L"Hello there.";
     TheGame::MusicManager music;
+    this->music = &music;
     EnterAndLoad("harbour");
-    logic->music = &music;
 
     const struct {
         const char* what;
@@ -67,9 +67,9 @@ TEST_F(Requests, CommentsDialogsScreensMusicAndGlints)
         {"comment", {{"_show_comment", "greeting"}}, [&] { return Comment() == L"Fair winds."; }},
         {"random comment", {{"_show_random_comment", "moods"}}, [&] { return Comment() == L"Calm sea."; }},
         {"playlist", {{"_change_playlist", "storm"}}, [&] { return music.playlistName == "storm"; }},
-        {"hide glint", {{"_hide_glint", "shine"}}, [&] { return !logic->glints->FindGlint("shine")->visible; }},
-        {"show glint", {{"_show_glint", "shine"}}, [&] { return logic->glints->FindGlint("shine")->visible; }},
-        {"artefact", {{"_ui_open_artefact", "1"}}, [&] { return logic->artefact->IsOpen() && logic->artefactOpen; }},
+        {"hide glint", {{"_hide_glint", "shine"}}, [&] { return !Peer().glints()->FindGlint("shine")->visible; }},
+        {"show glint", {{"_show_glint", "shine"}}, [&] { return Peer().glints()->FindGlint("shine")->visible; }},
+        {"artefact", {{"_ui_open_artefact", "1"}}, [&] { return Peer().artefact()->IsOpen() && Peer().artefactOpen(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,16 +82,16 @@ TEST_F(Requests, CommentsDialogsScreensMusicAndGlints)
     }
 
     // A dialog runs until a script stops it; its request then goes.
-    logic->artefact->Close();
+    Peer().artefact()->Close();
     Idle(2);
     SetVar("_start_dialog", "talk");
     Frame(Vector2{790, 590});
-    ASSERT_TRUE(logic->dialog->active);
-    EXPECT_TRUE(logic->dialogRunning);
+    ASSERT_TRUE(Peer().dialog()->active);
+    EXPECT_TRUE(Peer().dialogRunning());
     SetVar("_stop_dialog", "1");
     Idle(40);
-    EXPECT_FALSE(logic->dialog->active);
-    EXPECT_FALSE(logic->dialogRunning);
+    EXPECT_FALSE(Peer().dialog()->active);
+    EXPECT_FALSE(Peer().dialogRunning());
     EXPECT_EQ(Var("_stop_dialog"), "");
     EXPECT_EQ(Var("_start_dialog"), "");
 }
@@ -102,12 +102,12 @@ TEST_F(Requests, ACollectionPieceFliesAndThenAnnouncesItsIndex)
     SetVar("_collect_collection_piece_layer_name", "pier/key");
     SetVar("_collect_collection_piece_index", "7");
     Frame(Vector2{790, 590});
-    ASSERT_NE(logic->pieceFlight, nullptr);
+    ASSERT_NE(Peer().pieceFlight(), nullptr);
     EXPECT_EQ(Var("_collect_collection_piece_layer_name"), "");
     EXPECT_EQ(Var("_collection_new_piece_found"), "");
-    for (int i = 0; i < 100 && logic->pieceFlight != nullptr; ++i)
+    for (int i = 0; i < 100 && Peer().pieceFlight() != nullptr; ++i)
         Frame(Vector2{790, 590});
-    EXPECT_EQ(logic->pieceFlight, nullptr);
+    EXPECT_EQ(Peer().pieceFlight(), nullptr);
     EXPECT_EQ(Var("_collection_new_piece_found"), "7");
     EXPECT_EQ(Var("_collect_collection_piece_index"), "");
 }
@@ -127,8 +127,8 @@ TEST_F(Requests, TheCameraAnimationFollowsItsModelStateAndSpeed)
     SetVar("_scene_animation_state", "loop");
     SetVar("_scene_animation_speed", "2.5");
     Frame(Vector2{790, 590});
-    EXPECT_EQ(logic->cameraAnimation->GetModelName(), "path");
-    EXPECT_FLOAT_EQ(logic->cameraAnimation->speed, 2.5f);
+    EXPECT_EQ(Peer().cameraAnimation()->GetModelName(), "path");
+    EXPECT_FLOAT_EQ(Peer().cameraAnimation()->speed, 2.5f);
     for (const char* request : {"_scene_animation", "_scene_animation_state", "_scene_animation_speed"})
         EXPECT_EQ(Var(request), "") << request;
     Frame(Vector2{790, 590});
@@ -146,8 +146,8 @@ TEST_F(Requests, TheMenuButtonLeavesWhileTheInterfaceIsHidden)
                 "<window_credits size='10 10'/></layers><animations/><maps/></gui>");
     SceneTools::SceneVariableManager uiVariables;
     TheGame::GUIGameUI ui(nullptr, &uiVariables, nullptr, nullptr, s.keeper.get());
+    gameUI = &ui;
     EnterAndLoad("harbour");
-    logic->gameUI = &ui;
     const struct {
         const char* hideUi;
         bool shown;
@@ -173,13 +173,13 @@ protected:
     }
     VelkorEngine::GUIButton* HintButton() const
     {
-        SceneTools::SceneLayer* layer = logic->hud->player->FindLayer(TheGame::UI::HintButtonPath);
+        SceneTools::SceneLayer* layer = Peer().hud()->player->FindLayer(TheGame::UI::HintButtonPath);
         return layer != nullptr ? dynamic_cast<VelkorEngine::GUIButton*>(layer->GetWindow()) : nullptr;
     }
     void EnterWithLevels(const std::string& place)
     {
+        levelManager = &levels;
         EnterAndLoad(place);
-        logic->levelManager = &levels;
     }
     TheGame::LevelManager levels;
 };
@@ -194,9 +194,9 @@ TEST_F(CheatKeys, GoToLeavesForAKnownPlaceAndLogsAnUnknownOne)
         SCOPED_TRACE(c.place);
         EnterWithLevels("harbour");
         s.log.Clear();
-        logic->goTo = c.place;
+        Peer().goTo() = c.place;
         Frame(Vector2{790, 590});
-        EXPECT_EQ(logic->goTo, "");
+        EXPECT_EQ(Peer().goTo(), "");
         EXPECT_EQ(logic->runState == GameFramework::GameLogicBase::Finished, c.leaves);
         const auto errors = s.log.Texts(VelkorEngine::MessageError);
         EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
@@ -230,15 +230,15 @@ TEST_F(CheatKeys, ControlWithF5ToF7JumpsToItsStagesJumpScene)
 TEST_F(CheatKeys, F11TogglesTheUpperWindowAndTabTheHighlights)
 {
     EnterWithLevels("attic");
-    VelkorEngine::GUIWindow* upper = logic->upperWindow;
+    VelkorEngine::GUIWindow* upper = s.gui->GetRootWindow(); // the window the logic stands in
     ASSERT_NE(upper, nullptr);
-    ASSERT_FALSE(logic->cheatHighlights.empty());
+    ASSERT_FALSE(Peer().cheatHighlights().empty());
     for (bool shown : {false, true}) {
         Frame(Vector2{790, 590}, false, "F11");
         EXPECT_EQ(upper->visible, shown);
         Frame(Vector2{790, 590}, false, "TAB");
-        EXPECT_EQ(logic->cheatHighlightsShown, !shown);
-        for (const auto& highlight : logic->cheatHighlights)
+        EXPECT_EQ(Peer().cheatHighlightsShown(), !shown);
+        for (const auto& highlight : Peer().cheatHighlights())
             EXPECT_EQ(highlight->GetControl()->visible, !shown);
     }
 }
@@ -264,14 +264,14 @@ TEST_P(FindAllCheat, FindsEveryItemOfTheLocation)
         EXPECT_TRUE(Item(item)->found) << item;
         EXPECT_EQ(Var(std::string("_collected-attic-room/") + item), "1") << item;
     }
-    EXPECT_EQ(logic->flights.size(), 2u);
-    EXPECT_TRUE(logic->rapidClicks->clicks.empty());
+    EXPECT_EQ(Peer().flights().size(), 2u);
+    EXPECT_TRUE(Peer().rapidClicks()->clicks.empty());
 
     // A location without item groups has nothing to find.
     logic.reset();
     EnterWithLevels("harbour");
     Frame(Vector2{790, 590}, false, "SPACE");
-    EXPECT_TRUE(logic->flights.empty());
+    EXPECT_TRUE(Peer().flights().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FindAllCheat, testing::Values("SPACE", "LCTRL"),
