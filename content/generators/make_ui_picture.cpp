@@ -165,14 +165,16 @@ Canvas Draw(const std::string& name)
         uint32_t w, h;
         float ax, ay, bx, by;
     };
+    // Sides are powers of two, so the pictures load without padding; the
+    // hint pointers stretch them over boxes of the same shape.
     static const ArrowShape arrows[] = {
         {"arrow_left", 128, 64, 0.95f, 0.5f, 0.05f, 0.5f},
         {"arrow_right_down", 128, 128, 0.1f, 0.1f, 0.9f, 0.9f},
-        {"arrow_up", 48, 192, 0.5f, 0.95f, 0.5f, 0.05f},
-        {"arrow_down", 48, 192, 0.5f, 0.05f, 0.5f, 0.95f},
+        {"arrow_up", 64, 256, 0.5f, 0.95f, 0.5f, 0.05f},
+        {"arrow_down", 64, 256, 0.5f, 0.05f, 0.5f, 0.95f},
         {"arrow_left_up", 128, 128, 0.9f, 0.9f, 0.1f, 0.1f},
-        {"arrow_back", 96, 192, 0.5f, 0.05f, 0.5f, 0.95f},
-        {"arrow_forward", 48, 96, 0.5f, 0.95f, 0.5f, 0.05f},
+        {"arrow_back", 128, 256, 0.5f, 0.05f, 0.5f, 0.95f},
+        {"arrow_forward", 64, 128, 0.5f, 0.95f, 0.5f, 0.05f},
     };
     for (const ArrowShape& a : arrows)
         if (name == a.name) {
