@@ -1,8 +1,14 @@
-// Writes the picture of one hidden object (RGBA PNG, clear background):
+// Writes the picture of one hidden object or of a searched place's
+// background detail (RGBA PNG, clear background):
 //   make_ho_picture <kind> <width> <height> <output file>
-// Kinds: key, coin, hourglass, spring, lens, bell, pendulum, half_gear,
+// The picture is drawn at <width> x <height> and stretched over sides that
+// are powers of two (see main).
+// Objects: key, coin, hourglass, spring, lens, bell, pendulum, half_gear,
 // candle, book, bottle, teapot, ring, oil_can, wick, glass_lens, matchbox,
-// spyglass, shell. Each object is drawn from a few simple shapes in its own
+// spyglass, shell, and the look-alikes on no list: cup, scissors, feather,
+// leaf, button, dice, horseshoe, spoon. Background detail, translucent so
+// that it takes the colour under it: cobbles, bricks, planks, stones,
+// ripples. Each object is drawn from a few simple shapes in its own
 // design box, fitted into the picture without stretching, every part with a
 // dark outline, so that it is known by its outline and matches its name in
 // the item list.
@@ -216,7 +222,175 @@ Design DesignOf(const std::string& kind)
                   },
                   Colour{0.78, 0.55, 0.48}},
                  {[](double x, double y) { return Box(x, y, 15, 26, 25, 30); }, Colour{0.9, 0.72, 0.64}}}};
+    // Objects that lie about the searched places without being on any list
+    // of theirs: drawn the same way, so that the listed ones are hidden
+    // among look-alikes rather than alone on a plain ground.
+    if (kind == "cup")
+        return {48, 40,
+                {{[](double x, double y) { return Ring(x, y, 38, 20, 9, 5) && x > 34; }, kCream},
+                 {[](double x, double y) {
+                      const double half = 16 - (y - 4) * 0.12;
+                      return y > 4 && y < 36 && std::fabs(x - 20) < half;
+                  },
+                  kCream},
+                 {[](double x, double y) { return Box(x, y, 6, 14, 34, 18); }, Colour{0.3, 0.45, 0.75}},
+                 {[](double x, double y) { return Ellipse(x, y, 20, 37, 17, 3); }, Colour{0.85, 0.82, 0.72}}}};
+    if (kind == "scissors")
+        return {40, 56,
+                {{[](double x, double y) { return Capsule(x, y, 12, 34, 27, 2, 2.5); }, kSteel},
+                 {[](double x, double y) { return Capsule(x, y, 28, 34, 13, 2, 2.5); }, kSteel},
+                 {[](double x, double y) { return Ring(x, y, 10, 44, 8, 4.5); }, Colour{0.75, 0.2, 0.18}},
+                 {[](double x, double y) { return Ring(x, y, 30, 44, 8, 4.5); }, Colour{0.75, 0.2, 0.18}},
+                 {[](double x, double y) { return Disc(x, y, 20, 22, 2); }, kBrass}}};
+    if (kind == "feather")
+        return {24, 64,
+                {{[](double x, double y) {
+                      const double t = (y - 4) / 54;
+                      const double half = 9 * std::sin(std::clamp(t, 0.0, 1.0) * kPi) + 1;
+                      return y > 4 && y < 58 && std::fabs(x - 12 - (t - 0.5) * 4) < half;
+                  },
+                  Colour{0.9, 0.88, 0.84}},
+                 {[](double x, double y) { return Capsule(x, y, 14, 58, 10, 6, 0.9); }, Colour{0.55, 0.5, 0.45}}}};
+    if (kind == "leaf")
+        return {40, 40,
+                {{[](double x, double y) {
+                      // A pointed oval along the diagonal.
+                      const double u = (x + y - 40) / std::sqrt(2.0);
+                      const double v = (x - y) / std::sqrt(2.0);
+                      return std::fabs(v) < 10 * std::cos(std::clamp(u / 17, -1.0, 1.0) * kPi / 2) && std::fabs(u) < 17;
+                  },
+                  Colour{0.62, 0.5, 0.18}},
+                 {[](double x, double y) { return Capsule(x, y, 9, 9, 37, 37, 0.8); }, Colour{0.45, 0.32, 0.12}}}};
+    if (kind == "button")
+        return {32, 32,
+                {{[](double x, double y) { return Disc(x, y, 16, 16, 14); }, Colour{0.45, 0.3, 0.5}},
+                 {[](double x, double y) { return Ring(x, y, 16, 16, 11, 9.8); }, Colour{0.3, 0.2, 0.35}},
+                 {[](double x, double y) {
+                      return Disc(x, y, 12.5, 12.5, 2.2) || Disc(x, y, 19.5, 12.5, 2.2) || Disc(x, y, 12.5, 19.5, 2.2) ||
+                             Disc(x, y, 19.5, 19.5, 2.2);
+                  },
+                  Colour{0.2, 0.12, 0.22}}}};
+    if (kind == "dice")
+        return {32, 32,
+                {{[](double x, double y) { return Box(x, y, 3, 3, 29, 29); }, kCream},
+                 {[](double x, double y) {
+                      return Disc(x, y, 9, 9, 2.5) || Disc(x, y, 16, 16, 2.5) || Disc(x, y, 23, 23, 2.5) ||
+                             Disc(x, y, 23, 9, 2.5) || Disc(x, y, 9, 23, 2.5);
+                  },
+                  Colour{0.15, 0.12, 0.1}}}};
+    if (kind == "horseshoe")
+        return {48, 48,
+                {{[](double x, double y) { return Ring(x, y, 24, 22, 19, 10) && (y < 30 || std::fabs(x - 24) > 12); },
+                  kSteel},
+                 {[](double x, double y) {
+                      return Disc(x, y, 10, 26, 1.5) || Disc(x, y, 38, 26, 1.5) || Disc(x, y, 14, 10, 1.5) ||
+                             Disc(x, y, 34, 10, 1.5);
+                  },
+                  Colour{0.35, 0.36, 0.4}}}};
+    if (kind == "spoon")
+        return {20, 64,
+                {{[](double x, double y) { return Capsule(x, y, 10, 22, 10, 60, 2.2); }, kSteel},
+                 {[](double x, double y) { return Ellipse(x, y, 10, 12, 8, 11); }, kSteel},
+                 {[](double x, double y) { return Ellipse(x, y, 8, 10, 3, 5); }, Colour{0.9, 0.92, 0.96}}}};
     throw std::runtime_error("unknown object: " + kind);
+}
+
+// A stable pseudo-random number in [0, 1) for a cell of a pattern.
+double CellNoise(int a, int b)
+{
+    uint32_t h = uint32_t(a) * 73856093u ^ uint32_t(b) * 19349663u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return double(h & 0xFFFFu) / 65536.0;
+}
+
+struct Shade {
+    double value; // 0 darkens, 1 lightens
+    double alpha;
+};
+
+// Background detail laid over a place's plain coloured quads: translucent
+// light and dark so that it takes the colour of what lies under it. The
+// point is in the picture's pixels as the layer shows it (y down).
+using Pattern = std::function<Shade(double, double)>;
+
+Pattern PatternOf(const std::string& kind)
+{
+    if (kind == "cobbles")
+        return [](double x, double y) {
+            const int row = int(std::floor(y / 26));
+            const double shifted = x + (row % 2) * 19;
+            const int column = int(std::floor(shifted / 38));
+            const double u = shifted - column * 38 - 19;
+            const double v = y - row * 26 - 13;
+            const double edge = std::hypot(std::max(0.0, std::fabs(u) - 11), std::max(0.0, std::fabs(v) - 5));
+            if (edge > 6)
+                return Shade{0, 0.42};
+            const double n = CellNoise(column, row);
+            return Shade{n < 0.5 ? 0.0 : 1.0, 0.06 + 0.12 * std::fabs(n - 0.5) * 2 + (v < -7 ? 0.08 : 0.0)};
+        };
+    if (kind == "bricks")
+        return [](double x, double y) {
+            const int row = int(std::floor(y / 20));
+            const double shifted = x + (row % 2) * 24;
+            const int column = int(std::floor(shifted / 48));
+            const double u = shifted - column * 48;
+            const double v = y - row * 20;
+            if (u < 2.5 || v < 2.5)
+                return Shade{1, 0.3};
+            const double n = CellNoise(column, row + 1000);
+            return Shade{n < 0.5 ? 0.0 : 1.0, 0.05 + 0.12 * std::fabs(n - 0.5) * 2};
+        };
+    if (kind == "planks")
+        return [](double x, double y) {
+            const int row = int(std::floor(y / 22));
+            const double v = y - row * 22;
+            if (v < 2)
+                return Shade{0, 0.5};
+            const double length = 150 + 90 * CellNoise(row, 7);
+            const double shifted = x + CellNoise(row, 3) * length;
+            const int column = int(std::floor(shifted / length));
+            const double u = shifted - column * length;
+            if (u < 2)
+                return Shade{0, 0.45};
+            if (((u > 6 && u < 9) || (u > length - 9 && u < length - 6)) && v > 8 && v < 11)
+                return Shade{0, 0.55}; // the nails
+            // Grain: slow waves along the plank.
+            const double grain = std::sin((u + CellNoise(column, row) * 40) / 9 + std::sin(u / 23) * 2 + v * 0.9);
+            return Shade{grain > 0 ? 1.0 : 0.0, 0.05 + 0.05 * std::fabs(grain) + 0.06 * CellNoise(column, row + 50)};
+        };
+    if (kind == "stones")
+        return [](double x, double y) {
+            const int row = int(std::floor(y / 40));
+            const double shifted = x + CellNoise(row, 11) * 64;
+            const int column = int(std::floor(shifted / 64));
+            const double u = shifted - column * 64;
+            const double v = y - row * 40;
+            if (u < 3 || v < 3)
+                return Shade{0, 0.38};
+            const double n = CellNoise(column, row + 2000);
+            const double speck = CellNoise(int(x / 3), int(y / 3)) > 0.93 ? 0.1 : 0.0;
+            return Shade{n < 0.5 ? 0.0 : 1.0, 0.04 + 0.14 * std::fabs(n - 0.5) * 2 + speck};
+        };
+    if (kind == "ripples")
+        return [](double x, double y) {
+            const double wave = std::sin(y / 4.5 + std::sin(x / 31) * 2.2 + std::sin(x / 13 + y / 40));
+            if (wave > 0.82)
+                return Shade{1, 0.35 * (wave - 0.82) / 0.18};
+            return Shade{0, wave < -0.6 ? 0.1 : 0.0};
+        };
+    return nullptr;
+}
+
+uint32_t NextPowerOfTwo(uint32_t n)
+{
+    uint32_t p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
 }
 
 } // namespace
@@ -228,18 +402,22 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const Design design = DesignOf(argv[1]);
+        const std::string kind = argv[1];
+        const Pattern pattern = PatternOf(kind);
         const int width = std::atoi(argv[2]);
         const int height = std::atoi(argv[3]);
         if (width < 4 || height < 4 || width > 1024 || height > 1024)
             throw std::runtime_error("bad picture size");
-        // The design box fitted into the picture, centred.
-        const double scale = std::min(width / design.width, height / design.height);
-        const double left = (width - design.width * scale) / 2;
-        const double top = (height - design.height * scale) / 2;
-        // The outline is some 1.2 pixels wide whatever the picture's size.
-        const double outline = 1.2 / scale;
-        std::vector<double> rgba(std::size_t(width) * height * 4, 0.0);
+        // The picture is drawn as <width> x <height> pixels, the shape of the
+        // layer that shows it, then stretched over a canvas whose sides are
+        // the next powers of two: the layer stretches it back, so it shows
+        // undistorted over the whole layer, and the texture needs no padding
+        // when it loads.
+        const int canvasWidth = int(NextPowerOfTwo(uint32_t(width)));
+        const int canvasHeight = int(NextPowerOfTwo(uint32_t(height)));
+        const double toX = double(width) / canvasWidth;
+        const double toY = double(height) / canvasHeight;
+        std::vector<double> rgba(std::size_t(canvasWidth) * canvasHeight * 4, 0.0);
         auto blend = [&](std::size_t at, const Colour& c, double k) {
             const double under = rgba[at + 3];
             const double out = k + under * (1 - k);
@@ -250,35 +428,69 @@ int main(int argc, char** argv)
             rgba[at + 2] = (c.b * k + rgba[at + 2] * under * (1 - k)) / out;
             rgba[at + 3] = out;
         };
-        for (const Part& part : design.parts) {
-            // Outline first (the part grown by the outline's width), then the
-            // fill over it; four samples a pixel soften the edges.
-            auto grown = [&](double x, double y) {
-                if (part.inside(x, y))
-                    return true;
-                for (int d = 0; d < 8; ++d)
-                    if (part.inside(x + outline * std::cos(d * kPi / 4), y + outline * std::sin(d * kPi / 4)))
-                        return true;
-                return false;
-            };
-            const Colour edge{part.colour.r * 0.3, part.colour.g * 0.25, part.colour.b * 0.2};
-            for (int pass = 0; pass < 2; ++pass)
-                for (int py = 0; py < height; ++py)
-                    for (int px = 0; px < width; ++px) {
-                        int hits = 0;
-                        for (int s = 0; s < 4; ++s) {
-                            const double x = (px + 0.25 + 0.5 * (s % 2) - left) / scale;
-                            const double y = (py + 0.25 + 0.5 * (s / 2) - top) / scale;
-                            hits += (pass == 0 ? grown(x, y) : part.inside(x, y)) ? 1 : 0;
-                        }
-                        if (hits > 0)
-                            blend((std::size_t(py) * width + px) * 4, pass == 0 ? edge : part.colour, hits / 4.0);
+        // Four samples a pixel soften the edges; each is a point of the
+        // picture as shown.
+        auto sample = [&](int px, int py, int s, double& x, double& y) {
+            x = (px + 0.25 + 0.5 * (s % 2)) * toX;
+            y = (py + 0.25 + 0.5 * (s / 2)) * toY;
+        };
+        if (pattern) {
+            for (int py = 0; py < canvasHeight; ++py)
+                for (int px = 0; px < canvasWidth; ++px) {
+                    double light = 0, alpha = 0;
+                    for (int s = 0; s < 4; ++s) {
+                        double x, y;
+                        sample(px, py, s, x, y);
+                        const Shade shade = pattern(x, y);
+                        light += shade.value * shade.alpha;
+                        alpha += shade.alpha;
                     }
+                    const double value = alpha > 0 ? light / alpha : 0;
+                    blend((std::size_t(py) * canvasWidth + px) * 4, Colour{value, value * 0.97, value * 0.9},
+                          alpha / 4);
+                }
+        } else {
+            const Design design = DesignOf(kind);
+            // The design box fitted into the picture, centred.
+            const double scale = std::min(width / design.width, height / design.height);
+            const double left = (width - design.width * scale) / 2;
+            const double top = (height - design.height * scale) / 2;
+            // The outline is some 1.2 pixels wide whatever the picture's size.
+            const double outline = 1.2 / scale;
+            for (const Part& part : design.parts) {
+                // Outline first (the part grown by the outline's width), then
+                // the fill over it.
+                auto grown = [&](double x, double y) {
+                    if (part.inside(x, y))
+                        return true;
+                    for (int d = 0; d < 8; ++d)
+                        if (part.inside(x + outline * std::cos(d * kPi / 4), y + outline * std::sin(d * kPi / 4)))
+                            return true;
+                    return false;
+                };
+                const Colour edge{part.colour.r * 0.3, part.colour.g * 0.25, part.colour.b * 0.2};
+                for (int pass = 0; pass < 2; ++pass)
+                    for (int py = 0; py < canvasHeight; ++py)
+                        for (int px = 0; px < canvasWidth; ++px) {
+                            int hits = 0;
+                            for (int s = 0; s < 4; ++s) {
+                                double x, y;
+                                sample(px, py, s, x, y);
+                                x = (x - left) / scale;
+                                y = (y - top) / scale;
+                                hits += (pass == 0 ? grown(x, y) : part.inside(x, y)) ? 1 : 0;
+                            }
+                            if (hits > 0)
+                                blend((std::size_t(py) * canvasWidth + px) * 4, pass == 0 ? edge : part.colour,
+                                      hits / 4.0);
+                        }
+            }
         }
         std::vector<uint8_t> pixels(rgba.size());
         for (std::size_t i = 0; i < rgba.size(); ++i)
             pixels[i] = uint8_t(std::lround(std::clamp(rgba[i], 0.0, 1.0) * 255));
-        const std::string bytes = tools::images::EncodePng(pixels.data(), uint32_t(width), uint32_t(height), 4);
+        const std::string bytes =
+            tools::images::EncodePng(pixels.data(), uint32_t(canvasWidth), uint32_t(canvasHeight), 4);
         std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
         if (!out)

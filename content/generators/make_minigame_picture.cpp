@@ -1,6 +1,8 @@
 // Writes one picture of the puzzle mini-games (RGBA PNG), drawn from simple
 // geometry so that every piece a game shows has a face of its own:
 //   make_minigame_picture <output> <width> <height> <shape> <rrggbb> [<mark>]
+// The picture is drawn at <width> x <height> and stretched over sides that
+// are powers of two; every size and box below is in the drawn pixels.
 // Shapes:
 //   jigsaw  the jigsaw's picture: a harbour at dusk with a lighthouse over
 //           the lower-left 7/8 x 3/4 of the picture, where the texture pack
@@ -325,17 +327,29 @@ int main(int argc, char** argv)
             throw std::runtime_error("size must lie between 4 and 2048 on each side");
         const Painter paint = MakePainter(argv[4], double(width), double(height), ParseColour(argv[5]),
                                           argc == 7 ? argv[6] : "");
-        std::vector<uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4, 0);
-        for (long y = 0; y < height; ++y)
-            for (long x = 0; x < width; ++x) {
-                const Colour c = paint(double(x) + 0.5, double(y) + 0.5);
-                uint8_t* p = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+        // The piece is drawn as <width> x <height> pixels, the shape in which
+        // the game shows it, and stretched over a canvas whose sides are the
+        // next powers of two: the game stretches it back over its box, and
+        // the texture needs no padding when it loads.
+        long canvasWidth = 1, canvasHeight = 1;
+        while (canvasWidth < width)
+            canvasWidth *= 2;
+        while (canvasHeight < height)
+            canvasHeight *= 2;
+        const double toX = double(width) / double(canvasWidth);
+        const double toY = double(height) / double(canvasHeight);
+        std::vector<uint8_t> pixels(std::size_t(canvasWidth) * std::size_t(canvasHeight) * 4, 0);
+        for (long y = 0; y < canvasHeight; ++y)
+            for (long x = 0; x < canvasWidth; ++x) {
+                const Colour c = paint((double(x) + 0.5) * toX, (double(y) + 0.5) * toY);
+                uint8_t* p = &pixels[(std::size_t(y) * std::size_t(canvasWidth) + std::size_t(x)) * 4];
                 p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0, 1.0) * 255));
                 p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0, 1.0) * 255));
                 p[2] = uint8_t(std::lround(std::clamp(c.b, 0.0, 1.0) * 255));
                 p[3] = uint8_t(std::lround(std::clamp(c.a, 0.0, 1.0) * 255));
             }
-        const std::string bytes = tools::images::EncodePng(pixels.data(), uint32_t(width), uint32_t(height), 4);
+        const std::string bytes =
+            tools::images::EncodePng(pixels.data(), uint32_t(canvasWidth), uint32_t(canvasHeight), 4);
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
         if (!out)

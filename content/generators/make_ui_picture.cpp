@@ -4,7 +4,8 @@
 // arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
 // gear_half_b, crank, crank_big, music_box, music_box_big, plus_on, plus_off,
-// wrong_click_cross, scroll, button_state0, button_state1, button_state2.
+// wrong_click_cross, scroll, button_state0, button_state1, button_state2,
+// plate_first_steps, plate_sharp_eye, plate_collector.
 // Every picture is drawn
 // from simple geometry with soft (anti-aliased) edges.
 #include "tools/images/ImageWriters.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,14 +165,16 @@ Canvas Draw(const std::string& name)
         uint32_t w, h;
         float ax, ay, bx, by;
     };
+    // Sides are powers of two, so the pictures load without padding; the
+    // hint pointers stretch them over boxes of the same shape.
     static const ArrowShape arrows[] = {
         {"arrow_left", 128, 64, 0.95f, 0.5f, 0.05f, 0.5f},
         {"arrow_right_down", 128, 128, 0.1f, 0.1f, 0.9f, 0.9f},
-        {"arrow_up", 48, 192, 0.5f, 0.95f, 0.5f, 0.05f},
-        {"arrow_down", 48, 192, 0.5f, 0.05f, 0.5f, 0.95f},
+        {"arrow_up", 64, 256, 0.5f, 0.95f, 0.5f, 0.05f},
+        {"arrow_down", 64, 256, 0.5f, 0.05f, 0.5f, 0.95f},
         {"arrow_left_up", 128, 128, 0.9f, 0.9f, 0.1f, 0.1f},
-        {"arrow_back", 96, 192, 0.5f, 0.05f, 0.5f, 0.95f},
-        {"arrow_forward", 48, 96, 0.5f, 0.95f, 0.5f, 0.05f},
+        {"arrow_back", 128, 256, 0.5f, 0.05f, 0.5f, 0.95f},
+        {"arrow_forward", 64, 128, 0.5f, 0.95f, 0.5f, 0.05f},
     };
     for (const ArrowShape& a : arrows)
         if (name == a.name) {
@@ -278,6 +282,79 @@ Canvas Draw(const std::string& name)
         c.Paint([](float u, float v) {
             return std::max(Box(u, v, 0.2f, 0.42f, 0.8f, 0.58f), Box(u, v, 0.42f, 0.2f, 0.58f, 0.8f));
         }, colour);
+        return c;
+    }
+    // The score plates' icons: a medallion in the plate's colour, rimmed in
+    // gold, with the sign of what earned it.
+    if (name == "plate_first_steps" || name == "plate_sharp_eye" || name == "plate_collector") {
+        Canvas c(128, 128);
+        const Colour ground = name == "plate_first_steps" ? Colour{0.3f, 0.55f, 0.28f, 1.0f}
+                              : name == "plate_sharp_eye" ? Colour{0.22f, 0.38f, 0.7f, 1.0f}
+                                                          : Colour{0.55f, 0.3f, 0.15f, 1.0f};
+        c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.48f); }, kEdge);
+        c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.46f); }, kGold);
+        c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.39f); }, kEdge);
+        c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.375f); }, ground);
+        // A soft light over the medallion's upper left.
+        c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.375f) * std::max(0.0f, 0.35f - std::hypot(u - 0.35f, v - 0.3f)); },
+                Colour{1.0f, 1.0f, 1.0f, 0.8f});
+        if (name == "plate_first_steps") {
+            // Two footprints, one ahead of the other.
+            const Colour sole{0.96f, 0.9f, 0.72f, 1.0f};
+            for (const auto& [fx, fy] : {std::pair{0.4f, 0.62f}, std::pair{0.6f, 0.4f}}) {
+                c.Paint([fx = fx, fy = fy](float u, float v) {
+                    const float x = (u - fx) / 0.07f, y = (v - fy) / 0.12f;
+                    return Soft((std::hypot(x, y) - 1.0f) * 0.07f);
+                }, sole);
+                for (int toe = 0; toe < 4; ++toe)
+                    c.Paint([fx = fx, fy = fy, toe](float u, float v) {
+                        return Disc(u, v, fx - 0.05f + 0.033f * float(toe), fy - 0.15f + std::fabs(float(toe) - 1.3f) * 0.012f,
+                                    0.02f);
+                    }, sole);
+            }
+        } else if (name == "plate_sharp_eye") {
+            // An eye: the white between two arcs (with a dark lid line round
+            // it), the iris and the pupil.
+            auto eye = [](float u, float v, float grow) {
+                const float x = (u - 0.5f) / (0.3f + grow);
+                if (std::fabs(x) >= 1.0f)
+                    return 0.0f;
+                return Soft(std::fabs(v - 0.5f) - 0.17f * (1.0f - x * x) - grow);
+            };
+            auto white = [eye](float u, float v) { return eye(u, v, 0.0f); };
+            c.Paint([eye](float u, float v) { return eye(u, v, 0.025f); }, Colour{0.1f, 0.08f, 0.06f, 1.0f});
+            c.Paint(white, Colour{0.97f, 0.96f, 0.92f, 1.0f});
+            c.Paint([white](float u, float v) { return std::min(white(u, v), Disc(u, v, 0.5f, 0.5f, 0.12f)); },
+                    Colour{0.25f, 0.6f, 0.85f, 1.0f});
+            c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.055f); }, Colour{0.05f, 0.05f, 0.08f, 1.0f});
+            c.Paint([](float u, float v) { return Disc(u, v, 0.47f, 0.465f, 0.022f); }, Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        } else {
+            // A stack of three coins, seen from the side, the top one's face up.
+            for (int coin = 0; coin < 3; ++coin) {
+                const float cy = 0.66f - 0.09f * float(coin);
+                auto side = [cy](float u, float v) {
+                    const float x = (u - 0.5f) / 0.24f;
+                    if (std::fabs(x) > 1.0f)
+                        return 0.0f;
+                    const float arc = 0.07f * std::sqrt(1.0f - x * x);
+                    return v > cy - arc && v < cy + 0.06f + arc ? 1.0f : 0.0f;
+                };
+                c.Paint([side](float u, float v) {
+                    return std::max({side(u, v), side(u - 1.0f / 128.0f, v), side(u + 1.0f / 128.0f, v),
+                                     side(u, v - 1.0f / 128.0f), side(u, v + 1.0f / 128.0f)});
+                }, kEdge);
+                c.Paint(side, Colour{0.75f, 0.56f, 0.18f, 1.0f});
+                c.Paint([cy](float u, float v) {
+                    const float x = (u - 0.5f) / 0.24f, y = (v - cy) / 0.07f;
+                    return Soft((std::hypot(x, y) - 1.0f) * 0.07f);
+                }, kGold);
+            }
+            // The top coin's rim and mark.
+            c.Paint([](float u, float v) {
+                const float x = (u - 0.5f) / 0.18f, y = (v - 0.48f) / 0.05f;
+                return Soft((std::fabs(std::hypot(x, y) - 1.0f) - 0.12f) * 0.05f);
+            }, Colour{0.6f, 0.44f, 0.12f, 1.0f});
+        }
         return c;
     }
     throw std::runtime_error("unknown picture '" + name + "'");

@@ -11,6 +11,9 @@
 #include "engine/xml/XMLParser.h"
 #include "support/PublishedValue.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -238,3 +241,82 @@ TEST_F(BuiltData, TheLevelsAreTheMainStageAndTheBonusChapter)
 }
 
 } // namespace
+
+// The pictures the content build draws for the places, the mini-games and
+// the in-game interface have sides that are powers of two, so that none is
+// padded (with a warning in the log) each time it loads.
+TEST(GeneratedPictures, HavePowerOfTwoSides)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(VELKOR_GAME_FOLDER) / "data";
+    std::size_t checked = 0;
+    for (const char* folder : {"scenes/clockmaker_square", "scenes/attic", "scenes/lighthouse", "scenes/minigames",
+                               "ingame_ui/pictures", "inventory/items"}) {
+        ASSERT_TRUE(fs::is_directory(data / folder)) << folder;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data / folder)) {
+            if (entry.path().extension() != ".png")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            unsigned char header[24] = {};
+            in.read(reinterpret_cast<char*>(header), sizeof header);
+            ASSERT_TRUE(in && std::string(reinterpret_cast<char*>(header + 12), 4) == "IHDR") << entry.path();
+            auto side = [&](int at) {
+                return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+                       uint32_t(header[at + 3]);
+            };
+            const uint32_t width = side(16), height = side(20);
+            EXPECT_TRUE(width > 0 && (width & (width - 1)) == 0 && height > 0 && (height & (height - 1)) == 0)
+                << entry.path() << " is " << width << " x " << height;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+}
+
+// In the searched places the look-alikes and the background detail take no
+// clicks and lie under the listed objects of their container, so that every
+// listed object stays where a click finds it.
+TEST_F(BuiltData, SearchedPlacesKeepTheirLookAlikesDeafAndUnderTheListedObjects)
+{
+    for (const std::string place : {"clockmaker_square", "attic", "lighthouse"}) {
+        SCOPED_TRACE(place);
+        const std::string folder = std::string(VELKOR_GAME_FOLDER) + "/data/scenes/" + place + "/";
+        const auto items = Load(folder + "items.xml");
+        const auto scene = Load(folder + "scene.xml");
+        ASSERT_TRUE(items && scene);
+        std::set<std::string> listed;
+        for (std::size_t i = 0; i < items->GetChildCount(); ++i)
+            if (const char* path = IsElement(items->GetChildAt(i)) ? items->GetChildAt(i)->GetAttribute("layer_full_name")
+                                                                  : nullptr)
+                listed.insert(path);
+        ASSERT_FALSE(listed.empty());
+        const XMLNode<char>* layers = scene->GetChild("layers");
+        ASSERT_NE(layers, nullptr);
+        std::size_t lookAlikes = 0, found = 0;
+        // Walks one container: once a listed object is met, no look-alike
+        // or detail may follow it (it would be drawn and hit over it).
+        std::function<void(const XMLNode<char>&, const std::string&)> walk = [&](const XMLNode<char>& parent,
+                                                                                 const std::string& prefix) {
+            bool listedSeen = false;
+            for (std::size_t i = 0; i < parent.GetChildCount(); ++i) {
+                const XMLNode<char>* child = parent.GetChildAt(i);
+                if (!IsElement(child))
+                    continue;
+                const std::string path = prefix.empty() ? child->GetName() : prefix + "/" + child->GetName();
+                const std::string shader = child->GetAttribute("shader") ? child->GetAttribute("shader") : "";
+                if (listed.count(path)) {
+                    listedSeen = true;
+                    ++found;
+                } else if (shader.find("/decoy_") != std::string::npos || shader.find("/detail_") != std::string::npos) {
+                    ++lookAlikes;
+                    EXPECT_STREQ(child->GetAttribute("enabled"), "0") << path;
+                    EXPECT_FALSE(listedSeen) << path << " lies over a listed object";
+                }
+                walk(*child, path);
+            }
+        };
+        walk(*layers, "");
+        EXPECT_EQ(found, listed.size());
+        EXPECT_GE(lookAlikes, 5u);
+    }
+}
