@@ -16,14 +16,23 @@ if(VELKOR_DEBUG_INFO STREQUAL "lines")
     set(VELKOR_DEBUG_INFO_FLAGS -g1)
   endif()
 endif()
-# Every program of the build links with ld.lld when asked: it links the
-# large sanitizer programs several times faster than the default linker.
-if(VELKOR_LLD)
-  find_program(VELKOR_LLD_EXECUTABLE ld.lld)
-  if(NOT VELKOR_LLD_EXECUTABLE)
-    message(FATAL_ERROR "VELKOR_LLD is on but ld.lld is not installed")
+# Every program of the build links with the linker asked for (VELKOR_LINKER:
+# mold or lld; empty: the compiler's default). Both link the large sanitizer
+# programs several times faster than the default linker, mold about twice
+# as fast again as lld.
+if(VELKOR_LINKER)
+  if(NOT VELKOR_LINKER MATCHES "^(mold|lld)$")
+    message(FATAL_ERROR "VELKOR_LINKER is mold, lld or empty, not '${VELKOR_LINKER}'")
   endif()
-  add_link_options(-fuse-ld=lld)
+  if(VELKOR_LINKER STREQUAL "lld")
+    find_program(VELKOR_LINKER_EXECUTABLE ld.lld)
+  else()
+    find_program(VELKOR_LINKER_EXECUTABLE mold)
+  endif()
+  if(NOT VELKOR_LINKER_EXECUTABLE)
+    message(FATAL_ERROR "VELKOR_LINKER is ${VELKOR_LINKER} but it is not installed")
+  endif()
+  add_link_options(-fuse-ld=${VELKOR_LINKER})
 endif()
 
 # The sources that are compiled on their own in a unity build, listed once

@@ -5,7 +5,7 @@
 #   configure-release.sh ON|OFF    (with or without the test programs)
 # Compiled in unity batches with line tables for its debug information
 # (symbolised stacks need no more), which takes about half the compile time;
-# ccache and LLVM's linker are used where installed.
+# ccache and the fastest installed linker (scripts/fast-linker.sh) are used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,9 +14,7 @@ EXTRA=()
 if command -v ccache >/dev/null; then
   EXTRA+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-if command -v ld.lld >/dev/null; then
-  EXTRA+=(-DVELKOR_LLD=ON)
-fi
+EXTRA+=(-DVELKOR_LINKER="$(bash scripts/fast-linker.sh)")
 cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${EXTRA[@]}" \
   -DVELKOR_UNITY=ON -DVELKOR_DEBUG_INFO=lines \
   -DVELKOR_TESTS="$TESTS" -DVELKOR_BENCH=OFF -DVELKOR_FUZZ=OFF -DVELKOR_SANITIZE=OFF >/dev/null

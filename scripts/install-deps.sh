@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev lld
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev lld mold
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # platform layer

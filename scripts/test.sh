@@ -65,11 +65,9 @@ if command -v ccache >/dev/null; then
   # Sources compiled with the tests' precompiled header are cached only so.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 fi
-# LLVM's linker links the sanitizer programs several times faster.
-LINKER=()
-if command -v ld.lld >/dev/null; then
-  LINKER=(-DVELKOR_LLD=ON)
-fi
+# mold (else LLVM's linker) links the sanitizer programs several times
+# faster than the default linker.
+LINKER=(-DVELKOR_LINKER="$(bash scripts/fast-linker.sh)")
 
 phase "sanitizer build"
 # Line tables only: the sanitizers' reports and the crash report stay
