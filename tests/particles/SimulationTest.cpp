@@ -343,37 +343,37 @@ TEST(EmberSimulation, BirthSubEmitterStopsWithItsParticle)
     EXPECT_FALSE(effect.emitter->HasParticles());
 }
 
-TEST(EmberSimulation, LayersReuseTheirDeadParticlesRecords)
+TEST(EmberSimulation, LayersReuseTheirDeadParticlesRoom)
 {
     // 10 births a step living 0.1 s: once the first ones die, the layer's
-    // births take their records and the shared pool grows no more.
+    // births take the room of the dead and its arrays grow no more, while
+    // the particles stay in the order of their birth.
     SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
         layer.curves[number] = ParamCurve::Constant(500.0f);
         layer.curves[life] = ParamCurve::Constant(5.0f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
     });
     for (int i = 0; i < 20; ++i)
         effect.Step(0.02f);
-    CParticlePool& pool = CEmberParticleEmitter::ParticlePool();
-    const std::size_t blocks = pool.BlockCount();
-    for (int i = 0; i < 200; ++i)
+    const uint32_t room = effect.State().particles.room;
+    const float* const lane = effect.State().particles[ParticleLanes::positionX];
+    for (int i = 0; i < 500; ++i) {
         effect.Step(0.02f);
-    EXPECT_EQ(pool.BlockCount(), blocks);
-    EXPECT_GT(effect.State().spareCount, 0u);
-    EXPECT_LE(effect.State().spareCount, CEmberParticleEmitter::kMaxSpareRecords);
-
-    // Reset hands the records back: a second emitter of the same rate
-    // lives on them.
-    effect.emitter->Reset();
-    EXPECT_EQ(effect.State().spare, nullptr);
-    EXPECT_EQ(effect.State().spareCount, 0u);
-    std::unique_ptr<CEmberParticleEmitter> second(
-        static_cast<CEmberParticleEmitter*>(effect.fixture.file->CreateEmitter("effect")));
-    for (int i = 0; i < 50; ++i) {
-        second->UpdateParticles(static_cast<float>(i) * 0.02f, 0.02f);
-        second->MoveAndEmit(static_cast<float>(i) * 0.02f, 0.02f, 0.0f, 0.0f, 0.0f, true);
+        // Newest first: the birth ticks fall along the list.
+        const ParticleLanes& lanes = effect.State().particles;
+        for (uint32_t k = lanes.first + 1; k < lanes.end; ++k)
+            ASSERT_LE(lanes[ParticleLanes::birthTick][k - 1], lanes[ParticleLanes::birthTick][k]) << i;
     }
-    EXPECT_GT(second->GetParticleCount(), 0u);
-    EXPECT_EQ(pool.BlockCount(), blocks);
+    EXPECT_EQ(effect.State().particles.room, room);
+    EXPECT_EQ(effect.State().particles[ParticleLanes::positionX], lane);
+    EXPECT_EQ(effect.State().count, 60u); // six steps of ten, the oldest dead for one step
+    EXPECT_EQ(effect.Particles().size(), 60u);
+
+    // Reset gives the room back.
+    effect.emitter->Reset();
+    EXPECT_EQ(effect.State().particles.room, 0u);
+    EXPECT_EQ(effect.State().count, 0u);
+    EXPECT_TRUE(effect.Particles().empty());
 }
 
 TEST(EmberNoise, IntegralMatchesNumericIntegration)
