@@ -1354,20 +1354,21 @@ void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
         const float* const cx = l[L::centreX];
         const float* const cy = l[L::centreY];
         const bool turnsRotation = state.layer->facingMode != 1;
+        // The turn is kept in locals while the loop stores positions.
+        bool hasTurn = context.hasTurn;
+        float turnAngle = context.turnAngle, ca = context.turnCos, sa = context.turnSin;
         for (uint32_t i = l.first; i < l.end; ++i) {
             if (orbit[i] == 0.0f && attraction[i] == 0.0f)
                 continue;
             const float angle = step * orbit[i];
             // Particles of a layer mostly share one orbit speed: the turn of
             // the previous particle is reused when the angle is the same.
-            if (!context.hasTurn || !(angle == context.turnAngle) ||
-                std::signbit(angle) != std::signbit(context.turnAngle)) {
-                context.turnAngle = angle;
-                context.turnCos = std::cos(angle);
-                context.turnSin = std::sin(angle);
-                context.hasTurn = true;
+            if (!hasTurn || !(angle == turnAngle) || std::signbit(angle) != std::signbit(turnAngle)) {
+                turnAngle = angle;
+                ca = std::cos(angle);
+                sa = std::sin(angle);
+                hasTurn = true;
             }
-            const float ca = context.turnCos, sa = context.turnSin;
             const float ox = px[i] - cx[i];
             const float oy = py[i] - cy[i];
             const float pull = 1.0f - step * attraction[i];
@@ -1376,6 +1377,10 @@ void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
             if (turnsRotation)
                 turned[i] += angle;
         }
+        context.hasTurn = hasTurn;
+        context.turnAngle = turnAngle;
+        context.turnCos = ca;
+        context.turnSin = sa;
     }
     {
         const float* const spin = l[L::spinSpeed];

@@ -434,15 +434,20 @@ template <bool WithW>
         if (p.rotation[i] != 0.0f) {
             // Compared bit for bit: the stored turn is reused only for the
             // very same rotation.
+            const float turn = p.rotation[i];
             if (!(p.flags[i] & ParticleLanes::hasDrawnTurn) ||
-                std::memcmp(&p.rotation[i], &p.drawnRotation[i], sizeof(float)) != 0) {
-                p.drawnRotation[i] = p.rotation[i];
-                p.drawnCos[i] = std::cos(p.rotation[i]);
-                p.drawnSin[i] = std::sin(p.rotation[i]);
+                std::memcmp(&turn, &p.drawnRotation[i], sizeof(float)) != 0) {
+                // Both from the one value read (one call for the pair).
+                cr = std::cos(turn);
+                sr = std::sin(turn);
+                p.drawnRotation[i] = turn;
+                p.drawnCos[i] = cr;
+                p.drawnSin[i] = sr;
                 p.flags[i] |= ParticleLanes::hasDrawnTurn;
+            } else {
+                cr = p.drawnCos[i];
+                sr = p.drawnSin[i];
             }
-            cr = p.drawnCos[i];
-            sr = p.drawnSin[i];
         }
         ax0 = L * cr;
         ax1 = L * sr;
