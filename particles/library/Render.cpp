@@ -84,6 +84,11 @@ private:
     };
     static DrawLanes LanesOf(LayerState& state);
     template <bool WithW> void WriteQuad(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
+    // The quads of particles i to i + 3 at `out`, one particle per vector
+    // lane, when all four are drawn as plain quads (alive, visible, no mesh,
+    // the last frame drawn, a setup without facing, transform or
+    // attachment); false, with nothing written, otherwise.
+    template <bool WithW> bool WriteFourQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
     void WriteMeshTransforms(const ParticleLanes& lanes, uint32_t i, const float centre[3]);
     [[gnu::always_inline]] inline uint32_t PackColor(const DrawLanes& lanes, uint32_t i, const float tint[4]) const;
 
@@ -476,6 +481,131 @@ template <bool WithW>
     }
 }
 
+
+#if defined(__SSE2__)
+template <bool WithW>
+bool CEmberRenderer::WriteFourQuads(const QuadSetup& q, const DrawLanes& p, uint32_t i, uint8_t* out)
+{
+    using L = ParticleLanes;
+    uint32_t flags4;
+    std::memcpy(&flags4, p.flags + i, 4);
+    constexpr uint32_t kChecked = (L::freed | L::hasMesh | L::alive) * 0x01010101u;
+    constexpr uint32_t kWanted = L::alive * 0x01010101u;
+    if ((flags4 & kChecked) != kWanted)
+        return false;
+    for (uint32_t j = 0; j < 4; ++j)
+        if (static_cast<int64_t>(p.frame[i + j]) != lastFrame)
+            return false;
+    const Float4 opacity = Load4(p.opacity + i);
+    const Float4 width = Load4(p.width + i);
+    const Float4 height = Load4(p.height + i);
+    // The skips of a single quad: opacity up to 0.01, no width or height.
+    const Int4 skip = (opacity <= 0.01f) | (width == 0.0f) | (height == 0.0f);
+    if ((skip[0] | skip[1] | skip[2] | skip[3]) != 0)
+        return false;
+
+    // The turns, each from its particle's cache as a single quad takes it.
+    float cosines[4], sines[4];
+    for (uint32_t j = 0; j < 4; ++j) {
+        const uint32_t k = i + j;
+        float cr = 1.0f, sr = 0.0f;
+        const float turn = p.rotation[k];
+        if (turn != 0.0f) {
+            if (!(p.flags[k] & L::hasDrawnTurn) || std::memcmp(&turn, &p.drawnRotation[k], sizeof(float)) != 0) {
+                cr = std::cos(turn);
+                sr = std::sin(turn);
+                p.drawnRotation[k] = turn;
+                p.drawnCos[k] = cr;
+                p.drawnSin[k] = sr;
+                p.flags[k] |= L::hasDrawnTurn;
+            } else {
+                cr = p.drawnCos[k];
+                sr = p.drawnSin[k];
+            }
+        }
+        cosines[j] = cr;
+        sines[j] = sr;
+    }
+    const Float4 cr = Load4(cosines), sr = Load4(sines);
+    // The operations of WriteQuad and WriteCorners, one particle per lane.
+    const Float4 l = q.baseWidth * width;
+    const Float4 m = q.baseHeight * height;
+    const Float4 ax0 = l * cr, ax1 = l * sr, ax2 = Splat(0.0f);
+    const Float4 ay0 = -m * sr, ay1 = m * cr, ay2 = Splat(0.0f);
+    const Float4 cx = Load4(p.x + i) - q.pivotX * ax0 - q.pivotY * ay0;
+    const Float4 cy = Load4(p.y + i) - q.pivotX * ax1 - q.pivotY * ay1;
+    const Float4 cz = Load4(p.z + i);
+    const float scale = q.emitterScale;
+    const auto corner = [&](Float4 c, Float4 a, Float4 b, float sx, float sy, float offset) {
+        return ((c + a * sx) + b * sy) * scale + offset;
+    };
+
+    // The colours, as PackColor makes them.
+    const Float4 blend = Load4(p.blend + i);
+    const Int4 useGradient = blend == 0.0f;
+    const Int4 useEmitter = blend == 1.0f;
+    const Float4 keep = 1.0f - blend;
+    const auto channel = [&](const float* gradient, const float* emitter) {
+        const Float4 g = Load4(gradient + i), e = Load4(emitter + i);
+        const Float4 mixed = keep * g + blend * e;
+        const Int4 chosen = (std::bit_cast<Int4>(g) & useGradient) |
+                            (std::bit_cast<Int4>(e) & ~useGradient & useEmitter) |
+                            (std::bit_cast<Int4>(mixed) & ~useGradient & ~useEmitter);
+        return std::bit_cast<Float4>(chosen);
+    };
+    const auto toByte = [](Float4 v) {
+        const __m128 clamped =
+            _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        return std::bit_cast<Int4>(
+            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
+    };
+    const Int4 red = toByte(channel(p.gradientRed, p.emitterRed) * 1.0f * q.tint[0]);
+    const Int4 green = toByte(channel(p.gradientGreen, p.emitterGreen) * 1.0f * q.tint[1]);
+    const Int4 blue = toByte(channel(p.gradientBlue, p.emitterBlue) * 1.0f * q.tint[2]);
+    const Int4 alpha = toByte(channel(p.gradientAlpha, p.emitterAlpha) * opacity * q.tint[3]);
+    const Int4 colors = colorOrder == 0 ? (alpha << 24) | (red << 16) | (green << 8) | blue
+                                        : (alpha << 24) | (blue << 16) | (green << 8) | red;
+
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
+    const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const float sx = signs[c][0], sy = signs[c][1];
+        const Float4 x = corner(cx, ax0, ay0, sx, sy, q.offset[0]);
+        const Float4 y = corner(cy, ax1, ay1, sx, sy, q.offset[1]);
+        const Float4 z = corner(cz, ax2, ay2, sx, sy, q.offset[2]);
+        // One (x, y, z, w or colour) row per particle.
+        const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+        const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+        const Float4 zw01 = __builtin_shufflevector(z, fourth, 0, 4, 1, 5);
+        const Float4 zw23 = __builtin_shufflevector(z, fourth, 2, 6, 3, 7);
+        const Float4 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 4, 5),
+                                __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
+                                __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
+                                __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
+            std::memcpy(v, &rows[j], 16);
+            if constexpr (WithW) {
+                const uint32_t color = static_cast<uint32_t>(colors[j]);
+                std::memcpy(v + 16, &color, 4);
+                std::memcpy(v + 20, q.uvs[c], 8);
+            } else {
+                std::memcpy(v + 16, q.uvs[c], 8);
+            }
+        }
+    }
+    return true;
+}
+#else
+template <bool WithW> bool CEmberRenderer::WriteFourQuads(const QuadSetup&, const DrawLanes&, uint32_t, uint8_t*)
+{
+    return false;
+}
+#endif
+
 void CEmberRenderer::WriteMeshTransforms(const ParticleLanes& l, uint32_t i, const float centre[3])
 {
     using L = ParticleLanes;
@@ -577,6 +707,9 @@ int32_t CEmberRenderer::DrawLayer(LayerState* const* states, std::size_t stateCo
     };
     uint32_t room = roomLeft();
     bool stop = false;
+    // Every particle is a candidate, oldest first: runs of four plain quads
+    // are written together.
+    const bool fourAtOnce = oldestFirst && n < 0 && !randomSubset;
     for (std::size_t s = 0; s < stateCount && !stop; ++s) {
         LayerState& owner = *states[oldestFirst ? stateCount - 1 - s : s];
         ParticleLanes& l = owner.particles;
@@ -588,6 +721,24 @@ int32_t CEmberRenderer::DrawLayer(LayerState* const* states, std::size_t stateCo
         const uint32_t count = l.end - l.first;
         uint32_t i = oldestFirst ? l.first : l.end - 1;
         for (uint32_t walked = 0; walked < count; ++walked, i += static_cast<uint32_t>(stride)) {
+            if (fourAtOnce && prepared == &owner && room >= 4 && count - walked >= 4 && !setup.facing &&
+                !setup.transformed && setup.attachment == 0.0f &&
+                (withW ? WriteFourQuads<true>(setup, lanes, i, out) : WriteFourQuads<false>(setup, lanes, i, out))) {
+                out += 4 * quadBytes;
+                drawn += 4;
+                pending += 4;
+                room -= 4;
+                if (room == 0) {
+                    Flush();
+                    library.runningOffset = 0;
+                    room = roomLeft();
+                    out = staging;
+                }
+                // The loop steps past the fourth.
+                walked += 3;
+                i += 3;
+                continue;
+            }
             if (flags[i] & L::freed)
                 continue;
             if (position++ < skipFirst)
