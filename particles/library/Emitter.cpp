@@ -923,6 +923,7 @@ struct HoistedCurve {
             t = (3.0f - 2.0f * t) * t * t;
         return value + t * rise;
     }
+    bool IsOne() const { return keys == 1 && value == 1.0f; }
     // The curve at n values of x (n a multiple of 4) into out, four at a
     // time with the operations of At.
     void Apply(const float* x, float* out, uint32_t n) const
@@ -1084,7 +1085,27 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     constexpr uint32_t kBlock = 256;
     alignas(16) float values[kBlock];
     alignas(16) float heights[kBlock];
+    // The curves that are 1 now and were 1 at the last ageing: their
+    // current values are their base values (times the particle's scale for
+    // the size), as birth set them and every ageing since left them.
+    const HoistedCurve* const unitChecked[] = {&velocityAt, &spinAt,  &meshSpinAt,   &sizeAt,       &sizeYAt,
+                                               &noiseAt,    &forceAt, &orbitAt,      &attractionAt, &visibilityAt};
+    uint32_t unitNow = 0;
+    for (uint32_t k = 0; k < std::size(unitChecked); ++k)
+        if (unitChecked[k]->IsOne())
+            unitNow |= 1u << k;
+    const uint32_t unchanged = unitNow & state.unitCurves;
+    state.unitCurves = unitNow;
+    const auto unit = [&](const HoistedCurve& curve) {
+        for (uint32_t k = 0; k < std::size(unitChecked); ++k)
+            if (unitChecked[k] == &curve)
+                return (unchanged & (1u << k)) != 0;
+        return false;
+    };
+    const bool sizeUnchanged = unit(sizeAt) && (!separateHeight || unit(sizeYAt));
     const auto scaleBy = [&](uint32_t s, uint32_t n, const HoistedCurve& curve, L::Lane base, L::Lane out) {
+        if (unit(curve))
+            return;
         curve.Apply(fraction + s, values, n);
         const float* b = l[base] + s;
         float* o = l[out] + s;
@@ -1112,10 +1133,10 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
         scaleBy(s, n, velocityAt, L::baseSpeed, L::speed);
         scaleBy(s, n, spinAt, L::baseSpin, L::spinSpeed);
         scaleBy(s, n, meshSpinAt, L::baseMeshSpin, L::meshSpinSpeed);
-        sizeAt.Apply(fraction + s, values, n);
-        if (separateHeight)
-            sizeYAt.Apply(fraction + s, heights, n);
-        {
+        if (!sizeUnchanged) {
+            sizeAt.Apply(fraction + s, values, n);
+            if (separateHeight)
+                sizeYAt.Apply(fraction + s, heights, n);
             const float* bw = l[L::baseWidth] + s;
             const float* bh = l[L::baseHeight] + s;
             const float* sc = scaleOf + s;

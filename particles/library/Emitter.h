@@ -102,6 +102,10 @@ struct LayerState {
     // Counts the layer's births; a particle keeps its number for life and
     // hands it to the deflectors as its index.
     uint32_t births = 0;
+    // The over-life curves that were the constant 1 at the last ageing, one
+    // bit each (all at first): a current value whose curve is 1 now and was
+    // 1 then equals what birth gave it, and is not written again.
+    uint32_t unitCurves = ~0u;
     // The frame selected for drawing.
     float uStart = 0, vStart = 0, uEnd = 1, vEnd = 1;
     float baseWidth = 64, baseHeight = 64;
