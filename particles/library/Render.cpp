@@ -504,29 +504,33 @@ bool CEmberRenderer::WriteFourQuads(const QuadSetup& q, const DrawLanes& p, uint
     if ((skip[0] | skip[1] | skip[2] | skip[3]) != 0)
         return false;
 
-    // The turns, each from its particle's cache as a single quad takes it.
-    float cosines[4], sines[4];
-    for (uint32_t j = 0; j < 4; ++j) {
-        const uint32_t k = i + j;
-        float cr = 1.0f, sr = 0.0f;
+    // The turns, each from its particle's cache as a single quad takes it;
+    // the vectors are built from the single values (a vector read of four
+    // values just stored one by one would wait for the stores).
+    const auto turnOf = [&](uint32_t k, float& cr, float& sr) {
+        cr = 1.0f;
+        sr = 0.0f;
         const float turn = p.rotation[k];
-        if (turn != 0.0f) {
-            if (!(p.flags[k] & L::hasDrawnTurn) || std::memcmp(&turn, &p.drawnRotation[k], sizeof(float)) != 0) {
-                cr = std::cos(turn);
-                sr = std::sin(turn);
-                p.drawnRotation[k] = turn;
-                p.drawnCos[k] = cr;
-                p.drawnSin[k] = sr;
-                p.flags[k] |= L::hasDrawnTurn;
-            } else {
-                cr = p.drawnCos[k];
-                sr = p.drawnSin[k];
-            }
+        if (turn == 0.0f)
+            return;
+        if (!(p.flags[k] & L::hasDrawnTurn) || std::memcmp(&turn, &p.drawnRotation[k], sizeof(float)) != 0) {
+            cr = std::cos(turn);
+            sr = std::sin(turn);
+            p.drawnRotation[k] = turn;
+            p.drawnCos[k] = cr;
+            p.drawnSin[k] = sr;
+            p.flags[k] |= L::hasDrawnTurn;
+        } else {
+            cr = p.drawnCos[k];
+            sr = p.drawnSin[k];
         }
-        cosines[j] = cr;
-        sines[j] = sr;
-    }
-    const Float4 cr = Load4(cosines), sr = Load4(sines);
+    };
+    float c0, s0, c1, s1, c2, s2, c3, s3;
+    turnOf(i, c0, s0);
+    turnOf(i + 1, c1, s1);
+    turnOf(i + 2, c2, s2);
+    turnOf(i + 3, c3, s3);
+    const Float4 cr = {c0, c1, c2, c3}, sr = {s0, s1, s2, s3};
     // The operations of WriteQuad and WriteCorners, one particle per lane.
     const Float4 l = q.baseWidth * width;
     const Float4 m = q.baseHeight * height;
