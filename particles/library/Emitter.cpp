@@ -1081,7 +1081,8 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     // z in 3-D.
     float* const pulled = threeD ? l[L::directionZ] : l[L::directionY];
     const Lanes4 ticks4 = Same4(ticks);
-    Mask4 dying = {0, 0, 0, 0};
+    bool anyDying = false;
+    ended.clear();
     constexpr uint32_t kBlock = 256;
     alignas(16) float values[kBlock];
     alignas(16) float heights[kBlock];
@@ -1127,8 +1128,14 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
             const Lanes4 f = Pick4(life4 > Same4(0.0f), age / life4, Same4(1.0f));
             Put4(fraction + i, f);
             const Mask4 index = Mask4{0, 1, 2, 3} + static_cast<int32_t>(i);
-            dying |= (f >= Same4(1.0f)) & (index >= static_cast<int32_t>(l.first)) &
-                     (index < static_cast<int32_t>(l.end));
+            const Mask4 ends = (f >= Same4(1.0f)) & (index >= static_cast<int32_t>(l.first)) &
+                               (index < static_cast<int32_t>(l.end));
+            if ((ends[0] | ends[1] | ends[2] | ends[3]) != 0) [[unlikely]] {
+                anyDying = true;
+                for (uint32_t j = 0; j < 4; ++j)
+                    if (ends[j] != 0 && !(l.flags[i + j] & L::freed))
+                        ended.push_back(i + j);
+            }
         }
         scaleBy(s, n, velocityAt, L::baseSpeed, L::speed);
         scaleBy(s, n, spinAt, L::baseSpin, L::spinSpeed);
@@ -1186,12 +1193,42 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
             frame[i] = shape->ShapeFrameAt((ticks - birth[i]) / kTicksPerSecond, start[i]);
     }
 
-    // What happens to single particles, newest first (the order their
-    // random draws and sub-emitters were made in): deaths and frees,
-    // colours taken once, and the steps of their sub-emitters.
-    const bool anyDying = (dying[0] | dying[1] | dying[2] | dying[3]) != 0;
+    // What happens to single particles: deaths and frees, colours taken
+    // once, and the steps of their sub-emitters.
     const bool choose = colorOnce && l.unchosen > 0;
-    if (anyDying || choose || l.withSubEmitters > 0) {
+    const auto chooseColor = [&](uint32_t i) {
+        const float life = lifeOf[i];
+        const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? (ticks - birth[i]) / life : 1.0f);
+        float rgba[4];
+        colorAt.At(at, rgba);
+        l[L::gradientRed][i] = rgba[0];
+        l[L::gradientGreen][i] = rgba[1];
+        l[L::gradientBlue][i] = rgba[2];
+        l[L::gradientAlpha][i] = rgba[3];
+        l.flags[i] |= L::colorChosen;
+    };
+    if (l.withSubEmitters == 0 && !deathSpawns) {
+        // Without sub-emitters only the colours draw random numbers: the
+        // ended particles are taken as found, then the particles born
+        // since the last ageing (the newest), newest first.
+        for (const uint32_t i : ended) {
+            if (l.flags[i] & L::alive)
+                l.flags[i] &= static_cast<uint8_t>(~L::alive);
+            else
+                FreeParticle(state, i);
+        }
+        if (choose) {
+            const uint32_t newborn = std::min(l.unchosen, l.end - l.first);
+            for (uint32_t i = l.end; i-- > l.end - newborn;)
+                if (!(l.flags[i] & (L::colorChosen | L::freed)))
+                    chooseColor(i);
+        }
+        l.unchosen = 0;
+        if (l.holes > 0)
+            l.TrimFreed();
+    } else if (anyDying || choose || l.withSubEmitters > 0) {
+        // Newest first, the order their random draws and sub-emitters were
+        // made in.
         uint8_t* flags = l.flags.data();
         for (uint32_t i = l.end; i-- > l.first;) {
             if (flags[i] & L::freed)
@@ -1223,17 +1260,8 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
                     }
                 }
             }
-            if (choose && !(flags[i] & L::colorChosen)) {
-                const float life = lifeOf[i];
-                const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? (ticks - birth[i]) / life : 1.0f);
-                float rgba[4];
-                colorAt.At(at, rgba);
-                l[L::gradientRed][i] = rgba[0];
-                l[L::gradientGreen][i] = rgba[1];
-                l[L::gradientBlue][i] = rgba[2];
-                l[L::gradientAlpha][i] = rgba[3];
-                flags[i] |= L::colorChosen;
-            }
+            if (choose && !(flags[i] & L::colorChosen))
+                chooseColor(i);
             if (flags[i] & L::hasSubEmitters)
                 for (auto& sub : l.subEmitters[i])
                     sub.second->MoveAndEmit(time - sub.first, step, l[L::positionX][i], l[L::positionY][i],

@@ -242,6 +242,8 @@ private:
     void* emitUserData = nullptr;
     uint32_t userValue = 0;
     std::vector<LayerState> layerStates;
+    // The particles whose life ended, found by one ageing walk.
+    std::vector<uint32_t> ended;
 };
 
 } // namespace EmberParticles
