@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -374,6 +375,120 @@ TEST(EmberSimulation, LayersReuseTheirDeadParticlesRoom)
     EXPECT_EQ(effect.State().particles.room, 0u);
     EXPECT_EQ(effect.State().count, 0u);
     EXPECT_TRUE(effect.Particles().empty());
+}
+
+TEST(EmberSimulation, DeathsAmongTheLivingKeepTheOrderOfBirth)
+{
+    // Lives of 5 to 15 ticks: particles end in any order, leaving holes
+    // among the living that the walks skip and that are closed in order.
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.curves[number] = ParamCurve::Constant(400.0f);
+        layer.curves[life] = ParamCurve::Constant(10.0f);
+        layer.curves[lifeVariation] = ParamCurve::Constant(0.5f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+    });
+    bool sawHoles = false;
+    for (int i = 0; i < 300; ++i) {
+        effect.Step(0.02f);
+        const ParticleLanes& lanes = effect.State().particles;
+        sawHoles = sawHoles || lanes.holes > 0;
+        uint32_t kept = 0;
+        float previous = -1.0f;
+        for (uint32_t k = lanes.first; k < lanes.end; ++k) {
+            if (lanes.flags[k] & ParticleLanes::freed)
+                continue;
+            ++kept;
+            ASSERT_LE(previous, lanes[ParticleLanes::birthTick][k]) << i;
+            previous = lanes[ParticleLanes::birthTick][k];
+        }
+        ASSERT_EQ(kept, effect.State().count) << i;
+        ASSERT_EQ(effect.Particles().size(), kept) << i;
+        ASSERT_EQ(kept + lanes.holes, lanes.end - lanes.first) << i;
+        // Every living particle is drawn, the dead kept for a step are not.
+        uint32_t living = 0;
+        for (const ParticleInfo& particle : effect.Particles())
+            living += particle.alive ? 1 : 0;
+        ASSERT_EQ(effect.emitter->Render(), static_cast<int32_t>(living)) << i;
+    }
+    EXPECT_TRUE(sawHoles);
+}
+
+TEST(EmberSimulation, OverLifeCurvesChangedBetweenSteps)
+{
+    // A curve that becomes 1 after another value gives the base value
+    // again, and one that leaves 1 takes effect at the next step.
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.flags = LayerEmitOnce;
+        layer.emitOnceCount = 3;
+        layer.curves[life] = ParamCurve::Constant(1000.0f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+        layer.curves[size] = ParamCurve::Constant(2.0f);
+    });
+    Layer& layer = *effect.emitter->prototype.layers[0];
+    const struct {
+        float velocityOver, sizeOver, speed, width;
+    } steps[] = {{1.0f, 1.0f, 10.0f, 2.0f}, {3.0f, 1.0f, 30.0f, 2.0f}, {1.0f, 0.5f, 10.0f, 1.0f},
+                 {1.0f, 1.0f, 10.0f, 2.0f}, {1.0f, 1.0f, 10.0f, 2.0f}};
+    for (const auto& step : steps) {
+        layer.curves[velocityOverLife] = ParamCurve::Constant(step.velocityOver);
+        layer.curves[sizeOverLife] = ParamCurve::Constant(step.sizeOver);
+        effect.Step(0.02f);
+        ASSERT_EQ(effect.Particles().size(), 3u);
+        for (const ParticleInfo& particle : effect.Particles()) {
+            EXPECT_FLOAT_EQ(particle.speed, step.speed) << step.velocityOver;
+            EXPECT_FLOAT_EQ(particle.width, step.width) << step.sizeOver;
+            EXPECT_FLOAT_EQ(particle.height, step.width) << step.sizeOver;
+        }
+    }
+}
+
+TEST(EmberSimulation, DeflectorsKnowAParticleByOneIndexForLife)
+{
+    // A deflector that is never hit records the index each particle is
+    // asked with, newest first; particles end in any order.
+    struct Recorder final : IEmberDeflector {
+        int32_t Deflect(float, float*, float*, float*, float, float, float, uint32_t index, float*, int32_t) override
+        {
+            indices.push_back(index);
+            return 0;
+        }
+        std::vector<uint32_t> indices;
+    } recorder;
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.curves[number] = ParamCurve::Constant(200.0f);
+        layer.curves[life] = ParamCurve::Constant(10.0f);
+        layer.curves[lifeVariation] = ParamCurve::Constant(0.6f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+    });
+    effect.emitter->AddDeflector(&recorder);
+    // The indices of the layer's particles, newest first.
+    const auto present = [&] {
+        std::vector<uint32_t> indices;
+        const ParticleLanes& lanes = effect.State().particles;
+        for (uint32_t k = lanes.end; k-- > lanes.first;)
+            if (!(lanes.flags[k] & ParticleLanes::freed))
+                indices.push_back(lanes.Words(ParticleLanes::serial)[k]);
+        return indices;
+    };
+    std::vector<uint32_t> before;
+    bool sawHoles = false;
+    for (int i = 0; i < 60; ++i) {
+        recorder.indices.clear();
+        effect.Step(0.02f);
+        // The particles there were before the step were asked, newest first.
+        ASSERT_EQ(recorder.indices, before) << i;
+        const std::vector<uint32_t> after = present();
+        // Each index once, newest first; a particle that lived on kept its
+        // index, the others are new.
+        for (std::size_t k = 1; k < after.size(); ++k)
+            ASSERT_GT(after[k - 1], after[k]) << i;
+        const uint32_t firstNew = before.empty() ? 0 : before.front() + 1;
+        for (uint32_t index : after)
+            ASSERT_TRUE(index >= firstNew || std::find(before.begin(), before.end(), index) != before.end()) << i;
+        sawHoles = sawHoles || effect.State().particles.holes > 0;
+        before = after;
+    }
+    EXPECT_TRUE(sawHoles);
 }
 
 TEST(EmberNoise, IntegralMatchesNumericIntegration)
