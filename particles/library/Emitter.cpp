@@ -767,12 +767,6 @@ void CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, float
 {
     using L = ParticleLanes;
     const Layer& layer = *state.layer;
-    ParticleLanes& lanes = state.particles;
-    const uint32_t i = lanes.Append();
-    ++state.count;
-    ++lanes.unchosen;
-    lanes.Words(L::serial)[i] = state.births++;
-
     float placed[3], heading[3], turn = 0.0f;
     PlaceParticle(placed, heading, turn, state, point, values);
     float centre[3] = {position[0], position[1], position[2]};
@@ -787,6 +781,13 @@ void CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, float
         }
         turn = record.values[6];
     }
+    // The particle's place is taken after the callback, which may ask the
+    // emitter anything.
+    ParticleLanes& lanes = state.particles;
+    const uint32_t i = lanes.Append();
+    ++state.count;
+    ++lanes.unchosen;
+    lanes.Words(L::serial)[i] = state.births++;
     const auto set = [&](L::Lane lane, float value) { lanes[lane][i] = value; };
     set(L::positionX, placed[0]);
     set(L::positionY, placed[1]);
