@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace EmberParticles {
 
 namespace {
@@ -175,6 +179,157 @@ inline Lanes4 Pick4(Mask4 mask, Lanes4 a, Lanes4 b)
     return std::bit_cast<Lanes4>((std::bit_cast<Mask4>(a) & mask) | (std::bit_cast<Mask4>(b) & ~mask));
 }
 
+// The lanes the noise's displacement factors are computed from and into.
+struct NoiseLanes {
+    const float* noise;
+    const float* phase;
+    float *x, *y, *z;
+};
+
+// The displacement factors of one particle (0 without noise).
+[[gnu::always_inline]] inline void JitterOf(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t i,
+                                            float noiseTime, float span, bool threeD)
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (lanes.noise[i] != 0.0f) {
+        const float k = lanes.noise[i] * 0.01f;
+        const float phase = noiseTime + lanes.phase[i];
+        x = NoiseIntegralWith(tables, phase, phase + span) * k;
+        y = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
+        if (threeD)
+            z = NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k;
+    }
+    lanes.x[i] = x;
+    lanes.y[i] = y;
+    lanes.z[i] = z;
+}
+
+void NoiseJitterNarrow(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo, uint32_t hi, float noiseTime,
+                       float span, bool threeD)
+{
+    for (uint32_t i = lo; i < hi; ++i)
+        JitterOf(tables, lanes, i, noiseTime, span, threeD);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_NOISE 1
+// floor of four values within the integer range: a truncation, one less
+// where that rounded up (FloorOf's operations).
+__attribute__((target("avx2"))) inline __m256d FloorWide(__m256d v)
+{
+    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
+    return _mm256_blendv_pd(whole, _mm256_sub_pd(whole, _mm256_set1_pd(1.0)), _mm256_cmp_pd(whole, v, _CMP_GT_OQ));
+}
+
+// CellIntegral for four lengths with their own gradients.
+__attribute__((target("avx2"))) inline __m256d CellIntegralWide(__m256d g0, __m256d g1, __m256d s)
+{
+    const __m256d s2 = _mm256_mul_pd(s, s);
+    const __m256d s3 = _mm256_mul_pd(s2, s);
+    const __m256d s4 = _mm256_mul_pd(s3, s);
+    const __m256d s5 = _mm256_mul_pd(s4, s);
+    const __m256d rise = _mm256_add_pd(
+        _mm256_sub_pd(_mm256_div_pd(s2, _mm256_set1_pd(2.0)), _mm256_mul_pd(_mm256_set1_pd(0.75), s4)),
+        _mm256_mul_pd(_mm256_set1_pd(0.4), s5));
+    const __m256d fall = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(1.25), s4), _mm256_mul_pd(_mm256_set1_pd(0.4), s5)), s3);
+    return _mm256_add_pd(_mm256_mul_pd(g0, rise), _mm256_mul_pd(g1, fall));
+}
+
+// The same for processors with 256-bit vectors: the x and y integrals of two
+// noisy particles at once, one per lane of double precision, when all four
+// lie within one cell of the integer range (nearly always: a step moves
+// the noise by a twentieth of a cell). Every lane does the operations of
+// NoiseIntegralWith in its order (no fused multiply-add is enabled here), so
+// the factors are bit for bit the narrow ones; any other pair is left to
+// them.
+__attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo,
+                                                      uint32_t hi, float noiseTime, float span, bool threeD)
+{
+    const __m128 shift = _mm_setr_ps(-0.0f, -0.0f, 450.0f, 450.0f); // adding -0 keeps every value
+    const __m128 bound = _mm_set1_ps(2147483648.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (uint32_t i = lo; i < hi; i += 2) {
+        if (lanes.noise[i] == 0.0f || lanes.noise[i + 1] == 0.0f) {
+            JitterOf(tables, lanes, i, noiseTime, span, threeD);
+            JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
+            continue;
+        }
+        const float phaseA = noiseTime + lanes.phase[i];
+        const float phaseB = noiseTime + lanes.phase[i + 1];
+        // (x of A, x of B, y of A, y of B): a and b, then min(a, b) and
+        // max(a, b) as std::min and std::max take them, shifted.
+        const __m128 a = _mm_add_ps(_mm_setr_ps(phaseA, phaseB, phaseA, phaseB), shift);
+        const __m128 b = _mm_add_ps(a, _mm_set1_ps(span));
+        const __m128 low = _mm_add_ps(_mm_min_ps(b, a), _mm_set1_ps(10000.0f));
+        const __m128 high = _mm_add_ps(_mm_max_ps(b, a), _mm_set1_ps(10000.0f));
+        const __m128 fits = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(low, absMask), bound),
+                                       _mm_cmplt_ps(_mm_and_ps(high, absMask), bound));
+        bool done = false;
+        if (_mm_movemask_ps(fits) == 0xF) {
+            const __m256d lowD = _mm256_cvtps_pd(low);
+            const __m256d highD = _mm256_cvtps_pd(high);
+            const __m256d first = FloorWide(lowD);
+            const __m256d last = FloorWide(highD);
+            if (_mm256_movemask_pd(_mm256_cmp_pd(first, last, _CMP_EQ_OQ)) == 0xF) {
+                int32_t cell[4];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm256_cvttpd_epi32(first));
+                const __m256d g0 = _mm256_setr_pd(tables.G(cell[0]), tables.G(cell[1]), tables.G(cell[2]),
+                                                  tables.G(cell[3]));
+                const __m256d g1 = _mm256_setr_pd(tables.G(int64_t{cell[0]} + 1), tables.G(int64_t{cell[1]} + 1),
+                                                  tables.G(int64_t{cell[2]} + 1), tables.G(int64_t{cell[3]} + 1));
+                const __m256d total = _mm256_sub_pd(CellIntegralWide(g0, g1, _mm256_sub_pd(highD, last)),
+                                                    CellIntegralWide(g0, g1, _mm256_sub_pd(lowD, first)));
+                float values[4];
+                _mm_storeu_ps(values, _mm256_cvtpd_ps(total));
+                const float kA = lanes.noise[i] * 0.01f;
+                const float kB = lanes.noise[i + 1] * 0.01f;
+                lanes.x[i] = values[0] * kA;
+                lanes.x[i + 1] = values[1] * kB;
+                lanes.y[i] = values[2] * kA;
+                lanes.y[i + 1] = values[3] * kB;
+                float zA = 0.0f, zB = 0.0f;
+                if (threeD) {
+                    zA = NoiseIntegralWith(tables, phaseA + 940.0f, phaseA + 940.0f + span) * kA;
+                    zB = NoiseIntegralWith(tables, phaseB + 940.0f, phaseB + 940.0f + span) * kB;
+                }
+                lanes.z[i] = zA;
+                lanes.z[i + 1] = zB;
+                done = true;
+            }
+        }
+        if (!done) {
+            JitterOf(tables, lanes, i, noiseTime, span, threeD);
+            JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
+        }
+    }
+}
+#endif
+
+bool WideNoiseRuns()
+{
+#if defined(EMBER_WIDE_NOISE)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+#else
+    return false;
+#endif
+}
+
+// The noise's displacement factors of the particles in [lo, hi) (an even
+// count), by the widest form the processor runs unless told otherwise.
+void NoiseJitter(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo, uint32_t hi, float noiseTime,
+                 float span, bool threeD, bool allowWide = true)
+{
+#if defined(EMBER_WIDE_NOISE)
+    if (allowWide && WideNoiseRuns()) {
+        NoiseJitterWide(tables, lanes, lo, hi, noiseTime, span, threeD);
+        return;
+    }
+#endif
+    NoiseJitterNarrow(tables, lanes, lo, hi, noiseTime, span, threeD);
+}
+
 } // namespace
 
 float NoiseValue(double x)
@@ -187,6 +342,15 @@ float NoiseValue(double x)
     const double g0 = tables.G(index);
     const double g1 = tables.G(index + 1);
     return static_cast<float>(g0 * s * (1.0 - f) + g1 * (s - 1.0) * f);
+}
+
+bool NoiseFactors(const float* noise, const float* phase, float* x, float* y, float* z, uint32_t count,
+                  float noiseTime, float span, bool threeD, bool wide)
+{
+    if (count % 2 != 0)
+        return false;
+    NoiseJitter(Tables(), NoiseLanes{noise, phase, x, y, z}, 0, count, noiseTime, span, threeD, wide);
+    return !wide || WideNoiseRuns();
 }
 
 float NoiseIntegral(float a, float b)
@@ -1358,22 +1522,8 @@ void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
         const float* const noiseOf = l[L::noise];
         const float* const phaseOf = l[L::noisePhase];
         const auto& tables = *static_cast<const NoiseTables*>(context.noiseTables);
-        const float span = context.noiseSpan;
-        const bool threeD = context.threeD;
-        for (uint32_t i = lo; i < hi; ++i) {
-            float x = 0.0f, y = 0.0f, z = 0.0f;
-            if (noiseOf[i] != 0.0f) {
-                const float k = noiseOf[i] * 0.01f;
-                const float phase = context.noiseTime + phaseOf[i];
-                x = NoiseIntegralWith(tables, phase, phase + span) * k;
-                y = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
-                if (threeD)
-                    z = NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k;
-            }
-            jx[i] = x;
-            jy[i] = y;
-            jz[i] = z;
-        }
+        NoiseJitter(tables, NoiseLanes{noiseOf, phaseOf, jx, jy, jz}, lo, hi, context.noiseTime, context.noiseSpan,
+                    context.threeD);
         const Lanes4 step4 = Same4(step);
         for (uint32_t i = lo; i < hi; i += 4) {
             const Lanes4 speed = Get4(speedOf + i);

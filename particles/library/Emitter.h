@@ -134,6 +134,14 @@ struct ParticleInfo {
 float NoiseIntegral(float a, float b);
 // The noise itself at x (already shifted), for tests.
 float NoiseValue(double x);
+// The noise's displacement factors (x, y, z) of `count` particles (an even
+// count) with the given noise amounts and phases, as the moving walk
+// computes them at noise time `noiseTime` over `span`: with `wide`, by the
+// processor's widest form. False when the count is odd (nothing computed),
+// or when `wide` was asked for and the processor has no wider form than
+// the narrow one.
+bool NoiseFactors(const float* noise, const float* phase, float* x, float* y, float* z, uint32_t count,
+                  float noiseTime, float span, bool threeD, bool wide);
 
 class CEmberParticleEmitter : public IEmberParticleEmitter {
 public:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -521,6 +522,50 @@ TEST(EmberNoise, IntegralMatchesNumericIntegration)
     EXPECT_TRUE(std::isfinite(NoiseIntegral(-1.0e20f, 1.0e20f)));
     EXPECT_TRUE(std::isfinite(NoiseIntegral(-3.4e38f, 3.4e38f)));
     EXPECT_TRUE(std::isfinite(NoiseValue(-1.0e25)));
+}
+
+TEST(EmberNoise, WideFactorsAreTheNarrowOnesBitForBit)
+{
+    // Pairs of every kind: both noisy within one cell, one or both
+    // without noise, crossing a cell, bounds beyond the integer range or
+    // not finite; in 2-D and 3-D, and over steps of several cells.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> noise, phase;
+    SeedParticleRandom(11);
+    for (int i = 0; i < 400; ++i) {
+        noise.push_back(i % 7 == 3 ? 0.0f : ParticleRandomUnit() * 80.0f);
+        phase.push_back(static_cast<float>(ParticleRandomRaw() & 0x7FFF) * 0.1432f);
+    }
+    const float odd[][2] = {{50.0f, 0.999f}, {50.0f, -0.0f}, {50.0f, 3.0e9f}, {50.0f, -3.0e9f}, {50.0f, inf},
+                            {50.0f, nan},    {nan, 1.0f},    {50.0f, -10000.3f}};
+    for (const auto& value : odd) {
+        noise.push_back(value[0]);
+        phase.push_back(value[1]);
+        noise.push_back(20.0f);
+        phase.push_back(4.5f);
+    }
+    const uint32_t count = static_cast<uint32_t>(noise.size());
+    for (const bool threeD : {false, true})
+        for (const auto& timing : {std::pair{0.0f, 0.05f}, std::pair{37.5f, 0.05f}, std::pair{2.0f, 3.5f}}) {
+            std::vector<float> narrow(3 * count), wide(3 * count);
+            ASSERT_TRUE(NoiseFactors(noise.data(), phase.data(), narrow.data(), narrow.data() + count,
+                                     narrow.data() + 2 * count, count, timing.first, timing.second, threeD, false));
+            if (!NoiseFactors(noise.data(), phase.data(), wide.data(), wide.data() + count, wide.data() + 2 * count,
+                              count, timing.first, timing.second, threeD, true))
+                GTEST_SKIP() << "the processor has no wider form";
+            EXPECT_EQ(std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float)), 0)
+                << threeD << " " << timing.first << " " << timing.second;
+            // The narrow factors are those of the integral.
+            for (uint32_t i = 0; i < count; i += 37) {
+                const float p = timing.first + phase[i];
+                const float expected = noise[i] != 0.0f ? NoiseIntegral(p, p + timing.second) * (noise[i] * 0.01f)
+                                                        : 0.0f;
+                EXPECT_EQ(std::memcmp(&narrow[i], &expected, sizeof(float)), 0) << i;
+            }
+        }
+    float one = 1.0f, out[3];
+    EXPECT_FALSE(NoiseFactors(&one, &one, out, out + 1, out + 2, 1, 0.0f, 0.05f, false, false));
 }
 
 TEST(EmberShapes, FrameAtAge)
