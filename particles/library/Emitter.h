@@ -14,12 +14,13 @@ struct LayerState;
 
 // The particles of one layer, one array per value ("lane"), oldest first:
 // each walk reads only the lanes it uses, one after another, and
-// neighbouring particles share vector lanes. A birth appends; the ageing walk
-// removes the freed particles in one pass that keeps the others in order, so
-// the order of the arrays is the order of birth. The arrays' room is a
-// multiple of 8 and never shrinks while the layer lives: the vector walks
-// run over whole groups of four, the unused tail included (its values are
-// zero or left by freed particles and are never read back).
+// neighbouring particles share vector lanes. A birth appends; a particle the
+// ageing walk frees stays as a hole until the holes are dropped or closed up
+// (TrimFreed), always keeping the others in order, so the order of the
+// arrays is the order of birth. The arrays' room is a multiple of 64 and
+// does not shrink until Reset: the vector walks run over whole groups of
+// four, holes and the unused tail included (their values are zero or left
+// by freed particles, and what is computed from them is never read back).
 struct ParticleLanes {
     // The four-byte values, each an array of `room` elements.
     enum Lane : uint32_t {
@@ -97,7 +98,7 @@ struct LayerState {
     CEmberParticleEmitter* emitter = nullptr;
     bool emittedOnce = false;
     float carry = 0.0f;
-    uint32_t count = 0; // particles alive and dead-but-kept (the lanes' count)
+    uint32_t count = 0; // particles alive and dead-but-kept (the lanes' span less its holes)
     ParticleLanes particles;
     // Counts the layer's births; a particle keeps its number for life and
     // hands it to the deflectors as its index.
