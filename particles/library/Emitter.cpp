@@ -1557,7 +1557,36 @@ void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
         // The turn is kept in locals while the loop stores positions.
         bool hasTurn = context.hasTurn;
         float turnAngle = context.turnAngle, ca = context.turnCos, sa = context.turnSin;
+        const Lanes4 zero4 = Same4(0.0f);
         for (uint32_t i = l.first; i < l.end; ++i) {
+            // Four at a time where none of them orbits or is attracted, or
+            // where all four turn by the angle whose turn is held.
+            if (i + 4 <= l.end) {
+                const Lanes4 orbit4 = Get4(orbit + i);
+                const Lanes4 attraction4 = Get4(attraction + i);
+                const Mask4 still = (orbit4 == zero4) & (attraction4 == zero4);
+                if ((still[0] & still[1] & still[2] & still[3]) != 0) {
+                    i += 3;
+                    continue;
+                }
+                const Lanes4 angle4 = step * orbit4;
+                const Mask4 held = (angle4 == Same4(turnAngle)) &
+                                   ((std::bit_cast<Mask4>(angle4) < 0) == (std::bit_cast<int32_t>(turnAngle) < 0));
+                if (hasTurn && (still[0] | still[1] | still[2] | still[3]) == 0 &&
+                    (held[0] & held[1] & held[2] & held[3]) != 0) {
+                    const Lanes4 x4 = Get4(px + i), y4 = Get4(py + i);
+                    const Lanes4 cx4 = Get4(cx + i), cy4 = Get4(cy + i);
+                    const Lanes4 ox = x4 - cx4;
+                    const Lanes4 oy = y4 - cy4;
+                    const Lanes4 pull = 1.0f - step * attraction4;
+                    Put4(px + i, cx4 + (ox * ca - oy * sa) * pull);
+                    Put4(py + i, cy4 + (ox * sa + oy * ca) * pull);
+                    if (turnsRotation)
+                        Put4(turned + i, Get4(turned + i) + angle4);
+                    i += 3;
+                    continue;
+                }
+            }
             if (orbit[i] == 0.0f && attraction[i] == 0.0f)
                 continue;
             const float angle = step * orbit[i];
