@@ -3,8 +3,13 @@
 #include "particles/library/Library.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <new>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace EmberParticles {
 
@@ -145,6 +150,186 @@ void Multiply3(const float a[3][3], const float b[3][3], float out[3][3])
             out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
 }
 
+// Four lanes of single precision (the compiler's vector extension: each
+// operation is the same IEEE operation on every lane, so a lane's result is
+// that of the scalar code).
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef int32_t Mask4 __attribute__((vector_size(16)));
+
+inline Lanes4 Get4(const float* values)
+{
+    Lanes4 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+inline void Put4(float* values, Lanes4 v)
+{
+    std::memcpy(values, &v, sizeof v);
+}
+
+inline Lanes4 Same4(float value)
+{
+    return Lanes4{value, value, value, value};
+}
+
+// a where the mask is set, b elsewhere.
+inline Lanes4 Pick4(Mask4 mask, Lanes4 a, Lanes4 b)
+{
+    return std::bit_cast<Lanes4>((std::bit_cast<Mask4>(a) & mask) | (std::bit_cast<Mask4>(b) & ~mask));
+}
+
+// The lanes the noise's displacement factors are computed from and into.
+struct NoiseLanes {
+    const float* noise;
+    const float* phase;
+    float *x, *y, *z;
+};
+
+// The displacement factors of one particle (0 without noise).
+[[gnu::always_inline]] inline void JitterOf(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t i,
+                                            float noiseTime, float span, bool threeD)
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (lanes.noise[i] != 0.0f) {
+        const float k = lanes.noise[i] * 0.01f;
+        const float phase = noiseTime + lanes.phase[i];
+        x = NoiseIntegralWith(tables, phase, phase + span) * k;
+        y = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
+        if (threeD)
+            z = NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k;
+    }
+    lanes.x[i] = x;
+    lanes.y[i] = y;
+    lanes.z[i] = z;
+}
+
+void NoiseJitterNarrow(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo, uint32_t hi, float noiseTime,
+                       float span, bool threeD)
+{
+    for (uint32_t i = lo; i < hi; ++i)
+        JitterOf(tables, lanes, i, noiseTime, span, threeD);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_NOISE 1
+// floor of four values within the integer range: a truncation, one less
+// where that rounded up (FloorOf's operations).
+__attribute__((target("avx2"))) inline __m256d FloorWide(__m256d v)
+{
+    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
+    return _mm256_blendv_pd(whole, _mm256_sub_pd(whole, _mm256_set1_pd(1.0)), _mm256_cmp_pd(whole, v, _CMP_GT_OQ));
+}
+
+// CellIntegral for four lengths with their own gradients.
+__attribute__((target("avx2"))) inline __m256d CellIntegralWide(__m256d g0, __m256d g1, __m256d s)
+{
+    const __m256d s2 = _mm256_mul_pd(s, s);
+    const __m256d s3 = _mm256_mul_pd(s2, s);
+    const __m256d s4 = _mm256_mul_pd(s3, s);
+    const __m256d s5 = _mm256_mul_pd(s4, s);
+    const __m256d rise = _mm256_add_pd(
+        _mm256_sub_pd(_mm256_div_pd(s2, _mm256_set1_pd(2.0)), _mm256_mul_pd(_mm256_set1_pd(0.75), s4)),
+        _mm256_mul_pd(_mm256_set1_pd(0.4), s5));
+    const __m256d fall = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(1.25), s4), _mm256_mul_pd(_mm256_set1_pd(0.4), s5)), s3);
+    return _mm256_add_pd(_mm256_mul_pd(g0, rise), _mm256_mul_pd(g1, fall));
+}
+
+// The same for processors with 256-bit vectors: the x and y integrals of two
+// noisy particles at once, one per lane of double precision, when all four
+// lie within one cell of the integer range (nearly always: a step moves
+// the noise by a twentieth of a cell). Every lane does the operations of
+// NoiseIntegralWith in its order (no fused multiply-add is enabled here), so
+// the factors are bit for bit the narrow ones; any other pair is left to
+// them.
+__attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo,
+                                                      uint32_t hi, float noiseTime, float span, bool threeD)
+{
+    const __m128 shift = _mm_setr_ps(-0.0f, -0.0f, 450.0f, 450.0f); // adding -0 keeps every value
+    const __m128 bound = _mm_set1_ps(2147483648.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (uint32_t i = lo; i < hi; i += 2) {
+        if (lanes.noise[i] == 0.0f || lanes.noise[i + 1] == 0.0f) {
+            JitterOf(tables, lanes, i, noiseTime, span, threeD);
+            JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
+            continue;
+        }
+        const float phaseA = noiseTime + lanes.phase[i];
+        const float phaseB = noiseTime + lanes.phase[i + 1];
+        // (x of A, x of B, y of A, y of B): a and b, then min(a, b) and
+        // max(a, b) as std::min and std::max take them, shifted.
+        const __m128 a = _mm_add_ps(_mm_setr_ps(phaseA, phaseB, phaseA, phaseB), shift);
+        const __m128 b = _mm_add_ps(a, _mm_set1_ps(span));
+        const __m128 low = _mm_add_ps(_mm_min_ps(b, a), _mm_set1_ps(10000.0f));
+        const __m128 high = _mm_add_ps(_mm_max_ps(b, a), _mm_set1_ps(10000.0f));
+        const __m128 fits = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(low, absMask), bound),
+                                       _mm_cmplt_ps(_mm_and_ps(high, absMask), bound));
+        bool done = false;
+        if (_mm_movemask_ps(fits) == 0xF) {
+            const __m256d lowD = _mm256_cvtps_pd(low);
+            const __m256d highD = _mm256_cvtps_pd(high);
+            const __m256d first = FloorWide(lowD);
+            const __m256d last = FloorWide(highD);
+            if (_mm256_movemask_pd(_mm256_cmp_pd(first, last, _CMP_EQ_OQ)) == 0xF) {
+                int32_t cell[4];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cell), _mm256_cvttpd_epi32(first));
+                const __m256d g0 = _mm256_setr_pd(tables.G(cell[0]), tables.G(cell[1]), tables.G(cell[2]),
+                                                  tables.G(cell[3]));
+                const __m256d g1 = _mm256_setr_pd(tables.G(int64_t{cell[0]} + 1), tables.G(int64_t{cell[1]} + 1),
+                                                  tables.G(int64_t{cell[2]} + 1), tables.G(int64_t{cell[3]} + 1));
+                const __m256d total = _mm256_sub_pd(CellIntegralWide(g0, g1, _mm256_sub_pd(highD, last)),
+                                                    CellIntegralWide(g0, g1, _mm256_sub_pd(lowD, first)));
+                float values[4];
+                _mm_storeu_ps(values, _mm256_cvtpd_ps(total));
+                const float kA = lanes.noise[i] * 0.01f;
+                const float kB = lanes.noise[i + 1] * 0.01f;
+                lanes.x[i] = values[0] * kA;
+                lanes.x[i + 1] = values[1] * kB;
+                lanes.y[i] = values[2] * kA;
+                lanes.y[i + 1] = values[3] * kB;
+                float zA = 0.0f, zB = 0.0f;
+                if (threeD) {
+                    zA = NoiseIntegralWith(tables, phaseA + 940.0f, phaseA + 940.0f + span) * kA;
+                    zB = NoiseIntegralWith(tables, phaseB + 940.0f, phaseB + 940.0f + span) * kB;
+                }
+                lanes.z[i] = zA;
+                lanes.z[i + 1] = zB;
+                done = true;
+            }
+        }
+        if (!done) {
+            JitterOf(tables, lanes, i, noiseTime, span, threeD);
+            JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
+        }
+    }
+}
+#endif
+
+bool WideNoiseRuns()
+{
+#if defined(EMBER_WIDE_NOISE)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+#else
+    return false;
+#endif
+}
+
+// The noise's displacement factors of the particles in [lo, hi) (an even
+// count), by the widest form the processor runs unless told otherwise.
+void NoiseJitter(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo, uint32_t hi, float noiseTime,
+                 float span, bool threeD, bool allowWide = true)
+{
+#if defined(EMBER_WIDE_NOISE)
+    if (allowWide && WideNoiseRuns()) {
+        NoiseJitterWide(tables, lanes, lo, hi, noiseTime, span, threeD);
+        return;
+    }
+#endif
+    NoiseJitterNarrow(tables, lanes, lo, hi, noiseTime, span, threeD);
+}
+
 } // namespace
 
 float NoiseValue(double x)
@@ -159,19 +344,117 @@ float NoiseValue(double x)
     return static_cast<float>(g0 * s * (1.0 - f) + g1 * (s - 1.0) * f);
 }
 
+bool NoiseFactors(const float* noise, const float* phase, float* x, float* y, float* z, uint32_t count,
+                  float noiseTime, float span, bool threeD, bool wide)
+{
+    if (count % 2 != 0)
+        return false;
+    NoiseJitter(Tables(), NoiseLanes{noise, phase, x, y, z}, 0, count, noiseTime, span, threeD, wide);
+    return !wide || WideNoiseRuns();
+}
+
 float NoiseIntegral(float a, float b)
 {
     // The shifted bounds are single precision, as the motion they drive.
     return NoiseIntegralWith(Tables(), a, b);
 }
 
-CParticlePool& CEmberParticleEmitter::ParticlePool()
+void ParticleLanes::Grow(uint32_t newRoom)
 {
-    // Large blocks: a crowd's records lie one after another at one stride,
-    // which the walks' prefetching follows, instead of in short runs
-    // scattered through the heap.
-    static CParticlePool pool(sizeof(Particle), alignof(Particle), kPoolBlockRecords);
-    return pool;
+    for (auto& lane : floats)
+        lane.resize(newRoom);
+    for (auto& lane : words)
+        lane.resize(newRoom);
+    flags.resize(newRoom);
+    mesh.resize(newRoom);
+    subEmitters.resize(newRoom);
+    room = newRoom;
+}
+
+void ParticleLanes::Compact()
+{
+    uint32_t out = 0;
+    uint32_t i = first;
+    while (i < end) {
+        if (flags[i] & freed) {
+            ++i;
+            continue;
+        }
+        uint32_t runEnd = i + 1;
+        while (runEnd < end && !(flags[runEnd] & freed))
+            ++runEnd;
+        const uint32_t n = runEnd - i;
+        if (out != i) {
+            for (auto& lane : floats)
+                std::memmove(lane.data() + out, lane.data() + i, n * sizeof(float));
+            for (auto& lane : words)
+                std::memmove(lane.data() + out, lane.data() + i, n * sizeof(uint32_t));
+            std::memmove(flags.data() + out, flags.data() + i, n);
+            std::memmove(mesh.data() + out, mesh.data() + i, n * sizeof(const MeshListEntry*));
+            if (withSubEmitters > 0)
+                std::move(subEmitters.begin() + i, subEmitters.begin() + runEnd, subEmitters.begin() + out);
+        }
+        out += n;
+        i = runEnd;
+    }
+    // What lay beyond the moved particles holds no sub-emitters: a freed
+    // particle's were deleted, a moved one's were moved.
+    for (uint32_t k = out; k < end; ++k)
+        subEmitters[k].clear();
+    first = 0;
+    end = out;
+    holes = 0;
+}
+
+uint32_t ParticleLanes::Append()
+{
+    if (end == room) {
+        if (first > 0 || holes > 0)
+            Compact();
+        // At most three quarters full after moving together, so that the
+        // next move is at least a quarter of the room's births away.
+        if (end > room - room / 4 || end == room)
+            Grow(room == 0 ? 64 : room * 2);
+    }
+    const uint32_t i = end++;
+    for (auto& lane : floats)
+        lane[i] = 0.0f;
+    for (auto& lane : words)
+        lane[i] = 0;
+    flags[i] = 0;
+    mesh[i] = nullptr;
+    return i;
+}
+
+void ParticleLanes::TrimFreed()
+{
+    while (first < end && (flags[first] & freed)) {
+        ++first;
+        --holes;
+    }
+    while (end > first && (flags[end - 1] & freed)) {
+        --end;
+        --holes;
+    }
+    if (first == end) {
+        first = 0;
+        end = 0;
+        holes = 0;
+    } else if (holes > 0 && holes >= (end - first) / 4) {
+        Compact();
+    }
+}
+
+void ParticleLanes::Clear()
+{
+    for (auto& lane : floats)
+        std::vector<float>().swap(lane);
+    for (auto& lane : words)
+        std::vector<uint32_t>().swap(lane);
+    std::vector<uint8_t>().swap(flags);
+    std::vector<const MeshListEntry*>().swap(mesh);
+    std::vector<SubEmitters>().swap(subEmitters);
+    first = end = holes = room = unchosen = withSubEmitters = 0;
 }
 
 CEmberParticleEmitter::CEmberParticleEmitter(CEmberParticleEmitterPrototype& source, CEmberParticleEmitter* owner)
@@ -196,43 +479,32 @@ CEmberParticleEmitter::~CEmberParticleEmitter()
     Reset();
 }
 
-void CEmberParticleEmitter::FreeParticle(LayerState& state, Particle* particle)
+void CEmberParticleEmitter::FreeParticle(LayerState& state, uint32_t i)
 {
-    if (particle->newer != nullptr)
-        particle->newer->older = particle->older;
-    else
-        state.newest = particle->older;
-    if (particle->older != nullptr)
-        particle->older->newer = particle->newer;
-    else
-        state.oldest = particle->newer;
-    --state.count;
-    for (auto& sub : particle->subEmitters)
+    ParticleLanes& lanes = state.particles;
+    ParticleLanes::SubEmitters& subs = lanes.subEmitters[i];
+    for (auto& sub : subs)
         delete sub.second;
-    particle->~Particle();
-    if (state.spareCount < kMaxSpareRecords) {
-        *reinterpret_cast<void**>(particle) = state.spare;
-        state.spare = particle;
-        ++state.spareCount;
-    } else {
-        ParticlePool().Give(particle);
-    }
+    subs.clear();
+    if (lanes.flags[i] & ParticleLanes::hasSubEmitters)
+        --lanes.withSubEmitters;
+    lanes.flags[i] = ParticleLanes::freed;
+    ++lanes.holes;
+    --state.count;
 }
 
 void CEmberParticleEmitter::Reset()
 {
     for (LayerState& state : layerStates) {
-        while (state.newest != nullptr)
-            FreeParticle(state, state.newest);
+        ParticleLanes& lanes = state.particles;
+        // Newest first, as the particles' sub-emitters were made.
+        for (uint32_t i = lanes.end; i-- > lanes.first;)
+            for (auto& sub : lanes.subEmitters[i])
+                delete sub.second;
+        lanes.Clear();
         state.carry = 0.0f;
         state.count = 0;
         state.emittedOnce = false;
-        while (state.spare != nullptr) {
-            void* record = state.spare;
-            state.spare = *static_cast<void**>(record);
-            ParticlePool().Give(record);
-        }
-        state.spareCount = 0;
     }
 }
 
@@ -259,10 +531,13 @@ void CEmberParticleEmitter::SetRotation(const float* m)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             rotation[r][c] = m[r * 4 + c];
-    for (LayerState& state : layerStates)
-        for (Particle* p = state.newest; p != nullptr; p = p->older)
-            for (auto& sub : p->subEmitters)
-                sub.second->SetRotation(m);
+    for (LayerState& state : layerStates) {
+        ParticleLanes& lanes = state.particles;
+        if (lanes.withSubEmitters > 0)
+            for (uint32_t i = lanes.end; i-- > lanes.first;)
+                for (auto& sub : lanes.subEmitters[i])
+                    sub.second->SetRotation(m);
+    }
 }
 
 void CEmberParticleEmitter::SetTransform(const float* m)
@@ -325,7 +600,7 @@ void CEmberParticleEmitter::GetTint(float& r, float& g, float& b, float& a)
 bool CEmberParticleEmitter::HasParticles()
 {
     for (const LayerState& state : layerStates)
-        if (state.newest != nullptr)
+        if (state.count > 0)
             return true;
     return false;
 }
@@ -333,11 +608,13 @@ bool CEmberParticleEmitter::HasParticles()
 uint32_t CEmberParticleEmitter::GetParticleCount()
 {
     uint32_t total = 0;
-    for (const LayerState& state : layerStates) {
+    for (LayerState& state : layerStates) {
         total += state.count;
-        for (Particle* p = state.newest; p != nullptr; p = p->older)
-            for (auto& sub : p->subEmitters)
-                total += sub.second->GetParticleCount();
+        ParticleLanes& lanes = state.particles;
+        if (lanes.withSubEmitters > 0)
+            for (uint32_t i = lanes.end; i-- > lanes.first;)
+                for (auto& sub : lanes.subEmitters[i])
+                    total += sub.second->GetParticleCount();
     }
     return total;
 }
@@ -348,18 +625,26 @@ std::vector<ParticleInfo> CEmberParticleEmitter::GetParticles(std::size_t layer)
     if (layer >= layerStates.size())
         return particles;
     const LayerState& state = layerStates[layer];
+    const ParticleLanes& l = state.particles;
+    using L = ParticleLanes;
     particles.reserve(state.count);
-    for (const Particle* p = state.newest; p != nullptr; p = p->older) {
+    for (uint32_t i = l.end; i-- > l.first;) {
+        if (l.flags[i] & L::freed)
+            continue;
         ParticleInfo info{};
-        std::copy(p->position, p->position + 3, info.position);
-        std::copy(p->direction, p->direction + 3, info.direction);
-        info.rotation = p->rotation;
-        info.width = p->width;
-        info.height = p->height;
-        info.opacity = p->opacity;
-        info.speed = p->speed;
-        info.alive = p->alive;
-        for (const auto& sub : p->subEmitters)
+        info.position[0] = l[L::positionX][i];
+        info.position[1] = l[L::positionY][i];
+        info.position[2] = l[L::positionZ][i];
+        info.direction[0] = l[L::directionX][i];
+        info.direction[1] = l[L::directionY][i];
+        info.direction[2] = l[L::directionZ][i];
+        info.rotation = l[L::rotation][i];
+        info.width = l[L::width][i];
+        info.height = l[L::height][i];
+        info.opacity = l[L::opacity][i];
+        info.speed = l[L::speed][i];
+        info.alive = (l.flags[i] & L::alive) != 0;
+        for (const auto& sub : l.subEmitters[i])
             info.subEmitters.push_back(sub.second);
         particles.push_back(std::move(info));
     }
@@ -539,7 +824,8 @@ void CEmberParticleEmitter::EmitLayer(LayerState& state, float time, float ticks
         }
 }
 
-void CEmberParticleEmitter::PlaceParticle(Particle& p, const LayerState& state, uint32_t k, const float* values)
+void CEmberParticleEmitter::PlaceParticle(float placed[3], float heading[3], float& turn, const LayerState& state,
+                                          uint32_t k, const float* values)
 {
     const uint32_t kind = prototype.shapeKind;
     const bool uniform = prototype.uniformDistribution;
@@ -568,15 +854,15 @@ void CEmberParticleEmitter::PlaceParticle(Particle& p, const LayerState& state, 
     }
 
     float e = a0 + ShapeRandomSigned() * spread * 0.5f;
-    p.position[0] = position[0];
-    p.position[1] = position[1];
-    p.position[2] = position[2];
+    placed[0] = position[0];
+    placed[1] = position[1];
+    placed[2] = position[2];
     const float cr = std::cos(r), sr = std::sin(r);
     if (line) {
         const float t = uniform ? (across > 1 ? static_cast<float>(k) / static_cast<float>(across - 1) : 0.0f)
                                 : ShapeRandomUnit();
-        p.position[0] += (t - 0.5f) * w * cr;
-        p.position[1] += (t - 0.5f) * w * sr;
+        placed[0] += (t - 0.5f) * w * cr;
+        placed[1] += (t - 0.5f) * w * sr;
         e += r + 1.57075f;
     } else if (kind == ShapeRectangle) {
         float t, q;
@@ -591,8 +877,8 @@ void CEmberParticleEmitter::PlaceParticle(Particle& p, const LayerState& state, 
         }
         const float ox = (t - 0.5f) * w;
         const float oy = (q - 0.5f) * h;
-        p.position[0] += ox * cr - oy * sr;
-        p.position[1] += ox * sr + oy * cr;
+        placed[0] += ox * cr - oy * sr;
+        placed[1] += ox * sr + oy * cr;
         e += r + 1.57075f;
     } else if (ellipse) {
         const float t = uniform ? (across > 0 ? static_cast<float>(k) / static_cast<float>(across) : 0.0f)
@@ -610,8 +896,8 @@ void CEmberParticleEmitter::PlaceParticle(Particle& p, const LayerState& state, 
         }
         const float ox = rx * std::cos(g);
         const float oy = ry * std::sin(g);
-        p.position[0] += ox * cr - oy * sr;
-        p.position[1] += ox * sr + oy * cr;
+        placed[0] += ox * cr - oy * sr;
+        placed[1] += ox * sr + oy * cr;
         e += g + r;
     }
 
@@ -619,117 +905,150 @@ void CEmberParticleEmitter::PlaceParticle(Particle& p, const LayerState& state, 
         const float lo = std::min(values[elevationMin], values[elevationMax]);
         const float hi = std::max(values[elevationMin], values[elevationMax]);
         const float el = 3.1415f - (lo + ShapeRandomUnit() * (hi - lo));
-        p.direction[0] = std::cos(e) * std::sin(el);
-        p.direction[1] = std::sin(e) * std::sin(el);
-        p.direction[2] = -std::cos(el);
+        heading[0] = std::cos(e) * std::sin(el);
+        heading[1] = std::sin(e) * std::sin(el);
+        heading[2] = -std::cos(el);
     } else {
-        p.direction[0] = std::cos(e);
-        p.direction[1] = std::sin(e);
-        p.direction[2] = 0.0f;
+        heading[0] = std::cos(e);
+        heading[1] = std::sin(e);
+        heading[2] = 0.0f;
     }
     if (reversed)
-        for (float& d : p.direction)
-            d = -d;
+        for (int i = 0; i < 3; ++i)
+            heading[i] = -heading[i];
 
     const Layer& layer = *state.layer;
     if (layer.rotationMode == 0)
-        p.rotation = e + layer.rotationOffset * 0.0174533f;
+        turn = e + layer.rotationOffset * 0.0174533f;
     else if (layer.rotationMode == 1)
-        p.rotation = ParticleRandomAngle();
+        turn = ParticleRandomAngle();
     else
-        p.rotation = layer.rotationOffset * 0.0174533f;
+        turn = layer.rotationOffset * 0.0174533f;
 }
 
-Particle* CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, float time, float ticks,
-                                             const float* values)
+void CEmberParticleEmitter::NewParticle(LayerState& state, uint32_t point, float time, float ticks,
+                                        const float* values)
 {
+    using L = ParticleLanes;
     const Layer& layer = *state.layer;
-    void* record = state.spare;
-    if (record != nullptr) {
-        state.spare = *static_cast<void**>(record);
-        --state.spareCount;
-    } else {
-        record = ParticlePool().Take();
-    }
-    auto* p = new (record) Particle();
-    p->owner = &state;
-    p->newer = nullptr;
-    p->older = state.newest;
-    if (state.newest != nullptr)
-        state.newest->newer = p;
-    else
-        state.oldest = p;
-    state.newest = p;
-    ++state.count;
-
-    PlaceParticle(*p, state, point, values);
-    for (int i = 0; i < 3; ++i)
-        p->centre[i] = position[i];
+    float placed[3], heading[3], turn = 0.0f;
+    PlaceParticle(placed, heading, turn, state, point, values);
+    float centre[3] = {position[0], position[1], position[2]};
     if (emitCallback != nullptr) {
-        EmitRecord record{{p->position[0], p->position[1], p->position[2], p->direction[0], p->direction[1],
-                           p->direction[2], p->rotation, p->centre[0], p->centre[1], p->centre[2]}};
+        EmitRecord record{{placed[0], placed[1], placed[2], heading[0], heading[1], heading[2], turn, centre[0],
+                           centre[1], centre[2]}};
         emitCallback(&record, emitUserData);
-        for (int i = 0; i < 3; ++i) {
-            p->position[i] = record.values[i];
-            p->direction[i] = record.values[3 + i];
-            p->centre[i] = record.values[7 + i];
+        for (int k = 0; k < 3; ++k) {
+            placed[k] = record.values[k];
+            heading[k] = record.values[3 + k];
+            centre[k] = record.values[7 + k];
         }
-        p->rotation = record.values[6];
+        turn = record.values[6];
     }
-    for (int i = 0; i < 3; ++i)
-        p->relative[i] = p->position[i] - position[i];
-    p->scale = multipliers[particleScale];
-    p->noisePhase = static_cast<float>(ParticleRandomRaw() & 0x7FFF) * 0.1432f;
-    std::copy(color, color + 4, p->emitterColor);
-    p->colorBlend = multipliers[colorBlend];
-    p->alive = true;
-    p->colorChosen = false;
-    p->hasDrawnTurn = false;
+    // The particle's place is taken after the callback, which may ask the
+    // emitter anything.
+    ParticleLanes& lanes = state.particles;
+    const uint32_t i = lanes.Append();
+    ++state.count;
+    ++lanes.unchosen;
+    lanes.Words(L::serial)[i] = state.births++;
+    const auto set = [&](L::Lane lane, float value) { lanes[lane][i] = value; };
+    set(L::positionX, placed[0]);
+    set(L::positionY, placed[1]);
+    set(L::positionZ, placed[2]);
+    set(L::directionX, heading[0]);
+    set(L::directionY, heading[1]);
+    set(L::directionZ, heading[2]);
+    set(L::rotation, turn);
+    set(L::centreX, centre[0]);
+    set(L::centreY, centre[1]);
+    set(L::centreZ, centre[2]);
+    set(L::relativeX, placed[0] - position[0]);
+    set(L::relativeY, placed[1] - position[1]);
+    set(L::relativeZ, placed[2] - position[2]);
+    const float scaleValue = multipliers[particleScale];
+    set(L::scale, scaleValue);
+    set(L::noisePhase, static_cast<float>(ParticleRandomRaw() & 0x7FFF) * 0.1432f);
+    set(L::emitterRed, color[0]);
+    set(L::emitterGreen, color[1]);
+    set(L::emitterBlue, color[2]);
+    set(L::emitterAlpha, color[3]);
+    set(L::colorBlend, multipliers[colorBlend]);
+    uint8_t flags = L::alive;
 
     auto vary = [](float value, float variation) {
         return variation != 0.0f ? ApplyVariation(value, variation) : value;
     };
-    p->life = vary(values[life], values[lifeVariation]);
-    p->baseSpeed = vary(values[velocity], values[velocityVariation]);
-    p->baseSpin = vary(values[spin], values[spinVariation]);
-    p->baseMeshSpin = vary(values[meshSpin], values[meshSpinVariation]);
-    p->baseWidth = vary(values[size], values[sizeVariation]);
-    p->baseHeight = layer.SeparateHeight() ? vary(values[sizeY], values[sizeYVariation]) : p->baseWidth;
-    p->baseWeight = vary(values[weight], values[weightVariation]);
-    p->baseNoise = vary(values[motionRandom], values[motionRandomVariation]);
-    p->baseForceInfluence = vary(values[forceInfluence], values[forceInfluenceVariation]);
-    p->baseOrbitSpeed = vary(values[orbitSpeed], values[orbitSpeedVariation]);
-    p->baseAttraction = vary(values[attraction], values[attractionVariation]);
-    p->baseOpacity = values[visibilityVariation] != 0.0f
-                         ? (1.0f - ParticleRandomUnit() * values[visibilityVariation]) * values[visibility]
-                         : values[visibility];
-    p->birthTick = ticks;
+    // In the order of the draws.
+    const float lifeValue = vary(values[life], values[lifeVariation]);
+    const float speedValue = vary(values[velocity], values[velocityVariation]);
+    const float spinValue = vary(values[spin], values[spinVariation]);
+    const float meshSpinValue = vary(values[meshSpin], values[meshSpinVariation]);
+    const float widthValue = vary(values[size], values[sizeVariation]);
+    const float heightValue = layer.SeparateHeight() ? vary(values[sizeY], values[sizeYVariation]) : widthValue;
+    const float weightValue = vary(values[weight], values[weightVariation]);
+    const float noiseValue = vary(values[motionRandom], values[motionRandomVariation]);
+    const float forceValue = vary(values[forceInfluence], values[forceInfluenceVariation]);
+    const float orbitValue = vary(values[orbitSpeed], values[orbitSpeedVariation]);
+    const float attractionValue = vary(values[attraction], values[attractionVariation]);
+    const float opacityValue = values[visibilityVariation] != 0.0f
+                                   ? (1.0f - ParticleRandomUnit() * values[visibilityVariation]) * values[visibility]
+                                   : values[visibility];
+    set(L::life, lifeValue);
+    set(L::baseSpeed, speedValue);
+    set(L::baseSpin, spinValue);
+    set(L::baseMeshSpin, meshSpinValue);
+    set(L::baseWidth, widthValue);
+    set(L::baseHeight, heightValue);
+    set(L::baseWeight, weightValue);
+    set(L::baseNoise, noiseValue);
+    set(L::baseForceInfluence, forceValue);
+    set(L::baseOrbitSpeed, orbitValue);
+    set(L::baseAttraction, attractionValue);
+    set(L::baseOpacity, opacityValue);
+    set(L::birthTick, ticks);
 
-    p->speed = p->baseSpeed;
-    p->width = p->baseWidth * p->scale;
-    p->height = p->baseHeight * p->scale;
-    p->spinSpeed = p->baseSpin;
-    p->meshSpinSpeed = p->baseMeshSpin;
-    p->noise = p->baseNoise;
-    p->forceInfluence = p->baseForceInfluence;
-    p->orbitSpeed = p->baseOrbitSpeed;
-    p->attraction = p->baseAttraction;
-    p->opacity = p->baseOpacity;
-    std::fill(p->gradientColor, p->gradientColor + 4, 1.0f);
+    set(L::speed, speedValue);
+    set(L::width, widthValue * scaleValue);
+    set(L::height, heightValue * scaleValue);
+    set(L::spinSpeed, spinValue);
+    set(L::meshSpinSpeed, meshSpinValue);
+    set(L::noise, noiseValue);
+    set(L::forceInfluence, forceValue);
+    set(L::orbitSpeed, orbitValue);
+    set(L::attraction, attractionValue);
+    set(L::opacity, opacityValue);
+    set(L::gradientRed, 1.0f);
+    set(L::gradientGreen, 1.0f);
+    set(L::gradientBlue, 1.0f);
+    set(L::gradientAlpha, 1.0f);
 
-    p->mesh = layer.meshes.PickMesh(p->meshAxis, p->meshAngle, p->meshScale);
-    p->hasMesh = p->mesh != nullptr;
+    float axis[3], angle = 0.0f, meshScaleValue = 1.0f;
+    const MeshListEntry* chosen = layer.meshes.PickMesh(axis, angle, meshScaleValue);
+    lanes.mesh[i] = chosen;
+    set(L::meshAxisX, axis[0]);
+    set(L::meshAxisY, axis[1]);
+    set(L::meshAxisZ, axis[2]);
+    set(L::meshAngle, angle);
+    set(L::meshScale, meshScaleValue);
+    if (chosen != nullptr)
+        flags |= L::hasMesh;
     const Shape* shape = layer.shape;
-    p->startFrame = shape != nullptr && !shape->frames.empty() && shape->randomStartFrame
-                        ? ParticleRandomRaw() % static_cast<uint32_t>(shape->frames.size())
-                        : 0;
-    p->frame = p->startFrame;
+    const uint32_t start = shape != nullptr && !shape->frames.empty() && shape->randomStartFrame
+                               ? ParticleRandomRaw() % static_cast<uint32_t>(shape->frames.size())
+                               : 0;
+    lanes.Words(L::startFrame)[i] = start;
+    lanes.Words(L::frame)[i] = start;
 
+    ParticleLanes::SubEmitters& subs = lanes.subEmitters[i];
     for (auto& sub : layer.subEmitters)
         if (sub->subEmitterTrigger == 0)
-            p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
-    p->hasSubEmitters = !p->subEmitters.empty();
-    return p;
+            subs.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+    if (!subs.empty()) {
+        flags |= L::hasSubEmitters;
+        ++lanes.withSubEmitters;
+    }
+    lanes.flags[i] = flags;
 }
 
 namespace {
@@ -768,6 +1087,35 @@ struct HoistedCurve {
         if (smooth)
             t = (3.0f - 2.0f * t) * t * t;
         return value + t * rise;
+    }
+    bool IsOne() const { return keys == 1 && value == 1.0f; }
+    // The curve at n values of x (n a multiple of 4) into out, four at a
+    // time with the operations of At.
+    void Apply(const float* x, float* out, uint32_t n) const
+    {
+        if (keys <= 1) {
+            const Lanes4 v = Same4(value);
+            for (uint32_t k = 0; k < n; k += 4)
+                Put4(out + k, v);
+            return;
+        }
+        if (keys != 2) {
+            for (uint32_t k = 0; k < n; ++k)
+                out[k] = curve->Evaluate(x[k]);
+            return;
+        }
+        for (uint32_t k = 0; k < n; k += 4) {
+            const Lanes4 xv = Get4(x + k);
+            Lanes4 t = xv - t0;
+            if (span != 1.0f)
+                t = span != 0.0f ? t / span : Same4(0.0f);
+            if (smooth)
+                t = (3.0f - 2.0f * t) * t * t;
+            Lanes4 r = value + t * rise;
+            r = Pick4(xv >= Same4(t1), Same4(v1), r);
+            r = Pick4(xv <= Same4(t0), Same4(value), r);
+            Put4(out + k, r);
+        }
     }
 
     const ParamCurve* curve;
@@ -827,6 +1175,31 @@ struct HoistedGradient {
         out[2] = first[2] + t * rise[2];
         out[3] = first[3] + t * rise[3];
     }
+    // At for four positions, each channel into its own array.
+    void At4(Lanes4 x, float* red, float* green, float* blue, float* alpha) const
+    {
+        float* const channels[4] = {red, green, blue, alpha};
+        if (!twoKeys) {
+            for (int j = 0; j < 4; ++j) {
+                float out[4];
+                gradient->Evaluate(x[j], out);
+                for (int k = 0; k < 4; ++k)
+                    channels[k][j] = out[k];
+            }
+            return;
+        }
+        Lanes4 t = x - t0;
+        if (span != 1.0f)
+            t = span != 0.0f ? t / span : Same4(0.0f);
+        const Mask4 atFirst = ~(x > Same4(t0));
+        const Mask4 atLast = x >= Same4(t1);
+        for (int k = 0; k < 4; ++k) {
+            Lanes4 v = first[k] + t * rise[k];
+            v = Pick4(atLast, Same4(last[k]), v);
+            v = Pick4(atFirst, Same4(first[k]), v);
+            Put4(channels[k], v);
+        }
+    }
 
     const ColorGradient* gradient;
     bool twoKeys;
@@ -838,6 +1211,10 @@ struct HoistedGradient {
 
 void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
 {
+    using L = ParticleLanes;
+    ParticleLanes& l = state.particles;
+    if (l.end == l.first)
+        return;
     const Layer& layer = *state.layer;
     const auto& c = layer.curves;
     const bool threeD = Is3D();
@@ -850,181 +1227,404 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     // particle takes it once, like a picked colour.
     const bool colorOnce = pickColor || layer.color.keys.size() <= 1;
     const bool deathSpawns = !layer.subEmitters.empty();
-    // The curves are read into locals: the stores into the particles could
-    // otherwise alias them and force every key to be read again per particle.
     const HoistedCurve velocityAt(c[velocityOverLife]), spinAt(c[spinOverLife]), meshSpinAt(c[meshSpinOverLife]),
         sizeAt(c[sizeOverLife]), sizeYAt(c[sizeYOverLife]), noiseAt(c[motionRandomOverLife]),
         forceAt(c[forceInfluenceOverLife]), orbitAt(c[orbitSpeedOverLife]), attractionAt(c[attractionOverLife]),
         visibilityAt(c[visibilityOverLife]), weightAt(c[weightOverLife]);
     const HoistedGradient colorAt(layer.color);
-    Particle* p = state.newest;
-    while (p != nullptr) {
-        Particle* older = p->older;
-        if (colorOnce)
-            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine>(p, older);
-        else
-            PrefetchParticle<kLinksLine | kMoveLine | kBaseLine | kDrawLine>(p, older);
-        const float age = ticks - p->birthTick;
-        const float life = p->life;
-        // A life of 0 or less ends at once (it would never reach 1 otherwise).
-        const float f = immortal ? 0.0f : life > 0.0f ? age / life : 1.0f;
-        if (f >= 1.0f) {
-            if (p->alive) {
-                p->alive = false;
-                for (auto& sub : p->subEmitters)
-                    if (sub.second->prototype.subEmitterTrigger == 0)
-                        sub.second->emissionOn = false;
-                if (deathSpawns) {
-                    for (auto& sub : layer.subEmitters)
-                        if (sub->subEmitterTrigger == 1)
-                            p->subEmitters.emplace_back(time, new CEmberParticleEmitter(*sub, this));
-                    p->hasSubEmitters = !p->subEmitters.empty();
-                }
-            } else {
-                bool keep = false;
-                for (auto& sub : p->subEmitters)
-                    if (time - sub.first < 0.1f || sub.second->HasParticles())
-                        keep = true;
-                if (!keep) {
-                    FreeParticle(state, p);
-                    p = older;
-                    continue;
-                }
+
+    // The values of every particle, four at a time, in blocks that stay in
+    // the first-level cache while the curves are applied to them one by
+    // one. The tail beyond the particles is computed too and never read.
+    const uint32_t lo = l.first & ~3u;
+    const uint32_t hi = (l.end + 3u) & ~3u;
+    float* const fraction = l[L::lifeFraction];
+    const float* const birth = l[L::birthTick];
+    const float* const lifeOf = l[L::life];
+    const float* const scaleOf = l[L::scale];
+    // The weight's pull, added to the direction's y in 2-D, taken from its
+    // z in 3-D.
+    float* const pulled = threeD ? l[L::directionZ] : l[L::directionY];
+    const Lanes4 ticks4 = Same4(ticks);
+    bool anyDying = false;
+    ended.clear();
+    constexpr uint32_t kBlock = 256;
+    alignas(16) float values[kBlock];
+    alignas(16) float heights[kBlock];
+    // The curves that are 1 now and were 1 at the last ageing: their
+    // current values are their base values (times the particle's scale for
+    // the size), as birth set them and every ageing since left them.
+    const HoistedCurve* const unitChecked[] = {&velocityAt, &spinAt,  &meshSpinAt,   &sizeAt,       &sizeYAt,
+                                               &noiseAt,    &forceAt, &orbitAt,      &attractionAt, &visibilityAt};
+    uint32_t unitNow = 0;
+    for (uint32_t k = 0; k < std::size(unitChecked); ++k)
+        if (unitChecked[k]->IsOne())
+            unitNow |= 1u << k;
+    const uint32_t unchanged = unitNow & state.unitCurves;
+    state.unitCurves = unitNow;
+    const auto unit = [&](const HoistedCurve& curve) {
+        for (uint32_t k = 0; k < std::size(unitChecked); ++k)
+            if (unitChecked[k] == &curve)
+                return (unchanged & (1u << k)) != 0;
+        return false;
+    };
+    const bool sizeUnchanged = unit(sizeAt) && (!separateHeight || unit(sizeYAt));
+    const auto scaleBy = [&](uint32_t s, uint32_t n, const HoistedCurve& curve, L::Lane base, L::Lane out) {
+        if (unit(curve))
+            return;
+        curve.Apply(fraction + s, values, n);
+        const float* b = l[base] + s;
+        float* o = l[out] + s;
+        for (uint32_t k = 0; k < n; k += 4)
+            Put4(o + k, Get4(b + k) * Get4(values + k));
+    };
+    for (uint32_t s = lo; s < hi; s += kBlock) {
+        const uint32_t n = std::min(kBlock, hi - s);
+        for (uint32_t k = 0; k < n; k += 4) {
+            const uint32_t i = s + k;
+            if (immortal) {
+                Put4(fraction + i, Same4(0.0f));
+                continue;
+            }
+            // A life of 0 or less ends at once (it would never reach 1
+            // otherwise).
+            const Lanes4 age = ticks4 - Get4(birth + i);
+            const Lanes4 life4 = Get4(lifeOf + i);
+            const Lanes4 f = Pick4(life4 > Same4(0.0f), age / life4, Same4(1.0f));
+            Put4(fraction + i, f);
+            const Mask4 index = Mask4{0, 1, 2, 3} + static_cast<int32_t>(i);
+            const Mask4 ends = (f >= Same4(1.0f)) & (index >= static_cast<int32_t>(l.first)) &
+                               (index < static_cast<int32_t>(l.end));
+            if ((ends[0] | ends[1] | ends[2] | ends[3]) != 0) [[unlikely]] {
+                anyDying = true;
+                for (uint32_t j = 0; j < 4; ++j)
+                    if (ends[j] != 0 && !(l.flags[i + j] & L::freed))
+                        ended.push_back(i + j);
             }
         }
-        const float scale = p->scale;
-        const float sizeNow = sizeAt.At(f);
-        const float heightNow = separateHeight ? sizeYAt.At(f) : sizeNow;
-        p->speed = p->baseSpeed * velocityAt.At(f);
-        p->spinSpeed = p->baseSpin * spinAt.At(f);
-        p->meshSpinSpeed = p->baseMeshSpin * meshSpinAt.At(f);
-        p->width = p->baseWidth * sizeNow * scale;
-        p->height = p->baseHeight * heightNow * scale;
-        p->noise = p->baseNoise * noiseAt.At(f);
-        p->forceInfluence = p->baseForceInfluence * forceAt.At(f);
-        p->orbitSpeed = p->baseOrbitSpeed * orbitAt.At(f);
-        p->attraction = p->baseAttraction * attractionAt.At(f);
-        p->opacity = p->baseOpacity * visibilityAt.At(f);
-
-        if (!colorOnce || !p->colorChosen) {
-            const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? age / life : 1.0f);
-            colorAt.At(at, p->gradientColor);
-            p->colorChosen = true;
+        scaleBy(s, n, velocityAt, L::baseSpeed, L::speed);
+        scaleBy(s, n, spinAt, L::baseSpin, L::spinSpeed);
+        scaleBy(s, n, meshSpinAt, L::baseMeshSpin, L::meshSpinSpeed);
+        if (!sizeUnchanged) {
+            sizeAt.Apply(fraction + s, values, n);
+            if (separateHeight)
+                sizeYAt.Apply(fraction + s, heights, n);
+            const float* bw = l[L::baseWidth] + s;
+            const float* bh = l[L::baseHeight] + s;
+            const float* sc = scaleOf + s;
+            const float* hv = separateHeight ? heights : values;
+            float* w = l[L::width] + s;
+            float* h = l[L::height] + s;
+            for (uint32_t k = 0; k < n; k += 4) {
+                Put4(w + k, Get4(bw + k) * Get4(values + k) * Get4(sc + k));
+                Put4(h + k, Get4(bh + k) * Get4(hv + k) * Get4(sc + k));
+            }
         }
-        // Without animation the frame stays the 0 it was born with.
-        if (animated)
-            p->frame = shape->ShapeFrameAt(age / kTicksPerSecond, p->startFrame);
-        const float g = p->baseWeight * weightAt.At(f) * 25.0f * step * kTicksPerSecond;
-        if (threeD)
-            p->direction[2] -= g;
-        else
-            p->direction[1] += g;
-        if (p->hasSubEmitters)
-            for (auto& sub : p->subEmitters)
-                sub.second->MoveAndEmit(time - sub.first, step, p->position[0], p->position[1], p->position[2],
-                                        true);
-        p = older;
+        scaleBy(s, n, noiseAt, L::baseNoise, L::noise);
+        scaleBy(s, n, forceAt, L::baseForceInfluence, L::forceInfluence);
+        scaleBy(s, n, orbitAt, L::baseOrbitSpeed, L::orbitSpeed);
+        scaleBy(s, n, attractionAt, L::baseAttraction, L::attraction);
+        scaleBy(s, n, visibilityAt, L::baseOpacity, L::opacity);
+        weightAt.Apply(fraction + s, values, n);
+        {
+            const float* bw = l[L::baseWeight] + s;
+            float* d = pulled + s;
+            for (uint32_t k = 0; k < n; k += 4) {
+                const Lanes4 g = Get4(bw + k) * Get4(values + k) * 25.0f * step * kTicksPerSecond;
+                Put4(d + k, threeD ? Get4(d + k) - g : Get4(d + k) + g);
+            }
+        }
+        if (!colorOnce) {
+            // Along the gradient by age over life, afresh every step (so
+            // that an immortal particle moves on past 1).
+            float* red = l[L::gradientRed] + s;
+            float* green = l[L::gradientGreen] + s;
+            float* blue = l[L::gradientBlue] + s;
+            float* alpha = l[L::gradientAlpha] + s;
+            for (uint32_t k = 0; k < n; k += 4) {
+                const Lanes4 life4 = Get4(lifeOf + s + k);
+                const Lanes4 at =
+                    Pick4(life4 != Same4(0.0f), (ticks4 - Get4(birth + s + k)) / life4, Same4(1.0f));
+                colorAt.At4(at, red + k, green + k, blue + k, alpha + k);
+            }
+        }
+    }
+
+    // Without animation the frame stays the 0 it was born with.
+    if (animated) {
+        uint32_t* frame = l.Words(L::frame);
+        const uint32_t* start = l.Words(L::startFrame);
+        for (uint32_t i = l.first; i < l.end; ++i)
+            frame[i] = shape->ShapeFrameAt((ticks - birth[i]) / kTicksPerSecond, start[i]);
+    }
+
+    // What happens to single particles: deaths and frees, colours taken
+    // once, and the steps of their sub-emitters.
+    const bool choose = colorOnce && l.unchosen > 0;
+    const auto chooseColor = [&](uint32_t i) {
+        const float life = lifeOf[i];
+        const float at = pickColor ? ParticleRandomUnit() : (life != 0.0f ? (ticks - birth[i]) / life : 1.0f);
+        float rgba[4];
+        colorAt.At(at, rgba);
+        l[L::gradientRed][i] = rgba[0];
+        l[L::gradientGreen][i] = rgba[1];
+        l[L::gradientBlue][i] = rgba[2];
+        l[L::gradientAlpha][i] = rgba[3];
+        l.flags[i] |= L::colorChosen;
+    };
+    if (l.withSubEmitters == 0 && !deathSpawns) {
+        // Without sub-emitters only the colours draw random numbers: the
+        // ended particles are taken as found, then the particles born
+        // since the last ageing (the newest), newest first.
+        for (const uint32_t i : ended) {
+            if (l.flags[i] & L::alive)
+                l.flags[i] &= static_cast<uint8_t>(~L::alive);
+            else
+                FreeParticle(state, i);
+        }
+        if (choose) {
+            const uint32_t newborn = std::min(l.unchosen, l.end - l.first);
+            for (uint32_t i = l.end; i-- > l.end - newborn;)
+                if (!(l.flags[i] & (L::colorChosen | L::freed)))
+                    chooseColor(i);
+        }
+        l.unchosen = 0;
+        if (l.holes > 0)
+            l.TrimFreed();
+    } else if (anyDying || choose || l.withSubEmitters > 0) {
+        // Newest first, the order their random draws and sub-emitters were
+        // made in.
+        uint8_t* flags = l.flags.data();
+        for (uint32_t i = l.end; i-- > l.first;) {
+            if (flags[i] & L::freed)
+                continue;
+            if (fraction[i] >= 1.0f) {
+                ParticleLanes::SubEmitters& subs = l.subEmitters[i];
+                if (flags[i] & L::alive) {
+                    flags[i] &= static_cast<uint8_t>(~L::alive);
+                    for (auto& sub : subs)
+                        if (sub.second->prototype.subEmitterTrigger == 0)
+                            sub.second->emissionOn = false;
+                    if (deathSpawns) {
+                        for (auto& sub : layer.subEmitters)
+                            if (sub->subEmitterTrigger == 1)
+                                subs.emplace_back(time, new CEmberParticleEmitter(*sub, this));
+                        if (!subs.empty() && !(flags[i] & L::hasSubEmitters)) {
+                            flags[i] |= L::hasSubEmitters;
+                            ++l.withSubEmitters;
+                        }
+                    }
+                } else {
+                    bool keep = false;
+                    for (auto& sub : subs)
+                        if (time - sub.first < 0.1f || sub.second->HasParticles())
+                            keep = true;
+                    if (!keep) {
+                        FreeParticle(state, i);
+                        continue;
+                    }
+                }
+            }
+            if (choose && !(flags[i] & L::colorChosen))
+                chooseColor(i);
+            if (flags[i] & L::hasSubEmitters)
+                for (auto& sub : l.subEmitters[i])
+                    sub.second->MoveAndEmit(time - sub.first, step, l[L::positionX][i], l[L::positionY][i],
+                                            l[L::positionZ][i], true);
+        }
+        l.unchosen = 0;
+        if (l.holes > 0)
+            l.TrimFreed();
     }
 }
 
-[[gnu::always_inline]] inline void CEmberParticleEmitter::MoveParticle(const LayerState& state, Particle& p, float time, float step,
-                                                MoveContext& context)
+void CEmberParticleEmitter::DeflectParticle(LayerState& state, uint32_t i, float time, float step,
+                                            float velocity[3])
 {
-    const bool threeD = context.threeD;
-    const float speed = p.speed;
-    const float pushed = p.forceInfluence;
-    // Written out per axis: arrays here would live on the stack and be read
-    // back for every particle.
-    const float vx = speed * p.direction[0] + pushed * context.force[0];
-    const float vy = speed * p.direction[1] + pushed * context.force[1];
-    const float vz = speed * p.direction[2] + pushed * context.force[2];
+    using L = ParticleLanes;
+    ParticleLanes& l = state.particles;
+    float remaining = step;
+    float now = time;
+    float position[3] = {l[L::positionX][i], l[L::positionY][i], l[L::positionZ][i]};
+    float direction[3] = {l[L::directionX][i], l[L::directionY][i], l[L::directionZ][i]};
+    const float scale = l[L::scale][i];
+    for (int k = 0; k < 3; ++k)
+        velocity[k] *= scale;
+    const uint32_t index = l.Words(L::serial)[i];
+    IEmberDeflector* previous = nullptr;
+    // Each pass takes the earliest hit; a path bounces at most a few
+    // hundred times in one step.
+    for (int pass = 0; pass < 256 && remaining > 0.0f; ++pass) {
+        IEmberDeflector* hitBy = nullptr;
+        float bestTime = 0.0f;
+        float bestPosition[3], bestVelocity[3], bestDirection[3];
+        for (IEmberDeflector* deflector : deflectors) {
+            if (deflector == previous)
+                continue;
+            float pos[3] = {position[0], position[1], position[2]};
+            float vel[3] = {velocity[0], velocity[1], velocity[2]};
+            float dir[3] = {direction[0], direction[1], direction[2]};
+            float hitTime = 0.0f;
+            if (deflector->Deflect(now, pos, vel, dir, remaining, l[L::width][i], l[L::height][i], index, &hitTime,
+                                   0) != 0 &&
+                (hitBy == nullptr || hitTime < bestTime)) {
+                hitBy = deflector;
+                bestTime = hitTime;
+                std::copy(pos, pos + 3, bestPosition);
+                std::copy(vel, vel + 3, bestVelocity);
+                std::copy(dir, dir + 3, bestDirection);
+            }
+        }
+        if (hitBy == nullptr)
+            break;
+        std::copy(bestPosition, bestPosition + 3, position);
+        std::copy(bestVelocity, bestVelocity + 3, velocity);
+        std::copy(bestDirection, bestDirection + 3, direction);
+        now += bestTime;
+        remaining -= bestTime;
+        previous = hitBy;
+    }
+    if (remaining > 0.0f)
+        for (int k = 0; k < 3; ++k)
+            position[k] += remaining * velocity[k];
+    l[L::positionX][i] = position[0];
+    l[L::positionY][i] = position[1];
+    l[L::positionZ][i] = position[2];
+    l[L::directionX][i] = direction[0];
+    l[L::directionY][i] = direction[1];
+    l[L::directionZ][i] = direction[2];
+}
+
+void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step, MoveContext& context)
+{
+    using L = ParticleLanes;
+    ParticleLanes& l = state.particles;
+    if (l.end == l.first)
+        return;
+    const uint32_t lo = l.first & ~3u;
+    const uint32_t hi = (l.end + 3u) & ~3u;
+    float* const px = l[L::positionX];
+    float* const py = l[L::positionY];
+    float* const pz = l[L::positionZ];
+    const float* const dx = l[L::directionX];
+    const float* const dy = l[L::directionY];
+    const float* const dz = l[L::directionZ];
+    const float* const speedOf = l[L::speed];
+    const float* const pushedBy = l[L::forceInfluence];
+    const float* const scaleOf = l[L::scale];
+    const float fx = context.force[0], fy = context.force[1], fz = context.force[2];
 
     if (!context.deflect) {
-        float jx = 0.0f, jy = 0.0f, jz = 0.0f;
-        if (p.noise != 0.0f) {
-            const auto& tables = *static_cast<const NoiseTables*>(context.noiseTables);
-            const float k = p.noise * 0.01f;
-            const float phase = context.noiseTime + p.noisePhase;
-            const float span = context.noiseSpan;
-            jx = NoiseIntegralWith(tables, phase, phase + span) * k;
-            jy = NoiseIntegralWith(tables, phase + 450.0f, phase + 450.0f + span) * k;
-            if (threeD)
-                jz = NoiseIntegralWith(tables, phase + 940.0f, phase + 940.0f + span) * k;
+        // The noise's displacement factors, particle by particle.
+        float* const jx = l[L::jitterX];
+        float* const jy = l[L::jitterY];
+        float* const jz = l[L::jitterZ];
+        const float* const noiseOf = l[L::noise];
+        const float* const phaseOf = l[L::noisePhase];
+        const auto& tables = *static_cast<const NoiseTables*>(context.noiseTables);
+        NoiseJitter(tables, NoiseLanes{noiseOf, phaseOf, jx, jy, jz}, lo, hi, context.noiseTime, context.noiseSpan,
+                    context.threeD);
+        const Lanes4 step4 = Same4(step);
+        for (uint32_t i = lo; i < hi; i += 4) {
+            const Lanes4 speed = Get4(speedOf + i);
+            const Lanes4 pushed = Get4(pushedBy + i);
+            const Lanes4 scale = Get4(scaleOf + i);
+            const Lanes4 vx = speed * Get4(dx + i) + pushed * fx;
+            const Lanes4 vy = speed * Get4(dy + i) + pushed * fy;
+            const Lanes4 vz = speed * Get4(dz + i) + pushed * fz;
+            Put4(px + i, Get4(px + i) + (step4 + Get4(jx + i)) * vx * scale);
+            Put4(py + i, Get4(py + i) + (step4 + Get4(jy + i)) * vy * scale);
+            Put4(pz + i, Get4(pz + i) + (step4 + Get4(jz + i)) * vz * scale);
         }
-        const float scale = p.scale;
-        p.position[0] += (step + jx) * vx * scale;
-        p.position[1] += (step + jy) * vy * scale;
-        p.position[2] += (step + jz) * vz * scale;
     } else {
-        float velocity[3] = {vx, vy, vz};
-        float remaining = step;
-        float now = time;
-        float direction[3] = {p.direction[0], p.direction[1], p.direction[2]};
-        for (float& v : velocity)
-            v *= p.scale;
-        IEmberDeflector* previous = nullptr;
-        // Each pass takes the earliest hit; a path bounces at most a few
-        // hundred times in one step.
-        for (int pass = 0; pass < 256 && remaining > 0.0f; ++pass) {
-            IEmberDeflector* hitBy = nullptr;
-            float bestTime = 0.0f;
-            float bestPosition[3], bestVelocity[3], bestDirection[3];
-            for (IEmberDeflector* deflector : deflectors) {
-                if (deflector == previous)
-                    continue;
-                float pos[3] = {p.position[0], p.position[1], p.position[2]};
-                float vel[3] = {velocity[0], velocity[1], velocity[2]};
-                float dir[3] = {direction[0], direction[1], direction[2]};
-                float hitTime = 0.0f;
-                const uint32_t index = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&p) & 0xFFFFFFFF);
-                if (deflector->Deflect(now, pos, vel, dir, remaining, p.width, p.height, index, &hitTime, 0) != 0 &&
-                    (hitBy == nullptr || hitTime < bestTime)) {
-                    hitBy = deflector;
-                    bestTime = hitTime;
-                    std::copy(pos, pos + 3, bestPosition);
-                    std::copy(vel, vel + 3, bestVelocity);
-                    std::copy(dir, dir + 3, bestDirection);
-                }
-            }
-            if (hitBy == nullptr)
-                break;
-            std::copy(bestPosition, bestPosition + 3, p.position);
-            std::copy(bestVelocity, bestVelocity + 3, velocity);
-            std::copy(bestDirection, bestDirection + 3, direction);
-            now += bestTime;
-            remaining -= bestTime;
-            previous = hitBy;
+        // Newest first, the order the deflectors were always asked in.
+        for (uint32_t i = l.end; i-- > l.first;) {
+            if (l.flags[i] & L::freed)
+                continue;
+            float velocity[3] = {speedOf[i] * dx[i] + pushedBy[i] * fx, speedOf[i] * dy[i] + pushedBy[i] * fy,
+                                 speedOf[i] * dz[i] + pushedBy[i] * fz};
+            DeflectParticle(state, i, time, step, velocity);
         }
-        if (remaining > 0.0f)
-            for (int i = 0; i < 3; ++i)
-                p.position[i] += remaining * velocity[i];
-        std::copy(direction, direction + 3, p.direction);
     }
 
-    if (p.orbitSpeed != 0.0f || p.attraction != 0.0f) {
-        const float angle = step * p.orbitSpeed;
-        // Particles of a layer mostly share one orbit speed: the turn of the
-        // previous particle is reused when the angle is the same.
-        if (!context.hasTurn || !(angle == context.turnAngle) || std::signbit(angle) != std::signbit(context.turnAngle)) {
-            context.turnAngle = angle;
-            context.turnCos = std::cos(angle);
-            context.turnSin = std::sin(angle);
-            context.hasTurn = true;
+    float* const turned = l[L::rotation];
+    {
+        const float* const orbit = l[L::orbitSpeed];
+        const float* const attraction = l[L::attraction];
+        const float* const cx = l[L::centreX];
+        const float* const cy = l[L::centreY];
+        const bool turnsRotation = state.layer->facingMode != 1;
+        // The turn is kept in locals while the loop stores positions.
+        bool hasTurn = context.hasTurn;
+        float turnAngle = context.turnAngle, ca = context.turnCos, sa = context.turnSin;
+        const Lanes4 zero4 = Same4(0.0f);
+        for (uint32_t i = l.first; i < l.end; ++i) {
+            // Four at a time where none of them orbits or is attracted, or
+            // where all four turn by the angle whose turn is held.
+            if (i + 4 <= l.end) {
+                const Lanes4 orbit4 = Get4(orbit + i);
+                const Lanes4 attraction4 = Get4(attraction + i);
+                const Mask4 still = (orbit4 == zero4) & (attraction4 == zero4);
+                if ((still[0] & still[1] & still[2] & still[3]) != 0) {
+                    i += 3;
+                    continue;
+                }
+                const Lanes4 angle4 = step * orbit4;
+                const Mask4 held = (angle4 == Same4(turnAngle)) &
+                                   ((std::bit_cast<Mask4>(angle4) < 0) == (std::bit_cast<int32_t>(turnAngle) < 0));
+                if (hasTurn && (still[0] | still[1] | still[2] | still[3]) == 0 &&
+                    (held[0] & held[1] & held[2] & held[3]) != 0) {
+                    const Lanes4 x4 = Get4(px + i), y4 = Get4(py + i);
+                    const Lanes4 cx4 = Get4(cx + i), cy4 = Get4(cy + i);
+                    const Lanes4 ox = x4 - cx4;
+                    const Lanes4 oy = y4 - cy4;
+                    const Lanes4 pull = 1.0f - step * attraction4;
+                    Put4(px + i, cx4 + (ox * ca - oy * sa) * pull);
+                    Put4(py + i, cy4 + (ox * sa + oy * ca) * pull);
+                    if (turnsRotation)
+                        Put4(turned + i, Get4(turned + i) + angle4);
+                    i += 3;
+                    continue;
+                }
+            }
+            if (orbit[i] == 0.0f && attraction[i] == 0.0f)
+                continue;
+            const float angle = step * orbit[i];
+            // Particles of a layer mostly share one orbit speed: the turn of
+            // the previous particle is reused when the angle is the same.
+            if (!hasTurn || !(angle == turnAngle) || std::signbit(angle) != std::signbit(turnAngle)) {
+                turnAngle = angle;
+                ca = std::cos(angle);
+                sa = std::sin(angle);
+                hasTurn = true;
+            }
+            const float ox = px[i] - cx[i];
+            const float oy = py[i] - cy[i];
+            const float pull = 1.0f - step * attraction[i];
+            px[i] = cx[i] + (ox * ca - oy * sa) * pull;
+            py[i] = cy[i] + (ox * sa + oy * ca) * pull;
+            if (turnsRotation)
+                turned[i] += angle;
         }
-        const float ca = context.turnCos, sa = context.turnSin;
-        const float dx = p.position[0] - p.centre[0];
-        const float dy = p.position[1] - p.centre[1];
-        const float pull = 1.0f - step * p.attraction;
-        p.position[0] = p.centre[0] + (dx * ca - dy * sa) * pull;
-        p.position[1] = p.centre[1] + (dx * sa + dy * ca) * pull;
-        if (state.layer->facingMode != 1)
-            p.rotation += angle;
+        context.hasTurn = hasTurn;
+        context.turnAngle = turnAngle;
+        context.turnCos = ca;
+        context.turnSin = sa;
     }
-    p.rotation += step * p.spinSpeed;
-    p.meshAngle += step * p.meshSpinSpeed;
-    if (p.hasSubEmitters)
-        for (auto& sub : p.subEmitters)
-            sub.second->UpdateParticles(time - sub.first, step);
+    {
+        const float* const spin = l[L::spinSpeed];
+        const float* const meshSpin = l[L::meshSpinSpeed];
+        float* const meshAngle = l[L::meshAngle];
+        for (uint32_t i = lo; i < hi; i += 4) {
+            Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
+            Put4(meshAngle + i, Get4(meshAngle + i) + step * Get4(meshSpin + i));
+        }
+    }
+    if (l.withSubEmitters > 0)
+        for (uint32_t i = l.end; i-- > l.first;)
+            if (l.flags[i] & L::hasSubEmitters)
+                for (auto& sub : l.subEmitters[i])
+                    sub.second->UpdateParticles(time - sub.first, step);
 }
 
 void CEmberParticleEmitter::UpdateParticles(float time, float step)
@@ -1037,10 +1637,7 @@ void CEmberParticleEmitter::UpdateParticles(float time, float step)
     context.noiseSpan = step * 2.5f;
     std::copy(force, force + 3, context.force);
     for (LayerState& state : layerStates)
-        for (Particle* p = state.newest; p != nullptr; p = p->older) {
-            PrefetchParticle<kLinksLine | kMoveLine>(p, p->older);
-            MoveParticle(state, *p, time, step, context);
-        }
+        MoveLayer(state, time, step, context);
 }
 
 uint32_t Shape::ShapeFrameAt(float age, uint32_t start) const

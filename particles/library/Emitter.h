@@ -12,101 +12,101 @@ namespace EmberParticles {
 class CEmberParticleEmitter;
 struct LayerState;
 
-// One particle. The record spans five cache lines, grouped by the passes
-// that read them, so that each pass walking a layer's list pulls in only the
-// lines it needs: the list links and the values every pass reads (line 0),
-// movement (1), the base values of ageing (2), drawing (3), and what is
-// rarely touched (4).
-struct alignas(64) Particle {
-    // Line 0.
-    Particle* newer;
-    Particle* older;
-    float position[3];
-    float rotation;
-    // Current values, refreshed on every ageing step.
-    float width, height, opacity;
-    float speed, forceInfluence, noise;
-    float scale;
-    bool alive : 1;
-    bool colorChosen : 1;
-    bool hasDrawnTurn : 1;
-    bool hasSubEmitters : 1; // subEmitters is not empty
-    bool hasMesh : 1;        // mesh is set
+// The particles of one layer, one array per value ("lane"), oldest first:
+// each walk reads only the lanes it uses, one after another, and
+// neighbouring particles share vector lanes. A birth appends; a particle the
+// ageing walk frees stays as a hole until the holes are dropped or closed up
+// (TrimFreed), always keeping the others in order, so the order of the
+// arrays is the order of birth. The arrays' room is a multiple of 64 and
+// does not shrink until Reset: the vector walks run over whole groups of
+// four, holes and the unused tail included (their values are zero or left
+// by freed particles, and what is computed from them is never read back).
+struct ParticleLanes {
+    // The four-byte values, each an array of `room` elements.
+    enum Lane : uint32_t {
+        positionX, positionY, positionZ,
+        directionX, directionY, directionZ,
+        rotation,
+        // Current values, refreshed on every ageing step.
+        width, height, opacity, speed, forceInfluence, noise, spinSpeed, meshSpinSpeed, orbitSpeed, attraction,
+        scale, noisePhase, meshAngle,
+        centreX, centreY, centreZ,       // the emitter position at birth
+        relativeX, relativeY, relativeZ, // position relative to the emitter at birth
+        // Base values fixed at birth.
+        birthTick, life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight,
+        baseForceInfluence, baseOrbitSpeed, baseAttraction, baseOpacity,
+        // The cosine and sine of the rotation the quad was last drawn at; a
+        // particle that does not spin keeps its rotation, and drawing it
+        // again reuses them.
+        drawnRotation, drawnCos, drawnSin,
+        colorBlend,
+        gradientRed, gradientGreen, gradientBlue, gradientAlpha,
+        emitterRed, emitterGreen, emitterBlue, emitterAlpha,
+        meshAxisX, meshAxisY, meshAxisZ, meshScale,
+        // Scratch of one walk: the life fraction of the ageing walk, the
+        // noise's displacement factors of the moving walk.
+        lifeFraction, jitterX, jitterY, jitterZ,
+        FloatLaneCount
+    };
+    enum WordLane : uint32_t { startFrame, frame, serial, WordLaneCount };
+    enum Flag : uint8_t {
+        alive = 1, colorChosen = 2, hasDrawnTurn = 4, hasSubEmitters = 8, hasMesh = 16,
+        freed = 32 // marked by the ageing walk, removed at its end
+    };
+    using SubEmitters = std::vector<std::pair<float, CEmberParticleEmitter*>>; // start time, owned emitter
 
-    // Line 1.
-    float direction[3];
-    float noisePhase;
-    float spinSpeed, meshSpinSpeed, orbitSpeed, attraction;
-    float meshAngle;
-    float centre[3];   // the emitter position at birth
-    float relative[3]; // position relative to the emitter at birth
+    float* operator[](Lane lane) { return floats[lane].data(); }
+    const float* operator[](Lane lane) const { return floats[lane].data(); }
+    uint32_t* Words(WordLane lane) { return words[lane].data(); }
+    const uint32_t* Words(WordLane lane) const { return words[lane].data(); }
 
-    // Line 2: base values fixed at birth.
-    // The alignment is given to the first field alone: on a declaration of
-    // several fields it would put every one of them on a line of its own.
-    alignas(64) float birthTick;
-    float life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight, baseForceInfluence,
-        baseOrbitSpeed, baseAttraction, baseOpacity;
-    uint32_t startFrame;
-    const MeshListEntry* mesh;
+    // The index of a new particle after the newest (all of its values zero,
+    // no mesh, no sub-emitters).
+    uint32_t Append();
+    // After a walk that marked particles freed: the freed ones at either end
+    // are dropped at once; the others stay as holes (skipped by every walk)
+    // until they make up a quarter of the span, when the particles are moved
+    // together, in order.
+    void TrimFreed();
+    // Moves the particles to the arrays' start, in order, without holes.
+    void Compact();
+    // Forgets every particle and the arrays' room.
+    void Clear();
 
-    // Line 3.
-    alignas(64) LayerState* owner;
-    uint32_t frame;
-    // The cosine and sine of the rotation the quad was last drawn at; a
-    // particle that does not spin keeps its rotation, and drawing it again
-    // reuses them.
-    float drawnRotation, drawnCos, drawnSin;
-    float colorBlend;
-    float gradientColor[4];
-    float emitterColor[4];
+    // The particles lie in [first, end), holes (freed) included.
+    uint32_t first = 0;
+    uint32_t end = 0;
+    uint32_t holes = 0;
+    uint32_t room = 0;
+    // Particles not yet given their colour (born since the last ageing).
+    uint32_t unchosen = 0;
+    std::vector<float> floats[FloatLaneCount];
+    std::vector<uint32_t> words[WordLaneCount];
+    std::vector<uint8_t> flags;
+    std::vector<const MeshListEntry*> mesh;
+    std::vector<SubEmitters> subEmitters;
+    // Particles that have sub-emitters attached (hasSubEmitters), so that the
+    // walks over them are skipped when there are none.
+    uint32_t withSubEmitters = 0;
 
-    // Line 4.
-    alignas(64) std::vector<std::pair<float, CEmberParticleEmitter*>> subEmitters; // start time, owned emitter
-    float meshAxis[3];
-    float meshScale;
+private:
+    void Grow(uint32_t newRoom);
 };
-
-// Five lines, as laid out above.
-static_assert(sizeof(Particle) == 5 * 64, "a particle record spans five cache lines");
-
-enum ParticleLines : uint32_t {
-    kLinksLine = 1, kMoveLine = 2, kBaseLine = 4, kDrawLine = 8, kRareLine = 16
-};
-
-// Asks for the chosen cache lines of the next record of a walk, and of the
-// record ten steps further along the same address stride (far enough ahead
-// for a walk of a few nanoseconds a record to find it arrived). The records of
-// a layer's list mostly lie one after another (a layer reuses its own dead
-// records), so the guess is mostly right; a prefetch of a wrong address
-// costs nothing more than the request.
-template <uint32_t Lines> inline void PrefetchParticle(const Particle* current, const Particle* next)
-{
-    if (next == nullptr)
-        return;
-    const char* bytes = reinterpret_cast<const char*>(next);
-    const std::ptrdiff_t stride = bytes - reinterpret_cast<const char*>(current);
-    const char* ahead = bytes + 10 * stride;
-    for (uint32_t line = 0; line < 5; ++line)
-        if (Lines & (1u << line)) {
-            __builtin_prefetch(bytes + 64 * line);
-            __builtin_prefetch(ahead + 64 * line);
-        }
-}
 
 struct LayerState {
     Layer* layer = nullptr;
     CEmberParticleEmitter* emitter = nullptr;
     bool emittedOnce = false;
     float carry = 0.0f;
-    uint32_t count = 0;
-    Particle* newest = nullptr;
-    Particle* oldest = nullptr;
-    // Records of this layer's dead particles, kept for its next births: a
-    // layer that reuses its own records keeps its list in the order of their
-    // addresses, where records shared with other layers scatter it over time.
-    void* spare = nullptr;
-    uint32_t spareCount = 0;
+    uint32_t count = 0; // particles alive and dead-but-kept (the lanes' span less its holes)
+    ParticleLanes particles;
+    // Counts the layer's births; a particle keeps its number for life and
+    // hands it to the deflectors as its index.
+    uint32_t births = 0;
+    // The over-life curves that were the constant 1 at the last ageing, one
+    // bit each (all at first): a current value whose curve is 1 now and was
+    // 1 then equals what birth gave it, and is not written again.
+    uint32_t unitCurves = ~0u;
     // The frame selected for drawing.
     float uStart = 0, vStart = 0, uEnd = 1, vEnd = 1;
     float baseWidth = 64, baseHeight = 64;
@@ -135,16 +135,20 @@ struct ParticleInfo {
 float NoiseIntegral(float a, float b);
 // The noise itself at x (already shifted), for tests.
 float NoiseValue(double x);
+// The noise's displacement factors (x, y, z) of `count` particles (an even
+// count) with the given noise amounts and phases, as the moving walk
+// computes them at noise time `noiseTime` over `span`: with `wide`, by the
+// processor's widest form. False when the count is odd (nothing computed),
+// or when `wide` was asked for and the processor has no wider form than
+// the narrow one.
+bool NoiseFactors(const float* noise, const float* phase, float* x, float* y, float* z, uint32_t count,
+                  float noiseTime, float span, bool threeD, bool wide);
 
 class CEmberParticleEmitter : public IEmberParticleEmitter {
 public:
     // Most particles one layer may add in one step; a file asking for more
     // (rates beyond any effect) is held to it rather than exhausting memory.
     static constexpr uint32_t kMaxBirthsPerStep = 65536;
-    // Spare records a layer keeps at most; more go back to the shared pool.
-    static constexpr uint32_t kMaxSpareRecords = 512;
-    // Records the shared pool adds at a time.
-    static constexpr uint32_t kPoolBlockRecords = 1024;
 
     CEmberParticleEmitter(CEmberParticleEmitterPrototype& prototype, CEmberParticleEmitter* parent);
     ~CEmberParticleEmitter() override;
@@ -184,7 +188,6 @@ public:
 
     // Draws several emitters of one prototype, layer by layer, as one list.
     static int32_t RenderList(const std::vector<IEmberParticleEmitter*>& emitters);
-    static CParticlePool& ParticlePool();
 
     const std::vector<LayerState>& GetLayerStates() const { return layerStates; }
     // The particles of one layer (alive, and dead ones kept for their
@@ -204,9 +207,13 @@ private:
     void BuildFacing(LayerState& state);
     void EmitLayer(LayerState& state, float time, float ticks, float step, bool emit);
     void AgeLayer(LayerState& state, float time, float ticks, float step);
-    Particle* NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
-    void PlaceParticle(Particle& particle, const LayerState& state, uint32_t point, const float* values);
-    void FreeParticle(LayerState& state, Particle* particle);
+    void NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
+    // A new particle's position, direction and rotation on the emission
+    // shape, for emission point `point`.
+    void PlaceParticle(float position[3], float direction[3], float& rotation, const LayerState& state,
+                       uint32_t point, const float* values);
+    // Deletes the sub-emitters of particle i and marks it freed.
+    void FreeParticle(LayerState& state, uint32_t i);
     // What one pass of UpdateParticles shares between its particles.
     struct MoveContext {
         bool threeD = false;
@@ -219,7 +226,8 @@ private:
         float noiseSpan = 0.0f; // the step's length on it
         const void* noiseTables = nullptr;
     };
-    void MoveParticle(const LayerState& state, Particle& particle, float time, float step, MoveContext& context);
+    void MoveLayer(LayerState& state, float time, float step, MoveContext& context);
+    void DeflectParticle(LayerState& state, uint32_t i, float time, float step, float velocity[3]);
 
     // The file is reached through the prototype.
     CEmberParticleLibrary* library;
@@ -243,6 +251,8 @@ private:
     void* emitUserData = nullptr;
     uint32_t userValue = 0;
     std::vector<LayerState> layerStates;
+    // The particles whose life ended, found by one ageing walk.
+    std::vector<uint32_t> ended;
 };
 
 } // namespace EmberParticles

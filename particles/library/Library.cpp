@@ -32,8 +32,8 @@ CEmberParticleLibrary::CEmberParticleLibrary(uint32_t creationFlags) : flags(cre
 CEmberParticleLibrary::~CEmberParticleLibrary()
 {
     ReleaseDeviceObjects();
-    if (--liveLibraries == 0)
-        CEmberParticleEmitter::ParticlePool().ReleaseAll();
+    // Particles are held by their emitters' layers and go with them.
+    --liveLibraries;
 }
 
 void CEmberParticleLibrary::Init(EmberGraphics::IDevice* newDevice, IEmberTextureProvider* newProvider)

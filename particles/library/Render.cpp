@@ -35,7 +35,10 @@ public:
     {
     }
 
-    int32_t DrawLayer(CEmberParticleEmitter& emitter, std::size_t layerIndex, int32_t count, bool randomSubset);
+    // Draws one layer of the emitters whose states are given, the layer's
+    // particles taken as one list: each state's newest to oldest, the states
+    // in the order given (or that list reversed, when the oldest go first).
+    int32_t DrawLayer(LayerState* const* states, std::size_t stateCount, int32_t count, bool randomSubset);
 
 private:
     // What every quad of one layer state shares: its frame, pivot and
@@ -67,9 +70,27 @@ private:
     void SelectFrame(LayerState& state, uint32_t frame);
     void Prepare(const LayerState& state, bool threeD, QuadSetup& setup);
     // Writes the particle's quad at `out` in the staging array.
-    template <bool WithW> void WriteQuad(const QuadSetup& setup, Particle& particle, uint8_t* out);
-    void WriteMeshTransforms(const Particle& particle, const float centre[3]);
-    [[gnu::always_inline]] inline uint32_t PackColor(const Particle& particle, const float tint[4]) const;
+    // The lanes of one layer state that drawing reads, as plain pointers:
+    // kept in locals, so that the vertex stores do not force them to be
+    // read again for every particle.
+    struct DrawLanes {
+        const float *x, *y, *z, *relativeX, *relativeY, *relativeZ;
+        const float *width, *height, *opacity, *rotation, *blend;
+        const float *gradientRed, *gradientGreen, *gradientBlue, *gradientAlpha;
+        const float *emitterRed, *emitterGreen, *emitterBlue, *emitterAlpha;
+        float *drawnRotation, *drawnCos, *drawnSin;
+        uint8_t* flags;
+        const uint32_t* frame;
+    };
+    static DrawLanes LanesOf(LayerState& state);
+    template <bool WithW> void WriteQuad(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
+    // The quads of particles i to i + 3 at `out`, one particle per vector
+    // lane, when all four are drawn as plain quads (alive, visible, no mesh,
+    // the last frame drawn, a setup without facing, transform or
+    // attachment); false, with nothing written, otherwise.
+    template <bool WithW> bool WriteFourQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
+    void WriteMeshTransforms(const ParticleLanes& lanes, uint32_t i, const float centre[3]);
+    [[gnu::always_inline]] inline uint32_t PackColor(const DrawLanes& lanes, uint32_t i, const float tint[4]) const;
 
     // What every quad of one emitter shares, refreshed when the drawn
     // particle belongs to another emitter.
@@ -164,21 +185,38 @@ inline Float4 Load4(const float* values)
 
 } // namespace
 
-[[gnu::always_inline]] inline uint32_t CEmberRenderer::PackColor(const Particle& p, const float tint[4]) const
+CEmberRenderer::DrawLanes CEmberRenderer::LanesOf(LayerState& state)
 {
-    const float b = p.colorBlend;
+    using L = ParticleLanes;
+    ParticleLanes& l = state.particles;
+    return DrawLanes{l[L::positionX],     l[L::positionY],     l[L::positionZ],    l[L::relativeX],
+                     l[L::relativeY],     l[L::relativeZ],     l[L::width],        l[L::height],
+                     l[L::opacity],       l[L::rotation],      l[L::colorBlend],   l[L::gradientRed],
+                     l[L::gradientGreen], l[L::gradientBlue],  l[L::gradientAlpha], l[L::emitterRed],
+                     l[L::emitterGreen],  l[L::emitterBlue],   l[L::emitterAlpha], l[L::drawnRotation],
+                     l[L::drawnCos],      l[L::drawnSin],      l.flags.data(),     l.Words(L::frame)};
+}
+
+[[gnu::always_inline]] inline uint32_t CEmberRenderer::PackColor(const DrawLanes& p, uint32_t i,
+                                                                  const float tint[4]) const
+{
+    const float b = p.blend[i];
+    const Float4 gradient = {p.gradientRed[i], p.gradientGreen[i], p.gradientBlue[i], p.gradientAlpha[i]};
     Float4 c;
     if (b == 0.0f) {
-        c = Load4(p.gradientColor);
-    } else if (b == 1.0f) {
-        c = Load4(p.emitterColor);
+        c = gradient;
     } else {
-        const float k = 1.0f - b;
-        c = k * Load4(p.gradientColor) + b * Load4(p.emitterColor);
+        const Float4 emitterColor = {p.emitterRed[i], p.emitterGreen[i], p.emitterBlue[i], p.emitterAlpha[i]};
+        if (b == 1.0f) {
+            c = emitterColor;
+        } else {
+            const float k = 1.0f - b;
+            c = k * gradient + b * emitterColor;
+        }
     }
     // Red, green and blue times the tint; alpha times the opacity, then the
     // tint.
-    const Float4 weights = {1.0f, 1.0f, 1.0f, p.opacity};
+    const Float4 weights = {1.0f, 1.0f, 1.0f, p.opacity[i]};
     const Float4 v = c * weights * Load4(tint);
     // Channels are clamped so that a value above 1 (a bright tint) cannot
     // carry into the neighbouring byte; a channel that is not a number is 0.
@@ -353,16 +391,17 @@ template <bool WithW>
 } // namespace
 
 template <bool WithW>
-[[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, Particle& p, uint8_t* out)
+[[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, const DrawLanes& p, uint32_t i,
+                                                                uint8_t* out)
 {
     // Written out value by value: arrays and loops here would be kept in
     // memory and read back through the stack for every particle.
     const float a = q.attachment;
-    float px = p.position[0], py = p.position[1], pz = p.position[2];
+    float px = p.x[i], py = p.y[i], pz = p.z[i];
     if (a != 0.0f) {
-        const float attachedX = q.emitterPosition[0] + p.relative[0];
-        const float attachedY = q.emitterPosition[1] + p.relative[1];
-        const float attachedZ = q.emitterPosition[2] + p.relative[2];
+        const float attachedX = q.emitterPosition[0] + p.relativeX[i];
+        const float attachedY = q.emitterPosition[1] + p.relativeY[i];
+        const float attachedZ = q.emitterPosition[2] + p.relativeZ[i];
         if (a == 1.0f) {
             px = attachedX;
             py = attachedY;
@@ -373,17 +412,17 @@ template <bool WithW>
             pz = (1.0f - a) * pz + a * attachedZ;
         }
     }
-    const float L = q.baseWidth * p.width;
-    const float M = q.baseHeight * p.height;
+    const float L = q.baseWidth * p.width[i];
+    const float M = q.baseHeight * p.height[i];
     float ax0, ax1, ax2, ay0, ay1, ay2;
     float cx, cy, cz;
     const bool facing = q.facing;
     if (facing) {
         float ax[3], ay[3];
         const float* axis = q.facingAxes[2];
-        if (p.rotation != 0.0f) {
-            TurnAbout(axis, -p.rotation, q.facingAxes[0], ax);
-            TurnAbout(axis, -p.rotation, q.facingAxes[1], ay);
+        if (p.rotation[i] != 0.0f) {
+            TurnAbout(axis, -p.rotation[i], q.facingAxes[0], ax);
+            TurnAbout(axis, -p.rotation[i], q.facingAxes[1], ay);
         } else {
             std::copy(q.facingAxes[0], q.facingAxes[0] + 3, ax);
             std::copy(q.facingAxes[1], q.facingAxes[1] + 3, ay);
@@ -397,17 +436,23 @@ template <bool WithW>
         cz = pz - q.pivotX * ax2 - q.pivotY * ay2;
     } else {
         float cr = 1.0f, sr = 0.0f;
-        if (p.rotation != 0.0f) {
+        if (p.rotation[i] != 0.0f) {
             // Compared bit for bit: the stored turn is reused only for the
             // very same rotation.
-            if (!p.hasDrawnTurn || std::memcmp(&p.rotation, &p.drawnRotation, sizeof(float)) != 0) {
-                p.drawnRotation = p.rotation;
-                p.drawnCos = std::cos(p.rotation);
-                p.drawnSin = std::sin(p.rotation);
-                p.hasDrawnTurn = true;
+            const float turn = p.rotation[i];
+            if (!(p.flags[i] & ParticleLanes::hasDrawnTurn) ||
+                std::memcmp(&turn, &p.drawnRotation[i], sizeof(float)) != 0) {
+                // Both from the one value read (one call for the pair).
+                cr = std::cos(turn);
+                sr = std::sin(turn);
+                p.drawnRotation[i] = turn;
+                p.drawnCos[i] = cr;
+                p.drawnSin[i] = sr;
+                p.flags[i] |= ParticleLanes::hasDrawnTurn;
+            } else {
+                cr = p.drawnCos[i];
+                sr = p.drawnSin[i];
             }
-            cr = p.drawnCos;
-            sr = p.drawnSin;
         }
         ax0 = L * cr;
         ax1 = L * sr;
@@ -420,10 +465,10 @@ template <bool WithW>
     cx = px - q.pivotX * ax0 - q.pivotY * ay0;
     cy = py - q.pivotX * ax1 - q.pivotY * ay1;
 
-    const uint32_t color = PackColor(p, q.tint);
+    const uint32_t color = PackColor(p, i, q.tint);
     const QuadCorners c{cx, cy, cz, ax0, ax1, ax2, ay0, ay1, ay2, q.emitterScale, q.offset[0], q.offset[1],
                         q.offset[2], q.transformed ? q.m : nullptr, color, q.scaleVector, q.offsetVector};
-    const bool hasMesh = p.hasMesh;
+    const bool hasMesh = (p.flags[i] & ParticleLanes::hasMesh) != 0;
 
     // The particle's values are read before the first store: the stores go
     // through a byte pointer that may alias anything.
@@ -436,20 +481,152 @@ template <bool WithW>
     }
 }
 
-void CEmberRenderer::WriteMeshTransforms(const Particle& p, const float centre[3])
+
+#if defined(__SSE2__)
+template <bool WithW>
+bool CEmberRenderer::WriteFourQuads(const QuadSetup& q, const DrawLanes& p, uint32_t i, uint8_t* out)
 {
+    using L = ParticleLanes;
+    uint32_t flags4;
+    std::memcpy(&flags4, p.flags + i, 4);
+    constexpr uint32_t kChecked = (L::freed | L::hasMesh | L::alive) * 0x01010101u;
+    constexpr uint32_t kWanted = L::alive * 0x01010101u;
+    if ((flags4 & kChecked) != kWanted)
+        return false;
+    for (uint32_t j = 0; j < 4; ++j)
+        if (static_cast<int64_t>(p.frame[i + j]) != lastFrame)
+            return false;
+    const Float4 opacity = Load4(p.opacity + i);
+    const Float4 width = Load4(p.width + i);
+    const Float4 height = Load4(p.height + i);
+    // The skips of a single quad: opacity up to 0.01, no width or height.
+    const Int4 skip = (opacity <= 0.01f) | (width == 0.0f) | (height == 0.0f);
+    if ((skip[0] | skip[1] | skip[2] | skip[3]) != 0)
+        return false;
+
+    // The turns, each from its particle's cache as a single quad takes it;
+    // the vectors are built from the single values (a vector read of four
+    // values just stored one by one would wait for the stores).
+    const auto turnOf = [&](uint32_t k, float& cr, float& sr) {
+        cr = 1.0f;
+        sr = 0.0f;
+        const float turn = p.rotation[k];
+        if (turn == 0.0f)
+            return;
+        if (!(p.flags[k] & L::hasDrawnTurn) || std::memcmp(&turn, &p.drawnRotation[k], sizeof(float)) != 0) {
+            cr = std::cos(turn);
+            sr = std::sin(turn);
+            p.drawnRotation[k] = turn;
+            p.drawnCos[k] = cr;
+            p.drawnSin[k] = sr;
+            p.flags[k] |= L::hasDrawnTurn;
+        } else {
+            cr = p.drawnCos[k];
+            sr = p.drawnSin[k];
+        }
+    };
+    float c0, s0, c1, s1, c2, s2, c3, s3;
+    turnOf(i, c0, s0);
+    turnOf(i + 1, c1, s1);
+    turnOf(i + 2, c2, s2);
+    turnOf(i + 3, c3, s3);
+    const Float4 cr = {c0, c1, c2, c3}, sr = {s0, s1, s2, s3};
+    // The operations of WriteQuad and WriteCorners, one particle per lane.
+    const Float4 l = q.baseWidth * width;
+    const Float4 m = q.baseHeight * height;
+    const Float4 ax0 = l * cr, ax1 = l * sr, ax2 = Splat(0.0f);
+    const Float4 ay0 = -m * sr, ay1 = m * cr, ay2 = Splat(0.0f);
+    const Float4 cx = Load4(p.x + i) - q.pivotX * ax0 - q.pivotY * ay0;
+    const Float4 cy = Load4(p.y + i) - q.pivotX * ax1 - q.pivotY * ay1;
+    const Float4 cz = Load4(p.z + i);
+    const float scale = q.emitterScale;
+    const auto corner = [&](Float4 c, Float4 a, Float4 b, float sx, float sy, float offset) {
+        return ((c + a * sx) + b * sy) * scale + offset;
+    };
+
+    // The colours, as PackColor makes them.
+    const Float4 blend = Load4(p.blend + i);
+    const Int4 useGradient = blend == 0.0f;
+    const Int4 useEmitter = blend == 1.0f;
+    const Float4 keep = 1.0f - blend;
+    const auto channel = [&](const float* gradient, const float* emitter) {
+        const Float4 g = Load4(gradient + i), e = Load4(emitter + i);
+        const Float4 mixed = keep * g + blend * e;
+        const Int4 chosen = (std::bit_cast<Int4>(g) & useGradient) |
+                            (std::bit_cast<Int4>(e) & ~useGradient & useEmitter) |
+                            (std::bit_cast<Int4>(mixed) & ~useGradient & ~useEmitter);
+        return std::bit_cast<Float4>(chosen);
+    };
+    const auto toByte = [](Float4 v) {
+        const __m128 clamped =
+            _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        return std::bit_cast<Int4>(
+            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
+    };
+    const Int4 red = toByte(channel(p.gradientRed, p.emitterRed) * 1.0f * q.tint[0]);
+    const Int4 green = toByte(channel(p.gradientGreen, p.emitterGreen) * 1.0f * q.tint[1]);
+    const Int4 blue = toByte(channel(p.gradientBlue, p.emitterBlue) * 1.0f * q.tint[2]);
+    const Int4 alpha = toByte(channel(p.gradientAlpha, p.emitterAlpha) * opacity * q.tint[3]);
+    const Int4 colors = colorOrder == 0 ? (alpha << 24) | (red << 16) | (green << 8) | blue
+                                        : (alpha << 24) | (blue << 16) | (green << 8) | red;
+
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
+    const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const float sx = signs[c][0], sy = signs[c][1];
+        const Float4 x = corner(cx, ax0, ay0, sx, sy, q.offset[0]);
+        const Float4 y = corner(cy, ax1, ay1, sx, sy, q.offset[1]);
+        const Float4 z = corner(cz, ax2, ay2, sx, sy, q.offset[2]);
+        // One (x, y, z, w or colour) row per particle.
+        const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+        const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+        const Float4 zw01 = __builtin_shufflevector(z, fourth, 0, 4, 1, 5);
+        const Float4 zw23 = __builtin_shufflevector(z, fourth, 2, 6, 3, 7);
+        const Float4 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 4, 5),
+                                __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
+                                __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
+                                __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
+            std::memcpy(v, &rows[j], 16);
+            if constexpr (WithW) {
+                const uint32_t color = static_cast<uint32_t>(colors[j]);
+                std::memcpy(v + 16, &color, 4);
+                std::memcpy(v + 20, q.uvs[c], 8);
+            } else {
+                std::memcpy(v + 16, q.uvs[c], 8);
+            }
+        }
+    }
+    return true;
+}
+#else
+template <bool WithW> bool CEmberRenderer::WriteFourQuads(const QuadSetup&, const DrawLanes&, uint32_t, uint8_t*)
+{
+    return false;
+}
+#endif
+
+void CEmberRenderer::WriteMeshTransforms(const ParticleLanes& l, uint32_t i, const float centre[3])
+{
+    using L = ParticleLanes;
+    const float meshScale = l[L::meshScale][i];
+    const float meshAxis[3] = {l[L::meshAxisX][i], l[L::meshAxisY][i], l[L::meshAxisZ][i]};
     // The mesh's placement: its rotation about the particle's mesh axis,
     // scaled by the reference's scale times the particle's, at the centre.
     float m[12] = {};
-    const CEmberAse::MeshReference* reference = p.mesh->reference;
-    const float sx = (reference != nullptr ? reference->scale[0] : 1.0f) * p.meshScale;
-    const float sy = (reference != nullptr ? reference->scale[1] : 1.0f) * p.meshScale;
-    const float sz = (reference != nullptr ? reference->scale[2] : 1.0f) * p.meshScale;
+    const CEmberAse::MeshReference* reference = l.mesh[i]->reference;
+    const float sx = (reference != nullptr ? reference->scale[0] : 1.0f) * meshScale;
+    const float sy = (reference != nullptr ? reference->scale[1] : 1.0f) * meshScale;
+    const float sz = (reference != nullptr ? reference->scale[2] : 1.0f) * meshScale;
     const float basis[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const float scales[3] = {sx, sy, sz};
     for (int column = 0; column < 3; ++column) {
         float turned[3];
-        TurnAbout(p.meshAxis, p.meshAngle, basis[column], turned);
+        TurnAbout(meshAxis, l[L::meshAngle][i], basis[column], turned);
         for (int row = 0; row < 3; ++row)
             m[row * 4 + column] = turned[row] * scales[column];
     }
@@ -467,39 +644,52 @@ void CEmberRenderer::WriteMeshTransforms(const Particle& p, const float centre[3
     device->SetWorldTransform(none);
 }
 
-int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t layerIndex, int32_t n,
-                                  bool randomSubset)
+int32_t CEmberRenderer::DrawLayer(LayerState* const* states, std::size_t stateCount, int32_t n, bool randomSubset)
 {
-    LayerState& state = const_cast<LayerState&>(emitter.GetLayerStates()[layerIndex]);
+    using L = ParticleLanes;
+    if (stateCount == 0 || n == 0)
+        return 0;
+    LayerState& state = *states[0];
+    CEmberParticleEmitter& emitter = *state.emitter;
     const Layer& layer = *state.layer;
-    if (state.newest == nullptr || n == 0)
+    uint32_t live = 0;
+    for (std::size_t s = 0; s < stateCount; ++s)
+        live += states[s]->count;
+    if (live == 0)
         return 0;
     int32_t drawn = 0;
 
     if (!layer.subEmitters.empty()) {
-        uint64_t everything = state.count;
-        if (n > 0)
-            for (Particle* p = state.newest; p != nullptr; p = p->older)
-                for (auto& sub : p->subEmitters)
-                    everything += sub.second->GetParticleCount();
-        for (Particle* p = state.newest; p != nullptr; p = p->older)
-            for (auto& sub : p->subEmitters) {
-                if (n < 0) {
-                    drawn += sub.second->RenderRange(-1, randomSubset);
-                } else {
-                    const uint64_t share =
-                        everything > 0 ? static_cast<uint64_t>(n) * sub.second->GetParticleCount() / everything : 0;
-                    if (share > 0)
-                        drawn += sub.second->RenderRange(static_cast<int32_t>(share), randomSubset);
-                }
+        // The particles' sub-emitters, newest first along the list.
+        const auto eachSubEmitter = [&](auto&& visit) {
+            for (std::size_t s = 0; s < stateCount; ++s) {
+                ParticleLanes& l = states[s]->particles;
+                if (l.withSubEmitters == 0)
+                    continue;
+                for (uint32_t i = l.end; i-- > l.first;)
+                    for (auto& sub : l.subEmitters[i])
+                        visit(*sub.second);
             }
+        };
+        uint64_t everything = live;
+        if (n > 0)
+            eachSubEmitter([&](CEmberParticleEmitter& sub) { everything += sub.GetParticleCount(); });
+        eachSubEmitter([&](CEmberParticleEmitter& sub) {
+            if (n < 0) {
+                drawn += sub.RenderRange(-1, randomSubset);
+            } else {
+                const uint64_t share =
+                    everything > 0 ? static_cast<uint64_t>(n) * sub.GetParticleCount() / everything : 0;
+                if (share > 0)
+                    drawn += sub.RenderRange(static_cast<int32_t>(share), randomSubset);
+            }
+        });
     }
 
     device->PrepareDraw(0, 1);
     device->SetBlendModes(layer.sourceAlpha ? 4 : 1, layer.additive ? 1 : 5);
     const bool oldestFirst = layer.additive || !layer.drawNewestFirst;
     const bool threeD = emitter.Is3D();
-    const uint32_t live = state.count;
     uint32_t candidatesLeft = n > 0 && !randomSubset ? static_cast<uint32_t>(n) : live;
     uint32_t skipFirst = 0;
     if (n > 0 && !randomSubset && oldestFirst && static_cast<uint32_t>(n) < live)
@@ -507,8 +697,6 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
     const bool randomPick = randomSubset && n > 0 && static_cast<uint32_t>(n) < live;
 
     const bool withW = library.vertexSize == 28;
-    // Attached particles are drawn from their place relative to the emitter.
-    const bool attached = layer.emitterAttachment != 0.0f;
     QuadSetup setup;
     const LayerState* prepared = nullptr;
     uint32_t position = 0;
@@ -522,73 +710,106 @@ int32_t CEmberRenderer::DrawLayer(CEmberParticleEmitter& emitter, std::size_t la
         return used >= library.batchSize ? 1u : library.batchSize - used;
     };
     uint32_t room = roomLeft();
-    for (Particle* p = oldestFirst ? state.oldest : state.newest; p != nullptr;
-         p = oldestFirst ? p->newer : p->older, ++position) {
-        Particle* next = oldestFirst ? p->newer : p->older;
-        if (attached)
-            PrefetchParticle<kLinksLine | kMoveLine | kDrawLine>(p, next);
-        else
-            PrefetchParticle<kLinksLine | kDrawLine>(p, next);
-        if (position < skipFirst)
+    bool stop = false;
+    // Every particle is a candidate, oldest first: runs of four plain quads
+    // are written together.
+    const bool fourAtOnce = oldestFirst && n < 0 && !randomSubset;
+    for (std::size_t s = 0; s < stateCount && !stop; ++s) {
+        LayerState& owner = *states[oldestFirst ? stateCount - 1 - s : s];
+        ParticleLanes& l = owner.particles;
+        if (l.end == l.first)
             continue;
-        if (n > 0 && !randomSubset) {
-            if (candidatesLeft == 0)
-                break;
-            --candidatesLeft;
-        }
-        if (randomPick && ParticleRandomRaw() % live >= static_cast<uint32_t>(n))
-            continue;
-        if (p->opacity <= 0.01f || !p->alive || p->width == 0.0f || p->height == 0.0f)
-            continue;
-        LayerState& owner = *p->owner;
-        // The same state and frame as the last quad (the common case) need
-        // none of the three refreshes below: `prepared` is the owner only
-        // after all of them.
-        if (&owner != prepared || static_cast<int64_t>(p->frame) != lastFrame) [[unlikely]] {
-            if (&owner != lastState) {
-                if (lastState != nullptr)
-                    SelectFrame(owner, p->frame);
-                lastState = &owner;
-                prepared = nullptr;
+        const DrawLanes lanes = LanesOf(owner);
+        const uint8_t* const flags = lanes.flags;
+        const int32_t stride = oldestFirst ? 1 : -1;
+        const uint32_t count = l.end - l.first;
+        uint32_t i = oldestFirst ? l.first : l.end - 1;
+        for (uint32_t walked = 0; walked < count; ++walked, i += static_cast<uint32_t>(stride)) {
+            if (fourAtOnce && prepared == &owner && room >= 4 && count - walked >= 4 && !setup.facing &&
+                !setup.transformed && setup.attachment == 0.0f &&
+                (withW ? WriteFourQuads<true>(setup, lanes, i, out) : WriteFourQuads<false>(setup, lanes, i, out))) {
+                out += 4 * quadBytes;
+                drawn += 4;
+                pending += 4;
+                room -= 4;
+                if (room == 0) {
+                    Flush();
+                    library.runningOffset = 0;
+                    room = roomLeft();
+                    out = staging;
+                }
+                // The loop steps past the fourth.
+                walked += 3;
+                i += 3;
+                continue;
             }
-            if (static_cast<int64_t>(p->frame) != lastFrame) {
+            if (flags[i] & L::freed)
+                continue;
+            if (position++ < skipFirst)
+                continue;
+            if (n > 0 && !randomSubset) {
+                if (candidatesLeft == 0) {
+                    stop = true;
+                    break;
+                }
+                --candidatesLeft;
+            }
+            if (randomPick && ParticleRandomRaw() % live >= static_cast<uint32_t>(n))
+                continue;
+            if (lanes.opacity[i] <= 0.01f || !(flags[i] & L::alive) || lanes.width[i] == 0.0f ||
+                lanes.height[i] == 0.0f)
+                continue;
+            const uint32_t frame = lanes.frame[i];
+            // The same state and frame as the last quad (the common case)
+            // need none of the three refreshes below: `prepared` is the
+            // owner only after all of them.
+            if (&owner != prepared || static_cast<int64_t>(frame) != lastFrame) [[unlikely]] {
+                if (&owner != lastState) {
+                    if (lastState != nullptr)
+                        SelectFrame(owner, frame);
+                    lastState = &owner;
+                    prepared = nullptr;
+                }
+                if (static_cast<int64_t>(frame) != lastFrame) {
+                    Flush();
+                    room = roomLeft();
+                    out = staging;
+                    EmberGraphics::ITexture* texture = nullptr;
+                    if (layer.shape != nullptr && !layer.shape->frames.empty())
+                        texture =
+                            layer.shape->frames[std::min<std::size_t>(frame, layer.shape->frames.size() - 1)].texture;
+                    device->SetTexture(0, texture);
+                    SelectFrame(owner, frame);
+                    lastFrame = frame;
+                    prepared = nullptr;
+                }
+                if (prepared != &owner) {
+                    Prepare(owner, threeD, setup);
+                    prepared = &owner;
+                }
+            }
+            if (withW)
+                WriteQuad<true>(setup, lanes, i, out);
+            else
+                WriteQuad<false>(setup, lanes, i, out);
+            out += quadBytes;
+            ++drawn;
+            ++pending;
+            if (--room == 0) {
+                Flush();
+                library.runningOffset = 0;
+                room = roomLeft();
+                out = staging;
+            }
+            if (flags[i] & L::hasMesh) [[unlikely]] {
+                // The mesh goes after the quads drawn before it, its
+                // particle's own included, so that the draw order stays the
+                // list's.
                 Flush();
                 room = roomLeft();
                 out = staging;
-                EmberGraphics::ITexture* texture = nullptr;
-                if (layer.shape != nullptr && !layer.shape->frames.empty())
-                    texture =
-                        layer.shape->frames[std::min<std::size_t>(p->frame, layer.shape->frames.size() - 1)].texture;
-                device->SetTexture(0, texture);
-                SelectFrame(owner, p->frame);
-                lastFrame = p->frame;
-                prepared = nullptr;
+                WriteMeshTransforms(l, i, meshCentre);
             }
-            if (prepared != &owner) {
-                Prepare(owner, threeD, setup);
-                prepared = &owner;
-            }
-        }
-        if (withW)
-            WriteQuad<true>(setup, *p, out);
-        else
-            WriteQuad<false>(setup, *p, out);
-        out += quadBytes;
-        ++drawn;
-        ++pending;
-        if (--room == 0) {
-            Flush();
-            library.runningOffset = 0;
-            room = roomLeft();
-            out = staging;
-        }
-        if (p->hasMesh) [[unlikely]] {
-            // The mesh goes after the quads drawn before it, its particle's
-            // own included, so that the draw order stays the list's.
-            Flush();
-            room = roomLeft();
-            out = staging;
-            WriteMeshTransforms(*p, meshCentre);
         }
     }
     Flush();
@@ -602,7 +823,8 @@ int32_t CEmberParticleEmitter::RenderRange(int32_t count, bool randomSubset)
     int32_t drawn = 0;
     for (std::size_t i = 0; i < layerStates.size(); ++i) {
         CEmberRenderer renderer(*library);
-        drawn += renderer.DrawLayer(*this, i, count, randomSubset);
+        LayerState* state = &layerStates[i];
+        drawn += renderer.DrawLayer(&state, 1, count, randomSubset);
     }
     return drawn;
 }
@@ -628,51 +850,18 @@ int32_t CEmberParticleEmitter::RenderList(const std::vector<IEmberParticleEmitte
         return 0;
     int32_t drawn = 0;
     const std::size_t layers = list[0]->layerStates.size();
+    std::vector<LayerState*> states;
     for (std::size_t layerIndex = 0; layerIndex < layers; ++layerIndex) {
-        // Chain the layer's lists of every emitter (oldest of one after the
-        // newest of the next), draw through the first emitter with
-        // particles, then restore the lists.
-        struct Saved {
-            LayerState* state;
-            Particle* newest;
-            Particle* oldest;
-            uint32_t count;
-        };
-        std::vector<Saved> saved;
+        // The layer's particles of every emitter with particles, drawn as one
+        // list: the first emitter's newest to oldest, then the next's.
+        states.clear();
         for (CEmberParticleEmitter* emitter : list)
-            if (layerIndex < emitter->layerStates.size() && emitter->layerStates[layerIndex].newest != nullptr) {
-                LayerState& state = emitter->layerStates[layerIndex];
-                saved.push_back({&state, state.newest, state.oldest, state.count});
-            }
-        if (saved.empty())
+            if (layerIndex < emitter->layerStates.size() && emitter->layerStates[layerIndex].count > 0)
+                states.push_back(&emitter->layerStates[layerIndex]);
+        if (states.empty())
             continue;
-        LayerState& first = *saved[0].state;
-        for (std::size_t i = 1; i < saved.size(); ++i) {
-            saved[i - 1].oldest->older = saved[i].newest;
-            saved[i].newest->newer = saved[i - 1].oldest;
-            first.count += saved[i].count;
-        }
-        first.oldest = saved.back().oldest;
-        try {
-            CEmberRenderer renderer(*library);
-            drawn += renderer.DrawLayer(*first.emitter, layerIndex, -1, false);
-        } catch (...) {
-            for (const Saved& s : saved) {
-                s.state->newest = s.newest;
-                s.state->oldest = s.oldest;
-                s.state->count = s.count;
-                s.oldest->older = nullptr;
-                s.newest->newer = nullptr;
-            }
-            throw;
-        }
-        for (const Saved& s : saved) {
-            s.state->newest = s.newest;
-            s.state->oldest = s.oldest;
-            s.state->count = s.count;
-            s.oldest->older = nullptr;
-            s.newest->newer = nullptr;
-        }
+        CEmberRenderer renderer(*library);
+        drawn += renderer.DrawLayer(states.data(), states.size(), -1, false);
     }
     return drawn;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -343,37 +345,151 @@ TEST(EmberSimulation, BirthSubEmitterStopsWithItsParticle)
     EXPECT_FALSE(effect.emitter->HasParticles());
 }
 
-TEST(EmberSimulation, LayersReuseTheirDeadParticlesRecords)
+TEST(EmberSimulation, LayersReuseTheirDeadParticlesRoom)
 {
     // 10 births a step living 0.1 s: once the first ones die, the layer's
-    // births take their records and the shared pool grows no more.
+    // births take the room of the dead and its arrays grow no more, while
+    // the particles stay in the order of their birth.
     SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
         layer.curves[number] = ParamCurve::Constant(500.0f);
         layer.curves[life] = ParamCurve::Constant(5.0f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
     });
     for (int i = 0; i < 20; ++i)
         effect.Step(0.02f);
-    CParticlePool& pool = CEmberParticleEmitter::ParticlePool();
-    const std::size_t blocks = pool.BlockCount();
-    for (int i = 0; i < 200; ++i)
+    const uint32_t room = effect.State().particles.room;
+    const float* const lane = effect.State().particles[ParticleLanes::positionX];
+    for (int i = 0; i < 500; ++i) {
         effect.Step(0.02f);
-    EXPECT_EQ(pool.BlockCount(), blocks);
-    EXPECT_GT(effect.State().spareCount, 0u);
-    EXPECT_LE(effect.State().spareCount, CEmberParticleEmitter::kMaxSpareRecords);
-
-    // Reset hands the records back: a second emitter of the same rate
-    // lives on them.
-    effect.emitter->Reset();
-    EXPECT_EQ(effect.State().spare, nullptr);
-    EXPECT_EQ(effect.State().spareCount, 0u);
-    std::unique_ptr<CEmberParticleEmitter> second(
-        static_cast<CEmberParticleEmitter*>(effect.fixture.file->CreateEmitter("effect")));
-    for (int i = 0; i < 50; ++i) {
-        second->UpdateParticles(static_cast<float>(i) * 0.02f, 0.02f);
-        second->MoveAndEmit(static_cast<float>(i) * 0.02f, 0.02f, 0.0f, 0.0f, 0.0f, true);
+        // Newest first: the birth ticks fall along the list.
+        const ParticleLanes& lanes = effect.State().particles;
+        for (uint32_t k = lanes.first + 1; k < lanes.end; ++k)
+            ASSERT_LE(lanes[ParticleLanes::birthTick][k - 1], lanes[ParticleLanes::birthTick][k]) << i;
     }
-    EXPECT_GT(second->GetParticleCount(), 0u);
-    EXPECT_EQ(pool.BlockCount(), blocks);
+    EXPECT_EQ(effect.State().particles.room, room);
+    EXPECT_EQ(effect.State().particles[ParticleLanes::positionX], lane);
+    EXPECT_EQ(effect.State().count, 60u); // six steps of ten, the oldest dead for one step
+    EXPECT_EQ(effect.Particles().size(), 60u);
+
+    // Reset gives the room back.
+    effect.emitter->Reset();
+    EXPECT_EQ(effect.State().particles.room, 0u);
+    EXPECT_EQ(effect.State().count, 0u);
+    EXPECT_TRUE(effect.Particles().empty());
+}
+
+TEST(EmberSimulation, DeathsAmongTheLivingKeepTheOrderOfBirth)
+{
+    // Lives of 5 to 15 ticks: particles end in any order, leaving holes
+    // among the living that the walks skip and that are closed in order.
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.curves[number] = ParamCurve::Constant(400.0f);
+        layer.curves[life] = ParamCurve::Constant(10.0f);
+        layer.curves[lifeVariation] = ParamCurve::Constant(0.5f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+    });
+    bool sawHoles = false;
+    for (int i = 0; i < 300; ++i) {
+        effect.Step(0.02f);
+        const ParticleLanes& lanes = effect.State().particles;
+        sawHoles = sawHoles || lanes.holes > 0;
+        uint32_t kept = 0;
+        float previous = -1.0f;
+        for (uint32_t k = lanes.first; k < lanes.end; ++k) {
+            if (lanes.flags[k] & ParticleLanes::freed)
+                continue;
+            ++kept;
+            ASSERT_LE(previous, lanes[ParticleLanes::birthTick][k]) << i;
+            previous = lanes[ParticleLanes::birthTick][k];
+        }
+        ASSERT_EQ(kept, effect.State().count) << i;
+        ASSERT_EQ(effect.Particles().size(), kept) << i;
+        ASSERT_EQ(kept + lanes.holes, lanes.end - lanes.first) << i;
+        // Every living particle is drawn, the dead kept for a step are not.
+        uint32_t living = 0;
+        for (const ParticleInfo& particle : effect.Particles())
+            living += particle.alive ? 1 : 0;
+        ASSERT_EQ(effect.emitter->Render(), static_cast<int32_t>(living)) << i;
+    }
+    EXPECT_TRUE(sawHoles);
+}
+
+TEST(EmberSimulation, OverLifeCurvesChangedBetweenSteps)
+{
+    // A curve that becomes 1 after another value gives the base value
+    // again, and one that leaves 1 takes effect at the next step.
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.flags = LayerEmitOnce;
+        layer.emitOnceCount = 3;
+        layer.curves[life] = ParamCurve::Constant(1000.0f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+        layer.curves[size] = ParamCurve::Constant(2.0f);
+    });
+    Layer& layer = *effect.emitter->prototype.layers[0];
+    const struct {
+        float velocityOver, sizeOver, speed, width;
+    } steps[] = {{1.0f, 1.0f, 10.0f, 2.0f}, {3.0f, 1.0f, 30.0f, 2.0f}, {1.0f, 0.5f, 10.0f, 1.0f},
+                 {1.0f, 1.0f, 10.0f, 2.0f}, {1.0f, 1.0f, 10.0f, 2.0f}};
+    for (const auto& step : steps) {
+        layer.curves[velocityOverLife] = ParamCurve::Constant(step.velocityOver);
+        layer.curves[sizeOverLife] = ParamCurve::Constant(step.sizeOver);
+        effect.Step(0.02f);
+        ASSERT_EQ(effect.Particles().size(), 3u);
+        for (const ParticleInfo& particle : effect.Particles()) {
+            EXPECT_FLOAT_EQ(particle.speed, step.speed) << step.velocityOver;
+            EXPECT_FLOAT_EQ(particle.width, step.width) << step.sizeOver;
+            EXPECT_FLOAT_EQ(particle.height, step.width) << step.sizeOver;
+        }
+    }
+}
+
+TEST(EmberSimulation, DeflectorsKnowAParticleByOneIndexForLife)
+{
+    // A deflector that is never hit records the index each particle is
+    // asked with, newest first; particles end in any order.
+    struct Recorder final : IEmberDeflector {
+        int32_t Deflect(float, float*, float*, float*, float, float, float, uint32_t index, float*, int32_t) override
+        {
+            indices.push_back(index);
+            return 0;
+        }
+        std::vector<uint32_t> indices;
+    } recorder;
+    SimpleEffect effect([](EmberDocument&, CEmberParticleEmitterPrototype&, Layer& layer) {
+        layer.curves[number] = ParamCurve::Constant(200.0f);
+        layer.curves[life] = ParamCurve::Constant(10.0f);
+        layer.curves[lifeVariation] = ParamCurve::Constant(0.6f);
+        layer.curves[velocity] = ParamCurve::Constant(10.0f);
+    });
+    effect.emitter->AddDeflector(&recorder);
+    // The indices of the layer's particles, newest first.
+    const auto present = [&] {
+        std::vector<uint32_t> indices;
+        const ParticleLanes& lanes = effect.State().particles;
+        for (uint32_t k = lanes.end; k-- > lanes.first;)
+            if (!(lanes.flags[k] & ParticleLanes::freed))
+                indices.push_back(lanes.Words(ParticleLanes::serial)[k]);
+        return indices;
+    };
+    std::vector<uint32_t> before;
+    bool sawHoles = false;
+    for (int i = 0; i < 60; ++i) {
+        recorder.indices.clear();
+        effect.Step(0.02f);
+        // The particles there were before the step were asked, newest first.
+        ASSERT_EQ(recorder.indices, before) << i;
+        const std::vector<uint32_t> after = present();
+        // Each index once, newest first; a particle that lived on kept its
+        // index, the others are new.
+        for (std::size_t k = 1; k < after.size(); ++k)
+            ASSERT_GT(after[k - 1], after[k]) << i;
+        const uint32_t firstNew = before.empty() ? 0 : before.front() + 1;
+        for (uint32_t index : after)
+            ASSERT_TRUE(index >= firstNew || std::find(before.begin(), before.end(), index) != before.end()) << i;
+        sawHoles = sawHoles || effect.State().particles.holes > 0;
+        before = after;
+    }
+    EXPECT_TRUE(sawHoles);
 }
 
 TEST(EmberNoise, IntegralMatchesNumericIntegration)
@@ -406,6 +522,50 @@ TEST(EmberNoise, IntegralMatchesNumericIntegration)
     EXPECT_TRUE(std::isfinite(NoiseIntegral(-1.0e20f, 1.0e20f)));
     EXPECT_TRUE(std::isfinite(NoiseIntegral(-3.4e38f, 3.4e38f)));
     EXPECT_TRUE(std::isfinite(NoiseValue(-1.0e25)));
+}
+
+TEST(EmberNoise, WideFactorsAreTheNarrowOnesBitForBit)
+{
+    // Pairs of every kind: both noisy within one cell, one or both
+    // without noise, crossing a cell, bounds beyond the integer range or
+    // not finite; in 2-D and 3-D, and over steps of several cells.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> noise, phase;
+    SeedParticleRandom(11);
+    for (int i = 0; i < 400; ++i) {
+        noise.push_back(i % 7 == 3 ? 0.0f : ParticleRandomUnit() * 80.0f);
+        phase.push_back(static_cast<float>(ParticleRandomRaw() & 0x7FFF) * 0.1432f);
+    }
+    const float odd[][2] = {{50.0f, 0.999f}, {50.0f, -0.0f}, {50.0f, 3.0e9f}, {50.0f, -3.0e9f}, {50.0f, inf},
+                            {50.0f, nan},    {nan, 1.0f},    {50.0f, -10000.3f}};
+    for (const auto& value : odd) {
+        noise.push_back(value[0]);
+        phase.push_back(value[1]);
+        noise.push_back(20.0f);
+        phase.push_back(4.5f);
+    }
+    const uint32_t count = static_cast<uint32_t>(noise.size());
+    for (const bool threeD : {false, true})
+        for (const auto& timing : {std::pair{0.0f, 0.05f}, std::pair{37.5f, 0.05f}, std::pair{2.0f, 3.5f}}) {
+            std::vector<float> narrow(3 * count), wide(3 * count);
+            ASSERT_TRUE(NoiseFactors(noise.data(), phase.data(), narrow.data(), narrow.data() + count,
+                                     narrow.data() + 2 * count, count, timing.first, timing.second, threeD, false));
+            if (!NoiseFactors(noise.data(), phase.data(), wide.data(), wide.data() + count, wide.data() + 2 * count,
+                              count, timing.first, timing.second, threeD, true))
+                GTEST_SKIP() << "the processor has no wider form";
+            EXPECT_EQ(std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float)), 0)
+                << threeD << " " << timing.first << " " << timing.second;
+            // The narrow factors are those of the integral.
+            for (uint32_t i = 0; i < count; i += 37) {
+                const float p = timing.first + phase[i];
+                const float expected = noise[i] != 0.0f ? NoiseIntegral(p, p + timing.second) * (noise[i] * 0.01f)
+                                                        : 0.0f;
+                EXPECT_EQ(std::memcmp(&narrow[i], &expected, sizeof(float)), 0) << i;
+            }
+        }
+    float one = 1.0f, out[3];
+    EXPECT_FALSE(NoiseFactors(&one, &one, out, out + 1, out + 2, 1, 0.0f, 0.05f, false, false));
 }
 
 TEST(EmberShapes, FrameAtAge)
