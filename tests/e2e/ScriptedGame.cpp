@@ -35,6 +35,10 @@
 //                                       edge), then press and release a mouse
 //                                       button there; three frames
 //                        move X Y       move the pointer there; one frame
+//                        press X Y / release X Y  move the pointer there,
+//                                       then press (or release) the left
+//                                       mouse button there, so that moves
+//                                       between them drag; two frames
 //                        key NAME       press and release a key (enter,
 //                                       escape, space, tab, f1..f12, a..z,
 //                                       0..9); two frames
@@ -222,7 +226,7 @@ bool LoadSteps(Script& into, const std::string& path)
         return false;
     }
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
-        {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}};
@@ -665,7 +669,17 @@ public:
         while (pc < script.program.size() && frame >= resumeAt && !waiting) {
             const Step& step = script.program[pc++];
             const std::string& verb = step.verb;
-            if (verb == "click" || verb == "rclick" || verb == "move") {
+            if (verb == "press" || verb == "release") {
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                // As for a click, the pointer arrives a frame before the
+                // button changes.
+                platform::window::PushMouseMotion(x, y, id);
+                const bool down = verb == "press";
+                scheduled[frame + 1].push_back([=] { platform::window::PushMouseButton(0, down, x, y, id); });
+                resumeAt = frame + 2;
+            } else if (verb == "click" || verb == "rclick" || verb == "move") {
                 int x = 0;
                 int y = 0;
                 ToWindow(step, x, y);
