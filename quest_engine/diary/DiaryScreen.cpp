@@ -37,9 +37,7 @@ DiaryScreen::DiaryScreen(const DiarySettings& settings, VelkorEngine::GUIWindow*
 DiaryScreen::~DiaryScreen()
 {
     player.reset();
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (window && gui && gui->windows.Remove(window))
-        delete window;
+    VelkorEngine::DestroyGUIWindow(window);
 }
 
 std::string DiaryScreen::ClickHandlerName(const std::string& layerPath)

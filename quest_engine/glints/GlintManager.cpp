@@ -29,11 +29,6 @@ using VelkorEngine::Vector2;
 
 namespace {
 
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
 std::string Attribute(const XMLNodeA* element, const char* name)
 {
     const char* value = element ? element->GetAttribute(name) : nullptr;
@@ -334,7 +329,7 @@ void GlintManager::Update()
         locationSet->active = current == nullptr && active;
     for (const auto& set : subscreenSets)
         set->active = active && current != nullptr && current->name == set->name;
-    const float frameTime = FrameTime();
+    const float frameTime = VelkorEngine::CurrentFrameTime();
     if (locationSet)
         locationSet->Update(frameTime);
     for (const auto& set : subscreenSets)

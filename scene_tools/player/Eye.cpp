@@ -35,7 +35,7 @@ Eye::~Eye()
 
 void Eye::Release()
 {
-    DestroyEffectWindow(pupilWindow);
+    VelkorEngine::DestroyGUIWindow(pupilWindow);
     image.reset();
     created = false;
 }

@@ -95,7 +95,7 @@ void Flashlight::Release()
 {
     backImage.reset();
     holeImage.reset();
-    DestroyEffectWindow(flashlightWindow);
+    VelkorEngine::DestroyGUIWindow(flashlightWindow);
     texture = nullptr;
     created = false;
     textureFilled = false;

@@ -204,7 +204,7 @@ void GaussianBlur::Release()
     if (!created)
         return;
     image.reset();
-    DestroyEffectWindow(overlayWindow);
+    VelkorEngine::DestroyGUIWindow(overlayWindow);
     created = false;
 }
 

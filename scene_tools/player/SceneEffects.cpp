@@ -77,16 +77,4 @@ void SetWindowTexture(VelkorEngine::GUIWindow* window, const std::string& textur
     shaders->ReleaseShader(shader);
 }
 
-void DestroyEffectWindow(VelkorEngine::GUIWindow*& window)
-{
-    if (window == nullptr)
-        return;
-    if (VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance) {
-        gui->windows.Remove(window);
-        gui->RemoveModalWindow(window);
-    }
-    delete window;
-    window = nullptr;
-}
-
 } // namespace SceneTools

@@ -14,15 +14,6 @@
 
 namespace SceneTools {
 
-namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
-} // namespace
-
 void SceneEvent::Subscribe(SceneLayer* layer, const SceneAnimationDescription* animation, float minimumDelay,
                            float maximumDelay)
 {
@@ -85,7 +76,7 @@ void SceneTimerManager::CreateTimer(const std::string& name, float first, float 
 
 void SceneTimerManager::Advance()
 {
-    const float step = FrameTime();
+    const float step = VelkorEngine::CurrentFrameTime();
     for (auto& [name, timer] : timers)
         timer->elapsed += step;
 }

@@ -23,16 +23,6 @@ using VelkorEngine::Vector2;
 
 namespace {
 
-void ReleaseWindow(GUIWindow* window)
-{
-    GUIManager* gui = GUIManager::instance;
-    if (!window || !gui)
-        return;
-    gui->RemoveModalWindow(window);
-    if (gui->windows.Remove(window))
-        delete window;
-}
-
 } // namespace
 
 // --- Hover list --------------------------------------------------------------
@@ -87,8 +77,8 @@ SceneLayerContainer::SceneLayerContainer(const GUITools::GUITextTool* textTool, 
     } catch (...) {
         // A scene that fails to load leaves nothing behind in the GUI.
         layers.clear();
-        ReleaseWindow(overlayWindow);
-        ReleaseWindow(layerRootWindow);
+        VelkorEngine::DestroyGUIWindow(overlayWindow);
+        VelkorEngine::DestroyGUIWindow(layerRootWindow);
         throw;
     }
 }
@@ -97,8 +87,8 @@ SceneLayerContainer::~SceneLayerContainer()
 {
     layers.clear();
     topLayers.clear();
-    ReleaseWindow(overlayWindow);
-    ReleaseWindow(layerRootWindow);
+    VelkorEngine::DestroyGUIWindow(overlayWindow);
+    VelkorEngine::DestroyGUIWindow(layerRootWindow);
     layersByPath.clear();
     slidersByPath.clear();
 }

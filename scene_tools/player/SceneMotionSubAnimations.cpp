@@ -37,11 +37,6 @@ float Distance(Vector2 a, Vector2 b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
 bool Contains(const std::string& text, const char* word)
 {
     return text.find(word) != std::string::npos;
@@ -458,7 +453,7 @@ void SceneFollowMouseSubAnimation::Update(float clock)
         sprite->SetPosition(Vector2{cursor.x - topOrigin.x - window->size.x / 2.0f + offset.x,
                                     cursor.y - topOrigin.y - window->size.y / 2.0f + offset.y});
     } else if (state == Dropped) {
-        progress = VelkorEngine::Clamp01(progress + 2.0f * FrameTime());
+        progress = VelkorEngine::Clamp01(progress + 2.0f * VelkorEngine::CurrentFrameTime());
         if (progress >= 0.9999f) {
             sprite->SetParentWindow(homeWindow);
             state = Put;

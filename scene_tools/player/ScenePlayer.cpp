@@ -22,15 +22,6 @@ using VelkorEngine::GUIWindow;
 using VelkorEngine::RaiseFatal;
 using VelkorEngine::ToWide;
 
-namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
-} // namespace
-
 ScenePlayer::ScenePlayer(GameTools::SoundLibrary* soundCatalogue, const std::string& path,
                          const GameTools::DataKeeper* catalogue, GUIWindow* parentWindow,
                          const GUITools::GUITextTool* textTool, SceneVariableManager* store,
@@ -135,12 +126,7 @@ ScenePlayer::~ScenePlayer()
 void ScenePlayer::Release()
 {
     SceneHoverList::Instance().RemovePlayer(this);
-    if (GUIManager* gui = GUIManager::instance; gui && rootWindow) {
-        gui->RemoveModalWindow(rootWindow);
-        if (gui->windows.Remove(rootWindow))
-            delete rootWindow;
-    }
-    rootWindow = nullptr;
+    VelkorEngine::DestroyGUIWindow(rootWindow);
     if (ownsVariables)
         delete variables;
     variables = nullptr;
@@ -226,7 +212,7 @@ void ScenePlayer::Update()
     CheckLoaded();
     sounds->Update();
     if (playState == Playing) {
-        sceneTime += FrameTime();
+        sceneTime += VelkorEngine::CurrentFrameTime();
         CheckLoaded();
         if (!groupManaged) {
             AdvanceTimers();

@@ -11,7 +11,6 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/shaders/Shader.h"
 #include "engine/xml/XMLNode.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -131,7 +130,7 @@ GroupTitleBase::GroupTitleBase(QuestEngine::Group* group_, Vector2 target_, Vect
     titleState = group != nullptr && IsGroupComplete(*group) ? 6 : 7;
 }
 
-GroupTitleBase::~GroupTitleBase() { DestroyGroupWindow(titleWindow); }
+GroupTitleBase::~GroupTitleBase() { VelkorEngine::DestroyGUIWindow(titleWindow); }
 
 void GroupTitleBase::Update(bool paused) { SetWindowAlpha(titleWindow, paused ? 0.0f : 1.0f); }
 
@@ -337,7 +336,7 @@ GroupTitle::~GroupTitle()
         gui->DestroyTextLabel(label);
     label = nullptr;
     crossOut.reset();
-    DestroyGroupWindow(ownWindow);
+    VelkorEngine::DestroyGUIWindow(ownWindow);
 }
 
 void GroupTitle::Update(bool paused) { Update(paused, VelkorEngine::CurrentFrameTime()); }

@@ -12,7 +12,6 @@
 #include "engine/render/Camera.h"
 #include "game/play/hud/FlightGeometry.h"
 #include "game/play/hud/GroupsDisplayList.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/spline/Spline.h"
@@ -164,7 +163,7 @@ ItemFlight::~ItemFlight()
     path.reset();
     DestroyTrail(trail);
     sprite->SetParentWindow(oldParent);
-    DestroyGroupWindow(flightWindow);
+    VelkorEngine::DestroyGUIWindow(flightWindow);
 }
 
 void ItemFlight::Update() { Update(VelkorEngine::CurrentFrameTime()); }

@@ -19,7 +19,6 @@
 #include "game/play/hud/MiniGameDescription.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "game/play/hud/RapidClickPenalty.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
@@ -86,13 +85,13 @@ UI::~UI()
     commentBox.reset();
     penalty.reset();
     popups.reset();
-    DestroyGroupWindow(leftInput);
-    DestroyGroupWindow(rightInput);
+    VelkorEngine::DestroyGUIWindow(leftInput);
+    VelkorEngine::DestroyGUIWindow(rightInput);
     player.reset();
-    DestroyGroupWindow(listsWindow);
-    DestroyGroupWindow(runesWindow);
-    DestroyGroupWindow(commentWindow);
-    DestroyGroupWindow(penaltyWindow);
+    VelkorEngine::DestroyGUIWindow(listsWindow);
+    VelkorEngine::DestroyGUIWindow(runesWindow);
+    VelkorEngine::DestroyGUIWindow(commentWindow);
+    VelkorEngine::DestroyGUIWindow(penaltyWindow);
 }
 
 void UI::SetUpScene()
