@@ -95,7 +95,7 @@ protected:
     testsupport::LogCapture log;
     testsupport::PublishedValue<VelkorEngine::FileManager> files{VelkorEngine::FromOsPath(folder.Path()), false};
     testsupport::PublishedValue<VelkorEngine::TimerManager> timers;
-    RecordingSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     VelkorEngine::Published<VelkorEngine::Config> config;
     std::unique_ptr<GameTools::SoundLibrary> library;

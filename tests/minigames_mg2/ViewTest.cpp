@@ -242,7 +242,7 @@ TEST_F(Stage, ColonyOfAntsSkipWalksToTheNest)
 
 TEST_F(Stage, ColonyOfAntsStopsItsOwnWalkingSoundWhenClosed)
 {
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     {
         s.WriteData("data\\audio\\walk.ogg", "ogg");
