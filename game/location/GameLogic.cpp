@@ -835,13 +835,13 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     if (container != nullptr) {
         for (const auto& owned : container->GetLayers()) {
             SceneTools::SceneLayer* layer = owned.get();
-            const QuestEngine::XMLNodeA* element = layer->element;
+            const QuestEngine::XMLNodeA* element = layer->GetElement();
             if (element != nullptr && element->HasAttribute("accepts_items"))
                 dropZones.push_back(std::make_unique<QuestEngine::DropZone>(layer));
-            const bool inventoryItem = IsInventoryItem(layer->name);
+            const bool inventoryItem = IsInventoryItem(layer->GetName());
             if (inventoryItem)
                 for (const auto& manager : groupManagers)
-                    if (QuestEngine::Item* item = manager->FindItem(layer->name))
+                    if (QuestEngine::Item* item = manager->FindItem(layer->GetName()))
                         rewardItem = item->name;
             if (element != nullptr && element->HasAttribute("mini_game_name")) {
                 SceneTools::SceneLayer* clickArea = layer;
@@ -857,15 +857,15 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
                 alwaysAllowClicks.push_back(layer);
             if (IntAttribute(element, "do_not_discard_item") != 0)
                 doNotDiscard.push_back(layer);
-            const bool groupItem = hasItemGroups && current != nullptr && current->FindItem(layer->name) != nullptr;
-            if (groupItem || inventoryItem || layer->name.find("active_zone") != std::string::npos ||
+            const bool groupItem = hasItemGroups && current != nullptr && current->FindItem(layer->GetName()) != nullptr;
+            if (groupItem || inventoryItem || layer->GetName().find("active_zone") != std::string::npos ||
                 (element != nullptr && element->HasAttribute("cheat_highlight"))) {
                 GUIWindow* window = layer->GetWindow();
                 const Vector2 size = window != nullptr ? window->size : Vector2{};
                 auto highlight = std::make_unique<GameTools::Sprite2D>(size, Vector2{0.0f, 0.0f});
                 highlight->SetColor(1.0f, 1.0f, 1.0f, 0.5f);
-                if (layer->sprite)
-                    highlight->SetParent(layer->sprite.get());
+                if (layer->GetSprite())
+                    highlight->SetParent(layer->GetSprite());
                 if (GUIWindow* control = highlight->GetControl()) {
                     control->SetLayer(300);
                     control->visible = false;
@@ -915,9 +915,9 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     if (container != nullptr) {
         for (const auto& owned : container->GetLayers()) {
             SceneTools::SceneLayer* layer = owned.get();
-            if (!IsInventoryItem(layer->name))
+            if (!IsInventoryItem(layer->GetName()))
                 continue;
-            if (player->GetVariable("_collected-" + sceneName + "-" + layer->path).empty())
+            if (player->GetVariable("_collected-" + sceneName + "-" + layer->GetPath()).empty())
                 continue;
             if (GUIWindow* window = layer->GetWindow()) {
                 window->SetAlpha(0.0f);
@@ -1354,12 +1354,12 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         QuestEngine::GroupManager* manager = CurrentGroupManager();
         WrongClickState wrong;
         if (layer != nullptr) {
-            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->path), VelkorEngine::MessageNormal);
-            wrong.closeClick = IsCloseClick(layer->path);
-            QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->name) : nullptr;
+            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->GetPath()), VelkorEngine::MessageNormal);
+            wrong.closeClick = IsCloseClick(layer->GetPath());
+            QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->GetName()) : nullptr;
             GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
             GroupTitleBase* title = group != nullptr && list != nullptr ? list->FindTitle(group) : nullptr;
-            QuestEngine::Item* item = manager ? manager->FindItem(layer->name) : nullptr;
+            QuestEngine::Item* item = manager ? manager->FindItem(layer->GetName()) : nullptr;
             if (item != nullptr && title != nullptr) {
                 wrong.hitFoundableItem = true;
                 if (!item->found) {
@@ -1456,24 +1456,24 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         if (layer == nullptr)
             return;
         std::string itemName;
-        const std::string inventoryAttribute = Attribute(layer->element, "inventory_item");
-        if (layer->element != nullptr && layer->element->HasAttribute("inventory_item")) {
+        const std::string inventoryAttribute = Attribute(layer->GetElement(), "inventory_item");
+        if (layer->GetElement() != nullptr && layer->GetElement()->HasAttribute("inventory_item")) {
             if (!IsInventoryItem(inventoryAttribute))
-                VelkorEngine::RaiseFatal(L"Layer '" + VelkorEngine::ToWide(layer->path) + L"': Inventory item '" +
+                VelkorEngine::RaiseFatal(L"Layer '" + VelkorEngine::ToWide(layer->GetPath()) + L"': Inventory item '" +
                                          VelkorEngine::ToWide(inventoryAttribute) + L"' does not exist!");
             itemName = inventoryAttribute;
-        } else if (IsInventoryItem(layer->name)) {
-            itemName = layer->name;
+        } else if (IsInventoryItem(layer->GetName())) {
+            itemName = layer->GetName();
         }
-        if (const std::string comment = Attribute(layer->element, "comment"); !comment.empty())
+        if (const std::string comment = Attribute(layer->GetElement(), "comment"); !comment.empty())
             ShowComment(Text("gameplay/comments/scenes/" + place + "/" + comment), true);
-        if (const std::string subscreen = Attribute(layer->element, "subscreen"); !subscreen.empty())
+        if (const std::string subscreen = Attribute(layer->GetElement(), "subscreen"); !subscreen.empty())
             pendingSubscreen = subscreen;
         if (!itemName.empty()) {
             inventory->AddItemWithFlight(itemName);
             inventory->ShowGiveItemPopUp();
-            if (layer->sprite)
-                layer->sprite->SetAlpha(0.0f);
+            if (layer->GetSprite())
+                layer->GetSprite()->SetAlpha(0.0f);
             if (GUIWindow* window = layer->GetWindow()) {
                 window->visible = false;
                 window->UpdateVisible();
@@ -1481,7 +1481,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
             layer->SetEnabled(false);
             if (rapidClicks)
                 rapidClicks->Clear();
-            MarkCollected(layer->path, GetSceneName(player));
+            MarkCollected(layer->GetPath(), GetSceneName(player));
             if (QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get())
                 hints->OnItemCollected(itemName);
         }
@@ -1490,16 +1490,16 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
     // The common tail.
     if (layer == nullptr || player->GetLayerContainer() == nullptr || !player->GetLayerContainer()->acceptsInput)
         return;
-    if (layer->element != nullptr && layer->element->HasAttribute("go_to")) {
-        bindings->Set(Slot::PlayLeaveSceneSound, Attribute(layer->element, "go_to_sound"));
-        GoToPlace(Attribute(layer->element, "go_to"));
+    if (layer->GetElement() != nullptr && layer->GetElement()->HasAttribute("go_to")) {
+        bindings->Set(Slot::PlayLeaveSceneSound, Attribute(layer->GetElement(), "go_to_sound"));
+        GoToPlace(Attribute(layer->GetElement(), "go_to"));
         return;
     }
-    CallIfDefined(player, ClickHandlerName(layer->path));
+    CallIfDefined(player, ClickHandlerName(layer->GetPath()));
     QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get();
     QuestEngine::QuestGraph* graph = hints != nullptr ? hints->GetQuestGraph() : nullptr;
     if (graph != nullptr)
-        if (QuestEngine::ClickQuest* quest = graph->FindClickQuest(layer->path, GetSceneName(player))) {
+        if (QuestEngine::ClickQuest* quest = graph->FindClickQuest(layer->GetPath(), GetSceneName(player))) {
             quest->done = true;
             graph->UpdateProgress();
         }
@@ -1508,7 +1508,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
 void GameLogic::OnHiddenObjectFound(SceneTools::SceneLayer* layer, SceneTools::ScenePlayer* player)
 {
     QuestEngine::GroupManager* manager = CurrentGroupManager();
-    QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->name) : nullptr;
+    QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->GetName()) : nullptr;
     GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
     GroupTitleBase* title = group != nullptr && list != nullptr ? list->FindTitle(group) : nullptr;
     if (title == nullptr)
@@ -1516,7 +1516,7 @@ void GameLogic::OnHiddenObjectFound(SceneTools::SceneLayer* layer, SceneTools::S
     flights.push_back(std::make_unique<ItemFlight>(title, sounds, resources, group, player, layer, sceneWindow));
     if (rapidClicks)
         rapidClicks->Clear();
-    MarkCollected(layer->path, GetSceneName(player));
+    MarkCollected(layer->GetPath(), GetSceneName(player));
     PlaySound("sounds/ho_good_click");
     if (foundTimes.Push(itemClock) && achievements != nullptr && !achievements->IsUnlocked("achievement_06")) {
         achievements->SetProgress("achievement_06", "");
@@ -1545,7 +1545,7 @@ void GameLogic::CollectHiddenObjectByName(const std::string& name)
     if (rapidClicks)
         rapidClicks->Clear();
     PlaySound("sounds/ho_good_click");
-    MarkCollected(layer->path, GetSceneName(player));
+    MarkCollected(layer->GetPath(), GetSceneName(player));
 }
 
 void GameLogic::UpdateHeldItemOutcome()
@@ -1758,14 +1758,14 @@ void GameLogic::UpdateHintAndSkip()
         if (layer != nullptr) {
             GUIWindow* window = layer->GetWindow();
             const Vector2 size = window != nullptr ? window->size : Vector2{};
-            const Vector2 origin = layer->sprite ? layer->sprite->GetAbsolutePosition() : Vector2{};
+            const Vector2 origin = layer->GetSprite() ? layer->GetSprite()->GetAbsolutePosition() : Vector2{};
             // The layer's place is an absolute GUI position, the arrows take
             // one, the ring stands in its window's space.
             Vector2 centre{origin.x + size.x / 2.0f, origin.y + size.y / 2.0f};
             const Vector2 ringOrigin = runeWindow != nullptr ? VelkorEngine::GetWindowAbsolutePosition(runeWindow)
                                                              : Vector2{};
             float radius = std::sqrt(size.x * size.x + size.y * size.y) / 2.0f + 8.0f;
-            const std::string cursorKey = Attribute(layer->element, "cursor");
+            const std::string cursorKey = Attribute(layer->GetElement(), "cursor");
             if (!cursorKey.empty() && hintArrows) {
                 if (cursorKey == "arrow_back") {
                     hintArrows->Show(cursorKey, Vector2{centre.x, centre.y + 50.0f});
@@ -1802,8 +1802,8 @@ void GameLogic::CollectItemThroughAlternative(const std::string& item)
     SceneTools::ScenePlayer* player = nullptr;
     if (!FindLayerEverywhere(item, layer, player))
         return;
-    player->PlayAnimationOnLayer("collect_item_ho_1", layer->path);
-    MarkCollected(layer->path, GetSceneName(player));
+    player->PlayAnimationOnLayer("collect_item_ho_1", layer->GetPath());
+    MarkCollected(layer->GetPath(), GetSceneName(player));
     SetVar("_collected_item_on_mahjong_" + place, "1");
 }
 
@@ -2045,9 +2045,9 @@ void GameLogic::UpdateBonuses()
                 currentPlayer->GetLayerContainer()->FindLayersByName(VarValue(layerSlots[n]), found);
             if (found.empty())
                 VelkorEngine::RaiseFatal(L"Score popup layer not found:" + VelkorEngine::ToWide(VarValue(layerSlots[n])));
-            if (found.front()->sprite) {
+            if (found.front()->GetSprite()) {
                 SceneTools::SceneLayer* layer = found.front();
-                const Vector2 position = layer->sprite->GetPosition();
+                const Vector2 position = layer->GetSprite()->GetPosition();
                 GUIWindow* window = layer->GetWindow();
                 const Vector2 parent = window != nullptr ? window->GetParentPosition() : Vector2{};
                 const Vector2 size = window != nullptr ? window->size : Vector2{};
@@ -2511,7 +2511,7 @@ void GameLogic::FindAllItems()
             if (rapidClicks)
                 rapidClicks->Clear();
             PlaySound("sounds/ho_good_click");
-            MarkCollected(layer->path, GetSceneName(player));
+            MarkCollected(layer->GetPath(), GetSceneName(player));
         }
     }
 }

@@ -75,8 +75,6 @@ void GameMainMenu::Create()
 
 void GameMainMenu::Destroy()
 {
-    if (scenePlayer)
-        scenePlayer->playState = SceneTools::ScenePlayer::New;
     scenePlayer.reset();
     resources.reset();
     videoManager.reset();

@@ -71,7 +71,7 @@ void DiaryScreen::Update(bool paused)
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
     if (open && controls && controls->IsPressed("MOUSE1") && layers && layers->acceptsInput) {
         if (SceneTools::SceneLayer* layer = player->GetLayerUnderCursor())
-            CallIfDefined(ClickHandlerName(layer->path));
+            CallIfDefined(ClickHandlerName(layer->GetPath()));
     }
     *stateVariable = open ? "opened" : "closed";
     closeRequested = !closeVariable->empty();

@@ -195,7 +195,7 @@ void Glint::UpdatePosition()
     const GUIWindow* layerWindow = layer->GetWindow();
     SceneTools::SceneLayerContainer* container = player->GetLayerContainer();
     const GUIWindow* root = container ? container->GetLayerRootWindow() : nullptr;
-    const Vector2 layerPosition = layer->sprite ? layer->sprite->GetAbsolutePosition()
+    const Vector2 layerPosition = layer->GetSprite() ? layer->GetSprite()->GetAbsolutePosition()
                                                 : VelkorEngine::GetWindowAbsolutePosition(layerWindow);
     const Vector2 rootPosition = VelkorEngine::GetWindowAbsolutePosition(root);
     const GUIWindow* control = sprite->GetControl();

@@ -176,8 +176,8 @@ MapScreen::~MapScreen()
 std::string MapScreen::GetCursorName() const
 {
     if (const SceneTools::SceneLayer* layer = player->GetLayerUnderCursor())
-        if (!layer->cursor.empty())
-            return layer->cursor;
+        if (!layer->GetCursor().empty())
+            return layer->GetCursor();
     return "default";
 }
 

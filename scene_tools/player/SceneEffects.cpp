@@ -17,7 +17,7 @@ namespace SceneTools {
 
 SceneEffectBase* SceneEffectsFactoryBase::CreateEffect(SceneLayer* layer)
 {
-    const char* attribute = layer && layer->element ? layer->element->GetAttribute("effect") : nullptr;
+    const char* attribute = layer && layer->GetElement() ? layer->GetElement()->GetAttribute("effect") : nullptr;
     const std::string effect = attribute ? attribute : "";
     if (effect == "eye")
         return new Eye(layer, resources);

@@ -44,7 +44,7 @@ const char* PhaseName(int32_t phase)
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
     auto sprite = [this](const std::string& path) {
-        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
     };
     for (int c = 0; c < kControlCount; ++c) {
         const std::string name = kControlNames[size_t(c)];

@@ -155,9 +155,9 @@ GUIWindow* UI::ButtonWindow(const char* path) const
     SceneTools::SceneLayer* layer = player->FindLayer(path);
     if (layer == nullptr)
         return nullptr;
-    if (layer->replacementWindow != nullptr)
-        return layer->replacementWindow;
-    return layer->sprite != nullptr ? layer->sprite->GetControl() : nullptr;
+    if (layer->GetReplacementWindow() != nullptr)
+        return layer->GetReplacementWindow();
+    return layer->GetSprite() != nullptr ? layer->GetSprite()->GetControl() : nullptr;
 }
 
 void UI::Update(const bool* pauseFlags)
@@ -394,7 +394,7 @@ namespace {
 bool ClickedOnButton(const SceneTools::ScenePlayer& player, const char* path)
 {
     const SceneTools::SceneLayer* under = player.GetLayerUnderCursor();
-    if (under == nullptr || under->path != path)
+    if (under == nullptr || under->GetPath() != path)
         return false;
     const std::string key = path;
     return player.IsClickedOnLayer(key) && player.FindLayer(key) != nullptr;
