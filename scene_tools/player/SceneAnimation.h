@@ -144,7 +144,6 @@ public:
     // The text itself, or the named variable's value.
     std::string ResolveValue(const char* text) const;
 
-    int32_t GetKind() const { return kind; }
     // The layer the sub-animation drives.
     SceneLayer* GetLayer() const { return layer; }
     // True for the one frame after it stopped playing.

@@ -75,10 +75,6 @@ public:
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
 
-    // The typing effect: the seconds it takes and the seconds gone.
-    float GetTypingTime() const { return typingTime; }
-    float GetTypingElapsed() const { return typingElapsed; }
-
 protected:
     const GUITools::GUITextTool* texts;
     std::string alignmentH;

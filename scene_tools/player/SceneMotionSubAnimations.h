@@ -58,7 +58,6 @@ public:
     void LoadState(const SceneSubAnimationState& state) override;
 
     float GetSpeed() const { return speed; }
-    float GetStart() const { return start; }
     const PointWalk& GetWalk() const { return walk; }
     // The spline through the points, while the walk follows one.
     const GameTools::Spline* GetSpline() const { return splineObject.get(); }
@@ -122,9 +121,6 @@ public:
     SceneSubAnimationState* CreateState(int32_t stateKind) override;
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
-
-    // None, Picked, Dropped or Put.
-    int32_t GetState() const { return state; }
 
 private:
     int32_t state = None;

@@ -145,9 +145,6 @@ public:
     SceneEffectsManager* GetEffectsManager() const { return effects.get(); }
     SceneAnimationContainer* GetAnimations() const { return animations.get(); }
     const XMLNodeA* GetRoot() const { return root.get(); }
-    const GameTools::DataKeeper* GetResources() const { return resources; }
-    const GUITools::GUITextTool* GetTexts() const { return texts; }
-    GameTools::SoundLibrary* GetSoundLibrary() const { return soundLibrary; }
     // The scene file's path as the player was made with it.
     const std::string& GetScenePath() const { return scenePath; }
     // New, Paused or Playing.

@@ -87,7 +87,6 @@ public:
 
     // The sprite's frame animation control.
     VelkorEngine::AnimationControl* GetControl() const;
-    const CountedLoop& GetLoops() const { return loops; }
 
 private:
     CountedLoop loops;
@@ -105,7 +104,6 @@ public:
     void LoadState(const SceneSubAnimationState& state) override;
 
     GameTools::VideoPlayer* GetPlayer() const;
-    const CountedLoop& GetLoops() const { return loops; }
 
 private:
     CountedLoop loops;
