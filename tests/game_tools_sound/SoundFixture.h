@@ -27,7 +27,6 @@
 namespace soundtest {
 
 using RecordingSound = testsupport::RecordingSound;
-using RecordingSystem = testsupport::RecordingSoundSystem;
 
 class SoundFixture : public ::testing::Test {
 protected:
