@@ -44,13 +44,7 @@ Logo::Logo(const std::string& soundName, const std::string& name, bool isVideo, 
 
 Logo::~Logo()
 {
-    if (WindowAlive()) {
-        GUIManager* gui = GUIManager::instance;
-        gui->windows.Remove(window);
-        gui->RemoveModalWindow(window);
-        delete window;
-    }
-    window = nullptr;
+    VelkorEngine::DestroyGUIWindow(window);
     videoPlayer.reset();
 }
 

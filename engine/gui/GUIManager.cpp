@@ -262,6 +262,21 @@ void GUIManager::RemoveModalWindow(GUIWindow* window)
     window->modal = false;
 }
 
+void GUIManager::DestroyWindow(GUIWindow* window)
+{
+    if (window != nullptr && windows.Remove(window)) {
+        RemoveModalWindow(window);
+        delete window;
+    }
+}
+
+void DestroyGUIWindow(GUIWindow*& window)
+{
+    if (GUIManager::instance != nullptr)
+        GUIManager::instance->DestroyWindow(window);
+    window = nullptr;
+}
+
 void GUIManager::DestroyTextLabel(GUITextLabel* label)
 {
     if (label == nullptr)

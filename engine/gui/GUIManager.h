@@ -45,6 +45,11 @@ public:
 // The pointer of the real window and input service.
 std::unique_ptr<GUIPointerDevice> MakeSystemPointerDevice();
 
+// Lets a window its caller made go through the running GUI manager
+// (GUIManager::DestroyWindow) and clears the caller's pointer. Without a GUI
+// manager the windows went with it, so only the pointer is cleared.
+void DestroyGUIWindow(GUIWindow*& window);
+
 class GUIManager : public GlobalPointerHolder<GUIManager>, public GUITools::GUITextSettingsTarget {
 public:
     static constexpr int PointerCount = 11;
@@ -87,6 +92,9 @@ public:
     // Takes a window off the modal list and clears its flag; null or a
     // window not on the list is ignored.
     void RemoveModalWindow(GUIWindow* window);
+    // Deletes a window the manager still lists, after taking it off the modal
+    // list; a window it no longer lists was deleted elsewhere and is left alone.
+    void DestroyWindow(GUIWindow* window);
     // Leaves the label's group, then deletes it when it is in the label list.
     void DestroyTextLabel(GUITextLabel* label);
     void DestroyEditBox(GUIEditBox* box);

@@ -49,13 +49,9 @@ GUIGameCursorBase::GUIGameCursorBase(GUIWindow* parent) : parentWindow(parent)
 
 GUIGameCursorBase::~GUIGameCursorBase()
 {
-    GUIManager* gui = GUIManager::instance;
     for (auto& [kind, entry] : cursors) {
-        if (entry.record && entry.record->window != nullptr && gui != nullptr &&
-            gui->windows.Remove(entry.record->window)) {
-            gui->RemoveModalWindow(entry.record->window);
-            delete entry.record->window;
-        }
+        if (entry.record)
+            DestroyGUIWindow(entry.record->window);
         entry.record.reset();
     }
     cursors.clear();

@@ -153,7 +153,7 @@ struct Fixture {
     VelkorEngine::Published<VelkorEngine::MessageManager> log;
     VelkorEngine::Published<VelkorEngine::FileManager> files;
     VelkorEngine::Published<VelkorEngine::TimerManager> timers;
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     VelkorEngine::Published<VelkorEngine::SoundManager> sounds;
     std::unique_ptr<GameTools::SoundLibrary> library;
     std::unique_ptr<SceneTools::ScenePlayer> player;

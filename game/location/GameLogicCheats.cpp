@@ -88,7 +88,7 @@ void GameLogic::FindAllItems()
             if (rapidClicks)
                 rapidClicks->Clear();
             PlaySound("sounds/ho_good_click");
-            MarkCollected(layer->path, GetSceneName(player));
+            MarkCollected(layer->GetPath(), GetSceneName(player));
         }
     }
 }

@@ -114,12 +114,12 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         QuestEngine::GroupManager* manager = CurrentGroupManager();
         WrongClickState wrong;
         if (layer != nullptr) {
-            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->path), VelkorEngine::MessageNormal);
-            wrong.closeClick = IsCloseClick(layer->path);
-            QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->name) : nullptr;
+            VelkorEngine::LogMessageW(VelkorEngine::ToWide(layer->GetPath()), VelkorEngine::MessageNormal);
+            wrong.closeClick = IsCloseClick(layer->GetPath());
+            QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->GetName()) : nullptr;
             GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
             GroupTitleBase* title = group != nullptr && list != nullptr ? list->FindTitle(group) : nullptr;
-            QuestEngine::Item* item = manager ? manager->FindItem(layer->name) : nullptr;
+            QuestEngine::Item* item = manager ? manager->FindItem(layer->GetName()) : nullptr;
             if (item != nullptr && title != nullptr) {
                 wrong.hitFoundableItem = true;
                 if (!item->found) {
@@ -216,24 +216,24 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         if (layer == nullptr)
             return;
         std::string itemName;
-        const std::string inventoryAttribute = Attribute(layer->element, "inventory_item");
-        if (layer->element != nullptr && layer->element->HasAttribute("inventory_item")) {
+        const std::string inventoryAttribute = Attribute(layer->GetElement(), "inventory_item");
+        if (layer->GetElement() != nullptr && layer->GetElement()->HasAttribute("inventory_item")) {
             if (!IsInventoryItem(inventoryAttribute))
-                VelkorEngine::RaiseFatal(L"Layer '" + VelkorEngine::ToWide(layer->path) + L"': Inventory item '" +
+                VelkorEngine::RaiseFatal(L"Layer '" + VelkorEngine::ToWide(layer->GetPath()) + L"': Inventory item '" +
                                          VelkorEngine::ToWide(inventoryAttribute) + L"' does not exist!");
             itemName = inventoryAttribute;
-        } else if (IsInventoryItem(layer->name)) {
-            itemName = layer->name;
+        } else if (IsInventoryItem(layer->GetName())) {
+            itemName = layer->GetName();
         }
-        if (const std::string comment = Attribute(layer->element, "comment"); !comment.empty())
+        if (const std::string comment = Attribute(layer->GetElement(), "comment"); !comment.empty())
             ShowComment(Text("gameplay/comments/scenes/" + place + "/" + comment), true);
-        if (const std::string subscreen = Attribute(layer->element, "subscreen"); !subscreen.empty())
+        if (const std::string subscreen = Attribute(layer->GetElement(), "subscreen"); !subscreen.empty())
             pendingSubscreen = subscreen;
         if (!itemName.empty()) {
             inventory->AddItemWithFlight(itemName);
             inventory->ShowGiveItemPopUp();
-            if (layer->sprite)
-                layer->sprite->SetAlpha(0.0f);
+            if (layer->GetSprite())
+                layer->GetSprite()->SetAlpha(0.0f);
             if (GUIWindow* window = layer->GetWindow()) {
                 window->visible = false;
                 window->UpdateVisible();
@@ -241,7 +241,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
             layer->SetEnabled(false);
             if (rapidClicks)
                 rapidClicks->Clear();
-            MarkCollected(layer->path, GetSceneName(player));
+            MarkCollected(layer->GetPath(), GetSceneName(player));
             if (QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get())
                 hints->OnItemCollected(itemName);
         }
@@ -250,16 +250,16 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
     // The common tail.
     if (layer == nullptr || player->GetLayerContainer() == nullptr || !player->GetLayerContainer()->acceptsInput)
         return;
-    if (layer->element != nullptr && layer->element->HasAttribute("go_to")) {
-        bindings->Set(Slot::PlayLeaveSceneSound, Attribute(layer->element, "go_to_sound"));
-        GoToPlace(Attribute(layer->element, "go_to"));
+    if (layer->GetElement() != nullptr && layer->GetElement()->HasAttribute("go_to")) {
+        bindings->Set(Slot::PlayLeaveSceneSound, Attribute(layer->GetElement(), "go_to_sound"));
+        GoToPlace(Attribute(layer->GetElement(), "go_to"));
         return;
     }
-    CallIfDefined(player, ClickHandlerName(layer->path));
+    CallIfDefined(player, ClickHandlerName(layer->GetPath()));
     QuestEngine::HintSystem* hints = profile->GetCurrentGameplay()->hintSystem.get();
     QuestEngine::QuestGraph* graph = hints != nullptr ? hints->GetQuestGraph() : nullptr;
     if (graph != nullptr)
-        if (QuestEngine::ClickQuest* quest = graph->FindClickQuest(layer->path, GetSceneName(player))) {
+        if (QuestEngine::ClickQuest* quest = graph->FindClickQuest(layer->GetPath(), GetSceneName(player))) {
             quest->done = true;
             graph->UpdateProgress();
         }
@@ -268,7 +268,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
 void GameLogic::OnHiddenObjectFound(SceneTools::SceneLayer* layer, SceneTools::ScenePlayer* player)
 {
     QuestEngine::GroupManager* manager = CurrentGroupManager();
-    QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->name) : nullptr;
+    QuestEngine::Group* group = manager ? manager->FindGroupByItem(layer->GetName()) : nullptr;
     GroupsDisplayList* list = hud ? hud->GetCurrentList() : nullptr;
     GroupTitleBase* title = group != nullptr && list != nullptr ? list->FindTitle(group) : nullptr;
     if (title == nullptr)
@@ -276,7 +276,7 @@ void GameLogic::OnHiddenObjectFound(SceneTools::SceneLayer* layer, SceneTools::S
     flights.push_back(std::make_unique<ItemFlight>(title, sounds, resources, group, player, layer, sceneWindow));
     if (rapidClicks)
         rapidClicks->Clear();
-    MarkCollected(layer->path, GetSceneName(player));
+    MarkCollected(layer->GetPath(), GetSceneName(player));
     PlaySound("sounds/ho_good_click");
     if (foundTimes.Push(itemClock) && achievements != nullptr && !achievements->IsUnlocked("achievement_06")) {
         achievements->SetProgress("achievement_06", "");
@@ -305,7 +305,7 @@ void GameLogic::CollectHiddenObjectByName(const std::string& name)
     if (rapidClicks)
         rapidClicks->Clear();
     PlaySound("sounds/ho_good_click");
-    MarkCollected(layer->path, GetSceneName(player));
+    MarkCollected(layer->GetPath(), GetSceneName(player));
 }
 
 void GameLogic::UpdateHeldItemOutcome()

@@ -165,14 +165,14 @@ void GameLogic::UpdateHintAndSkip()
         if (layer != nullptr) {
             GUIWindow* window = layer->GetWindow();
             const Vector2 size = window != nullptr ? window->size : Vector2{};
-            const Vector2 origin = layer->sprite ? layer->sprite->GetAbsolutePosition() : Vector2{};
+            const Vector2 origin = layer->GetSprite() ? layer->GetSprite()->GetAbsolutePosition() : Vector2{};
             // The layer's place is an absolute GUI position, the arrows take
             // one, the ring stands in its window's space.
             Vector2 centre{origin.x + size.x / 2.0f, origin.y + size.y / 2.0f};
             const Vector2 ringOrigin = runeWindow != nullptr ? VelkorEngine::GetWindowAbsolutePosition(runeWindow)
                                                              : Vector2{};
             float radius = std::sqrt(size.x * size.x + size.y * size.y) / 2.0f + 8.0f;
-            const std::string cursorKey = Attribute(layer->element, "cursor");
+            const std::string cursorKey = Attribute(layer->GetElement(), "cursor");
             if (!cursorKey.empty() && hintArrows) {
                 if (cursorKey == "arrow_back") {
                     hintArrows->Show(cursorKey, Vector2{centre.x, centre.y + 50.0f});
@@ -209,8 +209,8 @@ void GameLogic::CollectItemThroughAlternative(const std::string& item)
     SceneTools::ScenePlayer* player = nullptr;
     if (!FindLayerEverywhere(item, layer, player))
         return;
-    player->PlayAnimationOnLayer("collect_item_ho_1", layer->path);
-    MarkCollected(layer->path, GetSceneName(player));
+    player->PlayAnimationOnLayer("collect_item_ho_1", layer->GetPath());
+    MarkCollected(layer->GetPath(), GetSceneName(player));
     SetVar("_collected_item_on_mahjong_" + place, "1");
 }
 

@@ -412,13 +412,13 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     if (container != nullptr) {
         for (const auto& owned : container->GetLayers()) {
             SceneTools::SceneLayer* layer = owned.get();
-            const QuestEngine::XMLNodeA* element = layer->element;
+            const QuestEngine::XMLNodeA* element = layer->GetElement();
             if (element != nullptr && element->HasAttribute("accepts_items"))
                 dropZones.push_back(std::make_unique<QuestEngine::DropZone>(layer));
-            const bool inventoryItem = IsInventoryItem(layer->name);
+            const bool inventoryItem = IsInventoryItem(layer->GetName());
             if (inventoryItem)
                 for (const auto& manager : groupManagers)
-                    if (QuestEngine::Item* item = manager->FindItem(layer->name))
+                    if (QuestEngine::Item* item = manager->FindItem(layer->GetName()))
                         rewardItem = item->name;
             if (element != nullptr && element->HasAttribute("mini_game_name")) {
                 SceneTools::SceneLayer* clickArea = layer;
@@ -434,15 +434,15 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
                 alwaysAllowClicks.push_back(layer);
             if (IntAttribute(element, "do_not_discard_item") != 0)
                 doNotDiscard.push_back(layer);
-            const bool groupItem = hasItemGroups && current != nullptr && current->FindItem(layer->name) != nullptr;
-            if (groupItem || inventoryItem || layer->name.find("active_zone") != std::string::npos ||
+            const bool groupItem = hasItemGroups && current != nullptr && current->FindItem(layer->GetName()) != nullptr;
+            if (groupItem || inventoryItem || layer->GetName().find("active_zone") != std::string::npos ||
                 (element != nullptr && element->HasAttribute("cheat_highlight"))) {
                 GUIWindow* window = layer->GetWindow();
                 const Vector2 size = window != nullptr ? window->size : Vector2{};
                 auto highlight = std::make_unique<GameTools::Sprite2D>(size, Vector2{0.0f, 0.0f});
                 highlight->SetColor(1.0f, 1.0f, 1.0f, 0.5f);
-                if (layer->sprite)
-                    highlight->SetParent(layer->sprite.get());
+                if (layer->GetSprite())
+                    highlight->SetParent(layer->GetSprite());
                 if (GUIWindow* control = highlight->GetControl()) {
                     control->SetLayer(300);
                     control->visible = false;
@@ -492,9 +492,9 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     if (container != nullptr) {
         for (const auto& owned : container->GetLayers()) {
             SceneTools::SceneLayer* layer = owned.get();
-            if (!IsInventoryItem(layer->name))
+            if (!IsInventoryItem(layer->GetName()))
                 continue;
-            if (player->GetVariable("_collected-" + sceneName + "-" + layer->path).empty())
+            if (player->GetVariable("_collected-" + sceneName + "-" + layer->GetPath()).empty())
                 continue;
             if (GUIWindow* window = layer->GetWindow()) {
                 window->SetAlpha(0.0f);

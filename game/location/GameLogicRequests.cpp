@@ -112,9 +112,9 @@ void GameLogic::UpdateBonuses()
                 currentPlayer->GetLayerContainer()->FindLayersByName(VarValue(layerSlots[n]), found);
             if (found.empty())
                 VelkorEngine::RaiseFatal(L"Score popup layer not found:" + VelkorEngine::ToWide(VarValue(layerSlots[n])));
-            if (found.front()->sprite) {
+            if (found.front()->GetSprite()) {
                 SceneTools::SceneLayer* layer = found.front();
-                const Vector2 position = layer->sprite->GetPosition();
+                const Vector2 position = layer->GetSprite()->GetPosition();
                 GUIWindow* window = layer->GetWindow();
                 const Vector2 parent = window != nullptr ? window->GetParentPosition() : Vector2{};
                 const Vector2 size = window != nullptr ? window->size : Vector2{};

@@ -3,6 +3,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "game/shell/GUIWindows.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -32,8 +33,8 @@ GUIGameUI::GUIGameUI(const GUITools::GUITextTool* texts, SceneTools::SceneVariab
             timers->DestroyTimer(timer);
         scenePlayer.reset();
         for (VelkorEngine::GUIWindow*& window : windows)
-            DestroyGroupWindow(window);
-        DestroyGroupWindow(rootWindow);
+            VelkorEngine::DestroyGUIWindow(window);
+        VelkorEngine::DestroyGUIWindow(rootWindow);
         throw;
     }
     if (timer != nullptr) {
@@ -48,8 +49,8 @@ GUIGameUI::~GUIGameUI()
 {
     scenePlayer.reset();
     for (VelkorEngine::GUIWindow*& window : windows)
-        DestroyGroupWindow(window);
-    DestroyGroupWindow(rootWindow);
+        VelkorEngine::DestroyGUIWindow(window);
+    VelkorEngine::DestroyGUIWindow(rootWindow);
 }
 
 SceneTools::SceneLayer* GUIGameUI::FindLayerOrFatal(const std::string& path) const

@@ -11,14 +11,4 @@ VelkorEngine::GUIWindow* CreateGroupWindow(VelkorEngine::GUIWindow* parent)
     return gui != nullptr ? gui->CreateEmptyWindow(parent) : nullptr;
 }
 
-void DestroyGroupWindow(VelkorEngine::GUIWindow*& window)
-{
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (window != nullptr && gui != nullptr && gui->windows.Remove(window)) {
-        gui->RemoveModalWindow(window);
-        delete window;
-    }
-    window = nullptr;
-}
-
 } // namespace TheGame

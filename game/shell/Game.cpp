@@ -223,7 +223,7 @@ void Game::UpdateHandlers()
 void Game::ReleaseOwnObjects()
 {
     sceneViewer.reset();
-    DestroyGroupWindow(sceneViewerWindow);
+    VelkorEngine::DestroyGUIWindow(sceneViewerWindow);
     // The level logic goes first, while the root GUI scene and the
     // variables it works in still stand, as when a level ends in play: it
     // gives back the layers it lent the root scene's windows.

@@ -3,6 +3,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/runtime/Engine.h"
@@ -74,12 +75,10 @@ void GameMainMenu::Create()
 
 void GameMainMenu::Destroy()
 {
-    if (scenePlayer)
-        scenePlayer->playState = SceneTools::ScenePlayer::New;
     scenePlayer.reset();
     resources.reset();
     videoManager.reset();
-    DestroyGroupWindow(videoWindow);
+    VelkorEngine::DestroyGUIWindow(videoWindow);
 }
 
 std::string GameMainMenu::GetVariable(const std::string& name) const

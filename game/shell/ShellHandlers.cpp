@@ -94,8 +94,8 @@ void GameHandlerLogos::Release()
 {
     currentLogo = nullptr;
     logos.clear();
-    DestroyGroupWindow(background);
-    DestroyGroupWindow(container);
+    VelkorEngine::DestroyGUIWindow(background);
+    VelkorEngine::DestroyGUIWindow(container);
 }
 
 void GameHandlerLogos::Update()

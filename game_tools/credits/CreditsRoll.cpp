@@ -25,22 +25,6 @@ float Clamp01(float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
-void DeleteWindow(GUIWindow* window)
-{
-    GUIManager* gui = GUIManager::instance;
-    if (window == nullptr || gui == nullptr)
-        return;
-    if (gui->windows.Remove(window)) {
-        gui->RemoveModalWindow(window);
-        delete window;
-    }
-}
-
 } // namespace
 
 std::string CreditsRoll::BlockKey(int32_t block, const std::string& part)
@@ -94,11 +78,10 @@ CreditsRoll::~CreditsRoll()
         for (GUITextLabel* label : labels)
             gui->DestroyTextLabel(label);
     labels.clear();
-    for (GUIWindow* image : images)
-        DeleteWindow(image);
+    for (GUIWindow*& image : images)
+        VelkorEngine::DestroyGUIWindow(image);
     images.clear();
-    DeleteWindow(container);
-    container = nullptr;
+    VelkorEngine::DestroyGUIWindow(container);
 }
 
 bool CreditsRoll::HasText(const std::string& key) const
@@ -201,7 +184,7 @@ void CreditsRoll::NextLineTest()
 
 void CreditsRoll::Update()
 {
-    const float step = FrameTime() * settings.speed;
+    const float step = VelkorEngine::CurrentFrameTime() * settings.speed;
     travelled += step;
     const float stop = EndTitleStop * settings.visibleBand + settings.fadeInBand;
     const float end = settings.visibleBand + settings.fadeInBand + settings.fadeOutBand;
@@ -243,7 +226,7 @@ void CreditsRoll::Update()
     }
 
     if (!images.empty() && images.front()->position.y > end) {
-        DeleteWindow(images.front());
+        VelkorEngine::DestroyGUIWindow(images.front());
         images.pop_front();
     }
 }

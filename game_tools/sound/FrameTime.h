@@ -1,7 +1,8 @@
 #pragma once
 // The frame timer as the sound catalogue and the music box read it. Without a
-// timer manager the time is 0 and a frame takes no time, so nothing fades or
-// ends.
+// timer manager the time is 0 and a frame takes no time
+// (VelkorEngine::CurrentFrameTime), so nothing fades or ends.
+#include "engine/core/FrameTime.h"
 #include "engine/core/TimerManager.h"
 
 namespace GameTools::SoundFrameTime {
@@ -11,13 +12,6 @@ inline double Now()
 {
     auto* timers = VelkorEngine::TimerManager::instance;
     return timers != nullptr ? timers->GetTime() : 0.0;
-}
-
-// The length of the current frame, in seconds.
-inline float Step()
-{
-    auto* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
 }
 
 } // namespace GameTools::SoundFrameTime

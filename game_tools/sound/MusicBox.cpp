@@ -124,7 +124,7 @@ void PlaylistPlayer::Update()
     if (empty || playState != Playing)
         return;
     if (leadInRunning) {
-        leadInElapsed += SoundFrameTime::Step();
+        leadInElapsed += VelkorEngine::CurrentFrameTime();
         if (leadInElapsed >= leadInDuration) {
             // The lead-in is over: the playlist begins with its first entry.
             leadInRunning = false;

@@ -299,7 +299,7 @@ void SoundLibrary::Update()
     SoundManager* manager = SoundManager::instance;
     if (manager == nullptr)
         return;
-    float dt = SoundFrameTime::Step();
+    float dt = VelkorEngine::CurrentFrameTime();
 
     for (auto& track : tracks)
         StepFade(track->fadeProgress, track->fadeFrom, track->fadeTo, track->fadeDuration, dt, track->fadeMultiplier);

@@ -209,9 +209,7 @@ VideoPlayer::~VideoPlayer()
     if (clock != nullptr && TimerManager::instance != nullptr)
         TimerManager::instance->DestroyTimer(clock);
     clock = nullptr;
-    if (WindowAlive() && GUIManager::instance->windows.Remove(window))
-        delete window;
-    window = nullptr;
+    VelkorEngine::DestroyGUIWindow(window);
 }
 
 bool VideoPlayer::WindowAlive() const

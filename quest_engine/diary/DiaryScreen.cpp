@@ -37,9 +37,7 @@ DiaryScreen::DiaryScreen(const DiarySettings& settings, VelkorEngine::GUIWindow*
 DiaryScreen::~DiaryScreen()
 {
     player.reset();
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (window && gui && gui->windows.Remove(window))
-        delete window;
+    VelkorEngine::DestroyGUIWindow(window);
 }
 
 std::string DiaryScreen::ClickHandlerName(const std::string& layerPath)
@@ -73,7 +71,7 @@ void DiaryScreen::Update(bool paused)
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
     if (open && controls && controls->IsPressed("MOUSE1") && layers && layers->acceptsInput) {
         if (SceneTools::SceneLayer* layer = player->GetLayerUnderCursor())
-            CallIfDefined(ClickHandlerName(layer->path));
+            CallIfDefined(ClickHandlerName(layer->GetPath()));
     }
     *stateVariable = open ? "opened" : "closed";
     closeRequested = !closeVariable->empty();

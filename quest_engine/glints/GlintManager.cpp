@@ -29,11 +29,6 @@ using VelkorEngine::Vector2;
 
 namespace {
 
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
 std::string Attribute(const XMLNodeA* element, const char* name)
 {
     const char* value = element ? element->GetAttribute(name) : nullptr;
@@ -200,7 +195,7 @@ void Glint::UpdatePosition()
     const GUIWindow* layerWindow = layer->GetWindow();
     SceneTools::SceneLayerContainer* container = player->GetLayerContainer();
     const GUIWindow* root = container ? container->GetLayerRootWindow() : nullptr;
-    const Vector2 layerPosition = layer->sprite ? layer->sprite->GetAbsolutePosition()
+    const Vector2 layerPosition = layer->GetSprite() ? layer->GetSprite()->GetAbsolutePosition()
                                                 : VelkorEngine::GetWindowAbsolutePosition(layerWindow);
     const Vector2 rootPosition = VelkorEngine::GetWindowAbsolutePosition(root);
     const GUIWindow* control = sprite->GetControl();
@@ -334,7 +329,7 @@ void GlintManager::Update()
         locationSet->active = current == nullptr && active;
     for (const auto& set : subscreenSets)
         set->active = active && current != nullptr && current->name == set->name;
-    const float frameTime = FrameTime();
+    const float frameTime = VelkorEngine::CurrentFrameTime();
     if (locationSet)
         locationSet->Update(frameTime);
     for (const auto& set : subscreenSets)

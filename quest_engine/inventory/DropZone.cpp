@@ -64,9 +64,9 @@ std::vector<std::string> ParseAcceptedItems(const std::string& text)
     return names;
 }
 
-DropZone::DropZone(SceneTools::SceneLayer* layer) : layer(layer), name(layer->name), path(layer->path)
+DropZone::DropZone(SceneTools::SceneLayer* layer) : layer(layer), name(layer->GetName()), path(layer->GetPath())
 {
-    if (const char* value = layer->element ? layer->element->GetAttribute("accepts_items") : nullptr)
+    if (const char* value = layer->GetElement() ? layer->GetElement()->GetAttribute("accepts_items") : nullptr)
         acceptedItems = ParseAcceptedItems(value);
 }
 
@@ -157,7 +157,7 @@ bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePl
             continue;
         ProbeTarget target;
         target.Take(&candidate, test,
-                    !candidate.replacementWindow && candidate.sprite && candidate.sprite->GetTexturePack());
+                    !candidate.GetReplacementWindow() && candidate.GetSprite() && candidate.GetSprite()->GetTexturePack());
         targets.push_back(target);
         if (&candidate == layer)
             break;
@@ -165,17 +165,17 @@ bool DropZone::HitTest(Vector2 boxMin, Vector2 boxMax, const SceneTools::ScenePl
     // With a replacement window the zone's own window and its sprite's mask
     // must hold the point as well.
     ProbeTarget own;
-    const bool ownTest = layer->replacementWindow != nullptr;
+    const bool ownTest = layer->GetReplacementWindow() != nullptr;
     if (ownTest)
-        own.Take(layer, window, layer->sprite != nullptr);
+        own.Take(layer, window, layer->GetSprite() != nullptr);
 
     auto passes = [&](Vector2 point) {
-        if (ownTest && (!own.Inside(point) || !layer->sprite->HitTestMask(point)))
+        if (ownTest && (!own.Inside(point) || !layer->GetSprite()->HitTestMask(point)))
             return false;
         for (const ProbeTarget& target : targets) {
             if (!target.Inside(point))
                 continue;
-            if (target.maskTest && !target.layer->sprite->HitTestMask(point))
+            if (target.maskTest && !target.layer->GetSprite()->HitTestMask(point))
                 continue;
             return target.layer == layer;
         }

@@ -34,21 +34,13 @@ GUIWindow* MakeWindow(GUIWindow* parent, int32_t layer)
     return window;
 }
 
-void DestroyWindow(GUIWindow*& window)
-{
-    GUIManager* gui = GUIManager::instance;
-    if (window && gui && gui->windows.Remove(window))
-        delete window;
-    window = nullptr;
-}
-
 } // namespace
 
 void InventoryNotifierBase::OnItemArrived(InventoryItemManager*) {}
 
 InventorySlotBase::~InventorySlotBase()
 {
-    DestroyWindow(window);
+    VelkorEngine::DestroyGUIWindow(window);
 }
 
 void InventorySlotBase::Update(bool)
@@ -84,8 +76,8 @@ InventoryBase::~InventoryBase()
     // Slots show the records' icons: the slots go first, then the records.
     slots.clear();
     items.clear();
-    DestroyWindow(panelWindow);
-    DestroyWindow(dragWindow);
+    VelkorEngine::DestroyGUIWindow(panelWindow);
+    VelkorEngine::DestroyGUIWindow(dragWindow);
     if (VelkorEngine::Config* config = VelkorEngine::Config::instance) {
         config->variables.erase(kAddItemVariable);
         config->variables.erase(kRemoveItemVariable);

@@ -29,11 +29,6 @@ namespace {
 constexpr float kOpaque = 0.9999f;
 constexpr float kTransparent = 0.0001f;
 
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
 Vector2 PointerPosition()
 {
     return GUIManager::instance ? GUIManager::instance->GetCursorPosition() : Vector2{};
@@ -134,7 +129,7 @@ void InventoryItem::StartFade(bool in, float speed)
 
 void InventoryItem::Update()
 {
-    const float dt = FrameTime();
+    const float dt = VelkorEngine::CurrentFrameTime();
     float alpha = GetAlpha();
     if (fadeIn) {
         fadeInProgress = alpha < kOpaque;
@@ -293,13 +288,9 @@ InventoryItemIcon::~InventoryItemIcon()
     plusOn.reset();
     plusOff.reset();
     iconSprite.reset();
-    GUIManager* gui = GUIManager::instance;
-    if (!gui)
-        return;
-    if (counterLabel)
+    if (GUIManager* gui = GUIManager::instance; gui != nullptr && counterLabel != nullptr)
         gui->DestroyTextLabel(counterLabel);
-    if (rootWindow && gui->windows.Remove(rootWindow))
-        delete rootWindow;
+    VelkorEngine::DestroyGUIWindow(rootWindow);
 }
 
 void InventoryItemIcon::ReplaceIconSprite(const std::string& material)
@@ -340,7 +331,7 @@ void InventoryItemIcon::Update()
 {
     if (!rootWindow)
         return;
-    rootWindow->SetAlpha(std::clamp(rootWindow->alpha + (show ? 1.0f : -1.0f) * FrameTime() * 10.0f, 0.0f, 1.0f));
+    rootWindow->SetAlpha(std::clamp(rootWindow->alpha + (show ? 1.0f : -1.0f) * VelkorEngine::CurrentFrameTime() * 10.0f, 0.0f, 1.0f));
 }
 
 void InventoryItemIcon::SetPartsCount(const SceneTools::SceneVariableManager* variables, int32_t count)

@@ -165,13 +165,10 @@ MapScreen::~MapScreen()
     player.reset();
     scroll.reset();
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (gui != nullptr) {
+    if (gui != nullptr)
         gui->DestroyTextLabel(titleLabel);
-        if (window != nullptr && gui->windows.Remove(window))
-            delete window;
-    }
     titleLabel = nullptr;
-    window = nullptr;
+    VelkorEngine::DestroyGUIWindow(window);
     icons.clear();
     mapNames.clear();
 }
@@ -179,8 +176,8 @@ MapScreen::~MapScreen()
 std::string MapScreen::GetCursorName() const
 {
     if (const SceneTools::SceneLayer* layer = player->GetLayerUnderCursor())
-        if (!layer->cursor.empty())
-            return layer->cursor;
+        if (!layer->GetCursor().empty())
+            return layer->GetCursor();
     return "default";
 }
 

@@ -23,11 +23,6 @@ namespace {
 
 const char* const kAllowCloseVariable = "_allow_to_close_mini_game";
 
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
 } // namespace
 
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name)
@@ -104,17 +99,13 @@ MiniGameBase::MiniGameBase(const MiniGameCreationContext& context)
 
 MiniGameBase::~MiniGameBase()
 {
-    if (!window)
-        return;
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (gui && gui->windows.Remove(window))
-        delete window;
+    VelkorEngine::DestroyGUIWindow(window);
 }
 
 void MiniGameBase::Refresh(bool paused)
 {
     if (!paused)
-        elapsed += FrameTime();
+        elapsed += VelkorEngine::CurrentFrameTime();
 }
 
 void MiniGameBase::Show(bool visible)

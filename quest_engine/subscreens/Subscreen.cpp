@@ -49,7 +49,7 @@ Subscreen::Subscreen(SceneTools::ScenePlayersGroup* group, VelkorEngine::GUIWind
         VelkorEngine::RaiseFatal(L"Subscreen '" + ToWide(name) + L"' does not contain close button");
     closeButton = dynamic_cast<VelkorEngine::GUIButton*>(buttonLayer->GetWindow());
     if (!closeButton)
-        VelkorEngine::RaiseFatal(L"Close button layer '" + ToWide(buttonLayer->path) + L"' in subscreen '" +
+        VelkorEngine::RaiseFatal(L"Close button layer '" + ToWide(buttonLayer->GetPath()) + L"' in subscreen '" +
                                  ToWide(name) + L"' is not a GUIButton");
     backdrop = player->FindLayer("kessvar");
     if (!backdrop)
@@ -90,7 +90,7 @@ bool Subscreen::IsCloseRequested() const
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
     if (!layers || !layers->acceptsInput)
         return false;
-    return player->IsClickedOnLayer(backdrop->path) || closeButton->clicked;
+    return player->IsClickedOnLayer(backdrop->GetPath()) || closeButton->clicked;
 }
 
 void Subscreen::SetControlsEnabled(bool enabled)

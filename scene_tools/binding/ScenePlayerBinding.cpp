@@ -148,7 +148,7 @@ int IsTimer(lua_State* state, ScenePlayer& player)
 
 int GetSceneTime(lua_State* state, ScenePlayer& player)
 {
-    lua_pushnumber(state, player.sceneTime);
+    lua_pushnumber(state, player.GetSceneTime());
     return 1;
 }
 

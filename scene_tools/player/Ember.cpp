@@ -56,8 +56,8 @@ void GuardLibrary(const std::string& file, Work&& work)
 Ember::Ember(SceneLayer* layer, SceneVariableManager* store) : variables(store)
 {
     window = layer ? layer->GetWindow() : nullptr;
-    startedVariable = (layer ? layer->path : std::string()) + "_already_started";
-    const XMLNodeA* element = layer ? layer->element : nullptr;
+    startedVariable = (layer ? layer->GetPath() : std::string()) + "_already_started";
+    const XMLNodeA* element = layer ? layer->GetElement() : nullptr;
     if (element != nullptr) {
         if (const char* v = element->GetAttribute("effect_file"))
             effectFileName = v;
@@ -72,7 +72,7 @@ Ember::Ember(SceneLayer* layer, SceneVariableManager* store) : variables(store)
     }
     if (effectFileName.empty())
         VelkorEngine::RaiseFatal(L"Ember effect hasnt effect file_name (" +
-                                 VelkorEngine::ToWide(layer ? layer->name : std::string()) + L")");
+                                 VelkorEngine::ToWide(layer ? layer->GetName() : std::string()) + L")");
 }
 
 Ember::~Ember()

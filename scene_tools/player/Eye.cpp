@@ -19,7 +19,7 @@ using VelkorEngine::Vector2;
 Eye::Eye(SceneLayer* layer, const GameTools::DataKeeper* resourceCatalogue) : resources(resourceCatalogue)
 {
     layerWindow = layer ? layer->GetWindow() : nullptr;
-    const XMLNodeA* element = layer ? layer->element : nullptr;
+    const XMLNodeA* element = layer ? layer->GetElement() : nullptr;
     const char* file = element ? element->GetAttribute("image") : nullptr;
     if (file == nullptr || *file == '\0')
         VelkorEngine::RaiseFatal(L"Eye images incorrect!");
@@ -35,7 +35,7 @@ Eye::~Eye()
 
 void Eye::Release()
 {
-    DestroyEffectWindow(pupilWindow);
+    VelkorEngine::DestroyGUIWindow(pupilWindow);
     image.reset();
     created = false;
 }

@@ -64,7 +64,7 @@ Flashlight::Flashlight(int32_t flashlightKind, const GameTools::DataKeeper* reso
     : kind(flashlightKind), resources(resourceCatalogue), variables(store)
 {
     layerWindow = layer ? layer->GetWindow() : nullptr;
-    const XMLNodeA* element = layer ? layer->element : nullptr;
+    const XMLNodeA* element = layer ? layer->GetElement() : nullptr;
     auto text = [element](const char* name) {
         const char* value = element ? element->GetAttribute(name) : nullptr;
         return std::string(value ? value : "");
@@ -95,7 +95,7 @@ void Flashlight::Release()
 {
     backImage.reset();
     holeImage.reset();
-    DestroyEffectWindow(flashlightWindow);
+    VelkorEngine::DestroyGUIWindow(flashlightWindow);
     texture = nullptr;
     created = false;
     textureFilled = false;

@@ -178,7 +178,7 @@ GaussianBlur::GaussianBlur(SceneVariableManager* store, SceneLayer* layer, const
         captureRequest = variables->BindVariable("_blur_capture");
         radiusRequest = variables->BindVariable("_blur_radius");
     }
-    if (const char* r = layer && layer->element ? layer->element->GetAttribute("radius") : nullptr)
+    if (const char* r = layer && layer->GetElement() ? layer->GetElement()->GetAttribute("radius") : nullptr)
         radius = std::atoi(r);
 }
 
@@ -204,7 +204,7 @@ void GaussianBlur::Release()
     if (!created)
         return;
     image.reset();
-    DestroyEffectWindow(overlayWindow);
+    VelkorEngine::DestroyGUIWindow(overlayWindow);
     created = false;
 }
 

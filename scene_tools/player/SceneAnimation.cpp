@@ -225,7 +225,7 @@ void SceneSubAnimation::ReadStringValue(const char* text, std::string& out) cons
 
 GameTools::Sprite2D* SpriteOf(const SceneSubAnimation& sub)
 {
-    return sub.layer ? sub.layer->sprite.get() : nullptr;
+    return sub.GetLayer() ? sub.GetLayer()->GetSprite() : nullptr;
 }
 
 VelkorEngine::GUIWindow* WindowOf(const SceneSubAnimation& sub)
@@ -278,7 +278,7 @@ SubAnimationFactory GetSubAnimationFactory(int32_t kind)
 SceneAnimation::SceneAnimation(const SceneAnimationContext& context)
     : container(context.container), texts(context.texts), resources(context.resources)
 {
-    const GameTools::Sprite2D* sprite = context.layer ? context.layer->sprite.get() : nullptr;
+    const GameTools::Sprite2D* sprite = context.layer ? context.layer->GetSprite() : nullptr;
     const int32_t controlType = sprite ? sprite->controlType : GameTools::SpriteWindow;
     for (int32_t kind = 0; kind < kSubAnimationKindCount; ++kind) {
         const int32_t wanted = SubAnimationKinds[kind].controlType;
@@ -290,8 +290,8 @@ SceneAnimation::SceneAnimation(const SceneAnimationContext& context)
         slots[kind].reset(factory(context, kind));
         // The window and widget attributes of the layer element itself apply
         // once, at load.
-        if (slots[kind] && kind >= 9 && context.layer && context.layer->element)
-            slots[kind]->Change(context.layer->element, 0.0f, 0.0f, 0.0f, false);
+        if (slots[kind] && kind >= 9 && context.layer && context.layer->GetElement())
+            slots[kind]->Change(context.layer->GetElement(), 0.0f, 0.0f, 0.0f, false);
     }
 }
 
@@ -318,7 +318,7 @@ bool SceneAnimation::IsSubAnimationComplete(int32_t kind) const
     if (kind < 0 || kind >= kSubAnimationKindCount || !slots[kind])
         RaiseFatal(L"IsSubAnimationComplete: Cannot find sub animation with type " +
                    VelkorEngine::IntToWString(kind));
-    return slots[kind]->completed;
+    return slots[kind]->IsCompleted();
 }
 
 SceneAnimationState* SceneAnimation::CreateState() const

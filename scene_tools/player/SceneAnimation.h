@@ -115,6 +115,13 @@ public:
     // The base keeps the completion flags: completed for the one frame after
     // the playing flag dropped.
     virtual void Update(float clock);
+    // One frame of the layer's clock: the last frame's completion is
+    // forgotten, then Update runs.
+    void Advance(float clock)
+    {
+        completed = false;
+        Update(clock);
+    }
     virtual void SetPaused(bool paused);
     virtual bool IsPlaying() const { return playing; }
     virtual void SetVariableManager(SceneVariableManager* store) { variables = store; }
@@ -137,6 +144,17 @@ public:
     // The text itself, or the named variable's value.
     std::string ResolveValue(const char* text) const;
 
+    // The layer the sub-animation drives.
+    SceneLayer* GetLayer() const { return layer; }
+    // True for the one frame after it stopped playing.
+    bool IsCompleted() const { return completed; }
+    // True until its first Change.
+    bool IsNotSetUp() const { return notSetUp; }
+
+protected:
+    // The common start of every Change.
+    void BeginChange();
+
     int32_t kind;
     SceneLayer* layer;
     const GameTools::DataKeeper* resources;
@@ -145,10 +163,6 @@ public:
     bool playing = false;
     bool completed = false;
     bool notSetUp = true;
-
-protected:
-    // The common start of every Change.
-    void BeginChange();
 };
 
 // The sprite of the layer a sub-animation drives, and that sprite's window;
@@ -174,6 +188,10 @@ public:
     bool IsSubAnimationComplete(int32_t kind) const;
     SceneAnimationState* CreateState() const;
 
+    // One slot a kind; an empty slot has no sub-animation of that kind.
+    const std::array<std::unique_ptr<SceneSubAnimation>, kSubAnimationKindCount>& GetSlots() const { return slots; }
+
+private:
     SceneLayerContainer* container;
     const GUITools::GUITextTool* texts;
     const GameTools::DataKeeper* resources;

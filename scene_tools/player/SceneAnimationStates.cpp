@@ -395,7 +395,7 @@ void SceneModelSubAnimation::LoadState(const SceneSubAnimationState& base)
     loops.done = state->loopsDone;
     // The repetition restarts relative to the last update, which was at the
     // restored layer clock.
-    loops.lastClock = layer ? layer->clock : 0.0f;
+    loops.lastClock = layer ? layer->GetClock() : 0.0f;
 }
 
 // --- Shader ------------------------------------------------------------------
@@ -439,7 +439,7 @@ void SceneShaderSubAnimation::LoadState(const SceneSubAnimationState& base)
         loops.counted = state->countedLoop;
         loops.count = state->loopCount;
         loops.done = state->loopsDone;
-        loops.lastClock = layer ? layer->clock : 0.0f;
+        loops.lastClock = layer ? layer->GetClock() : 0.0f;
     }
 }
 

@@ -17,7 +17,7 @@ namespace SceneTools {
 
 SceneEffectBase* SceneEffectsFactoryBase::CreateEffect(SceneLayer* layer)
 {
-    const char* attribute = layer && layer->element ? layer->element->GetAttribute("effect") : nullptr;
+    const char* attribute = layer && layer->GetElement() ? layer->GetElement()->GetAttribute("effect") : nullptr;
     const std::string effect = attribute ? attribute : "";
     if (effect == "eye")
         return new Eye(layer, resources);
@@ -75,18 +75,6 @@ void SetWindowTexture(VelkorEngine::GUIWindow* window, const std::string& textur
     if (window != nullptr && window->model != nullptr)
         window->model->SetShaderCopy(shader);
     shaders->ReleaseShader(shader);
-}
-
-void DestroyEffectWindow(VelkorEngine::GUIWindow*& window)
-{
-    if (window == nullptr)
-        return;
-    if (VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance) {
-        gui->windows.Remove(window);
-        gui->RemoveModalWindow(window);
-    }
-    delete window;
-    window = nullptr;
 }
 
 } // namespace SceneTools

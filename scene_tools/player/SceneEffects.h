@@ -69,7 +69,4 @@ bool IsEffectWindowShown(const VelkorEngine::GUIWindow* window);
 void SetWindowTexture(VelkorEngine::GUIWindow* window, const std::string& textureName,
                       VelkorEngine::Texture2D* texture);
 
-// Takes the window off the GUI manager's lists and deletes it.
-void DestroyEffectWindow(VelkorEngine::GUIWindow*& window);
-
 } // namespace SceneTools

@@ -14,15 +14,6 @@
 
 namespace SceneTools {
 
-namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
-} // namespace
-
 void SceneEvent::Subscribe(SceneLayer* layer, const SceneAnimationDescription* animation, float minimumDelay,
                            float maximumDelay)
 {
@@ -37,10 +28,10 @@ void SceneEvent::Fire(float timeOffset, const std::string& layerFilter)
         float delay = entry.minimumDelay;
         if (entry.maximumDelay >= 0.0001f)
             delay = entry.minimumDelay + (entry.maximumDelay - entry.minimumDelay) * VelkorEngine::RandomUnit();
-        if (!layerFilter.empty() && entry.layer->path.find(layerFilter) == std::string::npos)
+        if (!layerFilter.empty() && entry.layer->GetPath().find(layerFilter) == std::string::npos)
             continue;
-        if (entry.layer->animation)
-            entry.layer->animation->Change(*entry.animation, entry.layer->clock, timeOffset, delay, false);
+        if (entry.layer->GetAnimation())
+            entry.layer->GetAnimation()->Change(*entry.animation, entry.layer->GetClock(), timeOffset, delay, false);
         if (VelkorEngine::GUIWindow* window = entry.layer->GetWindow()) {
             window->visible = true;
             window->UpdateVisible();
@@ -85,7 +76,7 @@ void SceneTimerManager::CreateTimer(const std::string& name, float first, float 
 
 void SceneTimerManager::Advance()
 {
-    const float step = FrameTime();
+    const float step = VelkorEngine::CurrentFrameTime();
     for (auto& [name, timer] : timers)
         timer->elapsed += step;
 }

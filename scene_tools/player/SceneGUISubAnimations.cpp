@@ -128,12 +128,12 @@ SceneWidgetSubAnimation::SceneWidgetSubAnimation(const SceneAnimationContext& co
 
 GUIWindow* SceneWidgetSubAnimation::FindLayerWindow(const std::string& path) const
 {
-    const std::string base = layer ? layer->path : std::string();
+    const std::string base = layer ? layer->GetPath() : std::string();
     SceneLayer* found = container ? container->FindLayer(base, path) : nullptr;
     if (!found)
         VelkorEngine::RaiseFatal(L"Layer '" + VelkorEngine::ToWide(base) + L"': Cannot find layer with path '" +
                                  VelkorEngine::ToWide(path) + L"'!");
-    return found->sprite ? found->sprite->GetControl() : nullptr;
+    return found->GetSprite() ? found->GetSprite()->GetControl() : nullptr;
 }
 
 void SceneButtonSubAnimation::Change(const XMLNodeA* element, float, float, float, bool)
@@ -281,8 +281,8 @@ void SceneScrollAreaSubAnimation::Change(const XMLNodeA* element, float, float, 
 SceneTextLabelSubAnimation::SceneTextLabelSubAnimation(const SceneAnimationContext& context, int32_t kind)
     : SceneSubAnimation(context, kind), texts(context.texts)
 {
-    if (layer && layer->element)
-        if (const char* value = layer->element->GetAttribute("store_text_in_state"))
+    if (layer && layer->GetElement())
+        if (const char* value = layer->GetElement()->GetAttribute("store_text_in_state"))
             storeTextInState = std::atoi(value) != 0;
 }
 

@@ -34,9 +34,9 @@ class SceneWidgetSubAnimation : public SceneSubAnimation {
 public:
     SceneWidgetSubAnimation(const SceneAnimationContext& context, int32_t kind);
 
+protected:
     SceneLayerContainer* container;
 
-protected:
     // The window of the layer at `path` relative to this layer (null when
     // that layer has no sprite); a path naming no layer is fatal.
     VelkorEngine::GUIWindow* FindLayerWindow(const std::string& path) const;
@@ -75,6 +75,7 @@ public:
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
 
+protected:
     const GUITools::GUITextTool* texts;
     std::string alignmentH;
     std::string alignmentV;

@@ -353,8 +353,8 @@ void SceneLayer::SaveState(SceneLayerState& state) const
     state.childSceneState = childSceneState;
     if (animation && state.animation)
         for (int32_t kind = 0; kind < kSubAnimationKindCount; ++kind)
-            if (animation->slots[kind] && state.animation->slots[kind])
-                animation->slots[kind]->SaveState(*state.animation->slots[kind]);
+            if (animation->GetSlots()[kind] && state.animation->slots[kind])
+                animation->GetSlots()[kind]->SaveState(*state.animation->slots[kind]);
 }
 
 int32_t SceneLayer::Depth() const
@@ -396,8 +396,8 @@ void SceneLayer::LoadState(const SceneLayerState& state)
     childSceneState = state.childSceneState;
     if (animation && state.animation)
         for (int32_t kind = 0; kind < kSubAnimationKindCount; ++kind)
-            if (animation->slots[kind] && state.animation->slots[kind])
-                animation->slots[kind]->LoadState(*state.animation->slots[kind]);
+            if (animation->GetSlots()[kind] && state.animation->slots[kind])
+                animation->GetSlots()[kind]->LoadState(*state.animation->slots[kind]);
 }
 
 } // namespace SceneTools

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VelkorEngine {
@@ -86,6 +87,34 @@ public:
     // range of a depth whatever height a saved state or the content gave.
     int32_t Depth() const;
 
+    const std::string& GetName() const { return name; }
+    // The path from the scene's top layer, "/" between the names.
+    const std::string& GetPath() const { return path; }
+    const XMLNodeA* GetElement() const { return element; }
+    GameTools::Sprite2D* GetSprite() const { return sprite.get(); }
+    SceneLayer* GetParentLayer() const { return parentLayer; }
+    const std::vector<SceneLayer*>& GetChildren() const { return children; }
+    // The window that takes this layer's clicks in place of its own, if any.
+    VelkorEngine::GUIWindow* GetReplacementWindow() const { return replacementWindow; }
+    // The layer that shows the selection of this one, when another does.
+    SceneLayer* GetSelectionOwner() const { return selectionOwner; }
+    SceneAnimation* GetAnimation() const { return animation.get(); }
+    void SetAnimation(std::unique_ptr<SceneAnimation> player) { animation = std::move(player); }
+    bool IsCameraIgnored() const { return cameraIgnored; }
+    // The height above the base layer (see Depth).
+    int32_t GetHeight() const { return height; }
+    void SetHeight(int32_t value) { height = value; }
+    // The cursor shown over the layer.
+    const std::string& GetCursor() const { return cursor; }
+    void SetCursor(const std::string& cursorName) { cursor = cursorName; }
+    // The layer's clock, which its animations play by.
+    float GetClock() const { return clock; }
+    void AdvanceClock(float step) { clock += step; }
+    // "open" while the layer shows its child scene, else "close".
+    const std::string& GetChildSceneState() const { return childSceneState; }
+    void SetChildSceneState(const std::string& state) { childSceneState = state; }
+
+private:
     std::string name;
     std::string path;
     const XMLNodeA* element = nullptr;

@@ -23,16 +23,6 @@ using VelkorEngine::Vector2;
 
 namespace {
 
-void ReleaseWindow(GUIWindow* window)
-{
-    GUIManager* gui = GUIManager::instance;
-    if (!window || !gui)
-        return;
-    gui->RemoveModalWindow(window);
-    if (gui->windows.Remove(window))
-        delete window;
-}
-
 } // namespace
 
 // --- Hover list --------------------------------------------------------------
@@ -87,8 +77,8 @@ SceneLayerContainer::SceneLayerContainer(const GUITools::GUITextTool* textTool, 
     } catch (...) {
         // A scene that fails to load leaves nothing behind in the GUI.
         layers.clear();
-        ReleaseWindow(overlayWindow);
-        ReleaseWindow(layerRootWindow);
+        VelkorEngine::DestroyGUIWindow(overlayWindow);
+        VelkorEngine::DestroyGUIWindow(layerRootWindow);
         throw;
     }
 }
@@ -97,8 +87,8 @@ SceneLayerContainer::~SceneLayerContainer()
 {
     layers.clear();
     topLayers.clear();
-    ReleaseWindow(overlayWindow);
-    ReleaseWindow(layerRootWindow);
+    VelkorEngine::DestroyGUIWindow(overlayWindow);
+    VelkorEngine::DestroyGUIWindow(layerRootWindow);
     layersByPath.clear();
     slidersByPath.clear();
 }
@@ -170,10 +160,10 @@ bool SceneLayerContainer::FinishLoading()
     for (; loadingPosition < layers.size(); ++loadingPosition) {
         SceneLayer& layer = *layers[loadingPosition];
         SceneAnimationContext context{this, texts, resources, variables, &layer};
-        layer.animation = std::make_unique<SceneAnimation>(context);
+        layer.SetAnimation(std::make_unique<SceneAnimation>(context));
         layer.BindExternalSelection(*this);
         if (auto* slider = dynamic_cast<VelkorEngine::GUISlider*>(layer.GetWindow()))
-            slidersByPath[layer.path] = slider;
+            slidersByPath[layer.GetPath()] = slider;
     }
     return loadingPosition >= layers.size();
 }
@@ -219,7 +209,7 @@ std::size_t SceneLayerContainer::FindLayersByName(const std::string& layerName, 
 {
     out.clear();
     for (const auto& layer : layers)
-        if (layer->name == layerName)
+        if (layer->GetName() == layerName)
             out.push_back(layer.get());
     return out.size();
 }
@@ -229,7 +219,7 @@ std::size_t SceneLayerContainer::FindLayersByPathSubstring(const std::string& te
 {
     out.clear();
     for (const auto& layer : layers)
-        if (layer->path.find(text) != std::string::npos)
+        if (layer->GetPath().find(text) != std::string::npos)
             out.push_back(layer.get());
     return out.size();
 }
@@ -243,8 +233,8 @@ SceneLayer* SceneLayerContainer::GetLayerAtPoint(Vector2 point) const
             continue;
         if (!window->IsPointInside(point))
             continue;
-        if (!layer.replacementWindow && layer.sprite && layer.sprite->GetTexturePack() &&
-            !layer.sprite->HitTestMask(point))
+        if (!layer.GetReplacementWindow() && layer.GetSprite() && layer.GetSprite()->GetTexturePack() &&
+            !layer.GetSprite()->HitTestMask(point))
             continue;
         return &layer;
     }
@@ -262,7 +252,7 @@ void SceneLayerContainer::UpdateHoverList(ScenePlayer* player)
         const GUIWindow* own = layer.GetWindow();
         if (!test || !own || !test->hover || !test->effectiveEnabled)
             continue;
-        SceneLayer* shown = layer.selectionOwner ? layer.selectionOwner : &layer;
+        SceneLayer* shown = layer.GetSelectionOwner() ? layer.GetSelectionOwner() : &layer;
         list.entries[-own->GetAbsoluteLayer()] = {shown, player};
         anyHovered = true;
     }
@@ -272,7 +262,7 @@ std::string SceneLayerContainer::GetCursorName() const
 {
     const auto& entries = SceneHoverList::Instance().entries;
     if (!entries.empty() && entries.begin()->second.first)
-        return entries.begin()->second.first->cursor;
+        return entries.begin()->second.first->GetCursor();
     return defaultCursor;
 }
 
@@ -281,13 +271,11 @@ void SceneLayerContainer::Advance()
     const float step = VelkorEngine::CurrentFrameTime();
     for (const auto& owned : layers) {
         SceneLayer& layer = *owned;
-        layer.clock += step;
-        if (layer.animation)
-            for (auto& slot : layer.animation->slots)
-                if (slot && !slot->notSetUp) {
-                    slot->completed = false;
-                    slot->Update(layer.clock);
-                }
+        layer.AdvanceClock(step);
+        if (layer.GetAnimation())
+            for (auto& slot : layer.GetAnimation()->GetSlots())
+                if (slot && !slot->IsNotSetUp())
+                    slot->Advance(layer.GetClock());
         layer.LayoutChildren();
         layer.ApplySnapping();
     }
@@ -296,9 +284,9 @@ void SceneLayerContainer::Advance()
 void SceneLayerContainer::SetPaused(bool paused)
 {
     for (const auto& layer : layers)
-        if (layer->animation)
-            for (auto& slot : layer->animation->slots)
-                if (slot && !slot->notSetUp)
+        if (layer->GetAnimation())
+            for (auto& slot : layer->GetAnimation()->GetSlots())
+                if (slot && !slot->IsNotSetUp())
                     slot->SetPaused(paused);
 }
 
@@ -308,7 +296,7 @@ void SceneLayerContainer::SetCamera(VelkorEngine::Camera* newCamera)
     GUIManager* gui = GUIManager::instance;
     for (const auto& layer : layers)
         if (GUIWindow* window = layer->GetWindow())
-            window->SetCamera(layer->cameraIgnored && gui ? gui->GetCamera() : camera);
+            window->SetCamera(layer->IsCameraIgnored() && gui ? gui->GetCamera() : camera);
 }
 
 VelkorEngine::GUISlider* SceneLayerContainer::FindSlider(const std::string& path) const
@@ -334,8 +322,8 @@ SceneLayerContainerState* SceneLayerContainer::CreateState() const
     auto* state = new SceneLayerContainerState;
     for (const auto& layer : layers) {
         auto record = std::make_unique<SceneLayerState>();
-        record->name = layer->name;
-        record->animation.reset(layer->animation ? layer->animation->CreateState() : new SceneAnimationState);
+        record->name = layer->GetName();
+        record->animation.reset(layer->GetAnimation() ? layer->GetAnimation()->CreateState() : new SceneAnimationState);
         state->layers.push_back(std::move(record));
     }
     return state;

@@ -37,11 +37,6 @@ float Distance(Vector2 a, Vector2 b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
 bool Contains(const std::string& text, const char* word)
 {
     return text.find(word) != std::string::npos;
@@ -422,7 +417,7 @@ void SceneFollowMouseSubAnimation::Change(const XMLNodeA* element, float, float,
     const char* value = element->GetAttribute("state");
     if (!value)
         VelkorEngine::RaiseFatal(L"SceneFollowMouseSubAnimation: Layer '" +
-                                 VelkorEngine::ToWide(layer ? layer->path : std::string()) +
+                                 VelkorEngine::ToWide(layer ? layer->GetPath() : std::string()) +
                                  L"': attribute 'state' is missing");
     GameTools::Sprite2D* sprite = SpriteOf(*this);
     if (!sprite)
@@ -458,7 +453,7 @@ void SceneFollowMouseSubAnimation::Update(float clock)
         sprite->SetPosition(Vector2{cursor.x - topOrigin.x - window->size.x / 2.0f + offset.x,
                                     cursor.y - topOrigin.y - window->size.y / 2.0f + offset.y});
     } else if (state == Dropped) {
-        progress = VelkorEngine::Clamp01(progress + 2.0f * FrameTime());
+        progress = VelkorEngine::Clamp01(progress + 2.0f * VelkorEngine::CurrentFrameTime());
         if (progress >= 0.9999f) {
             sprite->SetParentWindow(homeWindow);
             state = Put;
@@ -488,17 +483,19 @@ void SceneWindowSubAnimation::Change(const XMLNodeA* element, float, float, floa
         // A layer element may place its sprite by a catalogue model's name;
         // the sprite took that position already, and reading the name as
         // numbers would move the layer to (0, 0).
-        if (!(resources && element == layer->element && resources->HasModel(value))) {
+        if (!(resources && element == layer->GetElement() && resources->HasModel(value))) {
             float pair[2] = {0.0f, 0.0f};
             ReadFloat2Value(value, pair);
             sprite->SetPosition(Vector2{pair[0], pair[1]});
         }
     }
-    ReadStringValue(element->GetAttribute("cursor"), layer->cursor);
+    std::string cursor = layer->GetCursor();
+    ReadStringValue(element->GetAttribute("cursor"), cursor);
+    layer->SetCursor(cursor);
     if (const char* value = element->GetAttribute("height")) {
         uint32_t height = 0;
         ReadUIntValue(value, height);
-        layer->height = static_cast<int32_t>(height);
+        layer->SetHeight(static_cast<int32_t>(height));
         window->SetLayer(layer->Depth());
     }
     if (const char* value = element->GetAttribute("scale")) {

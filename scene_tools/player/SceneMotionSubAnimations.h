@@ -57,6 +57,12 @@ public:
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
 
+    float GetSpeed() const { return speed; }
+    const PointWalk& GetWalk() const { return walk; }
+    // The spline through the points, while the walk follows one.
+    const GameTools::Spline* GetSpline() const { return splineObject.get(); }
+
+private:
     float speed = 0.0f;
     PointWalk walk;
     bool loop = true;
@@ -76,6 +82,9 @@ public:
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
 
+    const PointWalk& GetWalk() const { return walk; }
+
+private:
     float speed = 0.0f;
     PointWalk walk;
     bool loop = true;
@@ -92,6 +101,7 @@ public:
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
 
+private:
     float angleFrom = 0.0f;
     float angleTo = 0.0f;
     float start = 0.0f;
@@ -112,6 +122,7 @@ public:
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
 
+private:
     int32_t state = None;
     // Travel with the saved state only.
     float spare[2] = {0.0f, 0.0f};
@@ -122,7 +133,6 @@ public:
     float progress = 0.0f;
     VelkorEngine::GUIWindow* topWindow = nullptr;
 
-private:
     // Moves the layer's window under `window`, keeping its place on screen.
     void MoveUnder(VelkorEngine::GUIWindow* window);
     // The home position in the top window's coordinates.

@@ -22,15 +22,6 @@ using VelkorEngine::GUIWindow;
 using VelkorEngine::RaiseFatal;
 using VelkorEngine::ToWide;
 
-namespace {
-
-float FrameTime()
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
-} // namespace
-
 ScenePlayer::ScenePlayer(GameTools::SoundLibrary* soundCatalogue, const std::string& path,
                          const GameTools::DataKeeper* catalogue, GUIWindow* parentWindow,
                          const GUITools::GUITextTool* textTool, SceneVariableManager* store,
@@ -112,7 +103,7 @@ void ScenePlayer::LoadScene(const std::string& path)
         if (effectsFactory)
             for (const auto& layer : layers->GetLayers())
                 if (SceneEffectBase* effect = effectsFactory->CreateEffect(layer.get())) {
-                    const char* text = layer->element ? layer->element->GetAttribute("effect") : nullptr;
+                    const char* text = layer->GetElement() ? layer->GetElement()->GetAttribute("effect") : nullptr;
                     effects->AddEffect(effect, text ? text : "");
                 }
         loadState = Loaded;
@@ -135,12 +126,7 @@ ScenePlayer::~ScenePlayer()
 void ScenePlayer::Release()
 {
     SceneHoverList::Instance().RemovePlayer(this);
-    if (GUIManager* gui = GUIManager::instance; gui && rootWindow) {
-        gui->RemoveModalWindow(rootWindow);
-        if (gui->windows.Remove(rootWindow))
-            delete rootWindow;
-    }
-    rootWindow = nullptr;
+    VelkorEngine::DestroyGUIWindow(rootWindow);
     if (ownsVariables)
         delete variables;
     variables = nullptr;
@@ -226,7 +212,7 @@ void ScenePlayer::Update()
     CheckLoaded();
     sounds->Update();
     if (playState == Playing) {
-        sceneTime += FrameTime();
+        sceneTime += VelkorEngine::CurrentFrameTime();
         CheckLoaded();
         if (!groupManaged) {
             AdvanceTimers();
@@ -302,7 +288,7 @@ void ScenePlayer::SyncChildScenes()
             child.layer = FindLayer(child.layerPath);
             child.layerLooked = true;
         }
-        const std::string state = child.layer ? child.layer->childSceneState : std::string();
+        const std::string state = child.layer ? child.layer->GetChildSceneState() : std::string();
         if (state == "open" && !child.player) {
             GUIWindow* window = child.layer->GetWindow();
             if (creator) {
@@ -383,8 +369,8 @@ void ScenePlayer::PlayAnimationOnLayer(const std::string& animationName, const s
         RaiseFatal(L"Scene '" + ToWide(sceneName) +
                    L"' . Function PlayAnimationOnLayer(): Can't find animation with name '" + ToWide(animationName) +
                    L"'!");
-    if (layer->animation)
-        layer->animation->Change(*description, layer->clock, 0.0f, 0.0f, false);
+    if (layer->GetAnimation())
+        layer->GetAnimation()->Change(*description, layer->GetClock(), 0.0f, 0.0f, false);
     if (GUIWindow* window = layer->GetWindow()) {
         window->visible = true;
         window->UpdateVisible();
@@ -408,9 +394,9 @@ bool ScenePlayer::IsAnimationComplete(const std::string& kind, const std::string
                                                     L"'. Function IsAnimationComplete(): Cannot find layer '" +
                                                     ToWide(layerPath) + L"'!");
     const int32_t number = KindForQuery(kind, L"IsAnimationComplete");
-    if (!layer->animation)
+    if (!layer->GetAnimation())
         RaiseFatal(L"IsSubAnimationComplete: Cannot find sub animation with type " + VelkorEngine::IntToWString(number));
-    return layer->animation->IsSubAnimationComplete(number);
+    return layer->GetAnimation()->IsSubAnimationComplete(number);
 }
 
 bool ScenePlayer::IsPlayingAnimation(const std::string& kind, const std::string& layerPath) const
@@ -419,9 +405,9 @@ bool ScenePlayer::IsPlayingAnimation(const std::string& kind, const std::string&
                                                     L"'. Function IsPlayingAnimation(): Cannot find layer '" +
                                                     ToWide(layerPath) + L"'!");
     const int32_t number = KindForQuery(kind, L"IsPlayingAnimation");
-    if (!layer->animation)
+    if (!layer->GetAnimation())
         RaiseFatal(L"IsPlayingSubAnimation: Cannot find sub animation with type " + VelkorEngine::IntToWString(number));
-    return layer->animation->IsPlayingSubAnimation(number);
+    return layer->GetAnimation()->IsPlayingSubAnimation(number);
 }
 
 bool ScenePlayer::IsClickedOnLayer(const std::string& layerPath) const
@@ -432,7 +418,7 @@ bool ScenePlayer::IsClickedOnLayer(const std::string& layerPath) const
     if (!controls || !controls->IsPressed("MOUSE1"))
         return false;
     const SceneLayer* layer = GetLayerUnderCursor();
-    return layer && layer->path == layerPath;
+    return layer && layer->GetPath() == layerPath;
 }
 
 bool ScenePlayer::IsMouseOnLayer(const std::string& layerPath) const
@@ -440,7 +426,7 @@ bool ScenePlayer::IsMouseOnLayer(const std::string& layerPath) const
     if (!layers->acceptsInput)
         return false;
     const SceneLayer* layer = GetLayerUnderCursor();
-    return layer && layer->path == layerPath;
+    return layer && layer->GetPath() == layerPath;
 }
 
 bool ScenePlayer::IsButtonPushed(const std::string& layerPath) const
@@ -453,7 +439,7 @@ bool ScenePlayer::IsButtonPushed(const std::string& layerPath) const
                                     L"' in scene!");
     auto* button = dynamic_cast<VelkorEngine::GUIButton*>(layer->GetWindow());
     if (!button)
-        RaiseFatal(scene + L"'. Function IsButtonPushed(): Layer '" + ToWide(layer->name) + L"' is not a button!");
+        RaiseFatal(scene + L"'. Function IsButtonPushed(): Layer '" + ToWide(layer->GetName()) + L"' is not a button!");
     return button->clicked;
 }
 
@@ -466,7 +452,7 @@ bool ScenePlayer::GetCheckBoxState(const std::string& layerPath) const
                                                     ToWide(layerPath) + L"' in scene!");
     auto* box = dynamic_cast<VelkorEngine::GUICheckBox*>(layer->GetWindow());
     if (!box)
-        RaiseFatal(scene + L"'. Function GetCheckBoxState(): Layer '" + ToWide(layer->name) + L"' is not a checkbox!");
+        RaiseFatal(scene + L"'. Function GetCheckBoxState(): Layer '" + ToWide(layer->GetName()) + L"' is not a checkbox!");
     return box->checked;
 }
 
@@ -479,7 +465,7 @@ std::string ScenePlayer::GetEditBoxValue(const std::string& layerPath) const
                                                     ToWide(layerPath) + L"' in scene!");
     auto* box = dynamic_cast<VelkorEngine::GUIEditBox*>(layer->GetWindow());
     if (!box)
-        RaiseFatal(scene + L"'. Function GetEditBoxValue(): Layer '" + ToWide(layer->name) + L"' is not an editbox!");
+        RaiseFatal(scene + L"'. Function GetEditBoxValue(): Layer '" + ToWide(layer->GetName()) + L"' is not an editbox!");
     return VelkorEngine::ToNarrow(box->GetText());
 }
 
@@ -560,7 +546,7 @@ ScenePlayer* ScenePlayerCreatorBase::CreateScene(const std::string& name, const 
 {
     auto* player = new ScenePlayer(sounds, path, resources, parentWindow, texts, variables, events, effectsFactory,
                                    groupManaged);
-    player->sceneName = name;
+    player->SetName(name);
     return player;
 }
 
@@ -594,7 +580,7 @@ ScenePlayer* ScenePlayersGroup::CreatePlayer(const std::string& name, const std:
                                              GUIWindow* parentWindow, SceneEffectsFactoryBase* effectsFactory)
 {
     ScenePlayer* player = creator->CreateScene(name, path, parentWindow, events, effectsFactory, true);
-    player->creator = creator;
+    player->SetCreator(creator);
     players.emplace_back(player);
     paths.push_back(path);
     names.push_back(name);

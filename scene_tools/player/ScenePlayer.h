@@ -145,6 +145,32 @@ public:
     SceneEffectsManager* GetEffectsManager() const { return effects.get(); }
     SceneAnimationContainer* GetAnimations() const { return animations.get(); }
     const XMLNodeA* GetRoot() const { return root.get(); }
+    // The scene file's path as the player was made with it.
+    const std::string& GetScenePath() const { return scenePath; }
+    // New, Paused or Playing.
+    int32_t GetPlayState() const { return playState; }
+    // The scene's clock: the seconds it has played.
+    float GetSceneTime() const { return sceneTime; }
+    // The child scenes of the layers that can hold one; a closed one has no
+    // player.
+    const std::vector<ChildScene>& GetChildScenes() const { return childScenes; }
+
+    // The creator names the player it made, and the player opens its child
+    // scenes through its creator (none: child scenes stay closed).
+    void SetName(const std::string& name) { sceneName = name; }
+    ScenePlayerCreatorBase* GetCreator() const { return creator; }
+    void SetCreator(ScenePlayerCreatorBase* sceneCreator) { creator = sceneCreator; }
+
+private:
+    void LoadScene(const std::string& path);
+    void Release();
+    void LoadScripts();
+    void CheckLoaded() const;
+    void UpdateChildScenes();
+    // Opens the child scenes whose layers are open and closes the others.
+    void SyncChildScenes();
+    int32_t KindForQuery(const std::string& kind, const wchar_t* function) const;
+    SceneLayer* RequireLayer(const std::string& path, const std::wstring& message) const;
 
     std::vector<ChildScene> childScenes;
     ScenePlayerCreatorBase* creator = nullptr;
@@ -174,17 +200,6 @@ public:
     float sceneTime = 0.0f;
     bool firstUpdate = true;
     bool startupCalled = false;
-
-private:
-    void LoadScene(const std::string& path);
-    void Release();
-    void LoadScripts();
-    void CheckLoaded() const;
-    void UpdateChildScenes();
-    // Opens the child scenes whose layers are open and closes the others.
-    void SyncChildScenes();
-    int32_t KindForQuery(const std::string& kind, const wchar_t* function) const;
-    SceneLayer* RequireLayer(const std::string& path, const std::wstring& message) const;
 };
 
 class ScenePlayerCreatorBase {

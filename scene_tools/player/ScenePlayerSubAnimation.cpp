@@ -7,8 +7,11 @@ namespace SceneTools {
 void ScenePlayerSubAnimation::Change(const XMLNodeA* element, float, float, float, bool)
 {
     BeginChange();
-    if (element && layer)
-        ReadStringValue(element->GetAttribute("scene_player_state"), layer->childSceneState);
+    if (element && layer) {
+        std::string state = layer->GetChildSceneState();
+        ReadStringValue(element->GetAttribute("scene_player_state"), state);
+        layer->SetChildSceneState(state);
+    }
 }
 
 SceneSubAnimation* ScenePlayerSubAnimation::Make(const SceneAnimationContext& context, int32_t kind)

@@ -29,6 +29,10 @@ public:
     void SaveState(SceneSubAnimationState& state) const override;
     void LoadState(const SceneSubAnimationState& state) override;
 
+    // The clock at which the fade starts.
+    float GetStart() const { return start; }
+
+private:
     float time = 0.0f;
     float alphaFrom = 1.0f;
     float alphaTo = 1.0f;
@@ -58,12 +62,15 @@ public:
 
     // The copy's control, else the control of the sprite window's model.
     VelkorEngine::AnimationControl* GetControl() const;
+    // The layer's private model copy, while the kind moves the layer by it.
+    VelkorEngine::Model* GetModelCopy() const { return modelCopy.get(); }
+    const CountedLoop& GetLoops() const { return loops; }
 
+private:
     std::unique_ptr<VelkorEngine::Model> modelCopy;
     std::string modelName;
     CountedLoop loops;
 
-private:
     bool CopyHasBones() const;
     void MoveLayerByCopy();
 };
@@ -81,6 +88,7 @@ public:
     // The sprite's frame animation control.
     VelkorEngine::AnimationControl* GetControl() const;
 
+private:
     CountedLoop loops;
     std::string shaderName;
 };
@@ -97,6 +105,7 @@ public:
 
     GameTools::VideoPlayer* GetPlayer() const;
 
+private:
     CountedLoop loops;
 };
 

@@ -51,7 +51,7 @@ protected:
         return calls;
     }
 
-    SoundSystemWithMissingFiles system;
+    testsupport::PublishedValue<SoundSystemWithMissingFiles, VelkorEngine::SoundSystem> system;
     testsupport::PublishedValue<SoundManager> sounds;
     Services s;
 };

@@ -55,7 +55,7 @@ protected:
             Frame(input);
     }
 
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<SoundManager> sounds;
     Services s;
     GUIEditBox* box = nullptr;

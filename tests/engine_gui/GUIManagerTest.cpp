@@ -117,4 +117,34 @@ TEST(GUIManagerTest, DestroyingAnUnlistedLabelOnlyLeavesItsGroup)
     delete label;
 }
 
+// A window the game made goes once: off the modal list and the window list,
+// with the caller's pointer cleared. One the manager no longer lists, and any
+// window once the manager has gone (it let its windows go), is left alone.
+TEST(GUIManagerTest, DestroyedWindowLeavesTheModalListAndGoesOnce)
+{
+    Services s;
+    GUIWindow* dialog = s.gui->CreateWindow({0, 0}, {100, 100}, nullptr, nullptr, nullptr);
+    s.gui->AddModalWindow(dialog);
+    const std::size_t listed = s.gui->windows.Size();
+    DestroyGUIWindow(dialog);
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_TRUE(s.gui->GetModalWindows().empty());
+    EXPECT_EQ(s.gui->windows.Size(), listed - 1);
+    DestroyGUIWindow(dialog);
+    EXPECT_EQ(s.gui->windows.Size(), listed - 1);
+
+    GUIWindow* unlisted = s.gui->CreateWindow({0, 0}, {10, 10}, nullptr, nullptr, nullptr);
+    s.gui->windows.Remove(unlisted);
+    GUIWindow* view = unlisted;
+    DestroyGUIWindow(view);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_TRUE(unlisted->visible); // still alive
+    delete unlisted;
+
+    GUIWindow* late = s.gui->CreateWindow({0, 0}, {10, 10}, nullptr, nullptr, nullptr);
+    s.gui.Reset();
+    DestroyGUIWindow(late);
+    EXPECT_EQ(late, nullptr);
+}
+
 } // namespace

@@ -45,12 +45,14 @@ public:
         modeHeight = uint32_t(h);
         width = w;
         height = h;
-        instance = this;
     }
     void SetCursor(uint32_t) override {}
     std::pair<int32_t, int32_t> GetDesktopSize() const override { return desktop; }
     std::pair<int32_t, int32_t> desktop;
 };
+
+// The fake window published as the window service while it lives.
+using PublishedFakeWindow = testsupport::PublishedValue<FakeWindow, Window>;
 
 // The pointer in client pixels, moved by the test.
 class ScriptedPointer : public GUIPointerDevice {
@@ -135,7 +137,7 @@ struct Services {
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    FakeWindow window;
+    PublishedFakeWindow window;
     testsupport::PublishedValue<TimerManager> timers;
     testsupport::PublishedValue<FileManager> files;
     testsupport::PublishedValue<Controls> controls;

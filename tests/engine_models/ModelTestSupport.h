@@ -41,7 +41,7 @@ protected:
         return model;
     }
 
-    rendertest::FakeWindow window{1024, 768, 1920, 1080};
+    rendertest::PublishedFakeWindow window{1024, 768, 1920, 1080};
     rendertest::RecordingRenderSystem rs;
     testsupport::PublishedValue<VelkorEngine::CameraManager> cameras;
     testsupport::PublishedValue<VelkorEngine::LightManager> lights;

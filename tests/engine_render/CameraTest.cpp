@@ -12,7 +12,7 @@ namespace {
 
 TEST(CameraManager, FreedIdsAreReusedFirstFreedFirst)
 {
-    FakeWindow window(1024, 768, 1024, 768);
+    PublishedFakeWindow window(1024, 768, 1024, 768);
     RecordingRenderSystem rs;
     CameraManager manager;
     Camera* a = manager.CreateCamera(0); // id 1 (0 is the default camera)
@@ -38,7 +38,7 @@ TEST(Camera, TwoDimensionalVisibleAreaInFullScreen)
         {2560, 1080, -227.2f, 1593.2f, 0, 768}, // 21:9: wider than the virtual screen
     };
     for (const auto& c : cases) {
-        FakeWindow window(1366, 768, c.dw, c.dh);
+        PublishedFakeWindow window(1366, 768, c.dw, c.dh);
         window.fullScreen = true;
         Camera camera(1);
         camera.width2D = 1366;
@@ -54,7 +54,7 @@ TEST(Camera, TwoDimensionalVisibleAreaInFullScreen)
 
 TEST(Camera, SphereCullingAndZoom)
 {
-    FakeWindow window(800, 600, 1920, 1080);
+    PublishedFakeWindow window(800, 600, 1920, 1080);
     Camera camera(0);
     camera.position = Vector3{0, 0, 10};
     camera.Update();
@@ -80,7 +80,7 @@ TEST(Camera, SphereCullingAndZoom)
 
 TEST(Camera, ApplySendsProjectionAndCachesView)
 {
-    FakeWindow window(800, 600, 1920, 1080);
+    PublishedFakeWindow window(800, 600, 1920, 1080);
     RecordingRenderSystem rs;
     auto camera = rs.system->CreateCamera(0);
     camera->position = Vector3{1, 2, 3};

@@ -18,7 +18,7 @@ namespace {
 
 class RenderSystemTest : public testing::Test {
 protected:
-    FakeWindow window{1024, 768, 1920, 1080};
+    PublishedFakeWindow window{1024, 768, 1920, 1080};
     RecordingRenderSystem rs;
     gfx::RecordingDevice& device() { return *rs.device; }
     RenderSystem_D3D8& system() { return *rs.system; }
@@ -133,7 +133,7 @@ TEST(ChooseVideoMode, Table)
         {1900, 700, 1920, 1080, false, 1730, 637},
     };
     for (const auto& c : cases) {
-        FakeWindow window(c.w, c.h, c.dw, c.dh);
+        PublishedFakeWindow window(c.w, c.h, c.dw, c.dh);
         DefaultVideoSettings().fullScreen = c.fullScreen;
         RecordingRenderSystem rs;
         rs.settings.fullScreen = c.fullScreen;
@@ -163,7 +163,7 @@ TEST_F(RenderSystemTest, PresentParametersFollowExclusiveAndVsync)
 TEST(ResetMachine, ThrottlesAndMinimisesOnTheSixteenthFailure)
 {
     FakeClock clock;
-    FakeWindow window(1024, 768, 1920, 1080);
+    PublishedFakeWindow window(1024, 768, 1920, 1080);
     RecordingRenderSystem rs;
     RenderSystem_D3D8& system = *rs.system;
     rs.device->SetCooperativeLevel(gfx::Result::DeviceNotReset);
@@ -232,7 +232,7 @@ TEST(CaptureBackBuffer, FullScreenCapturesAreCutToTheGameArea)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeWindow window(800, 600, c.desktopWidth, c.desktopHeight);
+        PublishedFakeWindow window(800, 600, c.desktopWidth, c.desktopHeight);
         RecordingRenderSystem rs;
         window.fullScreen = c.fullScreen; // after the render system applied its mode
         ModeInfo* mode = rs.system->CurrentMode();

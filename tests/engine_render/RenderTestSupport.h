@@ -7,6 +7,7 @@
 #include "engine/window/Window.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/os/Os.h"
+#include "support/PublishedValue.h"
 
 #include <memory>
 #include <utility>
@@ -21,7 +22,6 @@ public:
         modeHeight = h;
         width = int32_t(w);
         height = int32_t(h);
-        instance = this;
     }
     void SetCursor(uint32_t) override {}
     void Restore() override { ++restores; }
@@ -36,6 +36,9 @@ public:
     int restores = 0;
     int minimises = 0;
 };
+
+// The fake window published as the window service while it lives.
+using PublishedFakeWindow = testsupport::PublishedValue<FakeWindow, VelkorEngine::Window>;
 
 // Fake clock in milliseconds for the reset throttle.
 struct FakeClock {

@@ -259,7 +259,7 @@ TEST(PowerOfTwo, Table)
 
 TEST(DdsFile, SnappyLevelZeroIsReadIntoTheImage)
 {
-    FakeWindow window(800, 600, 1920, 1080);
+    PublishedFakeWindow window(800, 600, 1920, 1080);
     RecordingRenderSystem rs;
     const auto rgba = Gradient(256, 256);
     FileDDS dds(Memory(TextureTools::WriteDds(rgba.data(), 256, 256, 5, true)));
@@ -282,7 +282,7 @@ TEST(DdsFile, SnappyLevelZeroIsReadIntoTheImage)
 
 TEST(DdsFile, BadSnappyPayloadsFailWithoutWritingPastTheImage)
 {
-    FakeWindow window(800, 600, 1920, 1080);
+    PublishedFakeWindow window(800, 600, 1920, 1080);
     RecordingRenderSystem rs;
     const auto rgba = Gradient(64, 64);
     const std::string good = TextureTools::WriteDds(rgba.data(), 64, 64, 5, true);
@@ -310,7 +310,7 @@ TEST(DdsFile, BadSnappyPayloadsFailWithoutWritingPastTheImage)
 
 TEST(DdsFile, HeaderChecks)
 {
-    FakeWindow window(800, 600, 1920, 1080);
+    PublishedFakeWindow window(800, 600, 1920, 1080);
     RecordingRenderSystem rs;
     const auto rgba = Gradient(8, 8);
     std::string noFourCC = TextureTools::WriteDds(rgba.data(), 8, 8, 1, true);
@@ -372,7 +372,7 @@ TEST(DxtBlock, PunchThroughAndAlphaTables)
 
 TEST_F(TextureFilesTest, BadDdsTextureShowsTheCheckerboard)
 {
-    FakeWindow window(800, 600, 1920, 1080);
+    PublishedFakeWindow window(800, 600, 1920, 1080);
     RecordingRenderSystem rs;
     const auto rgba = Gradient(64, 64);
     std::string bad = TextureTools::WriteDds(rgba.data(), 64, 64, 5, true);
@@ -556,7 +556,7 @@ protected:
         rs.system->stageTextures[0] = nullptr;
         return t;
     }
-    FakeWindow window{800, 600, 1920, 1080};
+    PublishedFakeWindow window{800, 600, 1920, 1080};
     RecordingRenderSystem rs;
     TextureManager manager;
 };

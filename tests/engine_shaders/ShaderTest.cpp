@@ -36,7 +36,7 @@ protected:
         return std::find(list.begin(), list.end(), shader) != list.end();
     }
 
-    FakeWindow window{1024, 768, 1920, 1080};
+    PublishedFakeWindow window{1024, 768, 1920, 1080};
     RecordingRenderSystem rs;
     Published<ShaderManager> shaders{std::make_unique<ShaderManager>()};
 };

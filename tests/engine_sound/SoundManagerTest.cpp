@@ -23,7 +23,7 @@ class SoundManagerTest : public ::testing::Test {
 protected:
     FakeSound* Make(const std::string& name) { return static_cast<FakeSound*>(manager.CreateSound(name, false, 0)); }
 
-    FakeSystem system;
+    testsupport::PublishedValue<FakeSystem, VelkorEngine::SoundSystem> system;
     SoundManager manager;
 };
 

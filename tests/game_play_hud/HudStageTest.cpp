@@ -101,7 +101,7 @@ TEST_F(HudStageTest, ButtonsAndPauseEnableTheirWindowsOnEveryChange)
 {
     auto window = [&](const char* path) {
         SceneTools::SceneLayer* layer = ui->player->FindLayer(path);
-        return layer->replacementWindow != nullptr ? layer->replacementWindow : layer->GetWindow();
+        return layer->GetTestWindow();
     };
     VelkorEngine::GUIWindow* diary = window(TheGame::UI::DiaryButtonPath);
     VelkorEngine::GUIWindow* artefact = window(TheGame::UI::ArtefactButtonPath);

@@ -6,6 +6,7 @@
 #include "engine/core/Errors.h"
 #include "engine/input/Controls.h"
 #include "scene_tools_player/SceneTestSupport.h"
+#include "support/PublishedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST_F(GameCursor, SystemCursorsUseTheKindsResource)
         void SetCursor(uint32_t id) override { shown.push_back(id); }
         std::vector<uint32_t> shown;
     };
-    RecordingWindow window(800, 600, 800, 600);
+    testsupport::PublishedValue<RecordingWindow, VelkorEngine::Window> window(800, 600, 800, 600);
     cursor = std::make_unique<GUIGameCursor>(s.keeper.get(), s.gui->GetRootWindow());
     cursor->LoadTextures();
     cursor->customCursorsSetting = false;

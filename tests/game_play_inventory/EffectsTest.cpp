@@ -61,7 +61,7 @@ TEST_F(EffectsFixture, SparklesComeFirstThenTheSceneKindsAndUnknownKindsAreLogge
     ASSERT_EQ(sparkles.size(), 2u);
     std::vector<std::string> layers;
     for (Sparkles* sp : sparkles)
-        layers.push_back(sp->layer->path);
+        layers.push_back(sp->layer->GetPath());
     std::sort(layers.begin(), layers.end());
     EXPECT_EQ(layers, (std::vector<std::string>{"both", "parent/gem"}));
     // Only the plain "effect" layer got the scene player's blur.
@@ -75,7 +75,7 @@ TEST_F(EffectsFixture, SparklesFollowTheSettingAndTheLayersEnabledState)
 {
     Sparkles* gem = nullptr;
     for (Sparkles* sp : EffectsOf<Sparkles>())
-        if (sp->layer->path == "parent/gem")
+        if (sp->layer->GetPath() == "parent/gem")
             gem = sp;
     ASSERT_NE(gem, nullptr);
     VelkorEngine::GUIWindow* parent = player->FindLayer("parent")->GetWindow();

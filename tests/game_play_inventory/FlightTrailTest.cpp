@@ -41,7 +41,7 @@ TEST(CollectionPieceFlight, TrailEmitsAlongTheWayAndStopsWhenThePieceHasFaded)
 
     // Half way the emitter sits on the piece's centre.
     fly->Update(0.5f);
-    const VelkorEngine::Vector2 at = piece->sprite->GetPosition();
+    const VelkorEngine::Vector2 at = piece->GetSprite()->GetPosition();
     EXPECT_FLOAT_EQ(trail->emitterPosition.x, at.x + 20.0f);
     EXPECT_FLOAT_EQ(trail->emitterPosition.y, at.y + 15.0f);
 
@@ -69,7 +69,9 @@ TEST(CollectionPieceFlight, AMoverOfALayerWithoutAPictureIsFatalAndNamesIt)
     auto player = s.Player("scenes\\room.xml");
     SceneTools::SceneLayer* piece = player->FindLayer("piece");
     ASSERT_NE(piece, nullptr);
-    piece->sprite.reset();
+    // A layer of that path that was never given a picture.
+    SceneTools::SceneLayer bare(nullptr, "piece", nullptr, nullptr, nullptr, 0);
+    piece = &bare;
     const struct {
         std::function<void()> make;
         const wchar_t* message;

@@ -121,7 +121,7 @@ struct Sounds {
         return instance != nullptr ? static_cast<testsupport::RecordingSound*>(instance->sound)->plays : -1;
     }
 
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     std::unique_ptr<GameTools::SoundLibrary> library;
 };

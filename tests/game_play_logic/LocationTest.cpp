@@ -433,7 +433,7 @@ TEST_F(Location, ABonusPopsUpUnderItsLayerAndALayerTheSceneLacksIsFatal)
     // A pop-up stands at the middle of the key's bottom edge.
     const auto& slots = Peer().hud()->popups->slots;
     EXPECT_TRUE(std::any_of(slots.begin(), slots.end(), [](const auto& slot) {
-        const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(slot.layer->parentLayer->GetWindow());
+        const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(slot.layer->GetParentLayer()->GetWindow());
         return at.x == 280.0f && at.y == 310.0f;
     }));
 

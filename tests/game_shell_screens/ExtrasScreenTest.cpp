@@ -146,7 +146,7 @@ struct ExtrasScreen : shelltest::ShellServices {
         Button(i)->clicked = false;
     }
 
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<VelkorEngine::SoundManager> soundManager;
     GUITools::GUITextTool texts;
     std::unique_ptr<TheGame::ProfileManager> list;

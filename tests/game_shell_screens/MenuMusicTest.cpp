@@ -46,7 +46,7 @@ struct MenuMusic : shelltest::ShellServices {
     }
     PlaylistPlayer* Current() const { return handler->musicBox->GetCurrentPlaylist(); }
 
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     VelkorEngine::SoundManager manager;
     std::unique_ptr<GameTools::SoundLibrary> library;
     TheGame::MusicManager music;

@@ -27,7 +27,6 @@
 namespace soundtest {
 
 using RecordingSound = testsupport::RecordingSound;
-using RecordingSystem = testsupport::RecordingSoundSystem;
 
 class SoundFixture : public ::testing::Test {
 protected:
@@ -95,7 +94,7 @@ protected:
     testsupport::LogCapture log;
     testsupport::PublishedValue<VelkorEngine::FileManager> files{VelkorEngine::FromOsPath(folder.Path()), false};
     testsupport::PublishedValue<VelkorEngine::TimerManager> timers;
-    RecordingSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     VelkorEngine::Published<VelkorEngine::Config> config;
     std::unique_ptr<GameTools::SoundLibrary> library;

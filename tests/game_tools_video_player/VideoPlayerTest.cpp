@@ -47,7 +47,6 @@ public:
         modeHeight = 600;
         width = 800;
         height = 600;
-        instance = this;
     }
     void SetCursor(uint32_t) override {}
     std::pair<int32_t, int32_t> GetDesktopSize() const override { return {800, 600}; }
@@ -121,7 +120,7 @@ struct Services {
 
     testsupport::LogCapture log;
     testsupport::TempFolder folder;
-    FakeWindow window;
+    testsupport::PublishedValue<FakeWindow, Window> window;
     testsupport::PublishedValue<TimerManager> timers;
     testsupport::PublishedValue<FileManager> files;
     testsupport::RecordingRenderSystem render;

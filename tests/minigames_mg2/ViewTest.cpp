@@ -79,7 +79,7 @@ TEST_F(Stage, ColorMapSkipPaintsTheSolution)
     EXPECT_EQ(variables.GetVariable(TheGame::ColorMap::kSkipVariable), "1");
     auto& map = dynamic_cast<TheGame::ColorMap::Gameplay&>(*game);
     EXPECT_TRUE(map.Model().AllRegionsColoured());
-    EXPECT_EQ(player->FindLayer("part_blue_01")->sprite->GetAlpha(), 1.0f);
+    EXPECT_EQ(player->FindLayer("part_blue_01")->GetSprite()->GetAlpha(), 1.0f);
 }
 
 // ---- alchemist ritual --------------------------------------------------------
@@ -146,8 +146,8 @@ TEST_F(Stage, ElementsBarrierFinishesByAClickFromARestoredArrangement)
 {
     Open("lynn_barrier_minigame", BarrierLayers());
     // Each tile starts at its place in the start arrangement.
-    EXPECT_EQ(player->FindLayer("air_base_4/air_04_0")->sprite->GetPosition().y, -83.0f);
-    EXPECT_EQ(player->FindLayer("air_base_1/air_01_0")->sprite->GetPosition().x, 140.0f);
+    EXPECT_EQ(player->FindLayer("air_base_4/air_04_0")->GetSprite()->GetPosition().y, -83.0f);
+    EXPECT_EQ(player->FindLayer("air_base_1/air_01_0")->GetSprite()->GetPosition().x, 140.0f);
     // A saved game in play, one whirligig turn short of the solution.
     TheGame::MiniGameCommon::MiniGameState state;
     TheGame::MiniGameCommon::StateWriter writer(state.bytes);
@@ -163,7 +163,7 @@ TEST_F(Stage, ElementsBarrierFinishesByAClickFromARestoredArrangement)
     Idle(0.6f);
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_FALSE(game->WasCompletedBySkip());
-    EXPECT_EQ(player->FindLayer("whirligig_3")->sprite->GetAlpha(), 1.0f);
+    EXPECT_EQ(player->FindLayer("whirligig_3")->GetSprite()->GetAlpha(), 1.0f);
     std::unique_ptr<QuestEngine::MiniGameStateBase> saved(game->CreateState());
     game->SaveToState(*saved);
     EXPECT_EQ(dynamic_cast<TheGame::MiniGameCommon::MiniGameState&>(*saved).bytes.size(), 80u);
@@ -177,7 +177,7 @@ TEST_F(Stage, ElementsBarrierSkipSlidesTheTilesHome)
     Idle(0.9f);
     EXPECT_TRUE(game->WasCompletedBySkip());
     for (int t = 0; t < 16; ++t) {
-        const Vector2 at = player->FindLayer(TheGame::ElementsBarrier::kTiles[size_t(t)].baseLayer)->sprite->GetPosition();
+        const Vector2 at = player->FindLayer(TheGame::ElementsBarrier::kTiles[size_t(t)].baseLayer)->GetSprite()->GetPosition();
         EXPECT_EQ(at.x, 0.0f);
         EXPECT_EQ(at.y, 0.0f);
     }
@@ -236,13 +236,13 @@ TEST_F(Stage, ColonyOfAntsSkipWalksToTheNest)
     EXPECT_EQ(variables.GetVariable("colony_of_ants_skipped"), "1");
     EXPECT_EQ(ants.Model().cell, TheGame::ColonyOfAntsMinigame::SharedMaze().route.back());
     // The fog's first piece ends where the clear area begins.
-    const auto* part = player->FindLayer("fog_part_1")->sprite->control;
+    const auto* part = player->FindLayer("fog_part_1")->GetSprite()->control;
     EXPECT_FLOAT_EQ(part->size.x, ants.Model().fogParts[0].max.x - 140.0f);
 }
 
 TEST_F(Stage, ColonyOfAntsStopsItsOwnWalkingSoundWhenClosed)
 {
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     {
         s.WriteData("data\\audio\\walk.ogg", "ogg");
@@ -344,7 +344,7 @@ TEST_P(HeldStage, BonfireIsSolvedByDragsAndBySkip)
     Idle(0.8f);
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());
-    EXPECT_EQ(player->FindLayer("z_on_03")->sprite->control->layer, TheGame::Bonfire::kLitLayer);
+    EXPECT_EQ(player->FindLayer("z_on_03")->GetSprite()->control->layer, TheGame::Bonfire::kLitLayer);
 }
 
 TEST_F(Stage, OwnSpritesAreDrawnThroughTheCameraOfTheirScene)

@@ -83,7 +83,7 @@ TEST_F(Stage, MilitaryBaseDoorIsSolvedBySwapsAndBySkip)
     auto& skipped = dynamic_cast<TheGame::MilitaryBaseDoor::Gameplay&>(*game);
     EXPECT_TRUE(skipped.model->Solved());
     EXPECT_TRUE(game->WasCompletedBySkip());
-    EXPECT_FLOAT_EQ(player->FindLayer("_7")->sprite->GetPosition().y, DoorPlace(6).y + 300.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("_7")->GetSprite()->GetPosition().y, DoorPlace(6).y + 300.0f);
 }
 
 
@@ -128,7 +128,7 @@ protected:
     {
         for (int t = 0; t < 6; ++t)
             for (int l = 0; l < 4; ++l)
-                player->FindLayer(tg::TotemLayerName(t, l))->sprite->GetFrameAnimation()->Update(0.05f);
+                player->FindLayer(tg::TotemLayerName(t, l))->GetSprite()->GetFrameAnimation()->Update(0.05f);
         Frame(place >= 0 ? PlacePoint(place) : Vector2{799, 599}, click, 0.05f);
     }
 };
@@ -140,7 +140,7 @@ TEST_F(TempleStage, TempleGateStrikesBackAndIsSolvedBySkip)
     GateFrame();
     EXPECT_TRUE(game->IsInteractive());
     // Still pictures do not run.
-    EXPECT_FALSE(player->FindLayer("toteml_1_00")->sprite->GetFrameAnimation()->playing);
+    EXPECT_FALSE(player->FindLayer("toteml_1_00")->GetSprite()->GetFrameAnimation()->playing);
     // Right totem 3 waits on place 4; left totem 0 tries place 3 beside it.
     ASSERT_TRUE(gate.model->SetOccupants({0, 1, 2, 6, 3, 6, 6, 6, 6, 6, 6, 4, 5}));
     GateFrame(0, true);
@@ -164,7 +164,7 @@ TEST_F(TempleStage, TempleGateStrikesBackAndIsSolvedBySkip)
     EXPECT_EQ(gate.model->state, 5u);
     EXPECT_EQ(variables.GetVariable("temple_gate_minigame_skip_completed"), "1");
     EXPECT_TRUE(game->WasCompletedBySkip());
-    EXPECT_FLOAT_EQ(player->FindLayer("totemr_1_03")->sprite->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("totemr_1_03")->GetSprite()->GetAlpha(), 1.0f);
     EXPECT_FALSE(player->FindLayer("active_zone_position_1_1")->GetWindow()->enabled);
 }
 
@@ -231,8 +231,8 @@ TEST_F(LidStage, RefuellerIsSolvedByPushesAndBySkip)
     EXPECT_EQ(lid.model->chips[0].position, (rp::IntPair{9, 4}));
     EXPECT_EQ(lid.model->chips[1].position, (rp::IntPair{8, 6}));
     const rp::Vec2 screen = rp::ScreenPosition({9, 4});
-    EXPECT_FLOAT_EQ(player->FindLayer("a_01")->sprite->GetPosition().x, screen.x + 5.0f);
-    EXPECT_FLOAT_EQ(player->FindLayer("a_02")->sprite->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("a_01")->GetSprite()->GetPosition().x, screen.x + 5.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("a_02")->GetSprite()->GetAlpha(), 1.0f);
     EXPECT_FALSE(game->IsCompleted());
     // Up, saved after its first step and restored: the push goes on and
     // brings b home.
@@ -294,7 +294,7 @@ TEST_F(SwitcherStage, PlatformSwitcherIsSolvedByALineAndBySkip)
     EXPECT_FALSE(game->IsInteractive());
     EXPECT_EQ(game->GetCursorName(), "default");
     Idle(0.5f);
-    EXPECT_GT(player->FindLayer("light_end")->sprite->GetAlpha(), 0.2f);
+    EXPECT_GT(player->FindLayer("light_end")->GetSprite()->GetAlpha(), 0.2f);
 
     OpenSwitcher();
     Frame(RowThree(1), true);
@@ -428,7 +428,7 @@ TEST_P(RunesStage, RunesAreDrawnByChalksAndBySkip)
     Draw(0, {1, 16, 10, 11, 15, 14, 8});
     EXPECT_TRUE(runes.model->runes[0].drawn);
     EXPECT_EQ(runes.model->state, 0u);
-    EXPECT_GT(player->FindLayer("rglow_05")->sprite->GetAlpha(), 0.9f);
+    EXPECT_GT(player->FindLayer("rglow_05")->GetSprite()->GetAlpha(), 0.9f);
     Draw(1, {2, 3, 9, 7, 13, 14, 18});
     // Saved and restored: the strokes come back and the runes count.
     Reopen("lynns_room_minigame");
@@ -483,7 +483,7 @@ TEST_P(GalleyStage, GalleySkipAndItsStateFileKeepTheFlags)
     game->Complete(true);
     Idle(3.5f, 0.05f);
     EXPECT_EQ(galley.model->skipPhase, 3);
-    EXPECT_FLOAT_EQ(player->FindLayer("path_7")->sprite->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("path_7")->GetSprite()->GetAlpha(), 1.0f);
     EXPECT_FLOAT_EQ(galley.model->chips[2].position.x, 1200.0f); // "volcano" home 46
 
     // Saved to disk and read back in a fresh state object: 104 bytes of

@@ -67,7 +67,7 @@ struct ContentStage {
         bool hosted = false;
         for (const char* path : {"backdrop", "weapon_cabinet_minigame"})
             if (SceneTools::SceneLayer* layer = player->FindLayer(path))
-                if (const char* hostedName = layer->element ? layer->element->GetAttribute("mini_game_name") : nullptr)
+                if (const char* hostedName = layer->GetElement() ? layer->GetElement()->GetAttribute("mini_game_name") : nullptr)
                     hosted = hosted || name == hostedName;
         EXPECT_TRUE(hosted) << name;
         game.reset(TheGame::MiniGamesFactory().Create(element->GetAttribute("type"), context));

@@ -247,7 +247,7 @@ TEST_F(Map, PauseFreezesTheSceneButKeepsTheCloseRequest)
     map->Open();
     SceneTools::ScenePlayer* player = map->GetPlayer();
     map->Update(false);
-    const float time = player->sceneTime;
+    const float time = player->GetSceneTime();
 
     variables.SetVariable("_map_close_button_pressed", "1");
     map->Update(true);
@@ -255,16 +255,16 @@ TEST_F(Map, PauseFreezesTheSceneButKeepsTheCloseRequest)
     EXPECT_EQ(Var("_map_close_button_pressed"), "");
     EXPECT_FALSE(player->GetRootWindow()->enabled);
     EXPECT_FALSE(player->GetRootWindow()->effectiveEnabled);
-    EXPECT_EQ(player->playState, SceneTools::ScenePlayer::Paused);
-    EXPECT_EQ(player->sceneTime, time);
+    EXPECT_EQ(player->GetPlayState(), SceneTools::ScenePlayer::Paused);
+    EXPECT_EQ(player->GetSceneTime(), time);
 
     map->Update(true);
     EXPECT_FALSE(map->IsCloseRequested());
 
     map->Update(false);
     EXPECT_TRUE(player->GetRootWindow()->effectiveEnabled);
-    EXPECT_EQ(player->playState, SceneTools::ScenePlayer::Playing);
-    EXPECT_GT(player->sceneTime, time);
+    EXPECT_EQ(player->GetPlayState(), SceneTools::ScenePlayer::Playing);
+    EXPECT_GT(player->GetSceneTime(), time);
 }
 
 TEST_F(Map, HoverShowsTheTitleScrollAndRebuildsOnlyForANewIcon)
@@ -521,7 +521,7 @@ TEST_F(SampleMap, BonusChapterUsesItsOwnScene)
     profile.SetCurrentMode(ProfileHOG::BonusMode);
     variables.SetVariable("_current_place", "ce_lighthouse");
     auto map = Make(hints.get(), &profile);
-    EXPECT_EQ(map->GetPlayer()->scenePath, "data\\map\\scene_ce.xml");
+    EXPECT_EQ(map->GetPlayer()->GetScenePath(), "data\\map\\scene_ce.xml");
     EXPECT_EQ(map->GetMapNames(), (std::vector<std::string>{"lighthouse"}));
     map->Open();
     EXPECT_EQ(Var("_engine_map_availabled_scenes"), "1");

@@ -208,8 +208,8 @@ TEST_F(SampleBooks, TheBonusChapterEntryShowsInItsPlayModeAndItsLastLineOnceTheL
             screen.Update(false);
         SceneTools::ScenePlayer* player = screen.GetPlayer();
         ASSERT_NE(player->FindLayer("book/bonus_chapter"), nullptr);
-        EXPECT_FLOAT_EQ(player->FindLayer("book/bonus_chapter")->sprite->GetAlpha(), c.entry);
-        EXPECT_FLOAT_EQ(player->FindLayer("book/bonus_chapter/lamp_lit")->sprite->GetAlpha(), c.lastLine);
+        EXPECT_FLOAT_EQ(player->FindLayer("book/bonus_chapter")->GetSprite()->GetAlpha(), c.entry);
+        EXPECT_FLOAT_EQ(player->FindLayer("book/bonus_chapter/lamp_lit")->GetSprite()->GetAlpha(), c.lastLine);
     }
 }
 
@@ -287,8 +287,8 @@ TEST_F(SampleBooks, TheDiaryTurnsItsSpreadsAndStopsAtEitherEnd)
         screen.Update(false);
         settle();
     };
-    const auto alpha = [&](const std::string& layer) { return player->FindLayer(layer)->sprite->GetAlpha(); };
-    const auto x = [&](const std::string& layer) { return player->FindLayer(layer)->sprite->GetPosition().x; };
+    const auto alpha = [&](const std::string& layer) { return player->FindLayer(layer)->GetSprite()->GetAlpha(); };
+    const auto x = [&](const std::string& layer) { return player->FindLayer(layer)->GetSprite()->GetPosition().x; };
     // The entries shown, each with the side of the book it stands on.
     const auto shown = [&] {
         std::string out;
@@ -378,7 +378,7 @@ TEST_F(SampleBooks, TheBonusChapterPageFollowsThePlacesPages)
     EXPECT_EQ(store.GetVariable("_diary_order"), "harbour,square,bonus_chapter");
     EXPECT_EQ(store.GetVariable("_diary_page"), "1");
     const SceneTools::SceneLayer* chapter = player->FindLayer("book/bonus_chapter");
-    EXPECT_FLOAT_EQ(chapter->sprite->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(chapter->GetSprite()->GetAlpha(), 0.0f);
 
     const VelkorEngine::Vector2 next{233 + 850, 84 + 550};
     g.s.Pass(next, true, true);
@@ -386,9 +386,9 @@ TEST_F(SampleBooks, TheBonusChapterPageFollowsThePlacesPages)
     g.s.Pass(next, false, false);
     settle();
     EXPECT_EQ(store.GetVariable("_diary_page"), "2");
-    EXPECT_FLOAT_EQ(chapter->sprite->GetAlpha(), 1.0f);
-    EXPECT_FLOAT_EQ(chapter->sprite->GetPosition().x, 30.0f);
-    EXPECT_FLOAT_EQ(player->FindLayer("book/entries/square")->sprite->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(chapter->GetSprite()->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(chapter->GetSprite()->GetPosition().x, 30.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("book/entries/square")->GetSprite()->GetAlpha(), 0.0f);
     // The previous tab, in the left page's corner, is not under the page.
     const VelkorEngine::Vector2 previous{233 + 50, 84 + 550};
     g.s.Pass(previous, true, true);

@@ -66,7 +66,7 @@ struct Profiles : ::testing::Test {
     std::unique_ptr<SceneTools::ScenePlayer> Room(const std::string& value)
     {
         auto player = g.s.Player("scenes\\room.xml");
-        player->variables->SetVariable("v", value);
+        player->GetVariables()->SetVariable("v", value);
         player->Start();
         return player;
     }
@@ -393,7 +393,7 @@ TEST_F(Profiles, SceneStateCacheAcrossModeSwitchesAndResets)
     ASSERT_EQ(profile->sceneStates.size(), 1u);
     auto check = Room("0");
     profile->RestoreSceneState(check.get(), "room");
-    EXPECT_EQ(check->variables->GetVariable("v"), "2");
+    EXPECT_EQ(check->GetVariables()->GetVariable("v"), "2");
 
     // A switch of play mode writes the entries into the folder being left.
     profile->SetCurrentMode(ProfileHOG::BonusMode);
@@ -405,7 +405,7 @@ TEST_F(Profiles, SceneStateCacheAcrossModeSwitchesAndResets)
     // kept, and a file for it at the next flush.
     auto fresh = Room("7");
     profile->RestoreSceneState(fresh.get(), "cellar");
-    EXPECT_EQ(fresh->variables->GetVariable("v"), "7");
+    EXPECT_EQ(fresh->GetVariables()->GetVariable("v"), "7");
     EXPECT_EQ(profile->sceneStates.count(L"cellar"), 1u);
 
     // Restarting the current mode drops its cached entries unwritten.
@@ -422,7 +422,7 @@ TEST_F(Profiles, SceneStateCacheAcrossModeSwitchesAndResets)
     profile->SetCurrentMode(ProfileHOG::MainMode);
     auto back = Room("0");
     profile->RestoreSceneState(back.get(), "room");
-    EXPECT_EQ(back->variables->GetVariable("v"), "2");
+    EXPECT_EQ(back->GetVariables()->GetVariable("v"), "2");
 }
 
 TEST_F(Profiles, SceneFilesAndTheirCheck)
@@ -442,12 +442,12 @@ TEST_F(Profiles, SceneFilesAndTheirCheck)
 
     auto loaded = Room("0");
     profile->LoadSceneState(loaded.get(), "diary");
-    EXPECT_EQ(loaded->variables->GetVariable("v"), "5");
+    EXPECT_EQ(loaded->GetVariables()->GetVariable("v"), "5");
     // A missing file changes nothing; a name with "..\" is never a path.
     profile->LoadSceneState(loaded.get(), "missing");
     profile->SaveSceneState(room.get(), "..\\escape");
     EXPECT_FALSE(std::filesystem::exists(folder + "/escape.scf"));
-    EXPECT_EQ(loaded->variables->GetVariable("v"), "5");
+    EXPECT_EQ(loaded->GetVariables()->GetVariable("v"), "5");
 }
 
 TEST_F(Profiles, SetCurrentLevelSavesOnlyOnAChange)

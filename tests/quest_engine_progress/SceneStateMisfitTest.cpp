@@ -59,12 +59,12 @@ struct Misfits : ::testing::Test {
 
         // Played: a variable set, a layer hidden, a layer recoloured.
         auto room = Started("scenes\\room.xml");
-        room->variables->SetVariable("v", "played");
+        room->GetVariables()->SetVariable("v", "played");
         room->FindLayer("b")->GetWindow()->visible = false;
-        room->FindLayer("a")->sprite->SetColor(kPlayedRed, 1.0f, 1.0f, 1.0f);
+        room->FindLayer("a")->GetSprite()->SetColor(kPlayedRed, 1.0f, 1.0f, 1.0f);
         profile->SaveSceneState(room.get(), "room");
         auto hall = Started("scenes\\hall.xml");
-        hall->variables->SetVariable("v", "hall");
+        hall->GetVariables()->SetVariable("v", "hall");
         profile->SaveSceneState(hall.get(), "hall");
         roomFile = Folder() + "/se/room.scf";
         saved = ReadBytes(roomFile);
@@ -97,12 +97,12 @@ struct Misfits : ::testing::Test {
     }
     static void ExpectFresh(const SceneTools::ScenePlayer& player)
     {
-        EXPECT_EQ(player.variables->GetVariable("v"), "");
+        EXPECT_EQ(player.GetVariables()->GetVariable("v"), "");
         if (SceneTools::SceneLayer* b = player.FindLayer("b")) {
             EXPECT_TRUE(b->GetWindow()->visible);
         }
         if (SceneTools::SceneLayer* a = player.FindLayer("a")) {
-            EXPECT_EQ(a->sprite->color[0], 1.0f);
+            EXPECT_EQ(a->GetSprite()->color[0], 1.0f);
         }
     }
     void ExpectRefusalLogged()
@@ -126,9 +126,9 @@ TEST_F(Misfits, AStateThatFitsIsApplied)
     g.s.log.Clear();
     Load([&] { profile->LoadSceneState(room.get(), "room"); });
     EXPECT_TRUE(g.s.log.Errors().empty());
-    EXPECT_EQ(room->variables->GetVariable("v"), "played");
+    EXPECT_EQ(room->GetVariables()->GetVariable("v"), "played");
     EXPECT_FALSE(room->FindLayer("b")->GetWindow()->visible);
-    EXPECT_EQ(room->FindLayer("a")->sprite->color[0], kPlayedRed);
+    EXPECT_EQ(room->FindLayer("a")->GetSprite()->color[0], kPlayedRed);
 }
 
 TEST_F(Misfits, AStateThatDoesNotFitIsRefusedWhole)
@@ -184,7 +184,7 @@ TEST_F(Misfits, AStateThatDoesNotFitIsRefusedWhole)
         // The other saved scene and the profile itself are untouched.
         auto hall = Started("scenes\\hall.xml");
         profile->LoadSceneState(hall.get(), "hall");
-        EXPECT_EQ(hall->variables->GetVariable("v"), "hall");
+        EXPECT_EQ(hall->GetVariables()->GetVariable("v"), "hall");
         auto again = std::make_unique<ProfileHOG>(g.UserW(), GameFramework::ProfileBase::ModeExisting,
                                                   profile->GetFileName());
         again->Reset(GameFramework::ProfileBase::ModeExisting);
@@ -206,8 +206,8 @@ TEST_F(Misfits, ASceneRestoredWithoutAFileIsWrittenAsItIs)
     EXPECT_TRUE(g.s.log.Errors().empty());
     for (const char* name : {"a", "b", "c"}) {
         SCOPED_TRACE(name);
-        const GameTools::Sprite2D& fresh = *first->FindLayer(name)->sprite;
-        const GameTools::Sprite2D& restored = *second->FindLayer(name)->sprite;
+        const GameTools::Sprite2D& fresh = *first->FindLayer(name)->GetSprite();
+        const GameTools::Sprite2D& restored = *second->FindLayer(name)->GetSprite();
         EXPECT_EQ(restored.scale.x, fresh.scale.x);
         EXPECT_EQ(restored.scale.y, fresh.scale.y);
         EXPECT_EQ(restored.GetPosition().x, fresh.GetPosition().x);

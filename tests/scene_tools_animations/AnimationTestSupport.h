@@ -54,7 +54,7 @@ struct Scene : spritetest::SpriteServices {
         return *layer;
     }
     GUIWindow* Window(const std::string& path) { return Layer(path).GetWindow(); }
-    Vector2 Position(const std::string& path) { return Layer(path).sprite->GetPosition(); }
+    Vector2 Position(const std::string& path) { return Layer(path).GetSprite()->GetPosition(); }
 
     // Applies a catalogue animation to a layer at its clock.
     void Play(const std::string& animation, const std::string& path, float offset = 0.0f, float delay = 0.0f,
@@ -63,7 +63,7 @@ struct Scene : spritetest::SpriteServices {
         const SceneAnimationDescription* description = animations->FindAnimation(animation);
         ASSERT_NE(description, nullptr) << animation;
         SceneLayer& layer = Layer(path);
-        layer.animation->Change(*description, layer.clock, offset, delay, instant);
+        layer.GetAnimation()->Change(*description, layer.GetClock(), offset, delay, instant);
     }
 
     // One frame of the layer pass.
@@ -73,9 +73,9 @@ struct Scene : spritetest::SpriteServices {
         layers->Advance();
     }
 
-    SceneSubAnimation& Slot(const std::string& path, int32_t kind) { return *Layer(path).animation->slots[kind]; }
-    bool Playing(const std::string& path, int32_t kind) { return Layer(path).animation->IsPlayingSubAnimation(kind); }
-    bool Complete(const std::string& path, int32_t kind) { return Layer(path).animation->IsSubAnimationComplete(kind); }
+    SceneSubAnimation& Slot(const std::string& path, int32_t kind) { return *Layer(path).GetAnimation()->GetSlots()[kind]; }
+    bool Playing(const std::string& path, int32_t kind) { return Layer(path).GetAnimation()->IsPlayingSubAnimation(kind); }
+    bool Complete(const std::string& path, int32_t kind) { return Layer(path).GetAnimation()->IsSubAnimationComplete(kind); }
 
     GUIFont* font = nullptr;
     GUITools::GUITextTool texts;

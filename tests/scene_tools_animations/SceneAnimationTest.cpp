@@ -43,14 +43,14 @@ TEST(SceneAnimationPlayerTest, SlotsFollowTheControlType)
     Scene s;
     s.Load("<scene><layers><image/><label type='text_label'/><box type='edit_box'/></layers></scene>");
     for (int32_t kind = 0; kind < kSubAnimationKindCount; ++kind) {
-        EXPECT_EQ(s.Layer("image").animation->slots[kind] != nullptr, kind < 10) << kind;
-        EXPECT_EQ(s.Layer("label").animation->slots[kind] != nullptr, kind < 10 || kind == TextLabel) << kind;
-        EXPECT_EQ(s.Layer("box").animation->slots[kind] != nullptr, kind < 10 || kind == EditBox) << kind;
+        EXPECT_EQ(s.Layer("image").GetAnimation()->GetSlots()[kind] != nullptr, kind < 10) << kind;
+        EXPECT_EQ(s.Layer("label").GetAnimation()->GetSlots()[kind] != nullptr, kind < 10 || kind == TextLabel) << kind;
+        EXPECT_EQ(s.Layer("box").GetAnimation()->GetSlots()[kind] != nullptr, kind < 10 || kind == EditBox) << kind;
     }
     // The window kind is set up from the layer element at load; the others
     // wait for their first animation.
-    EXPECT_FALSE(s.Slot("image", WindowKind).notSetUp);
-    EXPECT_TRUE(s.Slot("image", Fade).notSetUp);
+    EXPECT_FALSE(s.Slot("image", WindowKind).IsNotSetUp());
+    EXPECT_TRUE(s.Slot("image", Fade).IsNotSetUp());
     EXPECT_EQ(FatalMessage([&] { s.Complete("image", TextLabel); }),
               L"IsSubAnimationComplete: Cannot find sub animation with type 14");
     EXPECT_EQ(FatalMessage([&] { s.Playing("image", EditBox); }),
@@ -65,7 +65,7 @@ TEST(SceneAnimationPlayerTest, UnsuitableKindIsLoggedAndTheRestApplies)
     s.log.Clear();
     s.Play("go", "image");
     s.Frame(0.0f);
-    EXPECT_FLOAT_EQ(s.Layer("image").sprite->GetAlpha(), 0.25f);
+    EXPECT_FLOAT_EQ(s.Layer("image").GetSprite()->GetAlpha(), 0.25f);
     const auto errors = s.log.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(L"(SceneAnimation::Change): it's not suitable animation"), std::wstring::npos);
@@ -87,7 +87,7 @@ TEST(SceneAnimationPlayerTest, CompletionLastsOneFrame)
         EXPECT_EQ(s.Playing("image", Fade), frames[i].playing) << "frame " << i;
         EXPECT_EQ(s.Complete("image", Fade), frames[i].complete) << "frame " << i;
     }
-    EXPECT_FLOAT_EQ(s.Layer("image").sprite->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(s.Layer("image").GetSprite()->GetAlpha(), 0.0f);
 }
 
 TEST(SceneAnimationPlayerTest, VariableReferencesInValues)

@@ -195,7 +195,7 @@ TEST(SceneButtonTest, SelectionCheckedAndScrollBars)
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->checked);
     EXPECT_EQ(box->hoverSource, s.Window("glow"));
-    EXPECT_FALSE(s.Slot("box", CheckBox).notSetUp);
+    EXPECT_FALSE(s.Slot("box", CheckBox).IsNotSetUp());
 
     auto* area = dynamic_cast<VelkorEngine::GUIScrollArea*>(s.Window("area"));
     ASSERT_NE(area, nullptr);

@@ -70,13 +70,13 @@ TEST(SceneMovementTest, PointListsAndOnePoint)
 
     s.Play("same", "image");
     auto& movement = static_cast<SceneMovementSubAnimation&>(s.Slot("image", Movement));
-    ASSERT_EQ(movement.walk.points.size(), 2u);
-    EXPECT_FLOAT_EQ(movement.walk.points[1].x, 5.0f);
+    ASSERT_EQ(movement.GetWalk().points.size(), 2u);
+    EXPECT_FLOAT_EQ(movement.GetWalk().points[1].x, 5.0f);
     // An element without points keeps the path; instant keeps its last point.
     s.Play("keep", "image", 0.0f, 0.0f, true);
-    ASSERT_EQ(movement.walk.points.size(), 1u);
-    EXPECT_FLOAT_EQ(movement.walk.points[0].x, 5.0f);
-    EXPECT_FLOAT_EQ(movement.speed, 3.0f);
+    ASSERT_EQ(movement.GetWalk().points.size(), 1u);
+    EXPECT_FLOAT_EQ(movement.GetWalk().points[0].x, 5.0f);
+    EXPECT_FLOAT_EQ(movement.GetSpeed(), 3.0f);
 }
 
 TEST(SceneMovementTest, TwoPointSplineTakesDistanceOverSpeed)
@@ -86,8 +86,8 @@ TEST(SceneMovementTest, TwoPointSplineTakesDistanceOverSpeed)
                      "</movement></go>"));
     s.Play("go", "image");
     auto& movement = static_cast<SceneMovementSubAnimation&>(s.Slot("image", Movement));
-    ASSERT_NE(movement.splineObject, nullptr);
-    EXPECT_EQ(movement.walk.points.size(), 4u);
+    ASSERT_NE(movement.GetSpline(), nullptr);
+    EXPECT_EQ(movement.GetWalk().points.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         s.Frame(0.5f);
         EXPECT_TRUE(s.Playing("image", Movement)) << i;
@@ -107,21 +107,21 @@ TEST(SceneScaleTest, WalksScalePairsAndStopsAtTheLast)
                      "<one><scale><points><p>0.5 0.25</p></points></scale></one>"));
     s.Play("go", "image");
     s.Frame(0.5f);
-    EXPECT_NEAR(s.Layer("image").sprite->scale.x, 1.0f, 1e-4f);
-    EXPECT_NEAR(s.Layer("image").sprite->scale.y, 1.5f, 1e-4f);
+    EXPECT_NEAR(s.Layer("image").GetSprite()->scale.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(s.Layer("image").GetSprite()->scale.y, 1.5f, 1e-4f);
     for (int i = 0; i < 3; ++i)
         s.Frame(0.5f);
-    EXPECT_NEAR(s.Layer("image").sprite->scale.x, 1.0f, 1e-4f);
-    EXPECT_NEAR(s.Layer("image").sprite->scale.y, 3.0f, 1e-4f);
+    EXPECT_NEAR(s.Layer("image").GetSprite()->scale.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(s.Layer("image").GetSprite()->scale.y, 3.0f, 1e-4f);
     EXPECT_TRUE(s.Playing("image", Scale));
     s.Frame(0.5f);
     s.Frame(0.5f);
-    EXPECT_NEAR(s.Layer("image").sprite->scale.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(s.Layer("image").GetSprite()->scale.x, 2.0f, 1e-4f);
     EXPECT_FALSE(s.Playing("image", Scale));
 
     s.Play("one", "image");
     s.Frame(0.1f);
-    EXPECT_FLOAT_EQ(s.Layer("image").sprite->scale.y, 0.25f);
+    EXPECT_FLOAT_EQ(s.Layer("image").GetSprite()->scale.y, 0.25f);
     EXPECT_FALSE(s.Playing("image", Scale));
 }
 
@@ -133,7 +133,7 @@ TEST(SceneRotateTest, AnglesPivotsAndSpans)
                      "<none><rotate angle='30 30' speed='10'/></none>"
                      "<point><rotate angle='0 10' point='3 4' speed='10'/></point>",
                      "<image size='10 20'/>"));
-    GameTools::Sprite2D& sprite = *s.Layer("image").sprite;
+    GameTools::Sprite2D& sprite = *s.Layer("image").GetSprite();
     s.Play("corner", "image");
     s.Frame(0.5f);
     EXPECT_NEAR(sprite.angle, 45.0f, 1e-3f);
@@ -179,7 +179,7 @@ TEST(SceneFollowMouseTest, DropFliesHomeInOneCoordinateSpace)
     s.Play("pick", "parent/item");
     EXPECT_EQ(item->parent, s.layers->GetOverlayWindow());
     EXPECT_FLOAT_EQ(VelkorEngine::GetWindowAbsolutePosition(item).x, 205.0f);
-    s.Layer("parent/item").sprite->SetAbsolutePosition(Vector2{405.0f, 305.0f});
+    s.Layer("parent/item").GetSprite()->SetAbsolutePosition(Vector2{405.0f, 305.0f});
 
     s.Play("drop", "parent/item");
     s.Frame(0.25f);
@@ -194,7 +194,7 @@ TEST(SceneFollowMouseTest, DropFliesHomeInOneCoordinateSpace)
 
     // Put keeps the layer where it is on screen.
     s.Play("pick", "parent/item");
-    s.Layer("parent/item").sprite->SetAbsolutePosition(Vector2{250.0f, 150.0f});
+    s.Layer("parent/item").GetSprite()->SetAbsolutePosition(Vector2{250.0f, 150.0f});
     s.Play("put", "parent/item");
     EXPECT_EQ(item->parent, parent);
     EXPECT_NEAR(VelkorEngine::GetWindowAbsolutePosition(item).x, 250.0f, 1e-4f);
@@ -219,7 +219,7 @@ TEST(SceneMotionPauseTest, PausedKindsHoldTheirPlace)
                      "<rotate angle='0 90' speed='10'/><fade time='10' alpha='1 0'/></go>"));
     s.Play("go", "image");
     s.Frame(1.0f);
-    GameTools::Sprite2D& sprite = *s.Layer("image").sprite;
+    GameTools::Sprite2D& sprite = *s.Layer("image").GetSprite();
     const float x = sprite.GetPosition().x;
     const float angle = sprite.angle;
     const float alpha = sprite.GetAlpha();
@@ -248,19 +248,19 @@ TEST(SceneWindowTest, LayerElementAttributesApplyAtLoadAndFlipOnce)
                      "<open><scene_player scene_player_state='open'/></open>",
                      "<image size='10 10' flip='1' scale='2 2'/>"));
     SceneLayer& layer = s.Layer("image");
-    EXPECT_TRUE(layer.sprite->mirroredLeftRight);
+    EXPECT_TRUE(layer.GetSprite()->mirroredLeftRight);
     const std::vector<float> mirrored = spritetest::QuadUVs(layer.GetWindow());
     s.Play("flip", "image");
-    EXPECT_TRUE(layer.sprite->mirroredLeftRight);
+    EXPECT_TRUE(layer.GetSprite()->mirroredLeftRight);
     EXPECT_EQ(spritetest::QuadUVs(layer.GetWindow()), mirrored);
-    EXPECT_EQ(layer.height, 3);
-    EXPECT_EQ(layer.GetWindow()->layer, layer.baseLayer + 3);
-    EXPECT_EQ(layer.cursor, "hand");
+    EXPECT_EQ(layer.GetHeight(), 3);
+    EXPECT_EQ(layer.GetWindow()->layer, layer.Depth());
+    EXPECT_EQ(layer.GetCursor(), "hand");
     EXPECT_FALSE(layer.GetWindow()->enabled);
-    EXPECT_FLOAT_EQ(layer.sprite->scale.x, 2.0f);
+    EXPECT_FLOAT_EQ(layer.GetSprite()->scale.x, 2.0f);
 
     s.Play("open", "image");
-    EXPECT_EQ(layer.childSceneState, "open");
+    EXPECT_EQ(layer.GetChildSceneState(), "open");
     // Neither kind ever completes.
     s.Frame(0.1f);
     s.Frame(0.1f);

@@ -28,7 +28,7 @@ TEST(SceneFadeTest, AlphaOverTime)
     s.Load(SceneWith("<now><fade time='0' alpha='1 0.2'/></now>"
                      "<loop><fade time='2' alpha='1 0' loop='1'/></loop>"
                      "<tint><fade color='0.5 0.25 1 0.75' time='1' alpha='0.5 0.5'/></tint>"));
-    GameTools::Sprite2D& sprite = *s.Layer("image").sprite;
+    GameTools::Sprite2D& sprite = *s.Layer("image").GetSprite();
     s.Play("now", "image");
     s.Frame(0.1f);
     EXPECT_FLOAT_EQ(sprite.GetAlpha(), 0.2f);
@@ -68,10 +68,10 @@ TEST(SceneFadeTest, RandomDelayWaitsUpToTheFadeTime)
     VelkorEngine::SetRandomSeed(77);
     s.Play("go", "image", 0.0f, -1.0f);
     auto& fade = static_cast<SceneFadeSubAnimation&>(s.Slot("image", Fade));
-    EXPECT_FLOAT_EQ(fade.start, wait);
+    EXPECT_FLOAT_EQ(fade.GetStart(), wait);
     // A positive delay moves the start later, an offset earlier.
     s.Play("go", "image", 0.5f, 1.0f);
-    EXPECT_FLOAT_EQ(fade.start, 0.5f);
+    EXPECT_FLOAT_EQ(fade.GetStart(), 0.5f);
 }
 
 // A catalogue read from written files: a vertex-animated model and an
@@ -105,18 +105,18 @@ TEST(SceneModelTest, CopyOfACatalogueModelPlaysCountedLoops)
                      "<drop><model model='' loop='0'/></drop>"));
     s.Play("go", "image");
     auto& model = static_cast<SceneModelSubAnimation&>(s.Slot("image", Model));
-    ASSERT_NE(model.modelCopy, nullptr);
+    ASSERT_NE(model.GetModelCopy(), nullptr);
     VelkorEngine::AnimationControl* control = model.GetControl();
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->GetCurrentRange(), (std::pair<uint32_t, uint32_t>(0, 3)));
     EXPECT_FLOAT_EQ(control->speed, 10.0f);
     EXPECT_FALSE(control->looping);
-    EXPECT_TRUE(model.loops.counted);
+    EXPECT_TRUE(model.GetLoops().counted);
     EXPECT_FALSE(s.Window("image")->hasCustomMatrix);
 
     // The copy without bones moves the layer to its box corner.
     s.Frame(0.1f);
-    EXPECT_FLOAT_EQ(s.Position("image").x, model.modelCopy->GetBoundingBox().worldMin.x);
+    EXPECT_FLOAT_EQ(s.Position("image").x, model.GetModelCopy()->GetBoundingBox().worldMin.x);
     int frames = 1;
     while (s.Playing("image", Model) && frames < 100) {
         s.Frame(0.1f);
@@ -125,12 +125,12 @@ TEST(SceneModelTest, CopyOfACatalogueModelPlaysCountedLoops)
     // Two plays of three frame steps at 10 frames per second.
     EXPECT_GE(frames, 6);
     EXPECT_LE(frames, 8);
-    EXPECT_EQ(model.loops.done, 2u);
+    EXPECT_EQ(model.GetLoops().done, 2u);
     s.Frame(0.1f);
     EXPECT_TRUE(s.Complete("image", Model));
 
     s.Play("drop", "image");
-    EXPECT_EQ(model.modelCopy, nullptr);
+    EXPECT_EQ(model.GetModelCopy(), nullptr);
     EXPECT_FALSE(s.Window("image")->hasCustomMatrix);
 }
 
@@ -146,7 +146,7 @@ TEST(SceneModelTest, CopyWithBonesMovesTheLayerByItsFirstBone)
     GUIWindow* window = s.Window("image");
     EXPECT_TRUE(window->hasCustomMatrix);
     s.Frame(0.75f);
-    const VelkorEngine::Matrix4& bone = model.modelCopy->GetSkeleton()->bones[0].positionMatrix;
+    const VelkorEngine::Matrix4& bone = model.GetModelCopy()->GetSkeleton()->bones[0].positionMatrix;
     const VelkorEngine::Vector3 centre =
         VelkorEngine::TransformPoint3D(window->customMatrix, VelkorEngine::Vector3{0.5f, 0.5f, 0.5f});
     EXPECT_NEAR(centre.x, 120.0f + bone[3], 1e-3f);
@@ -172,7 +172,7 @@ TEST(SceneShaderTest, RangesTargetsAndConflicts)
                      "<both><shader frames='0 1' to_frame='1'/></both>"
                      "<loopto><shader to_frame='1' loop='1'/></loopto>",
                      "<image shader='flame' size='10 10'/>"));
-    VelkorEngine::AnimationControl* control = s.Layer("image").sprite->GetFrameAnimation();
+    VelkorEngine::AnimationControl* control = s.Layer("image").GetSprite()->GetFrameAnimation();
     ASSERT_NE(control, nullptr);
     control->position = 3.0f;
     s.Play("back", "image");
@@ -213,7 +213,7 @@ TEST(SceneVideoTest, CommandsAndCountedPlays)
     s.Load(SceneWith("<play><video video_state='play' loop='1' count='2' speed_multiplier='1.5'/></play>"
                      "<other><video video_state='Play'/></other><pause><video video_state='pause'/></pause>",
                      "<clip video_file='v\\clip.ogv' size='64 48'/><image size='10 10'/>"));
-    GameTools::VideoPlayer* player = s.Layer("clip").sprite->GetVideoPlayer();
+    GameTools::VideoPlayer* player = s.Layer("clip").GetSprite()->GetVideoPlayer();
     ASSERT_NE(player, nullptr);
     s.Play("other", "clip");
     EXPECT_NE(player->GetPlayState(), GameTools::VideoPlayer::Playing);

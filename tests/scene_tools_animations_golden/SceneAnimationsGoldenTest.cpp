@@ -54,7 +54,7 @@ SceneTools::SceneSubAnimation& Slot(SceneTools::ScenePlayer& player, const std::
 {
     SceneTools::SceneLayer* layer = player.FindLayer(path);
     EXPECT_NE(layer, nullptr) << path;
-    return *layer->animation->slots[kind];
+    return *layer->GetAnimation()->GetSlots()[kind];
 }
 
 TEST_F(AnimationsGolden, FrameWithSeveralKindsRunningMatchesTheReference)
@@ -80,13 +80,13 @@ TEST_F(AnimationsGolden, FrameWithSeveralKindsRunningMatchesTheReference)
         EXPECT_TRUE(Slot(*player, row.path, row.kind).IsPlaying()) << row.path;
     // The animations start on "_init" in the first frame, before the layer
     // clocks move: one second has passed. Two thirds of the fade's turn:
-    EXPECT_NEAR(player->FindLayer("stage/fader")->sprite->GetAlpha(), 1.0f - 0.8f / 1.5f, 0.01f);
+    EXPECT_NEAR(player->FindLayer("stage/fader")->GetSprite()->GetAlpha(), 1.0f - 0.8f / 1.5f, 0.01f);
     // 120 units per second from x 140; 90 degrees per second.
-    EXPECT_NEAR(player->FindLayer("stage/mover")->sprite->GetPosition().x, 260.0f, 0.5f);
-    EXPECT_NEAR(player->FindLayer("stage/turner")->sprite->angle, 90.0f, 0.5f);
-    EXPECT_TRUE(player->FindLayer("stage/mirror")->sprite->mirroredLeftRight);
-    ASSERT_EQ(player->childScenes.size(), 1u);
-    EXPECT_EQ(player->childScenes[0].layerPath, "stage/drawer");
+    EXPECT_NEAR(player->FindLayer("stage/mover")->GetSprite()->GetPosition().x, 260.0f, 0.5f);
+    EXPECT_NEAR(player->FindLayer("stage/turner")->GetSprite()->angle, 90.0f, 0.5f);
+    EXPECT_TRUE(player->FindLayer("stage/mirror")->GetSprite()->mirroredLeftRight);
+    ASSERT_EQ(player->GetChildScenes().size(), 1u);
+    EXPECT_EQ(player->GetChildScenes()[0].layerPath, "stage/drawer");
 
     const goldenimage::Picture frame = Draw();
     ASSERT_EQ(frame.width, kWidth);
@@ -215,7 +215,7 @@ TEST_F(AnimationsSample, EveryKindPlaysInTheFullSample)
     for (const auto& row : running)
         EXPECT_TRUE(Slot(*player, row.path, row.kind).IsPlaying()) << row.path;
     // The edit box was set up from its layer element.
-    EXPECT_FALSE(Slot(*player, "extras/name_box", 15).notSetUp);
+    EXPECT_FALSE(Slot(*player, "extras/name_box", 15).IsNotSetUp());
     for (int i = 0; i < 30; ++i)
         viewer->Update();
     ASSERT_TRUE(NothingWorseThanWarnings());

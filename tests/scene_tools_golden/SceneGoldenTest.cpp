@@ -75,10 +75,10 @@ TEST_F(SceneGolden, SampleSceneFirstFrameMatchesTheReference)
 
     // What the loader and the layer pass made of the sample, before the picture.
     ASSERT_NE(player->FindLayer("banner/stripe"), nullptr);         // section include
-    ASSERT_EQ(player->childScenes.size(), 1u);                        // child scene, opened on "_init"
-    EXPECT_EQ(player->childScenes[0].layerPath, "background/cupboard/doorway");
-    ASSERT_NE(player->childScenes[0].player, nullptr);
-    EXPECT_NE(player->childScenes[0].player->FindLayer("jar"), nullptr);
+    ASSERT_EQ(player->GetChildScenes().size(), 1u);                        // child scene, opened on "_init"
+    EXPECT_EQ(player->GetChildScenes()[0].layerPath, "background/cupboard/doorway");
+    ASSERT_NE(player->GetChildScenes()[0].player, nullptr);
+    EXPECT_NE(player->GetChildScenes()[0].player->FindLayer("jar"), nullptr);
     const float rowX[] = {50.0f, 160.0f, 310.0f};                     // widths 60, 100, 140 in 500
     const char* rowPaths[] = {"background/row/small", "background/row/medium", "background/row/large"};
     for (int i = 0; i < 3; ++i)

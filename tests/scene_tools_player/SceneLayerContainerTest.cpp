@@ -85,13 +85,13 @@ TEST_F(Container, FindLayerResolvesRelativePathsOnlyWithABase)
     for (const Case& c : cases) {
         SceneLayer* layer = container->FindLayer(c.base, c.path);
         if (c.found)
-            EXPECT_EQ(layer ? layer->path : "", c.found) << c.base << " + " << c.path;
+            EXPECT_EQ(layer ? layer->GetPath() : "", c.found) << c.base << " + " << c.path;
         else
             EXPECT_EQ(layer, nullptr) << c.base << " + " << c.path;
     }
     std::vector<SceneLayer*> found;
     EXPECT_EQ(container->FindLayersByName("handle", found), 2u);
-    EXPECT_EQ(found[1]->path, "room/handle");
+    EXPECT_EQ(found[1]->GetPath(), "room/handle");
     EXPECT_EQ(container->FindLayersByPathSubstring("door/", found), 2u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Container, ChildrenCentreInARowAndSnapEveryFrame)
     };
     for (const Case& c : cases) {
         const Vector2 p = c.path == std::string("edge")
-                              ? container->FindLayer("", c.path)->sprite->GetAbsolutePosition()
+                              ? container->FindLayer("", c.path)->GetSprite()->GetAbsolutePosition()
                               : container->FindLayer("", c.path)->GetWindow()->position;
         EXPECT_FLOAT_EQ(p.x, c.x) << c.path;
         EXPECT_FLOAT_EQ(p.y, c.y) << c.path;
@@ -170,13 +170,13 @@ TEST_F(Container, HitTestsSkipDisabledLayersAndFollowExternalSelection)
     auto container = Make("<s><layers>" + Box("back", 0, 0, 100, 100) +
                           Box("door", 10, 10, 20, 20, "external_selection='handle' cursor='hand'") +
                           Box("handle", 60, 60, 10, 10) + Box("front", 0, 0, 5, 5) + "</layers></s>");
-    EXPECT_EQ(container->GetLayerAtPoint(Vector2{65, 65})->path, "handle");
-    EXPECT_EQ(container->GetLayerAtPoint(Vector2{15, 15})->path, "back");
+    EXPECT_EQ(container->GetLayerAtPoint(Vector2{65, 65})->GetPath(), "handle");
+    EXPECT_EQ(container->GetLayerAtPoint(Vector2{15, 15})->GetPath(), "back");
     container->FindLayer("", "door")->SetEnabled(false); // disables the handle's window
-    EXPECT_EQ(container->GetLayerAtPoint(Vector2{65, 65})->path, "back");
+    EXPECT_EQ(container->GetLayerAtPoint(Vector2{65, 65})->GetPath(), "back");
     container->FindLayer("", "front")->GetWindow()->enabled = false;
     container->FindLayer("", "front")->GetWindow()->UpdateEnabled();
-    EXPECT_EQ(container->GetLayerAtPoint(Vector2{2, 2})->path, "back");
+    EXPECT_EQ(container->GetLayerAtPoint(Vector2{2, 2})->GetPath(), "back");
 
     EXPECT_EQ(FatalOf("<s><layers><a external_selection='nope'/></layers></s>"),
               L"Layer 'a': Cannot set selection layer with name 'nope'!");

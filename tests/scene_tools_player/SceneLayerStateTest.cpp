@@ -40,14 +40,14 @@ TEST_F(LayerState, RecordIsWrittenFieldByField)
     std::unique_ptr<SceneLayerContainerState> states(player->GetLayerContainer()->CreateState());
     SceneLayerState& state = *states->layers[0];
     EXPECT_EQ(state.name, "door");
-    door->clock = 1.5f;
-    door->cursor = "hand";
-    door->height = 2;
-    door->childSceneState = "open";
-    door->sprite->SetColor(0.25f, 0.5f, 0.75f, 0.5f);
-    door->sprite->SetPosition(Vector2{3.0f, 4.0f});
+    door->AdvanceClock(1.5f - door->GetClock());
+    door->SetCursor("hand");
+    door->SetHeight(2);
+    door->SetChildSceneState("open");
+    door->GetSprite()->SetColor(0.25f, 0.5f, 0.75f, 0.5f);
+    door->GetSprite()->SetPosition(Vector2{3.0f, 4.0f});
     door->GetWindow()->visible = false;
-    door->sprite->SetRotation(Vector2{5.0f, 6.0f}, 90.0f);
+    door->GetSprite()->SetRotation(Vector2{5.0f, 6.0f}, 90.0f);
     player->GetLayerContainer()->SaveState(*states);
 
     std::string expected;
@@ -112,20 +112,20 @@ TEST_F(LayerState, LoadRestoresTheVisibleStateIncludingAnUnflip)
 
     // Flipped, moved, hidden and raised since the state was taken.
     door->GetWindow()->FlipHorizontal();
-    door->sprite->mirroredLeftRight = true;
+    door->GetSprite()->mirroredLeftRight = true;
     ASSERT_NE(spritetest::QuadUVs(door->GetWindow()), unflipped);
-    door->sprite->SetPosition(Vector2{50.0f, 50.0f});
+    door->GetSprite()->SetPosition(Vector2{50.0f, 50.0f});
     door->GetWindow()->visible = false;
     door->GetWindow()->UpdateVisible();
-    door->height = 3;
+    door->SetHeight(3);
 
     player->GetLayerContainer()->LoadState(*states);
-    EXPECT_FALSE(door->sprite->mirroredLeftRight);
+    EXPECT_FALSE(door->GetSprite()->mirroredLeftRight);
     EXPECT_EQ(spritetest::QuadUVs(door->GetWindow()), unflipped);
-    EXPECT_FLOAT_EQ(door->sprite->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(door->GetSprite()->GetPosition().x, 0.0f);
     EXPECT_TRUE(door->GetWindow()->effectiveVisible);
-    EXPECT_EQ(door->height, 0);
-    EXPECT_EQ(door->GetWindow()->layer, door->baseLayer);
+    EXPECT_EQ(door->GetHeight(), 0);
+    EXPECT_EQ(door->GetWindow()->layer, door->Depth());
 
     // A saved height at either end of its range holds the depth at that end.
     const struct {
@@ -133,21 +133,20 @@ TEST_F(LayerState, LoadRestoresTheVisibleStateIncludingAnUnflip)
     } extremes[] = {{100, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
                     {-100, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()},
                     {100, -30, 70}};
-    const int32_t base = door->baseLayer;
     for (const auto& c : extremes) {
-        door->baseLayer = c.base;
-        states->layers[0]->height = c.height;
-        player->GetLayerContainer()->LoadState(*states);
-        EXPECT_EQ(door->GetWindow()->layer, c.depth) << c.height;
+        SceneLayer layer(nullptr, "door", door->GetElement(), nullptr, door->GetWindow(), c.base);
+        SceneLayerState state;
+        state.name = "door";
+        state.height = c.height;
+        layer.LoadState(state);
+        EXPECT_EQ(layer.Depth(), c.depth) << c.height;
     }
-    door->baseLayer = base;
-    states->layers[0]->height = 0;
 
     // And a flipped state flips an unflipped sprite once.
     states->layers[0]->flipped = true;
     player->GetLayerContainer()->LoadState(*states);
     player->GetLayerContainer()->LoadState(*states);
-    EXPECT_TRUE(door->sprite->mirroredLeftRight);
+    EXPECT_TRUE(door->GetSprite()->mirroredLeftRight);
     EXPECT_NE(spritetest::QuadUVs(door->GetWindow()), unflipped);
 }
 

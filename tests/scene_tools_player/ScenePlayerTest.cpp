@@ -38,7 +38,7 @@ TEST_F(Player, FirstFrameRunsInitStartupUpdateThenInitEvent)
     s.TakeLines();
     player->Update();
     EXPECT_EQ(s.TakeLines(), (Lines{L"init", L"startup", L"update", L"change a"}));
-    EXPECT_FLOAT_EQ(player->sceneTime, 0.5f);
+    EXPECT_FLOAT_EQ(player->GetSceneTime(), 0.5f);
     ASSERT_EQ(Changes().size(), 1u);
     EXPECT_FLOAT_EQ(Changes()[0].clock, 0.0f); // "_init" comes before the layer clocks move
     player->Update();
@@ -46,17 +46,17 @@ TEST_F(Player, FirstFrameRunsInitStartupUpdateThenInitEvent)
 
     // Paused: no time, scripts or layer clocks; resuming goes on from there.
     player->Pause(true);
-    const float clock = player->FindLayer("a")->clock;
+    const float clock = player->FindLayer("a")->GetClock();
     player->Update();
     EXPECT_EQ(s.TakeLines(), Lines{});
-    EXPECT_FLOAT_EQ(player->sceneTime, 1.0f);
-    EXPECT_FLOAT_EQ(player->FindLayer("a")->clock, clock);
+    EXPECT_FLOAT_EQ(player->GetSceneTime(), 1.0f);
+    EXPECT_FLOAT_EQ(player->FindLayer("a")->GetClock(), clock);
     player->Start(); // changes nothing on a paused player
-    EXPECT_EQ(player->playState, ScenePlayer::Paused);
+    EXPECT_EQ(player->GetPlayState(), ScenePlayer::Paused);
     player->Pause(false);
     player->Update();
     EXPECT_EQ(s.TakeLines(), (Lines{L"update"}));
-    EXPECT_FLOAT_EQ(player->sceneTime, 1.5f);
+    EXPECT_FLOAT_EQ(player->GetSceneTime(), 1.5f);
 
     // A fresh player that loads the state runs "startup" but neither "init"
     // nor "_init".
@@ -68,7 +68,7 @@ TEST_F(Player, FirstFrameRunsInitStartupUpdateThenInitEvent)
     s.TakeLines();
     restored->Update();
     EXPECT_EQ(s.TakeLines(), (Lines{L"startup", L"update"}));
-    EXPECT_FLOAT_EQ(restored->sceneTime, 2.0f);
+    EXPECT_FLOAT_EQ(restored->GetSceneTime(), 2.0f);
 }
 
 TEST_F(Player, QueriesReportMissingThingsAsTheirMessagesSay)
@@ -137,9 +137,9 @@ TEST_F(Player, ChildSceneOpensAndClosesInTheFrameItIsSeen)
     ScenePlayerCreatorBase creator(s.keeper.get(), nullptr, nullptr, &store, &keeper);
     std::unique_ptr<ScenePlayer> house(
         creator.CreateScene("house", "scenes\\house.xml", s.gui->GetRootWindow(), nullptr, nullptr, false));
-    house->creator = &creator;
-    ASSERT_EQ(house->childScenes.size(), 1u);
-    EXPECT_EQ(house->childScenes[0].layerPath, "door/frame");
+    house->SetCreator(&creator);
+    ASSERT_EQ(house->GetChildScenes().size(), 1u);
+    EXPECT_EQ(house->GetChildScenes()[0].layerPath, "door/frame");
     // The child's layers are drawn between "frame" and "after".
     EXPECT_EQ(house->FindLayer("after")->GetWindow()->layer, 4);
 
@@ -148,7 +148,7 @@ TEST_F(Player, ChildSceneOpensAndClosesInTheFrameItIsSeen)
     Changes().clear();
     house->FireEvent("OPEN_IT");
     house->Update();
-    ScenePlayer* child = house->childScenes[0].player.get();
+    ScenePlayer* child = house->GetChildScenes()[0].player.get();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetName(), "house/door/frame");
     EXPECT_EQ(child->GetVariables(), &store);
@@ -164,20 +164,20 @@ TEST_F(Player, ChildSceneOpensAndClosesInTheFrameItIsSeen)
     } pauses[] = {{true, ScenePlayer::Paused}, {false, ScenePlayer::Playing}};
     for (const auto& p : pauses) {
         house->Pause(p.pause);
-        EXPECT_EQ(child->playState, p.state);
+        EXPECT_EQ(child->GetPlayState(), p.state);
         std::unique_ptr<SceneState> state(house->CreateState());
         house->SaveState(*state);
         std::unique_ptr<ScenePlayer> loaded(
             creator.CreateScene("house", "scenes\\house.xml", s.gui->GetRootWindow(), nullptr, nullptr, false));
-        loaded->creator = &creator;
+        loaded->SetCreator(&creator);
         loaded->LoadState(*state);
-        ASSERT_NE(loaded->childScenes[0].player, nullptr);
-        EXPECT_EQ(loaded->childScenes[0].player->playState, p.state);
+        ASSERT_NE(loaded->GetChildScenes()[0].player, nullptr);
+        EXPECT_EQ(loaded->GetChildScenes()[0].player->GetPlayState(), p.state);
     }
 
     house->FireEvent("close_it");
     house->Update();
-    EXPECT_EQ(house->childScenes[0].player, nullptr);
+    EXPECT_EQ(house->GetChildScenes()[0].player, nullptr);
     EXPECT_EQ(keeper.calls.back(), "store house.door.frame");
 }
 
@@ -213,7 +213,7 @@ TEST_F(Player, ClicksAndHoverGoToTheFrontMostLayerAcrossScenes)
     frame(Vector2{75, 75}, false);
     EXPECT_EQ(back->GetLayerUnderCursor(), nullptr);
     ASSERT_NE(front->GetLayerUnderCursor(), nullptr);
-    EXPECT_EQ(front->GetLayerUnderCursor()->path, "veil");
+    EXPECT_EQ(front->GetLayerUnderCursor()->GetPath(), "veil");
     EXPECT_TRUE(front->IsMouseOnLayer("veil"));
     EXPECT_FALSE(front->IsClickedOnLayer("veil"));
     EXPECT_EQ(back->GetCursorName(), "look");
@@ -222,7 +222,7 @@ TEST_F(Player, ClicksAndHoverGoToTheFrontMostLayerAcrossScenes)
     // A disabled layer never hovers.
     front->FindLayer("veil")->SetEnabled(false);
     frame(Vector2{75, 75}, false);
-    EXPECT_EQ(back->GetLayerUnderCursor()->path, "door");
+    EXPECT_EQ(back->GetLayerUnderCursor()->GetPath(), "door");
     front.reset();
     back->GetLayerContainer()->acceptsInput = false;
     frame(Vector2{40, 40}, true);
@@ -238,7 +238,7 @@ TEST_F(Player, GroupRunsTimersScriptsAndScenesInPasses)
     ScenePlayer* first = group.CreatePlayer("one", "scenes\\room.xml", s.gui->GetRootWindow(), nullptr);
     ScenePlayer* second = group.CreatePlayer("two", "scenes\\room.xml", s.gui->GetRootWindow(), nullptr);
     EXPECT_EQ(group.FindPlayerByName("two"), second);
-    EXPECT_EQ(first->creator, &creator);
+    EXPECT_EQ(first->GetCreator(), &creator);
     first->Start();
     second->Start();
     s.TakeLines();
@@ -260,7 +260,7 @@ TEST_F(Player, GroupRunsTimersScriptsAndScenesInPasses)
     // Paused players run no scripts, though the group runs the pass for each.
     s.TakeLines();
     group.Pause(true);
-    EXPECT_EQ(second->playState, ScenePlayer::Paused);
+    EXPECT_EQ(second->GetPlayState(), ScenePlayer::Paused);
     group.Update();
     EXPECT_EQ(s.TakeLines(), Lines{});
     group.Pause(false);

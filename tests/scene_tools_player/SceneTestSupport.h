@@ -39,8 +39,8 @@ public:
     void Change(const XMLNodeA* element, float clock, float offset, float delay, bool) override
     {
         BeginChange();
-        Changes().push_back({layer->path, element->GetName(), clock, offset, delay});
-        VelkorEngine::LogMessageW(L"change " + VelkorEngine::ToWide(layer->path), VelkorEngine::MessageNormal);
+        Changes().push_back({layer->GetPath(), element->GetName(), clock, offset, delay});
+        VelkorEngine::LogMessageW(L"change " + VelkorEngine::ToWide(layer->GetPath()), VelkorEngine::MessageNormal);
         stopAt = clock + 1000.0f;
         if (const char* stop = element->GetAttribute("stop"))
             stopAt = clock + float(std::atof(stop));

@@ -209,7 +209,7 @@ protected:
 
     testsupport::FakeClock clock; // before the timers: the sound catalogue's replay guard reads them
     SceneServices s;
-    testsupport::RecordingSoundSystem system;
+    testsupport::PublishedRecordingSoundSystem system;
     testsupport::PublishedValue<VelkorEngine::SoundManager> sounds;
     std::unique_ptr<GameTools::SoundLibrary> library;
     std::unique_ptr<SceneViewer> viewer;

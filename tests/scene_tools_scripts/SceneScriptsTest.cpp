@@ -90,7 +90,7 @@ TEST_F(SceneScripts, ScriptErrorIsLoggedEveryFrameAndTheSceneGoesOn)
     EXPECT_NE(errors[0].find(L"Lua script: Error in file \"data\\scenes\\room\\a.lua\""), std::wstring::npos);
     EXPECT_NE(errors[0].find(L"boom"), std::wstring::npos);
     EXPECT_EQ(player->GetVariable("order"), "bbb");
-    EXPECT_NEAR(player->sceneTime, 0.3f, 1e-4f);
+    EXPECT_NEAR(player->GetSceneTime(), 0.3f, 1e-4f);
 }
 
 TEST_F(SceneScripts, PlayerErrorsStayFatalEvenInsideTheScriptsOwnPcall)

@@ -64,7 +64,7 @@ struct StateScene : Scene {
     Look Seen(const std::string& path)
     {
         SceneLayer& layer = Layer(path);
-        return {layer.sprite->GetPosition(), layer.sprite->GetAlpha(), layer.sprite->scale, layer.sprite->angle};
+        return {layer.GetSprite()->GetPosition(), layer.GetSprite()->GetAlpha(), layer.GetSprite()->scale, layer.GetSprite()->angle};
     }
 };
 
@@ -156,11 +156,11 @@ TEST(AnimationStateTest, HalfDoneStraightMovementKeepsFramePairAndBlend)
     WriteBytes(b.File("a.state"), saved);
     b.Restore(b.File("a.state"));
     const auto& movement = static_cast<SceneMovementSubAnimation&>(b.Slot("image", Movement));
-    ASSERT_NE(movement.walk.control, nullptr);
-    EXPECT_EQ(movement.walk.control->frameA, 1u);
-    EXPECT_EQ(movement.walk.control->frameB, 2u);
-    EXPECT_NEAR(movement.walk.control->blend, 0.25f, 1e-4f);
-    EXPECT_FALSE(movement.walk.control->completed);
+    ASSERT_NE(movement.GetWalk().control, nullptr);
+    EXPECT_EQ(movement.GetWalk().control->frameA, 1u);
+    EXPECT_EQ(movement.GetWalk().control->frameB, 2u);
+    EXPECT_NEAR(movement.GetWalk().control->blend, 0.25f, 1e-4f);
+    EXPECT_FALSE(movement.GetWalk().control->completed);
     EXPECT_NEAR(b.Position("image").x, 15.0f, 1e-3f);
     b.Frame(0.5f);
     EXPECT_NEAR(b.Position("image").x, 20.0f, 1e-3f);
@@ -173,10 +173,10 @@ TEST(AnimationStateTest, UntouchedLayerRecordsByteForByte)
 {
     StateScene s;
     s.Load("<scene><layers><image size='10 10'/></layers></scene>");
-    std::unique_ptr<SceneAnimationState> state(s.Layer("image").animation->CreateState());
+    std::unique_ptr<SceneAnimationState> state(s.Layer("image").GetAnimation()->CreateState());
     for (int32_t kind = 0; kind < kSubAnimationKindCount; ++kind)
         if (state->slots[kind])
-            s.Layer("image").animation->slots[kind]->SaveState(*state->slots[kind]);
+            s.Layer("image").GetAnimation()->GetSlots()[kind]->SaveState(*state->slots[kind]);
     const std::string bytes = WriteRecord(s.File("anim.state"), [&](VelkorEngine::FileBinary& f) { state->Write(f); });
 
     const std::string notSetUp = std::string("\x01\x00\x00\x00", 4);
@@ -246,7 +246,7 @@ TEST(AnimationStateTest, WrongKindIsAFileErrorAndNamesTheValue)
 {
     StateScene s;
     s.Load("<scene><layers><image size='10 10'/></layers></scene>");
-    std::unique_ptr<SceneAnimationState> state(s.Layer("image").animation->CreateState());
+    std::unique_ptr<SceneAnimationState> state(s.Layer("image").GetAnimation()->CreateState());
     WriteRecord(s.File("anim.state"), [&](VelkorEngine::FileBinary& f) { state->Write(f); });
     Patch(s.File("anim.state"), 25, U32(5)); // the model record claims to be a video record
     // A file error, so the state file it is part of is refused whole.
@@ -283,7 +283,7 @@ TEST(AnimationStateTest, DamagedPointCountIsAFileError)
 {
     StateScene s;
     s.Load("<scene><layers><image size='10 10'/></layers></scene>");
-    std::unique_ptr<SceneAnimationState> state(s.Layer("image").animation->CreateState());
+    std::unique_ptr<SceneAnimationState> state(s.Layer("image").GetAnimation()->CreateState());
     WriteRecord(s.File("anim.state"), [&](VelkorEngine::FileBinary& f) { state->Write(f); });
     // The movement record's point count: behind fade (25), model and shader
     // (58 each), the movement's base, flags, control, indexes, range, speed.
@@ -314,8 +314,8 @@ TEST(AnimationStateTest, RestoredPathOfOnePointMakesNoControl)
         walk.fromIndex = 3;
         walk.toIndex = 4;
         s.Slot("image", kind).LoadState(*state);
-        const PointWalk& live = kind == Movement ? static_cast<SceneMovementSubAnimation&>(s.Slot("image", kind)).walk
-                                                 : static_cast<SceneScaleSubAnimation&>(s.Slot("image", kind)).walk;
+        const PointWalk& live = kind == Movement ? static_cast<SceneMovementSubAnimation&>(s.Slot("image", kind)).GetWalk()
+                                                 : static_cast<SceneScaleSubAnimation&>(s.Slot("image", kind)).GetWalk();
         EXPECT_EQ(live.control, nullptr);
         EXPECT_EQ(live.fromIndex, 0);
         EXPECT_EQ(live.toIndex, 0);
@@ -350,7 +350,7 @@ TEST(AnimationStateTest, VideoLayerResumesWhereItWasSaved)
         a.folder.Write("v/clip.vkf", seeks);
         a.Load(scene);
         a.Play("go", "clip");
-        GameTools::VideoPlayer* player = a.Layer("clip").sprite->GetVideoPlayer();
+        GameTools::VideoPlayer* player = a.Layer("clip").GetSprite()->GetVideoPlayer();
         ASSERT_NE(player, nullptr);
         // The player decodes in its own update, which the scene's frame
         // does not run.
@@ -371,7 +371,7 @@ TEST(AnimationStateTest, VideoLayerResumesWhereItWasSaved)
     b.Load(scene);
     WriteBytes(b.File("a.state"), saved);
     b.Restore(b.File("a.state"));
-    GameTools::VideoPlayer* player = b.Layer("clip").sprite->GetVideoPlayer();
+    GameTools::VideoPlayer* player = b.Layer("clip").GetSprite()->GetVideoPlayer();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetPlayState(), GameTools::VideoPlayer::Playing);
     EXPECT_FLOAT_EQ(player->speed, 1.5f);

@@ -45,7 +45,7 @@ TEST_F(StateFiles, LayerlessSceneByteForByte)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto player = s.Player("scenes\\empty.xml", row.store);
-        player->variables->SetVariable("v", "42");
+        player->GetVariables()->SetVariable("v", "42");
         player->Start();
         player->Update();
         const std::string body = std::string("\x06" "empty\0", 7) + U32(0) + row.variables + U32(0) + U32(0) +
@@ -58,9 +58,9 @@ TEST_F(StateFiles, LayerlessSceneByteForByte)
         std::unique_ptr<SceneState> state(again->CreateState());
         ASSERT_TRUE(state->LoadFromFile(Wide(File("empty.state"))));
         again->LoadState(*state);
-        EXPECT_FLOAT_EQ(again->sceneTime, 0.5f);
-        EXPECT_EQ(again->playState, ScenePlayer::Playing);
-        EXPECT_EQ(again->variables->GetVariable("v"), "42");
+        EXPECT_FLOAT_EQ(again->GetSceneTime(), 0.5f);
+        EXPECT_EQ(again->GetPlayState(), ScenePlayer::Playing);
+        EXPECT_EQ(again->GetVariables()->GetVariable("v"), "42");
         EXPECT_EQ(Save(*again, "again.state"), expected);
     }
 }

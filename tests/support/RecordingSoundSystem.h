@@ -1,11 +1,12 @@
 #pragma once
 // A sound system that makes recording sounds: each sound's state follows the
 // calls it gets, every call is noted as "<call> <file name>", and a sound
-// never ends by itself (a test ends it by setting `state`). The system
-// publishes itself while it lives. `voices` limits how many sounds may sound
+// never ends by itself (a test ends it by setting `state`). A test holds the
+// system as a `PublishedRecordingSoundSystem`, published while it lives. `voices` limits how many sounds may sound
 // at once: a play beyond it fails and leaves the sound stopped, while
 // resuming a paused sound always succeeds.
 #include "engine/sound/Sound.h"
+#include "support/PublishedValue.h"
 
 #include <cstdint>
 #include <limits>
@@ -49,7 +50,6 @@ private:
 
 class RecordingSoundSystem : public VelkorEngine::SoundSystem {
 public:
-    RecordingSoundSystem() { instance = this; }
     VelkorEngine::Sound* CreateSound(const std::string& fileName, bool sample, int32_t value) override
     {
         return new RecordingSound(*this, fileName, sample, value);
@@ -72,6 +72,9 @@ public:
     std::vector<RecordingSound*> sounds; // the live sounds, in creation order
     int voices = std::numeric_limits<int>::max();
 };
+
+// The recording system published as the sound system.
+using PublishedRecordingSoundSystem = PublishedValue<RecordingSoundSystem, VelkorEngine::SoundSystem>;
 
 inline RecordingSound::RecordingSound(RecordingSoundSystem& s, const std::string& name, bool isSample, int32_t value)
     : Sound(name, false, nullptr, value), sample(isSample), system(s)

@@ -28,7 +28,7 @@ bool Down(const char* key)
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     auto sprite = [this](const std::string& path) {
-        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
     };
     tokenSprite = sprite("moon_parent");
     tokenGlow = sprite("moon_parent/glow");

@@ -38,7 +38,7 @@ bool Hovered(const GameTools::Sprite2D* sprite)
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
     auto sprite = [this](const std::string& path) {
-        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
     };
     placeholder = sprite("cell_placeholder");
     for (int i = 0; i < 3; ++i) {

@@ -42,7 +42,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     const std::string prefix = kMaterialPrefix;
     VelkorEngine::Shader* lamp[2] = {Material(prefix + "lamp_horiz"), Material(prefix + "lamp_vert")};
     VelkorEngine::Shader* light[2] = {Material(prefix + "light_horiz"), Material(prefix + "light_vert")};
-    back = MiniGameCommon::FindRequiredLayer(scenePlayer, "back", kGameName)->sprite->control;
+    back = MiniGameCommon::FindRequiredLayer(scenePlayer, "back", kGameName)->GetSprite()->control;
     for (int i = 0; i < kLampCount; ++i) {
         const int vertical = IsHorizontal(i) ? 0 : 1;
         const VelkorEngine::Vector2 size = LampSize(i);

@@ -46,7 +46,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     SetInteractive(true);
     SetActive(true);
     auto window = [this](const std::string& path) {
-        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite->control;
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite()->control;
     };
     const GameTools::DataKeeper* resources = levelResources ? levelResources : globalResources;
     auto picture = [&](const char* material) {
@@ -135,7 +135,7 @@ void Gameplay::Sync()
     model.textureTurns.clear();
     fogWindow->SetPosition(model.fogWindow);
     for (int i = 0; i < 4; ++i) {
-        VelkorEngine::GUIWindow* part = fogParts[size_t(i)]->sprite->control;
+        VelkorEngine::GUIWindow* part = fogParts[size_t(i)]->GetSprite()->control;
         const FogRect& rect = model.fogParts[size_t(i)];
         const VelkorEngine::Vector2 size{rect.max.x - rect.min.x, rect.max.y - rect.min.y};
         if (size.x != 0.0f && size.y != 0.0f) {

@@ -33,7 +33,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
 {
     SetInteractive(true);
     auto sprite = [this](const std::string& path) {
-        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
     };
     for (int k = 0; k < kLampCount; ++k)
         lamps[size_t(k)] = sprite(std::string("lamp_") + kColourNames[size_t(k)] + "_02");

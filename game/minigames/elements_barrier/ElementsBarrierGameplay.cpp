@@ -32,7 +32,7 @@ bool Pressed(const char* key)
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
     auto sprite = [this](const std::string& path) {
-        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
     };
     for (int c = 0; c < kControlCount; ++c) {
         const std::string name = kControlNames[size_t(c)];

@@ -178,7 +178,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     clickMask->control->SetLayer(180);
     for (int i = 0; i < kPathLayerCount; ++i) {
         SceneTools::SceneLayer* layer = scenePlayer ? scenePlayer->FindLayer("path_" + std::to_string(i + 1)) : nullptr;
-        pathLayers[std::size_t(i)] = layer ? layer->sprite.get() : nullptr;
+        pathLayers[std::size_t(i)] = layer ? layer->GetSprite() : nullptr;
         if (pathLayers[std::size_t(i)])
             model->pathLayerAlpha[std::size_t(i)] = pathLayers[std::size_t(i)]->GetAlpha();
     }

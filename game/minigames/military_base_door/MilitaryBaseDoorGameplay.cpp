@@ -30,7 +30,7 @@ std::vector<Vec2>& PlaceList()
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
     auto sprite = [this](const std::string& path) {
-        GameTools::Sprite2D* s = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        GameTools::Sprite2D* s = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
         if (!s)
             VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
         return s;

@@ -59,7 +59,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     const Config config = ReadConfig(root.get(), VelkorEngine::ToWide(kConfigFile));
 
     auto layerSprite = [this](const std::string& path) {
-        GameTools::Sprite2D* s = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        GameTools::Sprite2D* s = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
         if (!s)
             VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
         return s;

@@ -33,7 +33,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
 {
     softReset = true;
     auto sprite = [this](const std::string& path) {
-        GameTools::Sprite2D* s = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->sprite.get();
+        GameTools::Sprite2D* s = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
         if (!s)
             VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
         return s;

@@ -55,7 +55,7 @@ bool Faded(Sound s) { return s == Sound::Select || s == Sound::EraseLine || s ==
 SceneTools::SceneLayer* Gameplay::Required(const std::string& path) const
 {
     SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName);
-    if (!layer->sprite)
+    if (!layer->GetSprite())
         VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
     return layer;
 }
@@ -70,10 +70,10 @@ std::unique_ptr<GameTools::Sprite2D> Gameplay::MakeSprite(const std::string& mat
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
-    linesWindow = Required("parent_lines")->sprite->control;
+    linesWindow = Required("parent_lines")->GetSprite()->control;
     std::array<Vec2, kDotCount + 1> centres{};
     for (uint32_t d = 1; d <= kDotCount; ++d) {
-        GameTools::Sprite2D* dot = Required("parent_dots/d_" + TwoDigits(d))->sprite.get();
+        GameTools::Sprite2D* dot = Required("parent_dots/d_" + TwoDigits(d))->GetSprite();
         dots[d] = dot;
         const VelkorEngine::Vector2 p = dot->GetPosition();
         const VelkorEngine::Vector2 size = dot->control ? dot->control->size : VelkorEngine::Vector2{};
@@ -82,13 +82,13 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     std::array<Vec2, kRuneCount> chalkPlaces{};
     for (uint32_t r = 0; r < kRuneCount; ++r) {
         chalkLayers[r] = Required(kRunes[r].chalkLayer);
-        const VelkorEngine::Vector2 p = chalkLayers[r]->sprite->GetPosition();
+        const VelkorEngine::Vector2 p = chalkLayers[r]->GetSprite()->GetPosition();
         chalkPlaces[r] = {p.x, p.y};
     }
     for (uint32_t i = 0; i < 6; ++i) {
         selections[i] = Required("rune_selection_" + TwoDigits(i + 1));
-        runePictures[i] = Required("rune_" + TwoDigits(i + 1))->sprite.get();
-        runeGlows[i] = Required("rglow_" + TwoDigits(i + 1))->sprite.get();
+        runePictures[i] = Required("rune_" + TwoDigits(i + 1))->GetSprite();
+        runeGlows[i] = Required("rglow_" + TwoDigits(i + 1))->GetSprite();
     }
     rag = Required("tryapka");
     goBack = Required("active_zone_go_back");

@@ -20,9 +20,9 @@ namespace {
 GameTools::Sprite2D* Sprite(const SceneTools::ScenePlayer* scene, const std::string& path, const std::string& game)
 {
     SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scene, path, game);
-    if (!layer->sprite)
+    if (!layer->GetSprite())
         VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(game, path));
-    return layer->sprite.get();
+    return layer->GetSprite();
 }
 
 bool Clicked(const SceneTools::SceneLayer* layer)

@@ -20,7 +20,7 @@ const char* const kGameName = "temple_gate";
 
 VelkorEngine::AnimationControl* Animation(const SceneTools::SceneLayer* layer)
 {
-    return layer && layer->sprite ? layer->sprite->GetFrameAnimation() : nullptr;
+    return layer && layer->GetSprite() ? layer->GetSprite()->GetFrameAnimation() : nullptr;
 }
 
 void SetWindowEnabled(SceneTools::SceneLayer* layer, bool enabled)
@@ -47,7 +47,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
 {
     auto required = [this](const std::string& path) {
         SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName);
-        if (!layer->sprite)
+        if (!layer->GetSprite())
             VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
         return layer;
     };
@@ -55,7 +55,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
         for (int32_t l = 0; l < 4; ++l) {
             SceneTools::SceneLayer* layer = required(TotemLayerName(t, l));
             if (!Animation(layer))
-                VelkorEngine::RaiseFatal(L"Layer '" + std::wstring(layer->path.begin(), layer->path.end()) +
+                VelkorEngine::RaiseFatal(L"Layer '" + std::wstring(layer->GetPath().begin(), layer->GetPath().end()) +
                                          L"' of minigame 'temple_gate' has no frame animation!");
             totemLayers[std::size_t(t)][std::size_t(l)] = layer;
         }
@@ -67,9 +67,9 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     for (int32_t t = 0; t < kTotemCount - 1; ++t)
         for (int32_t l = 0; l < 4; ++l)
             model->totems[std::size_t(t)].alpha[std::size_t(l)] =
-                totemLayers[std::size_t(t)][std::size_t(l)]->sprite->GetAlpha();
+                totemLayers[std::size_t(t)][std::size_t(l)]->GetSprite()->GetAlpha();
     for (int32_t p = 0; p < kPlaceCount; ++p)
-        model->glowAlpha[std::size_t(p)] = glows[std::size_t(p)]->sprite->GetAlpha();
+        model->glowAlpha[std::size_t(p)] = glows[std::size_t(p)]->GetSprite()->GetAlpha();
     SetInteractive(false);
     SetActive(false);
     Sync();
@@ -132,11 +132,11 @@ void Gameplay::Sync()
     for (int32_t t = 0; t < kTotemCount - 1; ++t)
         for (int32_t l = 0; l < 4; ++l) {
             SceneTools::SceneLayer* layer = totemLayers[std::size_t(t)][std::size_t(l)];
-            layer->sprite->SetAlpha(model->totems[std::size_t(t)].alpha[std::size_t(l)]);
+            layer->GetSprite()->SetAlpha(model->totems[std::size_t(t)].alpha[std::size_t(l)]);
             SetWindowEnabled(layer, model->totems[std::size_t(t)].enabled[std::size_t(l)]);
         }
     for (int32_t p = 0; p < kPlaceCount; ++p) {
-        glows[std::size_t(p)]->sprite->SetAlpha(model->glowAlpha[std::size_t(p)]);
+        glows[std::size_t(p)]->GetSprite()->SetAlpha(model->glowAlpha[std::size_t(p)]);
         SetWindowEnabled(zones[std::size_t(p)], model->zoneEnabled[std::size_t(p)]);
     }
 }

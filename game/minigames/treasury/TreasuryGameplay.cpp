@@ -33,10 +33,10 @@ namespace {
 
 GameTools::Sprite2D* SpriteOf(SceneTools::SceneLayer* layer)
 {
-    if (!layer->sprite)
-        VelkorEngine::RaiseFatal(L"Layer '" + VelkorEngine::ToWide(layer->path) + L"' of minigame '" +
+    if (!layer->GetSprite())
+        VelkorEngine::RaiseFatal(L"Layer '" + VelkorEngine::ToWide(layer->GetPath()) + L"' of minigame '" +
                                  VelkorEngine::CStrToWide(kGameName) + L"' has no sprite!");
-    return layer->sprite.get();
+    return layer->GetSprite();
 }
 
 bool Hovered(const GameTools::Sprite2D* sprite)

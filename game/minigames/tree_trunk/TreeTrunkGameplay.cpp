@@ -101,7 +101,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         }
         for (std::size_t i = 0; i < slots.size(); ++i) {
             SceneTools::SceneLayer* layer = scenePlayer ? scenePlayer->FindLayer(paths[i]) : nullptr;
-            if (!layer || !layer->sprite) {
+            if (!layer || !layer->GetSprite()) {
                 // The log's error form adds the closing "!".
                 std::wstring message = MiniGameCommon::MissingLayerMessage("TreeTrunk", paths[i]);
                 if (!message.empty() && message.back() == L'!')
@@ -109,8 +109,8 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
                 VelkorEngine::LogErrorW(message);
                 break;
             }
-            *slots[i] = layer->sprite.get();
-            if (VelkorEngine::GUIWindow* window = layer->sprite->GetControl())
+            *slots[i] = layer->GetSprite();
+            if (VelkorEngine::GUIWindow* window = layer->GetSprite()->GetControl())
                 window->hasCustomMatrix = true;
         }
         cells.push_back(std::move(cell));

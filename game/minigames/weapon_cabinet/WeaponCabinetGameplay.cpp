@@ -31,9 +31,9 @@ bool Hovered(const GameTools::Sprite2D* sprite)
 GameTools::Sprite2D* Sprite(const SceneTools::ScenePlayer* scene, const std::string& path)
 {
     SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scene, path, kGameName);
-    if (!layer->sprite)
+    if (!layer->GetSprite())
         VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
-    return layer->sprite.get();
+    return layer->GetSprite();
 }
 
 Point PositionOf(const GameTools::Sprite2D* sprite)

@@ -58,11 +58,7 @@ GUIGameCursor::GUIGameCursor(const GameTools::DataKeeper* resources, VelkorEngin
 GUIGameCursor::~GUIGameCursor()
 {
     // The cursor windows become roots and are deleted by the base.
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (holder != nullptr && gui != nullptr && gui->windows.Remove(holder)) {
-        gui->RemoveModalWindow(holder);
-        delete holder;
-    }
+    VelkorEngine::DestroyGUIWindow(holder);
     parentWindow = nullptr;
 }
 

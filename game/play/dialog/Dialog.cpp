@@ -36,7 +36,7 @@ Dialog::Dialog(const GUITools::GUITextTool* texts, SceneTools::SceneVariableMana
     SceneTools::SceneLayer* area = FirstLayerNamed(scene, "dialog_text_area");
     if (area == nullptr)
         VelkorEngine::RaiseFatal(L"Dialog: Cannot find layer 'dialog_text_area'!");
-    label = area->sprite ? dynamic_cast<VelkorEngine::GUITextLabel*>(area->sprite->GetControl()) : nullptr;
+    label = area->GetSprite() ? dynamic_cast<VelkorEngine::GUITextLabel*>(area->GetSprite()->GetControl()) : nullptr;
     if (label == nullptr)
         VelkorEngine::RaiseFatal(L"Dialog: layer 'dialog_text_area' is not a text label!");
     SceneTools::SceneLayer* parent = FirstLayerNamed(scene, "dialog_text_parent");

@@ -21,7 +21,7 @@ void Sparkles::Update(bool paused)
         return;
     const VelkorEngine::GUIWindow* window = nullptr;
     if (layer != nullptr)
-        window = layer->replacementWindow != nullptr ? layer->replacementWindow : layer->GetWindow();
+        window = layer->GetTestWindow();
     const bool layerEnabled = window != nullptr && window->effectiveEnabled;
     particles->SetEnabled(layerEnabled && sparklesOn != nullptr && *sparklesOn);
     particles->Update(paused);
@@ -35,7 +35,7 @@ EffectsFactory::EffectsFactory(const GameTools::DataKeeper* resources, SceneTool
 
 SceneTools::SceneEffectBase* EffectsFactory::CreateEffect(SceneTools::SceneLayer* layer)
 {
-    const auto* element = layer != nullptr ? layer->element : nullptr;
+    const auto* element = layer != nullptr ? layer->GetElement() : nullptr;
     if (element == nullptr)
         return nullptr;
     if (element->GetAttribute("sparkles") != nullptr)
@@ -44,7 +44,7 @@ SceneTools::SceneEffectBase* EffectsFactory::CreateEffect(SceneTools::SceneLayer
         return nullptr;
     SceneTools::SceneEffectBase* effect = SceneEffectsFactoryBase::CreateEffect(layer);
     if (effect == nullptr)
-        VelkorEngine::LogErrorW(L"Layer '" + VelkorEngine::ToWide(layer->path) + L"' defines unknown effect!");
+        VelkorEngine::LogErrorW(L"Layer '" + VelkorEngine::ToWide(layer->GetPath()) + L"' defines unknown effect!");
     return effect;
 }
 

@@ -11,7 +11,6 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/shaders/Shader.h"
 #include "engine/xml/XMLNode.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -58,7 +57,7 @@ Vector2 AbsolutePosition(const GUIWindow* window)
 
 std::string Attribute(const SceneTools::SceneLayer* layer, const char* name)
 {
-    const char* value = layer != nullptr && layer->element != nullptr ? layer->element->GetAttribute(name) : nullptr;
+    const char* value = layer != nullptr && layer->GetElement() != nullptr ? layer->GetElement()->GetAttribute(name) : nullptr;
     return value != nullptr ? std::string(value) : std::string();
 }
 
@@ -131,7 +130,7 @@ GroupTitleBase::GroupTitleBase(QuestEngine::Group* group_, Vector2 target_, Vect
     titleState = group != nullptr && IsGroupComplete(*group) ? 6 : 7;
 }
 
-GroupTitleBase::~GroupTitleBase() { DestroyGroupWindow(titleWindow); }
+GroupTitleBase::~GroupTitleBase() { VelkorEngine::DestroyGUIWindow(titleWindow); }
 
 void GroupTitleBase::Update(bool paused) { SetWindowAlpha(titleWindow, paused ? 0.0f : 1.0f); }
 
@@ -337,7 +336,7 @@ GroupTitle::~GroupTitle()
         gui->DestroyTextLabel(label);
     label = nullptr;
     crossOut.reset();
-    DestroyGroupWindow(ownWindow);
+    VelkorEngine::DestroyGUIWindow(ownWindow);
 }
 
 void GroupTitle::Update(bool paused) { Update(paused, VelkorEngine::CurrentFrameTime()); }
@@ -462,9 +461,9 @@ GroupsDisplayList::GroupsDisplayList(GameTools::SoundLibrary* sounds_, const GUI
             slideSpeed = float(VelkorEngine::AtoF(speed));
     }
     if (SceneTools::SceneLayer* info = player->FindLayer("info/item_title")) {
-        if (info->sprite != nullptr) {
-            titleWidth = info->sprite->GetControl()->size.x;
-            titleHeight = info->sprite->GetControl()->size.y;
+        if (info->GetSprite() != nullptr) {
+            titleWidth = info->GetSprite()->GetControl()->size.x;
+            titleHeight = info->GetSprite()->GetControl()->size.y;
         }
         const std::string rowsText = Attribute(info, "rows_count");
         const std::string columnsText = Attribute(info, "columns_count");
@@ -504,8 +503,8 @@ GroupsDisplayList::GroupsDisplayList(GameTools::SoundLibrary* sounds_, const GUI
             itemsLeftTemplate = texts->GetText("gameplay/ui/items_list");
     }
     BuildTitles();
-    if (labelLayer->sprite != nullptr)
-        itemsLeftLabel = dynamic_cast<VelkorEngine::GUITextLabel*>(labelLayer->sprite->GetControl());
+    if (labelLayer->GetSprite() != nullptr)
+        itemsLeftLabel = dynamic_cast<VelkorEngine::GUITextLabel*>(labelLayer->GetSprite()->GetControl());
     if (itemsLeftLabel == nullptr)
         VelkorEngine::RaiseFatal(L"ui_ho_list: cant find layer parent/slide_parent/background/items_list_label");
 }
@@ -687,7 +686,7 @@ bool GroupsDisplayList::IsSelectionHovered() const
     if (layers == nullptr || !layers->acceptsInput)
         return false;
     const SceneTools::SceneLayer* under = player->GetLayerUnderCursor();
-    return under != nullptr && under->path == "parent/selection";
+    return under != nullptr && under->GetPath() == "parent/selection";
 }
 
 } // namespace TheGame

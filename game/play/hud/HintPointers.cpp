@@ -5,7 +5,6 @@
 #include "engine/gui/GUIWindow.h"
 #include "engine/shaders/Shader.h"
 #include "engine/gui/GUIManager.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sprites/Sprite2D.h"
 
@@ -211,7 +210,7 @@ HintRunes::~HintRunes()
 {
     for (auto& rune : runes)
         rune.reset();
-    DestroyGroupWindow(ringWindow);
+    VelkorEngine::DestroyGUIWindow(ringWindow);
 }
 
 void HintRunes::ChooseFrames()

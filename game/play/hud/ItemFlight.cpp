@@ -12,7 +12,6 @@
 #include "engine/render/Camera.h"
 #include "game/play/hud/FlightGeometry.h"
 #include "game/play/hud/GroupsDisplayList.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/spline/Spline.h"
@@ -42,11 +41,11 @@ Vector2 AbsolutePosition(const GUIWindow* window)
 // none, which is a content error worth its own message.
 GameTools::Sprite2D* RequirePicture(const SceneTools::SceneLayer* layer, const wchar_t* mover)
 {
-    if (layer == nullptr || layer->sprite == nullptr || layer->sprite->GetControl() == nullptr)
+    if (layer == nullptr || layer->GetSprite() == nullptr || layer->GetSprite()->GetControl() == nullptr)
         VelkorEngine::RaiseFatal(std::wstring(mover) + L": layer '" +
-                                 VelkorEngine::ToWide(layer != nullptr ? layer->path : std::string()) +
+                                 VelkorEngine::ToWide(layer != nullptr ? layer->GetPath() : std::string()) +
                                  L"' has no picture to fly");
-    return layer->sprite.get();
+    return layer->GetSprite();
 }
 
 // A copy of a catalogue's particle system, drawn with the GUI camera (the
@@ -154,7 +153,7 @@ ItemFlight::ItemFlight(GroupTitleBase* title_, GameTools::SoundLibrary* sounds_,
         trail->Start(true);
     }
     if (scene != nullptr)
-        scene->PlayAnimationOnLayer("collect_item_ho_0", itemLayer->path);
+        scene->PlayAnimationOnLayer("collect_item_ho_0", itemLayer->GetPath());
 }
 
 ItemFlight::~ItemFlight()
@@ -164,7 +163,7 @@ ItemFlight::~ItemFlight()
     path.reset();
     DestroyTrail(trail);
     sprite->SetParentWindow(oldParent);
-    DestroyGroupWindow(flightWindow);
+    VelkorEngine::DestroyGUIWindow(flightWindow);
 }
 
 void ItemFlight::Update() { Update(VelkorEngine::CurrentFrameTime()); }
@@ -190,7 +189,7 @@ void ItemFlight::Update(float dt)
     if (phase.landed && !landed) {
         landed = true;
         if (scene != nullptr)
-            scene->PlayAnimationOnLayer("collect_item_ho_1", itemLayer->path);
+            scene->PlayAnimationOnLayer("collect_item_ho_1", itemLayer->GetPath());
         PlaySound(sounds, "sounds/ho_item_land");
         title->MarkFound();
     }
@@ -211,14 +210,14 @@ InventoryItemFly::InventoryItemFly(const GameTools::DataKeeper* gameData, SceneT
 
     auto* gui = VelkorEngine::GUIManager::instance;
     const Vector2 endCentre{gui->GetLeft() + 72.0f, 196.0f};
-    GameTools::Sprite2D* sprite = pieceLayer->sprite.get();
+    GameTools::Sprite2D* sprite = pieceLayer->GetSprite();
     GUIWindow* window = sprite->GetControl();
     start = sprite->GetPosition();
     size = window->size;
     end = Vector2{endCentre.x - size.x * 0.5f, endCentre.y - size.y * 0.5f};
 
     // The piece cannot be clicked again.
-    GUIWindow* input = pieceLayer->replacementWindow != nullptr ? pieceLayer->replacementWindow : window;
+    GUIWindow* input = pieceLayer->GetReplacementWindow() != nullptr ? pieceLayer->GetReplacementWindow() : window;
     input->enabled = false;
     input->UpdateEnabled();
 
@@ -237,7 +236,7 @@ InventoryItemFly::InventoryItemFly(const GameTools::DataKeeper* gameData, SceneT
 
 InventoryItemFly::~InventoryItemFly()
 {
-    GameTools::Sprite2D* sprite = pieceLayer->sprite.get();
+    GameTools::Sprite2D* sprite = pieceLayer->GetSprite();
     sprite->SetPosition(end);
     GUIWindow* window = sprite->GetControl();
     window->visible = false;
@@ -253,7 +252,7 @@ void InventoryItemFly::Update(float dt)
 {
     if (done)
         return;
-    GameTools::Sprite2D* sprite = pieceLayer->sprite.get();
+    GameTools::Sprite2D* sprite = pieceLayer->GetSprite();
     if (state == 1) {
         t += speed * dt;
         if (t > 1.0f) {

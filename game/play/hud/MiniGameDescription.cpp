@@ -38,8 +38,8 @@ MiniGameDescription::MiniGameDescription(VelkorEngine::GUIWindow* parent, const 
     backgroundWindow = RequiredWindow(*player, "parent/background");
     RequiredWindow(*player, "parent/background/text");
     SceneTools::SceneLayer* textLayer = player->FindLayer("parent/background/text");
-    if (textLayer->sprite != nullptr)
-        textLabel = dynamic_cast<VelkorEngine::GUITextLabel*>(textLayer->sprite->GetControl());
+    if (textLayer->GetSprite() != nullptr)
+        textLabel = dynamic_cast<VelkorEngine::GUITextLabel*>(textLayer->GetSprite()->GetControl());
     if (textLabel == nullptr)
         VelkorEngine::RaiseFatal(L"ui_minigame_description: cant find layer parent/background/text");
 }

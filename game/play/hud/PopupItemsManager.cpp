@@ -15,7 +15,7 @@ namespace {
 
 float SlotAlpha(const PopupSlot& slot)
 {
-    return slot.layer != nullptr && slot.layer->sprite != nullptr ? slot.layer->sprite->GetAlpha() : 0.0f;
+    return slot.layer != nullptr && slot.layer->GetSprite() != nullptr ? slot.layer->GetSprite()->GetAlpha() : 0.0f;
 }
 
 } // namespace
@@ -57,8 +57,8 @@ void PopupItemsManager::ShowPopupLayer(SceneTools::ScenePlayer* scene, VelkorEng
 
     std::wstring text = texts != nullptr ? texts->GetText("gameplay/ui/popup_item_text") : std::wstring(L"#SCORE#");
     VelkorEngine::ReplaceAllW(text, L"#SCORE#", VelkorEngine::UIntToWString(points));
-    if (slot.layer->sprite != nullptr) {
-        VelkorEngine::GUIWindow* control = slot.layer->sprite->GetControl();
+    if (slot.layer->GetSprite() != nullptr) {
+        VelkorEngine::GUIWindow* control = slot.layer->GetSprite()->GetControl();
         if (auto* label = dynamic_cast<VelkorEngine::GUITextLabel*>(control))
             label->SetText(text);
     }
@@ -66,14 +66,14 @@ void PopupItemsManager::ShowPopupLayer(SceneTools::ScenePlayer* scene, VelkorEng
     // point. The point is in absolute GUI units (the pointer's, a layer's
     // absolute place), while the HUD scene may stand anywhere (a level puts
     // it over its play area): the holder is placed relative to its parent.
-    VelkorEngine::GUIWindow* holder = slot.layer->parentLayer != nullptr ? slot.layer->parentLayer->GetWindow()
+    VelkorEngine::GUIWindow* holder = slot.layer->GetParentLayer() != nullptr ? slot.layer->GetParentLayer()->GetWindow()
                                                                          : nullptr;
     if (holder != nullptr) {
         const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(holder->parent);
         holder->SetPosition(VelkorEngine::Vector2{point.x - origin.x, point.y - origin.y});
     }
     if (scene != nullptr)
-        scene->FireEventOnLayers("show_bonus", slot.layer->path, 0.0f);
+        scene->FireEventOnLayers("show_bonus", slot.layer->GetPath(), 0.0f);
 }
 
 void PopupItemsManager::Update()
@@ -87,9 +87,9 @@ void PopupItemsManager::HideAll()
 {
     for (PopupSlot& slot : slots) {
         slot.inUse = false;
-        if (slot.layer != nullptr && slot.layer->sprite != nullptr) {
-            slot.layer->sprite->SetAlpha(0.0f);
-            if (VelkorEngine::GUIWindow* control = slot.layer->sprite->GetControl())
+        if (slot.layer != nullptr && slot.layer->GetSprite() != nullptr) {
+            slot.layer->GetSprite()->SetAlpha(0.0f);
+            if (VelkorEngine::GUIWindow* control = slot.layer->GetSprite()->GetControl())
                 control->SetAlpha(0.0f);
         }
     }

@@ -5,7 +5,6 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/render/Camera.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/video_player/VideoPlayer.h"
 
@@ -69,7 +68,7 @@ RapidClickPenalty::RapidClickPenalty(GameTools::SoundLibrary* sounds_, VelkorEng
 RapidClickPenalty::~RapidClickPenalty()
 {
     videoPlayer.reset();
-    DestroyGroupWindow(overlayWindow);
+    VelkorEngine::DestroyGUIWindow(overlayWindow);
 }
 
 void RapidClickPenalty::Start()

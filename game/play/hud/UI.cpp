@@ -19,7 +19,6 @@
 #include "game/play/hud/MiniGameDescription.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "game/play/hud/RapidClickPenalty.h"
-#include "game/shell/GUIWindows.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
@@ -86,13 +85,13 @@ UI::~UI()
     commentBox.reset();
     penalty.reset();
     popups.reset();
-    DestroyGroupWindow(leftInput);
-    DestroyGroupWindow(rightInput);
+    VelkorEngine::DestroyGUIWindow(leftInput);
+    VelkorEngine::DestroyGUIWindow(rightInput);
     player.reset();
-    DestroyGroupWindow(listsWindow);
-    DestroyGroupWindow(runesWindow);
-    DestroyGroupWindow(commentWindow);
-    DestroyGroupWindow(penaltyWindow);
+    VelkorEngine::DestroyGUIWindow(listsWindow);
+    VelkorEngine::DestroyGUIWindow(runesWindow);
+    VelkorEngine::DestroyGUIWindow(commentWindow);
+    VelkorEngine::DestroyGUIWindow(penaltyWindow);
 }
 
 void UI::SetUpScene()
@@ -156,9 +155,9 @@ GUIWindow* UI::ButtonWindow(const char* path) const
     SceneTools::SceneLayer* layer = player->FindLayer(path);
     if (layer == nullptr)
         return nullptr;
-    if (layer->replacementWindow != nullptr)
-        return layer->replacementWindow;
-    return layer->sprite != nullptr ? layer->sprite->GetControl() : nullptr;
+    if (layer->GetReplacementWindow() != nullptr)
+        return layer->GetReplacementWindow();
+    return layer->GetSprite() != nullptr ? layer->GetSprite()->GetControl() : nullptr;
 }
 
 void UI::Update(const bool* pauseFlags)
@@ -395,7 +394,7 @@ namespace {
 bool ClickedOnButton(const SceneTools::ScenePlayer& player, const char* path)
 {
     const SceneTools::SceneLayer* under = player.GetLayerUnderCursor();
-    if (under == nullptr || under->path != path)
+    if (under == nullptr || under->GetPath() != path)
         return false;
     const std::string key = path;
     return player.IsClickedOnLayer(key) && player.FindLayer(key) != nullptr;

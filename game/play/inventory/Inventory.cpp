@@ -128,19 +128,19 @@ Inventory::Inventory(const GameTools::DataKeeper* resources, const GUITools::GUI
     slotContainer = scrollParent;
 
     SceneTools::SceneLayer* lockLayer = FirstLayerNamed(*scene, "lock");
-    lock = lockLayer != nullptr && lockLayer->sprite
-               ? dynamic_cast<VelkorEngine::GUICheckBox*>(lockLayer->sprite->GetControl())
+    lock = lockLayer != nullptr && lockLayer->GetSprite()
+               ? dynamic_cast<VelkorEngine::GUICheckBox*>(lockLayer->GetSprite()->GetControl())
                : nullptr;
     if (lock == nullptr)
         VelkorEngine::RaiseFatal(L"Inventory: Cannot find 'lock' layer ");
 
-    if (SceneTools::SceneLayer* info = scene->FindLayer(kInfoPath); info != nullptr && info->element != nullptr) {
-        if (const char* count = info->element->GetAttribute("slots_count"))
+    if (SceneTools::SceneLayer* info = scene->FindLayer(kInfoPath); info != nullptr && info->GetElement() != nullptr) {
+        if (const char* count = info->GetElement()->GetAttribute("slots_count"))
             slotsCount = uint32_t(std::strtoul(count, nullptr, 10));
         float step[2] = {slotsStep.x, slotsStep.y};
         float size[2] = {slotSize.x, slotSize.y};
-        GameTools::XMLNode<char>::ReadFloat2Attribute(info->element, "slots_position_step", step);
-        GameTools::XMLNode<char>::ReadFloat2Attribute(info->element, "slot_size", size);
+        GameTools::XMLNode<char>::ReadFloat2Attribute(info->GetElement(), "slots_position_step", step);
+        GameTools::XMLNode<char>::ReadFloat2Attribute(info->GetElement(), "slot_size", size);
         slotsStep = Vector2{step[0], step[1]};
         slotSize = Vector2{size[0], size[1]};
     }
@@ -149,7 +149,7 @@ Inventory::Inventory(const GameTools::DataKeeper* resources, const GUITools::GUI
     auto button = [this](const char* name, const wchar_t* message) {
         SceneTools::SceneLayer* layer = FirstLayerNamed(*scene, name);
         auto* found =
-            layer != nullptr && layer->sprite ? dynamic_cast<VelkorEngine::GUIButton*>(layer->sprite->GetControl()) : nullptr;
+            layer != nullptr && layer->GetSprite() ? dynamic_cast<VelkorEngine::GUIButton*>(layer->GetSprite()->GetControl()) : nullptr;
         if (found == nullptr)
             VelkorEngine::RaiseFatal(message);
         return found;

@@ -205,32 +205,32 @@ GiveItemPopUpWindow::GiveItemPopUpWindow(SceneTools::ScenePlayer* barScene, cons
 {
     auto require = [this](const char* path) {
         SceneTools::SceneLayer* layer = scene->FindLayer(path);
-        if (layer == nullptr || !layer->sprite)
+        if (layer == nullptr || !layer->GetSprite())
             VelkorEngine::RaiseFatal(L"GiveItemPopUpWindow: Cannot find layer '" + VelkorEngine::ToWide(path) + L"'");
         return layer;
     };
     popUpLayer = require(kPopUpLayer);
     itemPlaceLayer = require(kItemPlaceLayer);
     SceneTools::SceneLayer* labelLayer = require(kLabelLayer);
-    label = dynamic_cast<VelkorEngine::GUITextLabel*>(labelLayer->sprite->GetControl());
+    label = dynamic_cast<VelkorEngine::GUITextLabel*>(labelLayer->GetSprite()->GetControl());
     if (label == nullptr)
         VelkorEngine::RaiseFatal(L"GiveItemPopUpWindow: layer '" + VelkorEngine::ToWide(kLabelLayer) +
                                  L"' is not a text label");
-    popUpLayer->sprite->SetAlpha(0.0f);
-    if (GUIWindow* control = popUpLayer->sprite->GetControl()) {
+    popUpLayer->GetSprite()->SetAlpha(0.0f);
+    if (GUIWindow* control = popUpLayer->GetSprite()->GetControl()) {
         control->SetAlpha(0.0f);
         // The pop-up opens over close-ups, whose windows stand on GUI layers
         // of 500 and more each in the level's scene window: it is put in
         // front of all of them.
         control->SetLayer(kPopUpGuiLayer);
     }
-    itemPlacePosition = itemPlaceLayer->sprite->GetAbsolutePosition();
+    itemPlacePosition = itemPlaceLayer->GetSprite()->GetAbsolutePosition();
     closeRequested = scene->GetVariables()->BindVariable(kCloseVariable);
 }
 
 GUIWindow* GiveItemPopUpWindow::PopUpWindow() const
 {
-    return popUpLayer->replacementWindow != nullptr ? popUpLayer->replacementWindow : popUpLayer->GetWindow();
+    return popUpLayer->GetTestWindow();
 }
 
 void GiveItemPopUpWindow::Show(bool openNow)
@@ -255,7 +255,7 @@ bool GiveItemPopUpWindow::IsEnabled() const
 
 Vector2 GiveItemPopUpWindow::GetPosition() const
 {
-    return popUpLayer->sprite->GetPosition();
+    return popUpLayer->GetSprite()->GetPosition();
 }
 
 GUIWindow* GiveItemPopUpWindow::GetItemPlaceWindow() const

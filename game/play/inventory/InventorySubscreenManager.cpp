@@ -126,7 +126,7 @@ void InventorySubscreenManager::Update(int32_t pauseState)
             current->closeButton->SetEnabled(inputEnabled);
         if (SceneTools::SceneLayer* backdrop = current->backdrop)
             if (VelkorEngine::GUIWindow* window =
-                    backdrop->replacementWindow != nullptr ? backdrop->replacementWindow : backdrop->GetWindow())
+                    backdrop->GetTestWindow())
                 window->SetEnabled(inputEnabled);
     }
 
