@@ -1,10 +1,9 @@
 #include "engine/console/Console.h"
-#include "engine/core/FrameTime.h"
 
 #include "engine/config/Config.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUIFont.h"
 #include "engine/gui/GUIManager.h"
@@ -168,10 +167,7 @@ Console::~Console()
                 gui->DestroyTextLabel(label);
         if (input != nullptr)
             gui->DestroyEditBox(input);
-        if (panel != nullptr && gui->windows.Remove(panel)) {
-            gui->RemoveModalWindow(panel);
-            delete panel;
-        }
+        DestroyGUIWindow(panel);
     }
     lines.clear();
     history.clear();

@@ -1,9 +1,8 @@
 #include "engine/gui/GUIScrollArea.h"
-#include "engine/core/FrameTime.h"
 
 #include "engine/clipping/ClipRegion.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/input/Controls.h"
@@ -18,11 +17,6 @@ namespace {
 bool MouseHeld()
 {
     return Controls::instance != nullptr && Controls::instance->IsDown("MOUSE1");
-}
-
-float FrameTime()
-{
-    return CurrentFrameTime();
 }
 
 void ShowPart(GUIWindow* part)
@@ -279,7 +273,7 @@ void GUIScrollArea::UpdateScroll()
             return;
         }
     }
-    const float frameTime = FrameTime();
+    const float frameTime = CurrentFrameTime();
     currentOffset.x = GlideAxis(currentOffset.x, targetOffset.x, glideRemainder.x, frameTime);
     currentOffset.y = GlideAxis(currentOffset.y, targetOffset.y, glideRemainder.y, frameTime);
 }

@@ -1,9 +1,8 @@
 #include "engine/gui/GUISlider.h"
-#include "engine/core/FrameTime.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Math.h"
-#include "engine/core/TimerManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/models/Model.h"
 #include "engine/shaders/Shader.h"
@@ -12,15 +11,6 @@
 #include <cmath>
 
 namespace VelkorEngine {
-
-namespace {
-
-float FrameTime()
-{
-    return CurrentFrameTime();
-}
-
-} // namespace
 
 GUISlider::GUISlider(const ShaderDescriptor* descriptor, const Model* sourceModel, Vector2 sliderSize,
                      GUISoundManager* sounds, Camera* sliderCamera, Vector2 sliderPosition)
@@ -109,7 +99,7 @@ bool GUISlider::ProcessMouse(Vector2 cursorPoint, bool buttonDown, bool buttonPr
         repeatTimer = 0.0f;
         return true;
     }
-    repeatTimer += FrameTime();
+    repeatTimer += CurrentFrameTime();
     while (repeatTimer > 0.0001f) {
         repeatTimer -= RepeatInterval;
         // Signed arithmetic: stepping down from a small index stops at 0

@@ -1,7 +1,7 @@
 #include "engine/input/Controls.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
-#include "engine/core/TimerManager.h"
 #include "engine/window/SystemCursor.h"
 #include "platform/input/Devices.h"
 #include "platform/window/Events.h"
@@ -78,8 +78,7 @@ void Controls::Update()
             inputBlocked = true;
     }
     if (inputBlocked) {
-        if (TimerManager::instance != nullptr)
-            blockTime += TimerManager::instance->frameTime;
+        blockTime += CurrentFrameTime();
         if (blockTime > 0.5f) {
             bool anyKey = false;
             for (int virtualKey = 0; virtualKey < 256 && !anyKey; ++virtualKey)

@@ -3,7 +3,6 @@
 #include "game/location/GameLogic.h"
 #include "game/location/GameLogicHelpers.h"
 
-#include "engine/core/FrameTime.h"
 #include "quest_engine/inventory/InventoryBase.h"
 #include "engine/config/Config.h"
 #include "engine/core/Helpers.h"
@@ -309,11 +308,6 @@ Vector2 GameLogic::Pointer() const
                                                          : Vector2{};
 }
 
-float GameLogic::FrameTime() const
-{
-    return VelkorEngine::CurrentFrameTime();
-}
-
 bool GameLogic::DialogActive() const { return dialog && dialog->active; }
 bool GameLogic::GiveItemPopUpOpen() const { return inventory && inventory->popUp && inventory->popUp->open; }
 bool GameLogic::InventoryHoldsItem() const
@@ -449,17 +443,8 @@ void GameLogic::DeleteGroupWindows()
     wrongClicks.reset();
     dialog.reset();
     cheatHighlights.clear();
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    for (GUIWindow*& window : groupWindows) {
-        if (window == nullptr)
-            continue;
-        if (gui != nullptr) {
-            gui->RemoveModalWindow(window);
-            if (gui->windows.Remove(window))
-                delete window;
-        }
-        window = nullptr;
-    }
+    for (GUIWindow*& window : groupWindows)
+        VelkorEngine::DestroyGUIWindow(window);
 }
 
 GameLogic::~GameLogic()

@@ -180,7 +180,6 @@ private:
     FrameState CurrentFrameState() const;
     bool PointerOverHud() const;
     bool PointerOverInventory() const;
-    float FrameTime() const;
     bool IsInventoryItem(const std::string& name) const;
     std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
     bool FindLayerEverywhere(const std::string& path, SceneTools::SceneLayer*& layer,

@@ -7,6 +7,7 @@
 
 #include "quest_engine/inventory/InventoryBase.h"
 #include "engine/config/Config.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
@@ -360,7 +361,7 @@ void GameLogic::ReceiveAchievements()
         if (achievements != nullptr)
             SetVar("_new_achievements_state", achievements->GetSummary());
     }
-    itemClock += FrameTime();
+    itemClock += VelkorEngine::CurrentFrameTime();
 }
 
 void GameLogic::UpdateEndOfGame()

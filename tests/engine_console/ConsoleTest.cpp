@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace VelkorEngine;
@@ -353,6 +354,21 @@ TEST_F(ConsoleTest, PasteAppendsClipboardTextUpToTheLongestLine)
         EXPECT_EQ(console->input->GetText(), c.expected) << c.pasted.size();
     }
     EXPECT_EQ(console->input->GetText().size(), std::size_t(Console::MaxInputLength));
+}
+
+// The console's panel goes with it, once, even while it is a modal window; the
+// GUI manager lists it no more.
+TEST_F(ConsoleTest, GoingTakesItsPanelOffTheManager)
+{
+    GUIWindow* panel = console->panel;
+    ASSERT_NE(panel, nullptr);
+    s.gui->AddModalWindow(panel);
+    const std::size_t listed = s.gui->windows.Size();
+    console.Reset();
+    EXPECT_TRUE(s.gui->GetModalWindows().empty());
+    EXPECT_EQ(s.gui->windows.Size(), listed - 1);
+    EXPECT_EQ(std::find(s.gui->windows.Objects().begin(), s.gui->windows.Objects().end(), panel),
+              s.gui->windows.Objects().end());
 }
 
 } // namespace

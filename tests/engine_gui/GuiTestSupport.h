@@ -46,9 +46,11 @@ public:
         width = w;
         height = h;
     }
-    void SetCursor(uint32_t) override {}
+    void SetCursor(uint32_t id) override { shownCursors.push_back(id); }
     std::pair<int32_t, int32_t> GetDesktopSize() const override { return desktop; }
     std::pair<int32_t, int32_t> desktop;
+    // The program cursor resources shown, in order.
+    std::vector<uint32_t> shownCursors;
 };
 
 // The fake window published as the window service while it lives.

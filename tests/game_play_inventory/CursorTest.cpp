@@ -6,7 +6,6 @@
 #include "engine/core/Errors.h"
 #include "engine/input/Controls.h"
 #include "scene_tools_player/SceneTestSupport.h"
-#include "support/PublishedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -102,21 +101,14 @@ TEST_F(GameCursor, KeysEmptyUnknownAndTheClickSwitch)
 
 TEST_F(GameCursor, SystemCursorsUseTheKindsResource)
 {
-    struct RecordingWindow : guitest::FakeWindow {
-        using FakeWindow::FakeWindow;
-        void SetCursor(uint32_t id) override { shown.push_back(id); }
-        std::vector<uint32_t> shown;
-    };
-    testsupport::PublishedValue<RecordingWindow, VelkorEngine::Window> window(800, 600, 800, 600);
     cursor = std::make_unique<GUIGameCursor>(s.keeper.get(), s.gui->GetRootWindow());
     cursor->LoadTextures();
     cursor->customCursorsSetting = false;
     cursor->SetVisible(true);
     cursor->SetCursor("finger");
     Frame(false);
-    ASSERT_FALSE(window.shown.empty());
-    EXPECT_EQ(window.shown.back(), 111u);
-    VelkorEngine::Window::instance = &s.window;
+    ASSERT_FALSE(s.window.shownCursors.empty());
+    EXPECT_EQ(s.window.shownCursors.back(), 111u);
 }
 
 TEST_F(GameCursor, MissingFileIsFatal)
