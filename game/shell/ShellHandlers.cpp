@@ -1,5 +1,6 @@
 #include "game/shell/ShellHandlers.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
@@ -24,16 +25,6 @@
 #include "scene_tools/variables/SceneVariableManager.h"
 
 namespace TheGame {
-
-namespace {
-
-float FrameTime()
-{
-    VelkorEngine::TimerManager* timers = VelkorEngine::TimerManager::instance;
-    return timers != nullptr ? timers->frameTime : 0.0f;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- logos
 
@@ -100,7 +91,7 @@ void GameHandlerLogos::Release()
 
 void GameHandlerLogos::Update()
 {
-    const float frameTime = FrameTime();
+    const float frameTime = VelkorEngine::CurrentFrameTime();
     if (currentLogo != nullptr) {
         currentLogo->clock += frameTime;
         if (GameTools::VideoPlayer* video = currentLogo->GetVideoPlayer())
