@@ -46,7 +46,9 @@ void Ring::SetAnimation(bool play)
     for (const RingPlace& place : kRingRows[index].places) {
         GameTools::Sprite2D* sprite = game.tileSprites[game.model.board[place.place]];
         VelkorEngine::AnimationControl* animation = sprite->GetModelAnimation();
-        if (!animation)
+        // A tile of a single frame has nothing to play: it stays where it is
+        // and counts as finished.
+        if (!animation || animation->frameCount <= 1)
             continue;
         const FrameRange range = place.ranges[direction];
         animation->playing = false;
@@ -68,7 +70,9 @@ bool Ring::Finished() const
     for (const RingPlace& place : kRingRows[index].places) {
         const VelkorEngine::AnimationControl* animation =
             game.tileSprites[game.model.board[place.place]]->GetModelAnimation();
-        if (animation && animation->playing && !animation->completed)
+        // The frame clock never advances an animation of one frame, so it
+        // would never report completion; such a tile has nothing to wait for.
+        if (animation && animation->frameCount > 1 && animation->playing && !animation->completed)
             return false;
     }
     return true;
