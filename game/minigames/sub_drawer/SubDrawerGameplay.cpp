@@ -46,9 +46,7 @@ void Ring::SetAnimation(bool play)
     for (const RingPlace& place : kRingRows[index].places) {
         GameTools::Sprite2D* sprite = game.tileSprites[game.model.board[place.place]];
         VelkorEngine::AnimationControl* animation = sprite->GetModelAnimation();
-        // A tile of a single frame has nothing to play: it stays where it is
-        // and counts as finished.
-        if (!animation || animation->frameCount <= 1)
+        if (!animation)
             continue;
         const FrameRange range = place.ranges[direction];
         animation->playing = false;
