@@ -133,8 +133,28 @@ TEST(ColonyOfAnts, FogFollowsTheAnt)
     EXPECT_FLOAT_EQ(model.fogParts[1].max.y, std::max(b + 2.0f, 181.0f));
     EXPECT_FLOAT_EQ(model.fogParts[3].min.x, std::min(a + 206.0f, 880.0f));
     EXPECT_FLOAT_EQ(model.fogParts[2].min.y, std::min(b + 242.0f, 710.0f));
-    EXPECT_FLOAT_EQ(model.buttons[Up].position.x, p.x + 0.0f - 588.0f);
-    EXPECT_FLOAT_EQ(model.buttons[Down].position.y, p.y + 28.0f - 450.0f);
+    EXPECT_FLOAT_EQ(model.buttons[Up].position.x, p.x + kButtonOffsets[Up].x - 588.0f);
+    EXPECT_FLOAT_EQ(model.buttons[Down].position.y, p.y + kButtonOffsets[Down].y - 450.0f);
+}
+
+TEST(ColonyOfAnts, ArrowsStandApartOnTheirOwnSidesOfTheAnt)
+{
+    // Each 40 x 40 arrow must be clickable: no two overlap, none covers the
+    // ant's centre, and each lies on the side it points to.
+    constexpr float kSize = 40.0f;
+    for (int a = 0; a < 4; ++a) {
+        const auto& p = kButtonOffsets[size_t(a)];
+        EXPECT_FALSE(p.x <= 0.0f && 0.0f <= p.x + kSize && p.y <= 0.0f && 0.0f <= p.y + kSize) << kButtonNames[a];
+        for (int b = a + 1; b < 4; ++b) {
+            const auto& q = kButtonOffsets[size_t(b)];
+            const bool overlap = p.x < q.x + kSize && q.x < p.x + kSize && p.y < q.y + kSize && q.y < p.y + kSize;
+            EXPECT_FALSE(overlap) << kButtonNames[a] << " and " << kButtonNames[b];
+        }
+    }
+    EXPECT_LT(kButtonOffsets[Left].x + kSize, 0.0f);
+    EXPECT_GT(kButtonOffsets[Right].x, 0.0f);
+    EXPECT_GT(kButtonOffsets[Up].y, 0.0f);
+    EXPECT_LT(kButtonOffsets[Down].y + kSize, 0.0f);
 }
 
 TEST(ColonyOfAnts, StateIsFiftyFourBytesAndRestoresStandingStill)

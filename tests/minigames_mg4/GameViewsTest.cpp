@@ -354,6 +354,23 @@ TEST(SubDrawerView, SkipShowsTheSolvedPicture)
     }
 }
 
+TEST(SubDrawerView, ATurnOfTilesOfOneFrameEndsAtOnce)
+{
+    // Tiles whose pictures have a single frame have nothing to play; waiting
+    // on their animations would stop the game after its first turn.
+    using namespace TheGame::SubDrawer;
+    GameStage stage(DrawerLayers(), "<drawer type='toms_office_drawer_minigame'/>");
+    auto game = Make<Gameplay>("toms_office_drawer_minigame", stage);
+    const VelkorEngine::AnimationControl* tile = game->tileSprites[kStartBoard[5]]->GetModelAnimation();
+    if (!tile || tile->frameCount > 1)
+        GTEST_SKIP() << "the stage's tiles are not single-frame pictures";
+    for (int r = 0; r < kRings; ++r) {
+        game->rings[r]->SetAnimation(true);
+        Frames(*game, 2);
+        EXPECT_TRUE(game->rings[r]->Finished()) << r;
+    }
+}
+
 TEST(SubDrawerView, StateIs28BytesAndReadsBack)
 {
     using namespace TheGame::SubDrawer;

@@ -196,6 +196,28 @@ TEST(Treasury, SolvedOnlyAfterAPutDownWithNoCrossing)
     EXPECT_EQ(out.stateChanges, std::vector<std::string>{"put_down -> closing"});
 }
 
+TEST(Treasury, SolvedByADragAllowsClosingAgain)
+{
+    // The drag forbids closing; solving it must not leave the close-up shut.
+    TreasuryModel model(MakeConfig({{100, 100}, {200, 100}, {100, 300}, {200, 300}}, {{0, 1}, {2, 3}}));
+    FrameOutput out = Drag(model, 0, {100, 100}, true);
+    EXPECT_TRUE(out.allowCloseChanged);
+    EXPECT_FALSE(out.allowClose);
+    bool solved = false;
+    for (int i = 0; i < 5 && !solved; ++i) {
+        out = model.Refresh(Idle(model, 0.2f));
+        solved = out.completeSolved;
+    }
+    ASSERT_TRUE(solved);
+    EXPECT_TRUE(out.allowCloseChanged);
+    EXPECT_TRUE(out.allowClose);
+    for (int i = 0; i < 3; ++i) {
+        out = model.Refresh(Idle(model, 0.1f));
+        EXPECT_EQ(model.state, StateClosing);
+        EXPECT_TRUE(out.allowCloseChanged && out.allowClose);
+    }
+}
+
 TEST(Treasury, TangledPutDownGoesBackToWaitingAndGlows)
 {
     TreasuryModel model(MakeConfig({{100, 100}, {300, 300}, {100, 300}, {300, 100}}, {{0, 1}, {2, 3}}));

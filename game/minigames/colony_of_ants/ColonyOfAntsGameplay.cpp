@@ -103,10 +103,7 @@ Gameplay::~Gameplay()
     for (ArrowButtonSprites& button : arrows) {
         for (auto& look : button.looks)
             look.reset();
-        VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-        if (button.container && gui && gui->windows.Remove(button.container))
-            delete button.container;
-        button.container = nullptr;
+        VelkorEngine::DestroyGUIWindow(button.container);
     }
 }
 

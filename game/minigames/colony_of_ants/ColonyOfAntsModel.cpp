@@ -12,7 +12,11 @@ const char* const kSkippedVariable = "colony_of_ants_skipped";
 
 const std::array<int32_t, kSkipSteps> kSkipTable = {2, 2, 2, 2, 2, 3, 4, 3, 3, 3, 3, 2, 3, 3, 2, 1, 2, 3, 3, 4, 4,
                                                     4, 3, 3, 2, 3, 3, 2, 3, 4, 4, 4, 4, 1, 1, 4, 1, 1, 4, 3, 3, 3};
-const std::array<VelkorEngine::Vector2, 4> kButtonOffsets = {{{-5.0f, 17.0f}, {5.0f, 17.0f}, {0.0f, 17.0f}, {0.0f, 28.0f}}};
+// The lower left corners of the 40 x 40 arrows around the ant's centre: each
+// on its own side, 10 units clear of the centre and of each other, so every
+// arrow can be clicked.
+const std::array<VelkorEngine::Vector2, 4> kButtonOffsets = {
+    {{-70.0f, -20.0f}, {30.0f, -20.0f}, {-20.0f, 30.0f}, {-20.0f, -70.0f}}};
 const std::array<const char*, 4> kButtonNames = {"left", "right", "up", "down"};
 
 // The maze as stored, first row first; every row is exactly 29 characters and

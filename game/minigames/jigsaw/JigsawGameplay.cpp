@@ -96,9 +96,7 @@ Gameplay::~Gameplay()
         piece.sprite.reset();
         piece.placedSprite.reset();
     }
-    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (pieceWindow && gui && gui->windows.Remove(pieceWindow))
-        delete pieceWindow;
+    VelkorEngine::DestroyGUIWindow(pieceWindow);
 }
 
 void Gameplay::Sync()

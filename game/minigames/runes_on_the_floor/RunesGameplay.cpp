@@ -121,13 +121,23 @@ Gameplay::~Gameplay()
     eraser.reset();
 }
 
-void Gameplay::SetLine(ChalkLine& line, const std::string& material, Vec2 start, Vec2 end, bool visible)
+void Gameplay::SetLine(ChalkLine& line, uint32_t kind, bool highlighted, Vec2 start, Vec2 end, bool visible)
 {
+    const char* shader = StrokeShader(kind, highlighted);
+    if (!shader) {
+        // No chalk: nothing to draw.
+        ShowSprite(line.sprite.get(), false);
+        return;
+    }
+    const std::string material = shader;
     if (!line.sprite || line.material != material) {
         line.sprite = MakeSprite(material, {256, 8});
         MiniGameCommon::PlaceUnder(*line.sprite, linesWindow);
         if (line.sprite->control)
             line.sprite->control->SetLayer(1);
+        // The stroke takes the colour of the chalk that drew it.
+        const std::array<float, 3> tint = ChalkTint(kind);
+        line.sprite->SetColor(tint[0], tint[1], tint[2], 1.0f);
         line.material = material;
         line.start = line.end = {-1, -1};
     }
@@ -198,7 +208,7 @@ void Gameplay::Sync()
         sprite->SetColor(look->tint[0], look->tint[1], look->tint[2], 1.0f);
     }
     const Band& b = model->band;
-    SetLine(band, StrokeShader(b.kind, false), b.start, b.end, b.visible);
+    SetLine(band, b.kind, false, b.start, b.end, b.visible);
     for (std::size_t i = 0; i < model->ribs.size(); ++i) {
         const Rib& rib = model->ribs[i];
         if (rib.kind == 0) {
@@ -206,8 +216,8 @@ void Gameplay::Sync()
             strokes[i].material.clear();
             continue;
         }
-        SetLine(strokes[i], StrokeShader(rib.kind, rib.highlighted), model->nodes[rib.a].centre,
-                model->nodes[rib.b].centre, true);
+        SetLine(strokes[i], rib.kind, rib.highlighted, model->nodes[rib.a].centre, model->nodes[rib.b].centre,
+                true);
     }
     for (uint32_t i = 0; i < 6; ++i) {
         runePictures[i]->SetAlpha(model->runeAlpha[i]);

@@ -38,7 +38,8 @@ private:
         Vec2 start, end;
     };
     void Sync();
-    void SetLine(ChalkLine& line, const std::string& material, Vec2 start, Vec2 end, bool visible);
+    // A stroke of the chalk of `kind`, drawn in that chalk's colour.
+    void SetLine(ChalkLine& line, uint32_t kind, bool highlighted, Vec2 start, Vec2 end, bool visible);
     std::unique_ptr<GameTools::Sprite2D> MakeSprite(const std::string& material, Vec2 size) const;
     SceneTools::SceneLayer* Required(const std::string& path) const;
 

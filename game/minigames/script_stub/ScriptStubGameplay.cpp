@@ -1,8 +1,8 @@
 #include "game/minigames/script_stub/ScriptStubGameplay.h"
 
+#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "engine/core/TimerManager.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
 namespace TheGame::ScriptStubMiniGame {
@@ -33,8 +33,8 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
 
 void Gameplay::Refresh(bool paused)
 {
-    if (!paused && VelkorEngine::TimerManager::instance)
-        elapsed += VelkorEngine::TimerManager::instance->frameTime;
+    if (!paused)
+        elapsed += VelkorEngine::CurrentFrameTime();
     if (!IsCompleted() && completion && !completion->empty())
         Complete(false);
 }

@@ -68,7 +68,9 @@ bool Ring::Finished() const
     for (const RingPlace& place : kRingRows[index].places) {
         const VelkorEngine::AnimationControl* animation =
             game.tileSprites[game.model.board[place.place]]->GetModelAnimation();
-        if (animation && animation->playing && !animation->completed)
+        // The frame clock never advances an animation of one frame, so it
+        // would never report completion; such a tile has nothing to wait for.
+        if (animation && animation->frameCount > 1 && animation->playing && !animation->completed)
             return false;
     }
     return true;

@@ -268,6 +268,10 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
         if (timer > kPutDownPause) {
             timer = 0.0f;
             if (clear) {
+                // The drag forbade closing; the solved game allows it again,
+                // or the player could not leave the close-up.
+                out.allowCloseChanged = true;
+                out.allowClose = true;
                 SetState(StateClosing, out);
                 out.cursorKey = "default";
                 out.completeSolved = true;
@@ -290,6 +294,8 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
         }
         break;
     case StateClosing:
+        out.allowCloseChanged = true;
+        out.allowClose = true;
         if (in.dragSoundPlaying)
             out.stopDragSound = true;
         timer += dt;
