@@ -183,6 +183,26 @@ inline Float4 Load4(const float* values)
     return v;
 }
 
+// The cosine and sine of particle i's turn, from its cache when the turn is
+// the very one cached (compared bit for bit), else computed from the one
+// value read and cached.
+template <typename Lanes>
+inline void CachedTurn(const Lanes& p, uint32_t i, float& cr, float& sr)
+{
+    const float turn = p.rotation[i];
+    if (!(p.flags[i] & ParticleLanes::hasDrawnTurn) || std::memcmp(&turn, &p.drawnRotation[i], sizeof(float)) != 0) {
+        cr = std::cos(turn);
+        sr = std::sin(turn);
+        p.drawnRotation[i] = turn;
+        p.drawnCos[i] = cr;
+        p.drawnSin[i] = sr;
+        p.flags[i] |= ParticleLanes::hasDrawnTurn;
+    } else {
+        cr = p.drawnCos[i];
+        sr = p.drawnSin[i];
+    }
+}
+
 } // namespace
 
 CEmberRenderer::DrawLanes CEmberRenderer::LanesOf(LayerState& state)
@@ -436,24 +456,8 @@ template <bool WithW>
         cz = pz - q.pivotX * ax2 - q.pivotY * ay2;
     } else {
         float cr = 1.0f, sr = 0.0f;
-        if (p.rotation[i] != 0.0f) {
-            // Compared bit for bit: the stored turn is reused only for the
-            // very same rotation.
-            const float turn = p.rotation[i];
-            if (!(p.flags[i] & ParticleLanes::hasDrawnTurn) ||
-                std::memcmp(&turn, &p.drawnRotation[i], sizeof(float)) != 0) {
-                // Both from the one value read (one call for the pair).
-                cr = std::cos(turn);
-                sr = std::sin(turn);
-                p.drawnRotation[i] = turn;
-                p.drawnCos[i] = cr;
-                p.drawnSin[i] = sr;
-                p.flags[i] |= ParticleLanes::hasDrawnTurn;
-            } else {
-                cr = p.drawnCos[i];
-                sr = p.drawnSin[i];
-            }
-        }
+        if (p.rotation[i] != 0.0f)
+            CachedTurn(p, i, cr, sr);
         ax0 = L * cr;
         ax1 = L * sr;
         ax2 = 0.0f;
@@ -510,20 +514,9 @@ bool CEmberRenderer::WriteFourQuads(const QuadSetup& q, const DrawLanes& p, uint
     const auto turnOf = [&](uint32_t k, float& cr, float& sr) {
         cr = 1.0f;
         sr = 0.0f;
-        const float turn = p.rotation[k];
-        if (turn == 0.0f)
+        if (p.rotation[k] == 0.0f)
             return;
-        if (!(p.flags[k] & L::hasDrawnTurn) || std::memcmp(&turn, &p.drawnRotation[k], sizeof(float)) != 0) {
-            cr = std::cos(turn);
-            sr = std::sin(turn);
-            p.drawnRotation[k] = turn;
-            p.drawnCos[k] = cr;
-            p.drawnSin[k] = sr;
-            p.flags[k] |= L::hasDrawnTurn;
-        } else {
-            cr = p.drawnCos[k];
-            sr = p.drawnSin[k];
-        }
+        CachedTurn(p, k, cr, sr);
     };
     float c0, s0, c1, s1, c2, s2, c3, s3;
     turnOf(i, c0, s0);

@@ -97,6 +97,40 @@ void PatternFrame(uint32_t frame, FramePlanes& planes)
     }
 }
 
+namespace {
+
+struct Rgb {
+    float r, g, b;
+};
+
+// Writes a picture given as one colour a pixel into the frame's planes: luma
+// per pixel, chroma averaged over each 2 x 2 block.
+void WriteRgb(const std::vector<Rgb>& rgb, FramePlanes& planes)
+{
+    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); };
+    for (uint32_t row = 0; row < planes.height; ++row)
+        for (uint32_t col = 0; col < planes.width; ++col) {
+            const Rgb& c = rgb[std::size_t(row) * planes.width + col];
+            planes.y[std::size_t(row) * planes.yStride + col] =
+                byte(16.0f + 219.0f * (0.299f * c.r + 0.587f * c.g + 0.114f * c.b));
+        }
+    for (uint32_t row = 0; row < planes.height / 2; ++row)
+        for (uint32_t col = 0; col < planes.width / 2; ++col) {
+            Rgb sum{0, 0, 0};
+            for (uint32_t dy = 0; dy < 2; ++dy)
+                for (uint32_t dx = 0; dx < 2; ++dx) {
+                    const Rgb& c = rgb[std::size_t(row * 2 + dy) * planes.width + col * 2 + dx];
+                    sum = {sum.r + c.r / 4, sum.g + c.g / 4, sum.b + c.b / 4};
+                }
+            planes.cb[std::size_t(row) * planes.uvStride + col] =
+                byte(128.0f + 224.0f * (-0.169f * sum.r - 0.331f * sum.g + 0.5f * sum.b));
+            planes.cr[std::size_t(row) * planes.uvStride + col] =
+                byte(128.0f + 224.0f * (0.5f * sum.r - 0.419f * sum.g - 0.081f * sum.b));
+        }
+}
+
+} // namespace
+
 void ClockFrame(uint32_t frame, FramePlanes& planes)
 {
     constexpr float kTurn = 6.2831853f;
@@ -115,9 +149,6 @@ void ClockFrame(uint32_t frame, FramePlanes& planes)
         const float dy = -std::cos(angle);
         const float t = std::clamp((px - cx) * dx + (py - cy) * dy, -length * 0.15f, length);
         return std::hypot(px - cx - t * dx, py - cy - t * dy);
-    };
-    struct Rgb {
-        float r, g, b;
     };
     std::vector<Rgb> rgb(std::size_t(planes.width) * planes.height);
     for (uint32_t row = 0; row < planes.height; ++row)
@@ -154,26 +185,42 @@ void ClockFrame(uint32_t frame, FramePlanes& planes)
             }
             rgb[std::size_t(row) * planes.width + col] = c;
         }
-    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); };
+    WriteRgb(rgb, planes);
+}
+
+void EmblemFrame(uint32_t frame, FramePlanes& planes)
+{
+    constexpr float kTurn = 6.2831853f;
+    const float w = float(planes.width);
+    const float h = float(planes.height);
+    const float cx = w * 0.5f;
+    const float cy = h * 0.5f;
+    const float r = h * 0.3f;
+    const float angle = kTurn * float(frame) / 200.0f;
+    // The emblem comes out of the dark over the first 25 frames.
+    const float light = std::min(1.0f, float(frame) / 25.0f);
+    std::vector<Rgb> rgb(std::size_t(planes.width) * planes.height);
     for (uint32_t row = 0; row < planes.height; ++row)
         for (uint32_t col = 0; col < planes.width; ++col) {
-            const Rgb& c = rgb[std::size_t(row) * planes.width + col];
-            planes.y[std::size_t(row) * planes.yStride + col] =
-                byte(16.0f + 219.0f * (0.299f * c.r + 0.587f * c.g + 0.114f * c.b));
+            const float dx = float(col) + 0.5f - cx;
+            const float dy = float(row) + 0.5f - cy;
+            const float d = std::hypot(dx, dy);
+            const float a = std::atan2(dy, dx) - angle;
+            // A dark blue ground lighter towards the middle.
+            const float glow = std::max(0.0f, 1.0f - d / (w * 0.6f));
+            Rgb c{0.04f + 0.08f * glow, 0.05f + 0.1f * glow, 0.12f + 0.16f * glow};
+            // A golden gear of twelve teeth with six spokes and a hub.
+            const float outer = std::cos(a * 12.0f) > 0.0f ? r * 1.18f : r;
+            const bool ring = d < outer && d > r * 0.72f;
+            const bool spoke = d <= r * 0.72f && std::abs(std::sin(a * 3.0f)) * d < r * 0.08f;
+            const bool hub = d < r * 0.2f && d > r * 0.08f;
+            if (ring || spoke || hub) {
+                const float shade = 0.8f + 0.2f * std::cos(std::atan2(dy, dx) + 0.8f);
+                c = {0.85f * shade, 0.66f * shade, 0.25f * shade};
+            }
+            rgb[std::size_t(row) * planes.width + col] = {c.r * light, c.g * light, c.b * light};
         }
-    for (uint32_t row = 0; row < planes.height / 2; ++row)
-        for (uint32_t col = 0; col < planes.width / 2; ++col) {
-            Rgb sum{0, 0, 0};
-            for (uint32_t dy = 0; dy < 2; ++dy)
-                for (uint32_t dx = 0; dx < 2; ++dx) {
-                    const Rgb& c = rgb[std::size_t(row * 2 + dy) * planes.width + col * 2 + dx];
-                    sum = {sum.r + c.r / 4, sum.g + c.g / 4, sum.b + c.b / 4};
-                }
-            planes.cb[std::size_t(row) * planes.uvStride + col] =
-                byte(128.0f + 224.0f * (-0.169f * sum.r - 0.331f * sum.g + 0.5f * sum.b));
-            planes.cr[std::size_t(row) * planes.uvStride + col] =
-                byte(128.0f + 224.0f * (0.5f * sum.r - 0.419f * sum.g - 0.081f * sum.b));
-        }
+    WriteRgb(rgb, planes);
 }
 
 EncodedVideo EncodeTheora(const VideoOptions& options, const FrameGenerator& generator)

@@ -67,6 +67,9 @@ void PatternFrame(uint32_t frame, FramePlanes& planes);
 // full turn every 50 frames, the hour hand a twelfth of that) and a gear
 // behind it turning the other way.
 void ClockFrame(uint32_t frame, FramePlanes& planes);
+// Emblem: a golden gear with six spokes turning slowly on a dark blue ground,
+// coming out of the dark over the first 25 frames (the start-up film).
+void EmblemFrame(uint32_t frame, FramePlanes& planes);
 uint8_t FlatLuma(uint32_t frame);
 
 } // namespace tools::video

@@ -1,5 +1,5 @@
 // Writes a generated Ogg Theora video and its ".vkf" seek file.
-//   make_video OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern|clock] [audio]
+//   make_video OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern|clock|emblem] [audio]
 #include "tools/video/VideoWriter.h"
 
 #include <cstdio>
@@ -31,7 +31,7 @@ std::string SeekName(const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern|clock] [audio]\n",
+        std::fprintf(stderr, "usage: %s OUT.ogv WIDTH HEIGHT FPS SECONDS [KEY_INTERVAL] [flat|pattern|clock|emblem] [audio]\n",
                      argv[0]);
         return 2;
     }
@@ -51,9 +51,10 @@ int main(int argc, char** argv)
     options.audio = argc > 8 && std::string(argv[8]) == "audio";
     try {
         const tools::video::EncodedVideo video =
-            tools::video::EncodeTheora(options, look == "flat"    ? tools::video::FlatFrame
-                                                : look == "clock" ? tools::video::ClockFrame
-                                                                  : tools::video::PatternFrame);
+            tools::video::EncodeTheora(options, look == "flat"     ? tools::video::FlatFrame
+                                                : look == "clock"  ? tools::video::ClockFrame
+                                                : look == "emblem" ? tools::video::EmblemFrame
+                                                                   : tools::video::PatternFrame);
         const std::string out = argv[1];
         if (!WriteFile(out, video.bytes) || !WriteFile(SeekName(out), tools::video::MakeSeekFile(video.keyFrames))) {
             std::fprintf(stderr, "make_video: cannot write '%s'\n", out.c_str());
