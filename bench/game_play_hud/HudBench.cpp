@@ -106,7 +106,7 @@ void HudFrameBody(benchmark::State& state)
     itemScene.Start();
     SceneTools::SceneLayer* itemLayer = itemScene.FindLayer("parent/selection");
     TheGame::GroupsDisplayList* list = ui->GetCurrentList();
-    if (itemLayer == nullptr || itemLayer->sprite == nullptr || list == nullptr || list->visible.size() != 12) {
+    if (itemLayer == nullptr || itemLayer->GetSprite() == nullptr || list == nullptr || list->visible.size() != 12) {
         BenchSupport::Fail(state, "HUD not set up");
         return;
     }

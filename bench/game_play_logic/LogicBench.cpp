@@ -69,14 +69,14 @@ void BM_LogicFrameAtRest(benchmark::State& state)
     for (auto _ : state) {
         // The pointer rests where no scene layer is.
         world.s.Pass(VelkorEngine::Vector2{790, 590}, false, false);
-        const float before = scene->sceneTime;
+        const float before = scene->GetSceneTime();
         BenchSupport::TimeInTurn(
             subject, floor, [&] { world.logic->Update(); }, [&] {
                 for (SceneTools::ScenePlayer* player : scenes)
                     player->Update();
             }, round++);
         // Both sides ran the scene: its clock moved on.
-        if (!(scene->sceneTime > before)) {
+        if (!(scene->GetSceneTime() > before)) {
             BenchSupport::Fail(state, "the scene did not advance");
             return;
         }

@@ -59,7 +59,7 @@ struct Scene : spritetest::SpriteServices {
         animations = std::make_unique<SceneAnimationContainer>(root.get());
         for (int i = 0; i < kLayers; ++i) {
             SceneLayer& layer = *layers->layers[static_cast<std::size_t>(i)];
-            layer.animation->Change(*animations->FindAnimation(kAnimations[i % 4]), 0.0f, 0.0f, 0.0f, false);
+            layer.GetAnimation()->Change(*animations->FindAnimation(kAnimations[i % 4]), 0.0f, 0.0f, 0.0f, false);
         }
     }
     ~Scene()
@@ -71,7 +71,7 @@ struct Scene : spritetest::SpriteServices {
     bool AllPlaying() const
     {
         for (int i = 0; i < kLayers; ++i)
-            if (!layers->layers[static_cast<std::size_t>(i)]->animation->IsPlayingSubAnimation(kKinds[i % 4]))
+            if (!layers->layers[static_cast<std::size_t>(i)]->GetAnimation()->IsPlayingSubAnimation(kKinds[i % 4]))
                 return false;
         return true;
     }
@@ -92,21 +92,20 @@ void SubAnimations(benchmark::State& state)
     for (int i = 0; i < kLayers; ++i) {
         SceneLayer* layer = s.layers->layers[static_cast<std::size_t>(i)].get();
         layers.push_back(layer);
-        running.push_back(layer->animation->slots[kKinds[i % 4]].get());
+        running.push_back(layer->GetAnimation()->GetSlots()[kKinds[i % 4]].get());
     }
     if (!s.AllPlaying()) {
         BenchSupport::Fail(state, "not every sub-animation is running");
         return;
     }
-    const VelkorEngine::Vector2 before = s.layers->layers[1]->sprite->GetPosition();
+    const VelkorEngine::Vector2 before = s.layers->layers[1]->GetSprite()->GetPosition();
     for (auto _ : state) {
         for (std::size_t i = 0; i < running.size(); ++i) {
-            layers[i]->clock += kFrame;
-            running[i]->completed = false;
-            running[i]->Update(layers[i]->clock);
+            layers[i]->AdvanceClock(kFrame);
+            running[i]->Advance(layers[i]->GetClock());
         }
     }
-    const VelkorEngine::Vector2 after = s.layers->layers[1]->sprite->GetPosition();
+    const VelkorEngine::Vector2 after = s.layers->layers[1]->GetSprite()->GetPosition();
     if (!s.AllPlaying() || (before.x == after.x && before.y == after.y))
         BenchSupport::Fail(state, "the sub-animations did not advance");
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers);
@@ -121,10 +120,10 @@ void LayerPass(benchmark::State& state)
         BenchSupport::Fail(state, "not every sub-animation is running");
         return;
     }
-    const VelkorEngine::Vector2 before = s.layers->layers[1]->sprite->GetPosition();
+    const VelkorEngine::Vector2 before = s.layers->layers[1]->GetSprite()->GetPosition();
     for (auto _ : state)
         s.layers->Advance();
-    const VelkorEngine::Vector2 after = s.layers->layers[1]->sprite->GetPosition();
+    const VelkorEngine::Vector2 after = s.layers->layers[1]->GetSprite()->GetPosition();
     if (!s.AllPlaying() || (before.x == after.x && before.y == after.y))
         BenchSupport::Fail(state, "the sub-animations did not advance");
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers);

@@ -40,7 +40,7 @@ struct StateScene : spritetest::SpriteServices {
         layers->FinishLoading();
         animations = std::make_unique<SceneAnimationContainer>(root.get());
         for (const auto& layer : layers->GetLayers())
-            layer->animation->Change(*animations->FindAnimation("go"), 0.0f, 0.0f, 0.0f, false);
+            layer->GetAnimation()->Change(*animations->FindAnimation("go"), 0.0f, 0.0f, 0.0f, false);
         timers.frameTime = 0.25f;
         layers->Advance();
         statePath = VelkorEngine::Utf8ToWide(folder.Path() + "/room.state");

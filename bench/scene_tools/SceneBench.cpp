@@ -151,7 +151,7 @@ void BM_SceneFrameAtRest(benchmark::State& state)
         Measure(frame, [&] { player.Update(); });
         Measure(refresh, [&] { s.gui->Refresh(); });
     }
-    if (player.FindLayer("l0")->clock <= 0.0f) {
+    if (player.FindLayer("l0")->GetClock() <= 0.0f) {
         BenchSupport::Fail(state, "the layer clocks did not move");
         return;
     }

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 for (const auto& layer : container.GetLayers())
                     for (int variant = 0; variant < 4; ++variant) {
                         try {
-                            layer->animation->Change(*description, layer->clock, 0.5f, delays[variant % 3],
-                                                     variant == 3);
+                            layer->GetAnimation()->Change(*description, layer->GetClock(), 0.5f, delays[variant % 3],
+                                                          variant == 3);
                         } catch (const VelkorEngine::Error&) {
                         }
                         container.Advance();

@@ -70,7 +70,7 @@ struct Harness : spritetest::SpriteServices {
         auto seed = [&](const std::string& name, char kind, const std::string& bytes) {
             std::ofstream(folderPath + "/" + name, std::ios::binary) << kind << bytes;
         };
-        layers->FindLayer("", "image")->animation->Change(*animations->FindAnimation("go"), 0.0f, 0.5f, 0.0f, false);
+        layers->FindLayer("", "image")->GetAnimation()->Change(*animations->FindAnimation("go"), 0.0f, 0.5f, 0.0f, false);
         timers.frameTime = 0.25f;
         layers->Advance();
         variables.SetVariable("a", "1");

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             if (!container.FindLayer("", path))
                 std::abort(); // a reported child scene names a layer of the scene
         for (const auto& layer : container.GetLayers())
-            container.FindLayer(layer->path, "../" + layer->name);
+            container.FindLayer(layer->GetPath(), "../" + layer->GetName());
         container.Advance();
         container.UpdateHoverList(nullptr);
         SceneTools::SceneHoverList::Instance().Clear();
