@@ -1,9 +1,11 @@
 #include "StateBytes.h"
 #include "game/minigames/bonfire/BonfireModel.h"
+#include "support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -212,6 +214,31 @@ TEST(Bonfire, StateIsFourHundredSixtyTwoBytesAndACarriedPieceReturnsToTheTray)
     copy.SoftReset();
     EXPECT_EQ(copy.cells, (std::array<int32_t, kCellCount>{}));
     EXPECT_EQ(copy.pieces[1].mask, kPieces[1].mask);
+}
+
+// The built pieces' pictures show each piece's mask: mask row 0 at the top,
+// a filled cell opaque, an empty one see-through, so nothing is drawn past
+// the cells the piece fills on the board.
+TEST(Bonfire, PiecePicturesShowTheirMaskCellsOnly)
+{
+    for (const PieceKind& kind : kPieces) {
+        SCOPED_TRACE(kind.name);
+        goldenimage::Picture picture;
+        ASSERT_TRUE(goldenimage::ReadPng(std::string(VELKOR_TEST_BUILD_DIR) +
+                                             "/game/data/scenes/minigames/bonfire/piece_" + kind.name + ".png",
+                                         picture));
+        ASSERT_EQ(picture.width, 256u);
+        ASSERT_EQ(picture.height, 256u);
+        for (int k = 0; k < 9; ++k) {
+            // The centre of cell k and a point just inside its upper-left corner.
+            for (double inset : {0.5, 0.05}) {
+                const auto x = uint32_t((double(k % 3) + inset) * 256.0 / 3.0);
+                const auto y = uint32_t((double(k / 3) + inset) * 256.0 / 3.0);
+                const uint8_t alpha = picture.rgba[(size_t(y) * picture.width + x) * 4 + 3];
+                EXPECT_EQ(alpha, kind.mask[size_t(k)] != 0 ? 255 : 0) << "cell " << k << " inset " << inset;
+            }
+        }
+    }
 }
 
 } // namespace
