@@ -1,15 +1,15 @@
-// make_bonfire_pieces: writes one picture per bonfire piece (RGBA PNG, 256 x
-// 256) from the game's own piece masks, so that a piece shows exactly the
-// cells the rules fill:
-//   piece_<name>.png  the piece's 3 x 3 box, its filled cells light (the
+// make_bonfire_shapes: writes the bonfire game's block pictures (RGBA PNG,
+// 256 x 256), one for each shape the game defines (BonfireModel's masks), so
+// that a block shows exactly the cells its mask fills:
+//   piece_<name>.png  the shape's 3 x 3 box, its filled cells light (the
 //                     layer tints them) with a darker rim along the shape's
 //                     outline and faint seams between its cells, its empty
 //                     cells transparent.
 // The picture spans the whole box: mask row 0 at the top, column 0 on the
-// left, as the board places them. The tray, shadow and board looks all show
-// it, so a piece keeps its shape wherever it stands.
+// left, as the board lays them out. The tray, shadow and board looks all use
+// it, so a block keeps its shape wherever it stands.
 //
-//   make_bonfire_pieces OUTPUT_FOLDER
+//   make_bonfire_shapes OUTPUT_FOLDER
 #include "game/minigames/bonfire/BonfireModel.h"
 #include "tools/images/ImageWriters.h"
 
@@ -96,7 +96,7 @@ bool Write(const std::string& path, const bonfire::Mask& mask)
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(png.data(), std::streamsize(png.size()));
     if (!file) {
-        std::fprintf(stderr, "make_bonfire_pieces: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "make_bonfire_shapes: cannot write %s\n", path.c_str());
         return false;
     }
     return true;
@@ -107,7 +107,7 @@ bool Write(const std::string& path, const bonfire::Mask& mask)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fputs("usage: make_bonfire_pieces OUTPUT_FOLDER\n", stderr);
+        std::fputs("usage: make_bonfire_shapes OUTPUT_FOLDER\n", stderr);
         return 2;
     }
     const std::string folder = argv[1];
