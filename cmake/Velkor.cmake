@@ -70,17 +70,20 @@ function(velkor_target target)
   if(VELKOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  get_target_property(type ${target} TYPE)
   if(VELKOR_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     # Every program gets the runtime's default options (see the file).
-    get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
       target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerOptions.cpp)
     endif()
   endif()
-  if(VELKOR_FUZZ)
-    target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
+  # Only the libraries and the fuzz targets (velkor_fuzz) carry libFuzzer's
+  # instrumentation, not the test programs, benchmarks and tools that link
+  # the libraries, which compile and run faster so.
+  if(VELKOR_FUZZ AND type STREQUAL "STATIC_LIBRARY")
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
   # Unity batches: a target's sources are compiled a few at a time in one
   # translation unit, so the headers they share are parsed once per batch.
@@ -128,6 +131,13 @@ function(velkor_test_setup name)
   velkor_target(${name})
   target_compile_definitions(${name} PRIVATE
     VELKOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELKOR_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  # In an optimised build the tests exercise the optimised libraries, which
+  # are what the game runs; the test sources themselves (cases, fixtures,
+  # fakes) are compiled without optimisation, in about half the time. After
+  # the build type's flags, so that it decides.
+  if(NOT VELKOR_OPTIMISE_TEST_CODE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
 endfunction()
 
 # With VELKOR_PCH the test programs share one precompiled header of
@@ -214,14 +224,16 @@ endif()
 endfunction()
 
 # A libFuzzer target: velkor_fuzz(name SOURCES ... LINKS ...)
-# The libraries are built with -fsanitize=fuzzer-no-link (see velkor_target);
-# only the fuzz program itself links libFuzzer's main.
+# The libraries and the target's own sources are built with
+# -fsanitize=fuzzer-no-link (see velkor_target); only the fuzz program itself
+# links libFuzzer's main.
 function(velkor_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} test_support)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   velkor_target(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_compile_definitions(${name} PRIVATE
     VELKOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELKOR_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")

@@ -346,6 +346,9 @@ void RenderSystem_D3D8::BeginScene()
 {
     if (!deviceUsable || !device)
         return;
+    // Set at every frame: a reset or a new device starts with drawing on.
+    if (drawOnlyKeptFrames && gfx::Failed(device->SetDrawingDiscarded(keepFrameRequests == 0)))
+        drawOnlyKeptFrames = false;
     if (clearFlags != 0) {
         uint32_t flags = 0;
         if (clearFlags & 1)
@@ -390,6 +393,13 @@ void RenderSystem_D3D8::KeepPresentedFrames(bool keep)
         keepFrameRequests = 0;
         presentedFrame = {};
     }
+}
+
+void RenderSystem_D3D8::DrawOnlyKeptFrames(bool on)
+{
+    if (!on && drawOnlyKeptFrames && device)
+        device->SetDrawingDiscarded(false);
+    drawOnlyKeptFrames = on;
 }
 
 bool RenderSystem_D3D8::CaptureFrameBitmap(WindowBitmap& bitmap, uint32_t& clientWidth, uint32_t& clientHeight)

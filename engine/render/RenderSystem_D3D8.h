@@ -34,6 +34,12 @@ public:
     void EndScene() override;
     void SwapBuffers() override;
     void KeepPresentedFrames(bool keep) override;
+    // While on, only the frames that some holder keeps are drawn into the
+    // back buffer: the others go through the whole render path with the
+    // device discarding their clears and draws. For a scripted run that
+    // reads back only some of its frames; a device that cannot discard
+    // draws them all.
+    void DrawOnlyKeptFrames(bool on);
     // The window's picture for a capture: the last kept frame, else the back
     // buffer as it stands; bytes B, G, R, X, bottom row first.
     bool CaptureFrameBitmap(WindowBitmap& bitmap, uint32_t& clientWidth, uint32_t& clientHeight);
@@ -92,6 +98,7 @@ public:
     bool exclusive = false;
     // Holders asking for presented frames, and the last frame kept.
     int32_t keepFrameRequests = 0;
+    bool drawOnlyKeptFrames = false;
     platform::gfx::FrameCapture presentedFrame;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -248,6 +249,10 @@ public:
         s3tc_ = has("GL_EXT_texture_compression_s3tc") && !SDL_getenv("VELKOR_GL_NO_S3TC");
         anisotropic_ = has("GL_EXT_texture_filter_anisotropic") || has("GL_ARB_texture_filter_anisotropic");
         bgraColors_ = has("GL_EXT_vertex_array_bgra") || has("GL_ARB_vertex_array_bgra");
+        // Discarding whole frames needs OpenGL 3.0 or the extension that
+        // brought the switch in.
+        const char* version = reinterpret_cast<const char*>(gl_.GetString(GL_VERSION));
+        discardable_ = (version != nullptr && std::atoi(version) >= 3) || has("GL_EXT_transform_feedback");
 
         GLint units = 1, size = 0;
         gl_.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -354,6 +359,22 @@ public:
         RestartStream();
         SDL_GL_SwapWindow(window_);
         pacer_.Wait(window_, parameters_);
+        return Result::Ok;
+    }
+
+    Result SetDrawingDiscarded(bool discard) override
+    {
+        if (!discardable_)
+            return discard ? Result::NotAvailable : Result::Ok;
+        if (discard != discarding_) {
+            if (!MakeCurrent())
+                return Failure(Result::DeviceLost);
+            if (discard)
+                gl_.Enable(kRasterizerDiscard);
+            else
+                gl_.Disable(kRasterizerDiscard);
+            discarding_ = discard;
+        }
         return Result::Ok;
     }
 
@@ -680,6 +701,9 @@ private:
         lightEnabled_.fill(false);
         layout_ = VertexLayout::PositionNormalTex;
         inScene_ = false;
+        if (discarding_)
+            gl_.Disable(kRasterizerDiscard);
+        discarding_ = false;
         modelViewDirty_ = projectionDirty_ = stagesDirty_ = materialDirty_ = lightsDirty_ = lightingDirty_ = true;
         activeUnits_ = 0;
 
@@ -1269,6 +1293,10 @@ private:
     std::array<bool, kMaxLights> lightEnabled_{};
     VertexLayout layout_ = VertexLayout::PositionNormalTex;
     bool inScene_ = false;
+    // GL_RASTERIZER_DISCARD, whether the device may set it, and whether it is on.
+    static constexpr GLenum kRasterizerDiscard = 0x8C89;
+    bool discardable_ = false;
+    bool discarding_ = false;
     bool needsReset_ = false;
     FramePacer pacer_;
     // Textures exchanged on stages whose other state is unchanged.

@@ -11,7 +11,7 @@ const char* CallKindName(CallKind kind)
         "TestCooperativeLevel", "Reset", "Clear", "BeginScene", "EndScene", "Present",
         "SetTransform", "SetRenderState", "SetTextureStageState", "SetMaterial", "SetLight",
         "LightEnable", "CreateTexture", "SetTexture", "SetVertexLayout", "DrawPrimitive",
-        "DrawIndexedPrimitive", "LockRect", "UnlockRect", "ReadBackBuffer"};
+        "DrawIndexedPrimitive", "LockRect", "UnlockRect", "ReadBackBuffer", "SetDrawingDiscarded"};
     auto i = static_cast<size_t>(kind);
     return i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
 }
@@ -191,6 +191,7 @@ Result RecordingDevice::Reset(const PresentParameters& parameters)
         return Result::DeviceLost;
     parameters_ = parameters;
     cooperative_ = Result::Ok;
+    discarding_ = false;
     SetDefaults();
     return Result::Ok;
 }
@@ -233,6 +234,17 @@ Result RecordingDevice::Present()
     if (cooperative_ != Result::Ok)
         return Result::DeviceLost;
     ++presents_;
+    return Result::Ok;
+}
+
+Result RecordingDevice::SetDrawingDiscarded(bool discard)
+{
+    RecordedCall call(CallKind::SetDrawingDiscarded);
+    call.value = discard ? 1 : 0;
+    Result r = Record(call);
+    if (Failed(r))
+        return r;
+    discarding_ = discard;
     return Result::Ok;
 }
 

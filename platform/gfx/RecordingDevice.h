@@ -18,7 +18,7 @@ enum class CallKind : uint32_t {
     TestCooperativeLevel, Reset, Clear, BeginScene, EndScene, Present, SetTransform,
     SetRenderState, SetTextureStageState, SetMaterial, SetLight, LightEnable, CreateTexture,
     SetTexture, SetVertexLayout, DrawPrimitive, DrawIndexedPrimitive, LockRect, UnlockRect,
-    ReadBackBuffer
+    ReadBackBuffer, SetDrawingDiscarded
 };
 const char* CallKindName(CallKind kind);
 
@@ -55,6 +55,7 @@ public:
     Result BeginScene() override;
     Result EndScene() override;
     Result Present() override;
+    Result SetDrawingDiscarded(bool discard) override;
     Result SetTransform(TransformType type, const Matrix& matrix) override;
     Result SetRenderState(RenderState state, uint32_t value) override;
     Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
@@ -90,6 +91,8 @@ public:
     VertexLayout GetVertexLayout() const { return layout_; }
     bool InScene() const { return inScene_; }
     uint32_t PresentCount() const { return presents_; }
+    // Whether clears and draws are discarded now (SetDrawingDiscarded).
+    bool DrawingDiscarded() const { return discarding_; }
 
     // Failure injection: every later call of the kind returns the result
     // (Result::Ok clears it). TestCooperativeLevel returns the lost state.
@@ -122,6 +125,7 @@ private:
     VertexLayout layout_ = VertexLayout::PositionNormalTex;
     bool inScene_ = false;
     uint32_t presents_ = 0;
+    bool discarding_ = false;
     FrameCapture frame_;
 };
 

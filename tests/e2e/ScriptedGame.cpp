@@ -1,6 +1,8 @@
 // The game under a script, for the end-to-end tests: the real start object
 // and game object over the built sample content, with a fixed frame step (a
 // fake clock) and scripted input through the window's synthetic events.
+// Every frame is updated and rendered, but only the frames that may be read
+// back (by a step or by the game) reach the back buffer's pixels.
 //
 //   --exit-at N        fire the command "exit" through the configuration in frame N
 //   --close-at N       close the window (its close box) before frame N
@@ -556,12 +558,17 @@ public:
         if (script.exitAt == frame || restored || late)
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         // Reading a frame back costs a copy of the whole picture and waits
-        // for the rasteriser, so only a frame that may be saved is kept.
+        // for the rasteriser, so only a frame that may be saved is kept; and
+        // only kept frames (these, and those the game itself captures) are
+        // rasterised: the others run the whole render path, but their pixels
+        // would never be seen.
         const bool keep = FrameMayBeSaved();
         if (keep != keepingFrame && VelkorEngine::RenderSystem::instance) {
             VelkorEngine::RenderSystem::instance->KeepPresentedFrames(keep);
             keepingFrame = keep;
         }
+        if (auto* render = dynamic_cast<VelkorEngine::RenderSystem_D3D8*>(VelkorEngine::RenderSystem::instance))
+            render->DrawOnlyKeptFrames(true);
         if (frame == 1 && VelkorEngine::MessageManager::instance)
             gameWatch.Start(VelkorEngine::ToOsPath(VelkorEngine::MessageManager::instance->GetPath()));
         Game::Frame();

@@ -213,6 +213,35 @@ TEST_F(RenderSystemTest, FailedPresentStopsDrawing)
     EXPECT_EQ(device().Calls().size(), 0u);
 }
 
+// Drawing only kept frames: a frame nobody keeps is discarded, one that a
+// holder keeps is drawn; a device that cannot discard draws every frame.
+TEST_F(RenderSystemTest, OnlyKeptFramesAreDrawnWhenAskedFor)
+{
+    auto frame = [&] {
+        system().BeginScene();
+        system().EndScene();
+        system().SwapBuffers();
+        return device().DrawingDiscarded();
+    };
+    EXPECT_FALSE(frame()) << "every frame is drawn by default";
+    system().DrawOnlyKeptFrames(true);
+    EXPECT_TRUE(frame());
+    system().KeepPresentedFrames(true);
+    EXPECT_FALSE(frame()) << "a kept frame";
+    system().KeepPresentedFrames(false);
+    EXPECT_TRUE(frame());
+    system().DrawOnlyKeptFrames(false);
+    EXPECT_FALSE(device().DrawingDiscarded()) << "turning it off draws again at once";
+
+    device().FailCalls(gfx::CallKind::SetDrawingDiscarded, gfx::Result::NotAvailable);
+    system().DrawOnlyKeptFrames(true);
+    EXPECT_FALSE(frame());
+    device().ClearCalls();
+    EXPECT_FALSE(frame());
+    EXPECT_TRUE(device().CallsOf(gfx::CallKind::SetDrawingDiscarded).empty()) << "not asked again";
+    EXPECT_TRUE(system().deviceUsable);
+}
+
 TEST(CaptureBackBuffer, FullScreenCapturesAreCutToTheGameArea)
 {
     struct Case {

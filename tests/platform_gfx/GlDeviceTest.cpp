@@ -378,6 +378,43 @@ TEST_F(GlDeviceTest, ScenesWithoutAPresentDrawTheirOwnVertices)
     EXPECT_EQ(device->Present(), Result::Ok);
 }
 
+// A discarded frame runs its clears and draws but leaves the back buffer as
+// it was; a reset turns discarding off again.
+TEST_F(GlDeviceTest, DiscardedDrawingLeavesTheBackBufferUntilTurnedOffOrReset)
+{
+    auto drawFrame = [&](uint32_t clearColour) {
+        EXPECT_EQ(device->Clear(ClearTarget, clearColour, 1.0f, 0), Result::Ok);
+        ASSERT_EQ(device->BeginScene(), Result::Ok);
+        SetScreenProjection();
+        device->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+        ASSERT_EQ(device->SetTexture(0, nullptr), Result::Ok);
+        DrawQuad(0, 0, 16, 16, 0, 0, 1, 1);
+        ASSERT_EQ(device->EndScene(), Result::Ok);
+    };
+    FrameCapture frame;
+    drawFrame(0xFF0000FFu);
+    ASSERT_EQ(device->ReadBackBuffer(frame), Result::Ok);
+    ExpectNear(Pixel(frame, 40, 40), 0, 0, 255);
+
+    ASSERT_EQ(device->SetDrawingDiscarded(true), Result::Ok);
+    drawFrame(0xFFFF0000u);
+    ASSERT_EQ(device->ReadBackBuffer(frame), Result::Ok);
+    ExpectNear(Pixel(frame, 40, 40), 0, 0, 255);
+
+    ASSERT_EQ(device->SetDrawingDiscarded(false), Result::Ok);
+    drawFrame(0xFFFF0000u);
+    ASSERT_EQ(device->ReadBackBuffer(frame), Result::Ok);
+    ExpectNear(Pixel(frame, 40, 40), 255, 0, 0);
+    ExpectNear(Pixel(frame, 8, 8), 255, 255, 255);
+
+    ASSERT_EQ(device->SetDrawingDiscarded(true), Result::Ok);
+    ASSERT_EQ(device->Reset({kSize, kSize, true, false}), Result::Ok);
+    drawFrame(0xFF00FF00u);
+    ASSERT_EQ(device->ReadBackBuffer(frame), Result::Ok);
+    ExpectNear(Pixel(frame, 40, 40), 0, 255, 0);
+    EXPECT_EQ(device->Present(), Result::Ok);
+}
+
 // A texture exchanged for another between draws takes the filter its stage
 // asks for, even when it was last drawn with another filter, and lands on
 // its own stage's unit when several stages are on.
