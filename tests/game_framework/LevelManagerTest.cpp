@@ -138,7 +138,7 @@ TEST(GameLogic, LogsTheLevelAndJumpsOnFunctionKeysInCheatModeOnly)
         EXPECT_EQ(logic.key, c.key) << c.pressed;
     }
     GameFramework::GameLogicBase::cheatModeFlag = nullptr;
-    VelkorEngine::Controls::instance = nullptr;
+    testsupport::Withdrawn<VelkorEngine::Controls> noControls;
 
     logic.Pause(1);
     EXPECT_EQ(logic.runState, GameFramework::GameLogicBase::Paused);

@@ -20,7 +20,6 @@ using GameTools::PlaylistPlayer;
 struct MenuMusic : shelltest::ShellServices {
     MenuMusic()
     {
-        VelkorEngine::SoundManager::instance = &manager;
         library = std::make_unique<GameTools::SoundLibrary>(1.0f, 1.0f, 1.0f, 1.0f);
         for (const char* name : {"menu", "credits"})
             library->AddSound(1, "music", name, std::string("data\\audio\\") + name + ".ogg", false, false, false);
@@ -40,14 +39,11 @@ struct MenuMusic : shelltest::ShellServices {
         handler.reset();
         ui.reset();
         library.reset();
-        VelkorEngine::SoundManager::instance = nullptr;
-        if (VelkorEngine::SoundSystem::instance == &system)
-            VelkorEngine::SoundSystem::instance = nullptr;
     }
     PlaylistPlayer* Current() const { return handler->musicBox->GetCurrentPlaylist(); }
 
     testsupport::PublishedRecordingSoundSystem system;
-    VelkorEngine::SoundManager manager;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> manager;
     std::unique_ptr<GameTools::SoundLibrary> library;
     TheGame::MusicManager music;
     std::unique_ptr<TheGame::GUIGameUI> ui;

@@ -410,7 +410,7 @@ TEST_F(SoundLibraryTest, ConsoleVariablesFollowTheGroups)
 
 TEST_F(SoundLibraryTest, WithoutASoundManagerEverythingIsSilent)
 {
-    VelkorEngine::SoundManager::instance = nullptr;
+    testsupport::Withdrawn<VelkorEngine::SoundManager> noManager;
     log.Clear();
     // Not even a missing catalogue is noticed.
     SoundLibrary library(0.7f, 0.7f, 0.7f, 0.7f);
@@ -428,7 +428,6 @@ TEST_F(SoundLibraryTest, WithoutASoundManagerEverythingIsSilent)
     for (const auto* message : log.log.newMessages)
         ADD_FAILURE() << VelkorEngine::ToNarrow(message->text);
     EXPECT_TRUE(system.sounds.empty());
-    VelkorEngine::SoundManager::instance = &manager;
 }
 
 } // namespace

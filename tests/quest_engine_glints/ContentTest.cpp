@@ -45,7 +45,7 @@ TEST(QuestSampleContent, CommentGroupsTheGameAsksForHaveComments)
     testsupport::LogCapture log;
     testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(kContent), false);
     GUITools::GUITextTool texts;
-    VelkorEngine::FileManager::instance = nullptr;
+    testsupport::Withdrawn<VelkorEngine::FileManager> noFiles;
     CommentManager comments(&texts);
     for (const char* group :
          {"gameplay/comments/rapid_clicks", "gameplay/comments/item_misuse/default",

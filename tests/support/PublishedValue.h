@@ -41,4 +41,18 @@ public:
     PublishedValue& operator=(const PublishedValue&) = delete;
 };
 
+// Takes the published `T` away for a scope, for a test of what code does
+// without the service, and publishes it again when the scope ends.
+template <class T>
+class Withdrawn {
+public:
+    Withdrawn() : saved_(T::instance) { T::instance = nullptr; }
+    ~Withdrawn() { T::instance = saved_; }
+    Withdrawn(const Withdrawn&) = delete;
+    Withdrawn& operator=(const Withdrawn&) = delete;
+
+private:
+    T* saved_;
+};
+
 } // namespace testsupport
