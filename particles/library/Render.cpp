@@ -84,11 +84,23 @@ private:
     };
     static DrawLanes LanesOf(LayerState& state);
     template <bool WithW> void WriteQuad(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
-    // The quads of particles i to i + 3 at `out`, one particle per vector
-    // lane, when all four are drawn as plain quads (alive, visible, no mesh,
-    // the last frame drawn, a setup without facing, transform or
-    // attachment); false, with nothing written, otherwise.
-    template <bool WithW> bool WriteFourQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
+    // How many of the particles from i on (a multiple of four, at most
+    // `limit`) are drawn as plain quads (alive, visible, no mesh, the last
+    // frame drawn), four at a time; their turns are brought into their
+    // caches on the way, so that writing them calls nothing.
+    uint32_t PlainRun(const DrawLanes& lanes, uint32_t i, uint32_t limit);
+    // The quads of particles first to first + run - 1 (a run PlainRun
+    // found) at `out`, four at a time, one particle per vector lane.
+    template <bool WithW>
+    void WriteQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run, uint8_t* out) const;
+    template <bool WithW>
+    void WriteQuadRun(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run, uint8_t* out) const;
+    template <bool WithW>
+    void WriteQuadRunNarrow(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run,
+                            uint8_t* out) const;
+    template <bool WithW>
+    void WriteQuadRunWide(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run,
+                          uint8_t* out) const;
     void WriteMeshTransforms(const ParticleLanes& lanes, uint32_t i, const float centre[3]);
     [[gnu::always_inline]] inline uint32_t PackColor(const DrawLanes& lanes, uint32_t i, const float tint[4]) const;
 
@@ -487,119 +499,182 @@ template <bool WithW>
 
 
 #if defined(__SSE2__)
-template <bool WithW>
-bool CEmberRenderer::WriteFourQuads(const QuadSetup& q, const DrawLanes& p, uint32_t i, uint8_t* out)
+uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t i, uint32_t limit)
 {
     using L = ParticleLanes;
-    uint32_t flags4;
-    std::memcpy(&flags4, p.flags + i, 4);
     constexpr uint32_t kChecked = (L::freed | L::hasMesh | L::alive) * 0x01010101u;
     constexpr uint32_t kWanted = L::alive * 0x01010101u;
-    if ((flags4 & kChecked) != kWanted)
-        return false;
-    for (uint32_t j = 0; j < 4; ++j)
-        if (static_cast<int64_t>(p.frame[i + j]) != lastFrame)
-            return false;
-    const Float4 opacity = Load4(p.opacity + i);
-    const Float4 width = Load4(p.width + i);
-    const Float4 height = Load4(p.height + i);
-    // The skips of a single quad: opacity up to 0.01, no width or height.
-    const Int4 skip = (opacity <= 0.01f) | (width == 0.0f) | (height == 0.0f);
-    if ((skip[0] | skip[1] | skip[2] | skip[3]) != 0)
-        return false;
+    uint32_t run = 0;
+    for (; run < limit; run += 4) {
+        const uint32_t k = i + run;
+        uint32_t flags4;
+        std::memcpy(&flags4, p.flags + k, 4);
+        if ((flags4 & kChecked) != kWanted)
+            break;
+        bool sameFrame = true;
+        for (uint32_t j = 0; j < 4; ++j)
+            sameFrame &= static_cast<int64_t>(p.frame[k + j]) == lastFrame;
+        if (!sameFrame)
+            break;
+        // The skips of a single quad: opacity up to 0.01, no width or height.
+        const Int4 skip = (Load4(p.opacity + k) <= 0.01f) | (Load4(p.width + k) == 0.0f) | (Load4(p.height + k) == 0.0f);
+        if ((skip[0] | skip[1] | skip[2] | skip[3]) != 0)
+            break;
+        // Each turn into its particle's cache, as a single quad takes it.
+        for (uint32_t j = k; j < k + 4; ++j)
+            if (p.rotation[j] != 0.0f) {
+                float cr, sr;
+                CachedTurn(p, j, cr, sr);
+            }
+    }
+    return run;
+}
 
-    // The turns, each from its particle's cache as a single quad takes it;
-    // the vectors are built from the single values (a vector read of four
-    // values just stored one by one would wait for the stores).
-    const auto turnOf = [&](uint32_t k, float& cr, float& sr) {
-        cr = 1.0f;
-        sr = 0.0f;
-        if (p.rotation[k] == 0.0f)
-            return;
-        CachedTurn(p, k, cr, sr);
-    };
-    float c0, s0, c1, s1, c2, s2, c3, s3;
-    turnOf(i, c0, s0);
-    turnOf(i + 1, c1, s1);
-    turnOf(i + 2, c2, s2);
-    turnOf(i + 3, c3, s3);
-    const Float4 cr = {c0, c1, c2, c3}, sr = {s0, s1, s2, s3};
-    // The operations of WriteQuad and WriteCorners, one particle per lane.
-    const Float4 l = q.baseWidth * width;
-    const Float4 m = q.baseHeight * height;
-    const Float4 ax0 = l * cr, ax1 = l * sr, ax2 = Splat(0.0f);
-    const Float4 ay0 = -m * sr, ay1 = m * cr, ay2 = Splat(0.0f);
-    const Float4 cx = Load4(p.x + i) - q.pivotX * ax0 - q.pivotY * ay0;
-    const Float4 cy = Load4(p.y + i) - q.pivotX * ax1 - q.pivotY * ay1;
-    const Float4 cz = Load4(p.z + i);
-    const float scale = q.emitterScale;
-    const auto corner = [&](Float4 c, Float4 a, Float4 b, float sx, float sy, float offset) {
-        return ((c + a * sx) + b * sy) * scale + offset;
-    };
-
-    // The colours, as PackColor makes them.
-    const Float4 blend = Load4(p.blend + i);
-    const Int4 useGradient = blend == 0.0f;
-    const Int4 useEmitter = blend == 1.0f;
-    const Float4 keep = 1.0f - blend;
-    const auto channel = [&](const float* gradient, const float* emitter) {
-        const Float4 g = Load4(gradient + i), e = Load4(emitter + i);
-        const Float4 mixed = keep * g + blend * e;
-        const Int4 chosen = (std::bit_cast<Int4>(g) & useGradient) |
-                            (std::bit_cast<Int4>(e) & ~useGradient & useEmitter) |
-                            (std::bit_cast<Int4>(mixed) & ~useGradient & ~useEmitter);
-        return std::bit_cast<Float4>(chosen);
-    };
-    const auto toByte = [](Float4 v) {
-        const __m128 clamped =
-            _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        return std::bit_cast<Int4>(
-            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
-    };
-    const Int4 red = toByte(channel(p.gradientRed, p.emitterRed) * 1.0f * q.tint[0]);
-    const Int4 green = toByte(channel(p.gradientGreen, p.emitterGreen) * 1.0f * q.tint[1]);
-    const Int4 blue = toByte(channel(p.gradientBlue, p.emitterBlue) * 1.0f * q.tint[2]);
-    const Int4 alpha = toByte(channel(p.gradientAlpha, p.emitterAlpha) * opacity * q.tint[3]);
-    const Int4 colors = colorOrder == 0 ? (alpha << 24) | (red << 16) | (green << 8) | blue
-                                        : (alpha << 24) | (blue << 16) | (green << 8) | red;
-
+template <bool WithW>
+[[gnu::always_inline]] inline void CEmberRenderer::WriteQuadRun(const QuadSetup& q, const DrawLanes& p, uint32_t first,
+                                                                 uint32_t run, uint8_t* out) const
+{
+    // Everything the loop reads besides the lanes is copied into locals
+    // first: the vertex stores go through a byte pointer that may alias
+    // any memory, and would make the compiler read the setup again for
+    // every group.
+    const float *const px = p.x, *const py = p.y, *const pz = p.z;
+    const float *const pWidth = p.width, *const pHeight = p.height, *const pOpacity = p.opacity;
+    const float *const pRotation = p.rotation, *const pCos = p.drawnCos, *const pSin = p.drawnSin;
+    const float *const pBlend = p.blend;
+    const float *const gRed = p.gradientRed, *const gGreen = p.gradientGreen, *const gBlue = p.gradientBlue,
+                      *const gAlpha = p.gradientAlpha;
+    const float *const eRed = p.emitterRed, *const eGreen = p.emitterGreen, *const eBlue = p.emitterBlue,
+                      *const eAlpha = p.emitterAlpha;
+    const float baseWidth = q.baseWidth, baseHeight = q.baseHeight, pivotX = q.pivotX, pivotY = q.pivotY;
+    const float scale = q.emitterScale, offsetX = q.offset[0], offsetY = q.offset[1], offsetZ = q.offset[2];
+    const float tintRed = q.tint[0], tintGreen = q.tint[1], tintBlue = q.tint[2], tintAlpha = q.tint[3];
+    uint64_t uv[4];
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(&uv[c], q.uvs[c], 8);
+    const bool redHigh = colorOrder == 0;
     constexpr std::size_t kSize = WithW ? 28 : 24;
-    const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
-    const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+
+    for (uint32_t i = first; i < first + run; i += 4, out += 16 * kSize) {
+        // The turns from the caches PlainRun filled; 1 and 0 unturned.
+        const Float4 rotation = Load4(pRotation + i);
+        const Int4 unturned = rotation == 0.0f;
+        const Float4 cr = std::bit_cast<Float4>((std::bit_cast<Int4>(Splat(1.0f)) & unturned) |
+                                                (std::bit_cast<Int4>(Load4(pCos + i)) & ~unturned));
+        const Float4 sr = std::bit_cast<Float4>(std::bit_cast<Int4>(Load4(pSin + i)) & ~unturned);
+        // The operations of WriteQuad and WriteCorners, one particle per
+        // lane.
+        const Float4 l = baseWidth * Load4(pWidth + i);
+        const Float4 m = baseHeight * Load4(pHeight + i);
+        const Float4 ax0 = l * cr, ax1 = l * sr, ax2 = Splat(0.0f);
+        const Float4 ay0 = -m * sr, ay1 = m * cr, ay2 = Splat(0.0f);
+        const Float4 cx = Load4(px + i) - pivotX * ax0 - pivotY * ay0;
+        const Float4 cy = Load4(py + i) - pivotX * ax1 - pivotY * ay1;
+        const Float4 cz = Load4(pz + i);
+        const auto corner = [&](Float4 c, Float4 a, Float4 b, float sx, float sy, float offset) {
+            return ((c + a * sx) + b * sy) * scale + offset;
+        };
+
+        // The colours, as PackColor makes them.
+        const Float4 blend = Load4(pBlend + i);
+        const Int4 useGradient = blend == 0.0f;
+        const Int4 useEmitter = blend == 1.0f;
+        const Float4 keep = 1.0f - blend;
+        const auto channel = [&](const float* gradient, const float* emitter) {
+            const Float4 g = Load4(gradient + i), e = Load4(emitter + i);
+            const Float4 mixed = keep * g + blend * e;
+            const Int4 chosen = (std::bit_cast<Int4>(g) & useGradient) |
+                                (std::bit_cast<Int4>(e) & ~useGradient & useEmitter) |
+                                (std::bit_cast<Int4>(mixed) & ~useGradient & ~useEmitter);
+            return std::bit_cast<Float4>(chosen);
+        };
+        const auto toByte = [](Float4 v) {
+            const __m128 clamped =
+                _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+            return std::bit_cast<Int4>(
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
+        };
+        const Float4 opacity = Load4(pOpacity + i);
+        const Int4 red = toByte(channel(gRed, eRed) * 1.0f * tintRed);
+        const Int4 green = toByte(channel(gGreen, eGreen) * 1.0f * tintGreen);
+        const Int4 blue = toByte(channel(gBlue, eBlue) * 1.0f * tintBlue);
+        const Int4 alpha = toByte(channel(gAlpha, eAlpha) * opacity * tintAlpha);
+        const Int4 colors = redHigh ? (alpha << 24) | (red << 16) | (green << 8) | blue
+                                    : (alpha << 24) | (blue << 16) | (green << 8) | red;
+
+        const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
+        const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
 #pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) {
-        const float sx = signs[c][0], sy = signs[c][1];
-        const Float4 x = corner(cx, ax0, ay0, sx, sy, q.offset[0]);
-        const Float4 y = corner(cy, ax1, ay1, sx, sy, q.offset[1]);
-        const Float4 z = corner(cz, ax2, ay2, sx, sy, q.offset[2]);
-        // One (x, y, z, w or colour) row per particle.
-        const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-        const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-        const Float4 zw01 = __builtin_shufflevector(z, fourth, 0, 4, 1, 5);
-        const Float4 zw23 = __builtin_shufflevector(z, fourth, 2, 6, 3, 7);
-        const Float4 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 4, 5),
-                                __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
-                                __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
-                                __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
+        for (int c = 0; c < 4; ++c) {
+            const float sx = signs[c][0], sy = signs[c][1];
+            const Float4 x = corner(cx, ax0, ay0, sx, sy, offsetX);
+            const Float4 y = corner(cy, ax1, ay1, sx, sy, offsetY);
+            const Float4 z = corner(cz, ax2, ay2, sx, sy, offsetZ);
+            // One (x, y, z, w or colour) row per particle.
+            const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+            const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+            const Float4 zw01 = __builtin_shufflevector(z, fourth, 0, 4, 1, 5);
+            const Float4 zw23 = __builtin_shufflevector(z, fourth, 2, 6, 3, 7);
+            const Float4 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 4, 5),
+                                    __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
+                                    __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
+                                    __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
 #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) {
-            uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
-            std::memcpy(v, &rows[j], 16);
-            if constexpr (WithW) {
-                const uint32_t color = static_cast<uint32_t>(colors[j]);
-                std::memcpy(v + 16, &color, 4);
-                std::memcpy(v + 20, q.uvs[c], 8);
-            } else {
-                std::memcpy(v + 16, q.uvs[c], 8);
+            for (int j = 0; j < 4; ++j) {
+                uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
+                std::memcpy(v, &rows[j], 16);
+                if constexpr (WithW) {
+                    const uint32_t color = static_cast<uint32_t>(colors[j]);
+                    std::memcpy(v + 16, &color, 4);
+                    std::memcpy(v + 20, &uv[c], 8);
+                } else {
+                    std::memcpy(v + 16, &uv[c], 8);
+                }
             }
         }
     }
-    return true;
+}
+
+template <bool WithW>
+void CEmberRenderer::WriteQuadRunNarrow(const QuadSetup& q, const DrawLanes& p, uint32_t first, uint32_t run,
+                                        uint8_t* out) const
+{
+    WriteQuadRun<WithW>(q, p, first, run, out);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_QUADS 1
+// The same code for processors with 256-bit vectors: the same operations
+// (no fused multiply-add is enabled), in the shorter three-operand forms.
+template <bool WithW>
+__attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const QuadSetup& q, const DrawLanes& p,
+                                                                        uint32_t first, uint32_t run,
+                                                                        uint8_t* out) const
+{
+    WriteQuadRun<WithW>(q, p, first, run, out);
+}
+#endif
+
+template <bool WithW>
+void CEmberRenderer::WriteQuads(const QuadSetup& q, const DrawLanes& p, uint32_t first, uint32_t run, uint8_t* out) const
+{
+#if defined(EMBER_WIDE_QUADS)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        WriteQuadRunWide<WithW>(q, p, first, run, out);
+        return;
+    }
+#endif
+    WriteQuadRunNarrow<WithW>(q, p, first, run, out);
 }
 #else
-template <bool WithW> bool CEmberRenderer::WriteFourQuads(const QuadSetup&, const DrawLanes&, uint32_t, uint8_t*)
+uint32_t CEmberRenderer::PlainRun(const DrawLanes&, uint32_t, uint32_t)
 {
-    return false;
+    return 0;
+}
+
+template <bool WithW> void CEmberRenderer::WriteQuads(const QuadSetup&, const DrawLanes&, uint32_t, uint32_t, uint8_t*) const
+{
 }
 #endif
 
@@ -719,22 +794,28 @@ int32_t CEmberRenderer::DrawLayer(LayerState* const* states, std::size_t stateCo
         uint32_t i = oldestFirst ? l.first : l.end - 1;
         for (uint32_t walked = 0; walked < count; ++walked, i += static_cast<uint32_t>(stride)) {
             if (fourAtOnce && prepared == &owner && room >= 4 && count - walked >= 4 && !setup.facing &&
-                !setup.transformed && setup.attachment == 0.0f &&
-                (withW ? WriteFourQuads<true>(setup, lanes, i, out) : WriteFourQuads<false>(setup, lanes, i, out))) {
-                out += 4 * quadBytes;
-                drawn += 4;
-                pending += 4;
-                room -= 4;
-                if (room == 0) {
-                    Flush();
-                    library.runningOffset = 0;
-                    room = roomLeft();
-                    out = staging;
+                !setup.transformed && setup.attachment == 0.0f) {
+                const uint32_t run = PlainRun(lanes, i, std::min(room, count - walked) & ~3u);
+                if (run > 0) {
+                    if (withW)
+                        WriteQuads<true>(setup, lanes, i, run, out);
+                    else
+                        WriteQuads<false>(setup, lanes, i, run, out);
+                    out += run * quadBytes;
+                    drawn += static_cast<int32_t>(run);
+                    pending += run;
+                    room -= run;
+                    if (room == 0) {
+                        Flush();
+                        library.runningOffset = 0;
+                        room = roomLeft();
+                        out = staging;
+                    }
+                    // The loop steps past the last.
+                    walked += run - 1;
+                    i += run - 1;
+                    continue;
                 }
-                // The loop steps past the fourth.
-                walked += 3;
-                i += 3;
-                continue;
             }
             if (flags[i] & L::freed)
                 continue;
