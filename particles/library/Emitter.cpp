@@ -229,7 +229,7 @@ __attribute__((target("avx2"))) inline __m256d CellIntegralWide(__m256d g0, __m2
     const __m256d s4 = _mm256_mul_pd(s3, s);
     const __m256d s5 = _mm256_mul_pd(s4, s);
     const __m256d rise = _mm256_add_pd(
-        _mm256_sub_pd(_mm256_div_pd(s2, _mm256_set1_pd(2.0)), _mm256_mul_pd(_mm256_set1_pd(0.75), s4)),
+        _mm256_sub_pd(_mm256_mul_pd(s2, _mm256_set1_pd(0.5)), _mm256_mul_pd(_mm256_set1_pd(0.75), s4)),
         _mm256_mul_pd(_mm256_set1_pd(0.4), s5));
     const __m256d fall = _mm256_sub_pd(
         _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(1.25), s4), _mm256_mul_pd(_mm256_set1_pd(0.4), s5)), s3);
@@ -243,17 +243,17 @@ __attribute__((target("avx2"))) inline __m256d CellIntegralWide(__m256d g0, __m2
 // NoiseIntegralWith in its order (no fused multiply-add is enabled here), so
 // the factors are bit for bit the narrow ones; any other pair is left to
 // them.
-__attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo,
-                                                      uint32_t hi, float noiseTime, float span, bool threeD)
+__attribute__((target("avx2"))) inline void NoisePairWide(const NoiseTables& tables, const NoiseLanes& lanes,
+                                                           uint32_t i, float noiseTime, float span, bool threeD)
 {
     const __m128 shift = _mm_setr_ps(-0.0f, -0.0f, 450.0f, 450.0f); // adding -0 keeps every value
     const __m128 bound = _mm_set1_ps(2147483648.0f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    for (uint32_t i = lo; i < hi; i += 2) {
+    {
         if (lanes.noise[i] == 0.0f || lanes.noise[i + 1] == 0.0f) {
             JitterOf(tables, lanes, i, noiseTime, span, threeD);
             JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
-            continue;
+            return;
         }
         const float phaseA = noiseTime + lanes.phase[i];
         const float phaseB = noiseTime + lanes.phase[i + 1];
@@ -303,6 +303,103 @@ __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, 
             JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
         }
     }
+}
+
+// The gradients of four cells, from the table that repeats every 512.
+__attribute__((target("avx2"))) inline __m256d GradientsWide(const NoiseTables& tables, __m128i cells)
+{
+    // The masked form with every lane on: the same loads, from a defined
+    // starting value.
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tables.permuted, _mm_and_si128(cells, _mm_set1_epi32(511)),
+                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+// The integrals over [low, high] of four lanes whose bounds fit the integer
+// range and lie in one cell or two neighbouring ones, in the operations of
+// ShiftedNoiseIntegral: within one cell the two ends' difference; across
+// two, 0 plus the first cell's rest, plus the second cell's part.
+__attribute__((target("avx2"))) inline __m128 IntegralsWide(const NoiseTables& tables, __m256d low, __m256d high,
+                                                             __m256d first, __m256d last, __m256d crossing)
+{
+    const __m128i cells = _mm256_cvttpd_epi32(first);
+    const __m256d g0 = GradientsWide(tables, cells);
+    const __m256d g1 = GradientsWide(tables, _mm_add_epi32(cells, _mm_set1_epi32(1)));
+    const __m256d end = _mm256_blendv_pd(_mm256_sub_pd(high, last), _mm256_set1_pd(1.0), crossing);
+    __m256d total =
+        _mm256_sub_pd(CellIntegralWide(g0, g1, end), CellIntegralWide(g0, g1, _mm256_sub_pd(low, first)));
+    if (_mm256_movemask_pd(crossing) != 0) {
+        const __m128i next = _mm256_cvttpd_epi32(last);
+        const __m256d h0 = GradientsWide(tables, next);
+        const __m256d h1 = GradientsWide(tables, _mm_add_epi32(next, _mm_set1_epi32(1)));
+        const __m256d across = _mm256_add_pd(_mm256_add_pd(_mm256_setzero_pd(), total),
+                                             CellIntegralWide(h0, h1, _mm256_sub_pd(high, last)));
+        total = _mm256_blendv_pd(total, across, crossing);
+    }
+    return _mm256_cvtpd_ps(total);
+}
+
+// The x and y factors of four noisy particles at once, one particle per lane
+// of each axis, where all eight integrals' bounds fit the integer range and
+// span at most two cells (nearly always: a step moves the noise by a
+// twentieth of a cell). Every lane does the operations of NoiseIntegralWith
+// in its order (no fused multiply-add is enabled here), so the factors are
+// bit for bit the narrow ones; any other group goes by pairs.
+__attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo,
+                                                      uint32_t hi, float noiseTime, float span, bool threeD)
+{
+    const __m128 bound = _mm_set1_ps(2147483648.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 spanV = _mm_set1_ps(span);
+    const __m128 shift = _mm_set1_ps(10000.0f);
+    const __m256d one = _mm256_set1_pd(1.0);
+    uint32_t i = lo;
+    for (; i + 4 <= hi; i += 4) {
+        const __m128 noise = _mm_loadu_ps(lanes.noise + i);
+        const __m128 phase = _mm_add_ps(_mm_set1_ps(noiseTime), _mm_loadu_ps(lanes.phase + i));
+        const __m128 ax = phase;
+        const __m128 bx = _mm_add_ps(ax, spanV);
+        const __m128 ay = _mm_add_ps(phase, _mm_set1_ps(450.0f));
+        const __m128 by = _mm_add_ps(ay, spanV);
+        // min(a, b) and max(a, b) as std::min and std::max take them.
+        const __m128 lowX = _mm_add_ps(_mm_min_ps(bx, ax), shift);
+        const __m128 highX = _mm_add_ps(_mm_max_ps(bx, ax), shift);
+        const __m128 lowY = _mm_add_ps(_mm_min_ps(by, ay), shift);
+        const __m128 highY = _mm_add_ps(_mm_max_ps(by, ay), shift);
+        const auto inside = [&](__m128 v) { return _mm_cmplt_ps(_mm_and_ps(v, absMask), bound); };
+        const __m128 fits = _mm_and_ps(_mm_and_ps(inside(lowX), inside(highX)), _mm_and_ps(inside(lowY), inside(highY)));
+        const __m128 noisy = _mm_cmpneq_ps(noise, _mm_setzero_ps());
+        if (_mm_movemask_ps(_mm_and_ps(fits, noisy)) == 0xF) {
+            const __m256d lowXD = _mm256_cvtps_pd(lowX), highXD = _mm256_cvtps_pd(highX);
+            const __m256d lowYD = _mm256_cvtps_pd(lowY), highYD = _mm256_cvtps_pd(highY);
+            const __m256d firstX = FloorWide(lowXD), lastX = FloorWide(highXD);
+            const __m256d firstY = FloorWide(lowYD), lastY = FloorWide(highYD);
+            const __m256d crossX = _mm256_cmp_pd(lastX, firstX, _CMP_NEQ_OQ);
+            const __m256d crossY = _mm256_cmp_pd(lastY, firstY, _CMP_NEQ_OQ);
+            const __m256d beyond = _mm256_or_pd(_mm256_cmp_pd(lastX, _mm256_add_pd(firstX, one), _CMP_GT_OQ),
+                                                _mm256_cmp_pd(lastY, _mm256_add_pd(firstY, one), _CMP_GT_OQ));
+            if (_mm256_movemask_pd(beyond) == 0) {
+                const __m128 k = _mm_mul_ps(noise, _mm_set1_ps(0.01f));
+                _mm_storeu_ps(lanes.x + i,
+                              _mm_mul_ps(IntegralsWide(tables, lowXD, highXD, firstX, lastX, crossX), k));
+                _mm_storeu_ps(lanes.y + i,
+                              _mm_mul_ps(IntegralsWide(tables, lowYD, highYD, firstY, lastY, crossY), k));
+                if (threeD) {
+                    for (uint32_t j = i; j < i + 4; ++j) {
+                        const float p = noiseTime + lanes.phase[j];
+                        lanes.z[j] = NoiseIntegralWith(tables, p + 940.0f, p + 940.0f + span) *
+                                     (lanes.noise[j] * 0.01f);
+                    }
+                } else {
+                    _mm_storeu_ps(lanes.z + i, _mm_setzero_ps());
+                }
+                continue;
+            }
+        }
+        NoisePairWide(tables, lanes, i, noiseTime, span, threeD);
+        NoisePairWide(tables, lanes, i + 2, noiseTime, span, threeD);
+    }
+    if (i < hi)
+        NoisePairWide(tables, lanes, i, noiseTime, span, threeD);
 }
 #endif
 
