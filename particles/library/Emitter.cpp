@@ -23,8 +23,9 @@ struct NoiseTables {
     float gradient[512];
     // gradient[permutation[i]], one load per cell, already in the double
     // precision the integrals use (every gradient is a multiple of 1/512,
-    // exact in either).
-    double permuted[512];
+    // exact in either). The first two repeat at the end, so that a cell's
+    // gradient and its next two neighbours' lie together in one read.
+    double permuted[514];
 
     NoiseTables()
     {
@@ -35,8 +36,8 @@ struct NoiseTables {
         }
         for (int32_t k = 511; k >= 1; --k)
             std::swap(permutation[k], permutation[random.Next() % 512]);
-        for (int32_t i = 0; i < 512; ++i)
-            permuted[i] = gradient[permutation[i]];
+        for (int32_t i = 0; i < 514; ++i)
+            permuted[i] = gradient[permutation[i & 511]];
     }
 
     // The cell's gradient; the table repeats every 512 cells, negative cells
@@ -305,34 +306,32 @@ __attribute__((target("avx2"))) inline void NoisePairWide(const NoiseTables& tab
     }
 }
 
-// The gradients of four cells, from the table that repeats every 512.
-__attribute__((target("avx2"))) inline __m256d GradientsWide(const NoiseTables& tables, __m128i cells)
-{
-    // The masked form with every lane on: the same loads, from a defined
-    // starting value.
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tables.permuted, _mm_and_si128(cells, _mm_set1_epi32(511)),
-                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
-}
-
 // The integrals over [low, high] of four lanes whose bounds fit the integer
 // range and lie in one cell or two neighbouring ones, in the operations of
 // ShiftedNoiseIntegral: within one cell the two ends' difference; across
-// two, 0 plus the first cell's rest, plus the second cell's part.
-__attribute__((target("avx2"))) inline __m128 IntegralsWide(const NoiseTables& tables, __m256d low, __m256d high,
+// two, 0 plus the first cell's rest, plus the second cell's part (whose
+// gradients are the first cell's second and the one after).
+__attribute__((target("avx2"), always_inline)) inline __m128 IntegralsWide(const NoiseTables& tables, __m256d low, __m256d high,
                                                              __m256d first, __m256d last, __m256d crossing)
 {
-    const __m128i cells = _mm256_cvttpd_epi32(first);
-    const __m256d g0 = GradientsWide(tables, cells);
-    const __m256d g1 = GradientsWide(tables, _mm_add_epi32(cells, _mm_set1_epi32(1)));
+    // Each lane's cell in the table, which repeats every 512 cells.
+    const __m128i cells = _mm_and_si128(_mm256_cvttpd_epi32(first), _mm_set1_epi32(511));
+    const double* const at0 = tables.permuted + _mm_cvtsi128_si32(cells);
+    const double* const at1 = tables.permuted + _mm_extract_epi32(cells, 1);
+    const double* const at2 = tables.permuted + _mm_extract_epi32(cells, 2);
+    const double* const at3 = tables.permuted + _mm_extract_epi32(cells, 3);
+    // (g0, g1) of each lane in one read, then one vector of each.
+    const __m256d even = _mm256_set_m128d(_mm_loadu_pd(at2), _mm_loadu_pd(at0));
+    const __m256d odd = _mm256_set_m128d(_mm_loadu_pd(at3), _mm_loadu_pd(at1));
+    const __m256d g0 = _mm256_unpacklo_pd(even, odd);
+    const __m256d g1 = _mm256_unpackhi_pd(even, odd);
     const __m256d end = _mm256_blendv_pd(_mm256_sub_pd(high, last), _mm256_set1_pd(1.0), crossing);
     __m256d total =
         _mm256_sub_pd(CellIntegralWide(g0, g1, end), CellIntegralWide(g0, g1, _mm256_sub_pd(low, first)));
     if (_mm256_movemask_pd(crossing) != 0) {
-        const __m128i next = _mm256_cvttpd_epi32(last);
-        const __m256d h0 = GradientsWide(tables, next);
-        const __m256d h1 = GradientsWide(tables, _mm_add_epi32(next, _mm_set1_epi32(1)));
+        const __m256d h1 = _mm256_setr_pd(at0[2], at1[2], at2[2], at3[2]);
         const __m256d across = _mm256_add_pd(_mm256_add_pd(_mm256_setzero_pd(), total),
-                                             CellIntegralWide(h0, h1, _mm256_sub_pd(high, last)));
+                                             CellIntegralWide(g1, h1, _mm256_sub_pd(high, last)));
         total = _mm256_blendv_pd(total, across, crossing);
     }
     return _mm256_cvtpd_ps(total);
@@ -400,6 +399,9 @@ __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, 
     }
     if (i < hi)
         NoisePairWide(tables, lanes, i, noiseTime, span, threeD);
+    // The vectors' upper halves are cleared for the narrow code that runs
+    // next (left set, they slow down its every instruction).
+    _mm256_zeroupper();
 }
 #endif
 

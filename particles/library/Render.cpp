@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace EmberParticles {
 
@@ -652,6 +655,9 @@ __attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const Quad
                                                                         uint8_t* out) const
 {
     WriteQuadRun<WithW>(q, p, first, run, out);
+    // The vectors' upper halves are cleared for the narrow code that runs
+    // next.
+    _mm256_zeroupper();
 }
 #endif
 
