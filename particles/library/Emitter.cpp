@@ -174,6 +174,17 @@ inline Lanes4 Same4(float value)
     return Lanes4{value, value, value, value};
 }
 
+// One bit per lane of a mask of comparisons (every lane all ones or all
+// zeros), the first lane lowest.
+inline uint32_t Bits4(Mask4 mask)
+{
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(mask)));
+#else
+    return (mask[0] & 1u) | (mask[1] & 2u) | (mask[2] & 4u) | (mask[3] & 8u);
+#endif
+}
+
 // a where the mask is set, b elsewhere.
 inline Lanes4 Pick4(Mask4 mask, Lanes4 a, Lanes4 b)
 {
@@ -1394,7 +1405,7 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
             const Mask4 index = Mask4{0, 1, 2, 3} + static_cast<int32_t>(i);
             const Mask4 ends = (f >= Same4(1.0f)) & (index >= static_cast<int32_t>(l.first)) &
                                (index < static_cast<int32_t>(l.end));
-            if ((ends[0] | ends[1] | ends[2] | ends[3]) != 0) [[unlikely]] {
+            if (Bits4(ends) != 0) [[unlikely]] {
                 anyDying = true;
                 for (uint32_t j = 0; j < 4; ++j)
                     if (ends[j] != 0 && !(l.flags[i + j] & L::freed))
@@ -1664,15 +1675,14 @@ void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
                 const Lanes4 orbit4 = Get4(orbit + i);
                 const Lanes4 attraction4 = Get4(attraction + i);
                 const Mask4 still = (orbit4 == zero4) & (attraction4 == zero4);
-                if ((still[0] & still[1] & still[2] & still[3]) != 0) {
+                if (Bits4(still) == 0xF) {
                     i += 3;
                     continue;
                 }
                 const Lanes4 angle4 = step * orbit4;
                 const Mask4 held = (angle4 == Same4(turnAngle)) &
                                    ((std::bit_cast<Mask4>(angle4) < 0) == (std::bit_cast<int32_t>(turnAngle) < 0));
-                if (hasTurn && (still[0] | still[1] | still[2] | still[3]) == 0 &&
-                    (held[0] & held[1] & held[2] & held[3]) != 0) {
+                if (hasTurn && Bits4(still) == 0 && Bits4(held) == 0xF) {
                     const Lanes4 x4 = Get4(px + i), y4 = Get4(py + i);
                     const Lanes4 cx4 = Get4(cx + i), cy4 = Get4(cy + i);
                     const Lanes4 ox = x4 - cx4;

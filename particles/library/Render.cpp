@@ -96,12 +96,12 @@ private:
     // found) at `out`, four at a time, one particle per vector lane.
     template <bool WithW>
     void WriteQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run, uint8_t* out) const;
-    template <bool WithW>
+    template <bool WithW, bool RedHigh>
     void WriteQuadRun(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run, uint8_t* out) const;
-    template <bool WithW>
+    template <bool WithW, bool RedHigh>
     void WriteQuadRunNarrow(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run,
                             uint8_t* out) const;
-    template <bool WithW>
+    template <bool WithW, bool RedHigh>
     void WriteQuadRunWide(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run,
                           uint8_t* out) const;
     void WriteMeshTransforms(const ParticleLanes& lanes, uint32_t i, const float centre[3]);
@@ -521,7 +521,7 @@ uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t i, uint32_t limit
             break;
         // The skips of a single quad: opacity up to 0.01, no width or height.
         const Int4 skip = (Load4(p.opacity + k) <= 0.01f) | (Load4(p.width + k) == 0.0f) | (Load4(p.height + k) == 0.0f);
-        if ((skip[0] | skip[1] | skip[2] | skip[3]) != 0)
+        if (_mm_movemask_ps(std::bit_cast<__m128>(skip)) != 0)
             break;
         // Each turn into its particle's cache, as a single quad takes it.
         for (uint32_t j = k; j < k + 4; ++j)
@@ -533,7 +533,7 @@ uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t i, uint32_t limit
     return run;
 }
 
-template <bool WithW>
+template <bool WithW, bool RedHigh>
 [[gnu::always_inline]] inline void CEmberRenderer::WriteQuadRun(const QuadSetup& q, const DrawLanes& p, uint32_t first,
                                                                  uint32_t run, uint8_t* out) const
 {
@@ -555,7 +555,6 @@ template <bool WithW>
     uint64_t uv[4];
     for (int c = 0; c < 4; ++c)
         std::memcpy(&uv[c], q.uvs[c], 8);
-    const bool redHigh = colorOrder == 0;
     constexpr std::size_t kSize = WithW ? 28 : 24;
 
     for (uint32_t i = first; i < first + run; i += 4, out += 16 * kSize) {
@@ -602,7 +601,7 @@ template <bool WithW>
         const Int4 green = toByte(channel(gGreen, eGreen) * 1.0f * tintGreen);
         const Int4 blue = toByte(channel(gBlue, eBlue) * 1.0f * tintBlue);
         const Int4 alpha = toByte(channel(gAlpha, eAlpha) * opacity * tintAlpha);
-        const Int4 colors = redHigh ? (alpha << 24) | (red << 16) | (green << 8) | blue
+        const Int4 colors = RedHigh ? (alpha << 24) | (red << 16) | (green << 8) | blue
                                     : (alpha << 24) | (blue << 16) | (green << 8) | red;
 
         const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
@@ -638,23 +637,23 @@ template <bool WithW>
     }
 }
 
-template <bool WithW>
+template <bool WithW, bool RedHigh>
 void CEmberRenderer::WriteQuadRunNarrow(const QuadSetup& q, const DrawLanes& p, uint32_t first, uint32_t run,
                                         uint8_t* out) const
 {
-    WriteQuadRun<WithW>(q, p, first, run, out);
+    WriteQuadRun<WithW, RedHigh>(q, p, first, run, out);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EMBER_WIDE_QUADS 1
 // The same code for processors with 256-bit vectors: the same operations
 // (no fused multiply-add is enabled), in the shorter three-operand forms.
-template <bool WithW>
+template <bool WithW, bool RedHigh>
 __attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const QuadSetup& q, const DrawLanes& p,
                                                                         uint32_t first, uint32_t run,
                                                                         uint8_t* out) const
 {
-    WriteQuadRun<WithW>(q, p, first, run, out);
+    WriteQuadRun<WithW, RedHigh>(q, p, first, run, out);
     // The vectors' upper halves are cleared for the narrow code that runs
     // next.
     _mm256_zeroupper();
@@ -667,11 +666,17 @@ void CEmberRenderer::WriteQuads(const QuadSetup& q, const DrawLanes& p, uint32_t
 #if defined(EMBER_WIDE_QUADS)
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) {
-        WriteQuadRunWide<WithW>(q, p, first, run, out);
+        if (colorOrder == 0)
+            WriteQuadRunWide<WithW, true>(q, p, first, run, out);
+        else
+            WriteQuadRunWide<WithW, false>(q, p, first, run, out);
         return;
     }
 #endif
-    WriteQuadRunNarrow<WithW>(q, p, first, run, out);
+    if (colorOrder == 0)
+        WriteQuadRunNarrow<WithW, true>(q, p, first, run, out);
+    else
+        WriteQuadRunNarrow<WithW, false>(q, p, first, run, out);
 }
 #else
 uint32_t CEmberRenderer::PlainRun(const DrawLanes&, uint32_t, uint32_t)
