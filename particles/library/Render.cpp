@@ -555,6 +555,13 @@ template <bool WithW, bool RedHigh>
     uint64_t uv[4];
     for (int c = 0; c < 4; ++c)
         std::memcpy(&uv[c], q.uvs[c], 8);
+    // What follows each corner's row, as one 16-byte store reaching into
+    // the next vertex, whose row is stored after it: with w, (colour, u, v,
+    // the next x), the colour put in per particle; without, (u, v, next x
+    // and y).
+    Float4 tails[4];
+    for (int c = 0; c < 4; ++c)
+        tails[c] = WithW ? Float4{0.0f, q.uvs[c][0], q.uvs[c][1], 0.0f} : Float4{q.uvs[c][0], q.uvs[c][1], 0.0f, 0.0f};
     constexpr std::size_t kSize = WithW ? 28 : 24;
 
     for (uint32_t i = first; i < first + run; i += 4, out += 16 * kSize) {
@@ -605,13 +612,22 @@ template <bool WithW, bool RedHigh>
                                     : (alpha << 24) | (blue << 16) | (green << 8) | red;
 
         const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
+        const Float4 colorBits = std::bit_cast<Float4>(colors);
         const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+        // The first corner's x and y of the four quads: the stores that
+        // follow the last corner of a quad reach into the next quad's first
+        // vertex, and write these there again.
+        Float4 firstX = Splat(0.0f), firstY = Splat(0.0f);
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const float sx = signs[c][0], sy = signs[c][1];
             const Float4 x = corner(cx, ax0, ay0, sx, sy, offsetX);
             const Float4 y = corner(cy, ax1, ay1, sx, sy, offsetY);
             const Float4 z = corner(cz, ax2, ay2, sx, sy, offsetZ);
+            if (c == 0) {
+                firstX = x;
+                firstY = y;
+            }
             // One (x, y, z, w or colour) row per particle.
             const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
             const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
@@ -625,13 +641,31 @@ template <bool WithW, bool RedHigh>
             for (int j = 0; j < 4; ++j) {
                 uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
                 std::memcpy(v, &rows[j], 16);
-                if constexpr (WithW) {
-                    const uint32_t color = static_cast<uint32_t>(colors[j]);
-                    std::memcpy(v + 16, &color, 4);
-                    std::memcpy(v + 20, &uv[c], 8);
-                } else {
-                    std::memcpy(v + 16, &uv[c], 8);
+                if (c == 3 && j == 3) {
+                    // The group's last vertex: nothing of it is stored
+                    // beyond its end.
+                    if constexpr (WithW) {
+                        const uint32_t color = static_cast<uint32_t>(colors[j]);
+                        std::memcpy(v + 16, &color, 4);
+                        std::memcpy(v + 20, &uv[c], 8);
+                    } else {
+                        std::memcpy(v + 16, &uv[c], 8);
+                    }
+                    continue;
                 }
+                Float4 tail = tails[c];
+                if constexpr (WithW)
+                    tail[0] = colorBits[j];
+                if (c == 3) {
+                    // Into the next quad's first vertex: its own x (and y).
+                    if constexpr (WithW) {
+                        tail[3] = firstX[j + 1];
+                    } else {
+                        tail[2] = firstX[j + 1];
+                        tail[3] = firstY[j + 1];
+                    }
+                }
+                std::memcpy(v + 16, &tail, 16);
             }
         }
     }
