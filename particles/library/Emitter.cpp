@@ -256,7 +256,7 @@ __attribute__((target("avx2"))) inline __m256d CellIntegralWide(__m256d g0, __m2
 // the factors are bit for bit the narrow ones; any other pair is left to
 // them.
 __attribute__((target("avx2"))) inline void NoisePairWide(const NoiseTables& tables, const NoiseLanes& lanes,
-                                                           uint32_t i, float noiseTime, float span, bool threeD)
+                                                          uint32_t i, float noiseTime, float span, bool threeD)
 {
     const __m128 shift = _mm_setr_ps(-0.0f, -0.0f, 450.0f, 450.0f); // adding -0 keeps every value
     const __m128 bound = _mm_set1_ps(2147483648.0f);
@@ -323,7 +323,7 @@ __attribute__((target("avx2"))) inline void NoisePairWide(const NoiseTables& tab
 // two, 0 plus the first cell's rest, plus the second cell's part (whose
 // gradients are the first cell's second and the one after).
 __attribute__((target("avx2"), always_inline)) inline __m128 IntegralsWide(const NoiseTables& tables, __m256d low, __m256d high,
-                                                             __m256d first, __m256d last, __m256d crossing)
+                                                                           __m256d first, __m256d last, __m256d crossing)
 {
     // Each lane's cell in the table, which repeats every 512 cells.
     const __m128i cells = _mm_and_si128(_mm256_cvttpd_epi32(first), _mm_set1_epi32(511));
@@ -355,7 +355,7 @@ __attribute__((target("avx2"), always_inline)) inline __m128 IntegralsWide(const
 // in its order (no fused multiply-add is enabled here), so the factors are
 // bit for bit the narrow ones; any other group goes by pairs.
 __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo,
-                                                      uint32_t hi, float noiseTime, float span, bool threeD)
+                                                     uint32_t hi, float noiseTime, float span, bool threeD)
 {
     const __m128 bound = _mm_set1_ps(2147483648.0f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
@@ -1364,8 +1364,8 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     // The curves that are 1 now and were 1 at the last ageing: their
     // current values are their base values (times the particle's scale for
     // the size), as birth set them and every ageing since left them.
-    const HoistedCurve* const unitChecked[] = {&velocityAt, &spinAt,  &meshSpinAt,   &sizeAt,       &sizeYAt,
-                                               &noiseAt,    &forceAt, &orbitAt,      &attractionAt, &visibilityAt};
+    const HoistedCurve* const unitChecked[] = {&velocityAt, &spinAt, &meshSpinAt, &sizeAt, &sizeYAt,
+                                               &noiseAt, &forceAt, &orbitAt, &attractionAt, &visibilityAt};
     uint32_t unitNow = 0;
     for (uint32_t k = 0; k < std::size(unitChecked); ++k)
         if (unitChecked[k]->IsOne())

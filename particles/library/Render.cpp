@@ -123,7 +123,7 @@ private:
     EmberGraphics::IDevice* device;
     int32_t colorOrder;
     EmitterConstants constants;
-    uint32_t pending = 0; // quads in the staging array
+    uint32_t pending = 0;            // quads in the staging array
     float meshCentre[3] = {0, 0, 0}; // the centre of the last quad of a mesh particle
     int64_t lastFrame = -1;
     const LayerState* lastState = nullptr;
@@ -224,16 +224,16 @@ CEmberRenderer::DrawLanes CEmberRenderer::LanesOf(LayerState& state)
 {
     using L = ParticleLanes;
     ParticleLanes& l = state.particles;
-    return DrawLanes{l[L::positionX],     l[L::positionY],     l[L::positionZ],    l[L::relativeX],
-                     l[L::relativeY],     l[L::relativeZ],     l[L::width],        l[L::height],
-                     l[L::opacity],       l[L::rotation],      l[L::colorBlend],   l[L::gradientRed],
-                     l[L::gradientGreen], l[L::gradientBlue],  l[L::gradientAlpha], l[L::emitterRed],
-                     l[L::emitterGreen],  l[L::emitterBlue],   l[L::emitterAlpha], l[L::drawnRotation],
-                     l[L::drawnCos],      l[L::drawnSin],      l.flags.data(),     l.Words(L::frame)};
+    return DrawLanes{l[L::positionX], l[L::positionY], l[L::positionZ], l[L::relativeX],
+                     l[L::relativeY], l[L::relativeZ], l[L::width], l[L::height],
+                     l[L::opacity], l[L::rotation], l[L::colorBlend], l[L::gradientRed],
+                     l[L::gradientGreen], l[L::gradientBlue], l[L::gradientAlpha], l[L::emitterRed],
+                     l[L::emitterGreen], l[L::emitterBlue], l[L::emitterAlpha], l[L::drawnRotation],
+                     l[L::drawnCos], l[L::drawnSin], l.flags.data(), l.Words(L::frame)};
 }
 
 [[gnu::always_inline]] inline uint32_t CEmberRenderer::PackColor(const DrawLanes& p, uint32_t i,
-                                                                  const float tint[4]) const
+                                                                 const float tint[4]) const
 {
     const float b = p.blend[i];
     const Float4 gradient = {p.gradientRed[i], p.gradientGreen[i], p.gradientBlue[i], p.gradientAlpha[i]};
@@ -427,7 +427,7 @@ template <bool WithW>
 
 template <bool WithW>
 [[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, const DrawLanes& p, uint32_t i,
-                                                                uint8_t* out)
+                                                             uint8_t* out)
 {
     // Written out value by value: arrays and loops here would be kept in
     // memory and read back through the stack for every particle.
@@ -535,7 +535,7 @@ uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t i, uint32_t limit
 
 template <bool WithW, bool RedHigh>
 [[gnu::always_inline]] inline void CEmberRenderer::WriteQuadRun(const QuadSetup& q, const DrawLanes& p, uint32_t first,
-                                                                 uint32_t run, uint8_t* out) const
+                                                                uint32_t run, uint8_t* out) const
 {
     // Everything the loop reads besides the lanes is copied into locals
     // first: the vertex stores go through a byte pointer that may alias
@@ -544,11 +544,11 @@ template <bool WithW, bool RedHigh>
     const float *const px = p.x, *const py = p.y, *const pz = p.z;
     const float *const pWidth = p.width, *const pHeight = p.height, *const pOpacity = p.opacity;
     const float *const pRotation = p.rotation, *const pCos = p.drawnCos, *const pSin = p.drawnSin;
-    const float *const pBlend = p.blend;
+    const float* const pBlend = p.blend;
     const float *const gRed = p.gradientRed, *const gGreen = p.gradientGreen, *const gBlue = p.gradientBlue,
-                      *const gAlpha = p.gradientAlpha;
+                       *const gAlpha = p.gradientAlpha;
     const float *const eRed = p.emitterRed, *const eGreen = p.emitterGreen, *const eBlue = p.emitterBlue,
-                      *const eAlpha = p.emitterAlpha;
+                       *const eAlpha = p.emitterAlpha;
     const float baseWidth = q.baseWidth, baseHeight = q.baseHeight, pivotX = q.pivotX, pivotY = q.pivotY;
     const float scale = q.emitterScale, offsetX = q.offset[0], offsetY = q.offset[1], offsetZ = q.offset[2];
     const float tintRed = q.tint[0], tintGreen = q.tint[1], tintBlue = q.tint[2], tintAlpha = q.tint[3];
@@ -604,10 +604,24 @@ template <bool WithW, bool RedHigh>
                 _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
         };
         const Float4 opacity = Load4(pOpacity + i);
-        const Int4 red = toByte(channel(gRed, eRed) * 1.0f * tintRed);
-        const Int4 green = toByte(channel(gGreen, eGreen) * 1.0f * tintGreen);
-        const Int4 blue = toByte(channel(gBlue, eBlue) * 1.0f * tintBlue);
-        const Int4 alpha = toByte(channel(gAlpha, eAlpha) * opacity * tintAlpha);
+        // Particles that take no emitter colour (the usual case) take the
+        // gradient's as it is, which is what the selection gives them.
+        Float4 mixedRed, mixedGreen, mixedBlue, mixedAlpha;
+        if (_mm_movemask_ps(std::bit_cast<__m128>(useGradient)) == 0xF) {
+            mixedRed = Load4(gRed + i);
+            mixedGreen = Load4(gGreen + i);
+            mixedBlue = Load4(gBlue + i);
+            mixedAlpha = Load4(gAlpha + i);
+        } else {
+            mixedRed = channel(gRed, eRed);
+            mixedGreen = channel(gGreen, eGreen);
+            mixedBlue = channel(gBlue, eBlue);
+            mixedAlpha = channel(gAlpha, eAlpha);
+        }
+        const Int4 red = toByte(mixedRed * 1.0f * tintRed);
+        const Int4 green = toByte(mixedGreen * 1.0f * tintGreen);
+        const Int4 blue = toByte(mixedBlue * 1.0f * tintBlue);
+        const Int4 alpha = toByte(mixedAlpha * opacity * tintAlpha);
         const Int4 colors = RedHigh ? (alpha << 24) | (red << 16) | (green << 8) | blue
                                     : (alpha << 24) | (blue << 16) | (green << 8) | red;
 
@@ -684,8 +698,8 @@ void CEmberRenderer::WriteQuadRunNarrow(const QuadSetup& q, const DrawLanes& p, 
 // (no fused multiply-add is enabled), in the shorter three-operand forms.
 template <bool WithW, bool RedHigh>
 __attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const QuadSetup& q, const DrawLanes& p,
-                                                                        uint32_t first, uint32_t run,
-                                                                        uint8_t* out) const
+                                                                      uint32_t first, uint32_t run,
+                                                                      uint8_t* out) const
 {
     WriteQuadRun<WithW, RedHigh>(q, p, first, run, out);
     // The vectors' upper halves are cleared for the narrow code that runs
