@@ -1319,7 +1319,7 @@ struct HoistedGradient {
 
 } // namespace
 
-void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
+EMBER_WIDE_CLONES void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
 {
     using L = ParticleLanes;
     ParticleLanes& l = state.particles;
@@ -1605,7 +1605,8 @@ void CEmberParticleEmitter::DeflectParticle(LayerState& state, uint32_t i, float
     l[L::directionZ][i] = direction[2];
 }
 
-void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step, MoveContext& context)
+EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
+                                                        MoveContext& context)
 {
     using L = ParticleLanes;
     ParticleLanes& l = state.particles;

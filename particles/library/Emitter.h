@@ -7,6 +7,15 @@
 #include <utility>
 #include <vector>
 
+// The walks over a layer's lanes are made twice, the second for processors
+// with 256-bit vectors (chosen when the program loads): the same operations
+// (no fused multiply-add is enabled), in the shorter three-operand forms.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define EMBER_WIDE_CLONES
+#endif
+
 namespace EmberParticles {
 
 class CEmberParticleEmitter;
@@ -24,33 +33,84 @@ struct LayerState;
 struct ParticleLanes {
     // The four-byte values, each an array of `room` elements.
     enum Lane : uint32_t {
-        positionX, positionY, positionZ,
-        directionX, directionY, directionZ,
+        positionX,
+        positionY,
+        positionZ,
+        directionX,
+        directionY,
+        directionZ,
         rotation,
         // Current values, refreshed on every ageing step.
-        width, height, opacity, speed, forceInfluence, noise, spinSpeed, meshSpinSpeed, orbitSpeed, attraction,
-        scale, noisePhase, meshAngle,
-        centreX, centreY, centreZ,       // the emitter position at birth
-        relativeX, relativeY, relativeZ, // position relative to the emitter at birth
+        width,
+        height,
+        opacity,
+        speed,
+        forceInfluence,
+        noise,
+        spinSpeed,
+        meshSpinSpeed,
+        orbitSpeed,
+        attraction,
+        scale,
+        noisePhase,
+        meshAngle,
+        centreX,
+        centreY,
+        centreZ, // the emitter position at birth
+        relativeX,
+        relativeY,
+        relativeZ, // position relative to the emitter at birth
         // Base values fixed at birth.
-        birthTick, life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight,
-        baseForceInfluence, baseOrbitSpeed, baseAttraction, baseOpacity,
+        birthTick,
+        life,
+        baseSpeed,
+        baseSpin,
+        baseMeshSpin,
+        baseNoise,
+        baseWidth,
+        baseHeight,
+        baseWeight,
+        baseForceInfluence,
+        baseOrbitSpeed,
+        baseAttraction,
+        baseOpacity,
         // The cosine and sine of the rotation the quad was last drawn at; a
         // particle that does not spin keeps its rotation, and drawing it
         // again reuses them.
-        drawnRotation, drawnCos, drawnSin,
+        drawnRotation,
+        drawnCos,
+        drawnSin,
         colorBlend,
-        gradientRed, gradientGreen, gradientBlue, gradientAlpha,
-        emitterRed, emitterGreen, emitterBlue, emitterAlpha,
-        meshAxisX, meshAxisY, meshAxisZ, meshScale,
+        gradientRed,
+        gradientGreen,
+        gradientBlue,
+        gradientAlpha,
+        emitterRed,
+        emitterGreen,
+        emitterBlue,
+        emitterAlpha,
+        meshAxisX,
+        meshAxisY,
+        meshAxisZ,
+        meshScale,
         // Scratch of one walk: the life fraction of the ageing walk, the
         // noise's displacement factors of the moving walk.
-        lifeFraction, jitterX, jitterY, jitterZ,
+        lifeFraction,
+        jitterX,
+        jitterY,
+        jitterZ,
         FloatLaneCount
     };
-    enum WordLane : uint32_t { startFrame, frame, serial, WordLaneCount };
+    enum WordLane : uint32_t { startFrame,
+                               frame,
+                               serial,
+                               WordLaneCount };
     enum Flag : uint8_t {
-        alive = 1, colorChosen = 2, hasDrawnTurn = 4, hasSubEmitters = 8, hasMesh = 16,
+        alive = 1,
+        colorChosen = 2,
+        hasDrawnTurn = 4,
+        hasSubEmitters = 8,
+        hasMesh = 16,
         freed = 32 // marked by the ageing walk, removed at its end
     };
     using SubEmitters = std::vector<std::pair<float, CEmberParticleEmitter*>>; // start time, owned emitter
@@ -206,7 +266,7 @@ private:
     void BuildOrientation();
     void BuildFacing(LayerState& state);
     void EmitLayer(LayerState& state, float time, float ticks, float step, bool emit);
-    void AgeLayer(LayerState& state, float time, float ticks, float step);
+    EMBER_WIDE_CLONES void AgeLayer(LayerState& state, float time, float ticks, float step);
     void NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
     // A new particle's position, direction and rotation on the emission
     // shape, for emission point `point`.
@@ -226,7 +286,7 @@ private:
         float noiseSpan = 0.0f; // the step's length on it
         const void* noiseTables = nullptr;
     };
-    void MoveLayer(LayerState& state, float time, float step, MoveContext& context);
+    EMBER_WIDE_CLONES void MoveLayer(LayerState& state, float time, float step, MoveContext& context);
     void DeflectParticle(LayerState& state, uint32_t i, float time, float step, float velocity[3]);
 
     // The file is reached through the prototype.

@@ -91,7 +91,7 @@ private:
     // `limit`) are drawn as plain quads (alive, visible, no mesh, the last
     // frame drawn), four at a time; their turns are brought into their
     // caches on the way, so that writing them calls nothing.
-    uint32_t PlainRun(const DrawLanes& lanes, uint32_t i, uint32_t limit);
+    EMBER_WIDE_CLONES uint32_t PlainRun(const DrawLanes& lanes, uint32_t i, uint32_t limit);
     // The quads of particles first to first + run - 1 (a run PlainRun
     // found) at `out`, four at a time, one particle per vector lane.
     template <bool WithW>
@@ -502,7 +502,7 @@ template <bool WithW>
 
 
 #if defined(__SSE2__)
-uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t i, uint32_t limit)
+EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t i, uint32_t limit)
 {
     using L = ParticleLanes;
     constexpr uint32_t kChecked = (L::freed | L::hasMesh | L::alive) * 0x01010101u;
