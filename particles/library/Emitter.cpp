@@ -378,6 +378,14 @@ __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, 
         const auto inside = [&](__m128 v) { return _mm_cmplt_ps(_mm_and_ps(v, absMask), bound); };
         const __m128 fits = _mm_and_ps(_mm_and_ps(inside(lowX), inside(highX)), _mm_and_ps(inside(lowY), inside(highY)));
         const __m128 noisy = _mm_cmpneq_ps(noise, _mm_setzero_ps());
+        if (_mm_movemask_ps(noisy) == 0) {
+            // Four particles without noise (a layer without it): no
+            // displacement, as JitterOf gives them.
+            _mm_storeu_ps(lanes.x + i, _mm_setzero_ps());
+            _mm_storeu_ps(lanes.y + i, _mm_setzero_ps());
+            _mm_storeu_ps(lanes.z + i, _mm_setzero_ps());
+            continue;
+        }
         if (_mm_movemask_ps(_mm_and_ps(fits, noisy)) == 0xF) {
             const __m256d lowXD = _mm256_cvtps_pd(lowX), highXD = _mm256_cvtps_pd(highX);
             const __m256d lowYD = _mm256_cvtps_pd(lowY), highYD = _mm256_cvtps_pd(highY);

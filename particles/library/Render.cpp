@@ -507,6 +507,10 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
     using L = ParticleLanes;
     constexpr uint32_t kChecked = (L::freed | L::hasMesh | L::alive) * 0x01010101u;
     constexpr uint32_t kWanted = L::alive * 0x01010101u;
+    // Frames are unsigned 32-bit values: any other last frame matches none.
+    if (lastFrame < 0 || lastFrame > static_cast<int64_t>(UINT32_MAX))
+        return 0;
+    const Int4 frameDrawn = Int4{} + static_cast<int32_t>(static_cast<uint32_t>(lastFrame));
     uint32_t run = 0;
     for (; run < limit; run += 4) {
         const uint32_t k = i + run;
@@ -514,21 +518,28 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
         std::memcpy(&flags4, p.flags + k, 4);
         if ((flags4 & kChecked) != kWanted)
             break;
-        bool sameFrame = true;
-        for (uint32_t j = 0; j < 4; ++j)
-            sameFrame &= static_cast<int64_t>(p.frame[k + j]) == lastFrame;
-        if (!sameFrame)
-            break;
-        // The skips of a single quad: opacity up to 0.01, no width or height.
-        const Int4 skip = (Load4(p.opacity + k) <= 0.01f) | (Load4(p.width + k) == 0.0f) | (Load4(p.height + k) == 0.0f);
+        Int4 frames;
+        std::memcpy(&frames, p.frame + k, sizeof frames);
+        // The skips of a single quad: opacity up to 0.01, no width or height;
+        // and a frame other than the last drawn.
+        const Int4 skip = (Load4(p.opacity + k) <= 0.01f) | (Load4(p.width + k) == 0.0f) |
+                          (Load4(p.height + k) == 0.0f) | (frames != frameDrawn);
         if (_mm_movemask_ps(std::bit_cast<__m128>(skip)) != 0)
             break;
-        // Each turn into its particle's cache, as a single quad takes it.
-        for (uint32_t j = k; j < k + 4; ++j)
-            if (p.rotation[j] != 0.0f) {
-                float cr, sr;
-                CachedTurn(p, j, cr, sr);
-            }
+        // Each turn not yet in its particle's cache (turned, and not the
+        // very turn cached) into it, as a single quad takes it.
+        const Float4 turn = Load4(p.rotation + k);
+        Int4 cached;
+        std::memcpy(&cached, p.drawnRotation + k, sizeof cached);
+        const Int4 held = Int4{static_cast<int32_t>(flags4 & 0xFF), static_cast<int32_t>((flags4 >> 8) & 0xFF),
+                               static_cast<int32_t>((flags4 >> 16) & 0xFF), static_cast<int32_t>(flags4 >> 24)} &
+                          static_cast<int32_t>(L::hasDrawnTurn);
+        const Int4 stale = (turn != 0.0f) & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
+        for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale))); mask != 0;
+             mask &= mask - 1) {
+            float cr, sr;
+            CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
+        }
     }
     return run;
 }
