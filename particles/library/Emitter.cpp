@@ -362,10 +362,16 @@ __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, 
     const __m128 spanV = _mm_set1_ps(span);
     const __m128 shift = _mm_set1_ps(10000.0f);
     const __m256d one = _mm256_set1_pd(1.0);
+    // The lanes in locals: the stores below may alias the record.
+    const float* const noiseOf = lanes.noise;
+    const float* const phaseOf = lanes.phase;
+    float* const outX = lanes.x;
+    float* const outY = lanes.y;
+    float* const outZ = lanes.z;
     uint32_t i = lo;
     for (; i + 4 <= hi; i += 4) {
-        const __m128 noise = _mm_loadu_ps(lanes.noise + i);
-        const __m128 phase = _mm_add_ps(_mm_set1_ps(noiseTime), _mm_loadu_ps(lanes.phase + i));
+        const __m128 noise = _mm_loadu_ps(noiseOf + i);
+        const __m128 phase = _mm_add_ps(_mm_set1_ps(noiseTime), _mm_loadu_ps(phaseOf + i));
         const __m128 ax = phase;
         const __m128 bx = _mm_add_ps(ax, spanV);
         const __m128 ay = _mm_add_ps(phase, _mm_set1_ps(450.0f));
@@ -381,9 +387,9 @@ __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, 
         if (_mm_movemask_ps(noisy) == 0) {
             // Four particles without noise (a layer without it): no
             // displacement, as JitterOf gives them.
-            _mm_storeu_ps(lanes.x + i, _mm_setzero_ps());
-            _mm_storeu_ps(lanes.y + i, _mm_setzero_ps());
-            _mm_storeu_ps(lanes.z + i, _mm_setzero_ps());
+            _mm_storeu_ps(outX + i, _mm_setzero_ps());
+            _mm_storeu_ps(outY + i, _mm_setzero_ps());
+            _mm_storeu_ps(outZ + i, _mm_setzero_ps());
             continue;
         }
         if (_mm_movemask_ps(_mm_and_ps(fits, noisy)) == 0xF) {
@@ -397,18 +403,18 @@ __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, 
                                                 _mm256_cmp_pd(lastY, _mm256_add_pd(firstY, one), _CMP_GT_OQ));
             if (_mm256_movemask_pd(beyond) == 0) {
                 const __m128 k = _mm_mul_ps(noise, _mm_set1_ps(0.01f));
-                _mm_storeu_ps(lanes.x + i,
+                _mm_storeu_ps(outX + i,
                               _mm_mul_ps(IntegralsWide(tables, lowXD, highXD, firstX, lastX, crossX), k));
-                _mm_storeu_ps(lanes.y + i,
+                _mm_storeu_ps(outY + i,
                               _mm_mul_ps(IntegralsWide(tables, lowYD, highYD, firstY, lastY, crossY), k));
                 if (threeD) {
                     for (uint32_t j = i; j < i + 4; ++j) {
-                        const float p = noiseTime + lanes.phase[j];
-                        lanes.z[j] = NoiseIntegralWith(tables, p + 940.0f, p + 940.0f + span) *
-                                     (lanes.noise[j] * 0.01f);
+                        const float p = noiseTime + phaseOf[j];
+                        outZ[j] = NoiseIntegralWith(tables, p + 940.0f, p + 940.0f + span) *
+                                  (noiseOf[j] * 0.01f);
                     }
                 } else {
-                    _mm_storeu_ps(lanes.z + i, _mm_setzero_ps());
+                    _mm_storeu_ps(outZ + i, _mm_setzero_ps());
                 }
                 continue;
             }
