@@ -637,7 +637,6 @@ template <bool WithW, bool RedHigh>
                                     : (alpha << 24) | (blue << 16) | (green << 8) | red;
 
         const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
-        const Float4 colorBits = std::bit_cast<Float4>(colors);
         const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
         // The first corner's x and y of the four quads: the stores that
         // follow the last corner of a quad reach into the next quad's first
@@ -678,16 +677,16 @@ template <bool WithW, bool RedHigh>
                     }
                     continue;
                 }
-                Float4 tail = tails[c];
+                Int4 tail = std::bit_cast<Int4>(tails[c]);
                 if constexpr (WithW)
-                    tail[0] = colorBits[j];
+                    tail[0] = colors[j];
                 if (c == 3) {
                     // Into the next quad's first vertex: its own x (and y).
                     if constexpr (WithW) {
-                        tail[3] = firstX[j + 1];
+                        tail[3] = std::bit_cast<int32_t>(firstX[j + 1]);
                     } else {
-                        tail[2] = firstX[j + 1];
-                        tail[3] = firstY[j + 1];
+                        tail[2] = std::bit_cast<int32_t>(firstX[j + 1]);
+                        tail[3] = std::bit_cast<int32_t>(firstY[j + 1]);
                     }
                 }
                 std::memcpy(v + 16, &tail, 16);
@@ -705,14 +704,183 @@ void CEmberRenderer::WriteQuadRunNarrow(const QuadSetup& q, const DrawLanes& p, 
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EMBER_WIDE_QUADS 1
-// The same code for processors with 256-bit vectors: the same operations
-// (no fused multiply-add is enabled), in the shorter three-operand forms.
+namespace {
+
+// Eight lanes of single precision, for processors with 256-bit vectors.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* values)
+{
+    Float8 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"), always_inline)) inline Float8 Pick8(Int8 mask, Float8 a, Float8 b)
+{
+    return __builtin_bit_cast(Float8, (__builtin_bit_cast(Int8, a) & mask) | (__builtin_bit_cast(Int8, b) & ~mask));
+}
+
+// A corner's coordinate, as the four-lane form computes it.
+__attribute__((target("avx2"), always_inline)) inline Float8 Corner8(Float8 c, Float8 a, Float8 b, float sx, float sy,
+                                                                     float scale, float offset)
+{
+    return ((c + a * sx) + b * sy) * scale + offset;
+}
+
+// A colour channel clamped to [0, 1] and made a byte, as PackColor does.
+__attribute__((target("avx2"), always_inline)) inline Int8 ToByte8(Float8 v)
+{
+    const __m256 clamped =
+        _mm256_min_ps(_mm256_max_ps(__builtin_bit_cast(__m256, v), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return __builtin_bit_cast(Int8,
+                              _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f))));
+}
+
+// The gradient's channel, the emitter's, or their mix, as PackColor takes it.
+__attribute__((target("avx2"), always_inline)) inline Float8 Channel8(Float8 g, Float8 e, Float8 keep, Float8 blend,
+                                                                      Int8 useGradient, Int8 useEmitter)
+{
+    const Float8 mixed = keep * g + blend * e;
+    return Pick8(useGradient, g, Pick8(useEmitter, e, mixed));
+}
+
+} // namespace
+
+// The same code for processors with 256-bit vectors, eight particles at a
+// time (two groups of four, one per half of each vector, so that the
+// vertices are put together as in the four-lane form): the same
+// operations per lane (no fused multiply-add is enabled); a last group of
+// four goes by the four-lane form.
 template <bool WithW, bool RedHigh>
 __attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const QuadSetup& q, const DrawLanes& p,
                                                                       uint32_t first, uint32_t run,
                                                                       uint8_t* out) const
 {
-    WriteQuadRun<WithW, RedHigh>(q, p, first, run, out);
+    const float *const px = p.x, *const py = p.y, *const pz = p.z;
+    const float *const pWidth = p.width, *const pHeight = p.height, *const pOpacity = p.opacity;
+    const float *const pRotation = p.rotation, *const pCos = p.drawnCos, *const pSin = p.drawnSin;
+    const float* const pBlend = p.blend;
+    const float *const gRed = p.gradientRed, *const gGreen = p.gradientGreen, *const gBlue = p.gradientBlue,
+                       *const gAlpha = p.gradientAlpha;
+    const float *const eRed = p.emitterRed, *const eGreen = p.emitterGreen, *const eBlue = p.emitterBlue,
+                       *const eAlpha = p.emitterAlpha;
+    const float baseWidth = q.baseWidth, baseHeight = q.baseHeight, pivotX = q.pivotX, pivotY = q.pivotY;
+    const float scale = q.emitterScale, offsetX = q.offset[0], offsetY = q.offset[1], offsetZ = q.offset[2];
+    const float tintRed = q.tint[0], tintGreen = q.tint[1], tintBlue = q.tint[2], tintAlpha = q.tint[3];
+    uint64_t uv[4];
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(&uv[c], q.uvs[c], 8);
+    Float4 tails[4];
+    for (int c = 0; c < 4; ++c)
+        tails[c] = WithW ? Float4{0.0f, q.uvs[c][0], q.uvs[c][1], 0.0f} : Float4{q.uvs[c][0], q.uvs[c][1], 0.0f, 0.0f};
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    const Float8 zero8 = {};
+    const Float8 one8 = zero8 + 1.0f;
+
+    uint32_t i = first;
+    for (; i + 8 <= first + run; i += 8, out += 32 * kSize) {
+        const Float8 rotation = Load8(pRotation + i);
+        const Int8 unturned = rotation == 0.0f;
+        const Float8 cr = Pick8(unturned, one8, Load8(pCos + i));
+        const Float8 sr = __builtin_bit_cast(Float8, __builtin_bit_cast(Int8, Load8(pSin + i)) & ~unturned);
+        const Float8 l = baseWidth * Load8(pWidth + i);
+        const Float8 m = baseHeight * Load8(pHeight + i);
+        const Float8 ax0 = l * cr, ax1 = l * sr, ax2 = zero8;
+        const Float8 ay0 = -m * sr, ay1 = m * cr, ay2 = zero8;
+        const Float8 cx = Load8(px + i) - pivotX * ax0 - pivotY * ay0;
+        const Float8 cy = Load8(py + i) - pivotX * ax1 - pivotY * ay1;
+        const Float8 cz = Load8(pz + i);
+
+        const Float8 blend = Load8(pBlend + i);
+        const Int8 useGradient = blend == 0.0f;
+        const Int8 useEmitter = blend == 1.0f;
+        const Float8 keep = 1.0f - blend;
+        const Float8 opacity = Load8(pOpacity + i);
+        Float8 mixedRed, mixedGreen, mixedBlue, mixedAlpha;
+        if (_mm256_movemask_ps(__builtin_bit_cast(__m256, useGradient)) == 0xFF) {
+            mixedRed = Load8(gRed + i);
+            mixedGreen = Load8(gGreen + i);
+            mixedBlue = Load8(gBlue + i);
+            mixedAlpha = Load8(gAlpha + i);
+        } else {
+            mixedRed = Channel8(Load8(gRed + i), Load8(eRed + i), keep, blend, useGradient, useEmitter);
+            mixedGreen = Channel8(Load8(gGreen + i), Load8(eGreen + i), keep, blend, useGradient, useEmitter);
+            mixedBlue = Channel8(Load8(gBlue + i), Load8(eBlue + i), keep, blend, useGradient, useEmitter);
+            mixedAlpha = Channel8(Load8(gAlpha + i), Load8(eAlpha + i), keep, blend, useGradient, useEmitter);
+        }
+        const Int8 red = ToByte8(mixedRed * 1.0f * tintRed);
+        const Int8 green = ToByte8(mixedGreen * 1.0f * tintGreen);
+        const Int8 blue = ToByte8(mixedBlue * 1.0f * tintBlue);
+        const Int8 alpha = ToByte8(mixedAlpha * opacity * tintAlpha);
+        const Int8 colors = RedHigh ? (alpha << 24) | (red << 16) | (green << 8) | blue
+                                    : (alpha << 24) | (blue << 16) | (green << 8) | red;
+
+        const Float8 fourth = WithW ? one8 : __builtin_bit_cast(Float8, colors);
+        const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+        Float8 firstX = zero8, firstY = zero8;
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            const float sx = signs[c][0], sy = signs[c][1];
+            const Float8 x = Corner8(cx, ax0, ay0, sx, sy, scale, offsetX);
+            const Float8 y = Corner8(cy, ax1, ay1, sx, sy, scale, offsetY);
+            const Float8 z = Corner8(cz, ax2, ay2, sx, sy, scale, offsetZ);
+            if (c == 0) {
+                firstX = x;
+                firstY = y;
+            }
+            // One (x, y, z, w or colour) row per particle: particle j in
+            // the low half of rows[j], particle j + 4 in its high half.
+            const Float8 xy01 = __builtin_shufflevector(x, y, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 xy23 = __builtin_shufflevector(x, y, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float8 zw01 = __builtin_shufflevector(z, fourth, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 zw23 = __builtin_shufflevector(z, fourth, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float8 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 8, 9, 4, 5, 12, 13),
+                                    __builtin_shufflevector(xy01, zw01, 2, 3, 10, 11, 6, 7, 14, 15),
+                                    __builtin_shufflevector(xy23, zw23, 0, 1, 8, 9, 4, 5, 12, 13),
+                                    __builtin_shufflevector(xy23, zw23, 2, 3, 10, 11, 6, 7, 14, 15)};
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 2
+                for (int half = 0; half < 2; ++half) {
+                    const int particle = j + 4 * half;
+                    uint8_t* v =
+                        out + static_cast<std::size_t>(particle) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
+                    std::memcpy(v, reinterpret_cast<const uint8_t*>(&rows[j]) + 16 * half, 16);
+                    if (c == 3 && particle == 7) {
+                        // The last vertex: nothing of it is stored beyond
+                        // its end.
+                        if constexpr (WithW) {
+                            const uint32_t color = static_cast<uint32_t>(colors[particle]);
+                            std::memcpy(v + 16, &color, 4);
+                            std::memcpy(v + 20, &uv[c], 8);
+                        } else {
+                            std::memcpy(v + 16, &uv[c], 8);
+                        }
+                        continue;
+                    }
+                    // What follows the row, reaching into the next vertex
+                    // (the next quad's first, already written, gets its own
+                    // x and y again).
+                    Int4 tail = std::bit_cast<Int4>(tails[c]);
+                    if constexpr (WithW)
+                        tail[0] = colors[particle];
+                    if (c == 3) {
+                        if constexpr (WithW) {
+                            tail[3] = std::bit_cast<int32_t>(firstX[particle + 1]);
+                        } else {
+                            tail[2] = std::bit_cast<int32_t>(firstX[particle + 1]);
+                            tail[3] = std::bit_cast<int32_t>(firstY[particle + 1]);
+                        }
+                    }
+                    std::memcpy(v + 16, &tail, 16);
+                }
+            }
+        }
+    }
+    if (i < first + run)
+        WriteQuadRun<WithW, RedHigh>(q, p, i, first + run - i, out);
     // The vectors' upper halves are cleared for the narrow code that runs
     // next.
     _mm256_zeroupper();
