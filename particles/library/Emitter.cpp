@@ -1739,9 +1739,16 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float
         const float* const spin = l[L::spinSpeed];
         const float* const meshSpin = l[L::meshSpinSpeed];
         float* const meshAngle = l[L::meshAngle];
-        for (uint32_t i = lo; i < hi; i += 4) {
-            Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
-            Put4(meshAngle + i, Get4(meshAngle + i) + step * Get4(meshSpin + i));
+        // The mesh's angle is read only for particles with a mesh: a layer
+        // without meshes has none.
+        if (state.layer->meshes.entries.empty()) {
+            for (uint32_t i = lo; i < hi; i += 4)
+                Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
+        } else {
+            for (uint32_t i = lo; i < hi; i += 4) {
+                Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
+                Put4(meshAngle + i, Get4(meshAngle + i) + step * Get4(meshSpin + i));
+            }
         }
     }
     if (l.withSubEmitters > 0)
