@@ -93,7 +93,8 @@ private:
     // caches on the way, so that writing them calls nothing.
     EMBER_WIDE_CLONES uint32_t PlainRun(const DrawLanes& lanes, uint32_t i, uint32_t limit);
     // The quads of particles first to first + run - 1 (a run PlainRun
-    // found) at `out`, four at a time, one particle per vector lane.
+    // found) at `out`, one particle per vector lane: four at a time, or
+    // eight on processors with 256-bit vectors.
     template <bool WithW>
     void WriteQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run, uint8_t* out) const;
     template <bool WithW, bool RedHigh>
