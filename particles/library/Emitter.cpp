@@ -23,8 +23,9 @@ struct NoiseTables {
     float gradient[512];
     // gradient[permutation[i]], one load per cell, already in the double
     // precision the integrals use (every gradient is a multiple of 1/512,
-    // exact in either).
-    double permuted[512];
+    // exact in either). The first two repeat at the end, so that a cell's
+    // gradient and its next two neighbours' lie together in one read.
+    double permuted[514];
 
     NoiseTables()
     {
@@ -35,8 +36,8 @@ struct NoiseTables {
         }
         for (int32_t k = 511; k >= 1; --k)
             std::swap(permutation[k], permutation[random.Next() % 512]);
-        for (int32_t i = 0; i < 512; ++i)
-            permuted[i] = gradient[permutation[i]];
+        for (int32_t i = 0; i < 514; ++i)
+            permuted[i] = gradient[permutation[i & 511]];
     }
 
     // The cell's gradient; the table repeats every 512 cells, negative cells
@@ -173,6 +174,17 @@ inline Lanes4 Same4(float value)
     return Lanes4{value, value, value, value};
 }
 
+// One bit per lane of a mask of comparisons (every lane all ones or all
+// zeros), the first lane lowest.
+inline uint32_t Bits4(Mask4 mask)
+{
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(mask)));
+#else
+    return (mask[0] & 1u) | (mask[1] & 2u) | (mask[2] & 4u) | (mask[3] & 8u);
+#endif
+}
+
 // a where the mask is set, b elsewhere.
 inline Lanes4 Pick4(Mask4 mask, Lanes4 a, Lanes4 b)
 {
@@ -229,7 +241,7 @@ __attribute__((target("avx2"))) inline __m256d CellIntegralWide(__m256d g0, __m2
     const __m256d s4 = _mm256_mul_pd(s3, s);
     const __m256d s5 = _mm256_mul_pd(s4, s);
     const __m256d rise = _mm256_add_pd(
-        _mm256_sub_pd(_mm256_div_pd(s2, _mm256_set1_pd(2.0)), _mm256_mul_pd(_mm256_set1_pd(0.75), s4)),
+        _mm256_sub_pd(_mm256_mul_pd(s2, _mm256_set1_pd(0.5)), _mm256_mul_pd(_mm256_set1_pd(0.75), s4)),
         _mm256_mul_pd(_mm256_set1_pd(0.4), s5));
     const __m256d fall = _mm256_sub_pd(
         _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(1.25), s4), _mm256_mul_pd(_mm256_set1_pd(0.4), s5)), s3);
@@ -243,17 +255,17 @@ __attribute__((target("avx2"))) inline __m256d CellIntegralWide(__m256d g0, __m2
 // NoiseIntegralWith in its order (no fused multiply-add is enabled here), so
 // the factors are bit for bit the narrow ones; any other pair is left to
 // them.
-__attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo,
-                                                      uint32_t hi, float noiseTime, float span, bool threeD)
+__attribute__((target("avx2"))) inline void NoisePairWide(const NoiseTables& tables, const NoiseLanes& lanes,
+                                                          uint32_t i, float noiseTime, float span, bool threeD)
 {
     const __m128 shift = _mm_setr_ps(-0.0f, -0.0f, 450.0f, 450.0f); // adding -0 keeps every value
     const __m128 bound = _mm_set1_ps(2147483648.0f);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    for (uint32_t i = lo; i < hi; i += 2) {
+    {
         if (lanes.noise[i] == 0.0f || lanes.noise[i + 1] == 0.0f) {
             JitterOf(tables, lanes, i, noiseTime, span, threeD);
             JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
-            continue;
+            return;
         }
         const float phaseA = noiseTime + lanes.phase[i];
         const float phaseB = noiseTime + lanes.phase[i + 1];
@@ -303,6 +315,118 @@ __attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, 
             JitterOf(tables, lanes, i + 1, noiseTime, span, threeD);
         }
     }
+}
+
+// The integrals over [low, high] of four lanes whose bounds fit the integer
+// range and lie in one cell or two neighbouring ones, in the operations of
+// ShiftedNoiseIntegral: within one cell the two ends' difference; across
+// two, 0 plus the first cell's rest, plus the second cell's part (whose
+// gradients are the first cell's second and the one after).
+__attribute__((target("avx2"), always_inline)) inline __m128 IntegralsWide(const NoiseTables& tables, __m256d low, __m256d high,
+                                                                           __m256d first, __m256d last, __m256d crossing)
+{
+    // Each lane's cell in the table, which repeats every 512 cells.
+    const __m128i cells = _mm_and_si128(_mm256_cvttpd_epi32(first), _mm_set1_epi32(511));
+    const double* const at0 = tables.permuted + _mm_cvtsi128_si32(cells);
+    const double* const at1 = tables.permuted + _mm_extract_epi32(cells, 1);
+    const double* const at2 = tables.permuted + _mm_extract_epi32(cells, 2);
+    const double* const at3 = tables.permuted + _mm_extract_epi32(cells, 3);
+    // (g0, g1) of each lane in one read, then one vector of each.
+    const __m256d even = _mm256_set_m128d(_mm_loadu_pd(at2), _mm_loadu_pd(at0));
+    const __m256d odd = _mm256_set_m128d(_mm_loadu_pd(at3), _mm_loadu_pd(at1));
+    const __m256d g0 = _mm256_unpacklo_pd(even, odd);
+    const __m256d g1 = _mm256_unpackhi_pd(even, odd);
+    const __m256d end = _mm256_blendv_pd(_mm256_sub_pd(high, last), _mm256_set1_pd(1.0), crossing);
+    __m256d total =
+        _mm256_sub_pd(CellIntegralWide(g0, g1, end), CellIntegralWide(g0, g1, _mm256_sub_pd(low, first)));
+    if (_mm256_movemask_pd(crossing) != 0) {
+        const __m256d h1 = _mm256_setr_pd(at0[2], at1[2], at2[2], at3[2]);
+        const __m256d across = _mm256_add_pd(_mm256_add_pd(_mm256_setzero_pd(), total),
+                                             CellIntegralWide(g1, h1, _mm256_sub_pd(high, last)));
+        total = _mm256_blendv_pd(total, across, crossing);
+    }
+    return _mm256_cvtpd_ps(total);
+}
+
+// The x and y factors of four noisy particles at once, one particle per lane
+// of each axis, where all eight integrals' bounds fit the integer range and
+// span at most two cells (nearly always: a step moves the noise by a
+// twentieth of a cell). Every lane does the operations of NoiseIntegralWith
+// in its order (no fused multiply-add is enabled here), so the factors are
+// bit for bit the narrow ones; any other group goes by pairs.
+__attribute__((target("avx2"))) void NoiseJitterWide(const NoiseTables& tables, const NoiseLanes& lanes, uint32_t lo,
+                                                     uint32_t hi, float noiseTime, float span, bool threeD)
+{
+    const __m128 bound = _mm_set1_ps(2147483648.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 spanV = _mm_set1_ps(span);
+    const __m128 shift = _mm_set1_ps(10000.0f);
+    const __m256d one = _mm256_set1_pd(1.0);
+    // The lanes in locals: the stores below may alias the record.
+    const float* const noiseOf = lanes.noise;
+    const float* const phaseOf = lanes.phase;
+    float* const outX = lanes.x;
+    float* const outY = lanes.y;
+    float* const outZ = lanes.z;
+    uint32_t i = lo;
+    for (; i + 4 <= hi; i += 4) {
+        const __m128 noise = _mm_loadu_ps(noiseOf + i);
+        const __m128 phase = _mm_add_ps(_mm_set1_ps(noiseTime), _mm_loadu_ps(phaseOf + i));
+        const __m128 ax = phase;
+        const __m128 bx = _mm_add_ps(ax, spanV);
+        const __m128 ay = _mm_add_ps(phase, _mm_set1_ps(450.0f));
+        const __m128 by = _mm_add_ps(ay, spanV);
+        // min(a, b) and max(a, b) as std::min and std::max take them.
+        const __m128 lowX = _mm_add_ps(_mm_min_ps(bx, ax), shift);
+        const __m128 highX = _mm_add_ps(_mm_max_ps(bx, ax), shift);
+        const __m128 lowY = _mm_add_ps(_mm_min_ps(by, ay), shift);
+        const __m128 highY = _mm_add_ps(_mm_max_ps(by, ay), shift);
+        const auto inside = [&](__m128 v) { return _mm_cmplt_ps(_mm_and_ps(v, absMask), bound); };
+        const __m128 fits = _mm_and_ps(_mm_and_ps(inside(lowX), inside(highX)), _mm_and_ps(inside(lowY), inside(highY)));
+        const __m128 noisy = _mm_cmpneq_ps(noise, _mm_setzero_ps());
+        if (_mm_movemask_ps(noisy) == 0) {
+            // Four particles without noise (a layer without it): no
+            // displacement, as JitterOf gives them.
+            _mm_storeu_ps(outX + i, _mm_setzero_ps());
+            _mm_storeu_ps(outY + i, _mm_setzero_ps());
+            _mm_storeu_ps(outZ + i, _mm_setzero_ps());
+            continue;
+        }
+        if (_mm_movemask_ps(_mm_and_ps(fits, noisy)) == 0xF) {
+            const __m256d lowXD = _mm256_cvtps_pd(lowX), highXD = _mm256_cvtps_pd(highX);
+            const __m256d lowYD = _mm256_cvtps_pd(lowY), highYD = _mm256_cvtps_pd(highY);
+            const __m256d firstX = FloorWide(lowXD), lastX = FloorWide(highXD);
+            const __m256d firstY = FloorWide(lowYD), lastY = FloorWide(highYD);
+            const __m256d crossX = _mm256_cmp_pd(lastX, firstX, _CMP_NEQ_OQ);
+            const __m256d crossY = _mm256_cmp_pd(lastY, firstY, _CMP_NEQ_OQ);
+            const __m256d beyond = _mm256_or_pd(_mm256_cmp_pd(lastX, _mm256_add_pd(firstX, one), _CMP_GT_OQ),
+                                                _mm256_cmp_pd(lastY, _mm256_add_pd(firstY, one), _CMP_GT_OQ));
+            if (_mm256_movemask_pd(beyond) == 0) {
+                const __m128 k = _mm_mul_ps(noise, _mm_set1_ps(0.01f));
+                _mm_storeu_ps(outX + i,
+                              _mm_mul_ps(IntegralsWide(tables, lowXD, highXD, firstX, lastX, crossX), k));
+                _mm_storeu_ps(outY + i,
+                              _mm_mul_ps(IntegralsWide(tables, lowYD, highYD, firstY, lastY, crossY), k));
+                if (threeD) {
+                    for (uint32_t j = i; j < i + 4; ++j) {
+                        const float p = noiseTime + phaseOf[j];
+                        outZ[j] = NoiseIntegralWith(tables, p + 940.0f, p + 940.0f + span) *
+                                  (noiseOf[j] * 0.01f);
+                    }
+                } else {
+                    _mm_storeu_ps(outZ + i, _mm_setzero_ps());
+                }
+                continue;
+            }
+        }
+        NoisePairWide(tables, lanes, i, noiseTime, span, threeD);
+        NoisePairWide(tables, lanes, i + 2, noiseTime, span, threeD);
+    }
+    if (i < hi)
+        NoisePairWide(tables, lanes, i, noiseTime, span, threeD);
+    // The vectors' upper halves are cleared for the narrow code that runs
+    // next (left set, they slow down its every instruction).
+    _mm256_zeroupper();
 }
 #endif
 
@@ -1209,7 +1333,7 @@ struct HoistedGradient {
 
 } // namespace
 
-void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
+EMBER_WIDE_CLONES void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks, float step)
 {
     using L = ParticleLanes;
     ParticleLanes& l = state.particles;
@@ -1254,8 +1378,8 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
     // The curves that are 1 now and were 1 at the last ageing: their
     // current values are their base values (times the particle's scale for
     // the size), as birth set them and every ageing since left them.
-    const HoistedCurve* const unitChecked[] = {&velocityAt, &spinAt,  &meshSpinAt,   &sizeAt,       &sizeYAt,
-                                               &noiseAt,    &forceAt, &orbitAt,      &attractionAt, &visibilityAt};
+    const HoistedCurve* const unitChecked[] = {&velocityAt, &spinAt, &meshSpinAt, &sizeAt, &sizeYAt,
+                                               &noiseAt, &forceAt, &orbitAt, &attractionAt, &visibilityAt};
     uint32_t unitNow = 0;
     for (uint32_t k = 0; k < std::size(unitChecked); ++k)
         if (unitChecked[k]->IsOne())
@@ -1295,7 +1419,7 @@ void CEmberParticleEmitter::AgeLayer(LayerState& state, float time, float ticks,
             const Mask4 index = Mask4{0, 1, 2, 3} + static_cast<int32_t>(i);
             const Mask4 ends = (f >= Same4(1.0f)) & (index >= static_cast<int32_t>(l.first)) &
                                (index < static_cast<int32_t>(l.end));
-            if ((ends[0] | ends[1] | ends[2] | ends[3]) != 0) [[unlikely]] {
+            if (Bits4(ends) != 0) [[unlikely]] {
                 anyDying = true;
                 for (uint32_t j = 0; j < 4; ++j)
                     if (ends[j] != 0 && !(l.flags[i + j] & L::freed))
@@ -1495,7 +1619,8 @@ void CEmberParticleEmitter::DeflectParticle(LayerState& state, uint32_t i, float
     l[L::directionZ][i] = direction[2];
 }
 
-void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step, MoveContext& context)
+EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
+                                                        MoveContext& context)
 {
     using L = ParticleLanes;
     ParticleLanes& l = state.particles;
@@ -1565,15 +1690,14 @@ void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
                 const Lanes4 orbit4 = Get4(orbit + i);
                 const Lanes4 attraction4 = Get4(attraction + i);
                 const Mask4 still = (orbit4 == zero4) & (attraction4 == zero4);
-                if ((still[0] & still[1] & still[2] & still[3]) != 0) {
+                if (Bits4(still) == 0xF) {
                     i += 3;
                     continue;
                 }
                 const Lanes4 angle4 = step * orbit4;
                 const Mask4 held = (angle4 == Same4(turnAngle)) &
                                    ((std::bit_cast<Mask4>(angle4) < 0) == (std::bit_cast<int32_t>(turnAngle) < 0));
-                if (hasTurn && (still[0] | still[1] | still[2] | still[3]) == 0 &&
-                    (held[0] & held[1] & held[2] & held[3]) != 0) {
+                if (hasTurn && Bits4(still) == 0 && Bits4(held) == 0xF) {
                     const Lanes4 x4 = Get4(px + i), y4 = Get4(py + i);
                     const Lanes4 cx4 = Get4(cx + i), cy4 = Get4(cy + i);
                     const Lanes4 ox = x4 - cx4;
@@ -1615,9 +1739,16 @@ void CEmberParticleEmitter::MoveLayer(LayerState& state, float time, float step,
         const float* const spin = l[L::spinSpeed];
         const float* const meshSpin = l[L::meshSpinSpeed];
         float* const meshAngle = l[L::meshAngle];
-        for (uint32_t i = lo; i < hi; i += 4) {
-            Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
-            Put4(meshAngle + i, Get4(meshAngle + i) + step * Get4(meshSpin + i));
+        // The mesh's angle is read only for particles with a mesh: a layer
+        // without meshes has none.
+        if (state.layer->meshes.entries.empty()) {
+            for (uint32_t i = lo; i < hi; i += 4)
+                Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
+        } else {
+            for (uint32_t i = lo; i < hi; i += 4) {
+                Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
+                Put4(meshAngle + i, Get4(meshAngle + i) + step * Get4(meshSpin + i));
+            }
         }
     }
     if (l.withSubEmitters > 0)

@@ -7,6 +7,15 @@
 #include <utility>
 #include <vector>
 
+// The walks over a layer's lanes are made twice, the second for processors
+// with 256-bit vectors (chosen when the program loads): the same operations
+// (no fused multiply-add is enabled), in the shorter three-operand forms.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define EMBER_WIDE_CLONES
+#endif
+
 namespace EmberParticles {
 
 class CEmberParticleEmitter;
@@ -206,7 +215,7 @@ private:
     void BuildOrientation();
     void BuildFacing(LayerState& state);
     void EmitLayer(LayerState& state, float time, float ticks, float step, bool emit);
-    void AgeLayer(LayerState& state, float time, float ticks, float step);
+    EMBER_WIDE_CLONES void AgeLayer(LayerState& state, float time, float ticks, float step);
     void NewParticle(LayerState& state, uint32_t point, float time, float ticks, const float* values);
     // A new particle's position, direction and rotation on the emission
     // shape, for emission point `point`.
@@ -226,7 +235,7 @@ private:
         float noiseSpan = 0.0f; // the step's length on it
         const void* noiseTables = nullptr;
     };
-    void MoveLayer(LayerState& state, float time, float step, MoveContext& context);
+    EMBER_WIDE_CLONES void MoveLayer(LayerState& state, float time, float step, MoveContext& context);
     void DeflectParticle(LayerState& state, uint32_t i, float time, float step, float velocity[3]);
 
     // The file is reached through the prototype.

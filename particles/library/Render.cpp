@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace EmberParticles {
 
@@ -84,11 +87,24 @@ private:
     };
     static DrawLanes LanesOf(LayerState& state);
     template <bool WithW> void WriteQuad(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
-    // The quads of particles i to i + 3 at `out`, one particle per vector
-    // lane, when all four are drawn as plain quads (alive, visible, no mesh,
-    // the last frame drawn, a setup without facing, transform or
-    // attachment); false, with nothing written, otherwise.
-    template <bool WithW> bool WriteFourQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t i, uint8_t* out);
+    // How many of the particles from i on (a multiple of four, at most
+    // `limit`) are drawn as plain quads (alive, visible, no mesh, the last
+    // frame drawn), four at a time; their turns are brought into their
+    // caches on the way, so that writing them calls nothing.
+    EMBER_WIDE_CLONES uint32_t PlainRun(const DrawLanes& lanes, uint32_t i, uint32_t limit);
+    // The quads of particles first to first + run - 1 (a run PlainRun
+    // found) at `out`, one particle per vector lane: four at a time, or
+    // eight on processors with 256-bit vectors.
+    template <bool WithW>
+    void WriteQuads(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run, uint8_t* out) const;
+    template <bool WithW, bool RedHigh>
+    void WriteQuadRun(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run, uint8_t* out) const;
+    template <bool WithW, bool RedHigh>
+    void WriteQuadRunNarrow(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run,
+                            uint8_t* out) const;
+    template <bool WithW, bool RedHigh>
+    void WriteQuadRunWide(const QuadSetup& setup, const DrawLanes& lanes, uint32_t first, uint32_t run,
+                          uint8_t* out) const;
     void WriteMeshTransforms(const ParticleLanes& lanes, uint32_t i, const float centre[3]);
     [[gnu::always_inline]] inline uint32_t PackColor(const DrawLanes& lanes, uint32_t i, const float tint[4]) const;
 
@@ -108,7 +124,7 @@ private:
     EmberGraphics::IDevice* device;
     int32_t colorOrder;
     EmitterConstants constants;
-    uint32_t pending = 0; // quads in the staging array
+    uint32_t pending = 0;            // quads in the staging array
     float meshCentre[3] = {0, 0, 0}; // the centre of the last quad of a mesh particle
     int64_t lastFrame = -1;
     const LayerState* lastState = nullptr;
@@ -209,16 +225,16 @@ CEmberRenderer::DrawLanes CEmberRenderer::LanesOf(LayerState& state)
 {
     using L = ParticleLanes;
     ParticleLanes& l = state.particles;
-    return DrawLanes{l[L::positionX],     l[L::positionY],     l[L::positionZ],    l[L::relativeX],
-                     l[L::relativeY],     l[L::relativeZ],     l[L::width],        l[L::height],
-                     l[L::opacity],       l[L::rotation],      l[L::colorBlend],   l[L::gradientRed],
-                     l[L::gradientGreen], l[L::gradientBlue],  l[L::gradientAlpha], l[L::emitterRed],
-                     l[L::emitterGreen],  l[L::emitterBlue],   l[L::emitterAlpha], l[L::drawnRotation],
-                     l[L::drawnCos],      l[L::drawnSin],      l.flags.data(),     l.Words(L::frame)};
+    return DrawLanes{l[L::positionX], l[L::positionY], l[L::positionZ], l[L::relativeX],
+                     l[L::relativeY], l[L::relativeZ], l[L::width], l[L::height],
+                     l[L::opacity], l[L::rotation], l[L::colorBlend], l[L::gradientRed],
+                     l[L::gradientGreen], l[L::gradientBlue], l[L::gradientAlpha], l[L::emitterRed],
+                     l[L::emitterGreen], l[L::emitterBlue], l[L::emitterAlpha], l[L::drawnRotation],
+                     l[L::drawnCos], l[L::drawnSin], l.flags.data(), l.Words(L::frame)};
 }
 
 [[gnu::always_inline]] inline uint32_t CEmberRenderer::PackColor(const DrawLanes& p, uint32_t i,
-                                                                  const float tint[4]) const
+                                                                 const float tint[4]) const
 {
     const float b = p.blend[i];
     const Float4 gradient = {p.gradientRed[i], p.gradientGreen[i], p.gradientBlue[i], p.gradientAlpha[i]};
@@ -412,7 +428,7 @@ template <bool WithW>
 
 template <bool WithW>
 [[gnu::always_inline]] inline void CEmberRenderer::WriteQuad(const QuadSetup& q, const DrawLanes& p, uint32_t i,
-                                                                uint8_t* out)
+                                                             uint8_t* out)
 {
     // Written out value by value: arrays and loops here would be kept in
     // memory and read back through the stack for every particle.
@@ -487,119 +503,417 @@ template <bool WithW>
 
 
 #if defined(__SSE2__)
-template <bool WithW>
-bool CEmberRenderer::WriteFourQuads(const QuadSetup& q, const DrawLanes& p, uint32_t i, uint8_t* out)
+EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t i, uint32_t limit)
 {
     using L = ParticleLanes;
-    uint32_t flags4;
-    std::memcpy(&flags4, p.flags + i, 4);
     constexpr uint32_t kChecked = (L::freed | L::hasMesh | L::alive) * 0x01010101u;
     constexpr uint32_t kWanted = L::alive * 0x01010101u;
-    if ((flags4 & kChecked) != kWanted)
-        return false;
-    for (uint32_t j = 0; j < 4; ++j)
-        if (static_cast<int64_t>(p.frame[i + j]) != lastFrame)
-            return false;
-    const Float4 opacity = Load4(p.opacity + i);
-    const Float4 width = Load4(p.width + i);
-    const Float4 height = Load4(p.height + i);
-    // The skips of a single quad: opacity up to 0.01, no width or height.
-    const Int4 skip = (opacity <= 0.01f) | (width == 0.0f) | (height == 0.0f);
-    if ((skip[0] | skip[1] | skip[2] | skip[3]) != 0)
-        return false;
+    // Frames are unsigned 32-bit values: any other last frame matches none.
+    if (lastFrame < 0 || lastFrame > static_cast<int64_t>(UINT32_MAX))
+        return 0;
+    const Int4 frameDrawn = Int4{} + static_cast<int32_t>(static_cast<uint32_t>(lastFrame));
+    uint32_t run = 0;
+    for (; run < limit; run += 4) {
+        const uint32_t k = i + run;
+        uint32_t flags4;
+        std::memcpy(&flags4, p.flags + k, 4);
+        if ((flags4 & kChecked) != kWanted)
+            break;
+        Int4 frames;
+        std::memcpy(&frames, p.frame + k, sizeof frames);
+        // The skips of a single quad: opacity up to 0.01, no width or height;
+        // and a frame other than the last drawn.
+        const Int4 skip = (Load4(p.opacity + k) <= 0.01f) | (Load4(p.width + k) == 0.0f) |
+                          (Load4(p.height + k) == 0.0f) | (frames != frameDrawn);
+        if (_mm_movemask_ps(std::bit_cast<__m128>(skip)) != 0)
+            break;
+        // Each turn not yet in its particle's cache (turned, and not the
+        // very turn cached) into it, as a single quad takes it.
+        const Float4 turn = Load4(p.rotation + k);
+        Int4 cached;
+        std::memcpy(&cached, p.drawnRotation + k, sizeof cached);
+        const Int4 held = Int4{static_cast<int32_t>(flags4 & 0xFF), static_cast<int32_t>((flags4 >> 8) & 0xFF),
+                               static_cast<int32_t>((flags4 >> 16) & 0xFF), static_cast<int32_t>(flags4 >> 24)} &
+                          static_cast<int32_t>(L::hasDrawnTurn);
+        const Int4 stale = (turn != 0.0f) & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
+        for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale))); mask != 0;
+             mask &= mask - 1) {
+            float cr, sr;
+            CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
+        }
+    }
+    return run;
+}
 
-    // The turns, each from its particle's cache as a single quad takes it;
-    // the vectors are built from the single values (a vector read of four
-    // values just stored one by one would wait for the stores).
-    const auto turnOf = [&](uint32_t k, float& cr, float& sr) {
-        cr = 1.0f;
-        sr = 0.0f;
-        if (p.rotation[k] == 0.0f)
-            return;
-        CachedTurn(p, k, cr, sr);
-    };
-    float c0, s0, c1, s1, c2, s2, c3, s3;
-    turnOf(i, c0, s0);
-    turnOf(i + 1, c1, s1);
-    turnOf(i + 2, c2, s2);
-    turnOf(i + 3, c3, s3);
-    const Float4 cr = {c0, c1, c2, c3}, sr = {s0, s1, s2, s3};
-    // The operations of WriteQuad and WriteCorners, one particle per lane.
-    const Float4 l = q.baseWidth * width;
-    const Float4 m = q.baseHeight * height;
-    const Float4 ax0 = l * cr, ax1 = l * sr, ax2 = Splat(0.0f);
-    const Float4 ay0 = -m * sr, ay1 = m * cr, ay2 = Splat(0.0f);
-    const Float4 cx = Load4(p.x + i) - q.pivotX * ax0 - q.pivotY * ay0;
-    const Float4 cy = Load4(p.y + i) - q.pivotX * ax1 - q.pivotY * ay1;
-    const Float4 cz = Load4(p.z + i);
-    const float scale = q.emitterScale;
-    const auto corner = [&](Float4 c, Float4 a, Float4 b, float sx, float sy, float offset) {
-        return ((c + a * sx) + b * sy) * scale + offset;
-    };
-
-    // The colours, as PackColor makes them.
-    const Float4 blend = Load4(p.blend + i);
-    const Int4 useGradient = blend == 0.0f;
-    const Int4 useEmitter = blend == 1.0f;
-    const Float4 keep = 1.0f - blend;
-    const auto channel = [&](const float* gradient, const float* emitter) {
-        const Float4 g = Load4(gradient + i), e = Load4(emitter + i);
-        const Float4 mixed = keep * g + blend * e;
-        const Int4 chosen = (std::bit_cast<Int4>(g) & useGradient) |
-                            (std::bit_cast<Int4>(e) & ~useGradient & useEmitter) |
-                            (std::bit_cast<Int4>(mixed) & ~useGradient & ~useEmitter);
-        return std::bit_cast<Float4>(chosen);
-    };
-    const auto toByte = [](Float4 v) {
-        const __m128 clamped =
-            _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        return std::bit_cast<Int4>(
-            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
-    };
-    const Int4 red = toByte(channel(p.gradientRed, p.emitterRed) * 1.0f * q.tint[0]);
-    const Int4 green = toByte(channel(p.gradientGreen, p.emitterGreen) * 1.0f * q.tint[1]);
-    const Int4 blue = toByte(channel(p.gradientBlue, p.emitterBlue) * 1.0f * q.tint[2]);
-    const Int4 alpha = toByte(channel(p.gradientAlpha, p.emitterAlpha) * opacity * q.tint[3]);
-    const Int4 colors = colorOrder == 0 ? (alpha << 24) | (red << 16) | (green << 8) | blue
-                                        : (alpha << 24) | (blue << 16) | (green << 8) | red;
-
+template <bool WithW, bool RedHigh>
+[[gnu::always_inline]] inline void CEmberRenderer::WriteQuadRun(const QuadSetup& q, const DrawLanes& p, uint32_t first,
+                                                                uint32_t run, uint8_t* out) const
+{
+    // Everything the loop reads besides the lanes is copied into locals
+    // first: the vertex stores go through a byte pointer that may alias
+    // any memory, and would make the compiler read the setup again for
+    // every group.
+    const float *const px = p.x, *const py = p.y, *const pz = p.z;
+    const float *const pWidth = p.width, *const pHeight = p.height, *const pOpacity = p.opacity;
+    const float *const pRotation = p.rotation, *const pCos = p.drawnCos, *const pSin = p.drawnSin;
+    const float* const pBlend = p.blend;
+    const float *const gRed = p.gradientRed, *const gGreen = p.gradientGreen, *const gBlue = p.gradientBlue,
+                       *const gAlpha = p.gradientAlpha;
+    const float *const eRed = p.emitterRed, *const eGreen = p.emitterGreen, *const eBlue = p.emitterBlue,
+                       *const eAlpha = p.emitterAlpha;
+    const float baseWidth = q.baseWidth, baseHeight = q.baseHeight, pivotX = q.pivotX, pivotY = q.pivotY;
+    const float scale = q.emitterScale, offsetX = q.offset[0], offsetY = q.offset[1], offsetZ = q.offset[2];
+    const float tintRed = q.tint[0], tintGreen = q.tint[1], tintBlue = q.tint[2], tintAlpha = q.tint[3];
+    uint64_t uv[4];
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(&uv[c], q.uvs[c], 8);
+    // What follows each corner's row, as one 16-byte store reaching into
+    // the next vertex, whose row is stored after it: with w, (colour, u, v,
+    // the next x), the colour put in per particle; without, (u, v, next x
+    // and y).
+    Float4 tails[4];
+    for (int c = 0; c < 4; ++c)
+        tails[c] = WithW ? Float4{0.0f, q.uvs[c][0], q.uvs[c][1], 0.0f} : Float4{q.uvs[c][0], q.uvs[c][1], 0.0f, 0.0f};
     constexpr std::size_t kSize = WithW ? 28 : 24;
-    const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
-    const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+
+    for (uint32_t i = first; i < first + run; i += 4, out += 16 * kSize) {
+        // The turns from the caches PlainRun filled; 1 and 0 unturned.
+        const Float4 rotation = Load4(pRotation + i);
+        const Int4 unturned = rotation == 0.0f;
+        const Float4 cr = std::bit_cast<Float4>((std::bit_cast<Int4>(Splat(1.0f)) & unturned) |
+                                                (std::bit_cast<Int4>(Load4(pCos + i)) & ~unturned));
+        const Float4 sr = std::bit_cast<Float4>(std::bit_cast<Int4>(Load4(pSin + i)) & ~unturned);
+        // The operations of WriteQuad and WriteCorners, one particle per
+        // lane.
+        const Float4 l = baseWidth * Load4(pWidth + i);
+        const Float4 m = baseHeight * Load4(pHeight + i);
+        const Float4 ax0 = l * cr, ax1 = l * sr, ax2 = Splat(0.0f);
+        const Float4 ay0 = -m * sr, ay1 = m * cr, ay2 = Splat(0.0f);
+        const Float4 cx = Load4(px + i) - pivotX * ax0 - pivotY * ay0;
+        const Float4 cy = Load4(py + i) - pivotX * ax1 - pivotY * ay1;
+        const Float4 cz = Load4(pz + i);
+        const auto corner = [&](Float4 c, Float4 a, Float4 b, float sx, float sy, float offset) {
+            return ((c + a * sx) + b * sy) * scale + offset;
+        };
+
+        // The colours, as PackColor makes them.
+        const Float4 blend = Load4(pBlend + i);
+        const Int4 useGradient = blend == 0.0f;
+        const Int4 useEmitter = blend == 1.0f;
+        const Float4 keep = 1.0f - blend;
+        const auto channel = [&](const float* gradient, const float* emitter) {
+            const Float4 g = Load4(gradient + i), e = Load4(emitter + i);
+            const Float4 mixed = keep * g + blend * e;
+            const Int4 chosen = (std::bit_cast<Int4>(g) & useGradient) |
+                                (std::bit_cast<Int4>(e) & ~useGradient & useEmitter) |
+                                (std::bit_cast<Int4>(mixed) & ~useGradient & ~useEmitter);
+            return std::bit_cast<Float4>(chosen);
+        };
+        const auto toByte = [](Float4 v) {
+            const __m128 clamped =
+                _mm_min_ps(_mm_max_ps(std::bit_cast<__m128>(v), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+            return std::bit_cast<Int4>(
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
+        };
+        const Float4 opacity = Load4(pOpacity + i);
+        // Particles that take no emitter colour (the usual case) take the
+        // gradient's as it is, which is what the selection gives them.
+        Float4 mixedRed, mixedGreen, mixedBlue, mixedAlpha;
+        if (_mm_movemask_ps(std::bit_cast<__m128>(useGradient)) == 0xF) {
+            mixedRed = Load4(gRed + i);
+            mixedGreen = Load4(gGreen + i);
+            mixedBlue = Load4(gBlue + i);
+            mixedAlpha = Load4(gAlpha + i);
+        } else {
+            mixedRed = channel(gRed, eRed);
+            mixedGreen = channel(gGreen, eGreen);
+            mixedBlue = channel(gBlue, eBlue);
+            mixedAlpha = channel(gAlpha, eAlpha);
+        }
+        const Int4 red = toByte(mixedRed * 1.0f * tintRed);
+        const Int4 green = toByte(mixedGreen * 1.0f * tintGreen);
+        const Int4 blue = toByte(mixedBlue * 1.0f * tintBlue);
+        const Int4 alpha = toByte(mixedAlpha * opacity * tintAlpha);
+        const Int4 colors = RedHigh ? (alpha << 24) | (red << 16) | (green << 8) | blue
+                                    : (alpha << 24) | (blue << 16) | (green << 8) | red;
+
+        const Float4 fourth = WithW ? Splat(1.0f) : std::bit_cast<Float4>(colors);
+        const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+        // The first corner's x and y of the four quads: the stores that
+        // follow the last corner of a quad reach into the next quad's first
+        // vertex, and write these there again.
+        Float4 firstX = Splat(0.0f), firstY = Splat(0.0f);
 #pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) {
-        const float sx = signs[c][0], sy = signs[c][1];
-        const Float4 x = corner(cx, ax0, ay0, sx, sy, q.offset[0]);
-        const Float4 y = corner(cy, ax1, ay1, sx, sy, q.offset[1]);
-        const Float4 z = corner(cz, ax2, ay2, sx, sy, q.offset[2]);
-        // One (x, y, z, w or colour) row per particle.
-        const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-        const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-        const Float4 zw01 = __builtin_shufflevector(z, fourth, 0, 4, 1, 5);
-        const Float4 zw23 = __builtin_shufflevector(z, fourth, 2, 6, 3, 7);
-        const Float4 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 4, 5),
-                                __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
-                                __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
-                                __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
+        for (int c = 0; c < 4; ++c) {
+            const float sx = signs[c][0], sy = signs[c][1];
+            const Float4 x = corner(cx, ax0, ay0, sx, sy, offsetX);
+            const Float4 y = corner(cy, ax1, ay1, sx, sy, offsetY);
+            const Float4 z = corner(cz, ax2, ay2, sx, sy, offsetZ);
+            if (c == 0) {
+                firstX = x;
+                firstY = y;
+            }
+            // One (x, y, z, w or colour) row per particle.
+            const Float4 xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+            const Float4 xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+            const Float4 zw01 = __builtin_shufflevector(z, fourth, 0, 4, 1, 5);
+            const Float4 zw23 = __builtin_shufflevector(z, fourth, 2, 6, 3, 7);
+            const Float4 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 4, 5),
+                                    __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7),
+                                    __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5),
+                                    __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7)};
 #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) {
-            uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
-            std::memcpy(v, &rows[j], 16);
-            if constexpr (WithW) {
-                const uint32_t color = static_cast<uint32_t>(colors[j]);
-                std::memcpy(v + 16, &color, 4);
-                std::memcpy(v + 20, q.uvs[c], 8);
-            } else {
-                std::memcpy(v + 16, q.uvs[c], 8);
+            for (int j = 0; j < 4; ++j) {
+                uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
+                std::memcpy(v, &rows[j], 16);
+                if (c == 3 && j == 3) {
+                    // The group's last vertex: nothing of it is stored
+                    // beyond its end.
+                    if constexpr (WithW) {
+                        const uint32_t color = static_cast<uint32_t>(colors[j]);
+                        std::memcpy(v + 16, &color, 4);
+                        std::memcpy(v + 20, &uv[c], 8);
+                    } else {
+                        std::memcpy(v + 16, &uv[c], 8);
+                    }
+                    continue;
+                }
+                Int4 tail = std::bit_cast<Int4>(tails[c]);
+                if constexpr (WithW)
+                    tail[0] = colors[j];
+                if (c == 3) {
+                    // Into the next quad's first vertex: its own x (and y).
+                    if constexpr (WithW) {
+                        tail[3] = std::bit_cast<int32_t>(firstX[j + 1]);
+                    } else {
+                        tail[2] = std::bit_cast<int32_t>(firstX[j + 1]);
+                        tail[3] = std::bit_cast<int32_t>(firstY[j + 1]);
+                    }
+                }
+                std::memcpy(v + 16, &tail, 16);
             }
         }
     }
-    return true;
+}
+
+template <bool WithW, bool RedHigh>
+void CEmberRenderer::WriteQuadRunNarrow(const QuadSetup& q, const DrawLanes& p, uint32_t first, uint32_t run,
+                                        uint8_t* out) const
+{
+    WriteQuadRun<WithW, RedHigh>(q, p, first, run, out);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_QUADS 1
+namespace {
+
+// Eight lanes of single precision, for processors with 256-bit vectors.
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline Float8 Load8(const float* values)
+{
+    Float8 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"), always_inline)) inline Float8 Pick8(Int8 mask, Float8 a, Float8 b)
+{
+    return __builtin_bit_cast(Float8, (__builtin_bit_cast(Int8, a) & mask) | (__builtin_bit_cast(Int8, b) & ~mask));
+}
+
+// A corner's coordinate, as the four-lane form computes it.
+__attribute__((target("avx2"), always_inline)) inline Float8 Corner8(Float8 c, Float8 a, Float8 b, float sx, float sy,
+                                                                     float scale, float offset)
+{
+    return ((c + a * sx) + b * sy) * scale + offset;
+}
+
+// A colour channel clamped to [0, 1] and made a byte, as PackColor does.
+__attribute__((target("avx2"), always_inline)) inline Int8 ToByte8(Float8 v)
+{
+    const __m256 clamped =
+        _mm256_min_ps(_mm256_max_ps(__builtin_bit_cast(__m256, v), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return __builtin_bit_cast(Int8,
+                              _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f))));
+}
+
+// The gradient's channel, the emitter's, or their mix, as PackColor takes it.
+__attribute__((target("avx2"), always_inline)) inline Float8 Channel8(Float8 g, Float8 e, Float8 keep, Float8 blend,
+                                                                      Int8 useGradient, Int8 useEmitter)
+{
+    const Float8 mixed = keep * g + blend * e;
+    return Pick8(useGradient, g, Pick8(useEmitter, e, mixed));
+}
+
+} // namespace
+
+// The same code for processors with 256-bit vectors, eight particles at a
+// time (two groups of four, one per half of each vector, so that the
+// vertices are put together as in the four-lane form): the same
+// operations per lane (no fused multiply-add is enabled); a last group of
+// four goes by the four-lane form.
+template <bool WithW, bool RedHigh>
+__attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const QuadSetup& q, const DrawLanes& p,
+                                                                      uint32_t first, uint32_t run,
+                                                                      uint8_t* out) const
+{
+    const float *const px = p.x, *const py = p.y, *const pz = p.z;
+    const float *const pWidth = p.width, *const pHeight = p.height, *const pOpacity = p.opacity;
+    const float *const pRotation = p.rotation, *const pCos = p.drawnCos, *const pSin = p.drawnSin;
+    const float* const pBlend = p.blend;
+    const float *const gRed = p.gradientRed, *const gGreen = p.gradientGreen, *const gBlue = p.gradientBlue,
+                       *const gAlpha = p.gradientAlpha;
+    const float *const eRed = p.emitterRed, *const eGreen = p.emitterGreen, *const eBlue = p.emitterBlue,
+                       *const eAlpha = p.emitterAlpha;
+    const float baseWidth = q.baseWidth, baseHeight = q.baseHeight, pivotX = q.pivotX, pivotY = q.pivotY;
+    const float scale = q.emitterScale, offsetX = q.offset[0], offsetY = q.offset[1], offsetZ = q.offset[2];
+    const float tintRed = q.tint[0], tintGreen = q.tint[1], tintBlue = q.tint[2], tintAlpha = q.tint[3];
+    uint64_t uv[4];
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(&uv[c], q.uvs[c], 8);
+    Float4 tails[4];
+    for (int c = 0; c < 4; ++c)
+        tails[c] = WithW ? Float4{0.0f, q.uvs[c][0], q.uvs[c][1], 0.0f} : Float4{q.uvs[c][0], q.uvs[c][1], 0.0f, 0.0f};
+    constexpr std::size_t kSize = WithW ? 28 : 24;
+    const Float8 zero8 = {};
+    const Float8 one8 = zero8 + 1.0f;
+
+    uint32_t i = first;
+    for (; i + 8 <= first + run; i += 8, out += 32 * kSize) {
+        const Float8 rotation = Load8(pRotation + i);
+        const Int8 unturned = rotation == 0.0f;
+        const Float8 cr = Pick8(unturned, one8, Load8(pCos + i));
+        const Float8 sr = __builtin_bit_cast(Float8, __builtin_bit_cast(Int8, Load8(pSin + i)) & ~unturned);
+        const Float8 l = baseWidth * Load8(pWidth + i);
+        const Float8 m = baseHeight * Load8(pHeight + i);
+        const Float8 ax0 = l * cr, ax1 = l * sr, ax2 = zero8;
+        const Float8 ay0 = -m * sr, ay1 = m * cr, ay2 = zero8;
+        const Float8 cx = Load8(px + i) - pivotX * ax0 - pivotY * ay0;
+        const Float8 cy = Load8(py + i) - pivotX * ax1 - pivotY * ay1;
+        const Float8 cz = Load8(pz + i);
+
+        const Float8 blend = Load8(pBlend + i);
+        const Int8 useGradient = blend == 0.0f;
+        const Int8 useEmitter = blend == 1.0f;
+        const Float8 keep = 1.0f - blend;
+        const Float8 opacity = Load8(pOpacity + i);
+        Float8 mixedRed, mixedGreen, mixedBlue, mixedAlpha;
+        if (_mm256_movemask_ps(__builtin_bit_cast(__m256, useGradient)) == 0xFF) {
+            mixedRed = Load8(gRed + i);
+            mixedGreen = Load8(gGreen + i);
+            mixedBlue = Load8(gBlue + i);
+            mixedAlpha = Load8(gAlpha + i);
+        } else {
+            mixedRed = Channel8(Load8(gRed + i), Load8(eRed + i), keep, blend, useGradient, useEmitter);
+            mixedGreen = Channel8(Load8(gGreen + i), Load8(eGreen + i), keep, blend, useGradient, useEmitter);
+            mixedBlue = Channel8(Load8(gBlue + i), Load8(eBlue + i), keep, blend, useGradient, useEmitter);
+            mixedAlpha = Channel8(Load8(gAlpha + i), Load8(eAlpha + i), keep, blend, useGradient, useEmitter);
+        }
+        const Int8 red = ToByte8(mixedRed * 1.0f * tintRed);
+        const Int8 green = ToByte8(mixedGreen * 1.0f * tintGreen);
+        const Int8 blue = ToByte8(mixedBlue * 1.0f * tintBlue);
+        const Int8 alpha = ToByte8(mixedAlpha * opacity * tintAlpha);
+        const Int8 colors = RedHigh ? (alpha << 24) | (red << 16) | (green << 8) | blue
+                                    : (alpha << 24) | (blue << 16) | (green << 8) | red;
+
+        const Float8 fourth = WithW ? one8 : __builtin_bit_cast(Float8, colors);
+        const float signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+        Float8 firstX = zero8, firstY = zero8;
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            const float sx = signs[c][0], sy = signs[c][1];
+            const Float8 x = Corner8(cx, ax0, ay0, sx, sy, scale, offsetX);
+            const Float8 y = Corner8(cy, ax1, ay1, sx, sy, scale, offsetY);
+            const Float8 z = Corner8(cz, ax2, ay2, sx, sy, scale, offsetZ);
+            if (c == 0) {
+                firstX = x;
+                firstY = y;
+            }
+            // One (x, y, z, w or colour) row per particle: particle j in
+            // the low half of rows[j], particle j + 4 in its high half.
+            const Float8 xy01 = __builtin_shufflevector(x, y, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 xy23 = __builtin_shufflevector(x, y, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float8 zw01 = __builtin_shufflevector(z, fourth, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Float8 zw23 = __builtin_shufflevector(z, fourth, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float8 rows[4] = {__builtin_shufflevector(xy01, zw01, 0, 1, 8, 9, 4, 5, 12, 13),
+                                    __builtin_shufflevector(xy01, zw01, 2, 3, 10, 11, 6, 7, 14, 15),
+                                    __builtin_shufflevector(xy23, zw23, 0, 1, 8, 9, 4, 5, 12, 13),
+                                    __builtin_shufflevector(xy23, zw23, 2, 3, 10, 11, 6, 7, 14, 15)};
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 2
+                for (int half = 0; half < 2; ++half) {
+                    const int particle = j + 4 * half;
+                    uint8_t* v =
+                        out + static_cast<std::size_t>(particle) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
+                    std::memcpy(v, reinterpret_cast<const uint8_t*>(&rows[j]) + 16 * half, 16);
+                    if (c == 3 && particle == 7) {
+                        // The last vertex: nothing of it is stored beyond
+                        // its end.
+                        if constexpr (WithW) {
+                            const uint32_t color = static_cast<uint32_t>(colors[particle]);
+                            std::memcpy(v + 16, &color, 4);
+                            std::memcpy(v + 20, &uv[c], 8);
+                        } else {
+                            std::memcpy(v + 16, &uv[c], 8);
+                        }
+                        continue;
+                    }
+                    // What follows the row, reaching into the next vertex
+                    // (the next quad's first, already written, gets its own
+                    // x and y again).
+                    Int4 tail = std::bit_cast<Int4>(tails[c]);
+                    if constexpr (WithW)
+                        tail[0] = colors[particle];
+                    if (c == 3) {
+                        if constexpr (WithW) {
+                            tail[3] = std::bit_cast<int32_t>(firstX[particle + 1]);
+                        } else {
+                            tail[2] = std::bit_cast<int32_t>(firstX[particle + 1]);
+                            tail[3] = std::bit_cast<int32_t>(firstY[particle + 1]);
+                        }
+                    }
+                    std::memcpy(v + 16, &tail, 16);
+                }
+            }
+        }
+    }
+    if (i < first + run)
+        WriteQuadRun<WithW, RedHigh>(q, p, i, first + run - i, out);
+    // The vectors' upper halves are cleared for the narrow code that runs
+    // next.
+    _mm256_zeroupper();
+}
+#endif
+
+template <bool WithW>
+void CEmberRenderer::WriteQuads(const QuadSetup& q, const DrawLanes& p, uint32_t first, uint32_t run, uint8_t* out) const
+{
+#if defined(EMBER_WIDE_QUADS)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        if (colorOrder == 0)
+            WriteQuadRunWide<WithW, true>(q, p, first, run, out);
+        else
+            WriteQuadRunWide<WithW, false>(q, p, first, run, out);
+        return;
+    }
+#endif
+    if (colorOrder == 0)
+        WriteQuadRunNarrow<WithW, true>(q, p, first, run, out);
+    else
+        WriteQuadRunNarrow<WithW, false>(q, p, first, run, out);
 }
 #else
-template <bool WithW> bool CEmberRenderer::WriteFourQuads(const QuadSetup&, const DrawLanes&, uint32_t, uint8_t*)
+uint32_t CEmberRenderer::PlainRun(const DrawLanes&, uint32_t, uint32_t)
 {
-    return false;
+    return 0;
+}
+
+template <bool WithW> void CEmberRenderer::WriteQuads(const QuadSetup&, const DrawLanes&, uint32_t, uint32_t, uint8_t*) const
+{
 }
 #endif
 
@@ -719,22 +1033,28 @@ int32_t CEmberRenderer::DrawLayer(LayerState* const* states, std::size_t stateCo
         uint32_t i = oldestFirst ? l.first : l.end - 1;
         for (uint32_t walked = 0; walked < count; ++walked, i += static_cast<uint32_t>(stride)) {
             if (fourAtOnce && prepared == &owner && room >= 4 && count - walked >= 4 && !setup.facing &&
-                !setup.transformed && setup.attachment == 0.0f &&
-                (withW ? WriteFourQuads<true>(setup, lanes, i, out) : WriteFourQuads<false>(setup, lanes, i, out))) {
-                out += 4 * quadBytes;
-                drawn += 4;
-                pending += 4;
-                room -= 4;
-                if (room == 0) {
-                    Flush();
-                    library.runningOffset = 0;
-                    room = roomLeft();
-                    out = staging;
+                !setup.transformed && setup.attachment == 0.0f) {
+                const uint32_t run = PlainRun(lanes, i, std::min(room, count - walked) & ~3u);
+                if (run > 0) {
+                    if (withW)
+                        WriteQuads<true>(setup, lanes, i, run, out);
+                    else
+                        WriteQuads<false>(setup, lanes, i, run, out);
+                    out += run * quadBytes;
+                    drawn += static_cast<int32_t>(run);
+                    pending += run;
+                    room -= run;
+                    if (room == 0) {
+                        Flush();
+                        library.runningOffset = 0;
+                        room = roomLeft();
+                        out = staging;
+                    }
+                    // The loop steps past the last.
+                    walked += run - 1;
+                    i += run - 1;
+                    continue;
                 }
-                // The loop steps past the fourth.
-                walked += 3;
-                i += 3;
-                continue;
             }
             if (flags[i] & L::freed)
                 continue;

@@ -99,6 +99,51 @@ TEST(EmberRender, BatchesOf512)
     EXPECT_EQ(still.fixture.device.draws[0].count, 424u);
 }
 
+TEST(EmberRender, QuadsWrittenInRunsMatchSingleQuads)
+{
+    // Render() writes runs of plain quads together; a count of every
+    // particle writes the same quads one at a time. Spinning particles of
+    // several sizes, colours and opacities (one too faint to draw, which
+    // breaks a run), with and without the emitter's colour blended in, in
+    // either vertex layout and colour order, over a batch boundary: the
+    // bytes must be the same.
+    for (const uint32_t flags : {0u, static_cast<uint32_t>(EmberShortVertices)})
+        for (const int32_t order : {0, 1})
+            for (const float blend : {0.0f, 0.3f}) {
+                StillParticles still(
+                    531,
+                    [blend](EmberDocument&, CEmberParticleEmitterPrototype& prototype, Layer& layer) {
+                        prototype.curves[colorBlend] = ParamCurve::Constant(blend);
+                        layer.curves[spin] = ParamCurve::Constant(2.5f);
+                        layer.curves[spinVariation] = ParamCurve::Constant(1.0f);
+                        layer.curves[sizeVariation] = ParamCurve::Constant(0.7f);
+                        layer.curves[visibilityVariation] = ParamCurve::Constant(1.0f);
+                        layer.pivotX = 0.25f;
+                        layer.color.randomPick = true;
+                        layer.color.keys.push_back(GradientKey{1.0f, 0.1f, 0.9f, 0.4f, 0.6f});
+                    },
+                    flags);
+                still.emitter->UpdateParticles(0.02f, 0.02f);
+                still.fixture.device.colorOrder = order;
+                still.emitter->SetTint(0.9f, 1.0f, 0.7f, 1.0f);
+                const auto drawn = [&](int32_t count) {
+                    still.fixture.device.Clear();
+                    still.fixture.library->runningOffset = 0;
+                    const int32_t quads = count < 0 ? still.emitter->Render() : still.emitter->RenderRange(count, false);
+                    std::vector<uint8_t> bytes;
+                    for (const auto& draw : still.fixture.device.draws)
+                        bytes.insert(bytes.end(), draw.bytes.begin(), draw.bytes.end());
+                    return std::pair{quads, bytes};
+                };
+                const auto runs = drawn(-1);
+                const auto single = drawn(531);
+                EXPECT_GT(runs.first, 500);
+                EXPECT_LT(runs.first, 531);
+                EXPECT_EQ(runs.first, single.first);
+                EXPECT_TRUE(runs.second == single.second) << flags << " " << order << " " << blend;
+            }
+}
+
 TEST(EmberRender, BlendCodes)
 {
     struct Case {

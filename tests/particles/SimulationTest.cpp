@@ -428,8 +428,7 @@ TEST(EmberSimulation, OverLifeCurvesChangedBetweenSteps)
     Layer& layer = *effect.emitter->prototype.layers[0];
     const struct {
         float velocityOver, sizeOver, speed, width;
-    } steps[] = {{1.0f, 1.0f, 10.0f, 2.0f}, {3.0f, 1.0f, 30.0f, 2.0f}, {1.0f, 0.5f, 10.0f, 1.0f},
-                 {1.0f, 1.0f, 10.0f, 2.0f}, {1.0f, 1.0f, 10.0f, 2.0f}};
+    } steps[] = {{1.0f, 1.0f, 10.0f, 2.0f}, {3.0f, 1.0f, 30.0f, 2.0f}, {1.0f, 0.5f, 10.0f, 1.0f}, {1.0f, 1.0f, 10.0f, 2.0f}, {1.0f, 1.0f, 10.0f, 2.0f}};
     for (const auto& step : steps) {
         layer.curves[velocityOverLife] = ParamCurve::Constant(step.velocityOver);
         layer.curves[sizeOverLife] = ParamCurve::Constant(step.sizeOver);
@@ -495,8 +494,9 @@ TEST(EmberSimulation, DeflectorsKnowAParticleByOneIndexForLife)
 TEST(EmberNoise, IntegralMatchesNumericIntegration)
 {
     const float bounds[][2] = {{0.3f, 0.9f}, {2.7f, 5.2f}, {10.0f, 10.05f}, {123.4f, 140.9f}, {7.0f, 3.0f},
-                              // cells below zero once shifted, and bounds beyond the integers' range
-                              {-10003.6f, -10000.2f}, {-3.0e9f, -3.0e9f + 1024.0f}};
+                               // cells below zero once shifted, and bounds beyond the integers' range
+                               {-10003.6f, -10000.2f},
+                               {-3.0e9f, -3.0e9f + 1024.0f}};
     for (const auto& b : bounds) {
         // Simpson's rule on the noise at the same single-precision bounds.
         const double lo = static_cast<double>(std::min(b[0], b[1]) + 10000.0f);
@@ -533,37 +533,42 @@ TEST(EmberNoise, WideFactorsAreTheNarrowOnesBitForBit)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> noise, phase;
     SeedParticleRandom(11);
+    // Four without noise together (a layer without it).
+    for (int i = 0; i < 4; ++i) {
+        noise.push_back(0.0f);
+        phase.push_back(1.0f + static_cast<float>(i));
+    }
     for (int i = 0; i < 400; ++i) {
         noise.push_back(i % 7 == 3 ? 0.0f : ParticleRandomUnit() * 80.0f);
         phase.push_back(static_cast<float>(ParticleRandomRaw() & 0x7FFF) * 0.1432f);
     }
-    const float odd[][2] = {{50.0f, 0.999f}, {50.0f, -0.0f}, {50.0f, 3.0e9f}, {50.0f, -3.0e9f}, {50.0f, inf},
-                            {50.0f, nan},    {nan, 1.0f},    {50.0f, -10000.3f}};
+    const float odd[][2] = {{50.0f, 0.999f}, {50.0f, -0.0f}, {50.0f, 3.0e9f}, {50.0f, -3.0e9f}, {50.0f, inf}, {50.0f, nan}, {nan, 1.0f}, {50.0f, -10000.3f}};
     for (const auto& value : odd) {
         noise.push_back(value[0]);
         phase.push_back(value[1]);
         noise.push_back(20.0f);
         phase.push_back(4.5f);
     }
-    const uint32_t count = static_cast<uint32_t>(noise.size());
-    for (const bool threeD : {false, true})
-        for (const auto& timing : {std::pair{0.0f, 0.05f}, std::pair{37.5f, 0.05f}, std::pair{2.0f, 3.5f}}) {
-            std::vector<float> narrow(3 * count), wide(3 * count);
-            ASSERT_TRUE(NoiseFactors(noise.data(), phase.data(), narrow.data(), narrow.data() + count,
-                                     narrow.data() + 2 * count, count, timing.first, timing.second, threeD, false));
-            if (!NoiseFactors(noise.data(), phase.data(), wide.data(), wide.data() + count, wide.data() + 2 * count,
-                              count, timing.first, timing.second, threeD, true))
-                GTEST_SKIP() << "the processor has no wider form";
-            EXPECT_EQ(std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float)), 0)
-                << threeD << " " << timing.first << " " << timing.second;
-            // The narrow factors are those of the integral.
-            for (uint32_t i = 0; i < count; i += 37) {
-                const float p = timing.first + phase[i];
-                const float expected = noise[i] != 0.0f ? NoiseIntegral(p, p + timing.second) * (noise[i] * 0.01f)
-                                                        : 0.0f;
-                EXPECT_EQ(std::memcmp(&narrow[i], &expected, sizeof(float)), 0) << i;
+    // Also a count that leaves a pair after the groups of four.
+    for (const uint32_t count : {static_cast<uint32_t>(noise.size()), static_cast<uint32_t>(noise.size()) - 2})
+        for (const bool threeD : {false, true})
+            for (const auto& timing : {std::pair{0.0f, 0.05f}, std::pair{37.5f, 0.05f}, std::pair{2.0f, 3.5f}}) {
+                std::vector<float> narrow(3 * count), wide(3 * count);
+                ASSERT_TRUE(NoiseFactors(noise.data(), phase.data(), narrow.data(), narrow.data() + count,
+                                         narrow.data() + 2 * count, count, timing.first, timing.second, threeD, false));
+                if (!NoiseFactors(noise.data(), phase.data(), wide.data(), wide.data() + count, wide.data() + 2 * count,
+                                  count, timing.first, timing.second, threeD, true))
+                    GTEST_SKIP() << "the processor has no wider form";
+                EXPECT_EQ(std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float)), 0)
+                    << count << " " << threeD << " " << timing.first << " " << timing.second;
+                // The narrow factors are those of the integral.
+                for (uint32_t i = 0; i < count; i += 37) {
+                    const float p = timing.first + phase[i];
+                    const float expected = noise[i] != 0.0f ? NoiseIntegral(p, p + timing.second) * (noise[i] * 0.01f)
+                                                            : 0.0f;
+                    EXPECT_EQ(std::memcmp(&narrow[i], &expected, sizeof(float)), 0) << i;
+                }
             }
-        }
     float one = 1.0f, out[3];
     EXPECT_FALSE(NoiseFactors(&one, &one, out, out + 1, out + 2, 1, 0.0f, 0.05f, false, false));
 }
