@@ -8,8 +8,10 @@
 #include "engine/images/Image.h"
 #include "engine/images/WindowCapture.h"
 #include "engine/render/RenderResources.h"
+#include "engine/render/RenderSystem_D3D8.h"
 #include "engine/render/TextureImage.h"
 #include "particles/library/EmberInterfaces.h"
+#include "platform/gfx/RecordingDevice.h"
 #include "scene_tools/player/Ember.h"
 #include "scene_tools/player/Eye.h"
 #include "scene_tools/player/Flashlight.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -271,45 +274,97 @@ TEST(Flashlight, HoleFollowsVariablesAndConsumesThem)
 
 TEST(Flashlight, TextureChangesOnlyWhenTheLightOrTheHoleDoes)
 {
+    using platform::gfx::CallKind;
     SceneServices s;
     s.gui->SetVirtualSize(256.0f, 128.0f);
     s.WriteData("scenes\\room.xml", OneLayer("effect='hole' radius='8'"));
     SceneVariableManager store;
     auto player = s.Player("scenes\\room.xml", &store);
     Flashlight* light = EffectsOf<Flashlight>(*player).at(0);
-    auto uploads = [&] { return s.render.device->CountOf(platform::gfx::CallKind::LockRect); };
+    platform::gfx::RecordingDevice& device = *s.render.device;
+    auto engineTexture = [&] { return dynamic_cast<VelkorEngine::Texture2D_D3D8*>(light->GetTexture()); };
     // The texture must always be the back picture with the hole stamped at
-    // the light, as a fill from scratch gives it.
-    auto expectFreshPicture = [&](const char* when) {
+    // the light, as a fill from scratch gives it, and the device must hold
+    // the same as a whole upload of it would.
+    auto expectFreshPicture = [&](const std::string& when) {
         const Image& back = *light->GetBackImage();
         std::vector<uint8_t> fresh(back.Pixels(), back.Pixels() + back.byteSize);
-        Flashlight::StampHole(fresh.data(), back.width, back.height, *light->GetHoleImage(), light->GetLightPosition().x, light->GetLightPosition().y);
+        const VelkorEngine::Vector2 at = light->GetLightPosition();
+        Flashlight::StampHole(fresh.data(), back.width, back.height, *light->GetHoleImage(), at.x, at.y);
         const Image& pixels = *light->GetTexture()->textureImage->colorImage;
         EXPECT_TRUE(std::vector<uint8_t>(pixels.Pixels(), pixels.Pixels() + pixels.byteSize) == fresh) << when;
+        ASSERT_NE(engineTexture()->deviceTexture, nullptr) << when;
+        EXPECT_TRUE(platform::gfx::RecordedLevelData(*engineTexture()->deviceTexture, 0) == fresh) << when;
     };
+    // What went to the flashlight's device texture since the last look:
+    // whole uploads are locks, the rest the rectangles written.
+    auto sent = [&] {
+        std::vector<std::string> out;
+        const platform::gfx::Texture* target = engineTexture() ? engineTexture()->deviceTexture.get() : nullptr;
+        for (const auto& call : device.Calls())
+            if ((call.kind == CallKind::LockRect || call.kind == CallKind::UpdateRect) && call.texture == target)
+                out.push_back(call.ToString());
+        device.ClearCalls();
+        return out;
+    };
+    using Sent = std::vector<std::string>;
     light->Update(false);
     ASSERT_TRUE(light->IsCreated());
+    const Sent first = sent();
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](const std::string& c) { return c == "LockRect"; }))
+        << "the first fill goes whole";
     expectFreshPicture("first");
-    std::size_t before = uploads();
     light->Update(false);
     light->Update(false);
-    EXPECT_EQ(uploads(), before) << "nothing changed";
+    EXPECT_EQ(sent(), Sent{}) << "nothing changed";
 
+    // A 16-pixel hole (radius 8, then a 64-pixel one for radius 30) on a
+    // 256 x 128 texture, starting at (0, 0).
     const struct {
         const char* variable;
         const char* value;
-        bool changes;
-    } steps[] = {{"_flashlight_position", "100 70", true}, {"_flashlight_position", "100 70", false},
-                 {"_flashlight_position", "104 71", true}, {"_flashlight_radius", "8", false},
-                 {"_flashlight_radius", "30", true},       {"_flashlight_position", "-500 -500", true},
-                 {"_flashlight_position", "250 120", true}};
+        Sent uploads;
+    } steps[] = {
+        // Far apart: each square on its own.
+        {"_flashlight_position", "100 70", {"UpdateRect 0 0,0 8x8", "UpdateRect 0 92,62 16x16"}},
+        {"_flashlight_position", "100 70", {}},
+        // A small step: one rectangle around both squares.
+        {"_flashlight_position", "104 71", {"UpdateRect 0 92,62 20x17"}},
+        {"_flashlight_radius", "8", {}},
+        {"_flashlight_radius", "30", {"UpdateRect 0 72,39 64x64"}},
+        // Off the texture: only the square left behind.
+        {"_flashlight_position", "-500 -500", {"UpdateRect 0 72,39 64x64"}},
+        // Back on, clipped at the texture's corner.
+        {"_flashlight_position", "250 120", {"UpdateRect 0 218,88 38x40"}},
+    };
     for (const auto& step : steps) {
-        before = uploads();
+        const std::string when = std::string(step.variable) + " " + step.value;
         store.SetVariable(step.variable, step.value);
         light->Update(false);
-        EXPECT_EQ(uploads() > before, step.changes) << step.variable << " " << step.value;
-        expectFreshPicture(step.value);
+        EXPECT_EQ(sent(), step.uploads) << when;
+        expectFreshPicture(when);
     }
+
+    // A rectangle the device refuses is sent again with the whole picture
+    // on the next update, whether or not the light moved.
+    device.FailCalls(CallKind::UpdateRect, platform::gfx::Result::DeviceLost);
+    store.SetVariable("_flashlight_position", "40 40");
+    light->Update(false);
+    device.FailCalls(CallKind::UpdateRect, platform::gfx::Result::Ok);
+    device.ClearCalls();
+    light->Update(false);
+    EXPECT_EQ(sent(), Sent{"LockRect"});
+    expectFreshPicture("after a refused rectangle");
+
+    // A device texture that was let go is made again from the whole picture,
+    // with the moves made while it was gone.
+    light->GetTexture()->Unload();
+    store.SetVariable("_flashlight_position", "60 50");
+    light->Update(false);
+    EXPECT_EQ(sent(), Sent{});
+    engineTexture()->CreateDeviceTexture();
+    expectFreshPicture("made again");
 }
 
 TEST(Flashlight, PicturesOfEveryDepthAndOwnTextures)
