@@ -48,7 +48,6 @@ private:
     float imageWidth = 0.0f;
     float imageHeight = 0.0f;
     VelkorEngine::GUIWindow* layerWindow = nullptr;
-    const GameTools::DataKeeper* resources = nullptr;
 
     void Create();
 };
