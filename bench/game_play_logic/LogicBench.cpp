@@ -50,7 +50,7 @@ void BM_LogicFrameAtRest(benchmark::State& state)
     // the item list, the inventory bar and the screens.
     TheGame::GameLogicTestPeer logic = world.Peer();
     std::vector<SceneTools::ScenePlayer*> scenes;
-    for (const auto& player : logic.players()->players)
+    for (const auto& player : logic.players()->GetPlayers())
         scenes.push_back(player.get());
     scenes.push_back(logic.hud()->player.get());
     for (const auto& list : logic.hud()->lists)

@@ -58,7 +58,7 @@ struct Scene : spritetest::SpriteServices {
         layers->FinishLoading();
         animations = std::make_unique<SceneAnimationContainer>(root.get());
         for (int i = 0; i < kLayers; ++i) {
-            SceneLayer& layer = *layers->layers[static_cast<std::size_t>(i)];
+            SceneLayer& layer = *layers->GetLayers()[static_cast<std::size_t>(i)];
             layer.GetAnimation()->Change(*animations->FindAnimation(kAnimations[i % 4]), 0.0f, 0.0f, 0.0f, false);
         }
     }
@@ -71,7 +71,7 @@ struct Scene : spritetest::SpriteServices {
     bool AllPlaying() const
     {
         for (int i = 0; i < kLayers; ++i)
-            if (!layers->layers[static_cast<std::size_t>(i)]->GetAnimation()->IsPlayingSubAnimation(kKinds[i % 4]))
+            if (!layers->GetLayers()[static_cast<std::size_t>(i)]->GetAnimation()->IsPlayingSubAnimation(kKinds[i % 4]))
                 return false;
         return true;
     }
@@ -90,7 +90,7 @@ void SubAnimations(benchmark::State& state)
     std::vector<SceneLayer*> layers;
     std::vector<SceneSubAnimation*> running;
     for (int i = 0; i < kLayers; ++i) {
-        SceneLayer* layer = s.layers->layers[static_cast<std::size_t>(i)].get();
+        SceneLayer* layer = s.layers->GetLayers()[static_cast<std::size_t>(i)].get();
         layers.push_back(layer);
         running.push_back(layer->GetAnimation()->GetSlots()[kKinds[i % 4]].get());
     }
@@ -98,14 +98,14 @@ void SubAnimations(benchmark::State& state)
         BenchSupport::Fail(state, "not every sub-animation is running");
         return;
     }
-    const VelkorEngine::Vector2 before = s.layers->layers[1]->GetSprite()->GetPosition();
+    const VelkorEngine::Vector2 before = s.layers->GetLayers()[1]->GetSprite()->GetPosition();
     for (auto _ : state) {
         for (std::size_t i = 0; i < running.size(); ++i) {
             layers[i]->AdvanceClock(kFrame);
             running[i]->Advance(layers[i]->GetClock());
         }
     }
-    const VelkorEngine::Vector2 after = s.layers->layers[1]->GetSprite()->GetPosition();
+    const VelkorEngine::Vector2 after = s.layers->GetLayers()[1]->GetSprite()->GetPosition();
     if (!s.AllPlaying() || (before.x == after.x && before.y == after.y))
         BenchSupport::Fail(state, "the sub-animations did not advance");
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers);
@@ -120,10 +120,10 @@ void LayerPass(benchmark::State& state)
         BenchSupport::Fail(state, "not every sub-animation is running");
         return;
     }
-    const VelkorEngine::Vector2 before = s.layers->layers[1]->GetSprite()->GetPosition();
+    const VelkorEngine::Vector2 before = s.layers->GetLayers()[1]->GetSprite()->GetPosition();
     for (auto _ : state)
         s.layers->Advance();
-    const VelkorEngine::Vector2 after = s.layers->layers[1]->GetSprite()->GetPosition();
+    const VelkorEngine::Vector2 after = s.layers->GetLayers()[1]->GetSprite()->GetPosition();
     if (!s.AllPlaying() || (before.x == after.x && before.y == after.y))
         BenchSupport::Fail(state, "the sub-animations did not advance");
     state.SetItemsProcessed(int64_t(state.iterations()) * kLayers);

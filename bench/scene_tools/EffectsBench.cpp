@@ -1,9 +1,12 @@
 // Costs of the layer effects on the real OpenGL device, headless:
 // - one frame of the round-hole flashlight at a 1366 x 768 GUI whose light
 //   moved (a 2048 x 1024 texture: the back picture restored where the hole
-//   was, the hole stamped, mip chain, upload; a light that stays costs
-//   nothing) against a bare upload of a texture of that size through the
-//   same device (goal: ratio at most 1.5);
+//   was, the hole stamped, mip chain, the upload of the two holes' squares;
+//   a light that stays costs nothing) against a bare upload of the same
+//   rectangles of a texture of that size through the same device (goal:
+//   ratio at most 1.5); the frame is also timed against a bare upload of
+//   the whole texture (`whole_ratio`), what every frame cost before only
+//   the squares were sent;
 // - the stack blur of a 512 x 256 picture at radius 16 (pixels per second).
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
@@ -19,16 +22,19 @@
 #include "platform/window/NativeWindow.h"
 #include "scene_tools/player/Flashlight.h"
 #include "scene_tools/player/GaussianBlur.h"
+#include "scene_tools_player/SceneEffectsTestPeer.h"
 #include "support/GuiStack.h"
 #include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 using namespace VelkorEngine;
 namespace gfx = platform::gfx;
@@ -76,6 +82,21 @@ void Report(benchmark::State& state, double wall, double cpu, double baselineWal
     state.counters["cpu_ratio"] = baselineCpu > 0 ? cpu / baselineCpu : 0.0;
 }
 
+using SceneTools::Flashlight;
+
+// The rectangles a light moved from `before` to `after` sends: their union
+// while it is no larger than the two squares, else each square.
+std::vector<Flashlight::PixelRect> ChangedRects(const Flashlight::PixelRect& before,
+                                                const Flashlight::PixelRect& after)
+{
+    auto area = [](const Flashlight::PixelRect& r) { return r.Empty() ? 0 : (r.right - r.left) * (r.bottom - r.top); };
+    const Flashlight::PixelRect both{std::min(before.left, after.left), std::min(before.top, after.top),
+                                     std::max(before.right, after.right), std::max(before.bottom, after.bottom)};
+    if (!before.Empty() && !after.Empty() && area(both) <= area(before) + area(after))
+        return {both};
+    return {before, after};
+}
+
 // Flashlight frames against bare uploads, alternating so both see the same
 // machine load.
 void FlashlightFrame(benchmark::State& state)
@@ -85,51 +106,97 @@ void FlashlightFrame(benchmark::State& state)
         BenchSupport::Fail(state, "no OpenGL device");
         return;
     }
-    SceneTools::Flashlight light(SceneTools::Flashlight::KindHole, nullptr, nullptr, nullptr);
+    Flashlight light(Flashlight::KindHole, nullptr, nullptr, nullptr);
     light.Create();
-    if (!light.created || light.backImage->width != 2048 || light.backImage->height != 1024) {
+    if (!light.IsCreated() || light.GetBackImage()->width != 2048 || light.GetBackImage()->height != 1024) {
         BenchSupport::Fail(state, "flashlight not made at 2048 x 1024");
         return;
     }
-    std::unique_ptr<gfx::Texture> bare;
-    if (gfx::Failed(s.services.system->GetDevice()->CreateTexture(2048, 1024, 1, gfx::Format::A8R8G8B8, bare))) {
+    gfx::Device* device = s.services.system->GetDevice();
+    std::unique_ptr<gfx::Texture> bare, bareWhole;
+    if (gfx::Failed(device->CreateTexture(2048, 1024, 1, gfx::Format::A8R8G8B8, bare)) ||
+        gfx::Failed(device->CreateTexture(2048, 1024, 1, gfx::Format::A8R8G8B8, bareWhole))) {
         BenchSupport::Fail(state, "no bare texture");
         return;
     }
-    const Image& back = *light.backImage;
-    double wall = 0, cpu = 0, baseWall = 0, baseCpu = 0;
+    const Image& back = *light.GetBackImage();
+    const Image& hole = *light.GetHoleImage();
+    // The first refill writes the whole texture; the frames timed are those
+    // of a light that moved.
     float x = 300.0f;
+    const float y = 400.0f;
+    SceneTools::SceneEffectsTestPeer::PlaceLight(light, x, y);
+    light.RefillTexture();
+    double wall = 0, cpu = 0, baseWall = 0, baseCpu = 0, wholeWall = 0, wholeCpu = 0;
     for (auto _ : state) {
-        light.lightX = x;
-        light.lightY = 400.0f;
+        const Flashlight::PixelRect before = Flashlight::HoleRect(2048, 1024, hole, x, y);
         x = x > 1000.0f ? 300.0f : x + 7.0f;
+        SceneTools::SceneEffectsTestPeer::PlaceLight(light, x, y);
         double w0 = WallSeconds(), c0 = ThreadSeconds();
         light.RefillTexture();
         wall += WallSeconds() - w0;
         cpu += ThreadSeconds() - c0;
 
+        // The same rectangles of the back picture, straight to the device.
+        const auto rects = ChangedRects(before, Flashlight::HoleRect(2048, 1024, hole, x, y));
+        w0 = WallSeconds();
+        c0 = ThreadSeconds();
+        for (const Flashlight::PixelRect& r : rects) {
+            if (r.Empty())
+                continue;
+            const uint8_t* first = back.Pixels() + (std::size_t(r.top) * 2048 + std::size_t(r.left)) * 4;
+            if (gfx::Failed(bare->UpdateRect(0, uint32_t(r.left), uint32_t(r.top), uint32_t(r.right - r.left),
+                                             uint32_t(r.bottom - r.top), first, 2048 * 4))) {
+                BenchSupport::Fail(state, "rectangle upload failed");
+                return;
+            }
+        }
+        baseWall += WallSeconds() - w0;
+        baseCpu += ThreadSeconds() - c0;
+
+        // The whole texture, as every moved light's frame sent it before.
         w0 = WallSeconds();
         c0 = ThreadSeconds();
         gfx::LockedRect rect;
-        if (gfx::Failed(bare->LockRect(0, rect))) {
+        if (gfx::Failed(bareWhole->LockRect(0, rect))) {
             BenchSupport::Fail(state, "lock failed");
             return;
         }
-        for (uint32_t y = 0; y < 1024; ++y)
-            std::memcpy(static_cast<uint8_t*>(rect.bits) + std::size_t(y) * rect.pitch,
-                        back.Pixels() + std::size_t(y) * 2048 * 4, 2048 * 4);
-        bare->UnlockRect(0);
-        baseWall += WallSeconds() - w0;
-        baseCpu += ThreadSeconds() - c0;
+        for (uint32_t row = 0; row < 1024; ++row)
+            std::memcpy(static_cast<uint8_t*>(rect.bits) + std::size_t(row) * rect.pitch,
+                        back.Pixels() + std::size_t(row) * 2048 * 4, 2048 * 4);
+        bareWhole->UnlockRect(0);
+        wholeWall += WallSeconds() - w0;
+        wholeCpu += ThreadSeconds() - c0;
     }
-    // The work was done: the hole's centre is clear in the texture's picture.
-    const Image& pixels = *light.texture->textureImage->colorImage;
-    const std::size_t centre = (std::size_t(400) * pixels.width + std::size_t(light.lightX)) * 4 + 3;
+    // The work was done: the hole's centre is clear in the texture's picture
+    // and in the device's texture, and the previous place is dark again.
+    const Image& pixels = *light.GetTexture()->textureImage->colorImage;
+    const std::size_t centre = (std::size_t(y) * pixels.width + std::size_t(x)) * 4 + 3;
     if (pixels.Pixels()[centre] != 0) {
         BenchSupport::Fail(state, "hole not stamped");
         return;
     }
+    if (auto* engineTexture = dynamic_cast<Texture2D_D3D8*>(light.GetTexture());
+        engineTexture != nullptr && engineTexture->deviceTexture != nullptr) {
+        gfx::LockedRect rect;
+        if (gfx::Failed(engineTexture->deviceTexture->LockRect(0, rect))) {
+            BenchSupport::Fail(state, "device texture not readable");
+            return;
+        }
+        const bool same = std::memcmp(rect.bits, pixels.Pixels(), pixels.byteSize) == 0;
+        engineTexture->deviceTexture->UnlockRect(0);
+        if (!same) {
+            BenchSupport::Fail(state, "device texture differs from the picture");
+            return;
+        }
+    } else {
+        BenchSupport::Fail(state, "no device texture");
+        return;
+    }
     Report(state, wall, cpu, baseWall, baseCpu);
+    state.counters["whole_ratio"] = wholeWall > 0 ? wall / wholeWall : 0.0;
+    state.counters["whole_cpu_ratio"] = wholeCpu > 0 ? cpu / wholeCpu : 0.0;
 }
 
 void StackBlur512x256(benchmark::State& state)

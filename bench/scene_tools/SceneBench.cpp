@@ -141,7 +141,7 @@ void BM_SceneFrameAtRest(benchmark::State& state)
     // The cursor over a corner of the grid, so the hover pass has work.
     s.Pass(VelkorEngine::Vector2{45, 35}, false, false);
     player.Update();
-    if (!player.GetLayerContainer()->anyHovered) {
+    if (!player.GetLayerContainer()->AnyHovered()) {
         BenchSupport::Fail(state, "no layer under the cursor");
         return;
     }

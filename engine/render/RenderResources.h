@@ -121,6 +121,14 @@ public:
     virtual void Unload() = 0;
     // Writes every level into the device texture.
     virtual void Load() = 0;
+    // Writes columns [x, x + width) and rows [y, y + height) of the picture
+    // (clipped to it) into the device texture, when the texture is one level
+    // of 32-bit B, G, R, A pixels without an alpha picture; any other texture
+    // is written whole, as Load does. Without a device texture nothing is
+    // written: making it writes every level. False when the device refused
+    // the rectangle: the device texture may then miss it, and the caller
+    // writes the whole picture again.
+    virtual bool LoadRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
 
     std::string name;
     std::unique_ptr<TextureImage> textureImage;

@@ -909,4 +909,30 @@ void Texture2D_D3D8::Load()
     }
 }
 
+bool Texture2D_D3D8::LoadRect(uint32_t x, uint32_t y, uint32_t rectWidth, uint32_t rectHeight)
+{
+    if (!deviceTexture)
+        return true;
+    const Image* source = textureImage->LevelImage(0);
+    const uint32_t lw = deviceTexture->LevelWidth(0), lh = deviceTexture->LevelHeight(0);
+    // Only a single level of the texture's own byte order is written in
+    // part: mip levels would have to follow, and other pixels are converted
+    // row by row by the whole write.
+    const bool inPart = deviceTexture->Levels() == 1 && textureImage->LevelCount() == 1 && source != nullptr &&
+                        source->Pixels() != nullptr && source->bits == 32 && source->channelCode == 5 &&
+                        textureImage->alphaImage == nullptr && gfx::BytesPerTexel(deviceTexture->GetFormat()) == 4 &&
+                        source->width == lw && source->height == lh && uint64_t(lw) * lh * 4 <= source->byteSize;
+    if (!inPart) {
+        Load();
+        return true;
+    }
+    if (x >= lw || y >= lh)
+        return true;
+    const uint32_t w = std::min(rectWidth, lw - x), h = std::min(rectHeight, lh - y);
+    if (w == 0 || h == 0)
+        return true;
+    return CheckD3DResult("Texture2D_D3D8::LoadRect",
+                   deviceTexture->UpdateRect(0, x, y, w, h, source->Pixels() + (uint64_t(y) * lw + x) * 4, lw * 4));
+}
+
 } // namespace VelkorEngine

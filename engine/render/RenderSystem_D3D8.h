@@ -132,6 +132,7 @@ public:
     ~Texture2D_D3D8() override;
     void Unload() override;
     void Load() override;
+    bool LoadRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
     // Makes the device texture with exactly the levels the texture image
     // holds, writes them and lets the image free its pixels.
     void CreateDeviceTexture();

@@ -26,7 +26,7 @@ struct Stage {
                                scenetest::Box("b", 100, 10, 40, 40, "", scenetest::Box("c", 5, 5, 10, 10)) +
                                "</layers><maps/></room>");
         group.CreatePlayer("room", "data\\scenes\\room\\scene.xml", services.gui->GetRootWindow(), nullptr);
-        group.players[0]->Start();
+        group.GetPlayers()[0]->Start();
         const std::string xml = "<level place='room' scene_folder='room' glints_file='glints.xml'/>";
         GameTools::XMLParser parser;
         parser.ParseBuffer(xml.data(), xml.size(), L"levels.xml", level);

@@ -336,7 +336,7 @@ std::vector<SceneTools::ScenePlayer*> GameLogic::AllPlayers() const
 {
     std::vector<SceneTools::ScenePlayer*> out;
     if (players)
-        for (const auto& player : players->players)
+        for (const auto& player : players->GetPlayers())
             out.push_back(player.get());
     return out;
 }

@@ -248,7 +248,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
     }
 
     // The common tail.
-    if (layer == nullptr || player->GetLayerContainer() == nullptr || !player->GetLayerContainer()->acceptsInput)
+    if (layer == nullptr || player->GetLayerContainer() == nullptr || !player->GetLayerContainer()->AcceptsInput())
         return;
     if (layer->GetElement() != nullptr && layer->GetElement()->HasAttribute("go_to")) {
         bindings->Set(Slot::PlayLeaveSceneSound, Attribute(layer->GetElement(), "go_to_sound"));

@@ -153,7 +153,7 @@ void GameLogic::Update()
     {
         const bool accepts = SceneAcceptsInput(beforeClick);
         if (currentPlayer != nullptr && currentPlayer->GetLayerContainer() != nullptr)
-            currentPlayer->GetLayerContainer()->acceptsInput = accepts;
+            currentPlayer->GetLayerContainer()->SetAcceptsInput(accepts);
         locationAcceptsInput = accepts;
     }
     // 17.
@@ -179,11 +179,11 @@ void GameLogic::Update()
     }
     // 20: sound groups.
     auto forEachSoundManager = [this](const auto& action) {
-        for (const auto& player : players->players)
+        for (const auto& player : players->GetPlayers())
             if (player->GetSoundManager() != nullptr)
                 action(*player->GetSoundManager());
         if (inventorySubscreens && inventorySubscreens->group)
-            for (const auto& player : inventorySubscreens->group->players)
+            for (const auto& player : inventorySubscreens->group->GetPlayers())
                 if (player->GetSoundManager() != nullptr)
                     action(*player->GetSoundManager());
     };

@@ -78,7 +78,7 @@ void GameLogic::UpdateCurrentScene()
     QuestEngine::Subscreen* openInventory = inventorySubscreens ? inventorySubscreens->current : nullptr;
     auto lock = [](SceneTools::ScenePlayer* player) {
         if (player != nullptr && player->GetLayerContainer() != nullptr)
-            player->GetLayerContainer()->acceptsInput = false;
+            player->GetLayerContainer()->SetAcceptsInput(false);
     };
     if (open != nullptr && open->player != nullptr) {
         currentPlayer = open->player;
@@ -95,7 +95,7 @@ void GameLogic::UpdateCurrentScene()
     } else {
         currentPlayer = locationPlayer;
         if (locationPlayer != nullptr && locationPlayer->GetLayerContainer() != nullptr)
-            locationPlayer->GetLayerContainer()->acceptsInput = true;
+            locationPlayer->GetLayerContainer()->SetAcceptsInput(true);
         currentSceneName = place;
     }
     bindings->Set(Slot::CurrentScene, currentSceneName);
@@ -178,7 +178,7 @@ void GameLogic::UpdateArtefact()
     }
     if (SceneTools::ScenePlayer* player = artefact->GetPlayer())
         if (player->GetLayerContainer() != nullptr)
-            player->GetLayerContainer()->acceptsInput = !VarSet(Slot::LockArtefactScene);
+            player->GetLayerContainer()->SetAcceptsInput(!VarSet(Slot::LockArtefactScene));
     artefactOpen = artefact->IsOpen();
     ShowScreenWindow(artefact->GetWindow(), artefactOpen);
 }

@@ -120,6 +120,18 @@ uint32_t Texture::LevelHeight(uint32_t level) const
     return level < 32 ? std::max(height_ >> level, 1u) : 1u;
 }
 
+bool Texture::UpdateRectValid(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                              const void* bits, uint32_t pitch) const
+{
+    const uint32_t bpp = BytesPerTexel(format_);
+    if (bpp == 0 || level >= levels_ || bits == nullptr || width == 0 || height == 0)
+        return false;
+    const uint32_t lw = LevelWidth(level), lh = LevelHeight(level);
+    if (x >= lw || y >= lh || width > lw - x || height > lh - y)
+        return false;
+    return pitch % bpp == 0 && pitch / bpp >= width;
+}
+
 uint32_t DefaultRenderState(RenderState state)
 {
     switch (state) {

@@ -245,9 +245,22 @@ public:
     Format GetFormat() const { return format_; }
     uint32_t LevelWidth(uint32_t level) const;
     uint32_t LevelHeight(uint32_t level) const;
+    // Whether UpdateRect takes these arguments (the checks every device
+    // makes before it writes).
+    bool UpdateRectValid(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                         const void* bits, uint32_t pitch) const;
     // The whole level is locked; the memory keeps what the level held.
     virtual Result LockRect(uint32_t level, LockedRect& out) = 0;
     virtual Result UnlockRect(uint32_t level) = 0;
+    // Writes columns [x, x + width) and rows [y, y + height) of an
+    // uncompressed level from memory and hands only them to the device; the
+    // rest of the level keeps what it held. `bits` is the rectangle's first
+    // texel, `pitch` the bytes from one of its rows to the next (a whole
+    // number of texels, at least the rectangle's width). InvalidCall for a
+    // compressed format, an empty rectangle or one reaching outside the
+    // level, a bad pitch, or a locked level.
+    virtual Result UpdateRect(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                              const void* bits, uint32_t pitch) = 0;
 
 protected:
     Texture(uint32_t width, uint32_t height, uint32_t levels, Format format)

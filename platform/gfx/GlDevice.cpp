@@ -204,6 +204,8 @@ public:
 
     Result LockRect(uint32_t level, LockedRect& out) override;
     Result UnlockRect(uint32_t level) override;
+    Result UpdateRect(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* bits,
+                      uint32_t pitch) override;
 
     GLuint Name() const { return name_; }
     SamplerState sampler;
@@ -1408,6 +1410,33 @@ Result GlTexture::UnlockRect(uint32_t level)
         data.clear();
         data.shrink_to_fit();
     }
+    return gl_.GetError() == GL_NO_ERROR ? Result::Ok : Result::DriverInternalError;
+}
+
+Result GlTexture::UpdateRect(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                             const void* bits, uint32_t pitch)
+{
+    if (!UpdateRectValid(level, x, y, width, height, bits, pitch) || locked_[level] || !DeviceAlive())
+        return Result::InvalidCall;
+    const uint32_t bpp = BytesPerTexel(format_);
+    // A kept copy of the level (the software textures keep theirs) takes the
+    // same texels, so that a later lock sees them.
+    auto& data = staging_[level];
+    if (!data.empty()) {
+        const size_t levelPitch = LevelPitch(format_, LevelWidth(level));
+        for (uint32_t row = 0; row < height; ++row)
+            std::memcpy(data.data() + (size_t(y) + row) * levelPitch + size_t(x) * bpp,
+                        static_cast<const uint8_t*>(bits) + size_t(row) * pitch, size_t(width) * bpp);
+    }
+    GlFormat f = GlFormatOf(format_);
+    Bind();
+    gl_.GetError();
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / bpp));
+    gl_.TexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(x), GLint(y), GLsizei(width), GLsizei(height), f.format,
+                      f.type, bits);
+    gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    uploaded_[level] = true;
     return gl_.GetError() == GL_NO_ERROR ? Result::Ok : Result::DriverInternalError;
 }
 

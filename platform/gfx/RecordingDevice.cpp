@@ -11,7 +11,8 @@ const char* CallKindName(CallKind kind)
         "TestCooperativeLevel", "Reset", "Clear", "BeginScene", "EndScene", "Present",
         "SetTransform", "SetRenderState", "SetTextureStageState", "SetMaterial", "SetLight",
         "LightEnable", "CreateTexture", "SetTexture", "SetVertexLayout", "DrawPrimitive",
-        "DrawIndexedPrimitive", "LockRect", "UnlockRect", "ReadBackBuffer", "SetDrawingDiscarded"};
+        "DrawIndexedPrimitive", "LockRect", "UnlockRect", "ReadBackBuffer", "SetDrawingDiscarded",
+        "UpdateRect"};
     auto i = static_cast<size_t>(kind);
     return i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
 }
@@ -33,6 +34,9 @@ std::string RecordedCall::ToString() const
         break;
     case CallKind::SetTransform:
         out << ' ' << stage;
+        break;
+    case CallKind::UpdateRect:
+        out << ' ' << stage << ' ' << x << ',' << y << ' ' << width << 'x' << height;
         break;
     case CallKind::DrawPrimitive:
     case CallKind::DrawIndexedPrimitive:
@@ -82,6 +86,29 @@ public:
         if (level >= levels_ || !locked_[level])
             return Result::InvalidCall;
         locked_[level] = false;
+        return Result::Ok;
+    }
+
+    Result UpdateRect(uint32_t level, uint32_t x, uint32_t y, uint32_t width, uint32_t height, const void* bits,
+                      uint32_t pitch) override
+    {
+        RecordedCall call(CallKind::UpdateRect);
+        call.stage = level;
+        call.texture = this;
+        call.x = x;
+        call.y = y;
+        call.width = width;
+        call.height = height;
+        Result r = device_->Record(std::move(call));
+        if (Failed(r))
+            return r;
+        if (!UpdateRectValid(level, x, y, width, height, bits, pitch) || locked_[level])
+            return Result::InvalidCall;
+        const uint32_t bpp = BytesPerTexel(format_);
+        const size_t levelPitch = LevelPitch(format_, LevelWidth(level));
+        for (uint32_t row = 0; row < height; ++row)
+            std::memcpy(data_[level].data() + (size_t(y) + row) * levelPitch + size_t(x) * bpp,
+                        static_cast<const uint8_t*>(bits) + size_t(row) * pitch, size_t(width) * bpp);
         return Result::Ok;
     }
 

@@ -18,7 +18,7 @@ enum class CallKind : uint32_t {
     TestCooperativeLevel, Reset, Clear, BeginScene, EndScene, Present, SetTransform,
     SetRenderState, SetTextureStageState, SetMaterial, SetLight, LightEnable, CreateTexture,
     SetTexture, SetVertexLayout, DrawPrimitive, DrawIndexedPrimitive, LockRect, UnlockRect,
-    ReadBackBuffer, SetDrawingDiscarded
+    ReadBackBuffer, SetDrawingDiscarded, UpdateRect
 };
 const char* CallKindName(CallKind kind);
 
@@ -34,6 +34,8 @@ struct RecordedCall {
     uint32_t vertexCount = 0;
     uint32_t stride = 0;
     const Texture* texture = nullptr;
+    // UpdateRect: the rectangle written.
+    uint32_t x = 0, y = 0, width = 0, height = 0;
     Matrix matrix;          // SetTransform
     std::vector<uint32_t> indices; // indexed draws: the indices read, widened
     std::string ToString() const;

@@ -69,7 +69,7 @@ void DiaryScreen::Update(bool paused)
 
     VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
-    if (open && controls && controls->IsPressed("MOUSE1") && layers && layers->acceptsInput) {
+    if (open && controls && controls->IsPressed("MOUSE1") && layers && layers->AcceptsInput()) {
         if (SceneTools::SceneLayer* layer = player->GetLayerUnderCursor())
             CallIfDefined(ClickHandlerName(layer->GetPath()));
     }

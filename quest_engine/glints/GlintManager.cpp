@@ -174,7 +174,7 @@ void Glint::Update(float frameTime)
     }
     GUIWindow* control = sprite->GetControl();
     SceneTools::SceneLayerContainer* container = player->GetLayerContainer();
-    VelkorEngine::Camera* camera = container ? container->camera : nullptr;
+    VelkorEngine::Camera* camera = container ? container->GetCamera() : nullptr;
     if (camera == nullptr && VelkorEngine::CameraManager::instance != nullptr)
         camera = VelkorEngine::CameraManager::instance->GetDefaultCamera();
     if (control->camera != camera)

@@ -120,7 +120,7 @@ void MiniGameBase::CallInEveryScene(const std::string& handler) const
 {
     if (!group)
         return;
-    for (const auto& player : group->players) {
+    for (const auto& player : group->GetPlayers()) {
         SceneTools::SceneScriptManager* scripts = player->GetScriptManager();
         if (scripts && scripts->HasFunction(handler))
             scripts->CallFunction(handler);

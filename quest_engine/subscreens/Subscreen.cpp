@@ -88,7 +88,7 @@ void Subscreen::UpdateFade()
 bool Subscreen::IsCloseRequested() const
 {
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
-    if (!layers || !layers->acceptsInput)
+    if (!layers || !layers->AcceptsInput())
         return false;
     return player->IsClickedOnLayer(backdrop->GetPath()) || closeButton->clicked;
 }

@@ -97,7 +97,7 @@ int Results(lua_State* state, const Texts&... texts)
 
 bool AcceptsInput(const ScenePlayer& player)
 {
-    return player.GetLayerContainer() && player.GetLayerContainer()->acceptsInput;
+    return player.GetLayerContainer() && player.GetLayerContainer()->AcceptsInput();
 }
 
 VelkorEngine::Vector2 CursorPosition()

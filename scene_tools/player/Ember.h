@@ -34,6 +34,7 @@ public:
 
     void Update(bool paused) override;
     void SetEnabled(bool on) { enabled = on; }
+    bool IsEnabled() const { return enabled; }
     // Library failures in these become the engine's fatal error with their
     // message.
     void Start();
@@ -51,6 +52,18 @@ public:
     bool IsOffsetMovement() override { return offsetMovement; }
     EmberParticles::IEmberParticleEmitter* GetEmitter() override { return emitter.get(); }
 
+    // The effect's time since its start, in whole steps.
+    float GetEffectTime() const { return effectTime; }
+    // The most particles the emitter held at once since the start.
+    uint32_t GetPeakCount() const { return peakCount; }
+    // Whether the particle library or the effect file is held (from a start
+    // until the stop lets both go).
+    bool HoldsLibrary() const { return library != nullptr || file != nullptr; }
+
+private:
+    // Tests put a recording emitter in place of the library's.
+    friend struct SceneEffectsTestPeer;
+
     VelkorEngine::GUIWindow* window = nullptr;
     SceneVariableManager* variables = nullptr;
     std::string effectFileName;
@@ -66,7 +79,6 @@ public:
     std::unique_ptr<EmberParticles::IEmberFile> file;
     std::unique_ptr<EmberParticles::IEmberParticleEmitter> emitter;
 
-private:
     // One step of the emitter at the emitter position.
     void Advance(float step);
     void StartUnguarded();

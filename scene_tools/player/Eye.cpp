@@ -16,7 +16,8 @@ namespace SceneTools {
 
 using VelkorEngine::Vector2;
 
-Eye::Eye(SceneLayer* layer, const GameTools::DataKeeper* resourceCatalogue) : resources(resourceCatalogue)
+// The pupil picture is read from its file, not from the resource catalogue.
+Eye::Eye(SceneLayer* layer, const GameTools::DataKeeper*)
 {
     layerWindow = layer ? layer->GetWindow() : nullptr;
     const XMLNodeA* element = layer ? layer->GetElement() : nullptr;

@@ -30,6 +30,15 @@ public:
     static VelkorEngine::Vector2 PupilPosition(VelkorEngine::Vector2 cursor, VelkorEngine::Vector2 home,
                                                float radius, float width, float height);
 
+    // Whether the pupil window is made (the layer shows).
+    bool IsCreated() const { return created; }
+    // The layer's window, which the pupil window sits in.
+    VelkorEngine::GUIWindow* GetLayerWindow() const { return layerWindow; }
+    VelkorEngine::GUIWindow* GetPupilWindow() const { return pupilWindow; }
+    // The point the pupil circles, measured from the layer when it is made.
+    VelkorEngine::Vector2 GetHome() const { return home; }
+
+private:
     std::unique_ptr<VelkorEngine::Image> image;
     VelkorEngine::GUIWindow* pupilWindow = nullptr;
     bool created = false;
@@ -39,9 +48,7 @@ public:
     float imageWidth = 0.0f;
     float imageHeight = 0.0f;
     VelkorEngine::GUIWindow* layerWindow = nullptr;
-    const GameTools::DataKeeper* resources = nullptr;
 
-private:
     void Create();
 };
 

@@ -265,6 +265,8 @@ void Flashlight::RefillTexture()
     if (textureFilled && !holeChanged && std::memcmp(&filledX, &lightX, sizeof lightX) == 0 &&
         std::memcmp(&filledY, &lightY, sizeof lightY) == 0)
         return;
+    const bool wasFilled = textureFilled;
+    const PixelRect previous = stamped;
     if (!textureFilled) {
         std::memcpy(pixels->Pixels(), backImage->Pixels(), backImage->byteSize);
     } else {
@@ -285,7 +287,28 @@ void Flashlight::RefillTexture()
     filledX = lightX;
     filledY = lightY;
     target->GenerateMipMaps();
-    texture->Load();
+    if (!wasFilled)
+        texture->Load();
+    else if (!UploadChanged(previous, stamped))
+        textureFilled = false; // the device missed a square: all of it again next time
+}
+
+bool Flashlight::UploadChanged(const PixelRect& before, const PixelRect& after)
+{
+    auto upload = [this](const PixelRect& r) {
+        return r.Empty() || texture->LoadRect(uint32_t(r.left), uint32_t(r.top), uint32_t(r.right - r.left),
+                                              uint32_t(r.bottom - r.top));
+    };
+    if (before.Empty() || after.Empty())
+        return upload(before) && upload(after);
+    // One upload of the squares' union while it is no larger than the two
+    // squares (a light that moved a little), else each square on its own.
+    const PixelRect both{std::min(before.left, after.left), std::min(before.top, after.top),
+                         std::max(before.right, after.right), std::max(before.bottom, after.bottom)};
+    auto area = [](const PixelRect& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    if (area(both) <= area(before) + area(after))
+        return upload(both);
+    return upload(before) && upload(after);
 }
 
 } // namespace SceneTools

@@ -2,9 +2,10 @@
 // The flashlight: a darkness picture over the layer with a transparent hole
 // at the cursor (kinds 0 and 1) or at a place the game sets through scene
 // variables (kind 2). The texture holds the back picture with the hole's
-// alpha stamped in; it is refilled and uploaded only when the light moved
-// or the hole changed, and then only the previous hole's square is restored
-// from the back picture.
+// alpha stamped in; it is refilled only when the light moved or the hole
+// changed, and then only the previous hole's square is restored from the
+// back picture and only that square and the new hole's go to the device.
+#include "engine/core/Math.h"
 #include "scene_tools/player/SceneEffects.h"
 
 #include <cstdint>
@@ -36,9 +37,11 @@ public:
     // visible update does).
     void Create();
     // Stamps the hole at the light position into the texture and uploads
-    // it, when the light moved or the hole changed since the last refill
-    // (the back picture is copied in whole the first time, then only over
-    // the previous hole's square).
+    // what changed, when the light moved or the hole changed since the last
+    // refill: the first time (or when the texture's picture was made again)
+    // the back picture is copied in whole and the whole texture uploaded,
+    // then only the previous hole's square is restored and only it and the
+    // new hole's square are uploaded.
     void RefillTexture();
     // Drops the images and the window; they are made again when the layer
     // shows.
@@ -61,6 +64,27 @@ public:
     };
     static PixelRect HoleRect(uint32_t textureWidth, uint32_t textureHeight, const VelkorEngine::Image& hole,
                               float x, float y);
+
+    int32_t GetKind() const { return kind; }
+    bool IsCreated() const { return created; }
+    // The darkness picture (B, G, R, A) and the hole picture (8-bit alpha),
+    // while made.
+    const VelkorEngine::Image* GetBackImage() const { return backImage.get(); }
+    const VelkorEngine::Image* GetHoleImage() const { return holeImage.get(); }
+    // The texture the window shows, while made.
+    VelkorEngine::Texture2D* GetTexture() const { return texture; }
+    // The name the texture is registered under: the back picture's file for
+    // kind 0, a name of this flashlight's own for the others.
+    const std::string& GetTextureName() const { return textureName; }
+    VelkorEngine::Vector2 GetLightPosition() const { return VelkorEngine::Vector2{lightX, lightY}; }
+
+private:
+    // Tests and the benchmark place the light directly.
+    friend struct SceneEffectsTestPeer;
+
+    // Uploads the texture's pixels in the previous and the new hole's
+    // squares (either may be empty); false when the device refused one.
+    bool UploadChanged(const PixelRect& before, const PixelRect& after);
 
     int32_t kind;
     std::string backImageFile;

@@ -42,6 +42,13 @@ public:
     // Captures the presented frame, blurs it and puts it in the overlay.
     void Capture();
 
+    bool IsCreated() const { return created; }
+    // The full-size window that shows the blurred picture, while made.
+    VelkorEngine::GUIWindow* GetOverlayWindow() const { return overlayWindow; }
+    // The blur radius the next capture uses.
+    int32_t GetRadius() const { return radius; }
+
+private:
     bool created = false;
     VelkorEngine::GUIWindow* overlayWindow = nullptr;
     VelkorEngine::GUIWindow* layerWindow = nullptr;
@@ -54,7 +61,6 @@ public:
     // the renderer keeps for it.
     bool captureDue = false;
 
-private:
     // Asks the renderer to keep presented frames, or stops asking.
     void KeepFrames(bool keep);
     bool keepingFrames = false;

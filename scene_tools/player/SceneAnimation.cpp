@@ -276,7 +276,6 @@ SubAnimationFactory GetSubAnimationFactory(int32_t kind)
 // --- Layer player ------------------------------------------------------------
 
 SceneAnimation::SceneAnimation(const SceneAnimationContext& context)
-    : container(context.container), texts(context.texts), resources(context.resources)
 {
     const GameTools::Sprite2D* sprite = context.layer ? context.layer->GetSprite() : nullptr;
     const int32_t controlType = sprite ? sprite->controlType : GameTools::SpriteWindow;

@@ -192,9 +192,7 @@ public:
     const std::array<std::unique_ptr<SceneSubAnimation>, kSubAnimationKindCount>& GetSlots() const { return slots; }
 
 private:
-    SceneLayerContainer* container;
-    const GUITools::GUITextTool* texts;
-    const GameTools::DataKeeper* resources;
+    // The sub-animations keep the services they need from the context.
     std::array<std::unique_ptr<SceneSubAnimation>, kSubAnimationKindCount> slots;
 };
 

@@ -362,9 +362,9 @@ void SceneModelSubAnimation::SaveState(SceneSubAnimationState& base) const
         return;
     if (AnimationControl* control = GetControl()) {
         state->range.CopyFrom(*control);
-        state->countedLoop = loops.counted;
-        state->loopCount = loops.count;
-        state->loopsDone = loops.done;
+        state->countedLoop = loops.IsCounted();
+        state->loopCount = loops.GetCount();
+        state->loopsDone = loops.GetDone();
     }
     if (modelCopy)
         state->name = modelName;
@@ -390,12 +390,9 @@ void SceneModelSubAnimation::LoadState(const SceneSubAnimationState& base)
     }
     if (control)
         state->range.ApplyTo(*control);
-    loops.counted = state->countedLoop;
-    loops.count = state->loopCount;
-    loops.done = state->loopsDone;
     // The repetition restarts relative to the last update, which was at the
     // restored layer clock.
-    loops.lastClock = layer ? layer->GetClock() : 0.0f;
+    loops.Restore(state->countedLoop, state->loopCount, state->loopsDone, layer ? layer->GetClock() : 0.0f);
 }
 
 // --- Shader ------------------------------------------------------------------
@@ -415,9 +412,9 @@ void SceneShaderSubAnimation::SaveState(SceneSubAnimationState& base) const
         state->name = shaderName;
     if (AnimationControl* control = GetControl()) {
         state->range.CopyFrom(*control);
-        state->countedLoop = loops.counted;
-        state->loopCount = loops.count;
-        state->loopsDone = loops.done;
+        state->countedLoop = loops.IsCounted();
+        state->loopCount = loops.GetCount();
+        state->loopsDone = loops.GetDone();
     }
 }
 
@@ -436,10 +433,7 @@ void SceneShaderSubAnimation::LoadState(const SceneSubAnimationState& base)
     }
     if (AnimationControl* control = GetControl()) {
         state->range.ApplyTo(*control);
-        loops.counted = state->countedLoop;
-        loops.count = state->loopCount;
-        loops.done = state->loopsDone;
-        loops.lastClock = layer ? layer->GetClock() : 0.0f;
+        loops.Restore(state->countedLoop, state->loopCount, state->loopsDone, layer ? layer->GetClock() : 0.0f);
     }
 }
 
@@ -481,36 +475,33 @@ void SceneVideoSubAnimation::LoadState(const SceneSubAnimationState& base)
 
 // --- Movement and scale ------------------------------------------------------
 
-namespace {
-
-void SaveWalk(const PointWalk& walk, float speed, ScenePointWalkRecord& record)
+void PointWalk::Save(float speed, ScenePointWalkRecord& record) const
 {
-    if (walk.control)
-        record.range.CopyFrom(*walk.control);
-    record.fromIndex = static_cast<uint32_t>(walk.fromIndex);
-    record.toIndex = static_cast<uint32_t>(walk.toIndex);
-    record.points = walk.points;
+    if (control)
+        record.range.CopyFrom(*control);
+    record.fromIndex = static_cast<uint32_t>(fromIndex);
+    record.toIndex = static_cast<uint32_t>(toIndex);
+    record.points = points;
     record.speed = speed;
 }
 
 // A segment control is made again only for a path of two points or more: a
 // shorter path has no segment to walk.
-void LoadWalk(const ScenePointWalkRecord& record, PointWalk& walk)
+void PointWalk::Restore(const ScenePointWalkRecord& record)
 {
-    const std::size_t count = walk.points.size();
-    if (!walk.control && count >= 2) {
+    SetPoints(record.points);
+    const std::size_t count = points.size();
+    if (!control && count >= 2) {
         const uint32_t frames = record.range.last >= 0 ? static_cast<uint32_t>(record.range.last) + 1u
                                                        : static_cast<uint32_t>(count);
-        walk.control = std::make_unique<AnimationControl>(frames);
-        record.range.ApplyTo(*walk.control);
+        control = std::make_unique<AnimationControl>(frames);
+        record.range.ApplyTo(*control);
     }
     // Indexes outside the path would address points that are not there.
     const uint32_t last = count ? static_cast<uint32_t>(count - 1) : 0u;
-    walk.fromIndex = static_cast<int32_t>(std::min(record.fromIndex, last));
-    walk.toIndex = static_cast<int32_t>(std::min(record.toIndex, last));
+    fromIndex = static_cast<int32_t>(std::min(record.fromIndex, last));
+    toIndex = static_cast<int32_t>(std::min(record.toIndex, last));
 }
-
-} // namespace
 
 SceneSubAnimationState* SceneMovementSubAnimation::CreateState(int32_t stateKind)
 {
@@ -527,10 +518,10 @@ void SceneMovementSubAnimation::SaveState(SceneSubAnimationState& base) const
     state->loop = loop;
     if (spline) {
         state->start = start;
-        state->walk.points = walk.points;
+        state->walk.points = walk.GetPoints();
         state->walk.speed = speed;
     } else {
-        SaveWalk(walk, speed, state->walk);
+        walk.Save(speed, state->walk);
     }
 }
 
@@ -542,18 +533,18 @@ void SceneMovementSubAnimation::LoadState(const SceneSubAnimationState& base)
         return;
     spline = state->spline;
     loop = state->loop;
-    walk.points = state->walk.points;
     speed = state->walk.speed;
     if (spline) {
+        walk.SetPoints(state->walk.points);
         start = state->start;
-        if (!splineObject && walk.points.size() >= 2) {
+        if (!splineObject && walk.GetPoints().size() >= 2) {
             splineObject = std::make_unique<GameTools::Spline>();
-            for (const Vector2& point : walk.points)
+            for (const Vector2& point : walk.GetPoints())
                 splineObject->AddPoint(GameTools::Point2D{point.x, point.y});
             splineObject->Build(5.0f);
         }
     } else {
-        LoadWalk(state->walk, walk);
+        walk.Restore(state->walk);
     }
 }
 
@@ -569,7 +560,7 @@ void SceneScaleSubAnimation::SaveState(SceneSubAnimationState& base) const
     if (notSetUp || !state)
         return;
     state->loop = loop;
-    SaveWalk(walk, speed, state->walk);
+    walk.Save(speed, state->walk);
 }
 
 void SceneScaleSubAnimation::LoadState(const SceneSubAnimationState& base)
@@ -579,9 +570,8 @@ void SceneScaleSubAnimation::LoadState(const SceneSubAnimationState& base)
     if (notSetUp || !state)
         return;
     loop = state->loop;
-    walk.points = state->walk.points;
     speed = state->walk.speed;
-    LoadWalk(state->walk, walk);
+    walk.Restore(state->walk);
 }
 
 // --- Rotate ------------------------------------------------------------------

@@ -36,6 +36,13 @@ public:
     // or null for a name this factory does not make.
     virtual SceneEffectBase* CreateEffect(SceneLayer* layer);
 
+protected:
+    // What the effects read their pictures from and bind their variables in;
+    // a game's factory hands them to the effects it makes.
+    const GameTools::DataKeeper* GetResources() const { return resources; }
+    SceneVariableManager* GetVariables() const { return variables; }
+
+private:
     const GameTools::DataKeeper* resources;
     SceneVariableManager* variables;
 };
@@ -52,6 +59,10 @@ public:
     // Every effect in text order.
     void Update(bool paused);
 
+    // The effects by their text; equal texts in insertion order.
+    const std::multimap<std::string, std::unique_ptr<SceneEffectBase>>& GetEffects() const { return effects; }
+
+private:
     std::multimap<std::string, std::unique_ptr<SceneEffectBase>> effects;
 };
 

@@ -41,10 +41,8 @@ void SceneHoverList::RemovePlayer(const ScenePlayer* player)
 
 SceneLayer* GetLayerUnderCursor(const ScenePlayer* player)
 {
-    const auto& entries = SceneHoverList::Instance().entries;
-    if (entries.empty() || entries.begin()->second.second != player)
-        return nullptr;
-    return entries.begin()->second.first;
+    const auto [layer, owner] = SceneHoverList::Instance().Front();
+    return owner == player ? layer : nullptr;
 }
 
 // --- State -------------------------------------------------------------------
@@ -253,16 +251,15 @@ void SceneLayerContainer::UpdateHoverList(ScenePlayer* player)
         if (!test || !own || !test->hover || !test->effectiveEnabled)
             continue;
         SceneLayer* shown = layer.GetSelectionOwner() ? layer.GetSelectionOwner() : &layer;
-        list.entries[-own->GetAbsoluteLayer()] = {shown, player};
+        list.Set(own->GetAbsoluteLayer(), shown, player);
         anyHovered = true;
     }
 }
 
 std::string SceneLayerContainer::GetCursorName() const
 {
-    const auto& entries = SceneHoverList::Instance().entries;
-    if (!entries.empty() && entries.begin()->second.first)
-        return entries.begin()->second.first->GetCursor();
+    if (SceneLayer* front = SceneHoverList::Instance().Front().first)
+        return front->GetCursor();
     return defaultCursor;
 }
 

@@ -31,6 +31,19 @@ public:
     static SceneHoverList& Instance();
     void RemovePlayer(const ScenePlayer* player);
     void Clear() { entries.clear(); }
+    // Puts a player's hovered layer in at the given drawing depth (the
+    // absolute GUI layer), in place of what another layer left there.
+    void Set(int32_t absoluteLayer, SceneLayer* layer, ScenePlayer* player)
+    {
+        entries[-absoluteLayer] = {layer, player};
+    }
+    // The front-most entry's layer and player, nulls when none is hovered.
+    std::pair<SceneLayer*, ScenePlayer*> Front() const
+    {
+        return entries.empty() ? std::pair<SceneLayer*, ScenePlayer*>{} : entries.begin()->second;
+    }
+
+private:
     std::map<int32_t, std::pair<SceneLayer*, ScenePlayer*>> entries;
 };
 
@@ -76,10 +89,19 @@ public:
     const std::vector<SceneLayer*>& GetTopLayers() const { return topLayers; }
     VelkorEngine::GUIWindow* GetOverlayWindow() const { return overlayWindow; }
     VelkorEngine::GUIWindow* GetLayerRootWindow() const { return layerRootWindow; }
+    // The camera the layers are drawn with, once set.
+    VelkorEngine::Camera* GetCamera() const { return camera; }
+    // Whether the scene takes clicks and hovering at all; the game turns it
+    // off while a screen covers the scene.
+    bool AcceptsInput() const { return acceptsInput; }
+    void SetAcceptsInput(bool accepts) { acceptsInput = accepts; }
+    // Whether any layer was under the cursor at the last hover pass.
+    bool AnyHovered() const { return anyHovered; }
 
     // Deepest layer nesting a scene may have.
     static constexpr int MaxDepth = 512;
 
+private:
     const GameTools::DataKeeper* resources;
     const GUITools::GUITextTool* texts;
     SceneVariableManager* variables;
@@ -96,7 +118,6 @@ public:
     bool anyHovered = false;
     bool acceptsInput = true;
 
-private:
     void LoadLayerTree(const XMLNodeA* element, SceneLayer* parent, const std::string& parentPath,
                        VelkorEngine::GUIWindow* window, int32_t base, int32_t& counter, int depth);
     VelkorEngine::GUISlider* FindSlider(const std::string& path) const;

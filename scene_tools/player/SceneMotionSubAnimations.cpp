@@ -131,6 +131,18 @@ void PointWalk::Start(float distance, float speed, bool loop, bool randomPositio
     control->completed = false;
 }
 
+void PointWalk::SetPoints(std::vector<Vector2> list)
+{
+    points = std::move(list);
+    lengthFrom = lengthTo = -1;
+}
+
+void PointWalk::SetPaused(bool value)
+{
+    if (control)
+        control->paused = value;
+}
+
 Vector2 PointWalk::Advance(float speed)
 {
     const float length = SegmentLength();
@@ -157,8 +169,7 @@ SceneMovementSubAnimation::~SceneMovementSubAnimation() = default;
 void SceneMovementSubAnimation::SetPaused(bool value)
 {
     paused = value;
-    if (walk.control)
-        walk.control->paused = value;
+    walk.SetPaused(value);
 }
 
 void SceneMovementSubAnimation::Change(const XMLNodeA* element, float clock, float offset, float delay, bool instant)
@@ -169,7 +180,7 @@ void SceneMovementSubAnimation::Change(const XMLNodeA* element, float clock, flo
     walk.ReadPoints(*this, element, instant);
     spline = false;
     ReadBoolValue(element->GetAttribute("spline"), spline);
-    std::vector<Vector2>& points = walk.points;
+    const std::vector<Vector2>& points = walk.GetPoints();
     if (spline) {
         splineObject.reset();
         if (points.size() >= 2) {
@@ -187,7 +198,7 @@ void SceneMovementSubAnimation::Change(const XMLNodeA* element, float clock, flo
                 const float h = 0.5f * u * v;
                 const Vector2 e{a.x + u * d.x - h * d.y, a.y + u * d.y + h * d.x};
                 const Vector2 f{a.x + v * d.x + h * d.y, a.y + v * d.y - h * d.x};
-                points = {a, e, f, b};
+                walk.SetPoints({a, e, f, b});
             }
             splineObject = std::make_unique<GameTools::Spline>();
             for (const Vector2& point : points)
@@ -208,7 +219,7 @@ void SceneMovementSubAnimation::Update(float clock)
     if (!playing)
         return;
     GameTools::Sprite2D* sprite = SpriteOf(*this);
-    const std::vector<Vector2>& points = walk.points;
+    const std::vector<Vector2>& points = walk.GetPoints();
     if (points.empty())
         return;
     if (points.size() == 1) {
@@ -218,12 +229,12 @@ void SceneMovementSubAnimation::Update(float clock)
         return;
     }
     if (!spline) {
-        if (!walk.control)
+        if (!walk.GetControl())
             return;
         const Vector2 position = walk.Advance(speed);
         if (sprite)
             sprite->SetPosition(position);
-        playing = VelkorEngine::PointsDiffer2D(position, points[static_cast<std::size_t>(walk.toIndex)]) || loop;
+        playing = VelkorEngine::PointsDiffer2D(position, points[static_cast<std::size_t>(walk.GetToIndex())]) || loop;
         return;
     }
     if (!splineObject || paused)
@@ -254,8 +265,7 @@ SceneScaleSubAnimation::SceneScaleSubAnimation(const SceneAnimationContext& cont
 void SceneScaleSubAnimation::SetPaused(bool value)
 {
     paused = value;
-    if (walk.control)
-        walk.control->paused = value;
+    walk.SetPaused(value);
 }
 
 void SceneScaleSubAnimation::Change(const XMLNodeA* element, float, float offset, float delay, bool instant)
@@ -274,7 +284,7 @@ void SceneScaleSubAnimation::Update(float clock)
     if (!playing)
         return;
     GameTools::Sprite2D* sprite = SpriteOf(*this);
-    const std::vector<Vector2>& points = walk.points;
+    const std::vector<Vector2>& points = walk.GetPoints();
     if (points.empty())
         return;
     if (points.size() == 1) {
@@ -283,12 +293,12 @@ void SceneScaleSubAnimation::Update(float clock)
         playing = false;
         return;
     }
-    if (!walk.control)
+    if (!walk.GetControl())
         return;
     const Vector2 value = walk.Advance(speed);
     if (sprite)
         sprite->SetScale(value.x, value.y);
-    playing = VelkorEngine::PointsDiffer2D(value, points[static_cast<std::size_t>(walk.toIndex)]);
+    playing = VelkorEngine::PointsDiffer2D(value, points[static_cast<std::size_t>(walk.GetToIndex())]);
 }
 
 // --- Rotate ------------------------------------------------------------------

@@ -20,14 +20,12 @@ class Spline;
 
 namespace SceneTools {
 
+struct ScenePointWalkRecord;
+
 // A walk along a point list, one animation-control frame per point; shared
 // by the movement and scale kinds.
-struct PointWalk {
-    std::vector<VelkorEngine::Vector2> points;
-    std::unique_ptr<VelkorEngine::AnimationControl> control;
-    int32_t fromIndex = 0;
-    int32_t toIndex = 0;
-
+class PointWalk {
+public:
     PointWalk();
     ~PointWalk();
     // Reads the "points" child (kept when absent); with instant only the
@@ -38,7 +36,29 @@ struct PointWalk {
     // Advances the control; returns the point reached.
     VelkorEngine::Vector2 Advance(float speed);
 
+    const std::vector<VelkorEngine::Vector2>& GetPoints() const { return points; }
+    // Puts in a new point list; the control and the segment stay.
+    void SetPoints(std::vector<VelkorEngine::Vector2> list);
+    // The segment control, null until a start on two points or more.
+    const VelkorEngine::AnimationControl* GetControl() const { return control.get(); }
+    void SetPaused(bool paused);
+    // The points the current segment runs between.
+    int32_t GetFromIndex() const { return fromIndex; }
+    int32_t GetToIndex() const { return toIndex; }
+
+    // The saved form: the control's range, the segment, the points and the
+    // given speed.
+    void Save(float speed, ScenePointWalkRecord& record) const;
+    // Takes the saved points and segment; the control is made again only
+    // for a path of two points or more.
+    void Restore(const ScenePointWalkRecord& record);
+
 private:
+    std::vector<VelkorEngine::Vector2> points;
+    std::unique_ptr<VelkorEngine::AnimationControl> control;
+    int32_t fromIndex = 0;
+    int32_t toIndex = 0;
+
     // The length of the current segment, kept until the segment changes.
     float SegmentLength();
     int32_t lengthFrom = -1;

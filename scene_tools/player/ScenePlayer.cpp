@@ -412,7 +412,7 @@ bool ScenePlayer::IsPlayingAnimation(const std::string& kind, const std::string&
 
 bool ScenePlayer::IsClickedOnLayer(const std::string& layerPath) const
 {
-    if (!layers->acceptsInput)
+    if (!layers->AcceptsInput())
         return false;
     VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
     if (!controls || !controls->IsPressed("MOUSE1"))
@@ -423,7 +423,7 @@ bool ScenePlayer::IsClickedOnLayer(const std::string& layerPath) const
 
 bool ScenePlayer::IsMouseOnLayer(const std::string& layerPath) const
 {
-    if (!layers->acceptsInput)
+    if (!layers->AcceptsInput())
         return false;
     const SceneLayer* layer = GetLayerUnderCursor();
     return layer && layer->GetPath() == layerPath;
@@ -431,7 +431,7 @@ bool ScenePlayer::IsMouseOnLayer(const std::string& layerPath) const
 
 bool ScenePlayer::IsButtonPushed(const std::string& layerPath) const
 {
-    if (!layers->acceptsInput)
+    if (!layers->AcceptsInput())
         return false;
     const std::wstring scene = L"Scene '" + ToWide(sceneName);
     SceneLayer* layer =
@@ -445,7 +445,7 @@ bool ScenePlayer::IsButtonPushed(const std::string& layerPath) const
 
 bool ScenePlayer::GetCheckBoxState(const std::string& layerPath) const
 {
-    if (!layers->acceptsInput)
+    if (!layers->AcceptsInput())
         return false;
     const std::wstring scene = L"Scene '" + ToWide(sceneName);
     SceneLayer* layer = RequireLayer(layerPath, scene + L"'. Function GetCheckBoxState(): Can't find layer '" +
@@ -458,7 +458,7 @@ bool ScenePlayer::GetCheckBoxState(const std::string& layerPath) const
 
 std::string ScenePlayer::GetEditBoxValue(const std::string& layerPath) const
 {
-    if (!layers->acceptsInput)
+    if (!layers->AcceptsInput())
         return std::string();
     const std::wstring scene = L"Scene '" + ToWide(sceneName);
     SceneLayer* layer = RequireLayer(layerPath, scene + L"'. Function GetEditBoxValue(): Can't find layer '" +

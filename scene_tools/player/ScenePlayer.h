@@ -221,6 +221,7 @@ public:
     // The keeper's name of a player: its name with every "/" written ".".
     static std::string KeeperName(const ScenePlayer& player);
 
+private:
     const GameTools::DataKeeper* resources;
     const GUITools::GUITextTool* texts;
     GameTools::SoundLibrary* sounds;
@@ -245,6 +246,10 @@ public:
     void Show(bool show);
     void Pause(bool pause);
 
+    // The players made so far, in the order they were made.
+    const std::vector<std::unique_ptr<ScenePlayer>>& GetPlayers() const { return players; }
+
+private:
     ScenePlayerCreatorBase* creator;
     SceneEventManager* events;
     std::vector<std::unique_ptr<ScenePlayer>> players;

@@ -43,15 +43,13 @@ void ApplyLoop(const XMLNodeA* element, bool repeat, CountedLoop& loops, bool& o
     const char* count = element->GetAttribute("count");
     if (!count) {
         ownLoop = true;
-        loops.counted = false;
+        loops.StopCounting();
         return;
     }
     const auto n = static_cast<uint32_t>(std::strtoul(count, nullptr, 10));
     if (n == 0)
         return;
-    loops.counted = true;
-    loops.count = n;
-    loops.done = 0;
+    loops.StartCounting(n);
     ownLoop = false;
 }
 
@@ -61,16 +59,15 @@ bool AdvanceCountedLoop(CountedLoop& loops, AnimationControl& control, float clo
 {
     bool playing = true;
     if (!control.playing) {
-        ++loops.done;
-        if (loops.done < loops.count) {
+        if (loops.EndPlay()) {
             control.playing = true;
             control.completed = false;
-            control.position = clock - loops.lastClock;
+            control.position = clock - loops.GetLastClock();
         } else {
             playing = false;
         }
     }
-    loops.lastClock = clock;
+    loops.SetLastClock(clock);
     return playing;
 }
 
@@ -288,7 +285,7 @@ void SceneModelSubAnimation::Update(float clock)
         modelCopy->Update(false);
         MoveLayerByCopy();
     }
-    if (loops.counted && playing)
+    if (loops.IsCounted() && playing)
         playing = AdvanceCountedLoop(loops, *control, clock);
     else
         playing = control->playing;
@@ -383,7 +380,7 @@ void SceneShaderSubAnimation::Update(float clock)
         playing = false;
         return;
     }
-    if (loops.counted && playing)
+    if (loops.IsCounted() && playing)
         playing = AdvanceCountedLoop(loops, *control, clock);
     else
         playing = control->playing;
@@ -438,15 +435,14 @@ void SceneVideoSubAnimation::Update(float clock)
         return;
     }
     const bool running = player->GetPlayState() == GameTools::VideoPlayer::Playing;
-    if (loops.counted && playing) {
+    if (loops.IsCounted() && playing) {
         if (!running) {
-            ++loops.done;
-            if (loops.done < loops.count)
+            if (loops.EndPlay())
                 player->Play();
             else
                 playing = false;
         }
-        loops.lastClock = clock;
+        loops.SetLastClock(clock);
     } else {
         playing = running;
     }

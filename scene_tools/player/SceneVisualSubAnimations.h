@@ -42,7 +42,37 @@ private:
 };
 
 // Repetition by count shared by the model, shader and video kinds.
-struct CountedLoop {
+class CountedLoop {
+public:
+    bool IsCounted() const { return counted; }
+    // Plays asked for, and plays ended so far.
+    uint32_t GetCount() const { return count; }
+    uint32_t GetDone() const { return done; }
+    // The clock of the last update while counted.
+    float GetLastClock() const { return lastClock; }
+
+    // Repeats by the kind's own flag: plays are no longer counted.
+    void StopCounting() { counted = false; }
+    // Counts `plays` plays from none.
+    void StartCounting(uint32_t plays)
+    {
+        counted = true;
+        count = plays;
+        done = 0;
+    }
+    // A play ended: true while plays remain.
+    bool EndPlay() { return ++done < count; }
+    void SetLastClock(float clock) { lastClock = clock; }
+    // What a saved state holds, with the clock the repetition restarts from.
+    void Restore(bool isCounted, uint32_t plays, uint32_t playsDone, float clock)
+    {
+        counted = isCounted;
+        count = plays;
+        done = playsDone;
+        lastClock = clock;
+    }
+
+private:
     bool counted = false;
     uint32_t count = 0;
     uint32_t done = 0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace VelkorEngine;
 using namespace rendertest;
@@ -392,6 +393,69 @@ TEST_F(RenderSystemTest, DeviceTexturesHaveExactlyTheLevelsWritten)
         EXPECT_EQ(level0[2], 255); // R
         EXPECT_EQ(level0[3], 255); // opaque
     }
+}
+
+// A rectangle goes to the device in part only for one level of pixels in the
+// device's own byte order; every other texture is written whole. Either way
+// the device ends up with the picture a whole upload gives.
+TEST_F(RenderSystemTest, RectanglesGoInPartOnlyForOneLevelOfDevicePixels)
+{
+    const struct {
+        const char* what;
+        uint32_t bits, channelCode;
+        bool mips;
+        bool inPart;
+    } cases[] = {
+        {"B, G, R, A, one level", 32, 5, false, true},
+        {"R, G, B, A", 32, 0, false, false},
+        {"24-bit", 24, 0, false, false},
+        {"with mip levels", 32, 5, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = std::make_unique<Image>();
+        image->Create(16, 16, c.bits, true, 0, c.channelCode);
+        std::memset(image->Pixels(), 40, image->byteSize);
+        TextureLoadOptions options;
+        options.buildMipMaps = c.mips;
+        auto texture = system().CreateTexture("part", std::move(image), nullptr, options);
+        auto* d3d = static_cast<Texture2D_D3D8*>(texture.get());
+        ASSERT_NE(d3d->deviceTexture, nullptr);
+        // Change a block reaching past the right edge; ask for it unclipped.
+        Image& pixels = *texture->textureImage->colorImage;
+        const uint32_t bpp = c.bits / 8;
+        for (uint32_t y = 4; y < 14; ++y)
+            std::memset(pixels.Pixels() + (y * 16 + 12) * bpp, 200, 4 * bpp);
+        device().ClearCalls();
+        EXPECT_TRUE(texture->LoadRect(12, 4, 10, 10));
+        const auto rects = device().CallsOf(gfx::CallKind::UpdateRect);
+        if (c.inPart) {
+            ASSERT_EQ(rects.size(), 1u);
+            EXPECT_EQ(rects[0].ToString(), "UpdateRect 0 12,4 4x10");
+            EXPECT_EQ(device().CountOf(gfx::CallKind::LockRect), 0u);
+        } else {
+            EXPECT_TRUE(rects.empty());
+            EXPECT_GE(device().CountOf(gfx::CallKind::LockRect), 1u);
+        }
+        // What a whole upload of the changed picture leaves in level 0.
+        const std::vector<uint8_t> partly = gfx::RecordedLevelData(*d3d->deviceTexture, 0);
+        texture->Load();
+        EXPECT_TRUE(gfx::RecordedLevelData(*d3d->deviceTexture, 0) == partly);
+        EXPECT_EQ(partly[(5 * 16 + 13) * 4], 200); // inside the block
+        EXPECT_EQ(partly[(5 * 16 + 11) * 4], 40);  // beside it
+    }
+    // A refused rectangle is reported; without a device texture nothing is
+    // written and nothing is reported.
+    auto image = std::make_unique<Image>();
+    image->Create(16, 16, 32, true, 0, 5);
+    auto texture = system().CreateTexture("part", std::move(image), nullptr, TextureLoadOptions{});
+    device().FailCalls(gfx::CallKind::UpdateRect, gfx::Result::DeviceLost);
+    EXPECT_FALSE(texture->LoadRect(0, 0, 4, 4));
+    device().FailCalls(gfx::CallKind::UpdateRect, gfx::Result::Ok);
+    texture->Unload();
+    device().ClearCalls();
+    EXPECT_TRUE(texture->LoadRect(0, 0, 4, 4));
+    EXPECT_TRUE(device().Calls().empty());
 }
 
 TEST_F(RenderSystemTest, UnloadedTextureIsMadeAgainOnBinding)

@@ -42,7 +42,7 @@ struct EffectsFixture : ::testing::Test {
     std::vector<T*> EffectsOf()
     {
         std::vector<T*> out;
-        for (auto& [text, effect] : player->GetEffectsManager()->effects)
+        for (auto& [text, effect] : player->GetEffectsManager()->GetEffects())
             if (T* e = dynamic_cast<T*>(effect.get()))
                 out.push_back(e);
         return out;
@@ -66,7 +66,7 @@ TEST_F(EffectsFixture, SparklesComeFirstThenTheSceneKindsAndUnknownKindsAreLogge
     EXPECT_EQ(layers, (std::vector<std::string>{"both", "parent/gem"}));
     // Only the plain "effect" layer got the scene player's blur.
     EXPECT_EQ(EffectsOf<SceneTools::GaussianBlur>().size(), 1u);
-    EXPECT_EQ(player->GetEffectsManager()->effects.size(), 3u);
+    EXPECT_EQ(player->GetEffectsManager()->GetEffects().size(), 3u);
     EXPECT_EQ(s.log.Texts(VelkorEngine::MessageError),
               std::vector<std::wstring>{L"\nLayer 'odd' defines unknown effect!!"});
 }
@@ -94,7 +94,7 @@ TEST_F(EffectsFixture, SparklesFollowTheSettingAndTheLayersEnabledState)
         parent->enabled = step.parentEnabled;
         parent->UpdateEnabled();
         gem->Update(false);
-        EXPECT_EQ(gem->particles->enabled, step.running);
+        EXPECT_EQ(gem->particles->IsEnabled(), step.running);
         EXPECT_EQ(gem->particles->IsRunning(), step.running);
     }
 }

@@ -298,6 +298,40 @@ TEST_F(GlDeviceTest, LockedLevelsKeepTheirContentsAndBadDrawsFail)
     ASSERT_EQ(device->EndScene(), Result::Ok);
 }
 
+// A rectangle written from memory with a pitch wider than the rectangle
+// lands on its texels only; the rest of the level keeps the whole upload.
+TEST_F(GlDeviceTest, RectanglesWriteOnlyTheirTexels)
+{
+    std::unique_ptr<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(8, 4, 1, Format::A8R8G8B8, texture), Result::Ok);
+    LockedRect rect;
+    ASSERT_EQ(texture->LockRect(0, rect), Result::Ok);
+    std::memset(rect.bits, 1, size_t(rect.pitch) * 4);
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+    // A 3 x 2 rectangle at (2, 1) taken from a source 5 texels wide.
+    std::vector<uint8_t> source(5 * 2 * 4);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(100 + i);
+    ASSERT_EQ(texture->UpdateRect(0, 2, 1, 3, 2, source.data(), 5 * 4), Result::Ok);
+    ASSERT_EQ(texture->LockRect(0, rect), Result::Ok);
+    const auto* texels = static_cast<const uint8_t*>(rect.bits);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            for (uint32_t b = 0; b < 4; ++b) {
+                const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+                const uint8_t expected = inside ? source[((y - 1) * 5 + (x - 2)) * 4 + b] : 1;
+                ASSERT_EQ(texels[y * uint32_t(rect.pitch) + x * 4 + b], expected) << x << "," << y;
+            }
+    // Locked, outside the level, a pitch shorter than the rectangle.
+    EXPECT_EQ(texture->UpdateRect(0, 0, 0, 1, 1, source.data(), 4), Result::InvalidCall);
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+    EXPECT_EQ(texture->UpdateRect(0, 6, 0, 3, 1, source.data(), 12), Result::InvalidCall);
+    EXPECT_EQ(texture->UpdateRect(0, 0, 0, 3, 1, source.data(), 8), Result::InvalidCall);
+    std::unique_ptr<Texture> dxt;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, Format::DXT1, dxt), Result::Ok);
+    EXPECT_EQ(dxt->UpdateRect(0, 0, 0, 4, 4, source.data(), 16), Result::InvalidCall);
+}
+
 // Draws are gathered into batches; each must still show the state and the
 // texture contents of its own moment: a texture changed between two draws,
 // a strip of another layout between lists, a texture taken away.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 using namespace platform::gfx;
 
@@ -110,6 +112,55 @@ TEST(RecordingDevice, TexturesLockEachLevelWithItsPitch)
         }
         EXPECT_EQ(texture->UnlockRect(0), Result::InvalidCall);
     }
+}
+
+TEST(RecordingDevice, RectanglesAreCheckedRecordedAndWritten)
+{
+    RecordingDevice device;
+    std::unique_ptr<Texture> texture, dxt;
+    ASSERT_EQ(device.CreateTexture(8, 4, 2, Format::A8R8G8B8, texture), Result::Ok);
+    ASSERT_EQ(device.CreateTexture(8, 8, 1, Format::DXT1, dxt), Result::Ok);
+    const std::vector<uint8_t> source(8 * 4 * 4, 7);
+    struct Case {
+        const char* what;
+        uint32_t level, x, y, width, height, pitch;
+        Result result;
+    } cases[] = {
+        {"inside, pitch wider than the rectangle", 0, 2, 1, 3, 2, 20, Result::Ok},
+        {"the whole level", 0, 0, 0, 8, 4, 32, Result::Ok},
+        {"the last level", 1, 3, 1, 1, 1, 4, Result::Ok},
+        {"past the right edge", 0, 6, 0, 3, 1, 12, Result::InvalidCall},
+        {"past the bottom", 0, 0, 3, 1, 2, 4, Result::InvalidCall},
+        {"empty", 0, 0, 0, 0, 1, 4, Result::InvalidCall},
+        {"pitch shorter than a row", 0, 0, 0, 3, 1, 8, Result::InvalidCall},
+        {"pitch not whole texels", 0, 0, 0, 1, 1, 6, Result::InvalidCall},
+        {"no such level", 2, 0, 0, 1, 1, 4, Result::InvalidCall},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texture->UpdateRect(c.level, c.x, c.y, c.width, c.height, source.data(), c.pitch), c.result)
+            << c.what;
+    EXPECT_EQ(dxt->UpdateRect(0, 0, 0, 4, 4, source.data(), 16), Result::InvalidCall);
+    LockedRect rect;
+    ASSERT_EQ(texture->LockRect(0, rect), Result::Ok);
+    EXPECT_EQ(texture->UpdateRect(0, 0, 0, 1, 1, source.data(), 4), Result::InvalidCall); // locked
+    ASSERT_EQ(texture->UnlockRect(0), Result::Ok);
+    const auto calls = device.CallsOf(CallKind::UpdateRect);
+    ASSERT_EQ(calls.size(), std::size(cases) + 2);
+    EXPECT_EQ(calls[0].ToString(), "UpdateRect 0 2,1 3x2");
+
+    // Only the rectangle's texels change, each row taken at the pitch.
+    ASSERT_EQ(device.CreateTexture(8, 4, 1, Format::A8R8G8B8, texture), Result::Ok);
+    std::vector<uint8_t> rows(5 * 2 * 4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = uint8_t(100 + i);
+    ASSERT_EQ(texture->UpdateRect(0, 2, 1, 3, 2, rows.data(), 20), Result::Ok);
+    const std::vector<uint8_t>& level = RecordedLevelData(*texture, 0);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+            const uint8_t expected = inside ? rows[((y - 1) * 5 + (x - 2)) * 4] : 0;
+            EXPECT_EQ(level[(y * 8 + x) * 4], expected) << x << "," << y;
+        }
 }
 
 TEST(RecordingDevice, InjectedFailuresAndLostDevice)

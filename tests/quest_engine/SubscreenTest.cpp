@@ -43,7 +43,7 @@ struct QuestSubscreens : ::testing::Test {
         auto manager =
             std::make_unique<SubscreenManager>(element.get(), "data\\scenes\\", &group, s.gui->GetRootWindow());
         // The location starts every scene of its group.
-        for (auto& player : group.players)
+        for (auto& player : group.GetPlayers())
             player->Start();
         return manager;
     }

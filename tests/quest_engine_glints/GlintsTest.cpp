@@ -80,7 +80,7 @@ struct QuestGlints : ::testing::Test {
         group.CreatePlayer("room", "data\\scenes\\room\\scene.xml", s.gui->GetRootWindow(), nullptr);
         subscreens = std::make_unique<SubscreenManager>(level->GetChild("subscreens"), "data\\scenes\\", &group,
                                                         s.gui->GetRootWindow());
-        for (auto& player : group.players)
+        for (auto& player : group.GetPlayers())
             player->Start();
         try {
             return std::make_unique<GlintManager>(&group, &quests, s.keeper.get(),
@@ -150,7 +150,7 @@ TEST_F(QuestGlints, SpriteSitsCentredOnItsLayerPlusTheOffset)
     for (const auto& c : cases) {
         const Glint* glint = manager->FindGlint(c.name);
         const VelkorEngine::GUIWindow* control = glint->sprite->GetControl();
-        EXPECT_EQ(control->parent, group.players[0]->GetLayerContainer()->GetLayerRootWindow()) << c.name;
+        EXPECT_EQ(control->parent, group.GetPlayers()[0]->GetLayerContainer()->GetLayerRootWindow()) << c.name;
         EXPECT_EQ(control->layer, 50) << c.name;
         EXPECT_EQ(control->size.x, 64.0f) << c.name;
         EXPECT_FLOAT_EQ(control->position.x, c.x) << c.name;
@@ -178,7 +178,7 @@ TEST_F(QuestGlints, AGlintWhoseQuestsAreAllDoneIsPassedOver)
 TEST_F(QuestGlints, HiddenOrDisabledLayersFlashNothingAndTheTimerStartsAgain)
 {
     auto manager = Make();
-    SceneTools::ScenePlayer* room = group.players[0].get();
+    SceneTools::ScenePlayer* room = group.GetPlayers()[0].get();
     room->FindLayer("g0_layer")->SetEnabled(false);
     room->FindLayer("g1_layer")->SetEnabled(false);
     VelkorEngine::GUIWindow* parent = room->FindLayer("parent")->GetWindow();
@@ -246,17 +246,16 @@ TEST_F(QuestGlints, ContentErrorsAreFatal)
          L"Glints: Cannot find subscreen scene 'ghost'!"},
     };
     for (const auto& c : cases) {
-        group.players.clear();
-        group.names.clear();
-        group.paths.clear();
         try {
+            // A group of its own for each case: the room's player made anew.
+            SceneTools::ScenePlayersGroup caseGroup{&creator, nullptr};
             // The close-up list of the level is read by the glints only, so
             // a ghost close-up needs no scene of the subscreen manager.
             GameTools::XMLParser parser;
             const std::string xml = "<level " + c.level + "><subscreens>" + c.subscreens + "</subscreens></level>";
             parser.ParseBuffer(xml.data(), xml.size(), L"levels.xml", level);
-            group.CreatePlayer("room", "data\\scenes\\room\\scene.xml", s.gui->GetRootWindow(), nullptr);
-            GlintManager manager(&group, nullptr, s.keeper.get(), GlintSettings{}, nullptr, level.get());
+            caseGroup.CreatePlayer("room", "data\\scenes\\room\\scene.xml", s.gui->GetRootWindow(), nullptr);
+            GlintManager manager(&caseGroup, nullptr, s.keeper.get(), GlintSettings{}, nullptr, level.get());
             ADD_FAILURE() << c.what;
         } catch (const VelkorEngine::FatalError& error) {
             if (!c.message.empty())

@@ -76,7 +76,7 @@ TEST_F(Diary, ClicksOpenCloseAndTheCloseRequest)
     EXPECT_EQ(variables.GetVariable("_diary_state-diary"), "opened");
     EXPECT_EQ(Click(*diary, {350, 50}), Lines{L"next"});
     // A scene that takes no input calls nothing.
-    diary->GetPlayer()->GetLayerContainer()->acceptsInput = false;
+    diary->GetPlayer()->GetLayerContainer()->SetAcceptsInput(false);
     EXPECT_EQ(Click(*diary, {50, 50}), Lines{});
 
     // The close request is seen in one update only.

@@ -70,12 +70,12 @@ TEST(SceneMovementTest, PointListsAndOnePoint)
 
     s.Play("same", "image");
     auto& movement = static_cast<SceneMovementSubAnimation&>(s.Slot("image", Movement));
-    ASSERT_EQ(movement.GetWalk().points.size(), 2u);
-    EXPECT_FLOAT_EQ(movement.GetWalk().points[1].x, 5.0f);
+    ASSERT_EQ(movement.GetWalk().GetPoints().size(), 2u);
+    EXPECT_FLOAT_EQ(movement.GetWalk().GetPoints()[1].x, 5.0f);
     // An element without points keeps the path; instant keeps its last point.
     s.Play("keep", "image", 0.0f, 0.0f, true);
-    ASSERT_EQ(movement.GetWalk().points.size(), 1u);
-    EXPECT_FLOAT_EQ(movement.GetWalk().points[0].x, 5.0f);
+    ASSERT_EQ(movement.GetWalk().GetPoints().size(), 1u);
+    EXPECT_FLOAT_EQ(movement.GetWalk().GetPoints()[0].x, 5.0f);
     EXPECT_FLOAT_EQ(movement.GetSpeed(), 3.0f);
 }
 
@@ -87,7 +87,7 @@ TEST(SceneMovementTest, TwoPointSplineTakesDistanceOverSpeed)
     s.Play("go", "image");
     auto& movement = static_cast<SceneMovementSubAnimation&>(s.Slot("image", Movement));
     ASSERT_NE(movement.GetSpline(), nullptr);
-    EXPECT_EQ(movement.GetWalk().points.size(), 4u);
+    EXPECT_EQ(movement.GetWalk().GetPoints().size(), 4u);
     for (int i = 0; i < 3; ++i) {
         s.Frame(0.5f);
         EXPECT_TRUE(s.Playing("image", Movement)) << i;

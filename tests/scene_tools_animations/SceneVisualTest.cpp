@@ -111,7 +111,7 @@ TEST(SceneModelTest, CopyOfACatalogueModelPlaysCountedLoops)
     EXPECT_EQ(control->GetCurrentRange(), (std::pair<uint32_t, uint32_t>(0, 3)));
     EXPECT_FLOAT_EQ(control->speed, 10.0f);
     EXPECT_FALSE(control->looping);
-    EXPECT_TRUE(model.GetLoops().counted);
+    EXPECT_TRUE(model.GetLoops().IsCounted());
     EXPECT_FALSE(s.Window("image")->hasCustomMatrix);
 
     // The copy without bones moves the layer to its box corner.
@@ -125,7 +125,7 @@ TEST(SceneModelTest, CopyOfACatalogueModelPlaysCountedLoops)
     // Two plays of three frame steps at 10 frames per second.
     EXPECT_GE(frames, 6);
     EXPECT_LE(frames, 8);
-    EXPECT_EQ(model.GetLoops().done, 2u);
+    EXPECT_EQ(model.GetLoops().GetDone(), 2u);
     s.Frame(0.1f);
     EXPECT_TRUE(s.Complete("image", Model));
 

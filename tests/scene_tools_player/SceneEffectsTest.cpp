@@ -1,14 +1,17 @@
 // Layer effects: the factory's table, the eye, the flashlight's hole and
 // stamping, its variables and textures, the blur with its capture, and the
 // particle effect's stepping, pre-run, manual loop and visibility.
+#include "SceneEffectsTestPeer.h"
 #include "SceneTestSupport.h"
 
 #include "engine/core/Errors.h"
 #include "engine/images/Image.h"
 #include "engine/images/WindowCapture.h"
 #include "engine/render/RenderResources.h"
+#include "engine/render/RenderSystem_D3D8.h"
 #include "engine/render/TextureImage.h"
 #include "particles/library/EmberInterfaces.h"
+#include "platform/gfx/RecordingDevice.h"
 #include "scene_tools/player/Ember.h"
 #include "scene_tools/player/Eye.h"
 #include "scene_tools/player/Flashlight.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -37,7 +41,7 @@ template <typename T>
 std::vector<T*> EffectsOf(ScenePlayer& player)
 {
     std::vector<T*> out;
-    for (auto& [text, effect] : player.GetEffectsManager()->effects)
+    for (auto& [text, effect] : player.GetEffectsManager()->GetEffects())
         if (auto* e = dynamic_cast<T*>(effect.get()))
             out.push_back(e);
     return out;
@@ -71,7 +75,7 @@ TEST(SceneEffects, FactoryMakesEffectsByExactName)
                     Box("j", 0, 0, 10, 10, "effect='eye' image='eye.png'") + "</layers><maps/></room>");
     SceneVariableManager store;
     auto player = s.Player("scenes\\room.xml", &store);
-    const auto& effects = player->GetEffectsManager()->effects;
+    const auto& effects = player->GetEffectsManager()->GetEffects();
     std::vector<std::pair<std::string, std::string>> made;
     for (auto& [text, effect] : effects) {
         const SceneEffectBase& made_effect = *effect;
@@ -85,13 +89,13 @@ TEST(SceneEffects, FactoryMakesEffectsByExactName)
     EXPECT_EQ(made, expected);
     std::vector<int32_t> kinds;
     for (Flashlight* f : EffectsOf<Flashlight>(*player))
-        kinds.push_back(f->kind);
+        kinds.push_back(f->GetKind());
     EXPECT_EQ(kinds, (std::vector<int32_t>{2, 1, 0}));
     // Two eyes keep layer order under their equal key.
     auto eyes = EffectsOf<Eye>(*player);
     ASSERT_EQ(eyes.size(), 2u);
-    EXPECT_EQ(eyes[0]->layerWindow, player->FindLayer("a")->GetWindow());
-    EXPECT_EQ(eyes[1]->layerWindow, player->FindLayer("j")->GetWindow());
+    EXPECT_EQ(eyes[0]->GetLayerWindow(), player->FindLayer("a")->GetWindow());
+    EXPECT_EQ(eyes[1]->GetLayerWindow(), player->FindLayer("j")->GetWindow());
 }
 
 TEST(SceneEffects, MissingNamesAreFatal)
@@ -147,23 +151,23 @@ TEST(SceneEffects, EyeFollowsCursorAndIsRemadeAfterFading)
     for (const auto& c : cases) {
         s.gui->pointerPositions[0] = Vector2{c.x, c.y};
         eye->Update(false);
-        ASSERT_TRUE(eye->created);
-        EXPECT_NEAR(eye->pupilWindow->position.x, c.expected.x, 1e-4f);
-        EXPECT_NEAR(eye->pupilWindow->position.y, c.expected.y, 1e-4f);
+        ASSERT_TRUE(eye->IsCreated());
+        EXPECT_NEAR(eye->GetPupilWindow()->position.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(eye->GetPupilWindow()->position.y, c.expected.y, 1e-4f);
     }
-    EXPECT_FLOAT_EQ(eye->home.x, 100.0f);
-    EXPECT_FLOAT_EQ(eye->home.y, 50.0f);
+    EXPECT_FLOAT_EQ(eye->GetHome().x, 100.0f);
+    EXPECT_FLOAT_EQ(eye->GetHome().y, 50.0f);
 
     VelkorEngine::GUIWindow* layer = player->FindLayer("fx")->GetWindow();
     layer->SetAlpha(0.0f);
     eye->Update(false);
-    EXPECT_FALSE(eye->created);
-    EXPECT_EQ(eye->pupilWindow, nullptr);
+    EXPECT_FALSE(eye->IsCreated());
+    EXPECT_EQ(eye->GetPupilWindow(), nullptr);
     layer->SetAlpha(1.0f);
     layer->SetPosition(Vector2{200, 60});
     eye->Update(false);
-    ASSERT_TRUE(eye->created);
-    EXPECT_FLOAT_EQ(eye->home.x, 200.0f); // measured again
+    ASSERT_TRUE(eye->IsCreated());
+    EXPECT_FLOAT_EQ(eye->GetHome().x, 200.0f); // measured again
 }
 
 TEST(Flashlight, HoleImage)
@@ -235,11 +239,11 @@ TEST(Flashlight, HoleFollowsVariablesAndConsumesThem)
     auto player = s.Player("scenes\\room.xml", &store);
     Flashlight* light = EffectsOf<Flashlight>(*player).at(0);
     light->Update(false);
-    ASSERT_TRUE(light->created);
-    EXPECT_EQ(light->backImage->width, 256u);
-    EXPECT_EQ(light->holeImage->width, 16u);
+    ASSERT_TRUE(light->IsCreated());
+    EXPECT_EQ(light->GetBackImage()->width, 256u);
+    EXPECT_EQ(light->GetHoleImage()->width, 16u);
     auto alphaAt = [&](int x, int y) {
-        const Image& pixels = *light->texture->textureImage->colorImage;
+        const Image& pixels = *light->GetTexture()->textureImage->colorImage;
         return int(pixels.Pixels()[(std::size_t(y) * pixels.width + x) * 4 + 3]);
     };
     EXPECT_EQ(alphaAt(0, 0), 0); // the hole starts at (0, 0)
@@ -250,65 +254,117 @@ TEST(Flashlight, HoleFollowsVariablesAndConsumesThem)
     light->Update(false);
     EXPECT_EQ(store.GetVariable("_flashlight_position"), "");
     EXPECT_EQ(store.GetVariable("_flashlight_radius"), "");
-    EXPECT_EQ(light->holeImage->width, 128u);
+    EXPECT_EQ(light->GetHoleImage()->width, 128u);
     EXPECT_EQ(alphaAt(100, 70), 0);
     EXPECT_EQ(alphaAt(132, 70), 63);
     EXPECT_EQ(alphaAt(0, 0), 255);
 
     // The same radius only empties the variable; the position stays.
-    const Image* hole = light->holeImage.get();
+    const Image* hole = light->GetHoleImage();
     store.SetVariable("_flashlight_radius", "64");
     light->Update(false);
-    EXPECT_EQ(light->holeImage.get(), hole);
+    EXPECT_EQ(light->GetHoleImage(), hole);
     EXPECT_EQ(store.GetVariable("_flashlight_radius"), "");
     EXPECT_EQ(alphaAt(100, 70), 0);
     // A huge radius is held to the largest hole.
     store.SetVariable("_flashlight_radius", "100000");
     light->Update(false);
-    EXPECT_EQ(light->holeImage->width, 4096u);
+    EXPECT_EQ(light->GetHoleImage()->width, 4096u);
 }
 
 TEST(Flashlight, TextureChangesOnlyWhenTheLightOrTheHoleDoes)
 {
+    using platform::gfx::CallKind;
     SceneServices s;
     s.gui->SetVirtualSize(256.0f, 128.0f);
     s.WriteData("scenes\\room.xml", OneLayer("effect='hole' radius='8'"));
     SceneVariableManager store;
     auto player = s.Player("scenes\\room.xml", &store);
     Flashlight* light = EffectsOf<Flashlight>(*player).at(0);
-    auto uploads = [&] { return s.render.device->CountOf(platform::gfx::CallKind::LockRect); };
+    platform::gfx::RecordingDevice& device = *s.render.device;
+    auto engineTexture = [&] { return dynamic_cast<VelkorEngine::Texture2D_D3D8*>(light->GetTexture()); };
     // The texture must always be the back picture with the hole stamped at
-    // the light, as a fill from scratch gives it.
-    auto expectFreshPicture = [&](const char* when) {
-        const Image& back = *light->backImage;
+    // the light, as a fill from scratch gives it, and the device must hold
+    // the same as a whole upload of it would.
+    auto expectFreshPicture = [&](const std::string& when) {
+        const Image& back = *light->GetBackImage();
         std::vector<uint8_t> fresh(back.Pixels(), back.Pixels() + back.byteSize);
-        Flashlight::StampHole(fresh.data(), back.width, back.height, *light->holeImage, light->lightX, light->lightY);
-        const Image& pixels = *light->texture->textureImage->colorImage;
+        const VelkorEngine::Vector2 at = light->GetLightPosition();
+        Flashlight::StampHole(fresh.data(), back.width, back.height, *light->GetHoleImage(), at.x, at.y);
+        const Image& pixels = *light->GetTexture()->textureImage->colorImage;
         EXPECT_TRUE(std::vector<uint8_t>(pixels.Pixels(), pixels.Pixels() + pixels.byteSize) == fresh) << when;
+        ASSERT_NE(engineTexture()->deviceTexture, nullptr) << when;
+        EXPECT_TRUE(platform::gfx::RecordedLevelData(*engineTexture()->deviceTexture, 0) == fresh) << when;
     };
+    // What went to the flashlight's device texture since the last look:
+    // whole uploads are locks, the rest the rectangles written.
+    auto sent = [&] {
+        std::vector<std::string> out;
+        const platform::gfx::Texture* target = engineTexture() ? engineTexture()->deviceTexture.get() : nullptr;
+        for (const auto& call : device.Calls())
+            if ((call.kind == CallKind::LockRect || call.kind == CallKind::UpdateRect) && call.texture == target)
+                out.push_back(call.ToString());
+        device.ClearCalls();
+        return out;
+    };
+    using Sent = std::vector<std::string>;
     light->Update(false);
-    ASSERT_TRUE(light->created);
+    ASSERT_TRUE(light->IsCreated());
+    const Sent first = sent();
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](const std::string& c) { return c == "LockRect"; }))
+        << "the first fill goes whole";
     expectFreshPicture("first");
-    std::size_t before = uploads();
     light->Update(false);
     light->Update(false);
-    EXPECT_EQ(uploads(), before) << "nothing changed";
+    EXPECT_EQ(sent(), Sent{}) << "nothing changed";
 
+    // A 16-pixel hole (radius 8, then a 64-pixel one for radius 30) on a
+    // 256 x 128 texture, starting at (0, 0).
     const struct {
         const char* variable;
         const char* value;
-        bool changes;
-    } steps[] = {{"_flashlight_position", "100 70", true}, {"_flashlight_position", "100 70", false},
-                 {"_flashlight_position", "104 71", true}, {"_flashlight_radius", "8", false},
-                 {"_flashlight_radius", "30", true},       {"_flashlight_position", "-500 -500", true},
-                 {"_flashlight_position", "250 120", true}};
+        Sent uploads;
+    } steps[] = {
+        // Far apart: each square on its own.
+        {"_flashlight_position", "100 70", {"UpdateRect 0 0,0 8x8", "UpdateRect 0 92,62 16x16"}},
+        {"_flashlight_position", "100 70", {}},
+        // A small step: one rectangle around both squares.
+        {"_flashlight_position", "104 71", {"UpdateRect 0 92,62 20x17"}},
+        {"_flashlight_radius", "8", {}},
+        {"_flashlight_radius", "30", {"UpdateRect 0 72,39 64x64"}},
+        // Off the texture: only the square left behind.
+        {"_flashlight_position", "-500 -500", {"UpdateRect 0 72,39 64x64"}},
+        // Back on, clipped at the texture's corner.
+        {"_flashlight_position", "250 120", {"UpdateRect 0 218,88 38x40"}},
+    };
     for (const auto& step : steps) {
-        before = uploads();
+        const std::string when = std::string(step.variable) + " " + step.value;
         store.SetVariable(step.variable, step.value);
         light->Update(false);
-        EXPECT_EQ(uploads() > before, step.changes) << step.variable << " " << step.value;
-        expectFreshPicture(step.value);
+        EXPECT_EQ(sent(), step.uploads) << when;
+        expectFreshPicture(when);
     }
+
+    // A rectangle the device refuses is sent again with the whole picture
+    // on the next update, whether or not the light moved.
+    device.FailCalls(CallKind::UpdateRect, platform::gfx::Result::DeviceLost);
+    store.SetVariable("_flashlight_position", "40 40");
+    light->Update(false);
+    device.FailCalls(CallKind::UpdateRect, platform::gfx::Result::Ok);
+    device.ClearCalls();
+    light->Update(false);
+    EXPECT_EQ(sent(), Sent{"LockRect"});
+    expectFreshPicture("after a refused rectangle");
+
+    // A device texture that was let go is made again from the whole picture,
+    // with the moves made while it was gone.
+    light->GetTexture()->Unload();
+    store.SetVariable("_flashlight_position", "60 50");
+    light->Update(false);
+    EXPECT_EQ(sent(), Sent{});
+    engineTexture()->CreateDeviceTexture();
+    expectFreshPicture("made again");
 }
 
 TEST(Flashlight, PicturesOfEveryDepthAndOwnTextures)
@@ -328,16 +384,16 @@ TEST(Flashlight, PicturesOfEveryDepthAndOwnTextures)
     auto lights = EffectsOf<Flashlight>(*player); // hole, night, orpheuseye
     ASSERT_EQ(lights.size(), 3u);
     for (Flashlight* light : lights) {
-        ASSERT_TRUE(light->created);
-        EXPECT_EQ(light->backImage->bits, 32u);
-        EXPECT_EQ(light->holeImage->bits, 8u);
+        ASSERT_TRUE(light->IsCreated());
+        EXPECT_EQ(light->GetBackImage()->bits, 32u);
+        EXPECT_EQ(light->GetHoleImage()->bits, 8u);
     }
     // A 24-bit back picture becomes opaque 32-bit; a 32-bit hole gives its alpha.
-    EXPECT_EQ(lights[2]->backImage->Pixels()[3], 255);
-    EXPECT_EQ(lights[2]->holeImage->Pixels()[0], 9);
-    EXPECT_NE(lights[0]->textureName, lights[1]->textureName);
-    EXPECT_NE(lights[0]->texture, lights[1]->texture);
-    EXPECT_EQ(lights[2]->textureName, "back24.png");
+    EXPECT_EQ(lights[2]->GetBackImage()->Pixels()[3], 255);
+    EXPECT_EQ(lights[2]->GetHoleImage()->Pixels()[0], 9);
+    EXPECT_NE(lights[0]->GetTextureName(), lights[1]->GetTextureName());
+    EXPECT_NE(lights[0]->GetTexture(), lights[1]->GetTexture());
+    EXPECT_EQ(lights[2]->GetTextureName(), "back24.png");
 }
 
 TEST(StackBlur, KnownResults)
@@ -430,7 +486,7 @@ TEST(GaussianBlurTest, CaptureOnRequestAndRelease)
     SceneVariableManager store;
     auto player = s.Player("scenes\\room.xml", &store);
     GaussianBlur* blur = EffectsOf<GaussianBlur>(*player).at(0);
-    EXPECT_EQ(blur->radius, 4);
+    EXPECT_EQ(blur->GetRadius(), 4);
     // Frames presented read back from the device: none until a capture is
     // asked for, one for it, none after it.
     auto presentReadsBack = [&] {
@@ -439,11 +495,11 @@ TEST(GaussianBlurTest, CaptureOnRequestAndRelease)
         return s.render.device->CountOf(platform::gfx::CallKind::ReadBackBuffer) > before;
     };
     blur->Update(false);
-    ASSERT_TRUE(blur->created);
+    ASSERT_TRUE(blur->IsCreated());
     EXPECT_FALSE(presentReadsBack());
-    EXPECT_FLOAT_EQ(blur->overlayWindow->size.x, 800.0f); // the GUI size
+    EXPECT_FLOAT_EQ(blur->GetOverlayWindow()->size.x, 800.0f); // the GUI size
     auto overlay = [&]() -> Image& {
-        return *blur->overlayWindow->model->GetShader()->GetTexture(0)->textureImage->colorImage;
+        return *blur->GetOverlayWindow()->model->GetShader()->GetTexture(0)->textureImage->colorImage;
     };
     EXPECT_EQ(overlay().Pixels()[0], 0); // transparent black until a capture
 
@@ -454,7 +510,7 @@ TEST(GaussianBlurTest, CaptureOnRequestAndRelease)
     blur->Update(false);
     EXPECT_EQ(store.GetVariable("_blur_capture"), "");
     EXPECT_EQ(store.GetVariable("_blur_radius"), "");
-    EXPECT_EQ(blur->radius, 2);
+    EXPECT_EQ(blur->GetRadius(), 2);
     EXPECT_EQ(overlay().Pixels()[3], 0);
     EXPECT_TRUE(presentReadsBack());
     // The device's picture changes after the kept frame: the capture shows
@@ -481,8 +537,8 @@ TEST(GaussianBlurTest, CaptureOnRequestAndRelease)
     blur->Update(false);
     player->FindLayer("fx")->GetWindow()->SetAlpha(0.0f);
     blur->Update(false);
-    EXPECT_FALSE(blur->created);
-    EXPECT_EQ(blur->overlayWindow, nullptr);
+    EXPECT_FALSE(blur->IsCreated());
+    EXPECT_EQ(blur->GetOverlayWindow(), nullptr);
     EXPECT_FALSE(presentReadsBack());
 }
 
@@ -546,7 +602,7 @@ struct EmberScene {
     {
         auto recorder = std::make_unique<StepRecorder>();
         StepRecorder* raw = recorder.get();
-        ember->emitter = std::move(recorder);
+        SceneEffectsTestPeer::SetEmitter(*ember, std::move(recorder));
         return raw;
     }
     SceneServices s;
@@ -562,7 +618,7 @@ TEST(EmberEffect, FixedStepsAndPause)
     e.ember->Update(false);
     ASSERT_TRUE(e.ember->IsRunning());
     EXPECT_EQ(e.store.GetVariable("fx_already_started"), "1");
-    EXPECT_FLOAT_EQ(e.ember->effectTime, 0.0f); // a fresh start at time 0
+    EXPECT_FLOAT_EQ(e.ember->GetEffectTime(), 0.0f); // a fresh start at time 0
     StepRecorder* rec = e.Record();
     e.s.timers.frameTime = 0.05f;
     e.ember->Update(false);
@@ -604,19 +660,18 @@ TEST(EmberEffect, StartsAndStopsWithVisibilityAndPreRuns)
     };
     e.ember->Update(false);
     ASSERT_TRUE(e.ember->IsRunning());
-    EXPECT_FLOAT_EQ(e.ember->effectTime, 0.0f);
+    EXPECT_FLOAT_EQ(e.ember->GetEffectTime(), 0.0f);
     for (const auto& h : hiders) {
         SCOPED_TRACE(h.what);
         h.set(true);
         e.ember->Update(false);
         EXPECT_FALSE(e.ember->IsRunning());
-        EXPECT_EQ(e.ember->library, nullptr);
-        EXPECT_EQ(e.ember->file, nullptr);
+        EXPECT_FALSE(e.ember->HoldsLibrary());
         h.set(false);
         e.ember->Update(false);
         ASSERT_TRUE(e.ember->IsRunning());
         // Later starts jump ahead in 0.2 s steps.
-        EXPECT_NEAR(e.ember->effectTime, 1.0f, 1e-5f);
+        EXPECT_NEAR(e.ember->GetEffectTime(), 1.0f, 1e-5f);
     }
 }
 
@@ -626,8 +681,8 @@ TEST(EmberEffect, HotStartPreRunsTheFirstStart)
     EXPECT_EQ(e.store.GetVariable("fx_already_started"), "1");
     e.s.timers.frameTime = 0.0f;
     e.ember->Update(false);
-    EXPECT_NEAR(e.ember->effectTime, 0.6f, 1e-5f); // 0.2 s steps past 0.5
-    EXPECT_GT(e.ember->emitter->GetParticleCount(), 0u);
+    EXPECT_NEAR(e.ember->GetEffectTime(), 0.6f, 1e-5f); // 0.2 s steps past 0.5
+    EXPECT_GT(e.ember->GetEmitter()->GetParticleCount(), 0u);
 }
 
 TEST(EmberEffect, PreRunIsBoundedWhateverTheStartTime)
@@ -682,8 +737,8 @@ TEST(EmberEffect, ManualLoop)
         e.ember->Update(false);
         EXPECT_EQ(rec->resets, c.restarts ? 1 : 0);
         if (c.restarts) {
-            EXPECT_FLOAT_EQ(e.ember->effectTime, 0.0f);
-            EXPECT_EQ(e.ember->peakCount, 0u);
+            EXPECT_FLOAT_EQ(e.ember->GetEffectTime(), 0.0f);
+            EXPECT_EQ(e.ember->GetPeakCount(), 0u);
         }
     }
 }

@@ -107,7 +107,7 @@ TEST_F(Player, QueriesReportMissingThingsAsTheirMessagesSay)
     player->PlayAnimationOnLayer("show", "a");
     EXPECT_TRUE(player->IsPlayingAnimation("fade", "a"));
     // Without input the input queries answer false or empty.
-    player->GetLayerContainer()->acceptsInput = false;
+    player->GetLayerContainer()->SetAcceptsInput(false);
     EXPECT_FALSE(player->IsButtonPushed("nothing here"));
     EXPECT_EQ(player->GetEditBoxValue("nothing here"), "");
     EXPECT_FLOAT_EQ(player->GetLayerPosX("nothing"), 0.0f);
@@ -217,14 +217,14 @@ TEST_F(Player, ClicksAndHoverGoToTheFrontMostLayerAcrossScenes)
     EXPECT_TRUE(front->IsMouseOnLayer("veil"));
     EXPECT_FALSE(front->IsClickedOnLayer("veil"));
     EXPECT_EQ(back->GetCursorName(), "look");
-    EXPECT_TRUE(back->GetLayerContainer()->anyHovered);
+    EXPECT_TRUE(back->GetLayerContainer()->AnyHovered());
 
     // A disabled layer never hovers.
     front->FindLayer("veil")->SetEnabled(false);
     frame(Vector2{75, 75}, false);
     EXPECT_EQ(back->GetLayerUnderCursor()->GetPath(), "door");
     front.reset();
-    back->GetLayerContainer()->acceptsInput = false;
+    back->GetLayerContainer()->SetAcceptsInput(false);
     frame(Vector2{40, 40}, true);
     EXPECT_FALSE(back->IsClickedOnLayer("door"));
 }

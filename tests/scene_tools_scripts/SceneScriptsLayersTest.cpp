@@ -102,7 +102,7 @@ TEST_F(ScriptLayers, LayerQueriesHoverClicksKeysAndCursor)
     // (Only the last call of a Lua list keeps all its results.)
     EXPECT_EQ(Eval("return scene:is_key_pressed('SPACE'), scene:is_key_pressed_once('SPACE')"), "true,false,SPACE");
     // Input that the scene does not accept counts for nothing.
-    player->GetLayerContainer()->acceptsInput = false;
+    player->GetLayerContainer()->SetAcceptsInput(false);
     EXPECT_EQ(Eval("return scene:is_key_pressed('SPACE'), scene:is_any_key_pressed(), "
                    "scene:is_clicked_on_layer('door/knob'), scene:is_mouse_on_layer('door/knob')"),
               "false,false,false,false,door/knob");

@@ -156,11 +156,11 @@ TEST(AnimationStateTest, HalfDoneStraightMovementKeepsFramePairAndBlend)
     WriteBytes(b.File("a.state"), saved);
     b.Restore(b.File("a.state"));
     const auto& movement = static_cast<SceneMovementSubAnimation&>(b.Slot("image", Movement));
-    ASSERT_NE(movement.GetWalk().control, nullptr);
-    EXPECT_EQ(movement.GetWalk().control->frameA, 1u);
-    EXPECT_EQ(movement.GetWalk().control->frameB, 2u);
-    EXPECT_NEAR(movement.GetWalk().control->blend, 0.25f, 1e-4f);
-    EXPECT_FALSE(movement.GetWalk().control->completed);
+    ASSERT_NE(movement.GetWalk().GetControl(), nullptr);
+    EXPECT_EQ(movement.GetWalk().GetControl()->frameA, 1u);
+    EXPECT_EQ(movement.GetWalk().GetControl()->frameB, 2u);
+    EXPECT_NEAR(movement.GetWalk().GetControl()->blend, 0.25f, 1e-4f);
+    EXPECT_FALSE(movement.GetWalk().GetControl()->completed);
     EXPECT_NEAR(b.Position("image").x, 15.0f, 1e-3f);
     b.Frame(0.5f);
     EXPECT_NEAR(b.Position("image").x, 20.0f, 1e-3f);
@@ -316,9 +316,9 @@ TEST(AnimationStateTest, RestoredPathOfOnePointMakesNoControl)
         s.Slot("image", kind).LoadState(*state);
         const PointWalk& live = kind == Movement ? static_cast<SceneMovementSubAnimation&>(s.Slot("image", kind)).GetWalk()
                                                  : static_cast<SceneScaleSubAnimation&>(s.Slot("image", kind)).GetWalk();
-        EXPECT_EQ(live.control, nullptr);
-        EXPECT_EQ(live.fromIndex, 0);
-        EXPECT_EQ(live.toIndex, 0);
+        EXPECT_EQ(live.GetControl(), nullptr);
+        EXPECT_EQ(live.GetFromIndex(), 0);
+        EXPECT_EQ(live.GetToIndex(), 0);
         s.Frame(0.1f);
         EXPECT_FALSE(s.Playing("image", kind));
     }

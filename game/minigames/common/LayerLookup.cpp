@@ -65,7 +65,7 @@ VelkorEngine::Vector2 CursorIn(const VelkorEngine::GUIWindow* window)
 VelkorEngine::Camera* SceneCamera(const SceneTools::ScenePlayer* scene)
 {
     const SceneTools::SceneLayerContainer* layers = scene ? scene->GetLayerContainer() : nullptr;
-    return layers ? layers->camera : nullptr;
+    return layers ? layers->GetCamera() : nullptr;
 }
 
 void PlaceInScene(GameTools::Sprite2D& sprite, const SceneTools::ScenePlayer* scene, VelkorEngine::GUIWindow* parent)

@@ -261,7 +261,7 @@ void Gameplay::Refresh(bool paused)
     if (background->IsButtonPushed(kShuffleButton) && board.state != PlayState::Relayout)
         Shuffle();
     SceneTools::SceneLayerContainer* container = background->GetLayerContainer();
-    if (container && container->acceptsInput &&
+    if (container && container->AcceptsInput() &&
         (background->IsButtonPushed(kCloseButton) || background->IsClickedOnLayer(kCloseLayer)))
         board.closeRequested = true;
     const float frameTime = VelkorEngine::CurrentFrameTime();

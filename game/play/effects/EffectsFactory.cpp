@@ -39,7 +39,7 @@ SceneTools::SceneEffectBase* EffectsFactory::CreateEffect(SceneTools::SceneLayer
     if (element == nullptr)
         return nullptr;
     if (element->GetAttribute("sparkles") != nullptr)
-        return new Sparkles(sparklesOn, layer, variables);
+        return new Sparkles(sparklesOn, layer, GetVariables());
     if (element->GetAttribute("effect") == nullptr)
         return nullptr;
     SceneTools::SceneEffectBase* effect = SceneEffectsFactoryBase::CreateEffect(layer);

@@ -683,7 +683,7 @@ QuestEngine::Group* GroupsDisplayList::PickRandomUnfinishedGroup() const
 bool GroupsDisplayList::IsSelectionHovered() const
 {
     const SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
-    if (layers == nullptr || !layers->acceptsInput)
+    if (layers == nullptr || !layers->AcceptsInput())
         return false;
     const SceneTools::SceneLayer* under = player->GetLayerUnderCursor();
     return under != nullptr && under->GetPath() == "parent/selection";

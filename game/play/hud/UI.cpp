@@ -171,7 +171,7 @@ void UI::Update(const bool* pauseFlags)
     if (GUIWindow* root = player->GetRootWindow())
         root->SetEnabled(!paused);
     if (SceneTools::SceneLayerContainer* layers = player->GetLayerContainer())
-        layers->acceptsInput = !paused;
+        layers->SetAcceptsInput(!paused);
     player->Update();
 
     for (auto& list : lists)
@@ -351,7 +351,7 @@ void UI::SetButtonMode(int32_t mode)
 bool UI::IsButtonPushed(int32_t button) const
 {
     const SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
-    if (!buttonsEnabled || layers == nullptr || !layers->acceptsInput)
+    if (!buttonsEnabled || layers == nullptr || !layers->AcceptsInput())
         return false;
     // Asked every frame: the button found at set-up is read directly, and
     // only a missing layer or one that is not a button goes through the

@@ -217,7 +217,7 @@ int32_t Inventory::IndexOf(const InventorySlotBase* slot) const
 bool Inventory::IsMouseOver() const
 {
     const SceneTools::SceneLayerContainer* layers = scene ? scene->GetLayerContainer() : nullptr;
-    return layers != nullptr && layers->anyHovered;
+    return layers != nullptr && layers->AnyHovered();
 }
 
 QuestEngine::InventorySlotBase* Inventory::AddItem(const std::string& name)

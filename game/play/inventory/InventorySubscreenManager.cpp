@@ -59,7 +59,7 @@ InventorySubscreenManager::InventorySubscreenManager(VelkorEngine::GUIWindow* pa
     subscreens = std::make_unique<QuestEngine::SubscreenManager>(root.get(), baseFolder, group.get(), parentWindow);
     // The group is the manager's own: its scenes start here. The game logic
     // updates the group every frame.
-    for (auto& player : group->players)
+    for (auto& player : group->GetPlayers())
         player->Start();
 }
 
