@@ -34,7 +34,8 @@ TEST(ScoreManagerTest, TableEntriesReadAsStoredWithDefaultsAndReplacement)
         <bonus name="coin" points="10" icon_name="ignored" add_score="7"/>
         <bonus name="vase" points="75"/>
         <bonus name="nothing"/>
-    </score>)").get());
+    </score>)")
+                             .get());
 
     EXPECT_EQ(scores.items.size(), 4u);
     EXPECT_FALSE(scores.GetItem("vase").plate);
@@ -163,13 +164,19 @@ TEST(ScorePlateQueueTest, FirstInFirstOutAndStateRoundTrip)
 std::string HandBuiltRecord()
 {
     using namespace std::string_literals;
-    return "\x01\x00\x00\x00"s                 // one pending plate
-           "\x03ic\x00"s                       // icon "ic"
-           "\xfe\xff\xff\xff"s                 // points -2
-           "\x04" "pla\x00"s                   // name "pla"
-           "\x01"s                             // adds to the score
-           "\x02\x00\x00\x00"s "\x02" "a\x00"s "\x02" "b\x00"s // plate ids a, b
-           "\x01\x00\x00\x00"s "\x01\x00"s;    // bonus ids: the empty id
+    return "\x01\x00\x00\x00"s // one pending plate
+           "\x03ic\x00"s       // icon "ic"
+           "\xfe\xff\xff\xff"s // points -2
+           "\x04"
+           "pla\x00"s // name "pla"
+           "\x01"s    // adds to the score
+           "\x02\x00\x00\x00"s
+           "\x02"
+           "a\x00"s
+           "\x02"
+           "b\x00"s // plate ids a, b
+           "\x01\x00\x00\x00"s
+           "\x01\x00"s; // bonus ids: the empty id
 }
 
 TEST(ScoreStateTest, HandBuiltBytesLoadAndSaveBackIdentically)

@@ -30,7 +30,8 @@ struct InventoryCloseUps : ::testing::Test {
                         name == "broken" ? "function ON_OPEN(scene, x, y) error('boom') end\n"
                                          : "function ON_OPEN(scene, x, y) Write('open " + name +
                                                " ' .. x .. ' ' .. y) end\n"
-                                               "function ON_CLOSE(scene, x, y) Write('close " + name +
+                                               "function ON_CLOSE(scene, x, y) Write('close " +
+                                               name +
                                                " ' .. x .. ' ' .. y) end\n");
         }
         s.WriteData("data\\inventory_scenes\\inventory_subscreens.xml",

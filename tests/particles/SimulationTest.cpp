@@ -426,6 +426,7 @@ TEST(EmberSimulation, OverLifeCurvesChangedBetweenSteps)
         layer.curves[size] = ParamCurve::Constant(2.0f);
     });
     Layer& layer = *effect.emitter->prototype.layers[0];
+    // clang-format off
     const struct {
         float velocityOver, sizeOver, speed, width;
     } steps[] = {{1.0f, 1.0f, 10.0f, 2.0f}, {3.0f, 1.0f, 30.0f, 2.0f}, {1.0f, 0.5f, 10.0f, 1.0f},
@@ -461,6 +462,7 @@ TEST(EmberSimulation, DeflectorsKnowAParticleByOneIndexForLife)
         layer.curves[lifeVariation] = ParamCurve::Constant(0.6f);
         layer.curves[velocity] = ParamCurve::Constant(10.0f);
     });
+    // clang-format on
     effect.emitter->AddDeflector(&recorder);
     // The indices of the layer's particles, newest first.
     const auto present = [&] {
@@ -494,9 +496,11 @@ TEST(EmberSimulation, DeflectorsKnowAParticleByOneIndexForLife)
 
 TEST(EmberNoise, IntegralMatchesNumericIntegration)
 {
+    // clang-format off
     const float bounds[][2] = {{0.3f, 0.9f}, {2.7f, 5.2f}, {10.0f, 10.05f}, {123.4f, 140.9f}, {7.0f, 3.0f},
                               // cells below zero once shifted, and bounds beyond the integers' range
                               {-10003.6f, -10000.2f}, {-3.0e9f, -3.0e9f + 1024.0f}};
+    // clang-format on
     for (const auto& b : bounds) {
         // Simpson's rule on the noise at the same single-precision bounds.
         const double lo = static_cast<double>(std::min(b[0], b[1]) + 10000.0f);
@@ -537,8 +541,10 @@ TEST(EmberNoise, WideFactorsAreTheNarrowOnesBitForBit)
         noise.push_back(i % 7 == 3 ? 0.0f : ParticleRandomUnit() * 80.0f);
         phase.push_back(static_cast<float>(ParticleRandomRaw() & 0x7FFF) * 0.1432f);
     }
+    // clang-format off
     const float odd[][2] = {{50.0f, 0.999f}, {50.0f, -0.0f}, {50.0f, 3.0e9f}, {50.0f, -3.0e9f}, {50.0f, inf},
                             {50.0f, nan},    {nan, 1.0f},    {50.0f, -10000.3f}};
+    // clang-format on
     for (const auto& value : odd) {
         noise.push_back(value[0]);
         phase.push_back(value[1]);

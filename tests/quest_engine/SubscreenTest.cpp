@@ -33,7 +33,8 @@ struct QuestSubscreens : ::testing::Test {
             s.WriteData("data\\scenes\\closeups\\" + name + ".xml", CloseUp(name));
             s.WriteData("data\\scenes\\closeups\\" + name + ".lua",
                         "function ON_OPEN(scene) Write('open " + name + "') end\n"
-                        "function ON_CLOSE(scene) Write('close " + name + "') end\n");
+                                                                        "function ON_CLOSE(scene) Write('close " +
+                            name + "') end\n");
         }
     }
     std::unique_ptr<SubscreenManager> Make(const std::string& xml)

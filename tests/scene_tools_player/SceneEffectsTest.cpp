@@ -77,6 +77,7 @@ TEST(SceneEffects, FactoryMakesEffectsByExactName)
         const SceneEffectBase& made_effect = *effect;
         made.emplace_back(text, typeid(made_effect).name());
     }
+    // clang-format off
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"blur", typeid(GaussianBlur).name()}, {"ember", typeid(Ember).name()},
         {"eye", typeid(Eye).name()},           {"eye", typeid(Eye).name()},
@@ -107,6 +108,7 @@ TEST(SceneEffects, MissingNamesAreFatal)
         {"effect='ember'", L"Ember effect hasnt effect file_name (fx)"},
         {"effect='ember' effect_file='none.ember'", L""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attributes);
         SceneServices s;
@@ -294,6 +296,7 @@ TEST(Flashlight, TextureChangesOnlyWhenTheLightOrTheHoleDoes)
     light->Update(false);
     EXPECT_EQ(uploads(), before) << "nothing changed";
 
+    // clang-format off
     const struct {
         const char* variable;
         const char* value;
@@ -348,6 +351,7 @@ TEST(StackBlur, KnownResults)
         std::memcpy(image->Pixels(), values.data(), values.size() * 4);
         return image;
     };
+    // clang-format on
     auto values = [](const Image& image) {
         std::vector<uint32_t> out(std::size_t(image.width) * image.height);
         std::memcpy(out.data(), image.Pixels(), out.size() * 4);
@@ -534,10 +538,12 @@ struct EmberScene {
     {
         s.WriteData("data\\scenes\\common\\particles\\fire.ember",
                     tools::ember::WriteEmber(tools::ember::MakeSampleEffect("fire")));
+        // clang-format off
         s.WriteData("scenes\\room.xml", "<room><layers>" +
                                             Box("fx", 30, 40, 10, 10, "effect='ember' effect_file='fire.ember' " +
                                                 attributes) +
                                             "</layers><maps/></room>");
+        // clang-format on
         player = s.Player("scenes\\room.xml", &store);
         ember = EffectsOf<Ember>(*player).at(0);
     }
@@ -634,12 +640,14 @@ TEST(EmberEffect, PreRunIsBoundedWhateverTheStartTime)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const auto most = static_cast<size_t>(std::lround(Ember::kMaxPreRunTime / Ember::kPreRunStep));
+    // clang-format off
     const struct {
         float target;
         size_t steps;
     } cases[] = {
         {0.5f, 3}, {0.0f, 0}, {-3.0f, 0}, {std::nanf(""), 0}, {1e5f, most}, {5e6f, most}, {inf, most},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         EmberScene e("");
