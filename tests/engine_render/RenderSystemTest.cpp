@@ -46,9 +46,9 @@ TEST_F(RenderSystemTest, DefaultsGoThroughEveryUpdateAndCacheFiltersRepeats)
 
 TEST_F(RenderSystemTest, AnisotropyIsClampedAndWrittenBack)
 {
-    // clang-format off
-    const struct { int32_t set, expected; } cases[] = {{0, 1}, {-5, 1}, {4, 4}, {99, 16}};
-    // clang-format on
+    const struct {
+        int32_t set, expected;
+    } cases[] = {{0, 1}, {-5, 1}, {4, 4}, {99, 16}};
     for (const auto& c : cases) {
         rs.settings.textureAnisotropy = c.set;
         system().CheckDevice();
@@ -59,9 +59,10 @@ TEST_F(RenderSystemTest, AnisotropyIsClampedAndWrittenBack)
 
 TEST_F(RenderSystemTest, TextureMatrixTolerance)
 {
-    // clang-format off
-    const struct { float delta; bool applied; } cases[] = {{0.00005f, false}, {0.001f, true}};
-    // clang-format on
+    const struct {
+        float delta;
+        bool applied;
+    } cases[] = {{0.00005f, false}, {0.001f, true}};
     for (const auto& c : cases) {
         system().SetTextureMatrix(0, 1, 1, 0, 0);
         device().ClearCalls();
@@ -98,9 +99,10 @@ TEST_F(RenderSystemTest, BlendFilterAndCullMapping)
               uint32_t(gfx::TextureFilter::Anisotropic));
     EXPECT_EQ(device().GetTextureStageState(0, gfx::TextureStageState::MipFilter), uint32_t(gfx::TextureFilter::Linear));
 
-    // clang-format off
-    const struct { int32_t mode; gfx::Cull cull; } culls[] = {{1, gfx::Cull::CW}, {2, gfx::Cull::CCW}, {7, gfx::Cull::None}};
-    // clang-format on
+    const struct {
+        int32_t mode;
+        gfx::Cull cull;
+    } culls[] = {{1, gfx::Cull::CW}, {2, gfx::Cull::CCW}, {7, gfx::Cull::None}};
     for (const auto& c : culls) {
         system().cullMode = c.mode;
         system().UpdateCullMode();
@@ -356,9 +358,10 @@ std::unique_ptr<Image> SolidImage(uint32_t w, uint32_t h, uint32_t bits)
 
 TEST_F(RenderSystemTest, DeviceTexturesHaveExactlyTheLevelsWritten)
 {
-    // clang-format off
-    const struct { bool mips; uint32_t levels; } cases[] = {{false, 1}, {true, 7}};
-    // clang-format on
+    const struct {
+        bool mips;
+        uint32_t levels;
+    } cases[] = {{false, 1}, {true, 7}};
     for (const auto& c : cases) {
         TextureLoadOptions options;
         options.buildMipMaps = c.mips;

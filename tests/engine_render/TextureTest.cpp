@@ -250,9 +250,9 @@ TEST(MipChain, DownsampleRoundsAndTakesAlpha)
 
 TEST(PowerOfTwo, Table)
 {
-    // clang-format off
-    const struct { uint32_t n, next; } cases[] = {{0, 1}, {1, 1}, {3, 4}, {300, 512}, {32768, 32768}, {40000, 32768}};
-    // clang-format on
+    const struct {
+        uint32_t n, next;
+    } cases[] = {{0, 1}, {1, 1}, {3, 4}, {300, 512}, {32768, 32768}, {40000, 32768}};
     for (const auto& c : cases)
         EXPECT_EQ(NextPowerOfTwo(c.n), c.next) << c.n;
     EXPECT_TRUE(IsPowerOfTwo(256));

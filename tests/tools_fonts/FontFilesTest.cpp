@@ -411,10 +411,9 @@ TEST(FontBaker, WritesTheFontFolderAndRefusesBadInput)
     EXPECT_EQ(xml.find("virtual_size"), std::string::npos) << xml;
     // The material names its texture beside it, relative to its folder.
     const std::string srf = folder.Read("small/font.srf");
-    EXPECT_EQ(srf.substr(srf.size() - 6), std::string("\x05"
-                                                      "font",
-                                                      5) +
-                                              '\0');
+    // clang-format off
+    EXPECT_EQ(srf.substr(srf.size() - 6), std::string("\x05" "font", 5) + '\0');
+    // clang-format on
 
     options.fontPath = folder.File("small/font.xml"); // not a font
     EXPECT_THROW(BakeFont(options), std::runtime_error);
