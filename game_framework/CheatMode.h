@@ -47,7 +47,7 @@ public:
     bool Update(CheatConsole& console, const ProfileBase* activeProfile, const VelkorEngine::Controls& controls,
                 const std::string& phrase, const std::string& profileName);
 
-    std::string buffer;      // the letters typed so far
+    std::string buffer;       // the letters typed so far
     bool phraseCheat = false; // the phrase was typed once in this run
 };
 

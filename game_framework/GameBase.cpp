@@ -149,7 +149,8 @@ void GameBase::Init()
         VelkorEngine::LogErrorW(L"An interrupted save could not be finished; it is tried again at the next start");
     } else if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
         VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
-                                      L" unfinished temporary file(s) of an interrupted save", VelkorEngine::MessageNormal);
+                                      L" unfinished temporary file(s) of an interrupted save",
+                                  VelkorEngine::MessageNormal);
     // -> Keep the shader manager's texture manager and the GUI manager's GUI
     //    sound manager once those services exist.
 
@@ -220,7 +221,7 @@ VelkorEngine::GUITextLabel* MakeOverlayLabel(float inset, float fromTop, uint32_
         height = camera->height2D;
     }
     VelkorEngine::GUITextLabel* label = gui->CreateTextLabel(
-        VelkorEngine::Vector2 {inset, height - fromTop}, VelkorEngine::Vector2 {width - inset, 0.0f},
+        VelkorEngine::Vector2{inset, height - fromTop}, VelkorEngine::Vector2{width - inset, 0.0f},
         gui->GetRootWindow());
     label->visible = false;
     label->UpdateVisible();
@@ -259,8 +260,8 @@ void GameBase::UpdateStatisticsLabel()
     if (show) {
         statisticsLabel->SetText(StatisticsText());
         if (VelkorEngine::GUIManager::instance)
-            statisticsLabel->SetPosition(VelkorEngine::Vector2 {VelkorEngine::GUIManager::instance->GetLeft(),
-                                                                statisticsLabel->position.y});
+            statisticsLabel->SetPosition(VelkorEngine::Vector2{VelkorEngine::GUIManager::instance->GetLeft(),
+                                                               statisticsLabel->position.y});
     }
     if (statisticsLabel->visible != show) {
         statisticsLabel->visible = show;
@@ -275,7 +276,7 @@ void GameBase::ShowNotice(const std::wstring& text)
             MakeOverlayLabel(0.0f, 30.0f, VelkorEngine::AlignCentreHorizontal | VelkorEngine::AlignTop, 10001);
         if (noticeLabel == nullptr)
             return;
-        noticeLabel->SetColor(VelkorEngine::Color4 {1.0f, 0.85f, 0.3f, 1.0f});
+        noticeLabel->SetColor(VelkorEngine::Color4{1.0f, 0.85f, 0.3f, 1.0f});
     }
     noticeLabel->SetText(text);
     noticeLabel->visible = true;
@@ -513,7 +514,8 @@ void GameBase::ProcessDebugCommands()
         VelkorEngine::TextureManager* textures = TextureManagerOrNull();
         uint64_t used = textures ? textures->GetUsedMemory() : 0;
         LogMessageW(L"Video Memory Used: " +
-                        VelkorEngine::FloatToWString(static_cast<float>(used) / 1048576.0f, 2) + L" Mb", VelkorEngine::MessageNormal);
+                        VelkorEngine::FloatToWString(static_cast<float>(used) / 1048576.0f, 2) + L" Mb",
+                    VelkorEngine::MessageNormal);
     }
     if (CommandFired("d_get_manages_occupation")) {
         Config::instance->SetCommandState("d_get_manages_occupation", 1);

@@ -101,10 +101,10 @@ public:
 
     std::unique_ptr<VelkorEngine::Engine> engine;
 
-    bool pauseOnNoFocus = true;        // d_pause_on_no_focus
-    bool showStatistics = false;       // d_show_statistics
-    bool printScriptsMemory = false;   // d_print_frame_scripts_memory
-    int32_t requestedTextureCache = 0; // d_set_textures_cache, MiB
+    bool pauseOnNoFocus = true;                                   // d_pause_on_no_focus
+    bool showStatistics = false;                                  // d_show_statistics
+    bool printScriptsMemory = false;                              // d_print_frame_scripts_memory
+    int32_t requestedTextureCache = 0;                            // d_set_textures_cache, MiB
     std::string cheatPhrase = CheatMode::DefaultPhrase;           // d_cheat_phrase
     std::string cheatProfileName = CheatMode::DefaultProfileName; // d_cheat_profile_name
 

@@ -10,7 +10,11 @@ namespace GameFramework {
 
 class GameLogicBase {
 public:
-    enum RunState : int32_t { Running = 0, Paused = 1, Finished = 2 };
+    enum RunState : int32_t {
+        Running = 0,
+        Paused = 1,
+        Finished = 2
+    };
 
     // Logs an empty line and "Loading level <stage>-<level> (<place>) ...".
     GameLogicBase(LevelInfo* level, StageInfo* stage);

@@ -198,7 +198,9 @@ void BM_XmlLoadRatio(benchmark::State& state)
             [&] {
                 pugi::xml_document document;
                 document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_auto);
-                benchmark::DoNotOptimize(walk ? CountTree(document) : document.first_child() ? 1 : 0);
+                benchmark::DoNotOptimize(walk                     ? CountTree(document)
+                                         : document.first_child() ? 1
+                                                                  : 0);
             },
             round++);
     }

@@ -71,10 +71,12 @@ void BM_LogicFrameAtRest(benchmark::State& state)
         world.s.Pass(VelkorEngine::Vector2{790, 590}, false, false);
         const float before = scene->GetSceneTime();
         BenchSupport::TimeInTurn(
-            subject, floor, [&] { world.logic->Update(); }, [&] {
+            subject, floor, [&] { world.logic->Update(); },
+            [&] {
                 for (SceneTools::ScenePlayer* player : scenes)
                     player->Update();
-            }, round++);
+            },
+            round++);
         // Both sides ran the scene: its clock moved on.
         if (!(scene->GetSceneTime() > before)) {
             BenchSupport::Fail(state, "the scene did not advance");

@@ -37,16 +37,16 @@ double StartupSeconds(const std::string& folder, const std::string& menuScene)
 {
     const std::string ready = folder + "/ready.txt";
     std::filesystem::remove(ready);
-    std::vector<std::string> arguments {E2E_DRIVER_PATH, "--ready", ready, "--exit-at", "1"};
+    std::vector<std::string> arguments{E2E_DRIVER_PATH, "--ready", ready, "--exit-at", "1"};
     if (!menuScene.empty()) {
         arguments.push_back("--menu-scene");
         arguments.push_back(menuScene);
     }
-    std::vector<std::string> environment {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                          "XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
-                                          "XDG_RUNTIME_DIR=" + folder + "/runtime", "HOME=" + folder,
-                                          "VELKOR_REGISTRY_MACHINE=" + folder + "/m.txt",
-                                          "VELKOR_REGISTRY_USER=" + folder + "/u.txt"};
+    std::vector<std::string> environment{"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                         "XDG_DATA_HOME=" + folder + "/data", "XDG_CONFIG_HOME=" + folder + "/config",
+                                         "XDG_RUNTIME_DIR=" + folder + "/runtime", "HOME=" + folder,
+                                         "VELKOR_REGISTRY_MACHINE=" + folder + "/m.txt",
+                                         "VELKOR_REGISTRY_USER=" + folder + "/u.txt"};
     if (const char* path = std::getenv("PATH"))
         environment.push_back(std::string("PATH=") + path);
     std::vector<char*> argv;

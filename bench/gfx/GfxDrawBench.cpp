@@ -513,13 +513,13 @@ int main(int argc, char** argv)
     // Twice over, so that what one frame leaves behind in either context
     // shows in the next.
     for (int pass = 0; pass < 2; ++pass)
-    for (const Scene& scene : kScenes) {
-        std::string why;
-        if (!SamePicture(scene.run, why)) {
-            std::fprintf(stderr, "%s: %s\n", scene.name, why.c_str());
-            return 1;
+        for (const Scene& scene : kScenes) {
+            std::string why;
+            if (!SamePicture(scene.run, why)) {
+                std::fprintf(stderr, "%s: %s\n", scene.name, why.c_str());
+                return 1;
+            }
         }
-    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

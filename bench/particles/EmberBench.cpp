@@ -41,8 +41,9 @@ public:
     int32_t Write(const void*, int32_t) override { return 0; }
     int32_t Seek(int32_t offset, int32_t whence) override
     {
-        position = static_cast<std::size_t>((whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(position)
-                                                                          : static_cast<int64_t>(bytes.size())) +
+        position = static_cast<std::size_t>((whence == 0   ? 0
+                                             : whence == 1 ? static_cast<int64_t>(position)
+                                                           : static_cast<int64_t>(bytes.size())) +
                                             offset);
         return 0;
     }

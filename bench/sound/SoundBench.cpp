@@ -135,7 +135,9 @@ size_t RawRead(void* ptr, size_t size, size_t count, void* user)
 int RawSeek(void* user, ogg_int64_t offset, int whence)
 {
     auto* m = static_cast<RawMemory*>(user);
-    int64_t base = whence == SEEK_CUR ? int64_t(m->position) : whence == SEEK_END ? int64_t(m->bytes->size()) : 0;
+    int64_t base = whence == SEEK_CUR   ? int64_t(m->position)
+                   : whence == SEEK_END ? int64_t(m->bytes->size())
+                                        : 0;
     int64_t target = base + offset;
     if (target < 0 || target > int64_t(m->bytes->size()))
         return -1;

@@ -35,14 +35,14 @@ inline int ExitStatus()
 
 // The program's main: runs the registered benchmarks and exits with a failure
 // when a check failed.
-#define VELKOR_BENCHMARK_MAIN()                                                                                      \
-    int main(int argc, char** argv)                                                                                  \
-    {                                                                                                                \
-        benchmark::Initialize(&argc, argv);                                                                          \
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))                                                      \
-            return 1;                                                                                                \
-        benchmark::RunSpecifiedBenchmarks();                                                                         \
-        benchmark::Shutdown();                                                                                       \
-        return BenchSupport::ExitStatus();                                                                           \
-    }                                                                                                                \
+#define VELKOR_BENCHMARK_MAIN() \
+    int main(int argc, char** argv) \
+    { \
+        benchmark::Initialize(&argc, argv); \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) \
+            return 1; \
+        benchmark::RunSpecifiedBenchmarks(); \
+        benchmark::Shutdown(); \
+        return BenchSupport::ExitStatus(); \
+    } \
     static_assert(true, "")

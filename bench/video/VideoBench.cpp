@@ -310,11 +310,13 @@ bool WorkIsDone(benchmark::State& state)
     std::size_t lit = 0;
     for (uint32_t pixel : texture)
         lit += (pixel & 0x00FFFFFFu) != 0 ? 1 : 0;
+    // clang-format off
     const char* fault = frames != VideoFrames || plainFrames != VideoFrames ? "frames were not decoded and converted"
                         : BareDecode() != VideoFrames                      ? "the bare decoder lost frames"
                         : lit < 1280 * 720 / 2                             ? "the texture was not lit"
                         : texture != plain ? "the vectorised and plain colour paths differ"
                                            : nullptr;
+    // clang-format on
     if (fault)
         BenchSupport::Fail(state, fault);
     return fault == nullptr;

@@ -25,10 +25,10 @@ namespace {
 
 namespace bonfire = TheGame::Bonfire;
 
-constexpr int kSize = 256;        // picture side in pixels
-constexpr int kSamples = 4;       // per pixel side, for soft edges
-constexpr double kRim = 0.07;     // rim width, in cells
-constexpr double kSeam = 0.025;   // half width of a seam between two cells, in cells
+constexpr int kSize = 256;      // picture side in pixels
+constexpr int kSamples = 4;     // per pixel side, for soft edges
+constexpr double kRim = 0.07;   // rim width, in cells
+constexpr double kSeam = 0.025; // half width of a seam between two cells, in cells
 
 bool Filled(const bonfire::Mask& mask, int row, int column)
 {

@@ -278,7 +278,9 @@ void Files()
     Seed("fuzz_file_header", "empty_body.bin", VelkorTools::BuildHeaderFile("FUZZY", 1, false, ""));
 
     Seed("fuzz_text_file", "ansi_crlf.txt", "first line\r\nsecond line\r\n\r\nlast");
-    Seed("fuzz_text_file", "utf16le_bom.txt", std::string("\xFF\xFE" "a\0b\0\r\0\n\0c\0", 12));
+    Seed("fuzz_text_file", "utf16le_bom.txt", std::string("\xFF\xFE"
+                                                          "a\0b\0\r\0\n\0c\0",
+                                                          12));
     Seed("fuzz_text_file", "utf8_bom.txt", "\xEF\xBB\xBFgame_title=Caf\xC3\xA9\n");
 
     // A save journal: "VSJ1", the entry count, per entry the kind (1 replace,

@@ -80,6 +80,7 @@ constexpr Colour kWood{0.5, 0.32, 0.16};
 constexpr Colour kGlass{0.72, 0.88, 0.96};
 constexpr Colour kCream{0.95, 0.91, 0.78};
 
+// clang-format off
 Design DesignOf(const std::string& kind)
 {
     if (kind == "key")
@@ -294,6 +295,7 @@ Design DesignOf(const std::string& kind)
                  {[](double x, double y) { return Ellipse(x, y, 8, 10, 3, 5); }, Colour{0.9, 0.92, 0.96}}}};
     throw std::runtime_error("unknown object: " + kind);
 }
+// clang-format on
 
 // A stable pseudo-random number in [0, 1) for a cell of a pattern.
 double CellNoise(int a, int b)

@@ -137,7 +137,9 @@ int main(int argc, char** argv)
         Write(folder, "kessvar", 64, 64, [](int x, int y) {
             const bool door = x >= 14 && x < 50 && y >= 6 && y < 62;
             const bool knob = (x - 42) * (x - 42) + (y - 36) * (y - 36) < 9;
-            return knob ? Rgba{230, 200, 80, 255} : door ? Rgba{110, 70, 40, 255} : Rgba{0, 0, 0, 0};
+            return knob   ? Rgba{230, 200, 80, 255}
+                   : door ? Rgba{110, 70, 40, 255}
+                          : Rgba{0, 0, 0, 0};
         });
 
         // The click mask: one white texture and a pack whose only layer is

@@ -40,12 +40,12 @@ namespace {
 
 namespace trunk = TheGame::TreeTrunk;
 
-constexpr int kSize = 128;             // picture side in pixels
-constexpr double kWidth = 96.0;        // the chip layer, in scene units
+constexpr int kSize = 128;      // picture side in pixels
+constexpr double kWidth = 96.0; // the chip layer, in scene units
 constexpr double kHeight = 84.0;
-constexpr double kRadius = 41.0;       // the hexagon's corner radius in the stretched space
+constexpr double kRadius = 41.0; // the hexagon's corner radius in the stretched space
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kSamples = 4;            // per pixel side, for soft edges
+constexpr int kSamples = 4; // per pixel side, for soft edges
 
 struct Point {
     double x = 0, y = 0;

@@ -139,10 +139,12 @@ Canvas Draw(const std::string& name)
         Canvas c(64, 64);
         c.Paint([](float u, float v) { return std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.0f); },
                 Colour{1.0f, 1.0f, 0.9f, 1.0f});
-        c.Paint([](float u, float v) {
-            return Soft((std::min(std::fabs(u - 0.5f), std::fabs(v - 0.5f)) - 0.02f) * 0.5f) *
-                   std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.0f);
-        }, Colour{1.0f, 1.0f, 1.0f, 1.0f});
+        c.Paint(
+            [](float u, float v) {
+                return Soft((std::min(std::fabs(u - 0.5f), std::fabs(v - 0.5f)) - 0.02f) * 0.5f) *
+                       std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.0f);
+            },
+            Colour{1.0f, 1.0f, 1.0f, 1.0f});
         return c;
     }
     if (name == "slot_flash") {
@@ -183,9 +185,11 @@ Canvas Draw(const std::string& name)
             const float w = float(a.w);
             const float h = float(a.h);
             const float s = std::max(w, h);
-            c.Paint([&](float u, float v) {
-                return Arrow(u * w / s, v * h / s, a.ax * w / s, a.ay * h / s, a.bx * w / s, a.by * h / s);
-            }, kArrow);
+            c.Paint(
+                [&](float u, float v) {
+                    return Arrow(u * w / s, v * h / s, a.ax * w / s, a.ay * h / s, a.bx * w / s, a.by * h / s);
+                },
+                kArrow);
             return c;
         }
     if (name == "cross_out_0" || name == "cross_out_1" || name == "cross_out_2") {
@@ -194,9 +198,11 @@ Canvas Draw(const std::string& name)
         // the list does not depend on the random sequence.
         const float tilt = 0.05f;
         Canvas c(256, 32);
-        c.Paint([tilt](float u, float v) {
-            return Soft((Segment(u, v * 0.125f, 0.03f, 0.0625f + tilt * 0.06f, 0.97f, 0.0625f - tilt * 0.06f) - 0.012f));
-        }, Colour{0.7f, 0.1f, 0.05f, 0.9f});
+        c.Paint(
+            [tilt](float u, float v) {
+                return Soft((Segment(u, v * 0.125f, 0.03f, 0.0625f + tilt * 0.06f, 0.97f, 0.0625f - tilt * 0.06f) - 0.012f));
+            },
+            Colour{0.7f, 0.1f, 0.05f, 0.9f});
         return c;
     }
     if (name == "gear" || name == "gear_big") {
@@ -233,9 +239,11 @@ Canvas Draw(const std::string& name)
         // The key: a shaft out of the right side and a two-lobed grip.
         c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.78f, 0.66f, 0.88f, 0.66f) - 0.02f) * 0.5f); },
                 kGold);
-        c.Paint([](float u, float v) {
-            return std::max(Disc(u, v, 0.9f, 0.57f, 0.06f), Disc(u, v, 0.9f, 0.75f, 0.06f));
-        }, kGold);
+        c.Paint(
+            [](float u, float v) {
+                return std::max(Disc(u, v, 0.9f, 0.57f, 0.06f), Disc(u, v, 0.9f, 0.75f, 0.06f));
+            },
+            kGold);
         return c;
     }
     if (name == "scroll") {
@@ -252,14 +260,16 @@ Canvas Draw(const std::string& name)
         // A red cross over the point clicked, which lies 25 units above the
         // bottom of the 32 x 64 picture.
         Canvas c(32, 64);
-        c.Paint([](float u, float v) {
-            const float x = u * 0.5f;
-            const float y = v;
-            const float cy = 1.0f - 25.0f / 64.0f;
-            const float d = std::min(Segment(x, y, 0.1f, cy - 0.2f, 0.4f, cy + 0.2f),
-                                     Segment(x, y, 0.4f, cy - 0.2f, 0.1f, cy + 0.2f));
-            return Soft((d - 0.035f) * 0.5f);
-        }, Colour{0.85f, 0.1f, 0.08f, 1.0f});
+        c.Paint(
+            [](float u, float v) {
+                const float x = u * 0.5f;
+                const float y = v;
+                const float cy = 1.0f - 25.0f / 64.0f;
+                const float d = std::min(Segment(x, y, 0.1f, cy - 0.2f, 0.4f, cy + 0.2f),
+                                         Segment(x, y, 0.4f, cy - 0.2f, 0.1f, cy + 0.2f));
+                return Soft((d - 0.035f) * 0.5f);
+            },
+            Colour{0.85f, 0.1f, 0.08f, 1.0f});
         return c;
     }
     if (name == "button_state0" || name == "button_state1" || name == "button_state2") {
@@ -267,21 +277,27 @@ Canvas Draw(const std::string& name)
         // under the pointer (1: lighter, with a light rim) and pressed (2:
         // darker).
         Canvas c(64, 32);
-        const float shade = name == "button_state1" ? 1.0f : name == "button_state2" ? 0.62f : 0.8f;
+        const float shade = name == "button_state1"   ? 1.0f
+                            : name == "button_state2" ? 0.62f
+                                                      : 0.8f;
         c.Paint([](float, float) { return 1.0f; }, Colour{shade, shade, shade, 1.0f});
         if (name == "button_state1")
-            c.Paint([](float u, float v) {
-                return std::min(std::min(u, 1.0f - u) * 2.0f, std::min(v, 1.0f - v)) < 0.08f ? 1.0f : 0.0f;
-            }, Colour{1.0f, 0.95f, 0.75f, 1.0f});
+            c.Paint(
+                [](float u, float v) {
+                    return std::min(std::min(u, 1.0f - u) * 2.0f, std::min(v, 1.0f - v)) < 0.08f ? 1.0f : 0.0f;
+                },
+                Colour{1.0f, 0.95f, 0.75f, 1.0f});
         return c;
     }
     if (name == "plus_on" || name == "plus_off") {
         Canvas c(32, 32);
         const Colour colour = name == "plus_on" ? Colour{0.3f, 0.85f, 0.3f, 1.0f} : Colour{0.5f, 0.5f, 0.5f, 1.0f};
         c.Paint([](float u, float v) { return Disc(u, v, 0.5f, 0.5f, 0.45f); }, kEdge);
-        c.Paint([](float u, float v) {
-            return std::max(Box(u, v, 0.2f, 0.42f, 0.8f, 0.58f), Box(u, v, 0.42f, 0.2f, 0.58f, 0.8f));
-        }, colour);
+        c.Paint(
+            [](float u, float v) {
+                return std::max(Box(u, v, 0.2f, 0.42f, 0.8f, 0.58f), Box(u, v, 0.42f, 0.2f, 0.58f, 0.8f));
+            },
+            colour);
         return c;
     }
     // The score plates' icons: a medallion in the plate's colour, rimmed in
@@ -302,15 +318,19 @@ Canvas Draw(const std::string& name)
             // Two footprints, one ahead of the other.
             const Colour sole{0.96f, 0.9f, 0.72f, 1.0f};
             for (const auto& [fx, fy] : {std::pair{0.4f, 0.62f}, std::pair{0.6f, 0.4f}}) {
-                c.Paint([fx = fx, fy = fy](float u, float v) {
-                    const float x = (u - fx) / 0.07f, y = (v - fy) / 0.12f;
-                    return Soft((std::hypot(x, y) - 1.0f) * 0.07f);
-                }, sole);
+                c.Paint(
+                    [fx = fx, fy = fy](float u, float v) {
+                        const float x = (u - fx) / 0.07f, y = (v - fy) / 0.12f;
+                        return Soft((std::hypot(x, y) - 1.0f) * 0.07f);
+                    },
+                    sole);
                 for (int toe = 0; toe < 4; ++toe)
-                    c.Paint([fx = fx, fy = fy, toe](float u, float v) {
-                        return Disc(u, v, fx - 0.05f + 0.033f * float(toe), fy - 0.15f + std::fabs(float(toe) - 1.3f) * 0.012f,
-                                    0.02f);
-                    }, sole);
+                    c.Paint(
+                        [fx = fx, fy = fy, toe](float u, float v) {
+                            return Disc(u, v, fx - 0.05f + 0.033f * float(toe), fy - 0.15f + std::fabs(float(toe) - 1.3f) * 0.012f,
+                                        0.02f);
+                        },
+                        sole);
             }
         } else if (name == "plate_sharp_eye") {
             // An eye: the white between two arcs (with a dark lid line round
@@ -339,21 +359,27 @@ Canvas Draw(const std::string& name)
                     const float arc = 0.07f * std::sqrt(1.0f - x * x);
                     return v > cy - arc && v < cy + 0.06f + arc ? 1.0f : 0.0f;
                 };
-                c.Paint([side](float u, float v) {
-                    return std::max({side(u, v), side(u - 1.0f / 128.0f, v), side(u + 1.0f / 128.0f, v),
-                                     side(u, v - 1.0f / 128.0f), side(u, v + 1.0f / 128.0f)});
-                }, kEdge);
+                c.Paint(
+                    [side](float u, float v) {
+                        return std::max({side(u, v), side(u - 1.0f / 128.0f, v), side(u + 1.0f / 128.0f, v),
+                                         side(u, v - 1.0f / 128.0f), side(u, v + 1.0f / 128.0f)});
+                    },
+                    kEdge);
                 c.Paint(side, Colour{0.75f, 0.56f, 0.18f, 1.0f});
-                c.Paint([cy](float u, float v) {
-                    const float x = (u - 0.5f) / 0.24f, y = (v - cy) / 0.07f;
-                    return Soft((std::hypot(x, y) - 1.0f) * 0.07f);
-                }, kGold);
+                c.Paint(
+                    [cy](float u, float v) {
+                        const float x = (u - 0.5f) / 0.24f, y = (v - cy) / 0.07f;
+                        return Soft((std::hypot(x, y) - 1.0f) * 0.07f);
+                    },
+                    kGold);
             }
             // The top coin's rim and mark.
-            c.Paint([](float u, float v) {
-                const float x = (u - 0.5f) / 0.18f, y = (v - 0.48f) / 0.05f;
-                return Soft((std::fabs(std::hypot(x, y) - 1.0f) - 0.12f) * 0.05f);
-            }, Colour{0.6f, 0.44f, 0.12f, 1.0f});
+            c.Paint(
+                [](float u, float v) {
+                    const float x = (u - 0.5f) / 0.18f, y = (v - 0.48f) / 0.05f;
+                    return Soft((std::fabs(std::hypot(x, y) - 1.0f) - 0.12f) * 0.05f);
+                },
+                Colour{0.6f, 0.44f, 0.12f, 1.0f});
         }
         return c;
     }

@@ -54,19 +54,19 @@ public:
 
     int32_t mode = 0;
     uint32_t frameCount = 1;
-    float speed = 0.0f;                 // frames per second
-    float position = 0.0f;              // frames from the start of the current range
+    float speed = 0.0f;    // frames per second
+    float position = 0.0f; // frames from the start of the current range
     bool looping = false;
-    bool interpolate = true;            // off: blend is always 0
+    bool interpolate = true; // off: blend is always 0
     bool playing = false;
-    bool paused = false;                // while set the position does not advance
-    bool completed = false;             // a non-looping play reached its end
+    bool paused = false;    // while set the position does not advance
+    bool completed = false; // a non-looping play reached its end
     int32_t currentRange = FullRange;
-    uint32_t frameA = 0;                // current frame
-    uint32_t frameB = 0;                // next frame
-    float blend = 0.0f;                 // weight of frame B
+    uint32_t frameA = 0; // current frame
+    uint32_t frameB = 0; // next frame
+    float blend = 0.0f;  // weight of frame B
     std::map<int32_t, std::pair<uint32_t, uint32_t>> ranges;
-    bool oneFramePerUpdate = false;     // caps each advance at one frame
+    bool oneFramePerUpdate = false; // caps each advance at one frame
 };
 
 } // namespace VelkorEngine

@@ -34,23 +34,23 @@ struct Keyframe {
 static_assert(sizeof(Keyframe) == 40, "keyframe records are 10 floats");
 
 struct Bone {
-    bool outOfBounds = false;           // left out of the skeleton's box
+    bool outOfBounds = false; // left out of the skeleton's box
     std::string name;
-    BoundingBox boundingBox;            // local box from the file; world matrix = position matrix
-    uint16_t fileValue1 = 0;            // two values of the model file that nothing reads
+    BoundingBox boundingBox; // local box from the file; world matrix = position matrix
+    uint16_t fileValue1 = 0; // two values of the model file that nothing reads
     uint16_t fileValue2 = 0;
     float pivot[3] = {0, 0, 0};
-    Quaternion rotation;                // blended
-    Quaternion baseRotation;            // (0, 0, 0, 1)
-    float position[3] = {0, 0, 0};      // blended
+    Quaternion rotation;           // blended
+    Quaternion baseRotation;       // (0, 0, 0, 1)
+    float position[3] = {0, 0, 0}; // blended
     float basePosition[3] = {0, 0, 0};
-    float scale[3] = {1, 1, 1};         // blended
+    float scale[3] = {1, 1, 1}; // blended
     Matrix4 pivotMatrix;
     Matrix4 translationMatrix;
     Matrix4 rotationMatrix;
     Matrix4 scaleMatrix;
-    Matrix4 normalMatrix;               // R x S x P
-    Matrix4 positionMatrix;             // T x R x S x P
+    Matrix4 normalMatrix;   // R x S x P
+    Matrix4 positionMatrix; // T x R x S x P
 };
 
 class Skeleton {

@@ -43,14 +43,14 @@ public:
     std::unique_ptr<VertexBuffer> TakeVertexBuffer();
     std::unique_ptr<IndexBuffer> TakeIndexBuffer();
 
-    BoundingBox box;                       // its world box's x-y extent is the rectangle
-    std::vector<ClipVertex> vertices;      // working storage of the general path
+    BoundingBox box;                  // its world box's x-y extent is the rectangle
+    std::vector<ClipVertex> vertices; // working storage of the general path
     std::vector<uint32_t> indices;
     std::unique_ptr<VertexBuffer> handOverVertexBuffer;
     std::unique_ptr<IndexBuffer> handOverIndexBuffer;
-    Vector3 localMin;                      // the world corners in the model's local space
+    Vector3 localMin; // the world corners in the model's local space
     Vector3 localMax;
-    bool strip = false;                    // whether the handed-over indices form a strip
+    bool strip = false; // whether the handed-over indices form a strip
 };
 
 // Clips a model's source buffers through the region into new hand-over

@@ -28,16 +28,16 @@ enum ConfigVariableType : int32_t {
 struct ConfigVariable {
     int32_t type = ConfigInt;
     bool saved = false;
-    void* storage = nullptr;        // the owner's field (int32_t, float, bool or std::string); null for commands
+    void* storage = nullptr; // the owner's field (int32_t, float, bool or std::string); null for commands
     std::string defaultText;
-    uint8_t commandState = 0;       // commands: 1 idle, 0 fired
+    uint8_t commandState = 0; // commands: 1 idle, 0 fired
     bool watch = false;
     int32_t lastInt = 0;
     float lastFloat = 0.0f;
     bool lastBool = false;
     std::string lastString;
     bool changed = false;
-    bool detached = false;          // the owner has gone; the value lives on in keptText
+    bool detached = false; // the owner has gone; the value lives on in keptText
     std::string keptText;
     // Numbers outside [minimum, maximum] are brought into it when set (and
     // not-a-number or infinite floats fall back to the default).

@@ -17,10 +17,10 @@ namespace {
 
 // One entry of a folder as the file system gives it.
 struct Entry {
-    std::string osName;   // the name on the disk (UTF-8), used to reach it
-    std::wstring lower;   // the name lower-cased, as listings report it
-    bool folder = false;  // a folder, or a symbolic link to one
-    bool link = false;    // a symbolic link (never followed into)
+    std::string osName;  // the name on the disk (UTF-8), used to reach it
+    std::wstring lower;  // the name lower-cased, as listings report it
+    bool folder = false; // a folder, or a symbolic link to one
+    bool link = false;   // a symbolic link (never followed into)
 };
 
 // Every entry of the folder that is not hidden (names starting with '.',
@@ -307,9 +307,9 @@ void JoinRelativePathW(const std::wstring& relative, const std::wstring& baseFil
             break;
         std::size_t q = out.rfind(L'\\', p - 2);
         if (q != std::wstring::npos)
-            out.erase(q, p + 2 - q);     // from that separator up to the second '.'
+            out.erase(q, p + 2 - q); // from that separator up to the second '.'
         else
-            out.erase(0, p + 3);         // up to the separator behind the ".."
+            out.erase(0, p + 3); // up to the separator behind the ".."
     }
 }
 

@@ -12,12 +12,14 @@ namespace VelkorEngine {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five undefined bytes.
+// clang-format off
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
+// clang-format on
 
 // Code unit of a Windows-1252 byte, or 0 when the byte is undefined.
 char16_t Cp1252ToUnit(unsigned char b)
@@ -245,9 +247,18 @@ bool IsAlnumCharW(wchar_t c)
     return LowerCharW(c) != c || UpperCharW(c) != c || c == 0xDF || (c >= 0x4E00 && c <= 0x9FFF);
 }
 
-void ToLower(std::string& text) { for (auto& c : text) c = LowerChar(c); }
-void ToUpper(std::string& text) { for (auto& c : text) c = UpperChar(c); }
-void ToLowerW(std::wstring& text) { for (auto& c : text) c = LowerCharW(c); }
+void ToLower(std::string& text)
+{
+    for (auto& c : text) c = LowerChar(c);
+}
+void ToUpper(std::string& text)
+{
+    for (auto& c : text) c = UpperChar(c);
+}
+void ToLowerW(std::wstring& text)
+{
+    for (auto& c : text) c = LowerCharW(c);
+}
 
 std::string ToLowerCopy(const std::string& text)
 {
@@ -291,9 +302,25 @@ void TrimRightW(std::wstring& text)
     text.resize(n);
 }
 
-std::wstring TrimLeftCopyW(const std::wstring& text) { std::wstring c = text; TrimLeftW(c); return c; }
-std::wstring TrimRightCopyW(const std::wstring& text) { std::wstring c = text; TrimRightW(c); return c; }
-std::wstring TrimCopyW(const std::wstring& text) { std::wstring c = text; TrimLeftW(c); TrimRightW(c); return c; }
+std::wstring TrimLeftCopyW(const std::wstring& text)
+{
+    std::wstring c = text;
+    TrimLeftW(c);
+    return c;
+}
+std::wstring TrimRightCopyW(const std::wstring& text)
+{
+    std::wstring c = text;
+    TrimRightW(c);
+    return c;
+}
+std::wstring TrimCopyW(const std::wstring& text)
+{
+    std::wstring c = text;
+    TrimLeftW(c);
+    TrimRightW(c);
+    return c;
+}
 
 void TrimLeftChar(char character, std::string& text)
 {
@@ -489,7 +516,10 @@ std::wstring Utf8ToWide(const std::string& text)
                 uint32_t v = b & (0x7F >> len);
                 bool ok = true;
                 for (std::size_t k = 1; k < len; ++k) {
-                    if ((s[i + k] & 0xC0) != 0x80) { ok = false; break; }
+                    if ((s[i + k] & 0xC0) != 0x80) {
+                        ok = false;
+                        break;
+                    }
                     v = (v << 6) | (s[i + k] & 0x3F);
                 }
                 static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};

@@ -120,8 +120,8 @@ public:
 
     Vector3 min;
     Vector3 max;
-    Matrix4 matrix;       // world matrix
-    Matrix4 matrix2;      // second matrix, kept at identity
+    Matrix4 matrix;  // world matrix
+    Matrix4 matrix2; // second matrix, kept at identity
     Vector3 worldMin;
     Vector3 worldMax;
     Vector3 centre;

@@ -36,8 +36,8 @@ public:
     bool paused = false;
     bool highResolution = true;
     float speed = 1.0f;
-    uint64_t lastClock = 0;   // clock reading in microseconds at the last update
-    double time = 0.0;        // seconds
+    uint64_t lastClock = 0; // clock reading in microseconds at the last update
+    double time = 0.0;      // seconds
 
 private:
     friend class TimerManager;
@@ -75,8 +75,8 @@ public:
     int32_t fps = 0;
     int32_t frameCount = 0;
     double secondTime = 0.0;
-    float frameTime = 0.0f;       // seconds, scaled
-    double lastFrameTime = 0.0;   // frame timer value at the end of the last frame
+    float frameTime = 0.0f;     // seconds, scaled
+    double lastFrameTime = 0.0; // frame timer value at the end of the last frame
 };
 
 } // namespace VelkorEngine

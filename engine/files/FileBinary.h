@@ -30,7 +30,10 @@ namespace VelkorEngine {
 // sees what the transaction has written for it so far.
 class EngineFile {
 public:
-    enum Mode : int32_t { Read = 0, Write = 2 };
+    enum Mode : int32_t {
+        Read = 0,
+        Write = 2
+    };
 
     // Opens `osPath` (UTF-8, "/" separators). `path` is the name used in
     // messages. Raises FileError "Failed to open '" + path + "' file".
@@ -67,8 +70,8 @@ private:
     std::string targetOsPath;
     std::string tempOsPath; // empty unless writing through a temporary file
     int uncaughtAtOpen = 0;
-    bool inSave = false;    // the temporary file belongs to the open save transaction
-    int lastError = 0;      // the system's error number of the last failed write
+    bool inSave = false; // the temporary file belongs to the open save transaction
+    int lastError = 0;   // the system's error number of the last failed write
 };
 
 // Counts the disk files this process has created, replaced or renamed into

@@ -92,8 +92,8 @@ void FileManager::MountPackFiles()
     if (baseOs.empty())
         return;
     struct Found {
-        std::wstring lowered;  // the data path, lower-cased: decides order and prefix
-        std::wstring wide;     // the data path as it is on disk
+        std::wstring lowered; // the data path, lower-cased: decides order and prefix
+        std::wstring wide;    // the data path as it is on disk
         std::string os;
     };
     std::vector<Found> found;

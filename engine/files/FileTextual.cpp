@@ -58,9 +58,19 @@ void FileTextual::Init()
     replacement = '?';
     if (mode == ModeWrite) {
         switch (encoding) {
-        case Utf16BE: WriteByte(0xFE); WriteByte(0xFF); break;
-        case Utf16LE: WriteByte(0xFF); WriteByte(0xFE); break;
-        case Utf8: WriteByte(0xEF); WriteByte(0xBB); WriteByte(0xBF); break;
+        case Utf16BE:
+            WriteByte(0xFE);
+            WriteByte(0xFF);
+            break;
+        case Utf16LE:
+            WriteByte(0xFF);
+            WriteByte(0xFE);
+            break;
+        case Utf8:
+            WriteByte(0xEF);
+            WriteByte(0xBB);
+            WriteByte(0xBF);
+            break;
         default: break;
         }
         return;

@@ -12,8 +12,16 @@ namespace VelkorEngine {
 
 class FileTextual {
 public:
-    enum Mode : uint32_t { ModeRead = 0, ModeWrite = 1 };
-    enum Encoding : int32_t { Ansi = 0, Utf16BE = 1, Utf16LE = 2, Utf8 = 3 };
+    enum Mode : uint32_t {
+        ModeRead = 0,
+        ModeWrite = 1
+    };
+    enum Encoding : int32_t {
+        Ansi = 0,
+        Utf16BE = 1,
+        Utf16LE = 2,
+        Utf8 = 3
+    };
     static constexpr uint32_t BufferSize = 1024;
     // The largest text file read (64 MiB). Text formats are read and parsed
     // whole; a larger file is refused with a FileError when it is opened

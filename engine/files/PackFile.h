@@ -24,7 +24,7 @@ inline constexpr char PackMagic[5] = {'V', 'E', 'P', 'A', 'K'};
 inline constexpr uint32_t PackHeaderSize = 17;
 
 struct PackEntry {
-    const char* name = nullptr;     // inside the directory block
+    const char* name = nullptr;      // inside the directory block
     const uint8_t* values = nullptr; // u32 data offset, u32 data size
     uint32_t DataOffset() const;
     uint32_t DataSize() const;

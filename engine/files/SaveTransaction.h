@@ -38,7 +38,10 @@ namespace VelkorEngine {
 
 // One line of the journal. Paths are relative to the root, "/" separated.
 struct SaveJournalEntry {
-    enum Kind : uint8_t { Replace = 1, Remove = 2 };
+    enum Kind : uint8_t {
+        Replace = 1,
+        Remove = 2
+    };
     uint8_t kind = Replace;
     std::string target;
     // Replace: the name of the temporary file beside the target.
@@ -115,7 +118,11 @@ public:
     // its n-th step (each file write, the journal, each rename, the journal's
     // removal): nothing of the transaction happens from there on and
     // nothing is cleaned up, as after a kill.
-    enum class Fault { None, FailWrite, EndAt };
+    enum class Fault {
+        None,
+        FailWrite,
+        EndAt
+    };
     static void InjectFault(Fault fault, int step);
     // Whether the injected fault was reached by the last transaction.
     static bool FaultReached();

@@ -15,7 +15,11 @@ class GUISoundManager;
 
 class GUIButton : public GUIWindow {
 public:
-    enum State : int32_t { Normal = 0, Hover = 1, Pressed = 2 };
+    enum State : int32_t {
+        Normal = 0,
+        Hover = 1,
+        Pressed = 2
+    };
 
     GUIButton(const Model* sourceModel, Vector2 size, GUISoundManager* soundManager, Camera* camera,
               Vector2 position, const ShaderDescriptor* descriptor);

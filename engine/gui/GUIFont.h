@@ -24,16 +24,16 @@ class Model;
 class Shader;
 
 struct GUIGlyph {
-    int32_t frameIndex = 0;   // texture frame the glyph is drawn from
-    float u = 0.0f;           // lower-left corner in texture coordinates
+    int32_t frameIndex = 0; // texture frame the glyph is drawn from
+    float u = 0.0f;         // lower-left corner in texture coordinates
     float v = 0.0f;
     float uvWidth = 0.0f;
     float uvHeight = 0.0f;
-    float aspect = 0.0f;      // glyph width / glyph height
-    bool typeable = true;     // may be typed into an edit box
-    int32_t advance = 0;      // whole units, times the character scale
-    float xOffset = 0.0f;     // horizontal bearing, times the character scale
-    uint32_t word1 = 0;       // kept from the record, read by nothing
+    float aspect = 0.0f;  // glyph width / glyph height
+    bool typeable = true; // may be typed into an edit box
+    int32_t advance = 0;  // whole units, times the character scale
+    float xOffset = 0.0f; // horizontal bearing, times the character scale
+    uint32_t word1 = 0;   // kept from the record, read by nothing
     uint32_t word2 = 0;
 };
 

@@ -804,7 +804,7 @@ bool GUITextLabel::Refresh()
         if (effectiveAlpha > kGUIAlphaThreshold) {
             characterModel->SetDepth(depth - (kGUILayerStep / float(n) * 0.5f) * float(k));
             characterModel->SetTransform(hasCustomMatrix ? customMatrix
-                                                          : MakeTranslationMatrix(absolute.x, absolute.y, 0.0f));
+                                                         : MakeTranslationMatrix(absolute.x, absolute.y, 0.0f));
             characterModel->boundingBox.matrix = characterModel->GetTransform();
             characterModel->boundingBox.Update(true);
             characterModel->SetFlags(ModelShown);

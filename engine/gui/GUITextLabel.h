@@ -45,10 +45,10 @@ struct TextRule {
 struct TextCharacter {
     uint16_t code = 0;
     TextRule* rule = nullptr;
-    float x = 0.0f, y = 0.0f;            // lower-left corner in label units
+    float x = 0.0f, y = 0.0f; // lower-left corner in label units
     float width = 0.0f, height = 0.0f;
     Model* model = nullptr;
-    uint16_t slot = 0;                   // quad index in the model
+    uint16_t slot = 0; // quad index in the model
     const GUIGlyph* glyph = nullptr;
 };
 

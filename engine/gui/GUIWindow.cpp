@@ -505,7 +505,12 @@ void SetUV(VertexBuffer& buffer, uint32_t index, CornerUV uv)
     std::memcpy(base + 4, &uv.v, sizeof(float));
 }
 
-enum Corner { BottomLeft = 0, BottomRight = 1, TopLeft = 2, TopRight = 3 };
+enum Corner {
+    BottomLeft = 0,
+    BottomRight = 1,
+    TopLeft = 2,
+    TopRight = 3
+};
 
 template <class Edit>
 void EditQuad(Model* model, Edit edit)

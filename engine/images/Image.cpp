@@ -23,7 +23,10 @@ void Image::Create(uint32_t w, uint32_t h, uint32_t b, bool allocate, uint32_t s
     if (code)
         channelCode = code;
     else
-        channelCode = b == 8 ? 1 : b == 24 ? 2 : b == 32 ? 4 : 0;
+        channelCode = b == 8    ? 1
+                      : b == 24 ? 2
+                      : b == 32 ? 4
+                                : 0;
     if (allocate && !pixels) {
         pixels.reset(new uint8_t[byteSize]);
         std::memset(pixels.get(), 0, byteSize);
@@ -151,7 +154,10 @@ void Image::ConvertBits(uint32_t newBits)
     pixels = std::move(block);
     bits = newBits;
     byteSize = newSize;
-    channelCode = newBits == 8 ? 1 : newBits == 24 ? 2 : newBits == 32 ? 4 : 0;
+    channelCode = newBits == 8    ? 1
+                  : newBits == 24 ? 2
+                  : newBits == 32 ? 4
+                                  : 0;
 }
 
 void Image::SwapRedBlue()

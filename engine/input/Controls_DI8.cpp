@@ -58,6 +58,7 @@ const std::map<std::string, int32_t>& KeyboardScanCodes()
         const int32_t numpad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
         for (int i = 0; i <= 9; ++i)
             table["NUMPAD_" + std::to_string(i)] = numpad[i];
+        // clang-format off
         const std::pair<const char*, int32_t> others[] = {
             {"CAPS_LOCK", 0x3A}, {"NUM_LOCK", 0x45}, {"SCROLL_LOCK", 0x46},
             {"BACKSPACE", 0x0E}, {"TAB", 0x0F}, {"SPACE", 0x39}, {"ENTER", 0x1C}, {"ESCAPE", 0x01},
@@ -70,6 +71,7 @@ const std::map<std::string, int32_t>& KeyboardScanCodes()
             {"~", 0x29}, {";", 0x27}, {"=", 0x0D}, {",", 0x33}, {"-", 0x0C},
             {".", 0x34}, {"/", 0x35}, {"[", 0x1A}, {"\\", 0x2B}, {"]", 0x1B}, {"'", 0x28},
         };
+        // clang-format on
         for (const auto& [name, code] : others)
             table[name] = code;
         return table;

@@ -41,7 +41,7 @@ public:
 
     std::queue<int32_t> freeIds;
     std::vector<int32_t> usedIds;
-    std::vector<std::unique_ptr<Light>> lights;   // indexed by id
+    std::vector<std::unique_ptr<Light>> lights; // indexed by id
     Color4 ambientColor{0, 0, 0, 1};
 };
 

@@ -32,10 +32,10 @@ struct ShaderLayer {
     uint32_t kind = LayerSingleTexture;
     uint32_t columns = 0;
     uint32_t rows = 0;
-    uint16_t frameCount = 0;      // 0 plays as one frame
+    uint16_t frameCount = 0; // 0 plays as one frame
     float framesPerSecond = 0.0f;
-    uint32_t wrap = 0;            // non-zero: repeat in both directions; 0: clamp
-    std::string textureName;      // frame files: the name of frame 0, ending in its number
+    uint32_t wrap = 0;       // non-zero: repeat in both directions; 0: clamp
+    std::string textureName; // frame files: the name of frame 0, ending in its number
 
     // Frames the layer's animation counts: the frame count, at least 1.
     uint32_t AnimationFrameCount() const;
@@ -48,7 +48,7 @@ struct ShaderLayer {
 // for a grid atlas, the texture transform that selects the frame's cell.
 struct LayerFrame {
     uint32_t textureIndex = 0;
-    bool atlas = false;           // scale and offsets apply
+    bool atlas = false; // scale and offsets apply
     float scaleU = 1.0f, scaleV = 1.0f;
     float offsetU = 0.0f, offsetV = 0.0f;
 };

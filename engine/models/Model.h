@@ -30,26 +30,26 @@ struct ModelFileContents;
 
 // The one flag word of a model.
 enum ModelFlags : uint32_t {
-    ModelStatic = 0x1,                  // the file holds the vertices once
-    ModelVertexAnimated = 0x2,          // every frame's vertices and a box per frame
-    ModelSkeletal = 0x4,                // skeleton, keyframes and skinned vertices
-    ModelTriangleList = 0x8,            // without it the indices form a strip
-    ModelColor = 0x20,                  // 36-byte vertices with a packed colour
+    ModelStatic = 0x1,         // the file holds the vertices once
+    ModelVertexAnimated = 0x2, // every frame's vertices and a box per frame
+    ModelSkeletal = 0x4,       // skeleton, keyframes and skinned vertices
+    ModelTriangleList = 0x8,   // without it the indices form a strip
+    ModelColor = 0x20,         // 36-byte vertices with a packed colour
     ModelLit = 0x40,
     ModelDepthTest = 0x80,
-    ModelOpaque = 0x200,                // opaque draw list (excludes 0x400)
-    ModelBlended = 0x400,               // blended draw list (excludes 0x200)
-    ModelFixedDepth = 0x800,            // the owner sets the sort depth
-    ModelZBiased = 0x1000,              // drawn with the camera's z-biased projection
+    ModelOpaque = 0x200,     // opaque draw list (excludes 0x400)
+    ModelBlended = 0x400,    // blended draw list (excludes 0x200)
+    ModelFixedDepth = 0x800, // the owner sets the sort depth
+    ModelZBiased = 0x1000,   // drawn with the camera's z-biased projection
     ModelCullClockwise = 0x2000,
-    ModelTwoSided = 0x4000,             // drawn twice: counter-clockwise culled, then clockwise
-    ModelShown = 0x40000,               // updated, counted and drawn
+    ModelTwoSided = 0x4000, // drawn twice: counter-clockwise culled, then clockwise
+    ModelShown = 0x40000,   // updated, counted and drawn
     ModelNoDepthWrite = 0x80000,
     ModelDynamicIndices = 0x100000,
-    ModelDynamicVertices = 0x200000,    // added to every model without 0x1
+    ModelDynamicVertices = 0x200000, // added to every model without 0x1
     ModelCullCounterClockwise = 0x400000,
-    ModelStencil = 0x800000,            // drawn only when the device has a stencil buffer
-    ModelFileScale = 0x1000000,         // the file holds an x and y scale
+    ModelStencil = 0x800000,    // drawn only when the device has a stencil buffer
+    ModelFileScale = 0x1000000, // the file holds an x and y scale
 };
 
 constexpr uint32_t kModelCullFlags = ModelCullClockwise | ModelTwoSided | ModelCullCounterClockwise;
@@ -60,8 +60,8 @@ constexpr uint32_t kMaxInfluences = 4;
 struct SkinInfluence {
     uint16_t bone = 0;
     float weight = 0.0f;
-    float position[3] = {0, 0, 0};      // in bone space
-    float normal[3] = {0, 0, 0};        // in bone space
+    float position[3] = {0, 0, 0}; // in bone space
+    float normal[3] = {0, 0, 0};   // in bone space
 };
 
 struct SkinVertex {

@@ -47,13 +47,13 @@ struct ModelFileBone {
 // file has at least one frame.
 struct ModelFileContents {
     uint32_t version = kModelFileVersion;
-    uint32_t flags = 0;                      // as stored
+    uint32_t flags = 0; // as stored
     uint32_t frameCount = 1;
     float speed = 0.0f;
     bool hasScale = false;
     float scaleX = 1.0f, scaleY = 1.0f;
     std::vector<ModelFileBone> bones;
-    std::vector<Keyframe> keyframes;         // frame after frame, bone after bone
+    std::vector<Keyframe> keyframes; // frame after frame, bone after bone
     std::vector<uint32_t> indices;
     uint32_t vertexCount = 0;
     // Static: vertexCount records of kVertexFrameFloats; vertex-animated:
@@ -61,7 +61,7 @@ struct ModelFileContents {
     // (2 floats per vertex).
     std::vector<float> vertexData;
     std::vector<SkinVertex> skinVertices;
-    std::vector<BoundingBox> boxes;          // one, or one per frame
+    std::vector<BoundingBox> boxes; // one, or one per frame
 };
 
 // Reads and checks a whole model file from its current position (the

@@ -191,18 +191,18 @@ void SpriteGroup::Update()
     if (buffer != nullptr && n > 0) {
         const uint32_t vertexCount = std::min<uint32_t>(n * 4, buffer->vertexCount);
         uint8_t* out = buffer->Lock(0, vertexCount);
-        const Vector3 diagonalA = AddVector3(right, up);          // r + u
-        const Vector3 diagonalB = SubtractVector3(right, up);     // r - u
+        const Vector3 diagonalA = AddVector3(right, up);      // r + u
+        const Vector3 diagonalB = SubtractVector3(right, up); // r - u
         for (uint32_t i = 0; i < n && (i + 1) * 4 <= vertexCount; ++i) {
             const SpriteRecord& sprite = *visibleList[i];
             const Vector3& p = sprite.position;
             const float s = sprite.size;
             centre = AddVector3(centre, p);
             Vector3 corners[4] = {
-                AddVector3(p, ScaleVector3(diagonalA, -s)),   // p + s(-r - u)
-                AddVector3(p, ScaleVector3(diagonalB, -s)),   // p + s(-r + u)
-                AddVector3(p, ScaleVector3(diagonalB, s)),    // p + s(r - u)
-                AddVector3(p, ScaleVector3(diagonalA, s)),    // p + s(r + u)
+                AddVector3(p, ScaleVector3(diagonalA, -s)), // p + s(-r - u)
+                AddVector3(p, ScaleVector3(diagonalB, -s)), // p + s(-r + u)
+                AddVector3(p, ScaleVector3(diagonalB, s)),  // p + s(r - u)
+                AddVector3(p, ScaleVector3(diagonalA, s)),  // p + s(r + u)
             };
             if (std::fabs(sprite.angle) > 0.0001f) {
                 const Matrix4 rotation = AxisAngleMatrix(axis, sprite.angle);

@@ -18,12 +18,12 @@ class Model;
 class ShaderDescriptor;
 
 struct SpriteRecord {
-    bool free = true;                   // the slot is not in use
-    float depth = 0.0f;                 // along the camera's z axis, written by Update
-    Vector3 position;                   // world position of the centre
-    float size = 0.0f;                  // half the edge length
-    float angle = 0.0f;                 // radians about the camera's z axis
-    Color4 colour{1, 1, 1, 1};          // multiplied by the group colour
+    bool free = true;          // the slot is not in use
+    float depth = 0.0f;        // along the camera's z axis, written by Update
+    Vector3 position;          // world position of the centre
+    float size = 0.0f;         // half the edge length
+    float angle = 0.0f;        // radians about the camera's z axis
+    Color4 colour{1, 1, 1, 1}; // multiplied by the group colour
 };
 
 class SpriteGroup {
@@ -57,7 +57,7 @@ public:
     std::deque<int32_t> freeIndices;
     uint32_t capacity = 0;
     std::vector<SpriteRecord> sprites;
-    std::vector<SpriteRecord*> visibleList;   // the first visibleCount entries are this frame's
+    std::vector<SpriteRecord*> visibleList; // the first visibleCount entries are this frame's
     uint32_t visibleCount = 0;
     Camera* camera = nullptr;
     Model* model = nullptr;
@@ -67,7 +67,7 @@ public:
 
 private:
     void WriteFixedContents();
-    bool ownsModel = false;             // no model manager to register with
+    bool ownsModel = false; // no model manager to register with
 };
 
 // Owns the registered sprite groups and updates them once per frame.

@@ -19,8 +19,8 @@ namespace VelkorEngine {
 
 namespace {
 
-constexpr float kKeySpan = 5.0f;               // the six keys lie at 0 to 5
-constexpr float kDirectionThreshold = 0.05f;   // shorter key directions repeat the previous key
+constexpr float kKeySpan = 5.0f;             // the six keys lie at 0 to 5
+constexpr float kDirectionThreshold = 0.05f; // shorter key directions repeat the previous key
 constexpr float kMotionScale = 100.0f;
 constexpr float kFloorLift = 0.001f;
 constexpr float kRestAgeMargin = 0.0001f;

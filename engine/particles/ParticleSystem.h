@@ -22,10 +22,10 @@ class SpriteGroup;
 // One particle slot; the slot count is the system's maximum particle count.
 struct Particle {
     bool free = true;
-    uint32_t sprite = 0;                        // index in the sprite group
+    uint32_t sprite = 0; // index in the sprite group
     float lifetime = 0.0f;
     float age = 0.0f;
-    Vector3 direction;                          // current unit direction
+    Vector3 direction; // current unit direction
     Vector3 keyDirections[kParticleKeyCount];
     float keySpeeds[kParticleKeyCount] = {};
     float bounce = 1.0f;

@@ -18,8 +18,8 @@ constexpr uint32_t kParticleKeyCount = 6;
 struct ParticleSystemParameters {
     static constexpr uint32_t CurrentVersion = 204;
     static constexpr uint32_t OldVersion = 203;
-    static constexpr uint32_t FileSize = 453;        // version 204
-    static constexpr uint32_t OldFileSize = 429;     // version 203
+    static constexpr uint32_t FileSize = 453;    // version 204
+    static constexpr uint32_t OldFileSize = 429; // version 203
     // The most particles a file may ask for: every particle is a quad of the
     // sprite group's model, allocated when the system is built.
     static constexpr uint32_t MaxParticleCount = 0x10000;
@@ -40,10 +40,12 @@ struct ParticleSystemParameters {
     float lifetimeSpread[kParticleKeyCount] = {};
     // Life keys.
     Vector3 direction[kParticleKeyCount] = {};
+    // clang-format off
     Vector3 directionSpread[kParticleKeyCount] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1},
                                                   {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     Color4 colour[kParticleKeyCount] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1},
                                         {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    // clang-format on
     float size[kParticleKeyCount] = {1, 1, 1, 1, 1, 1};
     float speed[kParticleKeyCount] = {1, 1, 1, 1, 1, 1};
     float speedSpread[kParticleKeyCount] = {};

@@ -75,9 +75,9 @@ struct ShaderLayerState {
     ShaderLayerState& operator=(const ShaderLayerState&) = delete;
 
     std::unique_ptr<AnimationControl> animation;
-    uint32_t frameIndex = 0;              // which of the layer's textures is current
-    ShaderTextures* textures = nullptr;   // shared; its share count counts this state
-    float scaleU = 1.0f, scaleV = 1.0f;   // grid atlas cell selection
+    uint32_t frameIndex = 0;            // which of the layer's textures is current
+    ShaderTextures* textures = nullptr; // shared; its share count counts this state
+    float scaleU = 1.0f, scaleV = 1.0f; // grid atlas cell selection
     float offsetU = 0.0f, offsetV = 0.0f;
 };
 
@@ -115,7 +115,7 @@ public:
 
     ShaderTexturesManager* shaderTexturesManager = nullptr;
     std::vector<std::unique_ptr<ShaderLayerState>> layerStates;
-    bool isStatic = false;                // a static shader is not in the animated list
+    bool isStatic = false; // a static shader is not in the animated list
 };
 
 } // namespace VelkorEngine

@@ -20,9 +20,9 @@ class TextureManager;
 
 // Modes of GetShader.
 enum ShaderMode : int32_t {
-    ShaderSharedAnimated = 0,   // shared textures, advanced every frame
-    ShaderSharedStatic = 1,     // shared textures, never advanced
-    ShaderOwnStatic = 2,        // own textures, not entered under its key (any other mode too)
+    ShaderSharedAnimated = 0, // shared textures, advanced every frame
+    ShaderSharedStatic = 1,   // shared textures, never advanced
+    ShaderOwnStatic = 2,      // own textures, not entered under its key (any other mode too)
 };
 
 class ShaderManager : public GlobalPointerHolder<ShaderManager> {

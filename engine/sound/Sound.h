@@ -43,7 +43,11 @@ public:
 
 class Sound {
 public:
-    enum State : int32_t { Playing = 0, Paused = 1, Stopped = 2 };
+    enum State : int32_t {
+        Playing = 0,
+        Paused = 1,
+        Stopped = 2
+    };
 
     // A sound of `fileName`; when `buffered`, it takes its buffer from the
     // buffer manager. The play clock comes from the timer manager when one

@@ -41,7 +41,11 @@ private:
 
 class SoundManager : public GlobalPointerHolder<SoundManager> {
 public:
-    enum Request : int32_t { RequestPlay = 0, RequestPause = 1, RequestStop = 2 };
+    enum Request : int32_t {
+        RequestPlay = 0,
+        RequestPause = 1,
+        RequestStop = 2
+    };
 
     // Needs the sound system; creates the buffer manager and hands it over.
     SoundManager();

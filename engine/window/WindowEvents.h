@@ -9,10 +9,10 @@
 namespace VelkorEngine {
 
 struct WindowSituation {
-    bool child = false;            // hosted in another window
-    bool fullScreenSetting = false;// v_fullscreen
-    bool closing = false;          // shut-down has begun
-    int32_t clientWidth = 0;       // the size the window keeps
+    bool child = false;             // hosted in another window
+    bool fullScreenSetting = false; // v_fullscreen
+    bool closing = false;           // shut-down has begun
+    int32_t clientWidth = 0;        // the size the window keeps
     int32_t clientHeight = 0;
 };
 

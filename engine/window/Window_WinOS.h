@@ -30,7 +30,10 @@ struct WindowResourceImage {
     int32_t hotY = 0;
 };
 
-enum class WindowResourceKind { Icon, Cursor };
+enum class WindowResourceKind {
+    Icon,
+    Cursor
+};
 
 class Window_WinOS : public Window, private platform::window::EventListener {
 public:

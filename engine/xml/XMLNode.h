@@ -346,6 +346,7 @@ public:
 
     // Typed readers of narrow trees. When the attribute is absent the output
     // keeps its value, so callers preset their defaults.
+    // clang-format off
     static void ReadStringAttribute(const XMLNode* node, const char* name, std::string& out)
         requires std::is_same_v<T, char>
     {
@@ -375,6 +376,7 @@ public:
             ParseInts(value, out, 2);
         }
     }
+    // clang-format on
 
 private:
     friend struct detail::XmlTreeBuilder<T>;

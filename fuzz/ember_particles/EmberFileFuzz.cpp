@@ -26,7 +26,9 @@ public:
     int32_t Write(const void*, int32_t) override { return 0; }
     int32_t Seek(int32_t offset, int32_t whence) override
     {
-        const int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(position) : static_cast<int64_t>(size);
+        const int64_t base = whence == 0   ? 0
+                             : whence == 1 ? static_cast<int64_t>(position)
+                                           : static_cast<int64_t>(size);
         const int64_t target = base + offset;
         if (target < 0 || target > static_cast<int64_t>(size))
             return -1;

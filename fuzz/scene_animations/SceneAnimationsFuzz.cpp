@@ -36,12 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Widget attributes go on the widget layers only when they parse as
     // attributes; a bad text makes the whole scene fail to parse, which is
     // fine too.
+    // clang-format off
     const std::string text = "<scene><layers><image size='10 10'/><parent size='50 50'><child size='5 5'/></parent>"
                              "<button type='button' size='10 10' " + widgets + "/>"
                              "<check type='check_box' size='10 10'/><slider type='slider' size='50 10'/>"
                              "<area type='scroll_area' size='50 50'/><label type='text_label' size='50 10'/>"
                              "<box type='edit_box' size='50 10'/></layers><animations>" + animations +
                              "</animations></scene>";
+    // clang-format on
     services.log.Clear();
     const std::size_t windowsBefore = services.gui->windows.Size();
     try {

@@ -32,7 +32,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kHookEvery = 1000;       // instructions between two budget checks
+constexpr int kHookEvery = 1000; // instructions between two budget checks
 constexpr long kInstructionBudget = 200000;
 constexpr std::size_t kMemoryBudget = 64u << 20;
 constexpr std::size_t kLargestBlock = 8u << 20;

@@ -240,9 +240,10 @@ std::unique_ptr<ShellGameLogic> GameLogic::Create(const GameLogicContext& contex
     auto* hog = dynamic_cast<QuestEngine::ProfileHOG*>(context.profile);
     if (hog == nullptr)
         VelkorEngine::RaiseFatal(L"The active profile keeps no play states");
-    return std::make_unique<GameLogic>(context.level, context.stage, context.gameUI, context.levelManager, context.sounds,
-                         context.music, hog, static_cast<GUIGameCursor*>(context.cursor), context.resources,
-                         context.levelData, context.texts, context.bottomWindow, context.upperWindow);
+    return std::make_unique<GameLogic>(
+        context.level, context.stage, context.gameUI, context.levelManager, context.sounds, context.music, hog,
+        static_cast<GUIGameCursor*>(context.cursor), context.resources, context.levelData, context.texts,
+        context.bottomWindow, context.upperWindow);
 }
 
 Game::GameCursor GameLogic::MakeCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent)

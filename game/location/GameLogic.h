@@ -154,13 +154,13 @@ private:
 
     // The grouping windows, in the order they are made.
     enum GroupWindow : int32_t {
-        ScreensWindow = 0,     // layer 500: diary and artefact
-        HintWindow = 1,        // layer 500: hint arrows and quest-hint runes
-        VideoWindow = 2,       // layer 600: the full-screen video
+        ScreensWindow = 0,         // layer 500: diary and artefact
+        HintWindow = 1,            // layer 500: hint arrows and quest-hint runes
+        VideoWindow = 2,           // layer 600: the full-screen video
         AlternativeHintWindow = 3, // layer 10000: runes of the alternative game
-        ReservedWindow = 4,    // layer 610
-        MapWindow = 5,         // layer 200
-        AlternativeWindow = 6, // layer 0: the mahjong board
+        ReservedWindow = 4,        // layer 610
+        MapWindow = 5,             // layer 200
+        AlternativeWindow = 6,     // layer 0: the mahjong board
         GroupWindowCount = 7,
     };
     static constexpr int32_t GroupWindowLayers[GroupWindowCount] = {500, 500, 600, 10000, 610, 200, 0};
@@ -394,7 +394,7 @@ private:
     SceneTools::NamedVariable mapGoToPlaceVar{"_map_go_to_place"};
     SceneTools::NamedVariable extrasPieceVar{"_extras_puzzle_piece_collected"};
     SceneTools::NamedVariable rewardAfterHiddenVar{"_item_name_after_hidden_completed"};
-    SceneTools::NamedVariable usedSkipVar;   // "_used_skip_on_minigame-" + place
+    SceneTools::NamedVariable usedSkipVar; // "_used_skip_on_minigame-" + place
     SceneTools::NamedVariable videoSizeVar{"_full_screen_video_size"};
     SceneTools::NamedVariable videoPositionVar{"_full_screen_video_position"};
     std::vector<SceneTools::NamedVariable> achievementRequests; // "_achievement_" + id, in id order

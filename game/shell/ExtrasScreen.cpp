@@ -31,9 +31,9 @@ namespace {
 
 using VelkorEngine::Color4;
 
-constexpr Color4 CurrentTrackColor {0.6f, 0.6f, 0.0f, 1.0f};
-constexpr Color4 HoveredTrackColor {0.6f, 1.0f, 0.0f, 1.0f};
-constexpr Color4 OtherTrackColor {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Color4 CurrentTrackColor{0.6f, 0.6f, 0.0f, 1.0f};
+constexpr Color4 HoveredTrackColor{0.6f, 1.0f, 0.0f, 1.0f};
+constexpr Color4 OtherTrackColor{1.0f, 1.0f, 1.0f, 1.0f};
 
 bool IsDiskFile(const std::wstring& path)
 {
@@ -282,7 +282,7 @@ void GameHandlerGameExtras::UpdateMusicPlayer()
                 StopTracks();
             }
         }
-        const Color4& color = int32_t(n) == currentTrack         ? CurrentTrackColor
+        const Color4& color = int32_t(n) == currentTrack           ? CurrentTrackColor
                               : button != nullptr && button->hover ? HoveredTrackColor
                                                                    : OtherTrackColor;
         for (VelkorEngine::GUITextLabel* label : {titles[n], times[n]})

@@ -92,6 +92,7 @@ void CopyCrossGameplayVariables(SceneTools::SceneVariableManager& current, Scene
 
 // ---------------------------------------------------------------- profile
 
+// clang-format off
 const std::array<Profile::AchievementSeed, 17> Profile::Achievements = {{
     {"achievement_01", -1}, {"achievement_02", -1}, {"achievement_03", -1}, {"achievement_04", -1},
     {"achievement_05", 4},  {"achievement_06", -1}, {"achievement_07", 7},  {"achievement_08", 8},
@@ -99,6 +100,7 @@ const std::array<Profile::AchievementSeed, 17> Profile::Achievements = {{
     {"achievement_13", -1}, {"achievement_14", -1}, {"achievement_15", -1}, {"achievement_16", -1},
     {"achievement_17", -1},
 }};
+// clang-format on
 
 Profile::Profile(const std::wstring& baseFolder, int32_t mode, const std::wstring& name)
     : ProfileHOG(baseFolder, mode, name)
@@ -111,7 +113,7 @@ void Profile::Reset(int32_t mode)
     extrasMahjongNumber = 0;
     for (const AchievementSeed& seed : Achievements)
         GetAchievements()->AddAchievement(seed.name, seed.target);
-    difficulty = DifficultySettings {};
+    difficulty = DifficultySettings{};
     score.Clear();
 }
 

@@ -133,8 +133,8 @@ void GameHandlerProfiles::PrepareSkipMenus()
         if (profiles->FindProfile(DefaultProfileName) == nullptr)
             CreateProfile(DefaultProfileName);
         if (QuestEngine::ProfileHOG* profile = ActiveProfile()) {
-            const LevelIndex bonus = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex {1, 0};
-            const LevelIndex main = levels != nullptr ? levels->GetStartPlace(false) : LevelIndex {0, 0};
+            const LevelIndex bonus = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex{1, 0};
+            const LevelIndex main = levels != nullptr ? levels->GetStartPlace(false) : LevelIndex{0, 0};
             profile->ResetBonusGameplay();
             profile->SetCurrentMode(QuestEngine::ProfileHOG::BonusMode);
             profile->SetCurrentLevel(uint32_t(bonus.first), uint32_t(bonus.second));
@@ -266,14 +266,14 @@ void GameHandlerProfiles::StartPlayMode()
     // kill or a full disk between them keeps the old run whole.
     VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
     if (!startLocationMain->empty()) {
-        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(false) : LevelIndex {0, 0};
+        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(false) : LevelIndex{0, 0};
         profile->ResetMainGameplay();
         profile->SetCurrentMode(QuestEngine::ProfileHOG::MainMode);
         profile->SetCurrentLevel(uint32_t(start.first), uint32_t(start.second));
         startLocationMain->clear();
     }
     if (!startLocationBonus->empty()) {
-        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex {1, 0};
+        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex{1, 0};
         profile->ResetBonusGameplay();
         profile->SetCurrentMode(QuestEngine::ProfileHOG::BonusMode);
         profile->SetCurrentLevel(uint32_t(start.first), uint32_t(start.second));
@@ -284,7 +284,7 @@ void GameHandlerProfiles::StartPlayMode()
         // level of the main game, which is no level of the bonus chapter: it
         // begins at the bonus chapter's start place. Nothing of it is lost, as
         // nothing of the bonus chapter can have been played there.
-        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex {1, 0};
+        const LevelIndex start = levels != nullptr ? levels->GetStartPlace(true) : LevelIndex{1, 0};
         const QuestEngine::GameplayState* bonus = profile->GetGameplay(QuestEngine::ProfileHOG::BonusMode);
         if (bonus != nullptr && start.first >= 0 && bonus->currentStage != uint32_t(start.first)) {
             profile->SetCurrentMode(QuestEngine::ProfileHOG::BonusMode);

@@ -37,8 +37,8 @@ GameHandlerLogos::GameHandlerLogos(GameMainMenu* mainMenu, GameTools::SoundLibra
     if (gui != nullptr) {
         VelkorEngine::ShaderDescriptor plain;
         VelkorEngine::Camera* camera = gui->GetCamera();
-        const VelkorEngine::Vector2 size {camera ? camera->width2D : 1366.0f, camera ? camera->height2D : 768.0f};
-        background = gui->CreateWindow(VelkorEngine::Vector2 {0.0f, 0.0f}, size, nullptr, &plain, container);
+        const VelkorEngine::Vector2 size{camera ? camera->width2D : 1366.0f, camera ? camera->height2D : 768.0f};
+        background = gui->CreateWindow(VelkorEngine::Vector2{0.0f, 0.0f}, size, nullptr, &plain, container);
         background->SetLayer(2);
         background->SetColor(0.0f, 0.0f, 0.0f, 1.0f);
         background->SetAlpha(1.0f);

@@ -49,7 +49,13 @@ private:
 
 class GameHandlerLogos : public GameFramework::GameHandlerLogosBase {
 public:
-    enum State : int32_t { Uncover = 0, Show = 1, Cover = 2, RevealMenu = 3, Done = 4 };
+    enum State : int32_t {
+        Uncover = 0,
+        Show = 1,
+        Cover = 2,
+        RevealMenu = 3,
+        Done = 4
+    };
     static constexpr int MaxLogos = 10;
     static constexpr float PictureSeconds = 5.0f;
 

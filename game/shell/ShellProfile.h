@@ -19,7 +19,10 @@ namespace TheGame {
 class ShellProfile {
 public:
     // Play modes: the main story and the bonus chapter.
-    enum PlayMode : int32_t { MainPlayMode = 0, BonusPlayMode = 1 };
+    enum PlayMode : int32_t {
+        MainPlayMode = 0,
+        BonusPlayMode = 1
+    };
 
     virtual ~ShellProfile() = default;
 

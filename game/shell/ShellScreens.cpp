@@ -128,7 +128,7 @@ void GameHandlerGameCredits::Update()
         settings.blockSpacing = 80.0f;
         settings.titleFont = "credits_title";
         settings.lineFont = "credits_line";
-        roll = std::make_unique<GameTools::CreditsRoll>(settings, textTool, VelkorEngine::Vector2 {RollX, RollY},
+        roll = std::make_unique<GameTools::CreditsRoll>(settings, textTool, VelkorEngine::Vector2{RollX, RollY},
                                                         gameUI->GetCreditsWindow());
         finishReported = false;
         return; // the new roll starts moving next frame

@@ -73,8 +73,8 @@ void VideoManager::CreatePlayer()
     GameTools::VideoPlayerFiles files;
     files.diffuseFile = fileName;
     files.soundName = soundName;
-    player = std::make_unique<GameTools::VideoPlayer>(files, soundLibrary, VelkorEngine::Vector2 {0.0f, position},
-                                                      VelkorEngine::Vector2 {width, height}, parentWindow);
+    player = std::make_unique<GameTools::VideoPlayer>(files, soundLibrary, VelkorEngine::Vector2{0.0f, position},
+                                                      VelkorEngine::Vector2{width, height}, parentWindow);
 }
 
 void VideoManager::Play(const std::string& file, const std::string& sound, const VideoPlayOptions& options)

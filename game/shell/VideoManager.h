@@ -76,8 +76,8 @@ public:
     // The player's window, or null.
     VelkorEngine::GUIWindow* GetWindow() const;
 
-    GameTools::SoundLibrary* soundLibrary = nullptr;   // not owned
-    VelkorEngine::GUIWindow* parentWindow = nullptr;  // not owned
+    GameTools::SoundLibrary* soundLibrary = nullptr; // not owned
+    VelkorEngine::GUIWindow* parentWindow = nullptr; // not owned
     std::unique_ptr<GameTools::VideoPlayer> player;
     bool fadeIn = false;
     bool secondFlag = false;

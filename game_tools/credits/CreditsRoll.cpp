@@ -101,7 +101,11 @@ bool CreditsRoll::AddNextLine()
         return false;
 
     nextDistance = 0.0f;
-    enum class Kind { Line, Title, EndTitle } kind = Kind::Line;
+    enum class Kind {
+        Line,
+        Title,
+        EndTitle
+    } kind = Kind::Line;
     std::wstring text;
 
     const std::string lineKey = LineKey(blockIndex, lineIndex);
@@ -144,7 +148,9 @@ bool CreditsRoll::AddNextLine()
         }
     }
 
-    const float height = kind == Kind::Title ? TitleHeight : kind == Kind::EndTitle ? EndTitleHeight : LineHeight;
+    const float height = kind == Kind::Title      ? TitleHeight
+                         : kind == Kind::EndTitle ? EndTitleHeight
+                                                  : LineHeight;
     GUITextLabel* label = gui->CreateTextLabel(Vector2{0.0f, 0.0f}, Vector2{LabelWidth, height}, container);
     if (label->fitting) {
         label->fitting = false;

@@ -26,15 +26,15 @@ class GUITextTool;
 namespace GameTools {
 
 struct CreditsRollSettings {
-    float speed = 50.0f;          // units per second
-    bool loop = false;            // start again after the last block has passed
-    bool endTitle = false;        // show "credits/block_end/title" once after the last block
-    float fadeInBand = 30.0f;     // s
-    float visibleBand = 480.0f;   // r
-    float fadeOutBand = 30.0f;    // f
-    float textSpacing = 0.0f;     // extra distance after a text line
-    float titleSpacing = 0.0f;    // extra distance after a title or the end title
-    float blockSpacing = 80.0f;   // extra distance after a block's image and its last line
+    float speed = 50.0f;        // units per second
+    bool loop = false;          // start again after the last block has passed
+    bool endTitle = false;      // show "credits/block_end/title" once after the last block
+    float fadeInBand = 30.0f;   // s
+    float visibleBand = 480.0f; // r
+    float fadeOutBand = 30.0f;  // f
+    float textSpacing = 0.0f;   // extra distance after a text line
+    float titleSpacing = 0.0f;  // extra distance after a title or the end title
+    float blockSpacing = 80.0f; // extra distance after a block's image and its last line
     std::string titleFont = "credits_title";
     std::string lineFont = "credits_line";
 };

@@ -21,10 +21,12 @@ struct RewriteRule {
     const char* from;
     const char* to;
 };
+// clang-format off
 constexpr RewriteRule kRules[] = {
     {"!0", "1"},  {"!1", "0"},  {"0^0", "0"}, {"0^1", "0"}, {"1^0", "0"}, {"1^1", "1"},
     {"0|0", "0"}, {"1|0", "1"}, {"0|1", "1"}, {"1|1", "1"}, {"(1)", "1"}, {"(0)", "0"},
 };
+// clang-format on
 
 const std::string& OperandValue(const LogicalExpressionToken& token)
 {

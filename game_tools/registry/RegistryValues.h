@@ -8,11 +8,11 @@ namespace GameTools {
 
 // Root kinds of ReadRegistryString.
 enum RegistryRoot : int32_t {
-    kRegistryClassesRoot = 0, // machine-wide
+    kRegistryClassesRoot = 0,   // machine-wide
     kRegistryCurrentConfig = 1, // machine-wide
-    kRegistryCurrentUser = 2, // per user
-    kRegistryLocalMachine = 3, // machine-wide
-    kRegistryUsers = 4, // per user
+    kRegistryCurrentUser = 2,   // per user
+    kRegistryLocalMachine = 3,  // machine-wide
+    kRegistryUsers = 4,         // per user
     // any other kind reads the current user's values
 };
 

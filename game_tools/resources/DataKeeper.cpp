@@ -272,7 +272,7 @@ void DataKeeper::CreateResource(QueuedResource& entry)
         if (ModelManager::instance == nullptr)
             break;
         Model* model = ModelManager::instance->LoadModel(entry.path, entry.vertexColours ? kModelDiffuseFlag : 0u,
-                                                          entry.temporaryTextures);
+                                                         entry.temporaryTextures);
         if (model != nullptr && entry.speedGiven && model->GetAnimationControl() != nullptr)
             model->GetAnimationControl()->speed = entry.animationSpeed;
         AddModel(entry.name, model);

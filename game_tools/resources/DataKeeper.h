@@ -27,7 +27,12 @@ class XMLNode;
 
 // One queued resource, filled from its element and created later.
 struct QueuedResource {
-    enum Kind : int32_t { KindShader = 0, KindModel = 1, KindParticles = 2, KindTexturePack = 3 };
+    enum Kind : int32_t {
+        KindShader = 0,
+        KindModel = 1,
+        KindParticles = 2,
+        KindTexturePack = 3
+    };
 
     QueuedResource();
     ~QueuedResource();

@@ -25,16 +25,24 @@ public:
     bool IsFinished() const;
 
     bool isSilence = false;
-    float duration = 0.0f;          // seconds (silences)
-    std::string soundName;          // catalogue name (tracks)
-    double endTime = 1e9;           // frame timer's time at which a running silence ends
+    float duration = 0.0f;           // seconds (silences)
+    std::string soundName;           // catalogue name (tracks)
+    double endTime = 1e9;            // frame timer's time at which a running silence ends
     SoundLibrary* library = nullptr; // not owned
 };
 
 class PlaylistPlayer {
 public:
-    enum PlayState : int32_t { Stopped = 0, Paused = 1, Playing = 2 };
-    enum PlayMode : int32_t { Loop = 0, Shuffle = 1, FirstEntryOnly = 2 };
+    enum PlayState : int32_t {
+        Stopped = 0,
+        Paused = 1,
+        Playing = 2
+    };
+    enum PlayMode : int32_t {
+        Loop = 0,
+        Shuffle = 1,
+        FirstEntryOnly = 2
+    };
 
     explicit PlaylistPlayer(SoundLibrary* library);
     PlaylistPlayer(const PlaylistPlayer&) = delete;

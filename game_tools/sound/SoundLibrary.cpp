@@ -56,7 +56,11 @@ bool StepFade(float& progress, float from, float to, float duration, float dt, f
 }
 
 // What becomes of an instance's sound when its own fade ends.
-enum class FadeEnd { Keep, Pause, Stop };
+enum class FadeEnd {
+    Keep,
+    Pause,
+    Stop
+};
 
 // Starts the instance's own fade from `from` to `to` over `duration` seconds.
 void StartFade(SoundInstance& instance, float from, float to, float duration, FadeEnd end)

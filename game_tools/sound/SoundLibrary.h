@@ -35,20 +35,20 @@ public:
 
     SoundLibrary* library = nullptr; // not owned; gives the instance's track
     std::string name;
-    int32_t track = 0;               // index into the library's track list
+    int32_t track = 0; // index into the library's track list
     VelkorEngine::Sound* sound = nullptr;
     bool loop = false;
     bool fading = false;
     float fadeProgress = 0.0f;
     float fadeFrom = 1.0f;
     float fadeTo = 1.0f;
-    float fadeDuration = 0.0f;       // seconds
-    float fadeVolume = 1.0f;         // the instance's own volume factor
+    float fadeDuration = 0.0f; // seconds
+    float fadeVolume = 1.0f;   // the instance's own volume factor
     bool stopAtFadeEnd = false;
     bool pauseAtFadeEnd = false;
-    float groupMultiplier = 1.0f;    // written by the scene player's sound groups
-    double lastStart = 0.0;          // frame timer's time at the last accepted play
-    bool started = false;            // lastStart holds a real start
+    float groupMultiplier = 1.0f; // written by the scene player's sound groups
+    double lastStart = 0.0;       // frame timer's time at the last accepted play
+    bool started = false;         // lastStart holds a real start
 };
 
 // A volume group. `volume` is what the options screen sets; `fadeMultiplier`
@@ -67,10 +67,14 @@ struct SoundTrack {
 
 class SoundLibrary {
 public:
-    enum SoundState : int32_t { Playing = 0, Paused = 1, Stopped = 2 };
+    enum SoundState : int32_t {
+        Playing = 0,
+        Paused = 1,
+        Stopped = 2
+    };
 
-    static constexpr double RestartGuard = 0.02;     // seconds between two starts of one name
-    static constexpr uint32_t MaxSoundCopies = 64;    // copies of one sound at most
+    static constexpr double RestartGuard = 0.02;   // seconds between two starts of one name
+    static constexpr uint32_t MaxSoundCopies = 64; // copies of one sound at most
     static constexpr const char* GuiTrackName = "_GUI_SOUNDS";
     static constexpr const char* CatalogueFile = "data\\audio\\audio.xml";
 

@@ -11,8 +11,8 @@ namespace GameTools {
 
 // The arc-length table of the curve between two neighbouring control points.
 struct SplineSegment {
-    float parameterStep = 0.0f;       // 1 / count
-    float segmentLength = 0.0f;       // sum of the sub-step lengths
+    float parameterStep = 0.0f;        // 1 / count
+    float segmentLength = 0.0f;        // sum of the sub-step lengths
     std::vector<float> subStepLengths; // chords between successive samples
 };
 

@@ -38,7 +38,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kEpsilon = 0.0001f;
 
-const char* const kBlendFactorNames[] = {"zero",      "one",           "dst_color",          "one_minus_dst_color",
+const char* const kBlendFactorNames[] = {"zero", "one", "dst_color", "one_minus_dst_color",
                                          "src_alpha", "one_minus_src_alpha", "dst_alpha", "one_minus_dst_alpha",
                                          "src_alpha_saturate", "src_color", "one_minus_src_color"};
 
@@ -139,7 +139,7 @@ Sprite2D::Sprite2D(const XMLNodeA* element, const DataKeeper* resources)
     }
     const XMLNodeA& node = *element;
     if (const char* type = node.GetAttribute("type")) {
-        static const char* const kTypes[] = {"window",      "button",     "check_box", "slider",
+        static const char* const kTypes[] = {"window", "button", "check_box", "slider",
                                              "scroll_area", "text_label", "edit_box"};
         descriptor.controlType = SpriteWindow;
         for (int32_t i = 0; i < int32_t(std::size(kTypes)); ++i)
@@ -342,7 +342,7 @@ void Sprite2D::Init(const Sprite2DDescriptor& descriptor)
         const TexturePackFrame* first = layer != nullptr && !layer->frames.empty() ? layer->frames[0].get() : nullptr;
         const bool noShader = first == nullptr || first->textureIndex == -1;
         basePosition = descriptor.positionGiven || first == nullptr ? descriptor.position
-                                                                     : Vector2{first->offsetX, first->offsetY};
+                                                                    : Vector2{first->offsetX, first->offsetY};
         CreateGUIControl(nullptr, noShader ? nullptr : texturePack->GetShader(), basePosition, descriptor.size,
                          descriptor.sounds);
         control->hoverKept = true;
@@ -368,7 +368,7 @@ void Sprite2D::Init(const Sprite2DDescriptor& descriptor)
     } else {
         Shader* shader = ModelShader(control);
         frameAnimation = shader != nullptr && !shader->layerStates.empty() ? shader->layerStates[0]->animation.get()
-                                                                         : nullptr;
+                                                                           : nullptr;
     }
 
     if (descriptor.mirrorLeftRight) {

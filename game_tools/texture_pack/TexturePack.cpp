@@ -20,17 +20,17 @@ using VelkorEngine::ToWide;
 namespace {
 
 constexpr uint32_t kFirstVersion = 101;
-constexpr uint32_t kMaskVersion = 102;     // frames per second and masks
-constexpr uint32_t kRotatedVersion = 103;  // rotated flag
+constexpr uint32_t kMaskVersion = 102;    // frames per second and masks
+constexpr uint32_t kRotatedVersion = 103; // rotated flag
 
 // The smallest number of bytes a frame takes in a file of the version.
 uint32_t MinFrameBytes(uint32_t version)
 {
-    uint32_t bytes = 4 + 16 + 8;             // texture index, rectangle, offset
+    uint32_t bytes = 4 + 16 + 8; // texture index, rectangle, offset
     if (version >= kRotatedVersion)
         bytes += 1;
     if (version >= kMaskVersion)
-        bytes += 12;                         // mask size and byte count
+        bytes += 12; // mask size and byte count
     return bytes;
 }
 

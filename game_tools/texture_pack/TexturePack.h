@@ -40,7 +40,7 @@ struct TexturePackFrame {
 
 struct TexturePackLayer {
     float framesPerSecond = 0.0f;
-    std::vector<std::unique_ptr<TexturePackFrame>> frames;   // in file order
+    std::vector<std::unique_ptr<TexturePackFrame>> frames; // in file order
 };
 
 // Layer name (narrow, exact comparison) to layer, in name order.

@@ -58,8 +58,19 @@ public:
     static constexpr uint32_t MaxCodedSide = 8192;
     static constexpr uint64_t MaxCodedPixels = 4096ull * 4096ull;
 
-    enum StreamStates : int32_t { NoFile = 0, FileOpen = 1, Ready = 2, Running = 3, Ended = 5 };
-    enum SeekStates : int32_t { SeekLoaded = 0, SeekWaitingKeyFrame = 1, SeekSkipping = 2, SeekIdle = 3 };
+    enum StreamStates : int32_t {
+        NoFile = 0,
+        FileOpen = 1,
+        Ready = 2,
+        Running = 3,
+        Ended = 5
+    };
+    enum SeekStates : int32_t {
+        SeekLoaded = 0,
+        SeekWaitingKeyFrame = 1,
+        SeekSkipping = 2,
+        SeekIdle = 3
+    };
 
     // Opens the video through the file manager, reads its headers and loads
     // its seek table. A missing file is a fatal error; a file that is not an

@@ -45,7 +45,12 @@ struct VideoPlayerFiles {
 
 class VideoPlayer {
 public:
-    enum PlayStates : int32_t { New = 0, Playing = 3, Paused = 4, Stopped = 5 };
+    enum PlayStates : int32_t {
+        New = 0,
+        Playing = 3,
+        Paused = 4,
+        Stopped = 5
+    };
 
     // Needs the GUI manager and the timer manager. The sound library may be
     // null (the video then runs silent). No file is opened here; the window

@@ -40,7 +40,11 @@ constexpr uint32_t kFlagLoop = 4;
 constexpr uint32_t kFlagOverridePosition = 0x10000;
 
 // Channel activity as IsActive reports it.
-enum class Activity : uint32_t { Stopped = 0, Playing = 1, Paused = 3 };
+enum class Activity : uint32_t {
+    Stopped = 0,
+    Playing = 1,
+    Paused = 3
+};
 
 enum class Output {
     Device, // play through the default output device

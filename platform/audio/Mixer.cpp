@@ -20,8 +20,8 @@ namespace platform::audio {
 
 namespace {
 
-constexpr uint32_t kMixBlock = 1024;   // output frames mixed per pass
-constexpr uint32_t kDecodeBlock = 4096; // frames decoded per read
+constexpr uint32_t kMixBlock = 1024;                     // output frames mixed per pass
+constexpr uint32_t kDecodeBlock = 4096;                  // frames decoded per read
 constexpr uint64_t kMaxSampleFrames = uint64_t(1) << 25; // per sample (about 12 min at 44.1 kHz)
 constexpr uint64_t kOne = uint64_t(1) << 32;
 
@@ -81,7 +81,7 @@ struct Channel {
     Handle sample = 0;
     uint32_t rate = 0;
     uint32_t channels = 0;
-    uint64_t length = 0; // frames
+    uint64_t length = 0;  // frames
     uint64_t step = kOne; // source frames per output frame, 32.32
     uint32_t flags = 0;
     float volume = 1.0f;

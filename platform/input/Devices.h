@@ -19,7 +19,11 @@ enum class ReadResult {
     NotAcquired, // the device is not acquired (window in the background)
 };
 
-enum class AcquireResult { Ok, InputLost, OtherHasPriority };
+enum class AcquireResult {
+    Ok,
+    InputLost,
+    OtherHasPriority
+};
 
 // A keyboard transition: PC scan code (as platform::window::Event::keyCode).
 struct KeyRecord {

@@ -19,7 +19,7 @@ namespace platform::os {
 
 namespace {
 
-constexpr std::size_t TextCapacity = 8000;  // characters of the report
+constexpr std::size_t TextCapacity = 8000; // characters of the report
 constexpr std::size_t PathCapacity = 4096;
 constexpr std::size_t AltStackSize = 256 * 1024;
 constexpr int StackEntries = 20;
@@ -51,11 +51,11 @@ struct GuardState {
     bool installed = false;
     // The first faulting thread writes the report; any other that faults
     // meanwhile waits for the process to end.
-    std::atomic<int> faultOwner {0};
-    std::atomic<int> protectedRuns {0};
+    std::atomic<int> faultOwner{0};
+    std::atomic<int> protectedRuns{0};
     int faultExitCode = 0;
     ModuleSnapshot snapshots[2];
-    std::atomic<int> currentSnapshot {-1};
+    std::atomic<int> currentSnapshot{-1};
     unsigned long long listedAdds = ~0ull;
     unsigned long long listedSubs = ~0ull;
     struct sigaction previous[SignalCount];
@@ -206,7 +206,7 @@ int ModuleCallback(dl_phdr_info* info, std::size_t, void* data)
 
 bool FindModuleLive(uintptr_t address, char* path, std::size_t capacity, uintptr_t& base)
 {
-    ModuleQuery query {address, false, 0, path, capacity};
+    ModuleQuery query{address, false, 0, path, capacity};
     path[0] = 0;
     dl_iterate_phdr(ModuleCallback, &query);
     base = query.base;
@@ -576,7 +576,7 @@ std::size_t EncodeUtf16LE(const char* text, std::size_t length, uint8_t* out, st
 
 void WriteReport(int signal, const siginfo_t* info, const void* context)
 {
-    Text text {state.text, TextCapacity, 0};
+    Text text{state.text, TextCapacity, 0};
     state.text[0] = 0;
     BuildCrashText(text, signal, info, context);
     const char* begin = state.text;
@@ -638,9 +638,9 @@ void Handler(int signal, siginfo_t* info, void* context)
 
 void GatherFixedText(const CrashGuardSettings& settings)
 {
-    Text text {state.fixedText, sizeof state.fixedText - 1, 0};
+    Text text{state.fixedText, sizeof state.fixedText - 1, 0};
     state.fixedText[0] = 0;
-    utsname system {};
+    utsname system{};
     if (uname(&system) == 0) {
         text.Add("\r\n");
         text.Add(system.sysname);
@@ -671,7 +671,7 @@ bool InstallCrashGuard(const CrashGuardSettings& settings)
     RefreshSnapshot();
 
     time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     if (localtime_r(&now, &local) != nullptr)
         state.utcOffset = local.tm_gmtoff;
 
@@ -680,7 +680,7 @@ bool InstallCrashGuard(const CrashGuardSettings& settings)
     if (state.probe[0] < 0 && pipe2(state.probe, O_NONBLOCK | O_CLOEXEC) != 0)
         state.probe[0] = state.probe[1] = -1;
 
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = state.altStack;
     stack.ss_size = sizeof state.altStack;
     stack.ss_flags = 0;

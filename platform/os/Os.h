@@ -37,7 +37,11 @@ void SleepMillis(unsigned milliseconds);
 // ~/.config/user-dirs.dirs). Empty when no home folder is known. Nothing is
 // created here. Tests may install their own source; an empty function
 // restores the real one.
-enum class UserFolder { AppData, Documents, Desktop };
+enum class UserFolder {
+    AppData,
+    Documents,
+    Desktop
+};
 std::string UserFolderPath(UserFolder which);
 void SetUserFolderSource(std::function<std::string(UserFolder)> source);
 

@@ -118,7 +118,7 @@ bool ShellOpen(const std::string& target, std::string& why)
         why = "not a web address or an existing folder: '" + target + "'";
         return false;
     }
-    const std::vector<std::string> arguments {"xdg-open", target};
+    const std::vector<std::string> arguments{"xdg-open", target};
     const bool started = Launcher() ? Launcher()(arguments) : StartDetached(arguments);
     if (!started)
         why = "the desktop opener (xdg-open) could not be started";

@@ -10,7 +10,11 @@
 
 namespace platform::os {
 
-enum class ShellTarget { WebAddress, Folder, Refused };
+enum class ShellTarget {
+    WebAddress,
+    Folder,
+    Refused
+};
 
 // What a target is: "http://" or "https://" (either case) followed by a host
 // and no blanks or control characters; or an absolute path of an existing

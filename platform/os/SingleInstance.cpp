@@ -126,7 +126,7 @@ bool SingleInstance::MakeAddress(void* storage, unsigned& length) const
 
 bool SingleInstance::Listen()
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     unsigned length = 0;
     bool isFile = MakeAddress(&address, length);
     listenHandle = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -147,7 +147,7 @@ bool SingleInstance::Listen()
 
 bool SingleInstance::SendRequest()
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     unsigned length = 0;
     MakeAddress(&address, length);
     const std::string text = RequestText();
@@ -192,7 +192,7 @@ int SingleInstance::Poll()
             close(handle);
             continue;
         }
-        pending.push_back(Pending {handle, {}, 0});
+        pending.push_back(Pending{handle, {}, 0});
     }
 
     const std::string text = RequestText();

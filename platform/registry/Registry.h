@@ -16,9 +16,17 @@
 
 namespace platform::registry {
 
-enum class Scope { Machine, User };
+enum class Scope {
+    Machine,
+    User
+};
 
-enum class ValueKind { String, Number, Binary, Other };
+enum class ValueKind {
+    String,
+    Number,
+    Binary,
+    Other
+};
 
 struct Value {
     ValueKind kind = ValueKind::Other;

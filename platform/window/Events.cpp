@@ -64,14 +64,29 @@ std::wstring Utf8ToUnits(const char* text)
     while (*p != 0) {
         uint32_t c = *p++;
         int extra = 0;
-        if (c >= 0xF8) { out.push_back(0xFFFD); continue; }
-        if (c >= 0xF0) { c &= 0x07; extra = 3; }
-        else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
-        else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
-        else if (c >= 0x80) { out.push_back(0xFFFD); continue; }
+        if (c >= 0xF8) {
+            out.push_back(0xFFFD);
+            continue;
+        }
+        if (c >= 0xF0) {
+            c &= 0x07;
+            extra = 3;
+        } else if (c >= 0xE0) {
+            c &= 0x0F;
+            extra = 2;
+        } else if (c >= 0xC0) {
+            c &= 0x1F;
+            extra = 1;
+        } else if (c >= 0x80) {
+            out.push_back(0xFFFD);
+            continue;
+        }
         bool bad = false;
         for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) { bad = true; break; }
+            if ((*p & 0xC0) != 0x80) {
+                bad = true;
+                break;
+            }
             c = (c << 6) | (*p++ & 0x3F);
         }
         if (bad || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {

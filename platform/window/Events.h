@@ -13,16 +13,16 @@ namespace platform::window {
 
 enum class EventType : uint8_t {
     None,
-    Quit,            // the process was asked to end
-    Close,           // the window's close box (or Alt+F4 through the window manager)
+    Quit,  // the process was asked to end
+    Close, // the window's close box (or Alt+F4 through the window manager)
     FocusGained,
     FocusLost,
     Minimised,
     Maximised,
     Restored,
-    Resized,         // x, y = the new client size
-    Moved,           // x, y = the new client position
-    MouseLeft,       // the pointer left the client area
+    Resized,   // x, y = the new client size
+    Moved,     // x, y = the new client position
+    MouseLeft, // the pointer left the client area
     KeyDown,
     KeyUp,
     Text,            // typed characters in `text`
@@ -30,21 +30,21 @@ enum class EventType : uint8_t {
     MouseButtonDown, // button = device button 0..7, x, y = client position
     MouseButtonUp,
     MouseWheel,
-    RestoreRequest,  // another running copy asks this one to come to the front
-    Suspend,         // the system is going to sleep
-    Resume,          // the system woke up
+    RestoreRequest, // another running copy asks this one to come to the front
+    Suspend,        // the system is going to sleep
+    Resume,         // the system woke up
 };
 
 struct Event {
     EventType type = EventType::None;
-    uint32_t windowId = 0;    // the window the event is about (0: none in particular)
-    uint16_t virtualKey = 0;  // key events: virtual-key code (0 when the key has none)
-    uint8_t keyCode = 0;      // key events: PC scan code, 0x80 set for extended keys (0: none)
-    uint16_t systemKey = 0;   // key events: the system's own number of the physical key
-    bool repeat = false;      // key-down produced by auto-repeat
-    bool altHeld = false;     // key and text events: an Alt key was held
-    std::wstring text;        // Text: the typed characters as UTF-16 units
-    int button = -1;          // mouse button events: device button index
+    uint32_t windowId = 0;   // the window the event is about (0: none in particular)
+    uint16_t virtualKey = 0; // key events: virtual-key code (0 when the key has none)
+    uint8_t keyCode = 0;     // key events: PC scan code, 0x80 set for extended keys (0: none)
+    uint16_t systemKey = 0;  // key events: the system's own number of the physical key
+    bool repeat = false;     // key-down produced by auto-repeat
+    bool altHeld = false;    // key and text events: an Alt key was held
+    std::wstring text;       // Text: the typed characters as UTF-16 units
+    int button = -1;         // mouse button events: device button index
     int x = 0;
     int y = 0;
 };

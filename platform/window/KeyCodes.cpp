@@ -15,6 +15,7 @@ struct KeyEntry {
 
 // One row per physical key the program knows. Keys without a PC scan code
 // the program uses (the system keys) still get their virtual-key codes.
+// clang-format off
 constexpr KeyEntry kKeys[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, 0x1B},
     {SDL_SCANCODE_1, 0x02, '1'}, {SDL_SCANCODE_2, 0x03, '2'}, {SDL_SCANCODE_3, 0x04, '3'},
@@ -64,6 +65,7 @@ constexpr KeyEntry kKeys[] = {
     {SDL_SCANCODE_INSERT, 0xD2, 0x2D}, {SDL_SCANCODE_DELETE, 0xD3, 0x2E},
     {SDL_SCANCODE_LGUI, 0xDB, 0x5B}, {SDL_SCANCODE_RGUI, 0xDC, 0x5C}, {SDL_SCANCODE_APPLICATION, 0xDD, 0x5D},
 };
+// clang-format on
 
 struct Tables {
     std::array<uint8_t, SDL_NUM_SCANCODES> keyCode{};

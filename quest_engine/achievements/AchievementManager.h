@@ -43,7 +43,11 @@ public:
     static constexpr uint32_t Version = 101;
 
     // What LoadFromFile found.
-    enum class LoadResult { Loaded, Missing, Damaged };
+    enum class LoadResult {
+        Loaded,
+        Missing,
+        Damaged
+    };
 
     AchievementManager() = default;
     virtual ~AchievementManager() = default;

@@ -196,7 +196,7 @@ void Glint::UpdatePosition()
     SceneTools::SceneLayerContainer* container = player->GetLayerContainer();
     const GUIWindow* root = container ? container->GetLayerRootWindow() : nullptr;
     const Vector2 layerPosition = layer->GetSprite() ? layer->GetSprite()->GetAbsolutePosition()
-                                                : VelkorEngine::GetWindowAbsolutePosition(layerWindow);
+                                                     : VelkorEngine::GetWindowAbsolutePosition(layerWindow);
     const Vector2 rootPosition = VelkorEngine::GetWindowAbsolutePosition(root);
     const GUIWindow* control = sprite->GetControl();
     sprite->SetPosition(Vector2{layerPosition.x - rootPosition.x + (layerWindow->size.x - control->size.x) * 0.5f + offset.x,

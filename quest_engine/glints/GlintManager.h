@@ -37,9 +37,9 @@ class SubscreenManager;
 // here; 0 is as good as any.
 struct GlintSettings {
     float unused = 0.0f;
-    float flashInterval = 6.0f;   // seconds between two flashes
-    float wrapInterval = 9.0f;    // seconds after the flash at which the index wraps
-    float firstDelay = 5.0f;      // seconds before the first flash
+    float flashInterval = 6.0f; // seconds between two flashes
+    float wrapInterval = 9.0f;  // seconds after the flash at which the index wraps
+    float firstDelay = 5.0f;    // seconds before the first flash
 };
 
 // One quest as the glints see it: its name, the glints it names and whether
@@ -72,12 +72,12 @@ struct GlintSet {
     // that may flash and starts its flash.
     void Update(float frameTime);
 
-    std::string name;             // the close-up's name; empty for the location
-    std::vector<Glint*> glints;   // file order; owned by the manager
+    std::string name;           // the close-up's name; empty for the location
+    std::vector<Glint*> glints; // file order; owned by the manager
     bool active = false;
     float timer = 0.0f;
     float interval = 0.0f;
-    int32_t index = 0;            // the glint chosen last
+    int32_t index = 0; // the glint chosen last
     GlintSettings settings;
 };
 

@@ -66,7 +66,12 @@ public:
 
 class GroupManager {
 public:
-    enum Mode : int32_t { ListMode = 0, SingleGroupMode = 1, SilhouetteMode = 2, InteractiveMode = 3 };
+    enum Mode : int32_t {
+        ListMode = 0,
+        SingleGroupMode = 1,
+        SilhouetteMode = 2,
+        InteractiveMode = 3
+    };
 
     GroupManager(const std::string& itemsFilePath, const GUITools::GUITextTool* texts,
                  const std::string& locationName);

@@ -36,10 +36,24 @@ VelkorEngine::Vector2 GUIScreenCentre();
 
 class InventoryItem {
 public:
-    enum Motion : int32_t { Still = 0, Flying = 1, FollowingPointer = 3 };
-    enum Phase : int32_t { NoPhase = 0, UsePhase = 1, ReturnPhase = 2, ApplyPhase = 3 };
+    enum Motion : int32_t {
+        Still = 0,
+        Flying = 1,
+        FollowingPointer = 3
+    };
+    enum Phase : int32_t {
+        NoPhase = 0,
+        UsePhase = 1,
+        ReturnPhase = 2,
+        ApplyPhase = 3
+    };
     // Frame ranges of the picture's model animation.
-    enum Range : int32_t { ApplyRange = 0, UseRange = 1, ReturnRange = 2, IdleRange = 3 };
+    enum Range : int32_t {
+        ApplyRange = 0,
+        UseRange = 1,
+        ReturnRange = 2,
+        IdleRange = 3
+    };
     static constexpr float kAnimationSpeed = 40.0f;
     static constexpr float kFlightUnitsPerSecond = 2000.0f;
     // Positions with an x beyond this are not trusted (an off-screen marker).

@@ -52,7 +52,7 @@ InventoryItemInfo::InventoryItemInfo(const GUITools::GUITextTool* texts, const X
     : name(element->GetName())
 {
     std::string textKey = element->HasAttribute("text") ? Attribute(element, "text")
-                                                         : "gameplay/inventory_items/" + name;
+                                                        : "gameplay/inventory_items/" + name;
     displayName = texts ? texts->GetText(textKey) : ToWide(textKey);
     if (!element->HasAttribute("shader"))
         VelkorEngine::RaiseFatal(L"Item '" + ToWide(name) + L"' in inventory.xml has no 'shader'!");

@@ -23,7 +23,7 @@ VelkorEngine::Camera* TrailCamera()
     if (VelkorEngine::GUIManager::instance && VelkorEngine::GUIManager::instance->GetCamera())
         return VelkorEngine::GUIManager::instance->GetCamera();
     return VelkorEngine::CameraManager::instance ? VelkorEngine::CameraManager::instance->GetDefaultCamera()
-                                                  : nullptr;
+                                                 : nullptr;
 }
 
 } // namespace
@@ -57,7 +57,7 @@ InventoryFlyController::~InventoryFlyController()
 }
 
 void InventoryFlyController::StartFromPopUp(Vector2 targetPoint, GiveItemPopUpWindowBase* popUpWindow,
-                                           GUIWindow* flyWindow)
+                                            GUIWindow* flyWindow)
 {
     popUp = popUpWindow;
     target = targetPoint;

@@ -12,7 +12,12 @@ namespace QuestEngine {
 
 struct DifficultySettings {
     // Hint and skip modes.
-    enum Mode : uint32_t { Quick = 0, Normal = 1, Inactive = 2, Unknown = 3 };
+    enum Mode : uint32_t {
+        Quick = 0,
+        Normal = 1,
+        Inactive = 2,
+        Unknown = 3
+    };
 
     std::string mode = "-1"; // the menu's difficulty choice; "-1" never chosen
     uint32_t hintMode = Quick;
@@ -22,8 +27,14 @@ struct DifficultySettings {
     bool hiddenObjectPenalty = false;
 
     // The scene variables the settings are read from and written to.
-    enum Variable { HintVariable, SkipVariable, PenaltyVariable, SceneSparklesVariable, ObjectSparklesVariable,
-                    VariableCount };
+    enum Variable {
+        HintVariable,
+        SkipVariable,
+        PenaltyVariable,
+        SceneSparklesVariable,
+        ObjectSparklesVariable,
+        VariableCount
+    };
     static constexpr const char* kVariableNames[VariableCount] = {
         "_difficulty_level_hint", "_difficulty_level_skip", "_difficulty_level_hos_penatly",
         "_difficulty_level_sparkles_scenes", "_difficulty_level_sparkles_hidden_object"};

@@ -287,7 +287,7 @@ TEST_F(BuiltData, SearchedPlacesKeepTheirLookAlikesDeafAndUnderTheListedObjects)
         std::set<std::string> listed;
         for (std::size_t i = 0; i < items->GetChildCount(); ++i)
             if (const char* path = IsElement(items->GetChildAt(i)) ? items->GetChildAt(i)->GetAttribute("layer_full_name")
-                                                                  : nullptr)
+                                                                   : nullptr)
                 listed.insert(path);
         ASSERT_FALSE(listed.empty());
         const XMLNode<char>* layers = scene->GetChild("layers");

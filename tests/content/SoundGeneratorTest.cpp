@@ -16,6 +16,7 @@ using namespace tools::audio;
 
 TEST(NoteNames, GiveEqualTemperamentFrequenciesOrZero)
 {
+    // clang-format off
     const struct {
         const char* name;
         double frequency;
@@ -24,6 +25,7 @@ TEST(NoteNames, GiveEqualTemperamentFrequenciesOrZero)
         {"B#4", 523.2511}, {"Cb4", 246.9417}, {"A0", 27.5}, {"H4", 0.0},       {"a4", 0.0},
         {"A", 0.0},    {"A#", 0.0},       {"A10", 0.0},     {"C#x", 0.0},      {"", 0.0},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_NEAR(NoteFrequency(c.name), c.frequency, 1e-3) << c.name;
 }

@@ -310,11 +310,13 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         auto found = std::find_if(unmatched.begin(), unmatched.end(),
                                   [&](const std::string& line) { return line.rfind(want, 0) == 0; });
         if (found == unmatched.end())
-            ADD_FAILURE() << "not reported: " << want << "\nreported:\n" << Joined(lines);
+            ADD_FAILURE() << "not reported: " << want << "\nreported:\n"
+                          << Joined(lines);
         else
             unmatched.erase(found);
     }
-    EXPECT_TRUE(unmatched.empty()) << "reported beyond the faults:\n" << Joined(unmatched);
+    EXPECT_TRUE(unmatched.empty()) << "reported beyond the faults:\n"
+                                   << Joined(unmatched);
 }
 
 } // namespace

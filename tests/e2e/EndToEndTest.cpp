@@ -30,9 +30,9 @@ struct GameProcess {
     pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& errors = {})
     {
-        std::vector<std::string> all {program};
+        std::vector<std::string> all{program};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> environment {
+        std::vector<std::string> environment{
             "SDL_VIDEODRIVER=offscreen",
             "SDL_AUDIODRIVER=dummy",
             "XDG_DATA_HOME=" + home.File("data"),
@@ -180,7 +180,7 @@ TEST(EndToEnd, TheGameShowsTheLogosThenTheMainMenu)
         else
             values[name] = value;
     }
-    EXPECT_EQ(handlers, (std::vector<std::string> {
+    EXPECT_EQ(handlers, (std::vector<std::string>{
                             "GameHandlerGameExit", "GameHandlerLogos", "GameHandlerOptions", "GameHandlerProfiles",
                             "GameHandlerGameLogicLoading", "GameHandlerGameLogicMenu", "GameHandlerGameLogic",
                             "GameHandlerMainMenu", "GameHandlerGameUI", "GameHandlerMoreGames",
@@ -322,9 +322,9 @@ TEST_P(Scenario, PlaysAsExpected)
     GameProcess run(home);
     std::filesystem::create_directories(home.File("shots"));
     const std::string transcript = home.File("transcript.txt");
-    std::vector<std::string> arguments {"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript,
-                                        "--shots", home.File("shots"), "--profile", "Tester", "--deadline-ms",
-                                        "900000"};
+    std::vector<std::string> arguments{"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript,
+                                       "--shots", home.File("shots"), "--profile", "Tester", "--deadline-ms",
+                                       "900000"};
     // A scenario played in a window on a desktop of the size it names says
     // so in a "# desktop WxH" line: its player's configuration turns full
     // screen off. The others play full screen on the headless display's
@@ -371,7 +371,8 @@ TEST_P(Scenario, PlaysAsExpected)
         EXPECT_EQ(goldenimage::CompareWithReference(frame, name + "_" + shot), "") << shot;
         ++frames;
     }
-    EXPECT_NE(got.find("\nsteps done, 0 failed\n"), std::string::npos) << "every step held:\n" << got;
+    EXPECT_NE(got.find("\nsteps done, 0 failed\n"), std::string::npos) << "every step held:\n"
+                                                                       << got;
     RecordProperty("frames", frames);
 }
 
@@ -401,11 +402,13 @@ TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
                              "expect _current_place harbour_lighthouse\nexit\n");
     GameProcess run(home);
     const std::string errors = home.File("stderr.txt");
+    // clang-format off
     EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("play.steps"), "--transcript",
                                                              home.File("transcript.txt"), "--profile", "Tester",
                                                              "--deadline-ms", "300000"},
                                           errors)),
               0);
+    // clang-format on
     EXPECT_NE(home.Read("transcript.txt").find("steps done, 0 failed"), std::string::npos)
         << "the player plays on: " << home.Read("transcript.txt");
     const std::string log = run.Log();

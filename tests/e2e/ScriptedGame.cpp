@@ -150,7 +150,7 @@ namespace {
 struct KeyStep {
     uint8_t keyCode = 0; // PC scan code
     bool down = false;
-    std::string text;    // typed character with the key-down, if any
+    std::string text; // typed character with the key-down, if any
 };
 
 // One step of a --steps file.
@@ -199,9 +199,11 @@ uint8_t ScanCodeOf(char c)
 // PC scan code of a key name of the steps, 0 when unknown.
 uint8_t KeyCodeOf(const std::string& name)
 {
+    // clang-format off
     static const std::map<std::string, uint8_t> named {
         {"enter", 0x1C}, {"escape", 0x01}, {"space", 0x39}, {"tab", 0x0F}, {"lshift", 0x2A},
         {"lctrl", 0x1D}, {"f11", 0x57}, {"f12", 0x58}};
+    // clang-format on
     if (auto found = named.find(name); found != named.end())
         return found->second;
     if (name.size() >= 2 && name[0] == 'f') {
@@ -227,11 +229,13 @@ bool LoadSteps(Script& into, const std::string& path)
         std::fprintf(stderr, "cannot read steps file %s\n", path.c_str());
         return false;
     }
+    // clang-format off
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}};
+    // clang-format on
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -302,8 +306,8 @@ bool AddInput(Script& into, const std::string& stepText)
     for (const auto& [code, text] : keys) {
         if (into.steps.count(frame) != 0 || into.steps.count(frame + 1) != 0)
             return false;
-        into.steps[frame] = KeyStep {code, true, text};
-        into.steps[frame + 1] = KeyStep {code, false, std::string()};
+        into.steps[frame] = KeyStep{code, true, text};
+        into.steps[frame + 1] = KeyStep{code, false, std::string()};
         frame += 2;
     }
     return true;
@@ -342,7 +346,9 @@ bool SaveFrame(const std::string& path)
                 pixels += char(uint8_t((sum + 2) / 4));
             }
     std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << w << " " << h << "\n255\n" << pixels;
+    out << "P6\n"
+        << w << " " << h << "\n255\n"
+        << pixels;
     return bool(out);
 }
 
@@ -588,7 +594,7 @@ public:
             ready << "gui_sounds " << gui->GetSoundManager()->sounds.size() << "\n";
             ready << "startup_us "
                   << std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                          programStart)
+                                                                           programStart)
                          .count()
                   << "\n";
             ready << "textures_cache " << VelkorEngine::Config::instance->GetValueText("d_set_textures_cache")
@@ -636,7 +642,8 @@ public:
         if (!transcript.is_open() && !script.transcriptFile.empty())
             transcript.open(script.transcriptFile, script.resumeStep > 0 ? std::ios::app : std::ios::trunc);
         if (transcript.is_open())
-            transcript << line << "\n" << std::flush;
+            transcript << line << "\n"
+                       << std::flush;
     }
 
     uint32_t WindowId() const

@@ -20,11 +20,11 @@ struct UpdateCase {
     const char* name;
     uint32_t frames;
     int32_t mode;
-    int32_t first, last;      // range 0; first < 0: the full range
+    int32_t first, last; // range 0; first < 0: the full range
     bool looping;
     bool interpolate;
     float speed;
-    float position;           // before the update
+    float position; // before the update
     float frameTime;
     uint32_t a, b;
     float blend;

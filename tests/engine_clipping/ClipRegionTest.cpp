@@ -79,6 +79,7 @@ const std::vector<ClipVertex> kUnitQuad = {V(0, 0, 0, 0), V(1, 0, 1, 0), V(0, 1,
 
 TEST_F(Clipping, UnitQuadsClampCornersAndTextureCoordinates)
 {
+    // clang-format off
     struct Case {
         const char* name;
         BoundingBox box;
@@ -101,6 +102,7 @@ TEST_F(Clipping, UnitQuadsClampCornersAndTextureCoordinates)
          }(),
          {V(0.25f, 0, 0.25f, 0), V(1, 0, 1, 0), V(0.25f, 0.5f, 0.25f, 0.5f), V(1, 0.5f, 1, 0.5f)}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh(kUnitQuad, {0, 1, 2, 3});

@@ -67,12 +67,12 @@ TEST_F(ConfigTest, ExecuteLineResults)
     const Case cases[] = {
         {"V_Gamma 1.5", 0, "v_gamma", 1.5f},
         {"v_gamma", 3, "v_gamma", 1.0f},
-        {"v_gamma  1.5", 4, "v_gamma1.5", 1.0f},            // the pair of spaces is removed
+        {"v_gamma  1.5", 4, "v_gamma1.5", 1.0f}, // the pair of spaces is removed
         {"v_gamma 1.5 \\\\ a comment", 0, "v_gamma", 1.5f},
         {"v_gamma \\\\ only a comment", 3, "v_gamma", 1.0f},
-        {"\\\\v_gamma 2.5", 0, "v_gamma", 2.5f},            // leading backslashes go
+        {"\\\\v_gamma 2.5", 0, "v_gamma", 2.5f}, // leading backslashes go
         {"  \t v_gamma\t3   ", 0, "v_gamma", 3.0f},
-        {"v_gamma abc", 0, "v_gamma", 0.1f},                 // not a number reads 0, raised to the minimum
+        {"v_gamma abc", 0, "v_gamma", 0.1f}, // not a number reads 0, raised to the minimum
         {"   ", 5, "", 1.0f},
         {"\\", 5, "", 1.0f},
         {"nothing 1", 4, "nothing", 1.0f},

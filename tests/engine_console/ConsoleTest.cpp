@@ -126,6 +126,7 @@ TEST_F(ConsoleTest, SlidesThroughItsStates)
         bool inputEnabled;
     };
     // 100 units a frame; open at 600 - 308; the toggle reverses a slide.
+    // clang-format off
     const Step steps[] = {
         {"toggle", ConsoleOpening, 500, true}, {"frame", ConsoleOpening, 400, true},
         {"frame", ConsoleOpening, 300, true},  {"frame", ConsoleOpen, 292, true},
@@ -135,6 +136,7 @@ TEST_F(ConsoleTest, SlidesThroughItsStates)
         {"frame", ConsoleClosing, 492, false}, {"frame", ConsoleClosing, 592, false},
         {"frame", ConsoleClosed, 600, false},
     };
+    // clang-format on
     int index = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(index++);
@@ -157,6 +159,7 @@ TEST_F(ConsoleTest, SlidesThroughItsStates)
 
 TEST_F(ConsoleTest, SettingsOutOfRangeAreCorrectedEachWithALogLine)
 {
+    // clang-format off
     const struct {
         const char* line;
         const char* value; // read back after the next frame
@@ -165,6 +168,7 @@ TEST_F(ConsoleTest, SettingsOutOfRangeAreCorrectedEachWithALogLine)
         {"ui_console_size 5000", "308.000000"}, {"ui_console_size -3", "308.000000"},
         {"ui_console_key NOKEY", "~"},          {"ui_console_key f5", "f5"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const std::string line = c.line;
         const std::string name = line.substr(0, line.find(' '));
@@ -344,7 +348,7 @@ TEST_F(ConsoleTest, PasteAppendsClipboardTextUpToTheLongestLine)
         digits += wchar_t(L'0' + i % 10);
     const Case cases[] = {
         {L"bc", L"abc"},
-        {L"", L"abc"},                         // nothing on the clipboard: the line stays
+        {L"", L"abc"},                              // nothing on the clipboard: the line stays
         {digits, (L"abc" + digits).substr(0, 511)}, // cut at 511 characters
         {L"x", (L"abc" + digits).substr(0, 511)},   // a full line takes no more
     };

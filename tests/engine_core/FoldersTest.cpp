@@ -127,8 +127,8 @@ TEST(PathStringsTest, JoinRelativePathWFoldsParentsByTheWideRule)
         {L"d.png", L"c.xml", L"\\d.png"},
         {L"\\x\\y.png", L"a\\b\\c.xml", L"x\\y.png"},
         {L"..\\..\\d.png", L"a\\b\\c\\e.xml", L"a\\d.png"},
-        {L"..\\c", L"b\\f.xml", L"c"},           // no separator before: cut from the start
-        {L"..", L"a\\b\\c.xml", L"a"},           // the folder before a closing ".." goes with it
+        {L"..\\c", L"b\\f.xml", L"c"}, // no separator before: cut from the start
+        {L"..", L"a\\b\\c.xml", L"a"}, // the folder before a closing ".." goes with it
         {L"", L"a\\b\\c.xml", L""},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,10 @@ using namespace VelkorEngine;
 
 TEST(Helpers, NumberTexts)
 {
-    struct Case { std::string got, want; };
+    struct Case {
+        std::string got, want;
+    };
+    // clang-format off
     const Case cases[] = {
         {IntToString(5, 2), "05"},
         {IntToString(-5, 2), "-05"},
@@ -32,6 +35,7 @@ TEST(Helpers, NumberTexts)
 TEST(Helpers, SplitTable)
 {
     struct Case { std::string text; std::vector<std::string> parts; };
+    // clang-format on
     const Case cases[] = {
         {"", {}},
         {",a,,b,", {"a", "", "b"}},

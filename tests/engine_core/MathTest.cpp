@@ -86,23 +86,25 @@ TEST_F(RandomTest, DrawsStayInTheirRangesAndReachBothEnds)
 
 TEST(MathTest, ScalarAndVectorHelpers)
 {
-    EXPECT_TRUE(std::signbit(MinFloat(0.0f, -0.0f)));  // the second argument on a tie
+    EXPECT_TRUE(std::signbit(MinFloat(0.0f, -0.0f))); // the second argument on a tie
     EXPECT_FALSE(std::signbit(MinFloat(-0.0f, 0.0f)));
     EXPECT_EQ(MinFloat(2.0f, 1.0f), 1.0f);
     EXPECT_EQ(MaxFloat(2.0f, 1.0f), 2.0f);
     EXPECT_EQ(MaxFloat(1.0f, 2.0f), 2.0f);
-    EXPECT_TRUE(std::signbit(MaxFloat(0.0f, -0.0f)));  // the second argument on a tie
-    EXPECT_EQ(MaxFloat(std::nanf(""), 1.0f), 1.0f);    // and when either is not a number
+    EXPECT_TRUE(std::signbit(MaxFloat(0.0f, -0.0f))); // the second argument on a tie
+    EXPECT_EQ(MaxFloat(std::nanf(""), 1.0f), 1.0f);   // and when either is not a number
     EXPECT_TRUE(std::isnan(MaxFloat(1.0f, std::nanf(""))));
     EXPECT_EQ(Clamp01(-0.5f), 0.0f);
     EXPECT_EQ(Clamp01(1.5f), 1.0f);
     EXPECT_EQ(Clamp01(0.25f), 0.25f);
+    // clang-format off
     const struct { float x; int32_t expected; } saturated[] = {
         {2.9f, 2}, {-2.9f, -2}, {std::nanf(""), 0}, {-std::nanf(""), 0},
         {3e9f, INT32_MAX}, {2147483648.0f, INT32_MAX}, {INFINITY, INT32_MAX},
         {-2147483648.0f, INT32_MIN}, {-3e9f, INT32_MIN}, {-INFINITY, INT32_MIN},
         {2147483520.0f, 2147483520}, // the largest float below 2^31
     };
+    // clang-format on
     for (const auto& c : saturated)
         EXPECT_EQ(SaturateToInt32(c.x), c.expected) << c.x;
 
@@ -132,7 +134,7 @@ TEST(MathTest, SetLength3D)
         {{3, 4, 0}, 10, {6, 8, 0}},
         {{3, 4, 0}, -5, {-3, -4, 0}},
         {{0, 0, 0}, 10, {0, 0, 0}},
-        {{0, 0, 0}, 0, {0, 0, 0}},   // no 0 / 0
+        {{0, 0, 0}, 0, {0, 0, 0}}, // no 0 / 0
         {{3, 4, 0}, 0, {0, 0, 0}},
     };
     for (Case& c : cases) {
@@ -162,12 +164,14 @@ TEST(MathTest, MatricesTransformAndInvert)
         EXPECT_NEAR(product.m[i], identity.m[i], 1e-6f) << i;
 
     // The identity test allows each element less than 0.0001 of drift.
+    // clang-format off
     struct Near {
         int index;
         float value;
         bool identity;
     } nears[] = {{0, 1.00005f, true}, {0, 1.0002f, false}, {3, -0.00005f, true},
                  {12, 0.0002f, false}, {15, NAN, false}, {5, 0.0f, false}};
+    // clang-format on
     EXPECT_TRUE(IsIdentityMatrix(MakeIdentityMatrix()));
     EXPECT_TRUE(IsIdentityMatrix(product));
     EXPECT_FALSE(IsIdentityMatrix(move));

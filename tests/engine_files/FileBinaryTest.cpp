@@ -51,6 +51,7 @@ TEST(FileBinary, ShortReadAtTheEndRaisesOrReports)
 
 TEST(FileBinary, FiniteFloatReadsRefuseNotANumberAndInfinities)
 {
+    // clang-format off
     const struct { uint32_t bits; bool finite; } cases[] = {
         {0x3FC00000u, true},  // 1.5
         {0x7F7FFFFFu, true},  // the largest float
@@ -60,6 +61,7 @@ TEST(FileBinary, FiniteFloatReadsRefuseNotANumberAndInfinities)
         {0x7F800000u, false}, // +infinity
         {0xFF800000u, false}, // -infinity
     };
+    // clang-format on
     for (const auto& c : cases) {
         const char bytes[4] = {char(c.bits), char(c.bits >> 8), char(c.bits >> 16), char(c.bits >> 24)};
         auto file = Memory(std::string(bytes, 4));
@@ -82,11 +84,13 @@ TEST(FileBinary, SeekTable)
         uint32_t position;
         bool result;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 4, 0, 4, true},    {0, 11, 0, 10, false}, {0, -1, 3, 10, false}, {1, 0, 0, 10, true},
         {1, 11, 5, 0, false},  {1, 10, 5, 0, true},   {2, 3, 5, 8, true},    {2, -6, 5, 10, false},
         {2, 6, 5, 10, false},  {7, 3, 5, 5, true},
     };
+    // clang-format on
     auto file = Memory("0123456789");
     for (const Case& c : cases) {
         file->Seek(0, c.start);
@@ -108,7 +112,7 @@ TEST(FileBinary, WriteBufferFlushesThroughTheCallbackInFileOrder)
             file.Write(bytes.data(), 1, 13106); // 65,530 bytes, each write small enough to buffer
         EXPECT_TRUE(callback.blocks.empty());
         EXPECT_EQ(folder.Read("out.bin").size(), 0u); // nothing on disk, and no partial file either
-        file.Write(bytes.data(), 1, 20);               // does not fit: flush first, then buffer
+        file.Write(bytes.data(), 1, 20);              // does not fit: flush first, then buffer
         EXPECT_EQ(callback.blocks, (std::vector<uint32_t>{65530}));
         std::vector<uint8_t> large(40000, 2);
         file.Write(large.data(), 1, 40000); // too large for the buffer: flush, then straight through
@@ -193,7 +197,9 @@ TEST(FileBinary, CountedStringsRoundTripAndGuardTheirLengths)
         WriteWideString32(file, L"\u00e9t\u00e9");
         WriteCountedWideString(file, L"x\u20ac");
     }
-    EXPECT_EQ(folder.Read("s.bin").substr(0, 6), std::string("\x01\0\x04" "abc", 6));
+    EXPECT_EQ(folder.Read("s.bin").substr(0, 6), std::string("\x01\0\x04"
+                                                             "abc",
+                                                             6));
     FileBinary file(path, false, 1000, false);
     std::string strings[2];
     ReadStringArray(file, strings, 2);
@@ -214,6 +220,7 @@ TEST(FileBinary, DamagedStringLengthsAreFormatErrorsNotAllocations)
         std::string text; // expected when it reads
         bool fails;
     };
+    // clang-format off
     const Case cases[] = {
         {"long form exact", U32(2) + std::string("ab\0", 3), "ab", false},
         {"long form wraps", U32(0xFFFFFFFFu) + "abc", "", true},
@@ -226,6 +233,7 @@ TEST(FileBinary, DamagedStringLengthsAreFormatErrorsNotAllocations)
         {"short form longest", "\xFF" + std::string(254, 'a') + std::string("\0", 1), std::string(254, 'a'), false},
         {"short form 255 without terminator", "\xFF" + std::string(255, 'a'), "", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto file = Memory(c.bytes);
         try {
@@ -260,7 +268,7 @@ TEST(FileBinary, LeftoversOfCutOffWritesAreRemovedAndNothingElse)
     testsupport::TempFolder folder;
     std::filesystem::create_directories(folder.File("profiles/ann"));
     folder.Write("Game.ini", "v_gamma 1");
-    folder.Write("Game.ini.tmp-a1B2c3", "half");          // a save cut off by kill -9
+    folder.Write("Game.ini.tmp-a1B2c3", "half"); // a save cut off by kill -9
     folder.Write("profiles/ann/se.sif.tmp-XyZ123", "half");
     folder.Write("notes.tmp-abc", "not ours: too short");
     folder.Write("notes.tmp-abc-12", "not ours: not letters and digits");

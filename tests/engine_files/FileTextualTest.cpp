@@ -44,6 +44,7 @@ TEST(FileTextual, LineBreaksAndByteOrderMarks)
         int32_t encoding;
         L lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"crlf", "a\r\nb", FileTextual::Ansi, L{L"a", L"b"}},
         {"cr", "a\rb", FileTextual::Ansi, L{L"a", L"b"}},
@@ -60,6 +61,7 @@ TEST(FileTextual, LineBreaksAndByteOrderMarks)
         {"utf16be", std::string("\xFE\xFF\0a\0\n\x20\xac", 8), FileTextual::Utf16BE, L{L"a", L"\u20ac"}},
         {"utf16 odd byte dropped", std::string("\xFF\xFE" "a\0b", 5), FileTextual::Utf16LE, L{L"a"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         int32_t encoding = -1;
         EXPECT_EQ(LinesW(c.bytes, &encoding), c.lines) << c.what;
@@ -82,7 +84,10 @@ TEST(FileTextual, ReadAllJoinsLinesWithCrLf)
     Reader("a\rb\nc")->ReadAll(all);
     EXPECT_EQ(all, "a\r\nb\r\nc");
     std::wstring wide;
-    Reader(std::string("\xFF\xFE" "x\0\n\0y\0", 8))->ReadAllW(wide);
+    Reader(std::string("\xFF\xFE"
+                       "x\0\n\0y\0",
+                       8))
+        ->ReadAllW(wide);
     EXPECT_EQ(wide, L"x\r\ny");
 }
 
@@ -150,8 +155,8 @@ TEST(FileTextual, FilesBeyondTheTextLimitAreRefusedAtOpening)
     } cases[] = {
         {FileTextual::MaxReadSize, nullptr},
         {FileTextual::MaxReadSize + 1, "Text file '"},
-        {uint64_t(3) << 30, "Text file '"},          // a 3 GB file
-        {(uint64_t(1) << 32) + 10, "File '"},       // past what 32-bit sizes state: never cut
+        {uint64_t(3) << 30, "Text file '"},   // a 3 GB file
+        {(uint64_t(1) << 32) + 10, "File '"}, // past what 32-bit sizes state: never cut
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);

@@ -59,12 +59,14 @@ TEST(PackFile, FindsEntriesByExactPathAndSkipsEmptyComponents)
         const char* path;
         const char* content; // null: not found
     };
+    // clang-format off
     const Case cases[] = {
         {"textures\\sky.dds", "SKY"}, {"textures\\\\sky.dds", "SKY"}, {"\\textures\\sky.dds", "SKY"},
         {"textures\\a\\b.png", "B"},  {"root.xml", "R"},              {"B.txt", "U"},
         {"b.txt", nullptr},           {"Textures\\sky.dds", nullptr}, {"textures\\", nullptr},
         {"textures", nullptr},        {"textures\\sky.dd", nullptr},  {"", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         PackLookup hit = pack.Find(c.path);
         ASSERT_EQ(hit.found, c.content != nullptr) << c.path;
@@ -151,12 +153,12 @@ TEST_F(FileManagerPacks, LooseFilesShadowPacksAndTheFirstMountedPackWins)
     EXPECT_EQ(ReadData(*files, "data\\only1.txt"), "one");
     EXPECT_EQ(ReadData(*files, "data\\\\only0.txt"), "zero"); // doubled separator after the prefix
     EXPECT_FALSE(files->FileExists("data\\\\\\..\\only0.txt"));
-    EXPECT_FALSE(files->FileExists("DATA\\ONLY0.TXT"));         // packs are case-sensitive
-    EXPECT_FALSE(files->FindInPacks("data\\top.txt").found);   // the prefix "\" does not start it
+    EXPECT_FALSE(files->FileExists("DATA\\ONLY0.TXT"));      // packs are case-sensitive
+    EXPECT_FALSE(files->FindInPacks("data\\top.txt").found); // the prefix "\" does not start it
     EXPECT_TRUE(files->FileExists("\\data\\top.txt"));
     EXPECT_TRUE(files->FileExists("data\\x.xml"));
     EXPECT_FALSE(files->FileExists("data\\none.txt"));
-    EXPECT_FALSE(files->FileExists("data"));                    // a folder is no file
+    EXPECT_FALSE(files->FileExists("data")); // a folder is no file
     try {
         files->OpenFile("data\\none.txt", 0, false);
         FAIL();
@@ -192,7 +194,8 @@ TEST_F(FileManagerPacks, EntriesReadFromMemoryOrThroughTheSharedHandle)
 TEST_F(FileManagerPacks, AppendedPackIsMountedFirst)
 {
     Pack("data/pack0.pak", {{"both.txt", "from pak"}});
-    std::string program = "\x7f" "ELF program bytes";
+    std::string program = "\x7f"
+                          "ELF program bytes";
     folder.Write("game", program + VelkorTools::AppendedPack(MakePack({{"both.txt", "appended"}})));
     auto files = Open(W(folder.File("game")));
     ASSERT_EQ(files->GetPacks().size(), 2u);

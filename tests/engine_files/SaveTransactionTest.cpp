@@ -53,7 +53,7 @@ TEST(SaveTransaction, FilesWaitForTheCommitAndReadersSeeThePendingBytes)
         WriteWhole(folder.File("root/a/one"), "first");
         WriteWhole(folder.File("root/a/one"), "new one"); // the second replaces the first
         WriteWhole(folder.File("root/a/two"), "new two");
-        WriteWhole(folder.File("outside"), "new outside");   // not below the root: at once
+        WriteWhole(folder.File("outside"), "new outside"); // not below the root: at once
         EXPECT_TRUE(SaveTransaction::RemoveInSave(folder.File("root/a/gone")));
         EXPECT_EQ(folder.Read("root/a/one"), "old one");
         EXPECT_FALSE(std::filesystem::exists(folder.File("root/a/two")));

@@ -67,19 +67,19 @@ TEST_F(GUIButtonTest, StateClickAndSoundOrder)
         const char* sounds;
     };
     const Step steps[] = {
-        {{5, 5}, false, false, 1, false, ""},                       // first pass: previous hover starts true
+        {{5, 5}, false, false, 1, false, ""}, // first pass: previous hover starts true
         {{50, 5}, false, false, 0, false, ""},
         {{5, 5}, false, false, 1, false, "button_select"},
         {{5, 5}, true, true, 2, false, "button_click"},
-        {{50, 5}, true, false, 0, false, ""},                       // held, off the button
-        {{5, 5}, true, false, 2, false, ""},                        // back while held
-        {{5, 5}, false, false, 1, true, ""},                        // released over it: click
-        {{5, 5}, false, false, 1, false, ""},                       // only for one pass
-        {{50, 5}, true, true, 0, false, ""},                        // pressed elsewhere
-        {{5, 5}, true, false, 1, false, "button_select"},           // comes over while held
-        {{5, 5}, false, false, 1, false, ""},                       // no click
+        {{50, 5}, true, false, 0, false, ""},             // held, off the button
+        {{5, 5}, true, false, 2, false, ""},              // back while held
+        {{5, 5}, false, false, 1, true, ""},              // released over it: click
+        {{5, 5}, false, false, 1, false, ""},             // only for one pass
+        {{50, 5}, true, true, 0, false, ""},              // pressed elsewhere
+        {{5, 5}, true, false, 1, false, "button_select"}, // comes over while held
+        {{5, 5}, false, false, 1, false, ""},             // no click
         {{5, 5}, true, true, 2, false, "button_click"},
-        {{50, 5}, false, false, 0, false, ""},                      // released off: no click
+        {{50, 5}, false, false, 0, false, ""}, // released off: no click
     };
     int n = 0;
     for (const Step& step : steps) {

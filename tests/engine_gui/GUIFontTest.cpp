@@ -68,7 +68,8 @@ TEST(GUIFontTest, FindGlyphAtTheEnds)
     Services s;
     GUIFont* empty = s.AddFont("empty", MakeFontFile(301, L""));
     EXPECT_EQ(empty->FindGlyph('A'), nullptr);
-    GUIFont* full = s.AddFont("full", MakeFontFile(301, std::wstring(L"\xFFFF" L"ba")));
+    GUIFont* full = s.AddFont("full", MakeFontFile(301, std::wstring(L"\xFFFF"
+                                                                     L"ba")));
     EXPECT_NE(full->FindGlyph(0xFFFF), nullptr);
     EXPECT_NE(full->FindGlyph('a'), nullptr);
     EXPECT_EQ(full->FindGlyph('c'), nullptr);

@@ -16,9 +16,9 @@ TEST(GUIManagerTest, PointerMapsToGuiUnitsRoundingHalfUp)
         Vector2 expected;
     };
     const Case cases[] = {
-        {0, 0, {0.0f, 297.0f}},       // top-left pixel: bottom + 99/100 x 300
-        {199, 99, {398.0f, 0.0f}},    // bottom-right pixel: left + 199/200 x 400
-        {6.25f, 99, {13.0f, 0.0f}},   // 12.5 rounds up
+        {0, 0, {0.0f, 297.0f}},     // top-left pixel: bottom + 99/100 x 300
+        {199, 99, {398.0f, 0.0f}},  // bottom-right pixel: left + 199/200 x 400
+        {6.25f, 99, {13.0f, 0.0f}}, // 12.5 rounds up
     };
     for (const Case& c : cases) {
         s.pointer->clientX = c.cx;

@@ -127,8 +127,8 @@ TEST_F(GUITextLabelTest, WrapsAtTheLastSpaceThatFits)
     label->layoutPending = true;
     label->GetBounds();
     EXPECT_EQ(label->lineCount, 2);
-    EXPECT_FLOAT_EQ(label->characters[3]->x, 0.0f);                    // C starts line 2
-    EXPECT_GT(label->characters[2]->y, label->characters[3]->y);       // the space stays on line 1
+    EXPECT_FLOAT_EQ(label->characters[3]->x, 0.0f);              // C starts line 2
+    EXPECT_GT(label->characters[2]->y, label->characters[3]->y); // the space stays on line 1
     EXPECT_FLOAT_EQ(label->characters[2]->y, label->characters[0]->y);
 }
 

@@ -103,11 +103,13 @@ TEST(KeyNames, TableAndScanCodes)
         distinct.insert(code);
     }
     EXPECT_EQ(distinct.size(), 100u);
+    // clang-format off
     const std::pair<const char*, int32_t> spot[] = {
         {"A", 0x1E}, {"Z", 0x2C}, {"Q", 0x10}, {"M", 0x32}, {"0", 0x0B}, {"9", 0x0A}, {"F10", 0x44},
         {"F11", 0x57}, {"NUMPAD_0", 0x52}, {"NUMPAD_7", 0x47}, {"RALT", 0xB8}, {"NUMPAD_DIVIDE", 0xB5},
         {"~", 0x29}, {"'", 0x28}, {"PAUSE", 0xC5}, {"DOWNARROW", 0xD0},
     };
+    // clang-format on
     for (const auto& [name, code] : spot)
         EXPECT_EQ(codes.at(name), code) << name;
 }
@@ -156,8 +158,10 @@ TEST_F(Input, MousePressesCountOnlyInsideTheClientArea)
         int x, y;
         bool reported;
     };
+    // clang-format off
     const Case cases[] = {{10, 10, true}, {0, 0, true}, {319, 199, true}, {320, 10, false},
                           {10, 200, false}, {-1, 5, false}};
+    // clang-format on
     for (const Case& c : cases) {
         ASSERT_TRUE(pw::PushMouseButton(0, true, c.x, c.y, Id()));
         BeginFrame();

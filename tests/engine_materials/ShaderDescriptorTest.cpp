@@ -124,6 +124,7 @@ TEST(ShaderDescriptor, FrameFileNamesPrintTheFrameOverTheNameEnd)
     d.AddAnimatedTexture("smoke0", 12, 10.0f, false, false);
     d.AddAnimatedTexture("a", 20, 10.0f, false, false);
     d.AddTexture("wall07", false, true);
+    // clang-format off
     struct Case {
         uint32_t layer, frame;
         const char* name;
@@ -149,6 +150,7 @@ TEST(ShaderDescriptor, KeysTellLayerListsApart)
             d.AddAnimatedTexture(name, frames, 5.0f, false, false);
         return d.GetKey();
     };
+    // clang-format on
     EXPECT_NE(key({{1, "x1"}, {2, "y"}}), key({{1, "x"}, {12, "y"}}));
     EXPECT_NE(key({{1, "a"}, {1, "b"}}), key({{1, "b"}, {1, "a"}}));
     EXPECT_EQ(key({{3, "a"}, {1, "b"}}), key({{3, "a"}, {1, "b"}}, true));

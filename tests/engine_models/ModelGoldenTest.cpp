@@ -29,7 +29,7 @@ std::unique_ptr<Image> AtlasImage()
 {
     auto image = std::make_unique<Image>();
     image->Create(32, 32, 24, true);
-    for (uint32_t y = 0; y < 32; ++y)        // rows bottom-up
+    for (uint32_t y = 0; y < 32; ++y) // rows bottom-up
         for (uint32_t x = 0; x < 32; ++x) {
             const uint32_t frame = (y < 16 ? 2 : 0) + (x < 16 ? 0 : 1);
             std::memcpy(image->Pixels() + (size_t(y) * 32 + x) * 3, kCells[frame], 3);
@@ -144,8 +144,8 @@ TEST(EngineStack, PublishesItsServicesOnlyWhileItHoldsThem)
     options.height = kSize;
     auto published = [] {
         return std::vector<const void*>{MessageManager::instance, TimerManager::instance, FileManager::instance,
-                                        Window::instance,         RenderSystem::instance, CameraManager::instance,
-                                        ShaderManager::instance,  ModelManager::instance};
+                                        Window::instance, RenderSystem::instance, CameraManager::instance,
+                                        ShaderManager::instance, ModelManager::instance};
     };
     const std::vector<const void*> none(8, nullptr);
     for (const bool destroyOnly : {false, true}) {

@@ -95,10 +95,10 @@ TEST_F(ModelTest, BoxFollowsAHandSetFrameUpToTheLastWhileShown)
         uint32_t frame;
         float boxX;
     } cases[] = {
-        {ModelShown, 4.0f, 3, 3.0f},  // at the frame count: the last frame
-        {ModelShown, 9.5f, 3, 3.0f},  // beyond it: still the last
-        {ModelShown, 2.5f, 2, 2.5f},  // between frames the box is blended
-        {0, 4.0f, 3, 0.0f},           // hidden: the box stays where it was
+        {ModelShown, 4.0f, 3, 3.0f}, // at the frame count: the last frame
+        {ModelShown, 9.5f, 3, 3.0f}, // beyond it: still the last
+        {ModelShown, 2.5f, 2, 2.5f}, // between frames the box is blended
+        {0, 4.0f, 3, 0.0f},          // hidden: the box stays where it was
     };
     for (const auto& c : cases) {
         auto model = FromRecord(mw::MakeAnimatedQuad(4, 0.0f), c.flags);
@@ -161,6 +161,7 @@ TEST_F(ModelTest, HiddenStencilAndOverLayeredModelsAreNotDrawn)
     ShaderDescriptor tooMany;
     for (uint32_t i = 0; i <= rs.system->textureUnits; ++i)
         tooMany.AddTexture("bad_texture", false, true);
+    // clang-format off
     const struct {
         const char* name;
         uint32_t flags;
@@ -197,6 +198,7 @@ TEST_F(ModelTest, ManagerSortsOpaqueNearFirstAndBlendedFarFirst)
         model->SetDrawCallback(&DrawLog::Record, &log);
         return model;
     };
+    // clang-format on
     Model* o1 = make(ModelOpaque, 1);
     Model* o3 = make(ModelOpaque, 3);
     Model* o2 = make(ModelOpaque, 2);

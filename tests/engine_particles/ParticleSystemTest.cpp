@@ -232,22 +232,22 @@ TEST_F(Particles, FullSystemDropsBirthsAndReusesSlotsOfTheDead)
     system->Update(0.125f);
     EXPECT_EQ(system->liveCount, 3u);
     EXPECT_TRUE(system->GetFreeSlots().Empty());
-    EXPECT_EQ(system->accumulator, 0.0f);    // the two births were dropped, not kept
+    EXPECT_EQ(system->accumulator, 0.0f); // the two births were dropped, not kept
     for (int i = 0; i < 4; ++i)
         system->Update(0.125f);
     EXPECT_EQ(system->liveCount, 0u);
     EXPECT_EQ(system->GetFreeSlots().Size(), 3u);
-    EXPECT_EQ(system->GetFreeSlots().At(0), 0u);   // the dead queue up in slot order
+    EXPECT_EQ(system->GetFreeSlots().At(0), 0u); // the dead queue up in slot order
     EXPECT_EQ(system->GetSpriteGroup()->freeIndices.size(), 3u);
     for (int i = 0; i < 3; ++i)
         system->Update(0.125f);
-    EXPECT_EQ(system->liveCount, 3u);              // the next period's burst
+    EXPECT_EQ(system->liveCount, 3u); // the next period's burst
     EXPECT_EQ(system->highestLiveCount, 3u);
 
     system->Stop();
     EXPECT_FALSE(system->emitting);
     system->Update(0.125f);
-    EXPECT_EQ(system->liveCount, 3u);              // the living live on
+    EXPECT_EQ(system->liveCount, 3u); // the living live on
 }
 
 TEST_F(Particles, FallingParticleBouncesTwiceAndIsRemovedAtItsThirdHit)
@@ -331,7 +331,7 @@ TEST_F(Particles, EmitterShapesPlaceBirthsAndTheSeedRepeatsThem)
     Vector3 p = birth(0, {}, false);
     EXPECT_EQ(p.x, 10.0f);
     EXPECT_EQ(p.z, 30.0f);
-    p = birth(7, {}, false);     // unknown shapes emit from the emitter
+    p = birth(7, {}, false); // unknown shapes emit from the emitter
     EXPECT_EQ(p.y, 20.0f);
 
     SetRandomSeed(99);
@@ -346,7 +346,7 @@ TEST_F(Particles, EmitterShapesPlaceBirthsAndTheSeedRepeatsThem)
     EXPECT_EQ(again.y, p.y);
     EXPECT_EQ(again.z, p.z);
 
-    p = birth(2, {}, false);     // no points: the origin
+    p = birth(2, {}, false); // no points: the origin
     EXPECT_EQ(p.x, 0.0f);
     p = birth(2, {{5, 5, 5}}, true);
     EXPECT_EQ(p.x, 5.0f);
@@ -415,12 +415,14 @@ TEST_F(Particles, DescriptionTextBuildsTheFileTheReaderSees)
 
 TEST(ParticleKeys, PositionsSplitIntoKeyAndFraction)
 {
+    // clang-format off
     const struct {
         float u;
         uint32_t k, k2;
         float f;
     } cases[] = {{0.0f, 0, 1, 0.0f}, {2.25f, 2, 3, 0.25f}, {4.5f, 4, 5, 0.5f}, {5.0f, 5, 0, 0.0f},
                  {7.0f, 5, 0, 0.0f}, {-1.0f, 0, 1, 0.0f}, {std::nanf(""), 0, 1, 0.0f}};
+    // clang-format on
     for (const auto& c : cases) {
         const KeyPosition at = MakeKeyPosition(c.u);
         EXPECT_EQ(at.k, c.k) << c.u;

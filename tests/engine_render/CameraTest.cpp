@@ -33,8 +33,8 @@ TEST(Camera, TwoDimensionalVisibleAreaInFullScreen)
         int32_t dw, dh;
         float left, right, bottom, top;
     } cases[] = {
-        {1024, 768, 171, 1195, 0, 768},     // 4:3 desktop
-        {1366, 768, 0, 1366, 0, 768},       // same proportions
+        {1024, 768, 171, 1195, 0, 768},         // 4:3 desktop
+        {1366, 768, 0, 1366, 0, 768},           // same proportions
         {2560, 1080, -227.2f, 1593.2f, 0, 768}, // 21:9: wider than the virtual screen
     };
     for (const auto& c : cases) {

@@ -47,7 +47,9 @@ TEST_F(RenderSystemTest, DefaultsGoThroughEveryUpdateAndCacheFiltersRepeats)
 
 TEST_F(RenderSystemTest, AnisotropyIsClampedAndWrittenBack)
 {
-    const struct { int32_t set, expected; } cases[] = {{0, 1}, {-5, 1}, {4, 4}, {99, 16}};
+    const struct {
+        int32_t set, expected;
+    } cases[] = {{0, 1}, {-5, 1}, {4, 4}, {99, 16}};
     for (const auto& c : cases) {
         rs.settings.textureAnisotropy = c.set;
         system().CheckDevice();
@@ -58,7 +60,10 @@ TEST_F(RenderSystemTest, AnisotropyIsClampedAndWrittenBack)
 
 TEST_F(RenderSystemTest, TextureMatrixTolerance)
 {
-    const struct { float delta; bool applied; } cases[] = {{0.00005f, false}, {0.001f, true}};
+    const struct {
+        float delta;
+        bool applied;
+    } cases[] = {{0.00005f, false}, {0.001f, true}};
     for (const auto& c : cases) {
         system().SetTextureMatrix(0, 1, 1, 0, 0);
         device().ClearCalls();
@@ -95,7 +100,10 @@ TEST_F(RenderSystemTest, BlendFilterAndCullMapping)
               uint32_t(gfx::TextureFilter::Anisotropic));
     EXPECT_EQ(device().GetTextureStageState(0, gfx::TextureStageState::MipFilter), uint32_t(gfx::TextureFilter::Linear));
 
-    const struct { int32_t mode; gfx::Cull cull; } culls[] = {{1, gfx::Cull::CW}, {2, gfx::Cull::CCW}, {7, gfx::Cull::None}};
+    const struct {
+        int32_t mode;
+        gfx::Cull cull;
+    } culls[] = {{1, gfx::Cull::CW}, {2, gfx::Cull::CCW}, {7, gfx::Cull::None}};
     for (const auto& c : culls) {
         system().cullMode = c.mode;
         system().UpdateCullMode();
@@ -292,12 +300,14 @@ TEST(CaptureBackBuffer, FullScreenCapturesAreCutToTheGameArea)
 TEST(PackColor, Table)
 {
     VertexBuffer_D3D8 buffer(false, true, 1);
+    // clang-format off
     const struct { float r, g, b, a; uint32_t packed; } cases[] = {
         {1.5f, -0.2f, 0.5f, 1.0f, 0xFFFF0080u},
         {0, 0, 0, 0, 0},
         {1, 1, 1, 1, 0xFFFFFFFFu},
         {0.25f, 0.75f, 0.0f, 0.5f, 0x8040BF00u},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(buffer.PackColor(c.r, c.g, c.b, c.a), c.packed);
         float r, g, b, a;
@@ -378,7 +388,10 @@ std::unique_ptr<Image> SolidImage(uint32_t w, uint32_t h, uint32_t bits)
 
 TEST_F(RenderSystemTest, DeviceTexturesHaveExactlyTheLevelsWritten)
 {
-    const struct { bool mips; uint32_t levels; } cases[] = {{false, 1}, {true, 7}};
+    const struct {
+        bool mips;
+        uint32_t levels;
+    } cases[] = {{false, 1}, {true, 7}};
     for (const auto& c : cases) {
         TextureLoadOptions options;
         options.buildMipMaps = c.mips;

@@ -164,6 +164,7 @@ TEST_F(TextureFilesTest, DiscoveryOrderAndAlphaCompanions)
     Put("e.bmp", bmp);
     Put("e_alpha.jpg", bmp);
     Put("e_alpha.bmp", bmp);
+    // clang-format off
     const struct { const char* name; const char* colour; const char* alpha; } cases[] = {
         {"data\\a", "data\\a.jpg", ""},
         {"data\\b", "data\\b.jpg", "data\\b_alpha.tga"},
@@ -171,6 +172,7 @@ TEST_F(TextureFilesTest, DiscoveryOrderAndAlphaCompanions)
         {"data\\d", "data\\d.bmp", ""},
         {"data\\e", "data\\e.bmp", "data\\e_alpha.jpg"},
     };
+    // clang-format on
     TextureInfoBox box(nullptr);
     for (const auto& c : cases) {
         std::string colour, alpha;
@@ -195,8 +197,8 @@ TEST_F(TextureFilesTest, PicturesArePaddedToPowersOfTwoWithTransparentPadding)
     ASSERT_NE(image.alphaImage, nullptr);
     EXPECT_EQ(image.alphaImage->width, 512u);
     const Image& colour = *image.colorImage;
-    EXPECT_EQ(colour.Pixels()[0], 200);                         // picture at the bottom-left
-    EXPECT_EQ(colour.Pixels()[(10 * 512 + 400) * 3], 0);       // black padding
+    EXPECT_EQ(colour.Pixels()[0], 200);                  // picture at the bottom-left
+    EXPECT_EQ(colour.Pixels()[(10 * 512 + 400) * 3], 0); // black padding
     EXPECT_EQ(image.alphaImage->Pixels()[(10 * 512 + 10) * 3], 255);
     EXPECT_EQ(image.alphaImage->Pixels()[(10 * 512 + 400) * 3], 0); // transparent padding
 }
@@ -248,7 +250,9 @@ TEST(MipChain, DownsampleRoundsAndTakesAlpha)
 
 TEST(PowerOfTwo, Table)
 {
-    const struct { uint32_t n, next; } cases[] = {{0, 1}, {1, 1}, {3, 4}, {300, 512}, {32768, 32768}, {40000, 32768}};
+    const struct {
+        uint32_t n, next;
+    } cases[] = {{0, 1}, {1, 1}, {3, 4}, {300, 512}, {32768, 32768}, {40000, 32768}};
     for (const auto& c : cases)
         EXPECT_EQ(NextPowerOfTwo(c.n), c.next) << c.n;
     EXPECT_TRUE(IsPowerOfTwo(256));
@@ -497,10 +501,10 @@ TEST(PvrFile, ShortAndOddFilesFailCleanly)
 {
     EXPECT_THROW(FilePVR(Memory(std::string(20, '\0'))), FileError);
     const std::string cases[] = {
-        Pvr(64, 64, 18, 32, 0, std::string(100, '\0')),       // far too little data
+        Pvr(64, 64, 18, 32, 0, std::string(100, '\0')),          // far too little data
         Pvr(0x10000, 0x10000, 18, 32, 0, std::string(16, '\0')), // huge claim
-        Pvr(24, 8, 25, 4, 0, std::string(96, '\0')),          // PVRTC side not a power of two
-        Pvr(4096, 4096, 21, 24, 0, std::string(64, '\0')),    // an undecoded type still needs its texels
+        Pvr(24, 8, 25, 4, 0, std::string(96, '\0')),             // PVRTC side not a power of two
+        Pvr(4096, 4096, 21, 24, 0, std::string(64, '\0')),       // an undecoded type still needs its texels
     };
     for (const std::string& bytes : cases) {
         FilePVR pvr(Memory(bytes));
@@ -523,11 +527,11 @@ TEST(PvrFile, LevelCountIsBoundedBySizeAndData)
         uint32_t levels;
     };
     const Case cases[] = {
-        {64, 32, 0, 0xFFFFFFFFu, 64 * 32 * 4, 7},          // zero-sized levels: 64 down to 1
-        {1, 1, 0, 0xFFFFFFFFu, 4, 1},                       // a single texel has one level
-        {64, 64, 32, 9, 64 * 64 * 4 + 32 * 32 * 4, 2},      // only two levels are stored
-        {64, 64, 32, 3, 64 * 64 * 4 * 2, 3},                // the header's own count is smaller
-        {64, 64, 32, 5, 100, 0},                            // not even the first level
+        {64, 32, 0, 0xFFFFFFFFu, 64 * 32 * 4, 7},      // zero-sized levels: 64 down to 1
+        {1, 1, 0, 0xFFFFFFFFu, 4, 1},                  // a single texel has one level
+        {64, 64, 32, 9, 64 * 64 * 4 + 32 * 32 * 4, 2}, // only two levels are stored
+        {64, 64, 32, 3, 64 * 64 * 4 * 2, 3},           // the header's own count is smaller
+        {64, 64, 32, 5, 100, 0},                       // not even the first level
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w * 1000 + c.bpp);

@@ -70,6 +70,7 @@ TEST(EngineSettingsTest, FreshRecordHoldsTheDefaults)
 
 TEST(EngineTitleTest, MakeWindowTitle)
 {
+    // clang-format off
     struct Case {
         const wchar_t* title;
         int32_t version;
@@ -80,6 +81,7 @@ TEST(EngineTitleTest, MakeWindowTitle)
         {L"Game", 1234, L"Game v12.34"}, {L"Game", 0, L"Game v0.00"},
         {L"", 300, L"Velkor Engine v0.74"}, // an empty title takes the engine's name and version
     };
+    // clang-format on
     testsupport::FakeClock clock(1000000, 100);
     for (const Case& c : cases) {
         EngineSettings settings;
@@ -175,9 +177,9 @@ TEST_F(EngineTest, FramePhasesMeasureTimeAndPassMessagesOn)
     double timeAfterBegin = timers->lastFrameTime;
     engine.Update();
     engine.EndFrame();
-    EXPECT_EQ(timers->frameCount, 1);                   // only BeginFrame measures
+    EXPECT_EQ(timers->frameCount, 1); // only BeginFrame measures
     EXPECT_EQ(timers->lastFrameTime, timeAfterBegin);
-    ASSERT_EQ(log->newMessages.size(), 1u);             // seen in the next BeginFrame
+    ASSERT_EQ(log->newMessages.size(), 1u); // seen in the next BeginFrame
     EXPECT_EQ(log->newMessages[0]->text, L"during the frame");
 }
 

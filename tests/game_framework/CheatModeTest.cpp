@@ -40,7 +40,7 @@ std::string KeyOf(char c)
 TEST(CheatMode, WatchedKeysFollowThePhrase)
 {
     EXPECT_EQ(CheatMode::WatchedKeys("u so plimbed"),
-              (std::vector<std::string> {"U", "S", "O", "P", "L", "I", "M", "B", "E", "D", "SPACE"}));
+              (std::vector<std::string>{"U", "S", "O", "P", "L", "I", "M", "B", "E", "D", "SPACE"}));
     EXPECT_TRUE(CheatMode::WatchedKeys("").empty());
 }
 
@@ -51,10 +51,10 @@ TEST(CheatMode, ThePhraseBufferFollowsThePrefixRules)
         const char* buffer; // after the last key
     } cases[] = {
         {"u so", "u so"},
-        {"u sx", "u s"},    // X is not watched: ignored
-        {"u sp", ""},       // a wrong letter empties the buffer
-        {"u su", "u"},      // ... unless it is the first letter: a new attempt
-        {"s", ""},          // a start with a letter other than the first
+        {"u sx", "u s"}, // X is not watched: ignored
+        {"u sp", ""},    // a wrong letter empties the buffer
+        {"u su", "u"},   // ... unless it is the first letter: a new attempt
+        {"s", ""},       // a start with a letter other than the first
         {"u so plimbe", "u so plimbe"},
     };
     for (const auto& c : cases) {
@@ -157,9 +157,9 @@ TEST(CheatMode, TimeKeysScaleTheClock)
 TEST(CheatMode, LoadedTexturesAreListedSmallestFirst)
 {
     EXPECT_EQ(GameFramework::LoadedTextureLines({{"big", 4096}, {"small", 1024}, {"mid", 2048}}),
-              (std::vector<std::wstring> {L"Texture 00000: small (used memory: 1024)",
-                                          L"Texture 00001: mid (used memory: 2048)",
-                                          L"Texture 00002: big (used memory: 4096)"}));
+              (std::vector<std::wstring>{L"Texture 00000: small (used memory: 1024)",
+                                         L"Texture 00001: mid (used memory: 2048)",
+                                         L"Texture 00002: big (used memory: 4096)"}));
 }
 
 } // namespace

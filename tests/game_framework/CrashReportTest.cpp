@@ -29,13 +29,14 @@ TEST(CrashReport, AFaultInAChildProcessWritesTheReport)
 {
     struct Case {
         const char* kind;
-        int exitCode;  // -1: ended by `signal`
+        int exitCode; // -1: ended by `signal`
         int signal;
         std::size_t minimumEntries; // libc has no frame links to follow
         std::vector<std::string> lines;
     };
     // A guarded fault ends the process at once with the fault's exit code:
     // the child's own exit code 3 after the guarded run is never reached.
+    // clang-format off
     const Case cases[] = {
         {"read0", GameFramework::GameLoaderBase::ExitFault, 0, 3,
          {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000", "\r\nModule:  " FRAMEWORK_CHILD_PATH,
@@ -46,6 +47,7 @@ TEST(CrashReport, AFaultInAChildProcessWritesTheReport)
         {"unguarded", -1, SIGSEGV, 3, {"Signal:  11 (SIGSEGV)", "\r\nRead Address:  0000000000000000"}},
         {"abort", -1, SIGABRT, 1, {"Signal:  6 (SIGABRT)"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         testsupport::TempFolder temp;
@@ -67,9 +69,11 @@ TEST(CrashReport, AFaultInAChildProcessWritesTheReport)
         EXPECT_EQ(report[0], '\n') << "the first carriage return is dropped";
         for (const char* piece : {"\r\nProcess:  " FRAMEWORK_CHILD_PATH, "\r\nGame Version: 7\tDistributor: testdist",
                                   "\r\nRegisters:", "\r\nRIP: ", "\r\nCall Stack:\r\n"})
-            EXPECT_NE(report.find(piece), std::string::npos) << piece << "\n" << report;
+            EXPECT_NE(report.find(piece), std::string::npos) << piece << "\n"
+                                                             << report;
         for (const std::string& piece : c.lines)
-            EXPECT_NE(report.find(piece), std::string::npos) << piece << "\n" << report;
+            EXPECT_NE(report.find(piece), std::string::npos) << piece << "\n"
+                                                             << report;
         if (std::string(c.kind) == "library") {
             std::size_t at = report.find("\r\nModule:  ");
             ASSERT_NE(at, std::string::npos);

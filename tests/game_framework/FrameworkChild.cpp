@@ -30,6 +30,7 @@
 
 namespace {
 
+// clang-format off
 __attribute__((noinline, no_sanitize("address", "undefined"))) int ReadAt(uintptr_t address)
 {
     // Hide the address from the optimiser so it cannot reason about it.
@@ -49,13 +50,16 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void LibraryFault
     // strlen reads through the pointer inside the C library.
     std::printf("%zu\n", std::strlen(text));
 }
+// clang-format on
 
 __attribute__((noinline)) void Fault(const std::string& kind, int depth)
 {
     if (depth > 0) {
         Fault(kind, depth - 1);
         // Not a tail call: each level keeps its frame, as real call chains do.
+        // clang-format off
         asm volatile("" ::: "memory");
+        // clang-format on
         return;
     }
     if (kind == "read0" || kind == "unguarded")

@@ -43,7 +43,7 @@ using TestProfileManager = testsupport::ProfileListOf<TestProfile>;
 // returns its process id, or -1.
 inline pid_t StartChild(const std::vector<std::string>& arguments, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> all {FRAMEWORK_CHILD_PATH};
+    std::vector<std::string> all{FRAMEWORK_CHILD_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -79,7 +79,7 @@ inline int WaitChild(pid_t pid)
 // Runs the child program with the arguments; returns the wait status.
 inline int RunChild(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> all {FRAMEWORK_CHILD_PATH};
+    std::vector<std::string> all{FRAMEWORK_CHILD_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)

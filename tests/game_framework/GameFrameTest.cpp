@@ -37,7 +37,7 @@ TEST_F(GameFrameTest, HandlersRunInListOrderSkippingEmptyEntries)
         game->handlers.emplace_back(*name ? new RecordingHandler(name, journal) : nullptr);
     game->Frame();
     game->Frame();
-    EXPECT_EQ(journal, (std::vector<std::string> {"exit", "logos", "options", "exit", "logos", "options"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"exit", "logos", "options", "exit", "logos", "options"}));
     EXPECT_EQ(GameFramework::GameHandlerBase().GetName(), "override_me");
 }
 
@@ -116,7 +116,7 @@ TEST_F(GameFrameTest, TheVideoModeChangesInTheThirdFrameAfterAToggle)
     EXPECT_TRUE(game->modeChanges.empty());
     EXPECT_EQ(Config::instance->GetCommandState("v_window_change_mode"), 1);
     game->Frame();
-    EXPECT_EQ(game->modeChanges, std::vector<int> {4});
+    EXPECT_EQ(game->modeChanges, std::vector<int>{4});
     EXPECT_EQ(Config::instance->GetCommandState("g_update_video_mode"), 1);
     game->Frame();
     EXPECT_EQ(game->modeChanges.size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(GameFrameTest, MinimisingPausesTheRunningLevelOnceAndRestoringDrawsAtOnce
     game->Frame(); // first inactive frame, in full
     game->Frame();
     game->Frame();
-    EXPECT_EQ(logic.pauses, std::vector<int32_t> {1}) << "paused once; the frame never resumes it";
+    EXPECT_EQ(logic.pauses, std::vector<int32_t>{1}) << "paused once; the frame never resumes it";
     EXPECT_EQ(journal.size(), 3u);
 
     platform::window::PushWindowEvent(platform::window::EventType::Restored, WindowId());

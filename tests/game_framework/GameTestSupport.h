@@ -66,7 +66,7 @@ public:
         GameBase::Frame();
     }
     int frames = 0;
-    bool realModeChange = false; // also ask the render system for the change
+    bool realModeChange = false;  // also ask the render system for the change
     std::vector<int> modeChanges; // the frame of every mode change asked for
 };
 

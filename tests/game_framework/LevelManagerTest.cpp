@@ -116,11 +116,13 @@ TEST(GameLogic, LogsTheLevelAndJumpsOnFunctionKeysInCheatModeOnly)
         bool shift;
         int32_t key;
     };
+    // clang-format off
     const Case cases[] = {
         {true, nullptr, "F3", true, false, 3},  {true, "LSHIFT", "F3", true, true, 3},
         {true, "RSHIFT", "F12", true, true, 12}, {false, nullptr, "F3", false, false, 0},
         {true, nullptr, "A", false, false, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         bool cheat = c.cheat;
         GameFramework::GameLogicBase::cheatModeFlag = &cheat;

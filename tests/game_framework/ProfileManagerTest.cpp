@@ -53,7 +53,7 @@ TEST(ProfileList, SortsByNameIgnoringCaseAndRemembersTheActiveProfile)
         manager.LoadProfiles();
         for (const wchar_t* name : {L"Zebra", L"apple", L"Bee", L"Be"})
             ASSERT_NE(manager.AddProfile(name), nullptr);
-        EXPECT_EQ(Names(manager), (std::vector<std::wstring> {L"apple", L"Be", L"Bee", L"Zebra"}));
+        EXPECT_EQ(Names(manager), (std::vector<std::wstring>{L"apple", L"Be", L"Bee", L"Zebra"}));
         EXPECT_EQ(manager.GetActiveProfile(), nullptr) << "adding does not change the active profile";
         EXPECT_EQ(manager.AddProfile(L"ZEBRA"), manager.FindProfile(L"zebra"));
         EXPECT_EQ(manager.GetProfiles().size(), 4u);
@@ -62,7 +62,7 @@ TEST(ProfileList, SortsByNameIgnoringCaseAndRemembersTheActiveProfile)
     }
     TestProfileManager reloaded(box.Base());
     reloaded.LoadProfiles();
-    EXPECT_EQ(Names(reloaded), (std::vector<std::wstring> {L"apple", L"Be", L"Bee", L"Zebra"}));
+    EXPECT_EQ(Names(reloaded), (std::vector<std::wstring>{L"apple", L"Be", L"Bee", L"Zebra"}));
     ASSERT_NE(reloaded.GetActiveProfile(), nullptr);
     EXPECT_EQ(reloaded.GetActiveProfile()->GetDisplayName(), L"Bee");
     EXPECT_FALSE(reloaded.WasProfileRemoved());
@@ -134,7 +134,7 @@ TEST(ProfileList, AProfileThatFailsToLoadIsSetAsideNeverDeleted)
 
     TestProfileManager manager(box.Base());
     manager.LoadProfiles();
-    EXPECT_EQ(Names(manager), std::vector<std::wstring> {L"Good"});
+    EXPECT_EQ(Names(manager), std::vector<std::wstring>{L"Good"});
     EXPECT_TRUE(manager.WasProfileRemoved());
     std::vector<std::wstring> errors = box.log.Errors();
     ASSERT_FALSE(errors.empty());
@@ -161,10 +161,12 @@ TEST(ProfileList, OnlyNamesEndingInUpfWithAStemAreProfileFiles)
         const char* name;
         bool profile;
     };
+    // clang-format off
     const Case cases[] = {
         {"anna_12345678.upf", true}, {"x.upf~", false},  {".upf", false},
         {"notes.upf.bak", false},    {"upf", false},      {"copy.upf.upf", true},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(GameFramework::ProfileManagerBase::IsProfileFileName(VelkorEngine::Utf8ToWide(c.name)), c.profile)
             << c.name;
@@ -182,7 +184,7 @@ TEST(ProfileList, OnlyNamesEndingInUpfWithAStemAreProfileFiles)
     box.temp.Write("profiles/" + good + ".bak", "junk");
     TestProfileManager manager(box.Base());
     manager.LoadProfiles();
-    EXPECT_EQ(Names(manager), std::vector<std::wstring> {L"Anna"});
+    EXPECT_EQ(Names(manager), std::vector<std::wstring>{L"Anna"});
     EXPECT_FALSE(manager.WasProfileRemoved());
     EXPECT_EQ(box.temp.Read("profiles/" + good + "~"), bytes);
     EXPECT_EQ(box.temp.Read("profiles/" + good + ".bak"), "junk");
@@ -284,7 +286,7 @@ TEST(ProfileList, ADamagedProfileFileFallsBackToItsPreviousCopyBeforeBeingSetAsi
 
     TestProfileManager manager(box.Base());
     manager.LoadProfiles();
-    ASSERT_EQ(Names(manager), std::vector<std::wstring> {L"Ann"});
+    ASSERT_EQ(Names(manager), std::vector<std::wstring>{L"Ann"});
     EXPECT_FALSE(manager.WasProfileRemoved());
     EXPECT_EQ(manager.GetProfiles()[0]->counterA, 7u) << "the save before the last";
     bool logged = false;

@@ -144,7 +144,7 @@ TEST(SingleRunningCopy, OtherTrafficOnTheSocketIsIgnored)
 
     for (const std::string& message : {std::string("hello"), std::string(4096, 'x'), std::string()}) {
         int handle = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, first.SocketPath().c_str(), sizeof address.sun_path - 1);
         ASSERT_EQ(connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);

@@ -87,11 +87,11 @@ TEST(ItemFlightPathTest, WaitsFliesAtSpeedLandsAndEndsASecondLater)
         float distance;
     };
     const Case cases[] = {
-        {0.98f, 600.0f, false, false, false, false, 0.0f},   // still waiting in place
-        {1.23f, 600.0f, true, false, false, false, 300.0f},  // 0.25 s at 1200 units a second
-        {1.50f, 600.0f, true, true, true, false, 600.0f},    // past the end: landed
-        {2.49f, 600.0f, true, true, true, true, 600.0f},     // more than a second after landing
-        {0.99f, 0.0f, true, true, true, false, 0.0f},        // a zero-length path lands at once
+        {0.98f, 600.0f, false, false, false, false, 0.0f},  // still waiting in place
+        {1.23f, 600.0f, true, false, false, false, 300.0f}, // 0.25 s at 1200 units a second
+        {1.50f, 600.0f, true, true, true, false, 600.0f},   // past the end: landed
+        {2.49f, 600.0f, true, true, true, true, 600.0f},    // more than a second after landing
+        {0.99f, 0.0f, true, true, true, false, 0.0f},       // a zero-length path lands at once
         {1.99f, 0.0f, true, true, true, true, 0.0f},
     };
     for (const Case& c : cases) {

@@ -175,7 +175,8 @@ TEST_F(HudStageTest, DesktopFileWrittenToTheInjectedFolderOnRequest)
     ui->desktopFolder = [&] { return VelkorEngine::Utf8ToWide(desktop.Path()); };
     variables.SetVariable("_save_borsh_on_desktop", "1");
     Frame();
-    EXPECT_EQ(desktop.Read("soup.txt"), "\xEF\xBB\xBF" "Beet, cabbage, patience.");
+    EXPECT_EQ(desktop.Read("soup.txt"), "\xEF\xBB\xBF"
+                                        "Beet, cabbage, patience.");
     EXPECT_EQ(variables.GetVariable("_save_borsh_on_desktop"), "");
 
     // A name that would leave the folder is refused; the request still clears.

@@ -38,7 +38,7 @@ TEST(CommentTimingTest, LengthGrowsWithTextAndFadesInFullOut)
     for (int i = 0; i < 33; ++i)
         fade = timing.Advance(kStep, false);
     EXPECT_NEAR(fade, 0.99f, 0.011f); // about a third of a second to fade in
-    for (int i = 0; i < 400; ++i) // to 0.67 s left: between 1 s and 0.3 s the text is full
+    for (int i = 0; i < 400; ++i)     // to 0.67 s left: between 1 s and 0.3 s the text is full
         fade = timing.Advance(kStep, false);
     EXPECT_FLOAT_EQ(fade, 1.0f);
     EXPECT_NEAR(RunComment(timing), 0.67f, 2 * kStep);

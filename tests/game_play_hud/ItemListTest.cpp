@@ -28,6 +28,7 @@ TEST(ItemListTest, AssignmentOfVisibleWaitingAndFinishedTitles)
         uint32_t capacity;
         std::vector<std::size_t> visible, waiting, finished;
     };
+    // clang-format off
     const Case cases[] = {
         {"14 open groups, capacity 12: two wait", false, std::vector<bool>(14, false), 12, Range(0, 12), {12, 13}, {}},
         {"a complete group leaves room for a waiting one", false, fourteen, 12,
@@ -36,6 +37,7 @@ TEST(ItemListTest, AssignmentOfVisibleWaitingAndFinishedTitles)
         {"silhouettes: a complete group is finished at once", true, {false, true, false}, 3, {0, 2}, {}, {1}},
         {"silhouettes over capacity wait", true, {false, false, false}, 2, {0, 1}, {2}, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto out = AssignTitles(c.silhouettes, c.complete, c.capacity);
@@ -77,7 +79,7 @@ TEST(ItemListTest, CompactionSlidesAt150UnitsAndLandsExactly)
         ++frames;
     }
     EXPECT_EQ(x, 128.0f);
-    EXPECT_EQ(frames, 29); // 72 units at 2.5 units a frame
+    EXPECT_EQ(frames, 29);                                            // 72 units at 2.5 units a frame
     EXPECT_EQ(TheGame::CompactionStep(100.0f, 128.0f, 0.1f), 100.0f); // left of its slot: stays
 }
 

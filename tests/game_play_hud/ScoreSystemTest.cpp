@@ -28,6 +28,7 @@ TEST(ScoreManagerTest, TableEntriesReadAsStoredWithDefaultsAndReplacement)
 {
     testsupport::LogCapture log;
     ScoreManager scores{ScoreManager::Empty{}};
+    // clang-format off
     scores.LoadItemsFrom(Parse(R"(<score>
         <bonus name="vase" points="50"/>
         <plate name="hero" points="500" icon_name="icon_hero" add_score="0"/>
@@ -35,6 +36,7 @@ TEST(ScoreManagerTest, TableEntriesReadAsStoredWithDefaultsAndReplacement)
         <bonus name="vase" points="75"/>
         <bonus name="nothing"/>
     </score>)").get());
+    // clang-format on
 
     EXPECT_EQ(scores.items.size(), 4u);
     EXPECT_FALSE(scores.GetItem("vase").plate);
@@ -163,6 +165,7 @@ TEST(ScorePlateQueueTest, FirstInFirstOutAndStateRoundTrip)
 std::string HandBuiltRecord()
 {
     using namespace std::string_literals;
+    // clang-format off
     return "\x01\x00\x00\x00"s                 // one pending plate
            "\x03ic\x00"s                       // icon "ic"
            "\xfe\xff\xff\xff"s                 // points -2
@@ -170,6 +173,7 @@ std::string HandBuiltRecord()
            "\x01"s                             // adds to the score
            "\x02\x00\x00\x00"s "\x02" "a\x00"s "\x02" "b\x00"s // plate ids a, b
            "\x01\x00\x00\x00"s "\x01\x00"s;    // bonus ids: the empty id
+    // clang-format on
 }
 
 TEST(ScoreStateTest, HandBuiltBytesLoadAndSaveBackIdentically)

@@ -183,12 +183,12 @@ TEST_F(InventoryBar, AutoHideThresholdsAndTheLock)
         int frames;
         bool shownAfter;
     } steps[] = {
-        {150, 30, true},  // 1.5 s above y = 100: not yet more than the delay
-        {150, 1, false},  // the next frame hides it
-        {50, 10, false},  // between 24 and 100: stays hidden
-        {20, 1, true},    // within 24 units of the bottom: shown
-        {150, 20, true},  // 1 s above 100 ...
-        {90, 1, true},    // ... the pointer comes back: the timer restarts
+        {150, 30, true}, // 1.5 s above y = 100: not yet more than the delay
+        {150, 1, false}, // the next frame hides it
+        {50, 10, false}, // between 24 and 100: stays hidden
+        {20, 1, true},   // within 24 units of the bottom: shown
+        {150, 20, true}, // 1 s above 100 ...
+        {90, 1, true},   // ... the pointer comes back: the timer restarts
         {150, 30, true},
         {150, 1, false},
     };
@@ -357,12 +357,12 @@ TEST_F(InventoryBar, TapsUseUnscaledTimeAndSurviveAStoppedClock)
         float moveBy;
         bool tap;
     } cases[] = {
-        {5, 0.05f, 0, true},     // 0.25 s
-        {6, 0.05f, 0, true},     // 0.3 s is still a tap
-        {7, 0.05f, 0, false},    // 0.35 s is a hold
-        {3, 0.05f, 6, false},    // moved 6 units
-        {3, 0.05f, 4, true},     // moved 4 units
-        {100, 0.0f, 0, true},    // a stopped clock never makes time run
+        {5, 0.05f, 0, true},  // 0.25 s
+        {6, 0.05f, 0, true},  // 0.3 s is still a tap
+        {7, 0.05f, 0, false}, // 0.35 s is a hold
+        {3, 0.05f, 6, false}, // moved 6 units
+        {3, 0.05f, 4, true},  // moved 4 units
+        {100, 0.0f, 0, true}, // a stopped clock never makes time run
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heldFrames);

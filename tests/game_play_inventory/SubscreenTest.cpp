@@ -26,12 +26,14 @@ struct InventoryCloseUps : ::testing::Test {
                         "<" + name + "><layers>" + Box("kessvar", 0, 0, 400, 300) +
                             Box("close_button", 380, 0, 20, 20, "type='button'") + "</layers><maps/><scripts>" +
                             "<script file_name='" + name + ".lua'/></scripts></" + name + ">");
+            // clang-format off
             s.WriteData("data\\inventory_scenes\\items\\" + name + ".lua",
                         name == "broken" ? "function ON_OPEN(scene, x, y) error('boom') end\n"
                                          : "function ON_OPEN(scene, x, y) Write('open " + name +
                                                " ' .. x .. ' ' .. y) end\n"
                                                "function ON_CLOSE(scene, x, y) Write('close " + name +
                                                " ' .. x .. ' ' .. y) end\n");
+            // clang-format on
         }
         s.WriteData("data\\inventory_scenes\\inventory_subscreens.xml",
                     "<subscreens><iss_lamp scene_folder='items' scene_file='lamp.xml'>"

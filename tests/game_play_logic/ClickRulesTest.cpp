@@ -38,6 +38,7 @@ TEST(ClickRules, WrongClicks)
     EXPECT_FALSE(IsCloseClick("close_button"));
 
     // The miss-click area includes its edges.
+    // clang-format off
     const struct {
         float x, y;
         bool inside;
@@ -50,6 +51,7 @@ TEST(ClickRules, WrongClicks)
 TEST(ClickRules, HeldItemMeetsDropZones)
 {
     const DropZoneTry miss{false, false, false};
+    // clang-format on
     const DropZoneTry takes{true, true, false};
     const DropZoneTry refuses{true, false, false};
     const DropZoneTry refusesWithComment{true, false, true};

@@ -54,8 +54,6 @@ using TheGame::GameLogic;
 using VelkorEngine::Vector2;
 
 
-
-
 inline const char* const kLevels =
     "<levels><main_game>"
     "<level place='attic' scene_folder='attic' scene_file='scene.xml' items_file='items.xml' "
@@ -64,14 +62,14 @@ inline const char* const kLevels =
     "</main_game></levels>";
 
 inline const char* const kInventory = "<inventory><key shader='quad'><drop_zones><door/></drop_zones></key>"
-                               "<coin shader='quad'/></inventory>";
+                                      "<coin shader='quad'/></inventory>";
 
 // The two places lead to each other; the harbour's story is to take the key
 // and open the door with it.
 inline const char* const kNavigation = "<navigation start_location='harbour'>"
-                                "<harbour map_location='harbour'><attic layer='pier/exit'/></harbour>"
-                                "<attic map_location='attic'><harbour layer='room/shelf'/></attic>"
-                                "</navigation>";
+                                       "<harbour map_location='harbour'><attic layer='pier/exit'/></harbour>"
+                                       "<attic map_location='attic'><harbour layer='room/shelf'/></attic>"
+                                       "</navigation>";
 inline const char* const kQuests =
     "<quests final_quest='open_door'><harbour>"
     "<take_key type='inventory_item' inventory_item='key' highlight_layer='pier/key'/>"
@@ -80,7 +78,7 @@ inline const char* const kQuests =
 
 // The scene animations a found item plays.
 inline const std::string kCollectAnimations = "<animations><collect_item_ho_0><fade stop='0.2'/></collect_item_ho_0>"
-                                       "<collect_item_ho_1><fade stop='0.2'/></collect_item_ho_1></animations>";
+                                              "<collect_item_ho_1><fade stop='0.2'/></collect_item_ho_1></animations>";
 
 inline std::string AtticScene()
 {
@@ -95,7 +93,7 @@ inline std::string HarbourScene()
     return "<harbour><layers>" +
            Box("pier", 0, 0, 800, 600, "",
                Box("key", 250, 250, 60, 60) + Box("door", 400, 250, 120, 200, "accepts_items='key'") +
-               Box("exit", 300, 480, 60, 60, "go_to='attic' go_to_sound='sounds/leave'")) +
+                   Box("exit", 300, 480, 60, 60, "go_to='attic' go_to_sound='sounds/leave'")) +
            "</layers><maps/></harbour>";
 }
 

@@ -210,12 +210,14 @@ TEST_F(CheatKeys, GoToLeavesForAKnownPlaceAndLogsAnUnknownOne)
 
 TEST_F(CheatKeys, ControlWithF5ToF7JumpsToItsStagesJumpScene)
 {
+    // clang-format off
     const struct {
         const char* key;
         const char* control;
         bool leaves;
     } cases[] = {{"F5", "LCTRL", true}, {"F5", "RCTRL", true}, {"F5", nullptr, false}, {"F6", "LCTRL", false},
                  {"F7", "RCTRL", false}};
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + (c.control ? c.control : ""));
         EnterWithLevels("harbour");

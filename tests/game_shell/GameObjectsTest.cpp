@@ -44,10 +44,10 @@ TEST(SmallLogos, ABrokenOrIncompleteDescriptionCoversNoArea)
 {
     shelltest::ShellServices s;
     const char* descriptions[] = {
-        "<d><logo min_point='1 2' max_point='3 4'/></d>",            // no link
+        "<d><logo min_point='1 2' max_point='3 4'/></d>",           // no link
         "<d><logo min_point='1 2' link='https://x.example/'/></d>", // no maximum
         "<d><logo min_point='1' max_point='3 4' link='l'/></d>",    // one number
-        "<d><logo",                                                  // not XML
+        "<d><logo",                                                 // not XML
         "",
     };
     for (const char* text : descriptions) {

@@ -60,8 +60,8 @@ TEST(LevelManager, FindsPlacesExactlyInStageThenLevelOrder)
 TEST(LevelManager, StartPlacesAndJumpScenes)
 {
     Levels levels(kTwoStages);
-    EXPECT_EQ(levels.manager.GetStartPlace(false), (LevelIndex {0, 2}));
-    EXPECT_EQ(levels.manager.GetStartPlace(true), (LevelIndex {1, 1}));
+    EXPECT_EQ(levels.manager.GetStartPlace(false), (LevelIndex{0, 2}));
+    EXPECT_EQ(levels.manager.GetStartPlace(true), (LevelIndex{1, 1}));
     EXPECT_STREQ(levels.manager.GetJumpToScene(0), "cellar");
     EXPECT_EQ(levels.manager.GetJumpToScene(1), nullptr);
     EXPECT_EQ(levels.manager.GetJumpToScene(7), nullptr);
@@ -69,7 +69,7 @@ TEST(LevelManager, StartPlacesAndJumpScenes)
     // Without "start_place" even the bonus chapter starts at the first level
     // of the main game; a start place that names no level is fatal.
     Levels bare("<levels><main><level place='x'/></main><bonus><level place='y'/></bonus></levels>");
-    EXPECT_EQ(bare.manager.GetStartPlace(true), (LevelIndex {0, 0}));
+    EXPECT_EQ(bare.manager.GetStartPlace(true), (LevelIndex{0, 0}));
     Levels broken("<levels><main start_place='nowhere'><level place='x'/></main></levels>");
     EXPECT_THROW(broken.manager.GetStartPlace(false), VelkorEngine::FatalError);
 }
@@ -77,10 +77,10 @@ TEST(LevelManager, StartPlacesAndJumpScenes)
 TEST(LevelManager, ListsALevelsResourcesInDocumentOrder)
 {
     Levels levels(kTwoStages);
-    std::vector<std::string> files {"kept"};
+    std::vector<std::string> files{"kept"};
     levels.manager.ListLevelResources({0, 0}, files);
-    EXPECT_EQ(files, (std::vector<std::string> {"kept", "r\\a.xml", "r\\b.xml", "r\\c.xml"}));
-    for (LevelIndex none : {LevelIndex {0, 2}, LevelIndex {5, 0}, LevelIndex {0, -1}}) {
+    EXPECT_EQ(files, (std::vector<std::string>{"kept", "r\\a.xml", "r\\b.xml", "r\\c.xml"}));
+    for (LevelIndex none : {LevelIndex{0, 2}, LevelIndex{5, 0}, LevelIndex{0, -1}}) {
         std::vector<std::string> empty;
         levels.manager.ListLevelResources(none, empty);
         EXPECT_TRUE(empty.empty());

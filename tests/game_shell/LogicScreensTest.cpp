@@ -122,7 +122,7 @@ TEST_F(Screens, CanLoadStartsOverAndLetsAWaitingLogicGoFirst)
     s.variables.SetVariable("_engine_loading_game_logic_data_state", "can_load");
     Loading().Update();
     EXPECT_EQ(logicSlot, nullptr) << "the logic that held the old catalogue is gone";
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string> {"create", "delete"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"create", "delete"}));
     EXPECT_EQ(dataSlot->step, 1u) << "the new catalogue starts from its first step";
 }
 
@@ -163,7 +163,7 @@ TEST(StartLocation, AFirstStartTakesTheStartLocation)
         profile.levels[profile.playMode] = {0, 0};
         fresh.variables.SetVariable("_engine_loading_game_logic_data_state", "can_load");
         handler.Update();
-        EXPECT_EQ(profile.levels[profile.playMode], (LevelIndex {0, 0}));
+        EXPECT_EQ(profile.levels[profile.playMode], (LevelIndex{0, 0}));
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(Screens, ALogicIsCreatedLoadedOverFramesRunAndDestroyed)
     EXPECT_EQ(s.Var("_engine_destroy_main_menu"), "1");
     EXPECT_EQ(s.Var("_engine_game_logic_state"), "game");
     Logic().Update();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string> {"create", "load", "load", "load", "update", "update"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"create", "load", "load", "load", "update", "update"}));
 
     s.variables.SetVariable("_engine_is_main_menu", "1");
     s.variables.SetVariable("_engine_destroy_game_logic", "1");
@@ -208,7 +208,7 @@ TEST_F(Screens, ALogicIsCreatedLoadedOverFramesRunAndDestroyed)
     EXPECT_EQ(s.Var("_engine_game_logic_state"), "loading");
     EXPECT_EQ(s.Var("_engine_create_main_menu"), "1");
     Logic().Update();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string> {"delete"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"delete"}));
 }
 
 TEST_F(Screens, ACreateRequestReplacesTheCurrentLogicBeforeMakingTheNext)
@@ -219,8 +219,8 @@ TEST_F(Screens, ACreateRequestReplacesTheCurrentLogicBeforeMakingTheNext)
     s.variables.SetVariable("_engine_create_game_logic", "1");
     Logic().Update();
     Logic().Update();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string> {"create", "load", "update", "delete", "create", "load",
-                                                      "update", "update"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"create", "load", "update", "delete", "create", "load",
+                                                     "update", "update"}));
 }
 
 TEST_F(Screens, TheLastUpdateOfAFinishedLogicReportsTheEnd)
@@ -245,7 +245,7 @@ TEST_F(Screens, TheLastUpdateOfAFinishedLogicReportsTheEnd)
         TakeCalls();
         Logic().Update();
         Logic().Update();
-        EXPECT_EQ(TakeCalls(), (std::vector<std::string> {"update"})) << "no update after the end";
+        EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"update"})) << "no update after the end";
         EXPECT_EQ(s.Var("_engine_game_logic_destroying_state"), "start");
         EXPECT_EQ(s.Var("_engine_recreate_game_logic"), c.recreate);
         EXPECT_EQ(s.Var("main_menu_credits_window_state"), c.credits);

@@ -97,6 +97,7 @@ TEST(MainMenuTexts, ProgressAndPlayTime)
     } progress[] = {{0, "0.00"}, {37, "3700.00"}, {100, "10000.00"}};
     for (const auto& c : progress)
         EXPECT_EQ(GameMainMenu::ProgressText(c.percent), c.text);
+    // clang-format off
     const struct {
         float seconds;
         const char* hours;
@@ -181,6 +182,7 @@ TEST(MainMenu, TheHandlerUpdatesTheMenuAndServesDestroyAndCreateRequests)
         const char* request;
         bool exists;
     } steps[] = {{"_engine_destroy_main_menu", false}, {"_engine_create_main_menu", true}};
+    // clang-format on
     for (const auto& step : steps) {
         s.variables.SetVariable(step.request, "1");
         handler.Update();

@@ -52,8 +52,8 @@ TEST(VideoManagerState, WritesTheDocumentedBytesAndReadsThemBack)
     const std::string bytes = Written(written);
 
     std::string expected;
-    expected += '\x01';                    // fade-in flag
-    expected += '\x00';                    // second flag
+    expected += '\x01'; // fade-in flag
+    expected += '\x00'; // second flag
     expected += std::string("\x04\x03\x02\x01", 4);
     expected += std::string("\x08playing\0", 9);
     expected += std::string("\x10video\\intro.ogv\0", 17);

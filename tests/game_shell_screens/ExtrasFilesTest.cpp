@@ -52,8 +52,8 @@ TEST(ExtrasFiles, CopiesIntoTheDocumentsFolderAndOpensIt)
     EXPECT_EQ(e.temp.Read("documents/Tolvenn 3 Vorrel/Concepts/concept_3.jpg"), "picture");
     ASSERT_TRUE(e.Files().SaveSoundtrack(message)) << VelkorEngine::WideToUtf8(message);
     EXPECT_EQ(e.temp.Read("documents/Tolvenn 3 Vorrel/Music/track_0.ogg"), "tune");
-    EXPECT_EQ(e.opened, (std::vector<std::string> {e.temp.File("documents/Tolvenn 3 Vorrel/Concepts"),
-                                                   e.temp.File("documents/Tolvenn 3 Vorrel/Music")}));
+    EXPECT_EQ(e.opened, (std::vector<std::string>{e.temp.File("documents/Tolvenn 3 Vorrel/Concepts"),
+                                                  e.temp.File("documents/Tolvenn 3 Vorrel/Music")}));
     EXPECT_TRUE(e.log.Errors().empty());
 }
 

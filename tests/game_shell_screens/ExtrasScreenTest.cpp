@@ -164,7 +164,7 @@ TEST(ExtrasScreen, OnlyExactlyOneOpensTheWindowAndTheTracksFillTheFirstButtons)
 
     s.Step({{"_is_in_extras_window", "1"}});
     ASSERT_EQ(s.handler->tracks.size(), 3u);
-    EXPECT_EQ(s.Playing(), std::vector<int> {0});
+    EXPECT_EQ(s.Playing(), std::vector<int>{0});
     EXPECT_EQ(s.handler->currentTrack, 0);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(s.Button(i)->enabled, i < 3) << i;
@@ -194,7 +194,7 @@ TEST(ExtrasScreen, ClicksSwitchAndStopTracksAndTheLastTrackEndingStartsTheFirst)
     ExtrasScreen s;
     s.Step({{"_is_in_extras_window", "1"}});
     s.Click(2);
-    EXPECT_EQ(s.Playing(), std::vector<int> {2});
+    EXPECT_EQ(s.Playing(), std::vector<int>{2});
     EXPECT_FALSE(s.Button(0)->checked);
     EXPECT_TRUE(s.Button(2)->checked);
     EXPECT_FLOAT_EQ(s.Widget<VelkorEngine::GUITextLabel>(std::string(GameHandlerGameExtras::TrackButtonPrefix) +
@@ -207,11 +207,11 @@ TEST(ExtrasScreen, ClicksSwitchAndStopTracksAndTheLastTrackEndingStartsTheFirst)
     EXPECT_TRUE(s.Playing().empty());
     EXPECT_EQ(s.handler->currentTrack, -1);
     s.Click(2); // and clicking it again plays it again
-    EXPECT_EQ(s.Playing(), std::vector<int> {2});
+    EXPECT_EQ(s.Playing(), std::vector<int>{2});
 
     s.Track(2)->state = Sound::Stopped; // the last track ends
     s.Step();
-    EXPECT_EQ(s.Playing(), std::vector<int> {0});
+    EXPECT_EQ(s.Playing(), std::vector<int>{0});
     EXPECT_TRUE(s.Button(0)->checked);
     EXPECT_FALSE(s.Button(2)->checked);
 }
@@ -224,7 +224,7 @@ TEST(ExtrasScreen, TheMenuVideoSilencesThePlayerUntilItEnds)
     s.Step({{"_fullscreen_video_state", "playing"}});
     EXPECT_TRUE(s.Playing().empty());
     s.Step({{"_fullscreen_video_state", "stopped"}});
-    EXPECT_EQ(s.Playing(), std::vector<int> {0}) << "built again from the first track";
+    EXPECT_EQ(s.Playing(), std::vector<int>{0}) << "built again from the first track";
 }
 
 TEST(ExtrasScreen, CopiesLandInTheDocumentsFolderAndAFailureIsToldInTheWindow)
@@ -269,8 +269,10 @@ TEST(ExtrasScreen, RequestsThatAreNotNumbersAreRefusedAndNothingIsRun)
     const char* refused[] = {"..\\concepts\\concept_3", "3.jpg", "-1", "1; rm -rf ~", " 3"};
     for (const char* request : refused) {
         s.log.Clear();
+        // clang-format off
         s.Step({{"_extras_concept_save", request}, {"_extras_screensaver_set", request},
                 {"_extras_wallpaper_set", request}});
+        // clang-format on
         EXPECT_EQ(s.log.Errors().size(), 3u) << request;
         EXPECT_EQ(s.Var("_extras_concept_save"), "") << request;
         EXPECT_EQ(s.Var("_extras_screensaver_set"), "") << request;
@@ -321,7 +323,7 @@ TEST(ExtrasScreen, ClearingAMahjongLayoutRaisesTheCountOnlyUpwardsAndSavesIt)
 
     s.Step({{"_extras_start_mahjong", "5"}, {"_extras_shuffle_mahjong", "1"}});
     EXPECT_EQ(layout, "extras\\5.xml");
-    EXPECT_EQ(calls, (std::vector<std::string> {"refresh", "shuffle"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"refresh", "shuffle"}));
     EXPECT_EQ(s.Var("_extras_shuffle_mahjong"), "");
 
     game->boardEmpty = true;

@@ -71,11 +71,11 @@ TEST(GameProfileFile, ANewProfileWritesItsResetRecords)
 {
     NewProfile p(L"Ann");
     p.profile.Save();
-    std::string expected = Counted("-1") + U32(0) + U32(0) + std::string {0, 1, 1} + U32(0) // difficulty, score
-                           + U32(0) + U32(0) + U32(0)                                        // score state
-                           + U32(0)                                                          // pieces
-                           + std::string(1, 0) + U32(0) + U32(0) + U32(0) + U32(0)           // extras puzzle
-                           + Counted("") + CountedWide(L"") + std::string {1, 0} + U32(0);
+    std::string expected = Counted("-1") + U32(0) + U32(0) + std::string{0, 1, 1} + U32(0) // difficulty, score
+                           + U32(0) + U32(0) + U32(0)                                      // score state
+                           + U32(0)                                                        // pieces
+                           + std::string(1, 0) + U32(0) + U32(0) + U32(0) + U32(0)         // extras puzzle
+                           + Counted("") + CountedWide(L"") + std::string{1, 0} + U32(0);
     EXPECT_EQ(GameRecords(FileOf(p.box, p.profile), expected), expected);
 }
 
@@ -110,11 +110,11 @@ TEST(GameProfileFile, EveryRecordIsWrittenInOrderAndReadBack)
     std::string pieces = U32(45);
     for (uint32_t i = 0; i < 45; ++i)
         pieces += U32(i == 2 || i == 44 ? 1 : 0);
-    std::string expected = Counted("expert") + U32(1) + U32(3) + std::string {1, 0, 1} + U32(uint32_t(-7)) +
+    std::string expected = Counted("expert") + U32(1) + U32(3) + std::string{1, 0, 1} + U32(uint32_t(-7)) +
                            U32(1) + Counted("icon_a") + U32(250) + Counted("plate_a") + std::string(1, 0) + U32(2) +
                            Counted("a") + Counted("z") + U32(1) + Counted("bonus") + pieces + std::string(1, 1) +
                            U32(2) + U32(1) + U32(uint32_t(-2)) + U32(0) + U32(1) + U32(3) + U32(9) + Counted("note") +
-                           CountedWide(L"Im\u00e9") + std::string {0, 1} + U32(12);
+                           CountedWide(L"Im\u00e9") + std::string{0, 1} + U32(12);
     EXPECT_EQ(GameRecords(FileOf(p.box, p.profile), expected), expected);
 
     Profile read(p.box.Base(), ProfileBase::ModeExisting, p.profile.GetFileName());
@@ -253,7 +253,7 @@ TEST(CrossGameplayVariables, TheFirstWriteFillsTheCurrentStoreThenItFeedsTheOthe
     fs::create_directories(box.temp.File("data/levels"));
     box.temp.Write("data/levels/cross_gameplay_vars.xml",
                    "<vars><var name=\"key_found\"/><!-- note --><var name=\"door\"/><var/></vars>");
-    ASSERT_EQ(TheGame::LoadCrossGameplayVariableNames(), (std::vector<std::string> {"key_found", "door", ""}));
+    ASSERT_EQ(TheGame::LoadCrossGameplayVariableNames(), (std::vector<std::string>{"key_found", "door", ""}));
 
     StoresProfile profile(box.Base(), ProfileBase::ModeNew, L"Fay");
     profile.Reset(ProfileBase::ModeNew);

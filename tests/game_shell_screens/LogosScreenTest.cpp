@@ -66,6 +66,7 @@ struct LogosScreen : ClockFirst, shelltest::ShellServices {
 TEST(LogosScreen, FadesFiveSecondsAndClicksFollowTheClock)
 {
     using S = GameHandlerLogos::State;
+    // clang-format off
     struct Case {
         const char* what;
         int pictures;
@@ -83,6 +84,7 @@ TEST(LogosScreen, FadesFiveSecondsAndClicksFollowTheClock)
         {"no logo: straight to the menu", 0, {},
          {{4, S::Show}, {5, S::Cover}, {9, S::RevealMenu}, {17, S::Done}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogosScreen s(c.pictures);

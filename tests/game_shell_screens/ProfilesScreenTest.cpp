@@ -278,7 +278,7 @@ TEST(ProfilesScreen, TheListShowsTheActiveProfileFirstAndAClickChoosesAnother)
     for (const wchar_t* name : {L"Cleo", L"Ann", L"Bob"})
         s.AddProfile(name);
     s.Step({{"_engine_track_profiles", "1"}});
-    EXPECT_EQ(s.handler->shownNames, (std::vector<std::wstring> {L"Bob", L"Ann", L"Cleo"}));
+    EXPECT_EQ(s.handler->shownNames, (std::vector<std::wstring>{L"Bob", L"Ann", L"Cleo"}));
     EXPECT_EQ(s.RowTitle(0)->GetText(), L"Bob");
     EXPECT_FALSE(s.RowButton(0)->enabled) << "the active profile's row";
     EXPECT_TRUE(s.RowButton(1)->enabled);

@@ -89,10 +89,12 @@ TEST(CreditsRollBands, FadeFollowsThePosition)
     struct Case {
         float y, label, image;
     };
+    // clang-format off
     const Case cases[] = {
         {-40, 0, 0}, {0, 0, 25.0f / 30.0f}, {15, 0.5f, 1}, {200, 1, 1},
         {509, 1, 1}, {525, 0.5f, 0.5f},     {540, 0, 0},   {600, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         EXPECT_FLOAT_EQ(CreditsRoll::LabelAlpha(c.y, settings), c.label);

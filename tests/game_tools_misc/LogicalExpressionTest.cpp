@@ -27,12 +27,12 @@ TEST(LogicalExpression, EvaluatesTableOfCases)
         {"a='1'", {}, false},
         {"a='1'|b='2'^c='3'", {{"a", "1"}, {"b", "0"}, {"c", "0"}}, true}, // ^ binds tighter
         {"(a='1'|b='2')^c='3'", {{"a", "1"}, {"b", "0"}, {"c", "0"}}, false},
-        {"(a=b)", {}, true},                                   // two empty values are equal
-        {"a = 'x'", {{"a", "x"}}, true},                       // spaces are removed
-        {"a=b", {{"a", "q"}, {"b", "q"}}, true},               // two variables
+        {"(a=b)", {}, true},                     // two empty values are equal
+        {"a = 'x'", {{"a", "x"}}, true},         // spaces are removed
+        {"a=b", {{"a", "q"}, {"b", "q"}}, true}, // two variables
         {"a=b", {{"a", "q"}, {"b", "r"}}, false},
-        {"a=''", {}, true},                                    // empty literal
-        {"a='xy", {{"a", "x"}}, true},                         // the last character of a literal is dropped
+        {"a=''", {}, true},            // empty literal
+        {"a='xy", {{"a", "x"}}, true}, // the last character of a literal is dropped
         {"(a='1'|b='2')^!c='3'", {{"a", "0"}, {"b", "2"}, {"c", "4"}}, true},
         {"(a='1'|b='2')^!c='3'", {{"a", "0"}, {"b", "2"}, {"c", "3"}}, false},
         {"!(a='1'^b='1')", {{"a", "1"}, {"b", "1"}}, false},

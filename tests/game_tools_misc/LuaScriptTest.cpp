@@ -114,7 +114,7 @@ TEST_F(LuaScriptTest, ModuleTemplatesLoseTheBaseFolderAndALeadingDot)
     Write("data\\other\\m2.lua", "return 'two'");
     const std::string base = folder.Path();
     auto script = Run("package.path = '" + base + "\\\\data\\\\mods\\\\?.lua;.\\\\data\\\\other\\\\?.lua'\n"
-                      "a = require 'm1'\n b = require 'm2'\n");
+                                                  "a = require 'm1'\n b = require 'm2'\n");
     EXPECT_EQ(Global(*script, "a"), "one");
     EXPECT_EQ(Global(*script, "b"), "two");
 }
@@ -317,7 +317,7 @@ TEST_F(LuaScriptTest, ScriptAndModuleLoadFromAPack)
     folder.Write("program", "");
     files.Reset();
     files.Make(VelkorEngine::Utf8ToWide(folder.Path()), true,
-                                                        VelkorEngine::Utf8ToWide(folder.File("program")));
+               VelkorEngine::Utf8ToWide(folder.File("program")));
 
     LuaScript script("data\\scenes\\p\\s.lua", {});
     EXPECT_EQ(Global(script, "which"), "from the pack");

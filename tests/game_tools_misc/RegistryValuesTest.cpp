@@ -23,7 +23,8 @@ protected:
                      "\"Build\"=dword:0000012c\r\n"
                      "\"Blob\"=hex:01,02\r\n"
                      "Open=\"no end\r\n"
-                     "\"Text\"=\"Gr\xC3\xBC\xC3\x9F" "e\"\r\n"
+                     "\"Text\"=\"Gr\xC3\xBC\xC3\x9F"
+                     "e\"\r\n"
                      "[SOFTWARE\\Other]\r\n"
                      "\"Elsewhere\"=\"x\"\r\n");
         folder.Write("user.txt",

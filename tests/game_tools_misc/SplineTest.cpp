@@ -58,12 +58,12 @@ TEST(Spline, TwoPointsFollowTheLineWithCatmullRomSpacing)
         float distance;
         float x;
     } cases[] = {
-        {-5.0f, 10.0f},        // before the start: the first point
+        {-5.0f, 10.0f}, // before the start: the first point
         {0.0f, 10.0f},
-        {1.52f, 11.28f},       // half the first sub-step: t = 0.1
+        {1.52f, 11.28f},         // half the first sub-step: t = 0.1
         {3.04f + 2.24f, 15.16f}, // half the second sub-step: t = 0.3
         {10.0f, 20.0f},
-        {20.0f, 30.0f},        // the whole length: the last point
+        {20.0f, 30.0f}, // the whole length: the last point
         {100.0f, 30.0f},
     };
     for (const auto& c : cases)

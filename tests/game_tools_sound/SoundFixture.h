@@ -33,7 +33,7 @@ protected:
     SoundFixture()
     {
         config.Make(VelkorEngine::FromOsPath(folder.Path()), L"Game", false, "",
-                                                        false, true);
+                    false, true);
         clock.AdvanceMs(5000); // the game has been running a while
         timers.Update();
     }

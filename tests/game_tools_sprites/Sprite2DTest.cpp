@@ -37,9 +37,11 @@ TEST_F(Sprites, RotationIsNormalised)
         float stored;
         bool rotated;
     };
+    // clang-format off
     const Case cases[] = {{370.0f, 10.0f, true},   {-90.0f, 270.0f, true},    {-450.0f, 270.0f, true},
                           {90.0f, 90.0f, true},    {0.00005f, 0.00005f, false}, {359.99997f, 359.99997f, false},
                           {720.0f, 0.0f, false},   {-360.0f, 0.0f, false}};
+    // clang-format on
     Sprite2D* sprite = new Sprite2D(Vector2{10.0f, 10.0f}, Vector2{5.0f, 5.0f});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -62,9 +64,11 @@ TEST_F(Sprites, ElementTypesAndTextureTurns)
         const char* type;
         int32_t expected;
     };
+    // clang-format off
     const TypeCase types[] = {{"window", 0},     {"button", 1},     {"check_box", 2}, {"slider", 3},
                               {"scroll_area", 4}, {"text_label", 5}, {"edit_box", 6},  {"", 0},
                               {"Button", 0},      {"picture", 0}};
+    // clang-format on
     for (const TypeCase& c : types) {
         SCOPED_TRACE(c.type);
         Sprite2D* sprite = s.FromXml(std::string("<sprite type=\"") + c.type +

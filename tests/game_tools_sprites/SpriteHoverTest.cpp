@@ -59,8 +59,10 @@ TEST_F(Hover, MaskDecidesHover)
         float x, y;
         bool hit;
     };
+    // clang-format off
     const Point plain[] = {{100.5f, 100.5f, true}, {103.2f, 100.1f, true}, {101.9f, 101.0f, true},
                            {102.0f, 100.0f, false}, {100.0f, 101.5f, false}, {90.0f, 90.0f, true}};
+    // clang-format on
     for (const Point& p : plain) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
         EXPECT_EQ(sprite->HitTestMask(Vector2{p.x, p.y}), p.hit);
@@ -69,8 +71,10 @@ TEST_F(Hover, MaskDecidesHover)
     sprite->mirroredLeftRight = true;
     sprite->mirroredTopBottom = true;
     // Pixel (x, y) reads bit (4 - x, 2 - y), clamped into the 4 x 2 mask.
+    // clang-format off
     const Point mirrored[] = {{100.0f, 100.0f, false}, {101.0f, 101.0f, false}, {103.0f, 101.0f, true},
                               {104.0f, 102.0f, true},  {101.0f, 102.0f, true},  {100.5f, 101.5f, false}};
+    // clang-format on
     for (const Point& p : mirrored) {
         SCOPED_TRACE(testing::Message() << "mirrored " << p.x << "," << p.y);
         EXPECT_EQ(sprite->HitTestMask(Vector2{p.x, p.y}), p.hit);

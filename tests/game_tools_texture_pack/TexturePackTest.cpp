@@ -62,11 +62,15 @@ TEST_F(TexturePacks, ReadsEveryVersionWithItsFields)
         bool hasRotation;
     };
     // Below 101 reads like 101, above 103 like 103.
+    // clang-format off
     const Case cases[] = {{100, false, false}, {101, false, false}, {102, true, false},
                           {103, true, true},   {104, true, true}};
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        std::string bytes = tp::EncodeTexturePack(SamplePack(), c.version < 101 ? 101 : c.version > 103 ? 103 : c.version);
+        std::string bytes = tp::EncodeTexturePack(SamplePack(), c.version < 101   ? 101
+                                                                : c.version > 103 ? 103
+                                                                                  : c.version);
         bytes[9] = char(c.version & 0xFF);
         Put("data/packs/hero.pak", bytes);
         TexturePack pack("data\\packs\\hero.pak", true);
@@ -110,7 +114,8 @@ TEST_F(TexturePacks, MaskBitsAreReadRowAfterRowAndClamped)
     TexturePackFrame frame;
     frame.maskWidth = 4;
     frame.maskHeight = 2;
-    frame.mask = {0xA5};   // row 0: 1 0 1 0, row 1: 0 1 0 1
+    frame.mask = {0xA5}; // row 0: 1 0 1 0, row 1: 0 1 0 1
+    // clang-format off
     const struct {
         uint32_t x, y;
         bool hit;
@@ -161,6 +166,7 @@ TEST_F(TexturePacks, BrokenPacksRaiseErrorWithTheFileMessage)
         {"size word", good + "x", format},
         {"truncated", truncated, L"Failed to read 201 bytes from '"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put("data/bad.pak", c.bytes);

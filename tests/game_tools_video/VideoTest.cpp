@@ -122,7 +122,7 @@ TEST(VideoConversion, RowsBottomUpChromaSharedByPairsAndRestOfRowUntouched)
     EXPECT_EQ(out[2], t.Pixel(235, 128, 240, 255));
     EXPECT_EQ(out[3], t.Pixel(235, 128, 240, 255));
     EXPECT_EQ(out[6], t.Pixel(128, 128, 128, 255));
-    EXPECT_EQ(out[4], 0x12345678u); // beyond the video width
+    EXPECT_EQ(out[4], 0x12345678u);  // beyond the video width
     EXPECT_EQ(out[12], 0x12345678u); // beyond the video height
 }
 
@@ -143,7 +143,7 @@ TEST(VideoConversion, EveryPixelFollowsItsSourceForOddAndEvenSizes)
                 cr[i] = uint8_t(255 - i * 29);
             }
             const VideoPicture p{int32_t(width), int32_t(height), int32_t(width), int32_t(cw), int32_t(ch),
-                                 int32_t(cw),    y.data(),        cb.data(),      cr.data()};
+                                 int32_t(cw), y.data(), cb.data(), cr.data()};
             std::vector<uint32_t> out(width * height);
             ASSERT_TRUE(ConvertOpaque(p, width, height, VideoTarget{out.data(), width, height, width}));
             for (uint32_t row = 0; row < height; ++row)
@@ -230,9 +230,9 @@ TEST(VideoConversion, RefusesPlanesOrTargetsTooSmall)
     std::vector<uint32_t> out(8, 7u);
     EXPECT_FALSE(ConvertAlphaVideo(colour.view, shortAlpha.view, 0, 4, 2, VideoTarget{out.data(), 4, 2, 4}));
     EXPECT_FALSE(ConvertAlphaVideo(colour.view, colour.view, 4, 4, 2, VideoTarget{out.data(), 4, 2, 4}));
-    EXPECT_FALSE(ConvertOpaque(colour.view, 6, 2, VideoTarget{out.data(), 8, 2, 8}));      // wider than the picture
-    EXPECT_FALSE(ConvertOpaque(colour.view, 4, 2, VideoTarget{out.data(), 4, 1, 4}));      // target too short
-    EXPECT_FALSE(ConvertOpaque(VideoPicture{}, 4, 2, VideoTarget{out.data(), 4, 2, 4}));   // no picture yet
+    EXPECT_FALSE(ConvertOpaque(colour.view, 6, 2, VideoTarget{out.data(), 8, 2, 8}));    // wider than the picture
+    EXPECT_FALSE(ConvertOpaque(colour.view, 4, 2, VideoTarget{out.data(), 4, 1, 4}));    // target too short
+    EXPECT_FALSE(ConvertOpaque(VideoPicture{}, 4, 2, VideoTarget{out.data(), 4, 2, 4})); // no picture yet
     EXPECT_EQ(out, std::vector<uint32_t>(8, 7u));
     // An alpha picture with an offset gives what its row holds; the rest is
     // transparent.

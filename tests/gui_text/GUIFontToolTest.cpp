@@ -76,10 +76,10 @@ TEST_F(GUIFontToolTest, BadEntriesAreSkippedAndTheRestLoads)
     MakeFont("other", "<font size='30'/>");
     MakeFont("no_metrics", "");
     MakeFont("broken", "<font size='1'");
-    WriteList("<font font_folder='good'/>"                          // no name
-              "<font name='nofolder'/>"                             // no folder
-              "<font name='missing' font_folder='no_metrics'/>"     // no font.xml
-              "<font name='bad' font_folder='broken'/>"             // malformed font.xml
+    WriteList("<font font_folder='good'/>"                      // no name
+              "<font name='nofolder'/>"                         // no folder
+              "<font name='missing' font_folder='no_metrics'/>" // no font.xml
+              "<font name='bad' font_folder='broken'/>"         // malformed font.xml
               "<font name='good' font_folder='good'/>"
               "<font name='good' font_folder='other' font_color='0 0 1 1'/>" // a second 'good'
               "<font name='alias' font_folder='good'/>");

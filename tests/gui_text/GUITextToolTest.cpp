@@ -243,6 +243,7 @@ TEST(GUITextTool, SettingsReachTheGuiAndProblemsAreLogged)
         std::vector<std::string> errors;
         bool hardLineBreak;
     };
+    // clang-format off
     const Case cases[] = {
         {"all settings",
          "<t language=\"C\" hard_line_break=\" 2\"><input_letters letters=\"xyz\"/>"
@@ -269,6 +270,7 @@ TEST(GUITextTool, SettingsReachTheGuiAndProblemsAreLogged)
          {"(GUITextTool::GUITextTool): Unknown language"},
          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Services services;

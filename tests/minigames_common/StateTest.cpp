@@ -222,7 +222,7 @@ TEST_F(StateFiles, ShortOrDamagedBytesStartTheGameAfresh)
 {
     QuestEngine::MiniGameCreationContext context;
     const std::vector<std::vector<uint8_t>> damaged = {
-        Bytes({8, 0, 0}),                         // ends inside the first value
+        Bytes({8, 0, 0}),                            // ends inside the first value
         Bytes({8, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}), // ends inside the list
         Bytes({8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), // a list count beyond the bytes
     };

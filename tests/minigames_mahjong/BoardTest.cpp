@@ -26,8 +26,14 @@ struct BoardFixture : ::testing::Test {
                 return tile;
         return nullptr;
     }
-    void Click(Tile* tile) { board.Step(0.0f, true, [tile](const Tile& t) { return &t == tile; }); }
-    void ClickNothing() { board.Step(0.0f, true, [](const Tile&) { return false; }); }
+    void Click(Tile* tile)
+    {
+        board.Step(0.0f, true, [tile](const Tile& t) { return &t == tile; });
+    }
+    void ClickNothing()
+    {
+        board.Step(0.0f, true, [](const Tile&) { return false; });
+    }
     void Frames(int count, float frameTime = 0.1f)
     {
         for (int i = 0; i < count; ++i)
@@ -65,11 +71,13 @@ LayoutSpec FreePairs(int32_t pairs)
 
 TEST(MahjongLayout, PositionSeparatorsAndTokens)
 {
+    // clang-format off
     const std::pair<const char*, std::pair<int32_t, int32_t>> cases[] = {
         {"4, 3", {4, 3}}, {"4 3", {4, 3}},   {"4;3", {4, 3}},      {"  -4 ,\t+3 9", {-4, 3}},
         {"7", {7, 0}},    {"", {0, 0}},      {"2.9;1.2", {2, 1}},  {"a3 5", {0, 5}},
         {"12(6)", {12, 6}}, {"99999999999 1", {2147483647, 1}},
     };
+    // clang-format on
     for (const auto& [text, expected] : cases) {
         int32_t x = -1, y = -1;
         ParsePosition(text, x, y);
@@ -143,6 +151,7 @@ TEST_F(BoardFixture, FreeRuleTable)
         LayoutSpec layout;
         std::vector<Flags> expected; // board tiles, layers from the lowest, in list order
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"y 3 and 4 block sideways", {{{4, 3, 0}, {6, 4, 0}}}, {{false, true, false}, {true, false, false}}},
         {"y 3 and 5 do not", {{{4, 3, 0}, {6, 5, 0}}}, {{false, false, false}, {false, false, false}}},
@@ -154,6 +163,7 @@ TEST_F(BoardFixture, FreeRuleTable)
         {"only the layer right above covers", {{{4, 4, 0}}, {{30, 30, 0}}, {{4, 4, 0}}},
          {{false, false, false}, {false, false, false}, {false, false, false}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         // Each case once as it is and once with a far tile on every layer,
         // which makes the update take its plain path instead of the grid.

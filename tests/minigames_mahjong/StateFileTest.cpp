@@ -25,10 +25,10 @@ TEST_F(MahjongStateFile, LayoutOfTheFileAndRoundTrip)
     state.snapshot.tray = {7};
     state.snapshot.state = 2;
     state.Save(Path("play/ho_alternative_state_mahjong.hst"));
-    const std::string expected("\1\0\0\0"                                   // one record
+    const std::string expected("\1\0\0\0"                                         // one record
                                "\1\0\0\0\2\0\0\0\3\0\0\0\4\0\0\0\xFB\xFF\xFF\xFF" // layer, block, type, x, y
-                               "\1\0\0\0\7\0\0\0"                           // one tray type
-                               "\2\0\0\0",                                  // state
+                               "\1\0\0\0\7\0\0\0"                                 // one tray type
+                               "\2\0\0\0",                                        // state
                                36);
     EXPECT_EQ(folder.Read("play/ho_alternative_state_mahjong.hst"), expected);
 

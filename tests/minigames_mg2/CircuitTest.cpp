@@ -60,8 +60,10 @@ TEST(Circuit, GeometryAndHitZones)
         float dx, dy;
         bool hits;
     };
+    // clang-format off
     const Hit hits[] = {{0, 30, 15, true}, {0, 14, 15, false}, {0, 68.9f, 26.9f, true}, {0, 30, 27, false},
                         {5, 15, 40, true}, {5, 5, 40, false},  {5, 26, 76, true},       {5, 15, 18, false}};
+    // clang-format on
     for (const Hit& h : hits) {
         const auto at = LampPosition(h.lamp);
         EXPECT_EQ(HitsLamp(h.lamp, {at.x + h.dx, at.y + h.dy}), h.hits) << h.lamp << " " << h.dx << "," << h.dy;

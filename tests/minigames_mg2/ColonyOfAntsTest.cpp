@@ -84,7 +84,7 @@ TEST(ColonyOfAnts, ScriptedRunsReachTheNestAndComplete)
         ASSERT_NE(at, route.end());
         const auto next = *(at + 1);
         const int dx = next[0] - model.cell[0], dy = next[1] - model.cell[1];
-        request = model.Refresh(Keys(dy > 0, dy < 0, dx < 0, dx > 0), false);
+        request = model.Refresh(Keys(dy > 0, dy < 0, dx<0, dx> 0), false);
         if (request == AntsRequest::None)
             Walk(model, 3.0f);
     }

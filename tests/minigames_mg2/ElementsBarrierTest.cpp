@@ -46,8 +46,10 @@ TEST(ElementsBarrier, StartArrangement)
 {
     EXPECT_EQ(kStartArrangement[8], 5);
     EXPECT_EQ(kStartArrangement[5], 2);
+    // clang-format off
     const int expected[16][2] = {{0, -1}, {1, -3}, {2, 0},  {1, -2}, {-2, 0}, {-1, 1}, {-1, 1}, {1, -2},
                                  {-1, 1}, {0, -1}, {-1, 1}, {0, -1}, {-1, 3}, {-2, 1}, {1, 1},  {3, 1}};
+    // clang-format on
     ElementsBarrierModel model;
     EXPECT_TRUE(model.OffsetsAtHome());
     model.ApplyStartOffsets();

@@ -54,7 +54,7 @@ TEST(MilitaryBaseDoor, ClickRules)
 {
     struct Case {
         const char* what;
-        int second;             // tile of the second click, -1 for empty space
+        int second; // tile of the second click, -1 for empty space
         bool swaps;
     };
     const Case cases[] = {

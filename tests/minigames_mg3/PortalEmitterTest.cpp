@@ -125,8 +125,10 @@ TEST(PortalEmitter, CornerPiecesFollowTheTable)
     struct Case {
         int entered, left, kind;
     };
+    // clang-format off
     const Case cases[] = {{10, 10, 7}, {-10, -10, 7}, {1, 1, 8}, {-1, -1, 8}, {-10, -1, 9}, {1, 10, 9},
                           {-10, 1, 10}, {-1, 10, 10}, {10, -1, 11}, {1, -10, 11}, {10, 1, 12}, {-1, -10, 12}};
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(PortalEmitterModel::PieceKind(c.entered, c.left), c.kind) << c.entered << " " << c.left;
 }

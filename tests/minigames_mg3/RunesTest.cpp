@@ -82,6 +82,7 @@ TEST(Runes, JoinTestFindsAnyChainOfTheRunesColour)
         std::vector<std::array<uint32_t, 3>> strokes; // a, b, kind
         bool drawn;
     };
+    // clang-format off
     const Case cases[] = {
         {"the skip route", {{1, 16, 3}, {16, 10, 3}, {10, 11, 3}, {11, 15, 3}, {15, 14, 3}, {14, 8, 3}}, true},
         {"a detour",
@@ -91,6 +92,7 @@ TEST(Runes, JoinTestFindsAnyChainOfTheRunesColour)
          false},
         {"a loop and a dead end", {{1, 16, 3}, {16, 10, 3}, {10, 5, 3}, {5, 1, 3}, {10, 11, 3}, {11, 6, 3}}, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Floor floor;
         for (const auto& s : c.strokes) {

@@ -107,8 +107,7 @@ protected:
         s.keeper->AddTexturePack("totems", pack.release());
         std::string layers;
         for (int t = 0; t < 6; ++t)
-            for (int l = 0; l < 4; ++l)
-            {
+            for (int l = 0; l < 4; ++l) {
                 const std::string name = tg::TotemLayerName(t, l);
                 layers += "<" + name + " texture_pack='totems' texture_name='totem' position='600 " +
                           std::to_string(10 * t) + "' size='10 10'" + (l == 0 ? "" : " alpha='0'") + "/>";

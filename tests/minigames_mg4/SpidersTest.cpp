@@ -169,7 +169,7 @@ TEST(Spiders, PickEmptyGrabRefusalAndPut)
         ++frames;
     }
     EXPECT_EQ(transitions, (std::vector<std::string>{"GS_EMPTY_ANIMATION_1 -> GS_EMPTY_ANIMATION_2",
-                                              "GS_EMPTY_ANIMATION_2 -> GS_WAIT"}));
+                                                     "GS_EMPTY_ANIMATION_2 -> GS_WAIT"}));
     EXPECT_EQ(frames, 10); // 0.25 s each, the clicked frame being the first of them
     EXPECT_EQ(model.tongs[2].state, TongsEmpty);
 
@@ -261,6 +261,7 @@ TEST(Spiders, SaveRoundTripAndRockPositions)
 
 TEST(Spiders, OutOfRangeStatesAreRejected)
 {
+    // clang-format off
     struct Case {
         const char* what;
         std::size_t index;
@@ -270,6 +271,7 @@ TEST(Spiders, OutOfRangeStatesAreRejected)
         {"held kind", 2, 15},           {"held kind below -1", 2, -2},    {"basket rotation", 3, 5},
         {"rock state", 4, 3},           {"rock kind", 5, 15},             {"holding nothing", 1, TongsHolding},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SpidersModel model = Started();
         auto saved = model.Save();

@@ -141,7 +141,10 @@ TEST(TreasuryView, DamagedStateFilesLoadNoPositions)
     EXPECT_TRUE(missing.positions.empty());
 
     // A count of a million with two positions behind it.
-    const std::string bytes("\x40\x42\x0f\x00" "\0\0\x80\x3f\0\0\0\x40" "\0\0\x80\x3f\0\0\0\x40", 20);
+    const std::string bytes("\x40\x42\x0f\x00"
+                            "\0\0\x80\x3f\0\0\0\x40"
+                            "\0\0\x80\x3f\0\0\0\x40",
+                            20);
     stage.s.WriteData("state/treasury_minigame.mgs", bytes);
     TreasuryState shortFile;
     shortFile.Load(folder);

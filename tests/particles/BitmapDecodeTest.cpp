@@ -83,7 +83,7 @@ TEST(EmberBitmapDecode, TgaOrientationAndPackets)
     const Decoded packets = Decode(Tga({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 32, 0x30},
                                        {0x83, 1, 2, 3, 4, 0x01, 5, 6, 7, 8, 9, 10, 11, 12}));
     ASSERT_TRUE(packets.ok);
-    EXPECT_EQ(packets.rgba[4 * 4], 11);  // row 2 is written right to left
+    EXPECT_EQ(packets.rgba[4 * 4], 11); // row 2 is written right to left
     EXPECT_EQ(packets.rgba[5 * 4], 7);
     EXPECT_EQ(packets.rgba[0], 3);
     EXPECT_EQ(packets.rgba[3], 4);

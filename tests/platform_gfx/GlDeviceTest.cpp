@@ -214,11 +214,11 @@ TEST_F(GlDeviceTest, TexturedBlendedClampedQuadAndDxt1MatchReference)
         FrameCapture frame;
         RenderTexturedScene(frame);
         ASSERT_EQ(frame.width, kSize);
-        ExpectNear(Pixel(frame, 2, 2), 255, 0, 0);                  // clamped corner texel, opaque red
-        ExpectNear(Pixel(frame, 13, 2), 16, 152, 32);               // half green over the background
-        ExpectNear(Pixel(frame, 48, 8), 0x20, 0x30, 0x40);          // nothing drawn there
-        ExpectNear(Pixel(frame, 36, 36), 255, 0, 0);                // DXT block 0 at the top left
-        ExpectNear(Pixel(frame, 60, 36), 0, 0, 255);                // block 1 at the top right
+        ExpectNear(Pixel(frame, 2, 2), 255, 0, 0);         // clamped corner texel, opaque red
+        ExpectNear(Pixel(frame, 13, 2), 16, 152, 32);      // half green over the background
+        ExpectNear(Pixel(frame, 48, 8), 0x20, 0x30, 0x40); // nothing drawn there
+        ExpectNear(Pixel(frame, 36, 36), 255, 0, 0);       // DXT block 0 at the top left
+        ExpectNear(Pixel(frame, 60, 36), 0, 0, 255);       // block 1 at the top right
         ExpectMatchesGolden(frame, "textured_blend_dxt1");
     }
 }

@@ -38,11 +38,13 @@ TEST(GlFillRule, RectanglesOnPixelCentresCoverTheirPixelsOnce)
 
         // Rectangles in whole pixels, y down: single pixels and lines, and
         // neighbours that share an edge in each direction.
+        // clang-format off
         const struct {
             int x0, y0, x1, y1;
         } rects[] = {{1, 1, 2, 2}, {4, 1, 5, 9},    {6, 3, 14, 4},   {16, 2, 20, 6},
                      {20, 2, 24, 6}, {16, 6, 24, 10}, {2, 12, 30, 13}, {2, 13, 30, 20},
                      {25, 20, 30, 31}};
+        // clang-format on
         ASSERT_EQ(device->Clear(ClearTarget, 0xFF000000u, 1.0f, 0), Result::Ok);
         ASSERT_EQ(device->BeginScene(), Result::Ok);
         Matrix p;

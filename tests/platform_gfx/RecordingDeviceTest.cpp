@@ -105,8 +105,8 @@ TEST(RecordingDevice, TexturesLockEachLevelWithItsPitch)
             if (level == levels - 1) {
                 EXPECT_EQ(rect.pitch, c.pitchLast);
             }
-            std::memset(rect.bits, int(level + 1), LevelByteSize(c.format, texture->LevelWidth(level),
-                                                                  texture->LevelHeight(level)));
+            std::memset(rect.bits, int(level + 1),
+                        LevelByteSize(c.format, texture->LevelWidth(level), texture->LevelHeight(level)));
             ASSERT_EQ(texture->UnlockRect(level), Result::Ok);
             EXPECT_EQ(RecordedLevelData(*texture, level).back(), level + 1);
         }

@@ -34,6 +34,7 @@ TEST(PlatformKeys, ScancodesMapToScanCodesAndVirtualKeys)
         uint8_t keyCode;
         uint16_t virtualKey;
     };
+    // clang-format off
     const Case cases[] = {
         {SDL_SCANCODE_A, 0x1E, 'A'},          {SDL_SCANCODE_0, 0x0B, '0'},
         {SDL_SCANCODE_1, 0x02, '1'},          {SDL_SCANCODE_F1, 0x3B, 0x70},
@@ -45,6 +46,7 @@ TEST(PlatformKeys, ScancodesMapToScanCodesAndVirtualKeys)
         {SDL_SCANCODE_PRINTSCREEN, 0xB7, 0x2C}, {SDL_SCANCODE_BACKSLASH, 0x2B, 0xDC},
         {SDL_SCANCODE_VOLUMEUP, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
         EXPECT_EQ(pw::KeyCodeFromScancode(c.scancode), c.keyCode);
@@ -85,12 +87,14 @@ TEST(PlatformEvents, WindowAndMouseEventsTranslate)
         Uint8 windowEvent;
         pw::EventType expected;
     };
+    // clang-format off
     const Case cases[] = {
         {SDL_WINDOWEVENT_CLOSE, pw::EventType::Close},        {SDL_WINDOWEVENT_FOCUS_LOST, pw::EventType::FocusLost},
         {SDL_WINDOWEVENT_FOCUS_GAINED, pw::EventType::FocusGained}, {SDL_WINDOWEVENT_MINIMIZED, pw::EventType::Minimised},
         {SDL_WINDOWEVENT_MAXIMIZED, pw::EventType::Maximised}, {SDL_WINDOWEVENT_RESTORED, pw::EventType::Restored},
         {SDL_WINDOWEVENT_LEAVE, pw::EventType::MouseLeft},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SDL_Event event{};
         event.type = SDL_WINDOWEVENT;
@@ -103,8 +107,10 @@ TEST(PlatformEvents, WindowAndMouseEventsTranslate)
     }
 
     // Device buttons: 0 left, 1 right, 2 middle, then the extra buttons.
+    // clang-format off
     const std::pair<Uint8, int> buttons[] = {{SDL_BUTTON_LEFT, 0}, {SDL_BUTTON_RIGHT, 1}, {SDL_BUTTON_MIDDLE, 2},
                                              {SDL_BUTTON_X1, 3}, {SDL_BUTTON_X2, 4}};
+    // clang-format on
     for (const auto& [sdlButton, device] : buttons) {
         SDL_Event event{};
         event.type = SDL_MOUSEBUTTONDOWN;
@@ -160,7 +166,7 @@ TEST(PlatformLayout, CentringOnTheWorkArea)
     const Case cases[] = {
         {{0, 0, 1920, 1040}, 1366, 768, 277, 136},
         {{100, 40, 1920, 1040}, 1366, 768, 377, 176},
-        {{0, 0, 1366, 728}, 1366, 768, 0, -20},   // taller than the work area: above its top
+        {{0, 0, 1366, 728}, 1366, 768, 0, -20}, // taller than the work area: above its top
         {{0, 0, 800, 600}, 1024, 768, -112, -84},
     };
     for (const Case& c : cases) {

@@ -31,9 +31,11 @@ struct QuestSubscreens : ::testing::Test {
         SceneTools::RegisterScriptBinding();
         for (std::string name : {"a", "a1", "a2", "b"}) {
             s.WriteData("data\\scenes\\closeups\\" + name + ".xml", CloseUp(name));
+            // clang-format off
             s.WriteData("data\\scenes\\closeups\\" + name + ".lua",
                         "function ON_OPEN(scene) Write('open " + name + "') end\n"
                         "function ON_CLOSE(scene) Write('close " + name + "') end\n");
+            // clang-format on
         }
     }
     std::unique_ptr<SubscreenManager> Make(const std::string& xml)

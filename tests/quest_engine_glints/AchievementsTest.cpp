@@ -18,7 +18,6 @@ using namespace QuestEngine;
 namespace {
 
 struct QuestAchievements : ::testing::Test {
-
     std::wstring Path(const std::string& name = AchievementManager::FileName) const
     {
         return VelkorEngine::Utf8ToWide(folder.File(name));
@@ -81,7 +80,7 @@ TEST_F(QuestAchievements, SummaryJoinsInListOrderAndBadNamesOnlyLog)
     EXPECT_FALSE(manager.IsUnlocked("nobody"));
     EXPECT_EQ(manager.achievements.size(), 3u);
     EXPECT_EQ(log.Errors(), (std::vector<std::wstring>{L"\nAchievement 'b_first' is already received!",
-                                                      L"\nCan't find achievement 'nobody' to set progress!"}));
+                                                       L"\nCan't find achievement 'nobody' to set progress!"}));
 }
 
 // The file of two achievements, byte for byte: the common header with its

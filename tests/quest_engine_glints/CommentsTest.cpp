@@ -98,8 +98,8 @@ TEST_F(QuestRapidClicks, FiveMissesWithinTheWindowRaiseTheFlagForOneFrame)
 {
     struct Case {
         const char* what;
-        std::vector<double> clicks;   // each followed by an update
-        std::vector<bool> flags;      // the flag after that update
+        std::vector<double> clicks; // each followed by an update
+        std::vector<bool> flags;    // the flag after that update
     };
     const Case cases[] = {
         {"a quarter second apart", {0.0, 0.25, 0.5, 0.75, 1.0}, {false, false, false, false, true}},
@@ -142,10 +142,10 @@ TEST_F(QuestRapidClicks, TimePausedDoesNotCount)
         Click(t);
         Update(t);
     }
-    EXPECT_FALSE(Update(0.5, true));   // ten seconds of pause
+    EXPECT_FALSE(Update(0.5, true)); // ten seconds of pause
     EXPECT_FALSE(Update(10.5, true));
     EXPECT_FALSE(Update(10.5));
-    Click(10.7);                       // 0.2 s after the fourth miss on the manager's clock
+    Click(10.7); // 0.2 s after the fourth miss on the manager's clock
     EXPECT_FLOAT_EQ(manager->clicks.back(), 0.7f);
     EXPECT_TRUE(Update(10.7));
     // No update while paused judges anything.

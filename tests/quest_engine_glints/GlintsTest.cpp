@@ -129,8 +129,10 @@ TEST_F(QuestGlints, FlashInTurnWithALongerPauseAfterTheWrap)
     ASSERT_NE(manager->locationSet, nullptr);
     ASSERT_NE(manager->FindGlintSet("box"), nullptr);
     EXPECT_EQ(manager->FindGlint("g1")->set, manager->locationSet.get()); // the first of that name
+    // clang-format off
     EXPECT_EQ(Run(*manager, 33.0f), (Flashes{{5.0f, ":g1"}, {11.0f, ":g2"}, {17.0f, ":g0"}, {26.0f, ":g1"},
                                              {32.0f, ":g2"}}));
+    // clang-format on
     // The close-up's set kept its own rhythm while closed, unseen.
     EXPECT_EQ(manager->FindGlintSet("box")->index, 0);
     EXPECT_EQ(manager->FindGlintSet("box")->interval, 9.0f);

@@ -26,6 +26,7 @@ struct GetHintCase {
 
 TEST(HintSystem, GetHintOrderings)
 {
+    // clang-format off
     const GetHintCase cases[] = {
         {"the final quest done: no hint, whatever is open",
          "<S><f type='click' highlight_layer='lf'/><a type='click' highlight_layer='la'/></S>", "<S/>", {"f"}, "S",
@@ -86,6 +87,7 @@ TEST(HintSystem, GetHintOrderings)
         {"the last required quest waits here but is not offered: no hint",
          "<S><f type='click' inactive_for_current_scene_search='1'/></S>", "<S/>", {}, "S", "", true, ""},
     };
+    // clang-format on
     for (const GetHintCase& c : cases) {
         testsupport::LogCapture log;
         auto system = System("<q final_quest='f'>" + c.quests + "</q>", "<n>" + c.navigation + "</n>");

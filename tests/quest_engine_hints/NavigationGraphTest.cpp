@@ -138,6 +138,7 @@ TEST(NavigationGraph, AllPathsInWalkOrder)
         const char* to;
         std::vector<std::string> paths;
     };
+    // clang-format off
     const Case cases[] = {
         {"the copy for the second candidate follows the first path", "<n><A><B/><C/></A><B><C/></B><C/></n>", "A",
          "C", {"A -> B -> C", "A -> C"}},
@@ -151,6 +152,7 @@ TEST(NavigationGraph, AllPathsInWalkOrder)
         {"three branches", "<n><A><B/><C/><D/></A><B><D/></B><C><D/></C><D/></n>", "A", "D",
          {"A -> B -> D", "A -> C -> D", "A -> D"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Graphs g(c.xml);
         SetDone(*g.quests, {"b"});

@@ -139,6 +139,7 @@ TEST(QuestConditions, TransitionConditionsTokeniseIntoQuestComparisons)
         std::vector<std::pair<int, std::string>> tokens;
         std::string expression;
     };
+    // clang-format off
     const Case cases[] = {
         {"key_found^!door_open", {{1, "key_found"}, {0, "^"}, {0, "!"}, {1, "door_open"}},
          "(key_found='1')^!(door_open='1')"},
@@ -148,6 +149,7 @@ TEST(QuestConditions, TransitionConditionsTokeniseIntoQuestComparisons)
         {"", {}, ""},
         {"   ", {}, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<ConditionToken> tokens = TokenizeCondition(c.condition);
         std::vector<std::pair<int, std::string>> seen;
@@ -166,7 +168,7 @@ TEST(QuestConditions, ConditionQuestFollowsTheVariablesBothWays)
                         &variables);
     graph->UpdateConditionQuests();
     EXPECT_FALSE(graph->FindQuest("open")->done); // variables that do not exist read as empty
-    EXPECT_EQ(variables.Size(), 0u);                // and are not created by the reading
+    EXPECT_EQ(variables.Size(), 0u);              // and are not created by the reading
     variables.SetVariable("door", "open");
     graph->UpdateConditionQuests();
     graph->UpdateProgress();
@@ -193,11 +195,12 @@ TEST(QuestProgress, ComputedInBothPhasesAndHeldInRange)
     struct Case {
         const char* what;
         std::string xml;
-        int done;       // q0 .. q(done-1) are done
-        uint32_t mark;  // demoDoneMark before the computation
+        int done;      // q0 .. q(done-1) are done
+        uint32_t mark; // demoDoneMark before the computation
         int32_t progress;
         uint32_t markAfter;
     };
+    // clang-format off
     const Case cases[] = {
         {"no demo quests: 3 of 8", ClickQuests(8, ""), 3, 0, 37, 0},
         {"ignored quests do not count", ClickQuests(4, "", "<x type='click' ignore_for_game_progress='1'/>"), 1, 0,
@@ -266,6 +269,7 @@ TEST(QuestState, SavedInNameOrderAndReadBack)
                             "<a type='click'/><" + longName + " type='click'/><B type='click'/></s></q>";
     auto graph = Quests(xml);
     SetDone(*graph, {"a"});
+    // clang-format on
     graph->FindQuest(longName)->done = true;
     const std::wstring path = VelkorEngine::Utf8ToWide(folder.Path()) + L"/state.ffs";
     const std::vector<uint8_t> bytes = Saved(*graph, path);
@@ -291,7 +295,7 @@ TEST(QuestState, UnknownNamesAreSkippedAndShortRecordsFail)
     auto graph = Quests("<q final_quest='a'><s><a type='click'/><c type='click'/></s></q>");
     // "gone" no longer exists; reading goes on with "c".
     const std::vector<uint8_t> bytes = {0, 0, 0, 0, 3, 0, 0, 0, 5, 'g', 'o', 'n', 'e', 0, 1,
-                                        2,  'c', 0, 1, 2, 'a', 0, 1};
+                                        2, 'c', 0, 1, 2, 'a', 0, 1};
     auto file = VelkorEngine::FileBinary::FromMemory(L"state.ffs", bytes.data(), bytes.size());
     graph->LoadState(*file);
     EXPECT_TRUE(graph->FindQuest("a")->done);

@@ -181,6 +181,7 @@ TEST_F(GameplayFiles, ClearAndResetKeepWhatEachShould)
 
 TEST(SavedNames, OnlyPlainNamesBecomePaths)
 {
+    // clang-format off
     const struct {
         const char* name;
         bool safe;
@@ -190,6 +191,7 @@ TEST(SavedNames, OnlyPlainNamesBecomePaths)
         {"a\\b", false},              {"/etc", false},            {"\\\\host", false}, {"C:evil", false},
         {"x..y", false},              {"tab\there", false},
     };
+    // clang-format on
     for (const auto& row : cases) {
         EXPECT_EQ(IsSafeFileName(std::string(row.name)), row.safe) << row.name;
         EXPECT_EQ(IsSafeFileName(VelkorEngine::ToWide(row.name)), row.safe) << row.name;

@@ -98,8 +98,21 @@ std::wstring FatalMessage(Action action)
 }
 
 enum Kind : int32_t {
-    Fade = 0, Model = 1, Shader = 2, Movement = 3, Rotate = 4, Video = 5, FollowMouse = 6, ScenePlayerKind = 7,
-    Scale = 8, WindowKind = 9, Button = 10, CheckBox = 11, Slider = 12, ScrollArea = 13, TextLabel = 14,
+    Fade = 0,
+    Model = 1,
+    Shader = 2,
+    Movement = 3,
+    Rotate = 4,
+    Video = 5,
+    FollowMouse = 6,
+    ScenePlayerKind = 7,
+    Scale = 8,
+    WindowKind = 9,
+    Button = 10,
+    CheckBox = 11,
+    Slider = 12,
+    ScrollArea = 13,
+    TextLabel = 14,
     EditBox = 15,
 };
 

@@ -97,12 +97,14 @@ TEST(SceneAnimationPlayerTest, VariableReferencesInValues)
     s.variables.SetVariable("speed", "2.5");
     s.variables.SetVariable("", "7");
     SceneSubAnimation& sub = s.Slot("image", Fade);
+    // clang-format off
     const struct {
         const char* text;
         std::string resolved;
     } rows[] = {
         {"%speed%", "2.5"}, {"%", "%"}, {"%%", "7"}, {"%missing%", ""}, {"speed%", "speed%"}, {"3", "3"},
     };
+    // clang-format on
     for (const auto& row : rows)
         EXPECT_EQ(sub.ResolveValue(row.text), row.resolved) << row.text;
 

@@ -69,6 +69,7 @@ TEST_F(AnimationsGolden, FrameWithSeveralKindsRunningMatchesTheReference)
         viewer->Update();
     ASSERT_TRUE(NothingWorseThanWarnings());
 
+    // clang-format off
     const struct {
         const char* path;
         int32_t kind;
@@ -76,6 +77,7 @@ TEST_F(AnimationsGolden, FrameWithSeveralKindsRunningMatchesTheReference)
         {"stage/fader", 0}, {"stage/mover", 3}, {"stage/glider", 3}, {"stage/grower", 8}, {"stage/turner", 4},
         {"stage/drawer", 7}, {"stage/push", 10}, {"stage/tick", 11}, {"stage/volume", 12},
     };
+    // clang-format on
     for (const auto& row : running)
         EXPECT_TRUE(Slot(*player, row.path, row.kind).IsPlaying()) << row.path;
     // The animations start on "_init" in the first frame, before the layer
@@ -203,6 +205,7 @@ TEST_F(AnimationsSample, EveryKindPlaysInTheFullSample)
         FAIL() << WideToUtf8(error.message);
     }
     ASSERT_TRUE(NothingWorseThanWarnings());
+    // clang-format off
     const struct {
         const char* path;
         int32_t kind;
@@ -212,6 +215,7 @@ TEST_F(AnimationsSample, EveryKindPlaysInTheFullSample)
         {"stage/mirror", 9}, {"stage/push", 10}, {"stage/tick", 11}, {"stage/volume", 12},
         {"extras/caption", 14},
     };
+    // clang-format on
     for (const auto& row : running)
         EXPECT_TRUE(Slot(*player, row.path, row.kind).IsPlaying()) << row.path;
     // The edit box was set up from its layer element.

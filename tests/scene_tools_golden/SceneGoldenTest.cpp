@@ -74,16 +74,16 @@ TEST_F(SceneGolden, SampleSceneFirstFrameMatchesTheReference)
     ASSERT_TRUE(NothingWorseThanWarnings());
 
     // What the loader and the layer pass made of the sample, before the picture.
-    ASSERT_NE(player->FindLayer("banner/stripe"), nullptr);         // section include
-    ASSERT_EQ(player->GetChildScenes().size(), 1u);                        // child scene, opened on "_init"
+    ASSERT_NE(player->FindLayer("banner/stripe"), nullptr); // section include
+    ASSERT_EQ(player->GetChildScenes().size(), 1u);         // child scene, opened on "_init"
     EXPECT_EQ(player->GetChildScenes()[0].layerPath, "background/cupboard/doorway");
     ASSERT_NE(player->GetChildScenes()[0].player, nullptr);
     EXPECT_NE(player->GetChildScenes()[0].player->FindLayer("jar"), nullptr);
-    const float rowX[] = {50.0f, 160.0f, 310.0f};                     // widths 60, 100, 140 in 500
+    const float rowX[] = {50.0f, 160.0f, 310.0f}; // widths 60, 100, 140 in 500
     const char* rowPaths[] = {"background/row/small", "background/row/medium", "background/row/large"};
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(player->FindLayer(rowPaths[i])->GetWindow()->position.x, rowX[i]) << rowPaths[i];
-    EXPECT_FLOAT_EQ(player->FindLayer("background/row")->GetWindow()->position.x, 150.0f); // centred
+    EXPECT_FLOAT_EQ(player->FindLayer("background/row")->GetWindow()->position.x, 150.0f);  // centred
     EXPECT_FLOAT_EQ(player->FindLayer("background/sign")->GetWindow()->position.x, 640.0f); // right
     EXPECT_FLOAT_EQ(player->FindLayer("background/sign/plate")->GetWindow()->position.y, 30.0f);
     // The template's size and material, the cupboard's own size.

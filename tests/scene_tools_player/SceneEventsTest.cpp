@@ -35,10 +35,10 @@ TEST(SceneTimers, PeriodsFollowTheTwoValues)
         float first, second;
         float low, high;
     } cases[] = {
-        {1.5f, 0.0f, 1.5f, 1.5f},         // create_timer(name, 1.5)
-        {3.0f, 0.0f, 3.0f, 3.0f},         // create_timer(name, 0, 3): b first, a second
+        {1.5f, 0.0f, 1.5f, 1.5f},             // create_timer(name, 1.5)
+        {3.0f, 0.0f, 3.0f, 3.0f},             // create_timer(name, 0, 3): b first, a second
         {2.00005f, 2.0f, 2.00005f, 2.00005f}, // create_timer(name, 2, 2.00005)
-        {3.0f, 1.0f, 1.0f, 3.0f},         // create_timer(name, 1, 3): random between
+        {3.0f, 1.0f, 1.0f, 3.0f},             // create_timer(name, 1, 3): random between
     };
     for (const Case& c : cases) {
         VelkorEngine::SetRandomSeed(7);

@@ -121,6 +121,7 @@ TEST_F(Container, ChildrenCentreInARowAndSnapEveryFrame)
     hidden->GetWindow()->enabled = false;
     hidden->GetWindow()->UpdateEnabled();
     container->Advance();
+    // clang-format off
     struct Case {
         const char* path;
         float x, y;
@@ -129,6 +130,7 @@ TEST_F(Container, ChildrenCentreInARowAndSnapEveryFrame)
         {"panel/right", 180, 90}, {"panel/middle", 90, 45},
         {"edge", s.gui->GetLeft(), 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Vector2 p = c.path == std::string("edge")
                               ? container->FindLayer("", c.path)->GetSprite()->GetAbsolutePosition()

@@ -63,19 +63,19 @@ TEST_F(LayerState, RecordIsWrittenFieldByField)
         u8(0);
     };
     text("door");
-    f32(1.5f);                  // clock
-    f32(0.5f);                  // alpha
-    u8(0);                      // visible
-    u8(1);                      // enabled
-    f32(3.0f), f32(4.0f);       // position
-    f32(1.0f), f32(1.0f);       // scale
-    text("hand");               // cursor
+    f32(1.5f);            // clock
+    f32(0.5f);            // alpha
+    u8(0);                // visible
+    u8(1);                // enabled
+    f32(3.0f), f32(4.0f); // position
+    f32(1.0f), f32(1.0f); // scale
+    text("hand");         // cursor
     f32(0.25f), f32(0.5f), f32(0.75f), f32(0.5f);
     expected.append("\x02\0\0\0", 4); // height
-    u8(0);                      // flipped
-    f32(90.0f);                 // angle
-    f32(5.0f), f32(6.0f);       // pivot
-    text("open");               // child-scene state
+    u8(0);                            // flipped
+    f32(90.0f);                       // angle
+    f32(5.0f), f32(6.0f);             // pivot
+    text("open");                     // child-scene state
     // The animation record: the base records of the filled slots in slot
     // order, here the test's fade stand-in (0) and scene_player (7), both
     // not set up.

@@ -135,7 +135,7 @@ TEST_F(SceneScripts, OverloadsTakeTheSecondFormOnlyForExactlyItsArguments)
         float period;
     } timers[] = {
         {"scene:create_timer('t', 2)", 2.0f},
-        {"scene:create_timer('t', 0, 3)", 3.0f},    // second form: a at most 0.0001 gives b
+        {"scene:create_timer('t', 0, 3)", 3.0f}, // second form: a at most 0.0001 gives b
         {"scene:create_timer('t', 5, 5)", 5.0f},
         {"scene:create_timer('t', 2, 0, 0)", 2.0f}, // one more: first form, the rest ignored
         {"scene:create_timer('t', 2, 'x')", 2.0f},  // not a number: first form

@@ -206,12 +206,14 @@ TEST_F(SceneSounds, DamagedStateRecordIsAFileErrorAndChangesNothing)
 {
     SceneSoundManagerState state;
     state.sounds.push_back({"kept", 1, 0.0f});
+    // clang-format off
     const std::vector<std::string> records = {
         std::string("\xff\xff\xff\x7f", 4),                          // a count no file can hold
         std::string("\x01\0\0\0\x03" "ab", 7),                          // a name cut short
         std::string("\x00\0\0\0\xff\xff\xff\xff\0", 9),              // too many muted groups
         std::string("\x00\0\0\0\x01\0\0\0\x02\0\0\0", 12),           // the flag missing
     };
+    // clang-format on
     for (const std::string& bytes : records) {
         auto file = VelkorEngine::FileBinary::FromMemory(L"bad.bin", bytes.data(), bytes.size());
         EXPECT_THROW(state.Read(*file), VelkorEngine::FileError);

@@ -142,14 +142,14 @@ TEST(AnimationStateTest, HalfDoneStraightMovementKeepsFramePairAndBlend)
                               "</animations></scene>";
     std::string saved;
     {
-    StateScene a;
-    a.Load(scene);
-    a.Play("go", "image");
-    a.Frame(0.0f);
-    a.Frame(0.5f);
-    a.Frame(0.5f); // 10 units along: the start of the second segment
-    a.Frame(0.5f); // 15 units: halfway on the second segment
-    saved = a.Save("a.state");
+        StateScene a;
+        a.Load(scene);
+        a.Play("go", "image");
+        a.Frame(0.0f);
+        a.Frame(0.5f);
+        a.Frame(0.5f); // 10 units along: the start of the second segment
+        a.Frame(0.5f); // 15 units: halfway on the second segment
+        saved = a.Save("a.state");
     }
     StateScene b;
     b.Load(scene);
@@ -223,12 +223,12 @@ TEST(AnimationStateTest, LabelTextKeptOnlyWhenAsked)
                                   row.store + "'/></layers></scene>";
         std::string bytes;
         {
-        StateScene a;
-        a.Load(scene);
-        auto* label = dynamic_cast<VelkorEngine::GUITextLabel*>(a.Window("label"));
-        ASSERT_NE(label, nullptr);
-        label->SetText(L"Changed");
-        bytes = a.Save("a.state");
+            StateScene a;
+            a.Load(scene);
+            auto* label = dynamic_cast<VelkorEngine::GUITextLabel*>(a.Window("label"));
+            ASSERT_NE(label, nullptr);
+            label->SetText(L"Changed");
+            bytes = a.Save("a.state");
         }
         // With the flag the text travels as u32 length and UTF-16 units.
         const std::string units = std::string("C\0h\0a\0n\0g\0e\0d\0\0\0", 16);

@@ -78,6 +78,7 @@ TEST(CameraAnimationTest, Commands)
     animation.SetState("loop"); // the current command: the position stays
     EXPECT_FLOAT_EQ(control->position, 3.0f);
 
+    // clang-format off
     const struct {
         const char* command;
         const char* after;
@@ -89,6 +90,7 @@ TEST(CameraAnimationTest, Commands)
         {"stop", "stop", false, true, 0.0f},      {"start", "start", true, false, 0.0f},
         {"dance", "dance", true, false, 0.0f},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.command);
         animation.SetState(row.command);
@@ -114,7 +116,7 @@ TEST(CameraAnimationTest, SavedRecordByteForByteAndResumed)
     ASSERT_NEAR(animation.GetAnimationControl()->position, 2.0f, 1e-4f);
     const VelkorEngine::AnimationControl& control = *animation.GetAnimationControl();
     VelkorTools::CameraAnimationFile expected;
-    expected.control = VelkorTools::CameraAnimationControl{control.speed,     control.position, control.looping,
+    expected.control = VelkorTools::CameraAnimationControl{control.speed, control.position, control.looping,
                                                            control.interpolate, control.playing, control.completed,
                                                            control.currentRange, control.frameA, control.frameB,
                                                            control.blend};

@@ -32,6 +32,7 @@ TEST_F(StateFiles, LayerlessSceneByteForByte)
 {
     s.WriteData("scenes\\empty.xml", "<empty><layers/><maps/></empty>");
     SceneVariableManager shared;
+    // clang-format off
     const struct {
         const char* name;
         SceneVariableManager* store;
@@ -91,6 +92,7 @@ TEST_F(StateFiles, DamagedFilesFailWithALoggedErrorAndStayInPlace)
         // The timer count claims more records than there are bytes.
         {"huge timer count", "", L"Incorrect"},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::string bytes = row.bytes;

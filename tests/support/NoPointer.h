@@ -10,7 +10,7 @@ namespace testsupport {
 class NoPointer : public VelkorEngine::GUIPointerDevice {
 public:
     bool GetClientPosition(float&, float&) override { return false; }
-    void SetClientPosition(int32_t, int32_t) override { }
+    void SetClientPosition(int32_t, int32_t) override {}
 };
 
 } // namespace testsupport

@@ -41,7 +41,7 @@ public:
         width = int32_t(clientWidth);
         height = int32_t(clientHeight);
     }
-    void SetCursor(uint32_t) override { }
+    void SetCursor(uint32_t) override {}
     std::pair<int32_t, int32_t> GetDesktopSize() const override { return desktop; }
 
     std::pair<int32_t, int32_t> desktop;

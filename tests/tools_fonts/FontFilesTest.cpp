@@ -93,7 +93,9 @@ ParsedFont ParseFnt(const std::string& bytes)
         }
         if (font.version == 202)
             glyph.typeable = r.U8() != 0;
-        const std::size_t recordSize = font.version == 202 ? 23 : font.version == 203 ? 22 : 38;
+        const std::size_t recordSize = font.version == 202   ? 23
+                                       : font.version == 203 ? 22
+                                                             : 38;
         EXPECT_EQ(r.position - start, recordSize);
         font.glyphs.push_back(glyph);
     }
@@ -180,8 +182,12 @@ TEST(FontFiles, GlyphFileFollowsTheLayoutOfEveryVersion)
         SCOPED_TRACE(version);
         const FntFile source = SmallFont(version);
         const std::string bytes = WriteFnt(source);
-        const std::size_t record = version == 202 ? 23 : version == 203 ? 22 : 38;
-        const std::size_t kerning = version == 300 ? 4 + 3 * 4 + 4 + 3 * 4 : version == 301 ? 4 + 8 * 4 + 4 + 4 * 4 : 0;
+        const std::size_t record = version == 202   ? 23
+                                   : version == 203 ? 22
+                                                    : 38;
+        const std::size_t kerning = version == 300   ? 4 + 3 * 4 + 4 + 3 * 4
+                                    : version == 301 ? 4 + 8 * 4 + 4 + 4 * 4
+                                                     : 0;
         EXPECT_EQ(bytes.size(), 17 + 3 * record + kerning + (version >= 300 ? 32 : 0));
 
         const ParsedFont parsed = ParseFnt(bytes);
@@ -405,7 +411,9 @@ TEST(FontBaker, WritesTheFontFolderAndRefusesBadInput)
     EXPECT_EQ(xml.find("virtual_size"), std::string::npos) << xml;
     // The material names its texture beside it, relative to its folder.
     const std::string srf = folder.Read("small/font.srf");
+    // clang-format off
     EXPECT_EQ(srf.substr(srf.size() - 6), std::string("\x05" "font", 5) + '\0');
+    // clang-format on
 
     options.fontPath = folder.File("small/font.xml"); // not a font
     EXPECT_THROW(BakeFont(options), std::runtime_error);

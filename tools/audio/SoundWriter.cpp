@@ -171,8 +171,8 @@ struct Partial {
 };
 
 struct Voicing {
-    double attack;         // seconds of the linear rise
-    double decay;          // time constant of the exponential fall; 0 holds
+    double attack; // seconds of the linear rise
+    double decay;  // time constant of the exponential fall; 0 holds
     std::vector<Partial> partials;
 };
 

@@ -44,7 +44,11 @@ std::vector<int16_t> MakeRamp(uint32_t frames, uint16_t channels, int32_t start 
 
 // The colour of a note: Bell rings out slowly with a few bright partials,
 // Pluck dies away quickly, Pad swells in and holds until released.
-enum class Timbre { Bell, Pluck, Pad };
+enum class Timbre {
+    Bell,
+    Pluck,
+    Pad
+};
 
 // One note or chord: frequencies sounding together from `start` for
 // `length` seconds (plus a short release), at peak `amplitude` each.

@@ -123,7 +123,9 @@ bool ReadOptions(const std::vector<std::string>& words, std::vector<std::string>
         else if (word == "--strum" && Number(value, 0.0, 10.0, number))
             options.strum = number;
         else if (word == "--timbre" && (value == "bell" || value == "pluck" || value == "pad"))
-            options.timbre = value == "bell" ? Timbre::Bell : value == "pluck" ? Timbre::Pluck : Timbre::Pad;
+            options.timbre = value == "bell"    ? Timbre::Bell
+                             : value == "pluck" ? Timbre::Pluck
+                                                : Timbre::Pad;
         else
             return false;
     }

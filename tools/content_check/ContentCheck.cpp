@@ -74,7 +74,7 @@ struct LoadedScene {
     std::string file;
     std::unique_ptr<XMLNodeA> root;
     std::map<std::string, const XMLNodeA*> layers; // by path, in path order
-    std::vector<const XMLNodeA*> layerOrder;        // document order
+    std::vector<const XMLNodeA*> layerOrder;       // document order
 };
 
 class Checker {
@@ -338,7 +338,7 @@ public:
             return;
         soundsKnown = true;
         std::function<void(const XMLNodeA*, const std::string&)> walk = [&](const XMLNodeA* parent,
-                                                                          const std::string& prefix) {
+                                                                            const std::string& prefix) {
             for (const XMLNodeA* element : Elements(parent)) {
                 const std::string name = prefix.empty() ? element->GetName() : prefix + "/" + element->GetName();
                 if (element->HasAttribute("file_name")) {
@@ -649,7 +649,7 @@ private:
             } else {
                 std::vector<std::string> keys;
                 texts->GetSubKeys(variable == "_show_random_comment" ? "gameplay/comments/scenes/" + value
-                                                                      : "gameplay/dialogs/" + value + "/",
+                                                                     : "gameplay/dialogs/" + value + "/",
                                   keys);
                 if (keys.empty())
                     Report(path, variable, "no texts for '" + value + "'");

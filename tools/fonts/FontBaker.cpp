@@ -51,7 +51,7 @@ struct RenderedGlyph {
     uint32_t rows = 0;
     int32_t advance = 0;
     std::vector<uint8_t> coverage; // width x rows, top-down
-    uint32_t x = 0;                 // cell position in the texture (top-down)
+    uint32_t x = 0;                // cell position in the texture (top-down)
     uint32_t y = 0;
 };
 
@@ -101,10 +101,12 @@ std::vector<std::pair<uint32_t, uint32_t>> DefaultCharacterRanges()
 {
     // Printable ASCII, Latin-1, and the letters and signs Windows-1252 puts at
     // 0x80 to 0x9F (Œ œ Š š Ž ž Ÿ ƒ ˆ ˜ – — ‘ ’ ‚ “ ” „ † ‡ • … ‰ ‹ › € ™).
+    // clang-format off
     return {{32, 126},        {160, 255},       {0x152, 0x153}, {0x160, 0x161}, {0x178, 0x178},
             {0x17D, 0x17E},   {0x192, 0x192},   {0x2C6, 0x2C6}, {0x2DC, 0x2DC}, {0x2013, 0x2014},
             {0x2018, 0x201A}, {0x201C, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2030},
             {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122}};
+    // clang-format on
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> ParseCharacterRanges(const std::string& text)

@@ -18,12 +18,12 @@
 namespace VelkorTools {
 
 struct BakeOptions {
-    std::string fontPath;      // outline font file (TrueType, OpenType, ...)
-    uint32_t pixelSize = 16;   // nominal size (em) in pixels
-    uint32_t version = 301;    // 300 or 301 (both carry kerning)
-    uint32_t padding = 1;      // empty texels around every cell
+    std::string fontPath;    // outline font file (TrueType, OpenType, ...)
+    uint32_t pixelSize = 16; // nominal size (em) in pixels
+    uint32_t version = 301;  // 300 or 301 (both carry kerning)
+    uint32_t padding = 1;    // empty texels around every cell
     uint32_t maxTexture = 2048;
-    float virtualSize = 0.0f;  // written to font.xml when above 0
+    float virtualSize = 0.0f; // written to font.xml when above 0
     // Inclusive ranges of UTF-16 codes to bake; codes the font lacks are left out.
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
 };

@@ -11,13 +11,13 @@ namespace tools::materials {
 
 struct LayerRecord {
     bool mipMaps = false;
-    uint32_t kind = 0;          // 0 single texture, 1 grid atlas, 2 frame files
+    uint32_t kind = 0; // 0 single texture, 1 grid atlas, 2 frame files
     uint32_t columns = 1;
     uint32_t rows = 1;
     uint16_t frameCount = 1;
     float framesPerSecond = 0.0f;
-    uint32_t wrap = 0;          // non-zero: repeat; 0: clamp to the edge
-    std::string textureName;    // without extension; at most 254 bytes, no zero byte
+    uint32_t wrap = 0;       // non-zero: repeat; 0: clamp to the edge
+    std::string textureName; // without extension; at most 254 bytes, no zero byte
 };
 
 struct MaterialRecord {

@@ -45,7 +45,7 @@ struct SkinnedVertex {
 struct Bone {
     bool outOfBounds = false;
     std::string name;
-    float pivot[3] = {0, 0, 0};         // written for versions above 201
+    float pivot[3] = {0, 0, 0}; // written for versions above 201
     float boxMin[3] = {-1, -1, -1};
     float boxMax[3] = {1, 1, 1};
     uint16_t value1 = 0, value2 = 0;
@@ -53,7 +53,7 @@ struct Bone {
 
 struct Keyframe {
     float position[3] = {0, 0, 0};
-    float rotation[4] = {0, 0, 0, 1};   // x, y, z, w
+    float rotation[4] = {0, 0, 0, 1}; // x, y, z, w
     float scale[3] = {1, 1, 1};
 };
 
@@ -65,19 +65,19 @@ struct Box {
 struct ModelRecord {
     uint32_t version = 203;
     uint32_t flags = kStatic | kTriangleList;
-    uint32_t frameCount = 1;            // written with kVertexAnimated or kSkeletal
+    uint32_t frameCount = 1; // written with kVertexAnimated or kSkeletal
     float speed = 0.0f;
     float scaleX = 1.0f, scaleY = 1.0f; // written with kFileScale
     std::vector<Bone> bones;
-    std::vector<Keyframe> keyframes;    // frame after frame, bone after bone
-    std::vector<uint32_t> indices;      // u16 each up to 65535 indices, else u32
+    std::vector<Keyframe> keyframes; // frame after frame, bone after bone
+    std::vector<uint32_t> indices;   // u16 each up to 65535 indices, else u32
     // The vertex count written; -1 writes the size of the vertex list that
     // the flags select (static: vertices; animated: vertices / frames;
     // skeletal: skinned).
     int64_t vertexCount = -1;
-    std::vector<Vertex> vertices;       // static: one per vertex; animated: frame after frame
+    std::vector<Vertex> vertices; // static: one per vertex; animated: frame after frame
     std::vector<SkinnedVertex> skinned;
-    std::vector<Box> boxes;             // one, or one per frame when vertex-animated
+    std::vector<Box> boxes; // one, or one per frame when vertex-animated
     // -1 writes the true size; anything else is written as the size field.
     int64_t sizeField = -1;
 };

@@ -32,8 +32,8 @@ struct ParticleRecord {
         {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}};
     Keys size{1, 1, 1, 1, 1, 1};
     Keys speed{1, 1, 1, 1, 1, 1};
-    Keys speedSpread{};                  // written in version 204 only
-    uint32_t shape = 0;                  // 0 point, 1 box, 2 point list
+    Keys speedSpread{}; // written in version 204 only
+    uint32_t shape = 0; // 0 point, 1 box, 2 point list
     Vec3 boxMin{-0.5f, -0.5f, -0.5f};
     Vec3 boxMax{0.5f, 0.5f, 0.5f};
 };

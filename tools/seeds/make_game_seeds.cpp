@@ -168,10 +168,10 @@ std::string WrittenBy(const Model& model, Write write)
 
 // A totem animator that shows nothing and never moves.
 struct StillAnimator : TempleGate::TotemAnimator {
-    void ShowFrame(int32_t, int32_t) override { }
-    void PlayMove(int32_t, int32_t, int32_t) override { }
+    void ShowFrame(int32_t, int32_t) override {}
+    void PlayMove(int32_t, int32_t, int32_t) override {}
     bool IsMoving(int32_t) const override { return false; }
-    void Stop(int32_t) override { }
+    void Stop(int32_t) override {}
 };
 
 void MiniGame(MiniGameCase which, const std::string& name, const std::string& bytes)

@@ -12,21 +12,21 @@ namespace tools::texture_pack {
 struct FrameRecord {
     int32_t textureIndex = 0;
     float ua = 0.0f, va = 0.0f, ub = 1.0f, vb = 1.0f;
-    bool rotated = false;                // written from version 103
+    bool rotated = false; // written from version 103
     float offsetX = 0.0f, offsetY = 0.0f;
-    uint32_t maskWidth = 0;              // written from version 102
+    uint32_t maskWidth = 0; // written from version 102
     uint32_t maskHeight = 0;
-    std::vector<uint8_t> mask;           // written from version 102
+    std::vector<uint8_t> mask; // written from version 102
 };
 
 struct LayerRecord {
-    std::string name;                    // at most 254 bytes, no zero byte
-    float framesPerSecond = 0.0f;        // written from version 102
+    std::string name;             // at most 254 bytes, no zero byte
+    float framesPerSecond = 0.0f; // written from version 102
     std::vector<FrameRecord> frames;
 };
 
 struct PackRecord {
-    std::vector<LayerRecord> layers;     // written in this order
+    std::vector<LayerRecord> layers; // written in this order
 };
 
 constexpr uint32_t kFirstVersion = 101;

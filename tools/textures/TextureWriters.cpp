@@ -198,7 +198,7 @@ std::string WriteDds(const uint8_t* rgba, uint32_t width, uint32_t height, uint3
     out += "DXT";
     out.push_back(char('0' + dxt));
     for (int i = 0; i < 5; ++i)
-        PutU32(out, 0); // bit count and masks
+        PutU32(out, 0);  // bit count and masks
     PutU32(out, 0x1000); // texture
     PutU32(out, 0);
     PutU32(out, 0);

@@ -19,7 +19,7 @@ namespace {
 
 struct Page {
     std::string bytes;
-    double time = 0.0;   // time the page's data is due, for interleaving
+    double time = 0.0; // time the page's data is due, for interleaving
     bool video = true;
     bool keyFrame = false;
     uint32_t frame = 0;
@@ -282,8 +282,8 @@ EncodedVideo EncodeTheora(const VideoOptions& options, const FrameGenerator& gen
     std::vector<uint8_t> yPlane(std::size_t(codedWidth) * codedHeight);
     std::vector<uint8_t> cbPlane(std::size_t(codedWidth / 2) * (codedHeight / 2));
     std::vector<uint8_t> crPlane(cbPlane.size());
-    FramePlanes planes{codedWidth,     codedHeight,     yPlane.data(), cbPlane.data(),
-                       crPlane.data(), codedWidth,      codedWidth / 2};
+    FramePlanes planes{codedWidth, codedHeight, yPlane.data(), cbPlane.data(),
+                       crPlane.data(), codedWidth, codedWidth / 2};
     th_ycbcr_buffer buffer;
     buffer[0] = {int(codedWidth), int(codedHeight), int(codedWidth), yPlane.data()};
     buffer[1] = {int(codedWidth / 2), int(codedHeight / 2), int(codedWidth / 2), cbPlane.data()};

@@ -28,7 +28,7 @@ struct FramePlanes {
 using FrameGenerator = std::function<void(uint32_t frame, FramePlanes& planes)>;
 
 struct VideoOptions {
-    uint32_t width = 64;  // picture size; the coded size is rounded up to 16
+    uint32_t width = 64; // picture size; the coded size is rounded up to 16
     uint32_t height = 48;
     uint32_t fpsNumerator = 10;
     uint32_t fpsDenominator = 1;

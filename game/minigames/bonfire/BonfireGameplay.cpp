@@ -61,12 +61,12 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     // The preview: a frame under the board cell with one quad per mask cell.
     plainMaterial = std::make_unique<VelkorEngine::ShaderDescriptor>();
     previewFrame = std::make_unique<GameTools::Sprite2D>(plainMaterial.get(), VelkorEngine::Vector2{},
-                                                          VelkorEngine::Vector2{}, VelkorEngine::Vector2{1, 1});
+                                                         VelkorEngine::Vector2{}, VelkorEngine::Vector2{1, 1});
     previewFrame->SetParent(placeholder);
     for (int k = 0; k < 9; ++k) {
         const VelkorEngine::Vector2 at{float(k % 3) * geometry.cell.x, float(2 - k / 3) * geometry.cell.y};
         previewCells[size_t(k)] = std::make_unique<GameTools::Sprite2D>(plainMaterial.get(), at, geometry.cell,
-                                                                         VelkorEngine::Vector2{1, 1});
+                                                                        VelkorEngine::Vector2{1, 1});
         previewCells[size_t(k)]->SetParent(previewFrame.get());
     }
     // Made on the GUI's camera: the preview is drawn with the board's.

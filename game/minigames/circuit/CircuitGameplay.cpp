@@ -73,8 +73,8 @@ void Gameplay::MakeNumberPictures()
     numberMaterials.clear();
     for (const NumberCell& cell : model->cells) {
         auto picture = std::make_unique<GameTools::Sprite2D>(Material(cell.material), cell.position,
-                                                              VelkorEngine::Vector2{64, 64},
-                                                              VelkorEngine::Vector2{1, 1});
+                                                             VelkorEngine::Vector2{64, 64},
+                                                             VelkorEngine::Vector2{1, 1});
         MiniGameCommon::PlaceUnder(*picture, back);
         numberPictures.push_back(std::move(picture));
         numberMaterials.push_back(cell.material);

@@ -27,7 +27,13 @@ extern const char* const kSoundContour;
 extern const char* const kSoundComplete;
 extern const char* const kCompleteVariable;
 
-enum Phase : int32_t { NumbersAppear = 0, Play = 1, LevelSolved = 2, Skip = 3, Finish = 4 };
+enum Phase : int32_t {
+    NumbersAppear = 0,
+    Play = 1,
+    LevelSolved = 2,
+    Skip = 3,
+    Finish = 4
+};
 
 // One numbered cell of a level: column and row 0-4.
 struct CellData {

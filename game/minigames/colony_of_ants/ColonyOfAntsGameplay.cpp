@@ -51,8 +51,8 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     const GameTools::DataKeeper* resources = levelResources ? levelResources : globalResources;
     auto picture = [&](const char* material) {
         auto sprite = std::make_unique<GameTools::Sprite2D>(resources ? resources->GetShader(material) : nullptr,
-                                                             VelkorEngine::Vector2{}, VelkorEngine::Vector2{128, 128},
-                                                             VelkorEngine::Vector2{1, 1});
+                                                            VelkorEngine::Vector2{}, VelkorEngine::Vector2{128, 128},
+                                                            VelkorEngine::Vector2{1, 1});
         MiniGameCommon::PlaceUnder(*sprite, window("highlight_layer"));
         // The material's frames play at 24 per second.
         if (VelkorEngine::AnimationControl* frames = sprite->GetFrameAnimation()) {

@@ -51,11 +51,15 @@ bool Passable(char c)
 // Cell step of a direction code (1 +x, 2 +y, 3 -x, 4 -y).
 int StepX(int direction)
 {
-    return direction == 1 ? 1 : direction == 3 ? -1 : 0;
+    return direction == 1   ? 1
+           : direction == 3 ? -1
+                            : 0;
 }
 int StepY(int direction)
 {
-    return direction == 2 ? 1 : direction == 4 ? -1 : 0;
+    return direction == 2   ? 1
+           : direction == 4 ? -1
+                            : 0;
 }
 
 } // namespace

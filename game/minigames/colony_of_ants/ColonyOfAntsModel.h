@@ -32,11 +32,21 @@ extern const char* const kSoundWalkingLoop;
 extern const char* const kSkippedVariable;
 extern const std::array<int32_t, kSkipSteps> kSkipTable;
 // Buttons in the order left, right, up, down: their offsets and frame names.
-enum Button { Left = 0, Right = 1, Up = 2, Down = 3 };
+enum Button {
+    Left = 0,
+    Right = 1,
+    Up = 2,
+    Down = 3
+};
 extern const std::array<VelkorEngine::Vector2, 4> kButtonOffsets;
 extern const std::array<const char*, 4> kButtonNames;
 
-enum Phase : int32_t { Play = 0, SkipWalk = 1, Solved = 2, SkipWalkDone = 3 };
+enum Phase : int32_t {
+    Play = 0,
+    SkipWalk = 1,
+    Solved = 2,
+    SkipWalkDone = 3
+};
 
 // The prepared maze: rows upside down (row 0 the last row of the text), the
 // start cell and the route from it to the nest.
@@ -76,7 +86,11 @@ struct AntsInput {
     std::array<bool, 4> insideAnyLook{};
 };
 
-enum class AntsRequest { None, CompleteGame, CompleteBase };
+enum class AntsRequest {
+    None,
+    CompleteGame,
+    CompleteBase
+};
 
 struct AntsSavedState {
     std::array<int32_t, 2> cell{};

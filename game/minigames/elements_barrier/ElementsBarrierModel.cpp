@@ -29,7 +29,7 @@ const std::array<TileInfo, kTileCount> kTiles = {{
 const std::array<int32_t, kTileCount> kSlotTarget = {1, 1, 0, 0, 1, 1, 0, 0, 3, 3, 2, 2, 3, 3, 2, 2};
 const std::array<int32_t, kTileCount> kStartArrangement = {4, 12, 0, 10, 6, 2, 3, 14, 5, 13, 7, 15, 1, 11, 9, 8};
 const std::array<const char*, kControlCount> kControlNames = {"amul_fire", "amul_water", "amul_air", "amul_earth",
-                                                             "whirligig"};
+                                                              "whirligig"};
 const std::array<int32_t, kControlCount> kControlBlocks = {8, 10, 0, 2, 5};
 const std::array<const char*, 4> kElementGlowLayers = {"glow_earth", "glow_air", "glow_water", "glow_fire"};
 const char* const kWhirligigDoneLayer = "whirligig_3";

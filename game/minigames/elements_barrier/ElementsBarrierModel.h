@@ -23,7 +23,13 @@ constexpr float kTurnTime = 0.5f;
 constexpr float kBowFactor = 0.29289323f * 50.0f;
 constexpr float kSkipSlideTime = 0.75f;
 
-enum Phase : int32_t { WaitingForAmulets = 0, Play = 1, Turning = 2, SkipSlide = 4, Finish = 5 };
+enum Phase : int32_t {
+    WaitingForAmulets = 0,
+    Play = 1,
+    Turning = 2,
+    SkipSlide = 4,
+    Finish = 5
+};
 
 extern const char* const kSoundRotate;
 extern const char* const kSoundElementComplete;

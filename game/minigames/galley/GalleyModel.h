@@ -63,7 +63,7 @@ struct Chip {
     int32_t current = 0;
     int32_t firstHeading = 0;
     float segmentTime = 0.0f;
-    Vec2 position;          // the picture's position in the chip window
+    Vec2 position; // the picture's position in the chip window
     float pictureAlpha = 1.0f;
     float highlightAlpha = 0.0f;
     float endAlpha = 0.0f;
@@ -82,23 +82,27 @@ struct ChipRecord {
 // What the view reads from the scene in one frame.
 struct FrameInput {
     float dt = 0.0f;
-    bool pressed = false;           // MOUSE1 went down in this frame
-    Vec2 cursor;                    // GUI cursor position
+    bool pressed = false; // MOUSE1 went down in this frame
+    Vec2 cursor;          // GUI cursor position
     std::array<bool, kChipCount> chipHovered{};
     bool clickMaskHovered = false;
     bool goBackHovered = false;
-    bool resetClicked = false;      // the click hit "reset_button/selection"
-    bool completed = false;         // the base's flags
+    bool resetClicked = false; // the click hit "reset_button/selection"
+    bool completed = false;    // the base's flags
     bool skipped = false;
 };
 
-enum class Sound { SelectChip, MoveLoopStart, MoveLoopStop };
+enum class Sound {
+    SelectChip,
+    MoveLoopStart,
+    MoveLoopStop
+};
 
 struct FrameOutput {
-    std::string cursor;             // empty when unchanged
+    std::string cursor; // empty when unchanged
     bool addElapsed = false;
-    bool activate = false;          // SetActive(true), SetInteractive(true)
-    bool complete = false;          // Complete(false) is due
+    bool activate = false; // SetActive(true), SetInteractive(true)
+    bool complete = false; // Complete(false) is due
     std::vector<Sound> sounds;
 };
 

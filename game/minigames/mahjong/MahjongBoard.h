@@ -68,7 +68,13 @@ struct Tile {
 FloatPair GridPosition(int32_t x, int32_t y, int32_t layer);
 int32_t GridDrawLayer(int32_t x, int32_t y, int32_t layer);
 
-enum class PlayState : int32_t { Play = 0, PairFlight = 1, RewardPending = 2, RewardFlight = 3, Relayout = 5 };
+enum class PlayState : int32_t {
+    Play = 0,
+    PairFlight = 1,
+    RewardPending = 2,
+    RewardFlight = 3,
+    Relayout = 5
+};
 const char* PlayStateName(PlayState state);
 
 // The saved board: every tile on the board (layers from the highest to the
@@ -114,7 +120,10 @@ public:
     // Replaces every tile with those of the layout; `pairCount` = N / 2.
     void LoadLayout(const LayoutSpec& layout);
 
-    enum class FlagMode { AllBlock, UnassignedBlock };
+    enum class FlagMode {
+        AllBlock,
+        UnassignedBlock
+    };
     void UpdateNeighbourFlags(FlagMode mode = FlagMode::AllBlock);
     static bool IsFree(const Tile& tile) { return !tile.covered && !(tile.leftBlocked && tile.rightBlocked); }
 

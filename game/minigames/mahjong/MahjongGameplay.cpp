@@ -78,7 +78,7 @@ Gameplay::Gameplay(VelkorEngine::GUIWindow* parentWindow, const GameTools::DataK
     }
     board.isExtras = isExtras;
     background = std::make_unique<SceneTools::ScenePlayer>(sounds, kBackgroundScene, resources, parentWindow, texts,
-                                                            variables, nullptr, nullptr, false);
+                                                           variables, nullptr, nullptr, false);
     background->Start();
     if (isExtras)
         background->FireEvent("is_in_extras");

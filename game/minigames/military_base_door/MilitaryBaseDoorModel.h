@@ -37,11 +37,14 @@ struct FrameInput {
     std::array<bool, kTileCount> hovered{};
 };
 
-enum class Sound { Select, Move };
+enum class Sound {
+    Select,
+    Move
+};
 
 struct FrameOutput {
     std::vector<Sound> sounds;
-    bool complete = false;   // Complete(false) is due
+    bool complete = false; // Complete(false) is due
 };
 
 class MilitaryBaseDoorModel {

@@ -237,8 +237,10 @@ void PlatformSwitcherModel::Play(const FrameInput& in)
             if (in.pressed && next.hasSprites && hovered) {
                 pendingSounds.push_back(Sound::ButtonClick);
                 AddSegment(current, next, {20.0f, 26.0f});
+                // clang-format off
                 tail = Tail{next.colour, {next.position.x + labelOffsets[std::size_t(next.colour)].x,
                                           next.position.y + labelOffsets[std::size_t(next.colour)].y}};
+                // clang-format on
                 Enter(col, row);
                 break;
             }

@@ -55,7 +55,7 @@ struct Cell {
     int32_t colour = 0;
     int32_t fromCol = 0, fromRow = 0;
     bool pressed = false;
-    Vec2 position;                  // of its pictures in the grid window
+    Vec2 position; // of its pictures in the grid window
     // Alphas by role: the picture shown (`normal`) and the other one.
     float normalAlpha = 1.0f;
     float highlightAlpha = 0.0f;
@@ -68,21 +68,26 @@ struct Segment {
 
 struct Tail {
     int32_t colour = 0;
-    Vec2 position;                  // in its label's window
+    Vec2 position; // in its label's window
 };
 
 struct FrameInput {
     float dt = 0.0f;
-    bool pressed = false;           // MOUSE1 went down
-    bool held = false;              // MOUSE1 is down
-    std::array<bool, kCellCount> hovered{};   // the cell's shown picture
+    bool pressed = false;                   // MOUSE1 went down
+    bool held = false;                      // MOUSE1 is down
+    std::array<bool, kCellCount> hovered{}; // the cell's shown picture
 };
 
-enum class Sound { ButtonClick, ZeroCounter, ResetLine, Complete };
+enum class Sound {
+    ButtonClick,
+    ZeroCounter,
+    ResetLine,
+    Complete
+};
 
 struct FrameOutput {
     std::vector<Sound> sounds;
-    bool solvedNow = false;         // the state just became "solved"
+    bool solvedNow = false; // the state just became "solved"
 };
 
 class PlatformSwitcherModel {

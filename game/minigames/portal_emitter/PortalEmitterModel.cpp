@@ -271,7 +271,12 @@ void PortalEmitterModel::Drawing(int32_t col, int32_t row, bool inRange, const F
             if (piece != 0)
                 SetCell(current, piece, wireColour);
         } else if (head.baseKind != 0 && head.colour == wireColour) {
-            SetCell(current, e == 1 ? 5 : e == -1 ? 6 : e == 10 ? 4 : 3, wireColour);
+            SetCell(current,
+                    e == 1    ? 5
+                    : e == -1 ? 6
+                    : e == 10 ? 4
+                              : 3,
+                    wireColour);
         }
         if (target.colour != 0 && target.colour != wireColour && target.baseKind == 0)
             RemoveWire(target.colour);
@@ -328,7 +333,12 @@ void PortalEmitterModel::AtTarget(int32_t col, int32_t row, const FrameInput& in
         return;
     out.sounds.push_back(Sound::Take);
     const int32_t step = cells[std::size_t(current)].step;
-    SetCell(current, step == 1 ? 6 : step == -1 ? 5 : step == 10 ? 3 : 4, wireColour);
+    SetCell(current,
+            step == 1    ? 6
+            : step == -1 ? 5
+            : step == 10 ? 3
+                         : 4,
+            wireColour);
     state = 0;
     wireColour = 0;
     highlightA = highlightB = -1;

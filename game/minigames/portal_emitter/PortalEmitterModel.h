@@ -64,14 +64,17 @@ struct Cell {
 
 struct FrameInput {
     bool pressed = false;
-    float dx = 0.0f, dy = 0.0f;     // cursor relative to the parent window
+    float dx = 0.0f, dy = 0.0f; // cursor relative to the parent window
     float dt = 0.0f;
 };
 
-enum class Sound { Take, Draw };
+enum class Sound {
+    Take,
+    Draw
+};
 
 struct FrameOutput {
-    std::string cursor;             // empty when unchanged
+    std::string cursor; // empty when unchanged
     bool interactive = false;
     std::vector<Sound> sounds;
 };

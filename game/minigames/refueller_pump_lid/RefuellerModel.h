@@ -63,22 +63,26 @@ struct Chip {
     bool moving = false;
     Vec2 offset;
     float markAlpha = 0.0f;
-    Vec2 screen;                    // where the chip is drawn now
+    Vec2 screen; // where the chip is drawn now
 };
 
-enum class Sound { ButtonClick, MoveChip, ChipOnPlace };
+enum class Sound {
+    ButtonClick,
+    MoveChip,
+    ChipOnPlace
+};
 
 struct FrameInput {
     float dt = 0.0f;
     std::array<bool, kButtonCount> clicked{};
     std::array<bool, kButtonCount> hovered{};
-    bool completed = false;         // the base's flags
+    bool completed = false; // the base's flags
     bool skipped = false;
 };
 
 struct FrameOutput {
     std::vector<Sound> sounds;
-    bool complete = false;          // Complete(false) is due
+    bool complete = false; // Complete(false) is due
 };
 
 class RefuellerModel {

@@ -7,12 +7,14 @@
 
 namespace TheGame::RunesOnTheFloorMinigame {
 
+// clang-format off
 const std::array<std::array<uint32_t, 2>, kRibCount> kRibTable = {{
     {1, 16}, {1, 5},   {10, 5},  {10, 16}, {2, 5},   {2, 3},   {5, 6},   {6, 11},
     {6, 3},  {6, 12},  {9, 12},  {3, 9},   {3, 4},   {4, 7},   {9, 7},   {7, 13},
     {12, 13}, {13, 14}, {7, 8},  {8, 14},  {15, 14}, {18, 14}, {15, 12}, {15, 11},
     {11, 10}, {11, 17}, {16, 17}, {16, 20}, {19, 20}, {19, 18}, {19, 15}, {19, 17},
 }};
+// clang-format on
 
 const std::array<RuneDef, kRuneCount> kRunes = {{
     {3, "chalk_red", 5, 1, "rune_selection_05", 2, 8, "rune_selection_02", {1, 16, 10, 11, 15, 14, 8, 8}},
@@ -83,7 +85,9 @@ int32_t RunesModel::FindRib(uint32_t x, uint32_t y) const
 {
     for (uint32_t index : nodes[y].ribs) {
         const Rib& rib = ribs[index];
-        const uint32_t other = rib.a == x ? rib.b : rib.b == x ? rib.a : 0xFFFFFFFFu;
+        const uint32_t other = rib.a == x   ? rib.b
+                               : rib.b == x ? rib.a
+                                            : 0xFFFFFFFFu;
         if (other == y)
             return int32_t(index);
     }

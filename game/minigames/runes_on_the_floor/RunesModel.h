@@ -47,7 +47,7 @@ std::array<float, 3> ChalkTint(uint32_t kind);
 
 struct Rib {
     uint32_t a = 0, b = 0;
-    uint32_t kind = 0;          // 0: not drawn
+    uint32_t kind = 0; // 0: not drawn
     bool highlighted = false;
 };
 
@@ -67,7 +67,7 @@ struct PathAnimator {
     Vec2 velocity;
     float timeLeft = 0.0f;
     std::array<Vec2, kRoutePoints> points{};
-    Vec2 position;              // of the sprite it moves
+    Vec2 position; // of the sprite it moves
 };
 
 // A sprite the game makes: where it is, whether it is shown, its tint.
@@ -86,21 +86,27 @@ struct Band {
 struct FrameInput {
     float dt = 0.0f;
     bool pressed = false;
-    Vec2 cursor;                // GUI cursor
-    Vec2 testPoint;             // cursor + the lines window's position
+    Vec2 cursor;    // GUI cursor
+    Vec2 testPoint; // cursor + the lines window's position
     std::array<bool, kDotCount + 1> dotHovered{};
     std::array<bool, kRuneCount> chalkHovered{};
-    std::array<bool, 6> selectionHovered{};     // "rune_selection_01".."06"
+    std::array<bool, 6> selectionHovered{}; // "rune_selection_01".."06"
     bool ragHovered = false;
     bool goBackHovered = false;
     bool subBookHovered = false;
     bool completed = false;
 };
 
-enum class Sound { Select, EraseLine, DrawLine, CompleteLine, CompleteGame };
+enum class Sound {
+    Select,
+    EraseLine,
+    DrawLine,
+    CompleteLine,
+    CompleteGame
+};
 
 struct FrameOutput {
-    bool complete = false;      // Complete(false) is due
+    bool complete = false; // Complete(false) is due
 };
 
 class RunesModel {
@@ -141,10 +147,10 @@ public:
     int32_t currentDot = -1;
     Band band;
     SpriteLook chalk, glow, eraser;
-    bool skipSprites = false;   // glow and eraser are replaced by tinted chalks
-    std::array<PathAnimator, kRuneCount> animators{};   // red, blue, green
-    std::array<float, 6> runeAlpha{};                   // "rune_01".."rune_06"
-    std::array<float, 6> glowAlpha{};                   // "rglow_01".."rglow_06"
+    bool skipSprites = false;                         // glow and eraser are replaced by tinted chalks
+    std::array<PathAnimator, kRuneCount> animators{}; // red, blue, green
+    std::array<float, 6> runeAlpha{};                 // "rune_01".."rune_06"
+    std::array<float, 6> glowAlpha{};                 // "rglow_01".."rglow_06"
     std::string cursorKey;
     bool cursorVisible = true;
     std::vector<Sound> sounds;

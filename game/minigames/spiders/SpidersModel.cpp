@@ -19,6 +19,7 @@ float Clamp01(float value)
 
 } // namespace
 
+// clang-format off
 const BasketRow kBasketRows[kBaskets] = {
     {1, {"right/rock_1", "right/rock_2", "right/rock_3", "right/rock_4", "right/rock_5"}, {9, 8, 7, 6, 5},
      {0, 1, 2, 3, 4}},
@@ -27,6 +28,7 @@ const BasketRow kBasketRows[kBaskets] = {
     {0, {"left/rock_1", "left/rock_2", "left/rock_3", "left/rock_4", "left/rock_5"}, {0, 1, 2, 3, 4},
      {10, 11, 12, 13, 14}},
 };
+// clang-format on
 
 const TongsRow kTongsRows[kTongs] = {
     {"tongs_2", "rock_tongs_2", 0},
@@ -51,11 +53,13 @@ int RockColour(int kind)
 
 const char* GameStateName(int32_t state)
 {
+    // clang-format off
     static const char* const kNames[] = {
         "GS_INACTIVE_ONSTART", "GS_WAIT",          "GS_SPIDERS_ROTATION", "GS_BASKET_ROTATION",
         "GS_PICK_ANIMATION",   "GS_EMPTY_ANIMATION_1", "GS_EMPTY_ANIMATION_2", "GS_PUT_ANIMATION",
         "GS_COMPLETED",        "GS_SKIP_FADEOUT",  "GS_SKIP_FADEIN",      "GS_SKIP_COMPLETE",
     };
+    // clang-format on
     return state >= 0 && state <= GS_SKIP_COMPLETE ? kNames[state] : "???";
 }
 

@@ -38,6 +38,7 @@ extern const TongsRow kTongsRows[kTongs];
 // The click layers: the tongs ring, the three baskets, the three tongs zones.
 inline constexpr const char* kCentreLayer = "selection_center";
 inline constexpr const char* kBasketLayers[kBaskets] = {"selection_right", "selection_bottom", "selection_left"};
+// clang-format off
 inline constexpr const char* kTongsZoneLayers[kBaskets] = {"active_zone_tong_right", "active_zone_tong_bottom",
                                                            "active_zone_tong_left"};
 
@@ -59,6 +60,7 @@ const char* GameStateName(int32_t state);
 
 enum RockState : int32_t { RockPresent = 0, RockTaken = 1, RockHeldStill = 2 };
 enum TongsState : int32_t { TongsEmpty = 1, TongsEmptyGrab = 2, TongsHolding = 3 };
+// clang-format on
 
 struct RockModel {
     int32_t kind = 0;
@@ -98,16 +100,16 @@ struct FrameInput {
     bool centreClicked = false;
     std::array<bool, kBaskets> basketClicked{};
     std::array<bool, kBaskets> tongsZoneClicked{};
-    bool tongsAnimating = false; // any tongs layer's model animation playing
+    bool tongsAnimating = false;  // any tongs layer's model animation playing
     bool placesAnimating = false; // any place layer's model animation playing
 };
 
 struct FrameOutput {
     std::vector<std::string> sounds;
     std::vector<AnimationCommand> animations;
-    std::vector<std::string> transitions;      // state changes ("GS_A -> GS_B"), in order
+    std::vector<std::string> transitions;                       // state changes ("GS_A -> GS_B"), in order
     std::vector<std::pair<std::string, std::string>> variables; // name, value
-    bool completeSolved = false;               // SetActive(false) then Complete(false)
+    bool completeSolved = false;                                // SetActive(false) then Complete(false)
 };
 
 // The saved state: 160 bytes as 40 32-bit integers.

@@ -13,12 +13,14 @@ float Clamp01(float value)
 
 } // namespace
 
+// clang-format off
 const TileRow kTileRows[kTiles] = {
     {"pics/pic_00", "final_00", "glow_00"}, {"pics/pic_01", "final_01", "glow_01"},
     {"pics/pic_02", "final_02", "glow_02"}, {"pics/pic_22", "final_22", "glow_22"},
     {"pics/pic_10", "final_10", "glow_10"}, {"pics/pic_20", "final_20", "glow_20"},
     {"pics/pic_21", "final_21", "glow_21"},
 };
+// clang-format on
 
 const RingRow kRingRows[kRings] = {
     {{"button_02", "button_01"}, {{3, {{10, 20}, {10, 0}}}, {5, {{20, 30}, {20, 10}}}, {6, {{0, 10}, {30, 20}}}}},

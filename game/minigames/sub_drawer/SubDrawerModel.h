@@ -39,7 +39,12 @@ extern const RingRow kRingRows[kRings];
 
 inline constexpr std::array<int32_t, kTiles> kStartBoard = {6, 5, 4, 0, 2, 1, 3};
 
-enum State : int32_t { StateIdle = 0, StateTurning = 1, StateSkipFadeOut = 2, StateSolvedPicture = 3 };
+enum State : int32_t {
+    StateIdle = 0,
+    StateTurning = 1,
+    StateSkipFadeOut = 2,
+    StateSolvedPicture = 3
+};
 const char* StateName(int32_t state);
 
 struct TileLook {

@@ -20,11 +20,13 @@ const std::array<PlaceDef, kPlaceCount> kPlaces = {{
     {"5_3", 5, 2, TeamLeft, 45},
 }};
 
+// clang-format off
 const std::array<PlaceLink, kPathCount> kPaths = {{
     {0, 3, 0, 5},   {1, 3, 10, 5},  {1, 4, 10, 15}, {2, 4, 20, 15}, {3, 4, 65, 60},
     {3, 5, 65, 70}, {3, 6, 90, 85}, {4, 7, 60, 55}, {5, 8, 70, 75}, {6, 9, 85, 80},
     {7, 9, 55, 50}, {8, 10, 30, 25}, {8, 11, 30, 35}, {9, 11, 40, 35}, {9, 12, 40, 45},
 }};
+// clang-format on
 
 Team TeamOf(int32_t totem)
 {

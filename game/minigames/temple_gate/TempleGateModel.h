@@ -20,7 +20,11 @@ constexpr int32_t kEmpty = 6;
 constexpr int32_t kLastFrame = 90;
 constexpr float kFadeRate = 2.0f;
 
-enum Team : int32_t { TeamNone = 0, TeamLeft = 1, TeamRight = 2 };
+enum Team : int32_t {
+    TeamNone = 0,
+    TeamLeft = 1,
+    TeamRight = 2
+};
 
 struct PlaceDef {
     const char* name;
@@ -66,12 +70,16 @@ struct FrameInput {
     bool completed = false;
 };
 
-enum class Sound { Select, Move, Attack };
+enum class Sound {
+    Select,
+    Move,
+    Attack
+};
 
 struct FrameOutput {
     std::vector<Sound> sounds;
-    bool complete = false;          // Complete(false) is due
-    bool skipFinished = false;      // "temple_gate_minigame_skip_completed" := "1"
+    bool complete = false;     // Complete(false) is due
+    bool skipFinished = false; // "temple_gate_minigame_skip_completed" := "1"
 };
 
 class TempleGateModel {

@@ -75,13 +75,13 @@ const char* StateName(uint32_t state);
 struct FrameInput {
     float frameTime = 0.0f;
     bool goBackHovered = false;
-    std::vector<bool> capHovered;      // one per cap
-    std::vector<Vec2> capAbsolute;     // absolute position of each star
-    Vec2 cursor;                       // GUI cursor position
-    Vec2 holderAbsolute;               // absolute position of the cap holder
-    bool held = false;                 // MOUSE1 held or pressed this frame
+    std::vector<bool> capHovered;  // one per cap
+    std::vector<Vec2> capAbsolute; // absolute position of each star
+    Vec2 cursor;                   // GUI cursor position
+    Vec2 holderAbsolute;           // absolute position of the cap holder
+    bool held = false;             // MOUSE1 held or pressed this frame
     bool dragSoundPlaying = false;
-    bool skipped = false;              // the base's skipped flag
+    bool skipped = false; // the base's skipped flag
 };
 
 // What the frame asks of the game object.
@@ -89,11 +89,11 @@ struct FrameOutput {
     bool interactive = true;
     bool allowCloseChanged = false;
     bool allowClose = true;
-    std::string cursorKey;             // empty: unchanged
-    std::vector<std::string> sounds;   // played in order
+    std::string cursorKey;           // empty: unchanged
+    std::vector<std::string> sounds; // played in order
     bool stopDragSound = false;
-    bool completeSolved = false;       // Complete(false)
-    bool completeBase = false;         // the base Complete with the skipped flag
+    bool completeSolved = false; // Complete(false)
+    bool completeBase = false;   // the base Complete with the skipped flag
     bool countElapsed = false;
     std::vector<std::string> stateChanges; // "old -> new"
 };

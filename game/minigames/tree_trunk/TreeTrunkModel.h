@@ -38,7 +38,7 @@ struct CellConfig {
 
 struct BoardConfig {
     std::vector<CellConfig> cells;
-    int startCell = 0;  // chip index from 0
+    int startCell = 0;            // chip index from 0
     std::vector<int> startPoints; // board points from 0
     int finishCell = 0;
     std::vector<int> finishPoints;

@@ -7,9 +7,11 @@ namespace TheGame::WeaponCabinet {
 
 namespace {
 
+// clang-format off
 const std::vector<int> kGrooves[kSlotCount] = {
     {1, 5, 6}, {0, 2}, {1, 3, 5, 6}, {2, 4}, {3, 5, 6}, {0, 2, 4}, {0, 2, 4},
 };
+// clang-format on
 
 float Clamp01(float value)
 {

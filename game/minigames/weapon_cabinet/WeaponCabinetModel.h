@@ -67,7 +67,7 @@ const char* StateName(uint32_t state);
 struct FrameInput {
     float frameTime = 0.0f;
     bool canStart = false;
-    std::array<bool, kChipCount> chipPressed{};  // MOUSE1 went down on the selection zone
+    std::array<bool, kChipCount> chipPressed{}; // MOUSE1 went down on the selection zone
     std::array<bool, kChipCount> chipHovered{};
     std::array<bool, kSlotCount> slotPressed{};
     std::array<bool, kSlotCount> slotHovered{};

@@ -23,7 +23,12 @@ namespace TheGame {
 
 class Dialog {
 public:
-    enum State : int32_t { Idle = 0, FadingIn = 1, Shown = 2, FadingOut = 3 };
+    enum State : int32_t {
+        Idle = 0,
+        FadingIn = 1,
+        Shown = 2,
+        FadingOut = 3
+    };
 
     static constexpr const char* kPrefix = "gameplay/dialogs/";
     static constexpr const char* kCurrentPhraseVariable = "_current_dialog_phrase";

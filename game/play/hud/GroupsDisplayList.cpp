@@ -263,6 +263,7 @@ TitleFrame AdvanceTitleState(int32_t& state, float& t, float dt, float colourAlp
     TitleFrame frame{1.0f, colourAlpha, false};
     int32_t next = state;
     switch (state) {
+    // clang-format off
     case 2: frame = {1.0f + 0.3f * t, colourAlpha, false}; next = 3; break;
     case 3: frame = {1.3f - 0.3f * t, 1.0f - t, false}; next = 4; break;
     case 4: frame = {1.0f + 0.2f * t, A * t, true}; next = 5; break;
@@ -292,6 +293,7 @@ GroupTitle::GroupTitle(QuestEngine::Group* group_, Vector2 target_, Vector2 box_
     const VelkorEngine::ShaderDescriptor* shader = gameData != nullptr ? gameData->GetShader(material) : nullptr;
     crossOut = std::make_unique<GameTools::Sprite2D>(shader, Vector2{(box.x - 128.0f) / 2 + 2, (box.y - 32.0f) / 2 + 2},
                                                      Vector2{128.0f, 32.0f}, Vector2{1.0f, 1.0f});
+    // clang-format on
     crossOut->SetParentWindow(ownWindow);
     crossOut->SetColor(0.0f, 0.0f, 0.0f, 0.6f);
     VelkorEngine::AnimationControl* animation = crossOut->GetFrameAnimation();
@@ -321,7 +323,7 @@ GroupTitle::GroupTitle(QuestEngine::Group* group_, Vector2 target_, Vector2 box_
         if (animation != nullptr) {
             const auto range = animation->GetCurrentRange();
             animation->position = float(range.second > range.first ? range.second - range.first
-                                                                    : range.first - range.second);
+                                                                   : range.first - range.second);
             animation->completed = true;
         }
         SetWindowVisible(crossOut->GetControl(), true);

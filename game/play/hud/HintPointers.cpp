@@ -31,15 +31,15 @@ struct ArrowKind {
 };
 
 constexpr ArrowKind kArrows[9] = {
-    {"gameplay/ui/hint/arrow_left", 128, 64, false},         // left
-    {"gameplay/ui/hint/arrow_left", 128, 64, true},          // right
-    {"gameplay/ui/hint/arrow_right_down", 128, 128, false},  // right down
-    {"gameplay/ui/hint/arrow_up", 48, 192, false},           // up
-    {"gameplay/ui/hint/arrow_down", 48, 192, false},         // down
-    {"gameplay/ui/hint/arrow_left_up", 128, 128, false},     // left up
-    {"gameplay/ui/hint/arrow_left_up", 128, 128, true},      // right up
-    {"gameplay/ui/hint/arrow_back", 96, 192, false},         // back
-    {"gameplay/ui/hint/arrow_forward", 48, 96, false},       // forward
+    {"gameplay/ui/hint/arrow_left", 128, 64, false},        // left
+    {"gameplay/ui/hint/arrow_left", 128, 64, true},         // right
+    {"gameplay/ui/hint/arrow_right_down", 128, 128, false}, // right down
+    {"gameplay/ui/hint/arrow_up", 48, 192, false},          // up
+    {"gameplay/ui/hint/arrow_down", 48, 192, false},        // down
+    {"gameplay/ui/hint/arrow_left_up", 128, 128, false},    // left up
+    {"gameplay/ui/hint/arrow_left_up", 128, 128, true},     // right up
+    {"gameplay/ui/hint/arrow_back", 96, 192, false},        // back
+    {"gameplay/ui/hint/arrow_forward", 48, 96, false},      // forward
 };
 
 const VelkorEngine::ShaderDescriptor* Material(const GameTools::DataKeeper* data, const char* name)
@@ -73,11 +73,13 @@ HintArrowsManager::~HintArrowsManager() = default;
 
 int HintArrowsManager::ArrowIndex(const std::string& name)
 {
+    // clang-format off
     static const std::pair<const char*, int> names[] = {
         {"arrow_left", 0},       {"arrow_right", 1},   {"arrow_up", 3},         {"arrow_down", 4},
         {"arrow_into", 3},       {"arrow_forward", 8}, {"arrow_back", 7},       {"arrow_right_up", 6},
         {"arrow_right_down", 2}, {"arrow_left_up", 5},
     };
+    // clang-format on
     for (const auto& [arrowName, index] : names)
         if (name == arrowName)
             return index;
@@ -227,7 +229,7 @@ void HintRunes::ChooseFrames()
         } else {
             const auto range = animation->GetCurrentRange();
             animation->position = float(range.second > range.first ? range.second - range.first
-                                                                    : range.first - range.second);
+                                                                   : range.first - range.second);
         }
     }
 }

@@ -41,11 +41,11 @@ std::array<GameTools::Point2D, 4> FlightControlPoints(GameTools::Point2D start, 
 
 // Where a flight stands after `time` seconds over a path of `length` units.
 struct FlightPhase {
-    bool moving = false;    // past the wait in place
-    float distance = 0.0f;  // along the path, at 1200 units a second
-    bool arrived = false;   // past the end of the path (trail stops)
-    bool landed = false;    // strictly past the end
-    bool finished = false;  // a second after landing
+    bool moving = false;   // past the wait in place
+    float distance = 0.0f; // along the path, at 1200 units a second
+    bool arrived = false;  // past the end of the path (trail stops)
+    bool landed = false;   // strictly past the end
+    bool finished = false; // a second after landing
 };
 FlightPhase FlightPhaseAt(float time, float length);
 

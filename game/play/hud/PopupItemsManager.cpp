@@ -67,7 +67,7 @@ void PopupItemsManager::ShowPopupLayer(SceneTools::ScenePlayer* scene, VelkorEng
     // absolute place), while the HUD scene may stand anywhere (a level puts
     // it over its play area): the holder is placed relative to its parent.
     VelkorEngine::GUIWindow* holder = slot.layer->GetParentLayer() != nullptr ? slot.layer->GetParentLayer()->GetWindow()
-                                                                         : nullptr;
+                                                                              : nullptr;
     if (holder != nullptr) {
         const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(holder->parent);
         holder->SetPosition(VelkorEngine::Vector2{point.x - origin.x, point.y - origin.y});

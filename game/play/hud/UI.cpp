@@ -270,7 +270,7 @@ bool UI::WriteDesktopFile(const std::wstring& folder, const std::wstring& name, 
     }
     try {
         auto file = VelkorEngine::FileManager::instance->OpenDiskTextFile(path, 1, VelkorEngine::FileTextual::Utf8,
-                                                                        false);
+                                                                          false);
         file->WriteStringW(text);
         file.reset();
     } catch (const VelkorEngine::Error& error) {

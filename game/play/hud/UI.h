@@ -56,8 +56,15 @@ public:
     static constexpr const char* DiaryButtonPath = "left_part_parent/diary_ui_parent/book_selection";
     static constexpr const char* ArtefactButtonPath = "right_part_parent/artefact_parrent/artefact";
 
-    enum ButtonMode : int32_t { HintMode = 0, SkipMode = 1, ModeNotSet = 2 };
-    enum Button : int32_t { HintButton = 0, SkipButton = 1 };
+    enum ButtonMode : int32_t {
+        HintMode = 0,
+        SkipMode = 1,
+        ModeNotSet = 2
+    };
+    enum Button : int32_t {
+        HintButton = 0,
+        SkipButton = 1
+    };
 
     UI(const GameTools::DataKeeper* gameData, const GUITools::GUITextTool* texts,
        const GameTools::DataKeeper* levelData, GameTools::SoundLibrary* sounds,

@@ -46,7 +46,11 @@ public:
     static constexpr float kTapDistance = 5.0f;
     static constexpr float kLowOnScreenY = 300.0f;
 
-    enum ScrollState : int32_t { ScrollIdle = 0, ScrollButton = 4, ScrollSettle = 5 };
+    enum ScrollState : int32_t {
+        ScrollIdle = 0,
+        ScrollButton = 4,
+        ScrollSettle = 5
+    };
 
     // Builds the bar's scene under the panel window; missing layers are fatal.
     Inventory(const GameTools::DataKeeper* resources, const GUITools::GUITextTool* texts,

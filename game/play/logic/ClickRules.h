@@ -53,7 +53,13 @@ struct DropOutcome {
 DropOutcome DropHeldItem(const std::vector<DropZoneTry>& zones, bool pointerOverInventory, bool overDoNotDiscard,
                          bool overAlwaysAllowClicks);
 
-enum class HeldItemAction { None, Return, Apply, ReturnAndSettle, DropRequested };
+enum class HeldItemAction {
+    None,
+    Return,
+    Apply,
+    ReturnAndSettle,
+    DropRequested
+};
 // MOUSE2 returns the item at once; otherwise the click result decides: 2
 // applies, 1 returns and settles, 0 returns only when "_drop_item" is set.
 HeldItemAction DecideHeldItemOutcome(bool mouse2Pressed, int32_t clickResult, bool dropItemRequested);

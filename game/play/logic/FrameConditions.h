@@ -22,10 +22,10 @@ struct FrameState {
     bool diaryOpen = false;
     bool artefactOpen = false;
     bool mapOpen = false;
-    bool lockScene = false;         // "_lock_scene" is set
+    bool lockScene = false; // "_lock_scene" is set
     bool alternativeGameRuns = false;
     bool penaltyVideoPlaying = false;
-    bool mouse1Pressed = false;     // MOUSE1 went down in this frame
+    bool mouse1Pressed = false; // MOUSE1 went down in this frame
     // Subscreen closing.
     bool miniGameCurrent = false;
     bool miniGameAllowsClose = false;
@@ -33,12 +33,12 @@ struct FrameState {
     // Inventory strip.
     bool hasItemGroups = false;
     bool currentGroupHasItemsLeft = false;
-    bool showBlackStripes = false;  // "_show_black_stripes" is set
+    bool showBlackStripes = false; // "_show_black_stripes" is set
     bool hintArrowsShowing = false;
     bool inventoryActive = false;
-    bool openInventory = false;     // "_open_inventory" is set
+    bool openInventory = false; // "_open_inventory" is set
     bool miniGameActive = false;
-    bool hideUi = false;            // "_hide_ui" is set
+    bool hideUi = false; // "_hide_ui" is set
 };
 
 // The current scene takes pointer input (hover, cursor shapes).
@@ -53,16 +53,20 @@ bool SubscreenCloseAllowed(const FrameState& state);
 bool SubscreenManagersMayClose(const FrameState& state);
 
 // The strip of the inventory bar as one frame decides it.
-enum class StripAction { Leave, Hide, Show };
+enum class StripAction {
+    Leave,
+    Hide,
+    Show
+};
 struct InventoryDecision {
     StripAction strip = StripAction::Leave;
-    bool stripHandled = false;   // the strip was not left alone
+    bool stripHandled = false; // the strip was not left alone
     bool pickingAllowed = false;
     bool autoHideAllowed = false;
     bool giveItemPopupEnabled = false;
-    bool active = false;         // the inventory is active
+    bool active = false; // the inventory is active
     bool panelShown = false;
-    bool updatePaused = false;   // the pause the inventory's update receives
+    bool updatePaused = false; // the pause the inventory's update receives
     bool returnHeldItem = false;
 };
 // `FrameState::inventoryActive` is the inventory's active flag as the last
@@ -75,7 +79,7 @@ struct CursorSources {
     std::string hudKey;
     std::string inventoryKey;
     bool inventoryVisible = true;
-    std::string screenKey;       // the open diary's, artefact's or map's
+    std::string screenKey; // the open diary's, artefact's or map's
     bool screenVisible = true;
     std::string alternativeKey;
     bool alternativeVisible = true;

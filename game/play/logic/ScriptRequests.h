@@ -27,15 +27,19 @@ std::string NextHoAvailableValue(const std::string& current, bool groupWaiting);
 // Lowering the music and environment while a screen is open.
 struct DuckingStep {
     bool fade = false;
-    float target = 1.0f;   // track volume to reach
+    float target = 1.0f; // track volume to reach
     float seconds = 1.0f;
-    bool ducked = false;   // the flag after this frame
+    bool ducked = false; // the flag after this frame
 };
 DuckingStep DecideMusicDucking(bool screenOpen, bool ducked);
 
 // A request in "_fullscreen_video_state" and the values that go with it.
 struct VideoRequest {
-    enum class Kind { None, Start, Stop } kind = Kind::None;
+    enum class Kind {
+        None,
+        Start,
+        Stop
+    } kind = Kind::None;
     bool fade = false;
     bool loop = false;
     float size = 528.0f;     // height of the band

@@ -14,7 +14,7 @@ namespace TheGame {
 
 enum class SaveStep {
     PlayTime,
-    GroupStates,           // group order and found flags, then the scene file
+    GroupStates, // group order and found flags, then the scene file
     HintSystemStates,
     UiSceneState,
     DiaryState,
@@ -24,11 +24,11 @@ enum class SaveStep {
     ScorePlates,
     GrantedBonusIds,
     ExtrasPuzzle,
-    CameraAnimationFile,   // place + "_animation.caf"
-    VideoStateFile,        // "full_screen_video_state_" + place + ".fvs"
-    LocationSceneState,    // flushed, then saved under the place
+    CameraAnimationFile, // place + "_animation.caf"
+    VideoStateFile,      // "full_screen_video_state_" + place + ".fvs"
+    LocationSceneState,  // flushed, then saved under the place
     SubscreenStates,
-    ClearSavedSubscreen,   // no subscreen manager: the saved current one goes
+    ClearSavedSubscreen, // no subscreen manager: the saved current one goes
     InventorySubscreenStates,
     HoAlternativeState,
     Inventory,
