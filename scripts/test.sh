@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, then runs the whole suite in two configurations
-# and checks that the run changed nothing in the source tree:
+# Installs what is needed, checks the sources' layout (scripts/check-format.sh),
+# then runs the whole suite in two configurations and checks that the run
+# changed nothing in the source tree:
 #   1. one clang build with AddressSanitizer, UndefinedBehaviorSanitizer and
 #      libFuzzer instrumentation, compiled in unity batches (build-asan):
 #      unit, golden, gl and e2e tests
@@ -49,6 +50,10 @@ TREE_BEFORE=$(tree_state)
 
 phase "packages"
 bash scripts/install-deps.sh
+
+phase "layout"
+# Every tracked C++ source is laid out as .clang-format says.
+bash scripts/check-format.sh
 
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy

@@ -35,10 +35,10 @@ public:
 
     int32_t id = 0;
     bool enabled = true;
-    int32_t type = LightPoint;             // LightKind
+    int32_t type = LightPoint; // LightKind
     Vector3 position{0, 0, 0};
     Vector3 direction{0, 0, -1};
-    float range = 1.8446743e19f;           // sqrt(FLT_MAX), the largest range a device accepts
+    float range = 1.8446743e19f; // sqrt(FLT_MAX), the largest range a device accepts
     Color4 ambient{1, 1, 1, 1};
     Color4 diffuse{1, 1, 1, 1};
     Color4 specular{1, 1, 1, 1};

@@ -255,7 +255,8 @@ bool RenderSystem_D3D8::CreateDevice()
 
     const gfx::Caps& caps = device->GetCaps();
     LogMessageW(caps.hardwareTransformAndLight ? L"......Vertex Processing: Hardware"
-                                               : L"......Vertex Processing: Software", MessageNormal);
+                                               : L"......Vertex Processing: Software",
+                MessageNormal);
     LogMessageW(std::wstring(56, L'.'), MessageNormal);
     LogMessageW(L"......Capabilities:", MessageNormal);
     textureUnits = std::min(caps.maxSimultaneousTextures, gfx::kMaxStages);
@@ -263,11 +264,13 @@ bool RenderSystem_D3D8::CreateDevice()
     maxTextureWidth = caps.maxTextureWidth;
     maxTextureHeight = caps.maxTextureHeight;
     LogMessageW(L".........Maximal texture size: " + UIntToWString(maxTextureWidth) + L"x" +
-                    UIntToWString(maxTextureHeight), MessageNormal);
+                    UIntToWString(maxTextureHeight),
+                MessageNormal);
     maxAnisotropy = static_cast<int32_t>(caps.maxAnisotropy);
     LogMessageW(L".........Maximal texture anisotropy: " + IntToWString(maxAnisotropy), MessageNormal);
 
     supportedTextureFormats = 0;
+    // clang-format off
     static const std::pair<gfx::Format, uint32_t> probes[] = {
         {gfx::Format::R8G8B8, FormatRGB24},   {gfx::Format::X8R8G8B8, FormatXRGB32},
         {gfx::Format::A8R8G8B8, FormatARGB32}, {gfx::Format::A4R4G4B4, FormatARGB4444},
@@ -275,6 +278,7 @@ bool RenderSystem_D3D8::CreateDevice()
         {gfx::Format::DXT2, FormatDXT2},       {gfx::Format::DXT3, FormatDXT3},
         {gfx::Format::DXT4, FormatDXT4},       {gfx::Format::DXT5, FormatDXT5},
     };
+    // clang-format on
     for (const auto& [format, bit] : probes)
         if (!gfx::Failed(device->CheckTextureFormat(format)))
             supportedTextureFormats |= bit;
@@ -650,7 +654,10 @@ void RenderSystem_D3D8::UpdateTextureFilter(uint32_t stage)
     F mag, min, mip;
     switch (stageFilter[stage]) {
     case 0: mag = min = mip = F::Point; break;
-    case 1: mag = min = F::Linear; mip = F::None; break;
+    case 1:
+        mag = min = F::Linear;
+        mip = F::None;
+        break;
     case 2:
         mag = min = *settings.textureAnisotropy > 1 ? F::Anisotropic : F::Linear;
         mip = F::Linear;
@@ -698,7 +705,9 @@ void RenderSystem_D3D8::UpdateTextureMatrix(uint32_t stage)
 
 void RenderSystem_D3D8::UpdateCullMode()
 {
-    const gfx::Cull cull = cullMode == 1 ? gfx::Cull::CW : cullMode == 2 ? gfx::Cull::CCW : gfx::Cull::None;
+    const gfx::Cull cull = cullMode == 1   ? gfx::Cull::CW
+                           : cullMode == 2 ? gfx::Cull::CCW
+                                           : gfx::Cull::None;
     CheckD3DResult("RenderSystem_D3D8::UpdateCullMode", device->SetRenderState(gfx::RenderState::CullMode, uint32_t(cull)));
 }
 
@@ -932,7 +941,7 @@ bool Texture2D_D3D8::LoadRect(uint32_t x, uint32_t y, uint32_t rectWidth, uint32
     if (w == 0 || h == 0)
         return true;
     return CheckD3DResult("Texture2D_D3D8::LoadRect",
-                   deviceTexture->UpdateRect(0, x, y, w, h, source->Pixels() + (uint64_t(y) * lw + x) * 4, lw * 4));
+                          deviceTexture->UpdateRect(0, x, y, w, h, source->Pixels() + (uint64_t(y) * lw + x) * 4, lw * 4));
 }
 
 } // namespace VelkorEngine

@@ -201,7 +201,9 @@ uint32_t FileDDS::DxtNumber() const
 uint32_t FileDDS::BlockBytes() const
 {
     const uint32_t n = DxtNumber();
-    return n == 0 ? 0 : n == 1 ? 8 : 16;
+    return n == 0   ? 0
+           : n == 1 ? 8
+                    : 16;
 }
 
 void FileDDS::LevelSize3(uint32_t level, uint32_t& w, uint32_t& h) const
@@ -381,8 +383,10 @@ void FilePVR::ReadWhole()
     header.tag = fields[11];
     header.surfaceCount = fields[12];
     switch (PixelType()) {
-    case 12: case 24: formatCode = TextureFormatPVRTC2; break;
-    case 13: case 25: formatCode = TextureFormatPVRTC4; break;
+    case 12:
+    case 24: formatCode = TextureFormatPVRTC2; break;
+    case 13:
+    case 25: formatCode = TextureFormatPVRTC4; break;
     case 16: formatCode = TextureFormatRGBA4444; break;
     case 17: formatCode = TextureFormatRGBA5551; break;
     case 18: formatCode = TextureFormatRGBA; break;
@@ -465,11 +469,14 @@ bool FilePVR::ReadLevel(uint32_t level, Image& image)
         // blank): a header alone never costs a full-size image.
         uint64_t needed = 0;
         switch (type) {
-        case 16: case 17: needed = uint64_t(w) * h * 2; break;
+        case 16:
+        case 17: needed = uint64_t(w) * h * 2; break;
         case 18: needed = uint64_t(w) * h * 4; break;
         case 21: needed = uint64_t(w) * h * 3; break;
-        case 12: case 24: needed = uint64_t(w) * h / 4; break;
-        case 13: case 25: needed = uint64_t(w) * h / 2; break;
+        case 12:
+        case 24: needed = uint64_t(w) * h / 4; break;
+        case 13:
+        case 25: needed = uint64_t(w) * h / 2; break;
         default: needed = uint64_t(w) * h * 4; break;
         }
         if (offset > data.size() || data.size() - offset < needed)
@@ -651,7 +658,8 @@ struct PvrtcLevel {
         const uint32_t up = (ty + height - 1) % height, down = (ty + 1) % height;
         if (sub == 1)
             return (StoredWeight2(tx, up) + StoredWeight2(tx, down) + StoredWeight2(left, ty) +
-                    StoredWeight2(right, ty) + 2) / 4;
+                    StoredWeight2(right, ty) + 2) /
+                   4;
         if (sub == 2)
             return (StoredWeight2(left, ty) + StoredWeight2(right, ty) + 1) / 2;
         return (StoredWeight2(tx, up) + StoredWeight2(tx, down) + 1) / 2;

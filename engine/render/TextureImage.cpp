@@ -248,7 +248,9 @@ TextureImage::TextureImage(std::unique_ptr<Image> colour, std::unique_ptr<Image>
         colorImage->MakeCheckerboard();
     width = std::min(colorImage->width, MaxTextureWidth());
     height = std::min(colorImage->height, MaxTextureHeight());
-    bits = alphaImage ? 32 : colorImage->bits == 32 ? 32 : 24;
+    bits = alphaImage               ? 32
+           : colorImage->bits == 32 ? 32
+                                    : 24;
     format = bits == 24 ? TextureFormatRGB : TextureFormatRGBA;
 }
 
@@ -415,7 +417,9 @@ void TextureImage::Load()
 
     width = colorImage->width;
     height = colorImage->height;
-    bits = alphaImage ? 32 : colorImage->bits == 32 ? 32 : 24;
+    bits = alphaImage               ? 32
+           : colorImage->bits == 32 ? 32
+                                    : 24;
     format = bits == 24 ? TextureFormatRGB : TextureFormatRGBA;
     GenerateMipMaps();
 }

@@ -8,18 +8,18 @@
 namespace VelkorEngine {
 
 struct VideoSettings {
-    bool* fullScreen = nullptr;        // v_fullscreen
-    bool* vsync = nullptr;             // v_vsync
-    float* brightness = nullptr;       // v_brightness
-    float* contrast = nullptr;         // v_contrast
-    float* gamma = nullptr;            // v_gamma
-    bool* useMipMapping = nullptr;     // r_use_mip_mapping
-    bool* showOctreeNodes = nullptr;   // r_show_octree_nodes
-    bool* showFacesEdges = nullptr;    // r_show_faces_edges
-    bool* showFacesNormals = nullptr;  // r_show_faces_normals
-    bool* showMipMaps = nullptr;       // r_show_mip_maps
+    bool* fullScreen = nullptr;           // v_fullscreen
+    bool* vsync = nullptr;                // v_vsync
+    float* brightness = nullptr;          // v_brightness
+    float* contrast = nullptr;            // v_contrast
+    float* gamma = nullptr;               // v_gamma
+    bool* useMipMapping = nullptr;        // r_use_mip_mapping
+    bool* showOctreeNodes = nullptr;      // r_show_octree_nodes
+    bool* showFacesEdges = nullptr;       // r_show_faces_edges
+    bool* showFacesNormals = nullptr;     // r_show_faces_normals
+    bool* showMipMaps = nullptr;          // r_show_mip_maps
     int32_t* textureAnisotropy = nullptr; // r_texture_anisotropy
-    bool* limitFrameRate = nullptr;    // v_limit_frame_rate
+    bool* limitFrameRate = nullptr;       // v_limit_frame_rate
 };
 
 // Binds to the published configuration. Without one (tools, tests of a

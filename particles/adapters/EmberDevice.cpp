@@ -36,7 +36,9 @@ uint32_t ScaleAlpha(uint32_t color, float alpha)
 {
     const uint32_t byte = color >> 24;
     const float scaled = static_cast<float>(byte) * alpha;
-    const uint32_t result = scaled <= 0.0f ? 0 : scaled >= 255.0f ? 255 : static_cast<uint32_t>(scaled);
+    const uint32_t result = scaled <= 0.0f     ? 0
+                            : scaled >= 255.0f ? 255
+                                               : static_cast<uint32_t>(scaled);
     return (color & 0x00FFFFFFu) | (result << 24);
 }
 
@@ -419,7 +421,9 @@ int32_t EmberFileIO::Read(void* buffer, int32_t size)
 int32_t EmberFileIO::Seek(int32_t offset, int32_t whence)
 {
     // The engine's origins: 0 from the start, 1 from the end, 2 relative.
-    const int32_t origin = whence == 1 ? 2 : whence == 2 ? 1 : 0;
+    const int32_t origin = whence == 1   ? 2
+                           : whence == 2 ? 1
+                                         : 0;
     return file->Seek(origin, offset) ? 0 : -1;
 }
 

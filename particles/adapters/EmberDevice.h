@@ -64,8 +64,8 @@ public:
 
     VelkorEngine::Shader* shader = nullptr;
     std::string name;
-    uint32_t width = 0, height = 0;               // texture size
-    uint32_t bitmapWidth = 0, bitmapHeight = 0;   // the picture inside it
+    uint32_t width = 0, height = 0;             // texture size
+    uint32_t bitmapWidth = 0, bitmapHeight = 0; // the picture inside it
 };
 
 class EmberVertexBuffer : public EmberParticles::EmberGraphics::IVertexBuffer {

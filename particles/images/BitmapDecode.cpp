@@ -18,7 +18,9 @@ int32_t CMemoryInput::Read(void* buffer, int32_t count)
 
 int32_t CMemoryInput::Seek(int32_t offset, int32_t whence)
 {
-    int64_t target = whence == 0 ? offset : whence == 1 ? position + offset : static_cast<int64_t>(size) + offset;
+    int64_t target = whence == 0   ? offset
+                     : whence == 1 ? position + offset
+                                   : static_cast<int64_t>(size) + offset;
     if (target < 0)
         return -1;
     position = target;

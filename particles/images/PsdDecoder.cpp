@@ -131,7 +131,9 @@ bool DecodePsd(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
         return false;
 
     // Planes kept: grey and indexed 1, RGB 4, CMYK 5.
-    const uint32_t kept = mode == 3 ? 4 : mode == 4 ? 5 : 1;
+    const uint32_t kept = mode == 3   ? 4
+                          : mode == 4 ? 5
+                                      : 1;
     const std::size_t count = static_cast<std::size_t>(width) * height;
     std::vector<std::vector<uint8_t>> planes;
     PlaneReader reader(stream, depth / 8, encoded);

@@ -117,9 +117,9 @@ constexpr uint32_t kEmberLibraryVersion = 0x1010F;
 
 // Library creation flags.
 enum EmberLibraryFlags : uint32_t {
-    EmberHandEncodedImages = 1,   // give the device undecoded image files
-    EmberShortVertices = 2,       // 24-byte vertices without the w value
-    EmberKeepUnusedShapes = 4,    // keep the frames of shapes no layer uses
+    EmberHandEncodedImages = 1, // give the device undecoded image files
+    EmberShortVertices = 2,     // 24-byte vertices without the w value
+    EmberKeepUnusedShapes = 4,  // keep the frames of shapes no layer uses
 };
 
 // Makes a library object; throws CEmberException for any version but

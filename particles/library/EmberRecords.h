@@ -122,10 +122,10 @@ struct ShapeFrame {
 struct Shape {
     uint32_t id = 0;
     std::string name;
-    bool external = false;        // frames come from the texture provider
-    std::string textureName;      // for external frames
+    bool external = false;   // frames come from the texture provider
+    std::string textureName; // for external frames
     std::vector<ShapeFrame> frames;
-    uint32_t loopCount = 0;       // 0: endless
+    uint32_t loopCount = 0; // 0: endless
     float framesPerSecond = 0.0f;
     bool reverse = false;
     bool pingPong = false;
@@ -155,30 +155,83 @@ struct MeshList {
 // Curves of an emitter prototype, in file order (the multipliers of its
 // layers' values and the placement of new particles).
 enum EmitterCurve : uint32_t {
-    lifeScale, sizeScale, numberScale, spinScale, velocityScale, visibilityScale, motionRandomScale,
-    directionAngle, directionSpread, weightScale, particleScale, shapeAngle, shapeWidth, shapeHeight,
-    colorBlend, forceInfluenceScale, unusedEmitterCurve, orbitSpeedScale, attractionScale, meshSpinScale,
+    lifeScale,
+    sizeScale,
+    numberScale,
+    spinScale,
+    velocityScale,
+    visibilityScale,
+    motionRandomScale,
+    directionAngle,
+    directionSpread,
+    weightScale,
+    particleScale,
+    shapeAngle,
+    shapeWidth,
+    shapeHeight,
+    colorBlend,
+    forceInfluenceScale,
+    unusedEmitterCurve,
+    orbitSpeedScale,
+    attractionScale,
+    meshSpinScale,
     EmitterCurveCount
 };
 
 // Curves of a layer.
 enum LayerCurve : uint32_t {
-    life, size, spin, velocity, number, visibility, motionRandom, lifeVariation, sizeVariation,
-    numberVariation, motionRandomVariation, velocityVariation, sizeOverLife, motionRandomOverLife,
-    velocityOverLife, spinOverLife,
-    sizeY, sizeYVariation, sizeYOverLife,
-    weight, weightOverLife, weightVariation, forceInfluence, forceInfluenceVariation, forceInfluenceOverLife,
+    life,
+    size,
+    spin,
+    velocity,
+    number,
+    visibility,
+    motionRandom,
+    lifeVariation,
+    sizeVariation,
+    numberVariation,
+    motionRandomVariation,
+    velocityVariation,
+    sizeOverLife,
+    motionRandomOverLife,
+    velocityOverLife,
+    spinOverLife,
+    sizeY,
+    sizeYVariation,
+    sizeYOverLife,
+    weight,
+    weightOverLife,
+    weightVariation,
+    forceInfluence,
+    forceInfluenceVariation,
+    forceInfluenceOverLife,
     visibilityOverLife,
     visibilityVariation,
-    unusedLayerCurve1, unusedLayerCurve2, unusedLayerCurve3,
-    elevationMin, elevationMax, orbitSpeed, attraction, orbitSpeedVariation, attractionVariation,
-    orbitSpeedOverLife, attractionOverLife, spinVariation,
-    meshSpin, meshSpinVariation, meshSpinOverLife,
+    unusedLayerCurve1,
+    unusedLayerCurve2,
+    unusedLayerCurve3,
+    elevationMin,
+    elevationMax,
+    orbitSpeed,
+    attraction,
+    orbitSpeedVariation,
+    attractionVariation,
+    orbitSpeedOverLife,
+    attractionOverLife,
+    spinVariation,
+    meshSpin,
+    meshSpinVariation,
+    meshSpinOverLife,
     LayerCurveCount
 };
 
-enum ShapeKind : uint32_t { ShapePoint = 0, ShapeLine = 1, ShapeEllipseOutline = 2, ShapeEllipseArea = 3,
-                            ShapeRectangle = 4 };
+enum ShapeKind : uint32_t {
+    ShapePoint = 0,
+    ShapeLine = 1,
+    ShapeEllipseOutline = 2,
+    ShapeEllipseArea = 3,
+    ShapeRectangle = 4
+};
 
 enum LayerFlags : uint32_t {
     LayerEmitOnce = 1,

@@ -33,33 +33,86 @@ struct LayerState;
 struct ParticleLanes {
     // The four-byte values, each an array of `room` elements.
     enum Lane : uint32_t {
-        positionX, positionY, positionZ,
-        directionX, directionY, directionZ,
+        positionX,
+        positionY,
+        positionZ,
+        directionX,
+        directionY,
+        directionZ,
         rotation,
         // Current values, refreshed on every ageing step.
-        width, height, opacity, speed, forceInfluence, noise, spinSpeed, meshSpinSpeed, orbitSpeed, attraction,
-        scale, noisePhase, meshAngle,
-        centreX, centreY, centreZ,       // the emitter position at birth
-        relativeX, relativeY, relativeZ, // position relative to the emitter at birth
+        width,
+        height,
+        opacity,
+        speed,
+        forceInfluence,
+        noise,
+        spinSpeed,
+        meshSpinSpeed,
+        orbitSpeed,
+        attraction,
+        scale,
+        noisePhase,
+        meshAngle,
+        centreX,
+        centreY,
+        centreZ, // the emitter position at birth
+        relativeX,
+        relativeY,
+        relativeZ, // position relative to the emitter at birth
         // Base values fixed at birth.
-        birthTick, life, baseSpeed, baseSpin, baseMeshSpin, baseNoise, baseWidth, baseHeight, baseWeight,
-        baseForceInfluence, baseOrbitSpeed, baseAttraction, baseOpacity,
+        birthTick,
+        life,
+        baseSpeed,
+        baseSpin,
+        baseMeshSpin,
+        baseNoise,
+        baseWidth,
+        baseHeight,
+        baseWeight,
+        baseForceInfluence,
+        baseOrbitSpeed,
+        baseAttraction,
+        baseOpacity,
         // The cosine and sine of the rotation the quad was last drawn at; a
         // particle that does not spin keeps its rotation, and drawing it
         // again reuses them.
-        drawnRotation, drawnCos, drawnSin,
+        drawnRotation,
+        drawnCos,
+        drawnSin,
         colorBlend,
-        gradientRed, gradientGreen, gradientBlue, gradientAlpha,
-        emitterRed, emitterGreen, emitterBlue, emitterAlpha,
-        meshAxisX, meshAxisY, meshAxisZ, meshScale,
+        gradientRed,
+        gradientGreen,
+        gradientBlue,
+        gradientAlpha,
+        emitterRed,
+        emitterGreen,
+        emitterBlue,
+        emitterAlpha,
+        meshAxisX,
+        meshAxisY,
+        meshAxisZ,
+        meshScale,
         // Scratch of one walk: the life fraction of the ageing walk, the
         // noise's displacement factors of the moving walk.
-        lifeFraction, jitterX, jitterY, jitterZ,
+        lifeFraction,
+        jitterX,
+        jitterY,
+        jitterZ,
         FloatLaneCount
     };
-    enum WordLane : uint32_t { startFrame, frame, serial, WordLaneCount };
+    enum WordLane : uint32_t {
+        startFrame,
+        frame,
+        serial,
+        WordLaneCount
+    };
     enum Flag : uint8_t {
-        alive = 1, colorChosen = 2, hasDrawnTurn = 4, hasSubEmitters = 8, hasMesh = 16,
+        alive = 1,
+        colorChosen = 2,
+        hasDrawnTurn = 4,
+        hasSubEmitters = 8,
+        hasMesh = 16,
         freed = 32 // marked by the ageing walk, removed at its end
     };
     using SubEmitters = std::vector<std::pair<float, CEmberParticleEmitter*>>; // start time, owned emitter

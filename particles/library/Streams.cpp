@@ -61,7 +61,9 @@ int32_t CStdioFile::Write(const void* buffer, int32_t size)
 
 int32_t CStdioFile::Seek(int32_t offset, int32_t whence)
 {
-    const int origin = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+    const int origin = whence == 1   ? SEEK_CUR
+                       : whence == 2 ? SEEK_END
+                                     : SEEK_SET;
     return std::fseek(file, offset, origin);
 }
 

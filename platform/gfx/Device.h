@@ -29,11 +29,11 @@ using WindowHandle = void*;
 
 enum class Result : int32_t {
     Ok = 0,
-    InvalidCall = -1,        // bad argument or call out of order
-    NotAvailable = -2,       // format or feature not offered by the device
+    InvalidCall = -1,  // bad argument or call out of order
+    NotAvailable = -2, // format or feature not offered by the device
     OutOfVideoMemory = -3,
     DeviceLost = -4,
-    DeviceNotReset = -5,     // lost, but can be reset now
+    DeviceNotReset = -5, // lost, but can be reset now
     DriverInternalError = -6,
     WasStillDrawing = -7,
 };
@@ -43,9 +43,9 @@ const char* ResultName(Result r);
 
 enum class Format : uint32_t {
     Unknown = 0,
-    R8G8B8,      // 24-bit, bytes B, G, R
-    A8R8G8B8,    // bytes B, G, R, A
-    X8R8G8B8,    // bytes B, G, R, unused
+    R8G8B8,   // 24-bit, bytes B, G, R
+    A8R8G8B8, // bytes B, G, R, A
+    X8R8G8B8, // bytes B, G, R, unused
     R5G6B5,
     A1R5G5B5,
     A4R4G4B4,
@@ -147,15 +147,57 @@ enum class RenderState : uint32_t {
 };
 
 enum class Blend : uint32_t {
-    Zero = 1, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha,
-    DestAlpha, InvDestAlpha, DestColor, InvDestColor, SrcAlphaSat
+    Zero = 1,
+    One,
+    SrcColor,
+    InvSrcColor,
+    SrcAlpha,
+    InvSrcAlpha,
+    DestAlpha,
+    InvDestAlpha,
+    DestColor,
+    InvDestColor,
+    SrcAlphaSat
 };
-enum class Cull : uint32_t { None = 1, CW = 2, CCW = 3 };
-enum class Compare : uint32_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
-enum class StencilOp : uint32_t { Keep = 1, Zero, Replace, IncrSat, DecrSat, Invert, Incr, Decr };
-enum class MaterialColorSource : uint32_t { Material = 0, Color1 = 1, Color2 = 2 };
-enum class FillMode : uint32_t { Point = 1, Wireframe = 2, Solid = 3 };
-enum class ShadeMode : uint32_t { Flat = 1, Gouraud = 2 };
+enum class Cull : uint32_t {
+    None = 1,
+    CW = 2,
+    CCW = 3
+};
+enum class Compare : uint32_t {
+    Never = 1,
+    Less,
+    Equal,
+    LessEqual,
+    Greater,
+    NotEqual,
+    GreaterEqual,
+    Always
+};
+enum class StencilOp : uint32_t {
+    Keep = 1,
+    Zero,
+    Replace,
+    IncrSat,
+    DecrSat,
+    Invert,
+    Incr,
+    Decr
+};
+enum class MaterialColorSource : uint32_t {
+    Material = 0,
+    Color1 = 1,
+    Color2 = 2
+};
+enum class FillMode : uint32_t {
+    Point = 1,
+    Wireframe = 2,
+    Solid = 3
+};
+enum class ShadeMode : uint32_t {
+    Flat = 1,
+    Gouraud = 2
+};
 
 enum class TextureStageState : uint32_t {
     ColorOp,
@@ -176,33 +218,74 @@ enum class TextureStageState : uint32_t {
 };
 
 enum class TextureOp : uint32_t {
-    Disable = 1, SelectArg1, SelectArg2, Modulate, Modulate2x, Modulate4x,
-    Add, AddSigned, Subtract = 10, BlendDiffuseAlpha = 12, BlendTextureAlpha = 13
+    Disable = 1,
+    SelectArg1,
+    SelectArg2,
+    Modulate,
+    Modulate2x,
+    Modulate4x,
+    Add,
+    AddSigned,
+    Subtract = 10,
+    BlendDiffuseAlpha = 12,
+    BlendTextureAlpha = 13
 };
-enum class TextureArg : uint32_t { Diffuse = 0, Current = 1, Texture = 2, TFactor = 3 };
-enum class TextureAddress : uint32_t { Wrap = 1, Mirror = 2, Clamp = 3 };
-enum class TextureFilter : uint32_t { None = 0, Point = 1, Linear = 2, Anisotropic = 3 };
+enum class TextureArg : uint32_t {
+    Diffuse = 0,
+    Current = 1,
+    Texture = 2,
+    TFactor = 3
+};
+enum class TextureAddress : uint32_t {
+    Wrap = 1,
+    Mirror = 2,
+    Clamp = 3
+};
+enum class TextureFilter : uint32_t {
+    None = 0,
+    Point = 1,
+    Linear = 2,
+    Anisotropic = 3
+};
 // TextureTransformFlags: Disable, or the count of output coordinates.
-enum class TextureTransform : uint32_t { Disable = 0, Count1 = 1, Count2 = 2, Count3 = 3, Count4 = 4 };
+enum class TextureTransform : uint32_t {
+    Disable = 0,
+    Count1 = 1,
+    Count2 = 2,
+    Count3 = 3,
+    Count4 = 4
+};
 
 // Flags of Clear.
-enum ClearFlags : uint32_t { ClearTarget = 1, ClearZBuffer = 2, ClearStencil = 4 };
+enum ClearFlags : uint32_t {
+    ClearTarget = 1,
+    ClearZBuffer = 2,
+    ClearStencil = 4
+};
 
 // The vertex layouts of the engine: position, normal, optional packed
 // diffuse colour, one pair of texture coordinates.
 enum class VertexLayout : uint32_t {
-    PositionNormalTex = 0,        // 32 bytes
-    PositionNormalColorTex = 1,   // 36 bytes
+    PositionNormalTex = 0,      // 32 bytes
+    PositionNormalColorTex = 1, // 36 bytes
 };
 uint32_t VertexStride(VertexLayout layout);
 
 enum class PrimitiveType : uint32_t {
-    PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan
+    PointList = 1,
+    LineList,
+    LineStrip,
+    TriangleList,
+    TriangleStrip,
+    TriangleFan
 };
 // Number of vertices (or indices) a draw of count primitives reads.
 uint32_t VertexCountFor(PrimitiveType type, uint32_t primitiveCount);
 
-enum class IndexFormat : uint32_t { Index16 = 16, Index32 = 32 };
+enum class IndexFormat : uint32_t {
+    Index16 = 16,
+    Index32 = 32
+};
 
 struct ColorValue {
     float r = 0, g = 0, b = 0, a = 0;
@@ -215,7 +298,11 @@ struct Material {
     bool operator==(const Material&) const = default;
 };
 
-enum class LightType : uint32_t { Point = 1, Spot = 2, Directional = 3 };
+enum class LightType : uint32_t {
+    Point = 1,
+    Spot = 2,
+    Directional = 3
+};
 
 struct Light {
     LightType type = LightType::Directional;

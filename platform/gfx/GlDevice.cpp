@@ -175,7 +175,7 @@ private:
 
     static uint64_t RefreshRate(SDL_Window* window)
     {
-        SDL_DisplayMode mode {};
+        SDL_DisplayMode mode{};
         int display = SDL_GetWindowDisplayIndex(window);
         if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20 &&
             mode.refresh_rate <= 500)
@@ -829,8 +829,9 @@ private:
             stagesDirty_ = true;
         if (dirty(RenderState::FillMode)) {
             auto mode = static_cast<FillMode>(RS(RenderState::FillMode));
-            gl_.PolygonMode(GL_FRONT_AND_BACK, mode == FillMode::Point ? GL_POINT
-                                               : mode == FillMode::Wireframe ? GL_LINE : GL_FILL);
+            gl_.PolygonMode(GL_FRONT_AND_BACK, mode == FillMode::Point       ? GL_POINT
+                                               : mode == FillMode::Wireframe ? GL_LINE
+                                                                             : GL_FILL);
         }
         if (dirty(RenderState::ShadeMode))
             gl_.ShadeModel(static_cast<ShadeMode>(RS(RenderState::ShadeMode)) == ShadeMode::Flat ? GL_FLAT : GL_SMOOTH);
@@ -926,8 +927,8 @@ private:
         UploadMaterial();
         if (diffuse || ambient) {
             gl_.ColorMaterial(GL_FRONT_AND_BACK, diffuse && ambient ? GL_AMBIENT_AND_DIFFUSE
-                                                 : diffuse         ? GL_DIFFUSE
-                                                                   : GL_AMBIENT);
+                                                 : diffuse          ? GL_DIFFUSE
+                                                                    : GL_AMBIENT);
             gl_.Enable(GL_COLOR_MATERIAL);
         }
         lightingDirty_ = materialDirty_ = false;
@@ -953,15 +954,27 @@ private:
         GLenum a = GlTextureArg(arg1), b = GlTextureArg(arg2), c = GL_PRIMARY_COLOR;
         switch (static_cast<TextureOp>(op)) {
         case TextureOp::SelectArg1: mode = GL_REPLACE; break;
-        case TextureOp::SelectArg2: mode = GL_REPLACE; a = b; break;
+        case TextureOp::SelectArg2:
+            mode = GL_REPLACE;
+            a = b;
+            break;
         case TextureOp::Modulate2x: factor = 2; break;
         case TextureOp::Modulate4x: factor = 4; break;
         case TextureOp::Add: mode = GL_ADD; break;
         case TextureOp::AddSigned: mode = GL_ADD_SIGNED; break;
         case TextureOp::Subtract: mode = GL_SUBTRACT; break;
-        case TextureOp::BlendDiffuseAlpha: mode = GL_INTERPOLATE; c = GL_PRIMARY_COLOR; break;
-        case TextureOp::BlendTextureAlpha: mode = GL_INTERPOLATE; c = GL_TEXTURE; break;
-        case TextureOp::Disable: mode = GL_REPLACE; a = GL_PREVIOUS; break;
+        case TextureOp::BlendDiffuseAlpha:
+            mode = GL_INTERPOLATE;
+            c = GL_PRIMARY_COLOR;
+            break;
+        case TextureOp::BlendTextureAlpha:
+            mode = GL_INTERPOLATE;
+            c = GL_TEXTURE;
+            break;
+        case TextureOp::Disable:
+            mode = GL_REPLACE;
+            a = GL_PREVIOUS;
+            break;
         default: break;
         }
         gl_.TexEnvi(GL_TEXTURE_ENV, combine, GLint(mode));
@@ -1106,7 +1119,7 @@ private:
         bool aniso = static_cast<TextureFilter>(mag) == TextureFilter::Anisotropic ||
                      static_cast<TextureFilter>(min) == TextureFilter::Anisotropic;
         want.anisotropy = aniso ? float(std::clamp<uint32_t>(TS(s, TextureStageState::MaxAnisotropy), 1,
-                                                            caps_.maxAnisotropy))
+                                                             caps_.maxAnisotropy))
                                 : 1.0f;
         return want;
     }

@@ -15,10 +15,28 @@
 namespace platform::gfx {
 
 enum class CallKind : uint32_t {
-    TestCooperativeLevel, Reset, Clear, BeginScene, EndScene, Present, SetTransform,
-    SetRenderState, SetTextureStageState, SetMaterial, SetLight, LightEnable, CreateTexture,
-    SetTexture, SetVertexLayout, DrawPrimitive, DrawIndexedPrimitive, LockRect, UnlockRect,
-    ReadBackBuffer, SetDrawingDiscarded, UpdateRect
+    TestCooperativeLevel,
+    Reset,
+    Clear,
+    BeginScene,
+    EndScene,
+    Present,
+    SetTransform,
+    SetRenderState,
+    SetTextureStageState,
+    SetMaterial,
+    SetLight,
+    LightEnable,
+    CreateTexture,
+    SetTexture,
+    SetVertexLayout,
+    DrawPrimitive,
+    DrawIndexedPrimitive,
+    LockRect,
+    UnlockRect,
+    ReadBackBuffer,
+    SetDrawingDiscarded,
+    UpdateRect
 };
 const char* CallKindName(CallKind kind);
 
@@ -26,17 +44,17 @@ struct RecordedCall {
     RecordedCall() = default;
     explicit RecordedCall(CallKind k) : kind(k) {}
     CallKind kind{};
-    uint32_t stage = 0;     // stage, light index, texture level or transform type
-    uint32_t state = 0;     // state enum value, primitive type, clear flags
-    uint32_t value = 0;     // state value, colour, layout, index format
-    uint32_t count = 0;     // primitive count
-    uint32_t minIndex = 0;  // indexed draws
+    uint32_t stage = 0;    // stage, light index, texture level or transform type
+    uint32_t state = 0;    // state enum value, primitive type, clear flags
+    uint32_t value = 0;    // state value, colour, layout, index format
+    uint32_t count = 0;    // primitive count
+    uint32_t minIndex = 0; // indexed draws
     uint32_t vertexCount = 0;
     uint32_t stride = 0;
     const Texture* texture = nullptr;
     // UpdateRect: the rectangle written.
     uint32_t x = 0, y = 0, width = 0, height = 0;
-    Matrix matrix;          // SetTransform
+    Matrix matrix;                 // SetTransform
     std::vector<uint32_t> indices; // indexed draws: the indices read, widened
     std::string ToString() const;
 };

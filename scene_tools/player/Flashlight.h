@@ -20,7 +20,11 @@ namespace SceneTools {
 
 class Flashlight : public SceneEffectBase {
 public:
-    enum Kind : int32_t { KindOrpheusEye = 0, KindNight = 1, KindHole = 2 };
+    enum Kind : int32_t {
+        KindOrpheusEye = 0,
+        KindNight = 1,
+        KindHole = 2
+    };
     static constexpr float kDefaultRadius = 127.0f;
     // Radii are held to this: the hole image of a radius r is about (2r)²
     // bytes, and no screen needs a hole wider than 4096 pixels.

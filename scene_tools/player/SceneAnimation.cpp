@@ -248,14 +248,22 @@ SceneSubAnimation* Make(const SceneAnimationContext& context, int32_t kind)
 std::array<SubAnimationFactory, kSubAnimationKindCount>& Factories()
 {
     static std::array<SubAnimationFactory, kSubAnimationKindCount> factories{
-        &Make<SceneFadeSubAnimation>,       &Make<SceneModelSubAnimation>,
-        &Make<SceneShaderSubAnimation>,     &Make<SceneMovementSubAnimation>,
-        &Make<SceneRotateSubAnimation>,     &Make<SceneVideoSubAnimation>,
-        &Make<SceneFollowMouseSubAnimation>, &Make<ScenePlayerSubAnimation>,
-        &Make<SceneScaleSubAnimation>,      &Make<SceneWindowSubAnimation>,
-        &Make<SceneButtonSubAnimation>,     &Make<SceneCheckBoxSubAnimation>,
-        &Make<SceneSliderSubAnimation>,     &Make<SceneScrollAreaSubAnimation>,
-        &Make<SceneTextLabelSubAnimation>,  &Make<SceneEditBoxSubAnimation>,
+        &Make<SceneFadeSubAnimation>,
+        &Make<SceneModelSubAnimation>,
+        &Make<SceneShaderSubAnimation>,
+        &Make<SceneMovementSubAnimation>,
+        &Make<SceneRotateSubAnimation>,
+        &Make<SceneVideoSubAnimation>,
+        &Make<SceneFollowMouseSubAnimation>,
+        &Make<ScenePlayerSubAnimation>,
+        &Make<SceneScaleSubAnimation>,
+        &Make<SceneWindowSubAnimation>,
+        &Make<SceneButtonSubAnimation>,
+        &Make<SceneCheckBoxSubAnimation>,
+        &Make<SceneSliderSubAnimation>,
+        &Make<SceneScrollAreaSubAnimation>,
+        &Make<SceneTextLabelSubAnimation>,
+        &Make<SceneEditBoxSubAnimation>,
     };
     return factories;
 }

@@ -341,8 +341,12 @@ void SceneRotateSubAnimation::Change(const XMLNodeA* element, float clock, float
         std::string words;
         ReadStringValue(value, words);
         if (!Contains(words, "center")) {
-            pivot.x = Contains(words, "left") ? 0.0f : Contains(words, "right") ? size.x : size.x / 2.0f;
-            pivot.y = Contains(words, "bottom") ? 0.0f : Contains(words, "top") ? size.y : size.y / 2.0f;
+            pivot.x = Contains(words, "left")    ? 0.0f
+                      : Contains(words, "right") ? size.x
+                                                 : size.x / 2.0f;
+            pivot.y = Contains(words, "bottom") ? 0.0f
+                      : Contains(words, "top")  ? size.y
+                                                : size.y / 2.0f;
         }
     } else if (const char* value = element->GetAttribute("point")) {
         float pair[2] = {0.0f, 0.0f};

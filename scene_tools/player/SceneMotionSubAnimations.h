@@ -133,7 +133,12 @@ private:
 
 class SceneFollowMouseSubAnimation : public SceneSubAnimation {
 public:
-    enum States : int32_t { None = 0, Picked = 1, Dropped = 2, Put = 3 };
+    enum States : int32_t {
+        None = 0,
+        Picked = 1,
+        Dropped = 2,
+        Put = 3
+    };
 
     SceneFollowMouseSubAnimation(const SceneAnimationContext& context, int32_t kind);
     void Update(float clock) override;

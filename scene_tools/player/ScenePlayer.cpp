@@ -233,7 +233,8 @@ void ScenePlayer::Update()
         if (VelkorEngine::AtoI(config->GetValueText("d_print_frame_scripts_memory")) != 0) {
             const double megabytes = double(scripts->GetMemoryUsed()) / double(1 << 20);
             VelkorEngine::LogMessageW(L"Scene '" + ToWide(sceneName) + L"' Scripts Memory Used: " +
-                                          VelkorEngine::FloatToWString(float(megabytes), 2) + L" Mb", VelkorEngine::MessageNormal);
+                                          VelkorEngine::FloatToWString(float(megabytes), 2) + L" Mb",
+                                      VelkorEngine::MessageNormal);
         }
 }
 

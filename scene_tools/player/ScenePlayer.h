@@ -76,7 +76,11 @@ public:
 
 class ScenePlayer : public IScriptOwner {
 public:
-    enum PlayState : int32_t { New = 0, Paused = 1, Playing = 2 };
+    enum PlayState : int32_t {
+        New = 0,
+        Paused = 1,
+        Playing = 2
+    };
     static constexpr int32_t Loaded = -1;
 
     struct ChildScene {

@@ -81,11 +81,13 @@ TEST(SceneEffects, FactoryMakesEffectsByExactName)
         const SceneEffectBase& made_effect = *effect;
         made.emplace_back(text, typeid(made_effect).name());
     }
+    // clang-format off
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"blur", typeid(GaussianBlur).name()}, {"ember", typeid(Ember).name()},
         {"eye", typeid(Eye).name()},           {"eye", typeid(Eye).name()},
         {"hole", typeid(Flashlight).name()},   {"night", typeid(Flashlight).name()},
         {"orpheuseye", typeid(Flashlight).name()}};
+    // clang-format on
     EXPECT_EQ(made, expected);
     std::vector<int32_t> kinds;
     for (Flashlight* f : EffectsOf<Flashlight>(*player))
@@ -590,10 +592,8 @@ struct EmberScene {
     {
         s.WriteData("data\\scenes\\common\\particles\\fire.ember",
                     tools::ember::WriteEmber(tools::ember::MakeSampleEffect("fire")));
-        s.WriteData("scenes\\room.xml", "<room><layers>" +
-                                            Box("fx", 30, 40, 10, 10, "effect='ember' effect_file='fire.ember' " +
-                                                attributes) +
-                                            "</layers><maps/></room>");
+        const std::string box = Box("fx", 30, 40, 10, 10, "effect='ember' effect_file='fire.ember' " + attributes);
+        s.WriteData("scenes\\room.xml", "<room><layers>" + box + "</layers><maps/></room>");
         player = s.Player("scenes\\room.xml", &store);
         ember = EffectsOf<Ember>(*player).at(0);
     }
@@ -693,7 +693,9 @@ TEST(EmberEffect, PreRunIsBoundedWhateverTheStartTime)
         float target;
         size_t steps;
     } cases[] = {
+        // clang-format off
         {0.5f, 3}, {0.0f, 0}, {-3.0f, 0}, {std::nanf(""), 0}, {1e5f, most}, {5e6f, most}, {inf, most},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
