@@ -27,6 +27,39 @@ namespace {
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
 
+// Stores what follows a vertex's (x, y, z, w or colour) row: with w its
+// colour, then its texture coordinates. Inside a run the 16 bytes reach
+// into the next vertex; after a quad's last corner that is the next quad's
+// first, written already, which gets its own x and y (`nextX`, `nextY`)
+// again. The run's last vertex stores nothing beyond its end.
+template <bool WithW>
+[[gnu::always_inline]] inline void StoreVertexTail(uint8_t* v, Float4 tailRow, uint64_t uv, int32_t color,
+                                                   bool runEnd, bool quadEnd, float nextX, float nextY)
+{
+    if (runEnd) {
+        if constexpr (WithW) {
+            const uint32_t packed = static_cast<uint32_t>(color);
+            std::memcpy(v + 16, &packed, 4);
+            std::memcpy(v + 20, &uv, 8);
+        } else {
+            std::memcpy(v + 16, &uv, 8);
+        }
+        return;
+    }
+    Int4 tail = std::bit_cast<Int4>(tailRow);
+    if constexpr (WithW)
+        tail[0] = color;
+    if (quadEnd) {
+        if constexpr (WithW) {
+            tail[3] = std::bit_cast<int32_t>(nextX);
+        } else {
+            tail[2] = std::bit_cast<int32_t>(nextX);
+            tail[3] = std::bit_cast<int32_t>(nextY);
+        }
+    }
+    std::memcpy(v + 16, &tail, 16);
+}
+
 } // namespace
 
 // The state of one draw call: the pending quads in the staging array, the
@@ -666,31 +699,9 @@ template <bool WithW, bool RedHigh>
             for (int j = 0; j < 4; ++j) {
                 uint8_t* v = out + static_cast<std::size_t>(j) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
                 std::memcpy(v, &rows[j], 16);
-                if (c == 3 && j == 3) {
-                    // The group's last vertex: nothing of it is stored
-                    // beyond its end.
-                    if constexpr (WithW) {
-                        const uint32_t color = static_cast<uint32_t>(colors[j]);
-                        std::memcpy(v + 16, &color, 4);
-                        std::memcpy(v + 20, &uv[c], 8);
-                    } else {
-                        std::memcpy(v + 16, &uv[c], 8);
-                    }
-                    continue;
-                }
-                Int4 tail = std::bit_cast<Int4>(tails[c]);
-                if constexpr (WithW)
-                    tail[0] = colors[j];
-                if (c == 3) {
-                    // Into the next quad's first vertex: its own x (and y).
-                    if constexpr (WithW) {
-                        tail[3] = std::bit_cast<int32_t>(firstX[j + 1]);
-                    } else {
-                        tail[2] = std::bit_cast<int32_t>(firstX[j + 1]);
-                        tail[3] = std::bit_cast<int32_t>(firstY[j + 1]);
-                    }
-                }
-                std::memcpy(v + 16, &tail, 16);
+                // The group's last vertex ends the run.
+                StoreVertexTail<WithW>(v, tails[c], uv[c], colors[j], c == 3 && j == 3, c == 3, firstX[(j + 1) & 3],
+                                       firstY[(j + 1) & 3]);
             }
         }
     }
@@ -849,33 +860,9 @@ __attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const Quad
                     uint8_t* v =
                         out + static_cast<std::size_t>(particle) * 4 * kSize + static_cast<std::size_t>(c) * kSize;
                     std::memcpy(v, reinterpret_cast<const uint8_t*>(&rows[j]) + 16 * half, 16);
-                    if (c == 3 && particle == 7) {
-                        // The last vertex: nothing of it is stored beyond
-                        // its end.
-                        if constexpr (WithW) {
-                            const uint32_t color = static_cast<uint32_t>(colors[particle]);
-                            std::memcpy(v + 16, &color, 4);
-                            std::memcpy(v + 20, &uv[c], 8);
-                        } else {
-                            std::memcpy(v + 16, &uv[c], 8);
-                        }
-                        continue;
-                    }
-                    // What follows the row, reaching into the next vertex
-                    // (the next quad's first, already written, gets its own
-                    // x and y again).
-                    Int4 tail = std::bit_cast<Int4>(tails[c]);
-                    if constexpr (WithW)
-                        tail[0] = colors[particle];
-                    if (c == 3) {
-                        if constexpr (WithW) {
-                            tail[3] = std::bit_cast<int32_t>(firstX[particle + 1]);
-                        } else {
-                            tail[2] = std::bit_cast<int32_t>(firstX[particle + 1]);
-                            tail[3] = std::bit_cast<int32_t>(firstY[particle + 1]);
-                        }
-                    }
-                    std::memcpy(v + 16, &tail, 16);
+                    // The group's last vertex ends the run.
+                    StoreVertexTail<WithW>(v, tails[c], uv[c], colors[particle], c == 3 && particle == 7, c == 3,
+                                           firstX[(particle + 1) & 7], firstY[(particle + 1) & 7]);
                 }
             }
         }
