@@ -337,7 +337,7 @@ TEST(DdsFile, HeaderChecks)
 
 TEST(DdsFile, SoftwareDecodeWithoutRenderSystem)
 {
-    RenderSystem::instance = nullptr;
+    testsupport::Withdrawn<RenderSystem> noRenderSystem;
     std::vector<uint8_t> rgba(6 * 5 * 4);
     for (size_t i = 0; i < rgba.size(); i += 4) {
         rgba[i] = 255; // red, opaque
