@@ -100,6 +100,19 @@ private:
         float tint[4] = {1, 1, 1, 1};
         bool transformed = false;
         float m[12] = {};
+
+        // Each corner's (u, v) as one 8-byte value, and what follows each
+        // corner's row as one 16-byte store reaching into the next vertex,
+        // whose row is stored after it: with w, (colour, u, v, the next x),
+        // the colour put in per particle; without, (u, v, next x and y).
+        template <bool WithW>
+        void VertexTails(uint64_t (&uv)[4], Float4 (&tails)[4]) const
+        {
+            for (int c = 0; c < 4; ++c) {
+                std::memcpy(&uv[c], uvs[c], 8);
+                tails[c] = WithW ? Float4{0.0f, uvs[c][0], uvs[c][1], 0.0f} : Float4{uvs[c][0], uvs[c][1], 0.0f, 0.0f};
+            }
+        }
     };
 
     void Flush();
@@ -598,15 +611,8 @@ template <bool WithW, bool RedHigh>
     const float scale = q.emitterScale, offsetX = q.offset[0], offsetY = q.offset[1], offsetZ = q.offset[2];
     const float tintRed = q.tint[0], tintGreen = q.tint[1], tintBlue = q.tint[2], tintAlpha = q.tint[3];
     uint64_t uv[4];
-    for (int c = 0; c < 4; ++c)
-        std::memcpy(&uv[c], q.uvs[c], 8);
-    // What follows each corner's row, as one 16-byte store reaching into
-    // the next vertex, whose row is stored after it: with w, (colour, u, v,
-    // the next x), the colour put in per particle; without, (u, v, next x
-    // and y).
     Float4 tails[4];
-    for (int c = 0; c < 4; ++c)
-        tails[c] = WithW ? Float4{0.0f, q.uvs[c][0], q.uvs[c][1], 0.0f} : Float4{q.uvs[c][0], q.uvs[c][1], 0.0f, 0.0f};
+    q.VertexTails<WithW>(uv, tails);
     constexpr std::size_t kSize = WithW ? 28 : 24;
 
     for (uint32_t i = first; i < first + run; i += 4, out += 16 * kSize) {
@@ -782,11 +788,8 @@ __attribute__((target("avx2"))) void CEmberRenderer::WriteQuadRunWide(const Quad
     const float scale = q.emitterScale, offsetX = q.offset[0], offsetY = q.offset[1], offsetZ = q.offset[2];
     const float tintRed = q.tint[0], tintGreen = q.tint[1], tintBlue = q.tint[2], tintAlpha = q.tint[3];
     uint64_t uv[4];
-    for (int c = 0; c < 4; ++c)
-        std::memcpy(&uv[c], q.uvs[c], 8);
     Float4 tails[4];
-    for (int c = 0; c < 4; ++c)
-        tails[c] = WithW ? Float4{0.0f, q.uvs[c][0], q.uvs[c][1], 0.0f} : Float4{q.uvs[c][0], q.uvs[c][1], 0.0f, 0.0f};
+    q.VertexTails<WithW>(uv, tails);
     constexpr std::size_t kSize = WithW ? 28 : 24;
     const Float8 zero8 = {};
     const Float8 one8 = zero8 + 1.0f;
