@@ -131,11 +131,12 @@ function(velkor_test_setup name)
   velkor_target(${name})
   target_compile_definitions(${name} PRIVATE
     VELKOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELKOR_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  # In an optimised build the tests exercise the optimised libraries, which
-  # are what the game runs; the test sources themselves (cases, fixtures,
-  # fakes) are compiled without optimisation, in about half the time. After
-  # the build type's flags, so that it decides.
-  if(NOT VELKOR_OPTIMISE_TEST_CODE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  # In an optimised build (and in a sanitizer build whose flags optimise)
+  # the tests exercise the optimised libraries, which are what the game
+  # runs; the test sources themselves (cases, fixtures, fakes) are compiled
+  # without optimisation, in about half the time. After the build type's
+  # flags, so that it decides.
+  if(NOT VELKOR_OPTIMISE_TEST_CODE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
 endfunction()

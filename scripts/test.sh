@@ -3,7 +3,7 @@
 # then runs the whole suite in two configurations and checks that the run
 # changed nothing in the source tree:
 #   1. one clang build with AddressSanitizer, UndefinedBehaviorSanitizer and
-#      libFuzzer instrumentation, compiled in unity batches (build-asan):
+#      libFuzzer instrumentation, compiled at -O1 in unity batches (build-asan):
 #      unit, golden, gl and e2e tests
 #      and every fuzz target for a few seconds, all through CTest;
 #   2. the optimised build that scripts/run.sh makes (build-release,
@@ -78,7 +78,11 @@ phase "sanitizer build"
 # Line tables only: the sanitizers' reports and the crash report stay
 # symbolised, and compiling and linking take less time. The test programs'
 # precompiled header pays with clang, which reads it lazily, and not with GCC.
-SPEEDUPS=(-DVELKOR_DEBUG_INFO=lines)
+# The libraries, tools and fuzz targets are compiled at -O1 (the test
+# programs' own sources stay at -O0, see cmake/Velkor.cmake): the sanitizers
+# find the same faults, the suite runs about three times faster, and the
+# build takes about as long as at -O0.
+SPEEDUPS=(-DVELKOR_DEBUG_INFO=lines "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1")
 if [ "$FUZZ" = "ON" ]; then SPEEDUPS+=(-DVELKOR_PCH=ON); fi
 cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${COMPILERS[@]}" "${LAUNCHER[@]}" \
   "${LINKER[@]}" "${SPEEDUPS[@]}" \
