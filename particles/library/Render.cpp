@@ -60,6 +60,9 @@ template <bool WithW>
     std::memcpy(v + 16, &tail, 16);
 }
 
+// Whether the turns of runs of quads are computed four at once (below).
+bool WideTurnsRun();
+
 } // namespace
 
 // The state of one draw call: the pending quads in the staging array, the
@@ -67,7 +70,7 @@ template <bool WithW>
 class CEmberRenderer {
 public:
     explicit CEmberRenderer(CEmberParticleLibrary& owner)
-        : library(owner), device(owner.device), colorOrder(owner.device->GetColorOrder())
+        : library(owner), device(owner.device), colorOrder(owner.device->GetColorOrder()), wideTurns(WideTurnsRun())
     {
     }
 
@@ -169,6 +172,8 @@ private:
     CEmberParticleLibrary& library;
     EmberGraphics::IDevice* device;
     int32_t colorOrder;
+    // Whether the turns of runs go four at once into their caches.
+    bool wideTurns;
     EmitterConstants constants;
     uint32_t pending = 0;            // quads in the staging array
     float meshCentre[3] = {0, 0, 0}; // the centre of the last quad of a mesh particle
@@ -265,7 +270,163 @@ inline void CachedTurn(const Lanes& p, uint32_t i, float& cr, float& sr)
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_TURNS 1
+
+// The cosines and sines of four turns at once, with the operations the C
+// library's single-precision sine and cosine perform on processors with
+// fused multiply-add (the form it chooses on such processors), so that the
+// bytes are those of std::cos and std::sin: the turn widened to double,
+// reduced by the nearest multiple of a quarter turn (one fused step), the
+// two polynomials in the reduced turn, the quadrant choosing their signs
+// and which one is the sine. Lanes whose turn is tiny (below 2^-12), at
+// least 120 or not a number take another path in the library and are left
+// out: the returned mask (bit j for lane j) names the lanes computed. No
+// other product is added anywhere, so nothing here can be contracted.
+__attribute__((target("avx2,fma"), always_inline)) inline int SinCos4(const float* turns, __m128& cosines, __m128& sines)
+{
+    const __m128 turn = _mm_loadu_ps(turns);
+    const __m128i top = _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(turn), 20), _mm_set1_epi32(0x7FF));
+    const __m128i inRange =
+        _mm_and_si128(_mm_cmpgt_epi32(top, _mm_set1_epi32(0x397)), _mm_cmplt_epi32(top, _mm_set1_epi32(0x42F)));
+    const int computed = _mm_movemask_ps(_mm_castsi128_ps(inRange));
+    if (computed == 0)
+        return 0;
+    const __m256d x = _mm256_cvtps_pd(turn);
+    // The quarter turns: the product with 2^24 / (pi / 2) truncated, then
+    // rounded to a whole count by the top bits (0 below pi / 4, where the
+    // reduction leaves x as it is).
+    const __m128i truncated = _mm256_cvttpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(0x1.45F306DC9C883p+23)));
+    const __m128i quarter = _mm_srai_epi32(_mm_add_epi32(truncated, _mm_set1_epi32(0x800000)), 24);
+    const __m256d reduced =
+        _mm256_fnmadd_pd(_mm256_cvtepi32_pd(quarter), _mm256_set1_pd(0x1.921FB54442D18p0), x);
+    const __m256i n = _mm256_cvtepi32_epi64(quarter);
+    // The sine's argument is negated in quadrants 1 and 2 (a product with
+    // -1 in the library: the same bits), the cosine's polynomial in
+    // quadrants 2 and 3 (the library's negated coefficients give the
+    // negated result), and quadrants 1 and 3 swap the two.
+    const __m256d sineSign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_xor_si256(n, _mm256_srli_epi64(n, 1)), 63));
+    const __m256d cosineSign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_srli_epi64(n, 1), 63));
+    const __m256d swap = _mm256_castsi256_pd(_mm256_slli_epi64(n, 63));
+    const __m256d r = _mm256_xor_pd(reduced, sineSign);
+    const __m256d r2 = _mm256_mul_pd(reduced, reduced);
+    const __m256d r3 = _mm256_mul_pd(r2, r);
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d r5 = _mm256_mul_pd(r2, r3);
+    const __m256d r6 = _mm256_mul_pd(r2, r4);
+    const __m256d sineHead = _mm256_fmadd_pd(r3, _mm256_set1_pd(-0x1.555545995a603p-3), r);
+    const __m256d cosineHead =
+        _mm256_fmadd_pd(r4, _mm256_set1_pd(0x1.55553e1068f19p-5), _mm256_fmadd_pd(r2, _mm256_set1_pd(-0x1.ffffffd0c621cp-2), _mm256_set1_pd(1.0)));
+    const __m256d sine =
+        _mm256_fmadd_pd(_mm256_fmadd_pd(r2, _mm256_set1_pd(-0x1.994eb3774cf24p-13), _mm256_set1_pd(0x1.1107605230bc4p-7)), r5, sineHead);
+    const __m256d cosine = _mm256_xor_pd(
+        _mm256_fmadd_pd(_mm256_fmadd_pd(r2, _mm256_set1_pd(0x1.99343027bf8c3p-16), _mm256_set1_pd(-0x1.6c087e89a359dp-10)), r6, cosineHead),
+        cosineSign);
+    sines = _mm256_cvtpd_ps(_mm256_blendv_pd(sine, cosine, swap));
+    cosines = _mm256_cvtpd_ps(_mm256_blendv_pd(cosine, sine, swap));
+    // The vectors' upper halves are cleared for the narrow code after it.
+    _mm256_zeroupper();
+    return computed;
+}
+
+// SinCos4 into arrays, for callers without the wide instructions.
+__attribute__((target("avx2,fma"))) int SinCos4Into(const float* turns, float* cosines, float* sines)
+{
+    __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
+    const int computed = SinCos4(turns, c, s);
+    _mm_storeu_ps(cosines, c);
+    _mm_storeu_ps(sines, s);
+    return computed;
+}
+
+// Whether SinCos4 gives this C library's bytes: processors with 256-bit
+// vectors and fused multiply-add, and a check once of turns in every
+// quadrant and range against std::cos and std::sin (another library may
+// compute them otherwise; then every turn goes through the library call).
+bool WideTurnsRun()
+{
+    static const bool wide = [] {
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+            return false;
+        for (int step = -480; step < 480; step += 4) {
+            float turns[4], cosines[4], sines[4];
+            for (int j = 0; j < 4; ++j)
+                turns[j] = static_cast<float>(step + j) * 0.2487f + static_cast<float>(j) * 0.0013f;
+            const int computed = SinCos4Into(turns, cosines, sines);
+            for (int j = 0; j < 4; ++j) {
+                if (!(computed & (1 << j)))
+                    continue;
+                const float expectedCos = std::cos(turns[j]), expectedSin = std::sin(turns[j]);
+                if (std::memcmp(&cosines[j], &expectedCos, 4) != 0 || std::memcmp(&sines[j], &expectedSin, 4) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }();
+    return wide;
+}
+
+// Brings the turns of lanes `stale` (bit j for particle i + j) into their
+// caches, four at once where SinCos4 computes them; returns the lanes left
+// for the library call.
+__attribute__((target("avx2,fma"))) uint32_t CacheTurnsWide(const float* rotation, float* drawnRotation,
+                                                             float* drawnCos, float* drawnSin, uint8_t* flags,
+                                                             uint32_t i, uint32_t stale)
+{
+    __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
+    const uint32_t done = stale & static_cast<uint32_t>(SinCos4(rotation + i, c, s));
+    if (done == 0)
+        return stale;
+    // The lanes computed take the new values; the others keep theirs.
+    const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+    const __m128 take =
+        _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(done)), laneBits), laneBits));
+    _mm_storeu_ps(drawnRotation + i, _mm_blendv_ps(_mm_loadu_ps(drawnRotation + i), _mm_loadu_ps(rotation + i), take));
+    _mm_storeu_ps(drawnCos + i, _mm_blendv_ps(_mm_loadu_ps(drawnCos + i), c, take));
+    _mm_storeu_ps(drawnSin + i, _mm_blendv_ps(_mm_loadu_ps(drawnSin + i), s, take));
+    uint32_t held;
+    std::memcpy(&held, flags + i, 4);
+    const uint32_t spread = (done & 1u) | ((done & 2u) << 7) | ((done & 4u) << 14) | ((done & 8u) << 21);
+    held |= spread * ParticleLanes::hasDrawnTurn;
+    std::memcpy(flags + i, &held, 4);
+    return stale & ~done;
+}
+#else
+bool WideTurnsRun()
+{
+    return false;
+}
+#endif
+
 } // namespace
+
+bool TurnCosSin(const float* turns, float* cosines, float* sines, uint32_t count, bool wide)
+{
+#if defined(EMBER_WIDE_TURNS)
+    if (wide && !WideTurnsRun())
+        return false;
+    uint32_t i = 0;
+    if (wide)
+        for (; i + 4 <= count; i += 4) {
+            float cw[4], sw[4];
+            const int computed = SinCos4Into(turns + i, cw, sw);
+            for (uint32_t j = 0; j < 4; ++j) {
+                const bool done = (computed & (1 << j)) != 0;
+                cosines[i + j] = done ? cw[j] : std::cos(turns[i + j]);
+                sines[i + j] = done ? sw[j] : std::sin(turns[i + j]);
+            }
+        }
+#else
+    if (wide)
+        return false;
+    uint32_t i = 0;
+#endif
+    for (; i < count; ++i) {
+        cosines[i] = std::cos(turns[i]);
+        sines[i] = std::sin(turns[i]);
+    }
+    return true;
+}
 
 CEmberRenderer::DrawLanes CEmberRenderer::LanesOf(LayerState& state)
 {
@@ -582,8 +743,12 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
                                static_cast<int32_t>((flags4 >> 16) & 0xFF), static_cast<int32_t>(flags4 >> 24)} &
                           static_cast<int32_t>(L::hasDrawnTurn);
         const Int4 stale = (turn != 0.0f) & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
-        for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale))); mask != 0;
-             mask &= mask - 1) {
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale)));
+#if defined(EMBER_WIDE_TURNS)
+        if (mask != 0 && wideTurns)
+            mask = CacheTurnsWide(p.rotation, p.drawnRotation, p.drawnCos, p.drawnSin, p.flags, k, mask);
+#endif
+        for (; mask != 0; mask &= mask - 1) {
             float cr, sr;
             CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
         }
