@@ -283,9 +283,9 @@ inline void CachedTurn(const Lanes& p, uint32_t i, float& cr, float& sr)
 // least 120 or not a number take another path in the library and are left
 // out: the returned mask (bit j for lane j) names the lanes computed. No
 // other product is added anywhere, so nothing here can be contracted.
-__attribute__((target("avx2,fma"), always_inline)) inline int SinCos4(const float* turns, __m128& cosines, __m128& sines)
+__attribute__((target("avx2,fma"), always_inline)) inline int SinCos4Lanes(__m128 turn, __m128& cosines,
+                                                                           __m128& sines)
 {
-    const __m128 turn = _mm_loadu_ps(turns);
     const __m128i top = _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(turn), 20), _mm_set1_epi32(0x7FF));
     const __m128i inRange =
         _mm_and_si128(_mm_cmpgt_epi32(top, _mm_set1_epi32(0x397)), _mm_cmplt_epi32(top, _mm_set1_epi32(0x42F)));
@@ -324,8 +324,6 @@ __attribute__((target("avx2,fma"), always_inline)) inline int SinCos4(const floa
         cosineSign);
     sines = _mm256_cvtpd_ps(_mm256_blendv_pd(sine, cosine, swap));
     cosines = _mm256_cvtpd_ps(_mm256_blendv_pd(cosine, sine, swap));
-    // The vectors' upper halves are cleared for the narrow code after it.
-    _mm256_zeroupper();
     return computed;
 }
 
@@ -333,9 +331,10 @@ __attribute__((target("avx2,fma"), always_inline)) inline int SinCos4(const floa
 __attribute__((target("avx2,fma"))) int SinCos4Into(const float* turns, float* cosines, float* sines)
 {
     __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
-    const int computed = SinCos4(turns, c, s);
+    const int computed = SinCos4Lanes(_mm_loadu_ps(turns), c, s);
     _mm_storeu_ps(cosines, c);
     _mm_storeu_ps(sines, s);
+    _mm256_zeroupper();
     return computed;
 }
 
@@ -366,30 +365,49 @@ bool WideTurnsRun()
     return wide;
 }
 
-// Brings the turns of lanes `stale` (bit j for particle i + j) into their
-// caches, four at once where SinCos4 computes them; returns the lanes left
-// for the library call.
-__attribute__((target("avx2,fma"))) uint32_t CacheTurnsWide(const float* rotation, float* drawnRotation,
-                                                             float* drawnCos, float* drawnSin, uint8_t* flags,
-                                                             uint32_t i, uint32_t stale)
+// Brings the turns of particles first to first + run - 1 (a multiple of
+// four) that are within SinCos4's range and not in their caches into them,
+// four at once; PlainRun left those to this pass and did the others. One
+// call and one tight loop for the run, so that the groups' computations
+// overlap.
+__attribute__((target("avx2,fma"))) void CacheRunTurnsWide(const float* rotation, float* drawnRotation,
+                                                           float* drawnCos, float* drawnSin, uint8_t* flags,
+                                                           uint32_t first, uint32_t run)
 {
-    __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
-    const uint32_t done = stale & static_cast<uint32_t>(SinCos4(rotation + i, c, s));
-    if (done == 0)
-        return stale;
-    // The lanes computed take the new values; the others keep theirs.
     const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
-    const __m128 take =
-        _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(done)), laneBits), laneBits));
-    _mm_storeu_ps(drawnRotation + i, _mm_blendv_ps(_mm_loadu_ps(drawnRotation + i), _mm_loadu_ps(rotation + i), take));
-    _mm_storeu_ps(drawnCos + i, _mm_blendv_ps(_mm_loadu_ps(drawnCos + i), c, take));
-    _mm_storeu_ps(drawnSin + i, _mm_blendv_ps(_mm_loadu_ps(drawnSin + i), s, take));
-    uint32_t held;
-    std::memcpy(&held, flags + i, 4);
-    const uint32_t spread = (done & 1u) | ((done & 2u) << 7) | ((done & 4u) << 14) | ((done & 8u) << 21);
-    held |= spread * ParticleLanes::hasDrawnTurn;
-    std::memcpy(flags + i, &held, 4);
-    return stale & ~done;
+    for (uint32_t i = first; i < first + run; i += 4) {
+        const __m128 turn = _mm_loadu_ps(rotation + i);
+        const __m128 cached = _mm_loadu_ps(drawnRotation + i);
+        uint32_t held;
+        std::memcpy(&held, flags + i, 4);
+        // As PlainRun finds them: turned, and not the very turn cached.
+        const __m128i notHeld = _mm_cmpeq_epi32(
+            _mm_and_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(held))),
+                          _mm_set1_epi32(ParticleLanes::hasDrawnTurn)),
+            _mm_setzero_si128());
+        const __m128i changed =
+            _mm_xor_si128(_mm_cmpeq_epi32(_mm_castps_si128(turn), _mm_castps_si128(cached)), _mm_set1_epi32(-1));
+        const __m128i stale = _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(turn, _mm_setzero_ps())),
+                                               _mm_or_si128(notHeld, changed));
+        const uint32_t staleBits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(stale)));
+        if (staleBits == 0)
+            continue;
+        __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
+        const uint32_t done = staleBits & static_cast<uint32_t>(SinCos4Lanes(turn, c, s));
+        if (done == 0)
+            continue;
+        // The lanes computed take the new values; the others keep theirs.
+        const __m128 take = _mm_castsi128_ps(
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(done)), laneBits), laneBits));
+        _mm_storeu_ps(drawnRotation + i, _mm_blendv_ps(cached, turn, take));
+        _mm_storeu_ps(drawnCos + i, _mm_blendv_ps(_mm_loadu_ps(drawnCos + i), c, take));
+        _mm_storeu_ps(drawnSin + i, _mm_blendv_ps(_mm_loadu_ps(drawnSin + i), s, take));
+        const uint32_t spread = (done & 1u) | ((done & 2u) << 7) | ((done & 4u) << 14) | ((done & 8u) << 21);
+        held |= spread * ParticleLanes::hasDrawnTurn;
+        std::memcpy(flags + i, &held, 4);
+    }
+    // The vectors' upper halves are cleared for the narrow code after it.
+    _mm256_zeroupper();
 }
 #else
 bool WideTurnsRun()
@@ -720,6 +738,8 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
         return 0;
     const Int4 frameDrawn = Int4{} + static_cast<int32_t>(static_cast<uint32_t>(lastFrame));
     uint32_t run = 0;
+    // Whether turns were left to the wide pass.
+    uint32_t wideLeft = 0;
     for (; run < limit; run += 4) {
         const uint32_t k = i + run;
         uint32_t flags4;
@@ -745,14 +765,25 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
         const Int4 stale = (turn != 0.0f) & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
         uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale)));
 #if defined(EMBER_WIDE_TURNS)
-        if (mask != 0 && wideTurns)
-            mask = CacheTurnsWide(p.rotation, p.drawnRotation, p.drawnCos, p.drawnSin, p.flags, k, mask);
+        if (mask != 0 && wideTurns) {
+            // Those within SinCos4's range are left to the pass over the
+            // whole run below.
+            const Int4 top = (std::bit_cast<Int4>(turn) >> 20) & 0x7FF;
+            const uint32_t inRange =
+                static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>((top > 0x397) & (top < 0x42F))));
+            wideLeft |= mask & inRange;
+            mask &= ~inRange;
+        }
 #endif
         for (; mask != 0; mask &= mask - 1) {
             float cr, sr;
             CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
         }
     }
+#if defined(EMBER_WIDE_TURNS)
+    if (wideLeft != 0)
+        CacheRunTurnsWide(p.rotation, p.drawnRotation, p.drawnCos, p.drawnSin, p.flags, i, run);
+#endif
     return run;
 }
 
