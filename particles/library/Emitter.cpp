@@ -229,12 +229,13 @@ void NoiseJitterNarrow(const NoiseTables& tables, const NoiseLanes& lanes, uint3
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EMBER_WIDE_NOISE 1
-// floor of four values within the integer range: a truncation, one less
-// where that rounded up (FloorOf's operations).
+// floor of four values within the integer range, as FloorOf gives it (a
+// truncation, one less where that rounded up): the rounding down is exact,
+// and adding 0 turns the one value where the two differ, -0, into FloorOf's
+// +0.
 __attribute__((target("avx2"))) inline __m256d FloorWide(__m256d v)
 {
-    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
-    return _mm256_blendv_pd(whole, _mm256_sub_pd(whole, _mm256_set1_pd(1.0)), _mm256_cmp_pd(whole, v, _CMP_GT_OQ));
+    return _mm256_add_pd(_mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_setzero_pd());
 }
 
 // CellIntegral for four lengths with their own gradients.

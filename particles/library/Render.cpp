@@ -737,9 +737,70 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
     if (lastFrame < 0 || lastFrame > static_cast<int64_t>(UINT32_MAX))
         return 0;
     const Int4 frameDrawn = Int4{} + static_cast<int32_t>(static_cast<uint32_t>(lastFrame));
-    uint32_t run = 0;
     // Whether turns were left to the wide pass.
-    uint32_t wideLeft = 0;
+    bool wideLeft = false;
+    // The turns of the four particles from k on, taken: each turn not yet
+    // in its particle's cache (turned, and not the very turn cached) into
+    // it, as a single quad takes it, or, within SinCos4's range, left to
+    // the pass over the whole run below.
+    const auto takeTurns = [&](uint32_t k, uint32_t flags4) __attribute__((always_inline)) {
+        const Float4 turn = Load4(p.rotation + k);
+        const Int4 turned = turn != 0.0f;
+        uint32_t outside = 0xF;
+#if defined(EMBER_WIDE_TURNS)
+        if (wideTurns) {
+            const Int4 top = (std::bit_cast<Int4>(turn) >> 20) & 0x7FF;
+            outside = static_cast<uint32_t>(
+                _mm_movemask_ps(std::bit_cast<__m128>(turned & ~((top > 0x397) & (top < 0x42F)))));
+            wideLeft = wideLeft || _mm_movemask_ps(std::bit_cast<__m128>(turned)) != 0;
+            if (outside == 0)
+                return;
+        }
+#endif
+        if (_mm_movemask_ps(std::bit_cast<__m128>(turned)) == 0)
+            return;
+        Int4 cached;
+        std::memcpy(&cached, p.drawnRotation + k, sizeof cached);
+        const Int4 held = Int4{static_cast<int32_t>(flags4 & 0xFF), static_cast<int32_t>((flags4 >> 8) & 0xFF),
+                               static_cast<int32_t>((flags4 >> 16) & 0xFF), static_cast<int32_t>(flags4 >> 24)} &
+                          static_cast<int32_t>(L::hasDrawnTurn);
+        const Int4 stale = turned & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
+        for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale))) & outside;
+             mask != 0; mask &= mask - 1) {
+            float cr, sr;
+            CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
+        }
+    };
+    // Eight at a time while all eight are plain quads (one vector each on
+    // processors with 256-bit vectors); the four-at-a-time loop finds where
+    // a run ends within a group of eight.
+    typedef float Float8Run __attribute__((vector_size(32)));
+    typedef int32_t Int8Run __attribute__((vector_size(32)));
+    constexpr uint64_t kChecked8 = uint64_t{kChecked} * 0x100000001u;
+    constexpr uint64_t kWanted8 = uint64_t{kWanted} * 0x100000001u;
+    const uint32_t frameBits = static_cast<uint32_t>(lastFrame);
+    uint32_t run = 0;
+    for (; run + 8 <= limit; run += 8) {
+        const uint32_t k = i + run;
+        uint64_t flags8;
+        std::memcpy(&flags8, p.flags + k, 8);
+        if ((flags8 & kChecked8) != kWanted8)
+            break;
+        Float8Run opacity, width, height;
+        Int8Run frames;
+        std::memcpy(&opacity, p.opacity + k, sizeof opacity);
+        std::memcpy(&width, p.width + k, sizeof width);
+        std::memcpy(&height, p.height + k, sizeof height);
+        std::memcpy(&frames, p.frame + k, sizeof frames);
+        const Int8Run skip = (opacity <= 0.01f) | (width == 0.0f) | (height == 0.0f) |
+                             (frames != static_cast<int32_t>(frameBits));
+        Int4 halves[2];
+        std::memcpy(halves, &skip, sizeof halves);
+        if (_mm_movemask_ps(std::bit_cast<__m128>(halves[0] | halves[1])) != 0)
+            break;
+        takeTurns(k, static_cast<uint32_t>(flags8));
+        takeTurns(k + 4, static_cast<uint32_t>(flags8 >> 32));
+    }
     for (; run < limit; run += 4) {
         const uint32_t k = i + run;
         uint32_t flags4;
@@ -754,34 +815,10 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
                           (Load4(p.height + k) == 0.0f) | (frames != frameDrawn);
         if (_mm_movemask_ps(std::bit_cast<__m128>(skip)) != 0)
             break;
-        // Each turn not yet in its particle's cache (turned, and not the
-        // very turn cached) into it, as a single quad takes it.
-        const Float4 turn = Load4(p.rotation + k);
-        Int4 cached;
-        std::memcpy(&cached, p.drawnRotation + k, sizeof cached);
-        const Int4 held = Int4{static_cast<int32_t>(flags4 & 0xFF), static_cast<int32_t>((flags4 >> 8) & 0xFF),
-                               static_cast<int32_t>((flags4 >> 16) & 0xFF), static_cast<int32_t>(flags4 >> 24)} &
-                          static_cast<int32_t>(L::hasDrawnTurn);
-        const Int4 stale = (turn != 0.0f) & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
-        uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale)));
-#if defined(EMBER_WIDE_TURNS)
-        if (mask != 0 && wideTurns) {
-            // Those within SinCos4's range are left to the pass over the
-            // whole run below.
-            const Int4 top = (std::bit_cast<Int4>(turn) >> 20) & 0x7FF;
-            const uint32_t inRange =
-                static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>((top > 0x397) & (top < 0x42F))));
-            wideLeft |= mask & inRange;
-            mask &= ~inRange;
-        }
-#endif
-        for (; mask != 0; mask &= mask - 1) {
-            float cr, sr;
-            CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
-        }
+        takeTurns(k, flags4);
     }
 #if defined(EMBER_WIDE_TURNS)
-    if (wideLeft != 0)
+    if (wideLeft)
         CacheRunTurnsWide(p.rotation, p.drawnRotation, p.drawnCos, p.drawnSin, p.flags, i, run);
 #endif
     return run;
