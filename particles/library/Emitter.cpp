@@ -1739,8 +1739,49 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float
         float turnAngle = context.turnAngle, ca = context.turnCos, sa = context.turnSin;
         const Lanes4 zero4 = Same4(0.0f);
         for (uint32_t i = l.first; i < l.end; ++i) {
-            // Four at a time where none of them orbits or is attracted, or
-            // where all four turn by the angle whose turn is held.
+            // Eight or four at a time where none of them orbits or is
+            // attracted, or where all of them turn by the angle whose turn
+            // is held.
+            if (i + 8 <= l.end) {
+                Lanes8 orbit8, attraction8;
+                std::memcpy(&orbit8, orbit + i, sizeof orbit8);
+                std::memcpy(&attraction8, attraction + i, sizeof attraction8);
+                const Mask8 still8 = (orbit8 == 0.0f) & (attraction8 == 0.0f);
+                const Lanes8 angle8 = step * orbit8;
+                const Mask8 held8 = (angle8 == turnAngle) & ((__builtin_bit_cast(Mask8, angle8) < 0) ==
+                                                             (std::bit_cast<int32_t>(turnAngle) < 0));
+                Mask4 stillHalves[2], heldHalves[2];
+                std::memcpy(stillHalves, &still8, sizeof stillHalves);
+                std::memcpy(heldHalves, &held8, sizeof heldHalves);
+                const uint32_t stillBits = Bits4(stillHalves[0]) | (Bits4(stillHalves[1]) << 4);
+                if (stillBits == 0xFF) {
+                    i += 7;
+                    continue;
+                }
+                const uint32_t heldBits = Bits4(heldHalves[0]) | (Bits4(heldHalves[1]) << 4);
+                if (hasTurn && stillBits == 0 && heldBits == 0xFF) {
+                    Lanes8 x8, y8, cx8, cy8;
+                    std::memcpy(&x8, px + i, sizeof x8);
+                    std::memcpy(&y8, py + i, sizeof y8);
+                    std::memcpy(&cx8, cx + i, sizeof cx8);
+                    std::memcpy(&cy8, cy + i, sizeof cy8);
+                    const Lanes8 ox = x8 - cx8;
+                    const Lanes8 oy = y8 - cy8;
+                    const Lanes8 pull = 1.0f - step * attraction8;
+                    x8 = cx8 + (ox * ca - oy * sa) * pull;
+                    y8 = cy8 + (ox * sa + oy * ca) * pull;
+                    std::memcpy(px + i, &x8, sizeof x8);
+                    std::memcpy(py + i, &y8, sizeof y8);
+                    if (turnsRotation) {
+                        Lanes8 turn8;
+                        std::memcpy(&turn8, turned + i, sizeof turn8);
+                        turn8 = turn8 + angle8;
+                        std::memcpy(turned + i, &turn8, sizeof turn8);
+                    }
+                    i += 7;
+                    continue;
+                }
+            }
             if (i + 4 <= l.end) {
                 const Lanes4 orbit4 = Get4(orbit + i);
                 const Lanes4 attraction4 = Get4(attraction + i);
