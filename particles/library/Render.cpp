@@ -327,7 +327,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline int SinCos4Lanes(__m12
     return computed;
 }
 
-// SinCos4 into arrays, for callers without the wide instructions.
+// SinCos4Lanes into arrays, for callers without the wide instructions.
 __attribute__((target("avx2,fma"))) int SinCos4Into(const float* turns, float* cosines, float* sines)
 {
     __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
@@ -338,7 +338,7 @@ __attribute__((target("avx2,fma"))) int SinCos4Into(const float* turns, float* c
     return computed;
 }
 
-// Whether SinCos4 gives this C library's bytes: processors with 256-bit
+// Whether SinCos4Lanes gives this C library's bytes: processors with 256-bit
 // vectors and fused multiply-add, and a check once of turns in every
 // quadrant and range against std::cos and std::sin (another library may
 // compute them otherwise; then every turn goes through the library call).
@@ -366,7 +366,7 @@ bool WideTurnsRun()
 }
 
 // Brings the turns of particles first to first + run - 1 (a multiple of
-// four) that are within SinCos4's range and not in their caches into them,
+// four) that are within SinCos4Lanes' range and not in their caches into them,
 // four at once; PlainRun left those to this pass and did the others. One
 // call and one tight loop for the run, so that the groups' computations
 // overlap.
@@ -741,7 +741,7 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
     bool wideLeft = false;
     // The turns of the four particles from k on, taken: each turn not yet
     // in its particle's cache (turned, and not the very turn cached) into
-    // it, as a single quad takes it, or, within SinCos4's range, left to
+    // it, as a single quad takes it, or, within SinCos4Lanes' range, left to
     // the pass over the whole run below.
     const auto takeTurns = [&](uint32_t k, uint32_t flags4) __attribute__((always_inline)) {
         const Float4 turn = Load4(p.rotation + k);
