@@ -156,6 +156,10 @@ void Multiply3(const float a[3][3], const float b[3][3], float out[3][3])
 // that of the scalar code).
 typedef float Lanes4 __attribute__((vector_size(16)));
 typedef int32_t Mask4 __attribute__((vector_size(16)));
+// Eight lanes: one vector on processors with 256-bit vectors, two of four
+// elsewhere, the same IEEE operation on every lane either way.
+typedef float Lanes8 __attribute__((vector_size(32)));
+typedef int32_t Mask8 __attribute__((vector_size(32)));
 
 inline Lanes4 Get4(const float* values)
 {
@@ -225,12 +229,13 @@ void NoiseJitterNarrow(const NoiseTables& tables, const NoiseLanes& lanes, uint3
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EMBER_WIDE_NOISE 1
-// floor of four values within the integer range: a truncation, one less
-// where that rounded up (FloorOf's operations).
+// floor of four values within the integer range, as FloorOf gives it (a
+// truncation, one less where that rounded up): the rounding down is exact,
+// and adding 0 turns the one value where the two differ, -0, into FloorOf's
+// +0.
 __attribute__((target("avx2"))) inline __m256d FloorWide(__m256d v)
 {
-    const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v));
-    return _mm256_blendv_pd(whole, _mm256_sub_pd(whole, _mm256_set1_pd(1.0)), _mm256_cmp_pd(whole, v, _CMP_GT_OQ));
+    return _mm256_add_pd(_mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_setzero_pd());
 }
 
 // CellIntegral for four lengths with their own gradients.
@@ -1213,14 +1218,14 @@ struct HoistedCurve {
         return value + t * rise;
     }
     bool IsOne() const { return keys == 1 && value == 1.0f; }
-    // The curve at n values of x (n a multiple of 4) into out, four at a
+    // The curve at n values of x (n a multiple of 8) into out, eight at a
     // time with the operations of At.
     void Apply(const float* x, float* out, uint32_t n) const
     {
         if (keys <= 1) {
-            const Lanes4 v = Same4(value);
-            for (uint32_t k = 0; k < n; k += 4)
-                Put4(out + k, v);
+            const Lanes8 v = Lanes8{} + value;
+            for (uint32_t k = 0; k < n; k += 8)
+                std::memcpy(out + k, &v, sizeof v);
             return;
         }
         if (keys != 2) {
@@ -1228,17 +1233,21 @@ struct HoistedCurve {
                 out[k] = curve->Evaluate(x[k]);
             return;
         }
-        for (uint32_t k = 0; k < n; k += 4) {
-            const Lanes4 xv = Get4(x + k);
-            Lanes4 t = xv - t0;
+        for (uint32_t k = 0; k < n; k += 8) {
+            Lanes8 xv;
+            std::memcpy(&xv, x + k, sizeof xv);
+            Lanes8 t = xv - t0;
             if (span != 1.0f)
-                t = span != 0.0f ? t / span : Same4(0.0f);
+                t = span != 0.0f ? t / span : Lanes8{};
             if (smooth)
                 t = (3.0f - 2.0f * t) * t * t;
-            Lanes4 r = value + t * rise;
-            r = Pick4(xv >= Same4(t1), Same4(v1), r);
-            r = Pick4(xv <= Same4(t0), Same4(value), r);
-            Put4(out + k, r);
+            Lanes8 r = value + t * rise;
+            const Mask8 beyond = xv >= t1, before = xv <= t0;
+            r = __builtin_bit_cast(Lanes8, (__builtin_bit_cast(Mask8, Lanes8{} + v1) & beyond) |
+                                      (__builtin_bit_cast(Mask8, r) & ~beyond));
+            r = __builtin_bit_cast(Lanes8, (__builtin_bit_cast(Mask8, Lanes8{} + value) & before) |
+                                      (__builtin_bit_cast(Mask8, r) & ~before));
+            std::memcpy(out + k, &r, sizeof r);
         }
     }
 
@@ -1360,8 +1369,10 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::AgeLayer(LayerState& state, float 
     // The values of every particle, four at a time, in blocks that stay in
     // the first-level cache while the curves are applied to them one by
     // one. The tail beyond the particles is computed too and never read.
-    const uint32_t lo = l.first & ~3u;
-    const uint32_t hi = (l.end + 3u) & ~3u;
+    // In groups of eight (one vector on processors with 256-bit vectors):
+    // the room is a multiple of 64.
+    const uint32_t lo = l.first & ~7u;
+    const uint32_t hi = (l.end + 7u) & ~7u;
     float* const fraction = l[L::lifeFraction];
     const float* const birth = l[L::birthTick];
     const float* const lifeOf = l[L::life];
@@ -1399,30 +1410,43 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::AgeLayer(LayerState& state, float 
         curve.Apply(fraction + s, values, n);
         const float* b = l[base] + s;
         float* o = l[out] + s;
-        for (uint32_t k = 0; k < n; k += 4)
-            Put4(o + k, Get4(b + k) * Get4(values + k));
+        for (uint32_t k = 0; k < n; k += 8) {
+            Lanes8 base8, curve8;
+            std::memcpy(&base8, b + k, sizeof base8);
+            std::memcpy(&curve8, values + k, sizeof curve8);
+            base8 = base8 * curve8;
+            std::memcpy(o + k, &base8, sizeof base8);
+        }
     };
     for (uint32_t s = lo; s < hi; s += kBlock) {
         const uint32_t n = std::min(kBlock, hi - s);
-        for (uint32_t k = 0; k < n; k += 4) {
+        for (uint32_t k = 0; k < n; k += 8) {
             const uint32_t i = s + k;
             if (immortal) {
-                Put4(fraction + i, Same4(0.0f));
+                const Lanes8 zero = {};
+                std::memcpy(fraction + i, &zero, sizeof zero);
                 continue;
             }
             // A life of 0 or less ends at once (it would never reach 1
             // otherwise).
-            const Lanes4 age = ticks4 - Get4(birth + i);
-            const Lanes4 life4 = Get4(lifeOf + i);
-            const Lanes4 f = Pick4(life4 > Same4(0.0f), age / life4, Same4(1.0f));
-            Put4(fraction + i, f);
-            const Mask4 index = Mask4{0, 1, 2, 3} + static_cast<int32_t>(i);
-            const Mask4 ends = (f >= Same4(1.0f)) & (index >= static_cast<int32_t>(l.first)) &
-                               (index < static_cast<int32_t>(l.end));
-            if (Bits4(ends) != 0) [[unlikely]] {
+            Lanes8 born, life8;
+            std::memcpy(&born, birth + i, sizeof born);
+            std::memcpy(&life8, lifeOf + i, sizeof life8);
+            const Lanes8 age = ticks - born;
+            const Mask8 living = life8 > 0.0f;
+            const Lanes8 one = Lanes8{} + 1.0f;
+            const Lanes8 f = __builtin_bit_cast(Lanes8, (__builtin_bit_cast(Mask8, age / life8) & living) |
+                                                   (__builtin_bit_cast(Mask8, one) & ~living));
+            std::memcpy(fraction + i, &f, sizeof f);
+            const Mask8 index = Mask8{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<int32_t>(i);
+            const Mask8 ends8 = (f >= 1.0f) & (index >= static_cast<int32_t>(l.first)) &
+                                (index < static_cast<int32_t>(l.end));
+            Mask4 halves[2];
+            std::memcpy(halves, &ends8, sizeof halves);
+            if ((Bits4(halves[0]) | Bits4(halves[1])) != 0) [[unlikely]] {
                 anyDying = true;
-                for (uint32_t j = 0; j < 4; ++j)
-                    if (ends[j] != 0 && !(l.flags[i + j] & L::freed))
+                for (uint32_t j = 0; j < 8; ++j)
+                    if (ends8[j] != 0 && !(l.flags[i + j] & L::freed))
                         ended.push_back(i + j);
             }
         }
@@ -1439,9 +1463,17 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::AgeLayer(LayerState& state, float 
             const float* hv = separateHeight ? heights : values;
             float* w = l[L::width] + s;
             float* h = l[L::height] + s;
-            for (uint32_t k = 0; k < n; k += 4) {
-                Put4(w + k, Get4(bw + k) * Get4(values + k) * Get4(sc + k));
-                Put4(h + k, Get4(bh + k) * Get4(hv + k) * Get4(sc + k));
+            for (uint32_t k = 0; k < n; k += 8) {
+                Lanes8 bw8, bh8, v8, hv8, sc8;
+                std::memcpy(&bw8, bw + k, sizeof bw8);
+                std::memcpy(&bh8, bh + k, sizeof bh8);
+                std::memcpy(&v8, values + k, sizeof v8);
+                std::memcpy(&hv8, hv + k, sizeof hv8);
+                std::memcpy(&sc8, sc + k, sizeof sc8);
+                const Lanes8 w8 = bw8 * v8 * sc8;
+                const Lanes8 h8 = bh8 * hv8 * sc8;
+                std::memcpy(w + k, &w8, sizeof w8);
+                std::memcpy(h + k, &h8, sizeof h8);
             }
         }
         scaleBy(s, n, noiseAt, L::baseNoise, L::noise);
@@ -1453,9 +1485,14 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::AgeLayer(LayerState& state, float 
         {
             const float* bw = l[L::baseWeight] + s;
             float* d = pulled + s;
-            for (uint32_t k = 0; k < n; k += 4) {
-                const Lanes4 g = Get4(bw + k) * Get4(values + k) * 25.0f * step * kTicksPerSecond;
-                Put4(d + k, threeD ? Get4(d + k) - g : Get4(d + k) + g);
+            for (uint32_t k = 0; k < n; k += 8) {
+                Lanes8 bw8, v8, d8;
+                std::memcpy(&bw8, bw + k, sizeof bw8);
+                std::memcpy(&v8, values + k, sizeof v8);
+                std::memcpy(&d8, d + k, sizeof d8);
+                const Lanes8 g = bw8 * v8 * 25.0f * step * kTicksPerSecond;
+                d8 = threeD ? d8 - g : d8 + g;
+                std::memcpy(d + k, &d8, sizeof d8);
             }
         }
         if (!colorOnce) {
@@ -1628,6 +1665,9 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float
         return;
     const uint32_t lo = l.first & ~3u;
     const uint32_t hi = (l.end + 3u) & ~3u;
+    // The same in groups of eight: the room is a multiple of 64.
+    const uint32_t lo8 = l.first & ~7u;
+    const uint32_t hi8 = (l.end + 7u) & ~7u;
     float* const px = l[L::positionX];
     float* const py = l[L::positionY];
     float* const pz = l[L::positionZ];
@@ -1649,17 +1689,32 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float
         const auto& tables = *static_cast<const NoiseTables*>(context.noiseTables);
         NoiseJitter(tables, NoiseLanes{noiseOf, phaseOf, jx, jy, jz}, lo, hi, context.noiseTime, context.noiseSpan,
                     context.threeD);
-        const Lanes4 step4 = Same4(step);
-        for (uint32_t i = lo; i < hi; i += 4) {
-            const Lanes4 speed = Get4(speedOf + i);
-            const Lanes4 pushed = Get4(pushedBy + i);
-            const Lanes4 scale = Get4(scaleOf + i);
-            const Lanes4 vx = speed * Get4(dx + i) + pushed * fx;
-            const Lanes4 vy = speed * Get4(dy + i) + pushed * fy;
-            const Lanes4 vz = speed * Get4(dz + i) + pushed * fz;
-            Put4(px + i, Get4(px + i) + (step4 + Get4(jx + i)) * vx * scale);
-            Put4(py + i, Get4(py + i) + (step4 + Get4(jy + i)) * vy * scale);
-            Put4(pz + i, Get4(pz + i) + (step4 + Get4(jz + i)) * vz * scale);
+        // Eight at a time (one vector on processors with 256-bit vectors);
+        // the lanes beyond the group of four the noise filled hold no
+        // particle, and what is computed for them is never read.
+        for (uint32_t i = lo8; i < hi8; i += 8) {
+            Lanes8 speed, pushed, scale, x, y, z, ux, uy, uz, ex, ey, ez;
+            std::memcpy(&speed, speedOf + i, sizeof speed);
+            std::memcpy(&pushed, pushedBy + i, sizeof pushed);
+            std::memcpy(&scale, scaleOf + i, sizeof scale);
+            std::memcpy(&ux, dx + i, sizeof ux);
+            std::memcpy(&uy, dy + i, sizeof uy);
+            std::memcpy(&uz, dz + i, sizeof uz);
+            std::memcpy(&ex, jx + i, sizeof ex);
+            std::memcpy(&ey, jy + i, sizeof ey);
+            std::memcpy(&ez, jz + i, sizeof ez);
+            std::memcpy(&x, px + i, sizeof x);
+            std::memcpy(&y, py + i, sizeof y);
+            std::memcpy(&z, pz + i, sizeof z);
+            const Lanes8 vx = speed * ux + pushed * fx;
+            const Lanes8 vy = speed * uy + pushed * fy;
+            const Lanes8 vz = speed * uz + pushed * fz;
+            x = x + (step + ex) * vx * scale;
+            y = y + (step + ey) * vy * scale;
+            z = z + (step + ez) * vz * scale;
+            std::memcpy(px + i, &x, sizeof x);
+            std::memcpy(py + i, &y, sizeof y);
+            std::memcpy(pz + i, &z, sizeof z);
         }
     } else {
         // Newest first, the order the deflectors were always asked in.
@@ -1684,8 +1739,49 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float
         float turnAngle = context.turnAngle, ca = context.turnCos, sa = context.turnSin;
         const Lanes4 zero4 = Same4(0.0f);
         for (uint32_t i = l.first; i < l.end; ++i) {
-            // Four at a time where none of them orbits or is attracted, or
-            // where all four turn by the angle whose turn is held.
+            // Eight or four at a time where none of them orbits or is
+            // attracted, or where all of them turn by the angle whose turn
+            // is held.
+            if (i + 8 <= l.end) {
+                Lanes8 orbit8, attraction8;
+                std::memcpy(&orbit8, orbit + i, sizeof orbit8);
+                std::memcpy(&attraction8, attraction + i, sizeof attraction8);
+                const Mask8 still8 = (orbit8 == 0.0f) & (attraction8 == 0.0f);
+                const Lanes8 angle8 = step * orbit8;
+                const Mask8 held8 = (angle8 == turnAngle) & ((__builtin_bit_cast(Mask8, angle8) < 0) ==
+                                                             (std::bit_cast<int32_t>(turnAngle) < 0));
+                Mask4 stillHalves[2], heldHalves[2];
+                std::memcpy(stillHalves, &still8, sizeof stillHalves);
+                std::memcpy(heldHalves, &held8, sizeof heldHalves);
+                const uint32_t stillBits = Bits4(stillHalves[0]) | (Bits4(stillHalves[1]) << 4);
+                if (stillBits == 0xFF) {
+                    i += 7;
+                    continue;
+                }
+                const uint32_t heldBits = Bits4(heldHalves[0]) | (Bits4(heldHalves[1]) << 4);
+                if (hasTurn && stillBits == 0 && heldBits == 0xFF) {
+                    Lanes8 x8, y8, cx8, cy8;
+                    std::memcpy(&x8, px + i, sizeof x8);
+                    std::memcpy(&y8, py + i, sizeof y8);
+                    std::memcpy(&cx8, cx + i, sizeof cx8);
+                    std::memcpy(&cy8, cy + i, sizeof cy8);
+                    const Lanes8 ox = x8 - cx8;
+                    const Lanes8 oy = y8 - cy8;
+                    const Lanes8 pull = 1.0f - step * attraction8;
+                    x8 = cx8 + (ox * ca - oy * sa) * pull;
+                    y8 = cy8 + (ox * sa + oy * ca) * pull;
+                    std::memcpy(px + i, &x8, sizeof x8);
+                    std::memcpy(py + i, &y8, sizeof y8);
+                    if (turnsRotation) {
+                        Lanes8 turn8;
+                        std::memcpy(&turn8, turned + i, sizeof turn8);
+                        turn8 = turn8 + angle8;
+                        std::memcpy(turned + i, &turn8, sizeof turn8);
+                    }
+                    i += 7;
+                    continue;
+                }
+            }
             if (i + 4 <= l.end) {
                 const Lanes4 orbit4 = Get4(orbit + i);
                 const Lanes4 attraction4 = Get4(attraction + i);
@@ -1742,8 +1838,13 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::MoveLayer(LayerState& state, float
         // The mesh's angle is read only for particles with a mesh: a layer
         // without meshes has none.
         if (state.layer->meshes.entries.empty()) {
-            for (uint32_t i = lo; i < hi; i += 4)
-                Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));
+            for (uint32_t i = lo8; i < hi8; i += 8) {
+                Lanes8 turn, rate;
+                std::memcpy(&turn, turned + i, sizeof turn);
+                std::memcpy(&rate, spin + i, sizeof rate);
+                turn = turn + step * rate;
+                std::memcpy(turned + i, &turn, sizeof turn);
+            }
         } else {
             for (uint32_t i = lo; i < hi; i += 4) {
                 Put4(turned + i, Get4(turned + i) + step * Get4(spin + i));

@@ -206,6 +206,12 @@ float NoiseValue(double x);
 bool NoiseFactors(const float* noise, const float* phase, float* x, float* y, float* z, uint32_t count,
                   float noiseTime, float span, bool threeD, bool wide);
 
+// The cosines and sines of `count` turns, as drawing takes them: with `wide`,
+// four at once by the processor's wide form where it gives std::cos's and
+// std::sin's bytes, else by those calls. False when `wide` was asked for
+// and the processor has no wide form (nothing computed).
+bool TurnCosSin(const float* turns, float* cosines, float* sines, uint32_t count, bool wide);
+
 class CEmberParticleEmitter : public IEmberParticleEmitter {
 public:
     // Most particles one layer may add in one step; a file asking for more

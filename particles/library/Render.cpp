@@ -60,6 +60,9 @@ template <bool WithW>
     std::memcpy(v + 16, &tail, 16);
 }
 
+// Whether the turns of runs of quads are computed four at once (below).
+bool WideTurnsRun();
+
 } // namespace
 
 // The state of one draw call: the pending quads in the staging array, the
@@ -67,7 +70,7 @@ template <bool WithW>
 class CEmberRenderer {
 public:
     explicit CEmberRenderer(CEmberParticleLibrary& owner)
-        : library(owner), device(owner.device), colorOrder(owner.device->GetColorOrder())
+        : library(owner), device(owner.device), colorOrder(owner.device->GetColorOrder()), wideTurns(WideTurnsRun())
     {
     }
 
@@ -169,6 +172,8 @@ private:
     CEmberParticleLibrary& library;
     EmberGraphics::IDevice* device;
     int32_t colorOrder;
+    // Whether the turns of runs go four at once into their caches.
+    bool wideTurns;
     EmitterConstants constants;
     uint32_t pending = 0;            // quads in the staging array
     float meshCentre[3] = {0, 0, 0}; // the centre of the last quad of a mesh particle
@@ -265,7 +270,181 @@ inline void CachedTurn(const Lanes& p, uint32_t i, float& cr, float& sr)
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define EMBER_WIDE_TURNS 1
+
+// The cosines and sines of four turns at once, with the operations the C
+// library's single-precision sine and cosine perform on processors with
+// fused multiply-add (the form it chooses on such processors), so that the
+// bytes are those of std::cos and std::sin: the turn widened to double,
+// reduced by the nearest multiple of a quarter turn (one fused step), the
+// two polynomials in the reduced turn, the quadrant choosing their signs
+// and which one is the sine. Lanes whose turn is tiny (below 2^-12), at
+// least 120 or not a number take another path in the library and are left
+// out: the returned mask (bit j for lane j) names the lanes computed. No
+// other product is added anywhere, so nothing here can be contracted.
+__attribute__((target("avx2,fma"), always_inline)) inline int SinCos4Lanes(__m128 turn, __m128& cosines,
+                                                                           __m128& sines)
+{
+    const __m128i top = _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(turn), 20), _mm_set1_epi32(0x7FF));
+    const __m128i inRange =
+        _mm_and_si128(_mm_cmpgt_epi32(top, _mm_set1_epi32(0x397)), _mm_cmplt_epi32(top, _mm_set1_epi32(0x42F)));
+    const int computed = _mm_movemask_ps(_mm_castsi128_ps(inRange));
+    if (computed == 0)
+        return 0;
+    const __m256d x = _mm256_cvtps_pd(turn);
+    // The quarter turns: the product with 2^24 / (pi / 2) truncated, then
+    // rounded to a whole count by the top bits (0 below pi / 4, where the
+    // reduction leaves x as it is).
+    const __m128i truncated = _mm256_cvttpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(0x1.45F306DC9C883p+23)));
+    const __m128i quarter = _mm_srai_epi32(_mm_add_epi32(truncated, _mm_set1_epi32(0x800000)), 24);
+    const __m256d reduced =
+        _mm256_fnmadd_pd(_mm256_cvtepi32_pd(quarter), _mm256_set1_pd(0x1.921FB54442D18p0), x);
+    const __m256i n = _mm256_cvtepi32_epi64(quarter);
+    // The sine's argument is negated in quadrants 1 and 2 (a product with
+    // -1 in the library: the same bits), the cosine's polynomial in
+    // quadrants 2 and 3 (the library's negated coefficients give the
+    // negated result), and quadrants 1 and 3 swap the two.
+    const __m256d sineSign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_xor_si256(n, _mm256_srli_epi64(n, 1)), 63));
+    const __m256d cosineSign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_srli_epi64(n, 1), 63));
+    const __m256d swap = _mm256_castsi256_pd(_mm256_slli_epi64(n, 63));
+    const __m256d r = _mm256_xor_pd(reduced, sineSign);
+    const __m256d r2 = _mm256_mul_pd(reduced, reduced);
+    const __m256d r3 = _mm256_mul_pd(r2, r);
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d r5 = _mm256_mul_pd(r2, r3);
+    const __m256d r6 = _mm256_mul_pd(r2, r4);
+    const __m256d sineHead = _mm256_fmadd_pd(r3, _mm256_set1_pd(-0x1.555545995a603p-3), r);
+    const __m256d cosineHead =
+        _mm256_fmadd_pd(r4, _mm256_set1_pd(0x1.55553e1068f19p-5), _mm256_fmadd_pd(r2, _mm256_set1_pd(-0x1.ffffffd0c621cp-2), _mm256_set1_pd(1.0)));
+    const __m256d sine =
+        _mm256_fmadd_pd(_mm256_fmadd_pd(r2, _mm256_set1_pd(-0x1.994eb3774cf24p-13), _mm256_set1_pd(0x1.1107605230bc4p-7)), r5, sineHead);
+    const __m256d cosine = _mm256_xor_pd(
+        _mm256_fmadd_pd(_mm256_fmadd_pd(r2, _mm256_set1_pd(0x1.99343027bf8c3p-16), _mm256_set1_pd(-0x1.6c087e89a359dp-10)), r6, cosineHead),
+        cosineSign);
+    sines = _mm256_cvtpd_ps(_mm256_blendv_pd(sine, cosine, swap));
+    cosines = _mm256_cvtpd_ps(_mm256_blendv_pd(cosine, sine, swap));
+    return computed;
+}
+
+// SinCos4Lanes into arrays, for callers without the wide instructions.
+__attribute__((target("avx2,fma"))) int SinCos4Into(const float* turns, float* cosines, float* sines)
+{
+    __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
+    const int computed = SinCos4Lanes(_mm_loadu_ps(turns), c, s);
+    _mm_storeu_ps(cosines, c);
+    _mm_storeu_ps(sines, s);
+    _mm256_zeroupper();
+    return computed;
+}
+
+// Whether SinCos4Lanes gives this C library's bytes: processors with 256-bit
+// vectors and fused multiply-add, and a check once of turns in every
+// quadrant and range against std::cos and std::sin (another library may
+// compute them otherwise; then every turn goes through the library call).
+bool WideTurnsRun()
+{
+    static const bool wide = [] {
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+            return false;
+        for (int step = -480; step < 480; step += 4) {
+            float turns[4], cosines[4], sines[4];
+            for (int j = 0; j < 4; ++j)
+                turns[j] = static_cast<float>(step + j) * 0.2487f + static_cast<float>(j) * 0.0013f;
+            const int computed = SinCos4Into(turns, cosines, sines);
+            for (int j = 0; j < 4; ++j) {
+                if (!(computed & (1 << j)))
+                    continue;
+                const float expectedCos = std::cos(turns[j]), expectedSin = std::sin(turns[j]);
+                if (std::memcmp(&cosines[j], &expectedCos, 4) != 0 || std::memcmp(&sines[j], &expectedSin, 4) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }();
+    return wide;
+}
+
+// Brings the turns of particles first to first + run - 1 (a multiple of
+// four) that are within SinCos4Lanes' range and not in their caches into them,
+// four at once; PlainRun left those to this pass and did the others. One
+// call and one tight loop for the run, so that the groups' computations
+// overlap.
+__attribute__((target("avx2,fma"))) void CacheRunTurnsWide(const float* rotation, float* drawnRotation,
+                                                           float* drawnCos, float* drawnSin, uint8_t* flags,
+                                                           uint32_t first, uint32_t run)
+{
+    const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+    for (uint32_t i = first; i < first + run; i += 4) {
+        const __m128 turn = _mm_loadu_ps(rotation + i);
+        const __m128 cached = _mm_loadu_ps(drawnRotation + i);
+        uint32_t held;
+        std::memcpy(&held, flags + i, 4);
+        // As PlainRun finds them: turned, and not the very turn cached.
+        const __m128i notHeld = _mm_cmpeq_epi32(
+            _mm_and_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(held))),
+                          _mm_set1_epi32(ParticleLanes::hasDrawnTurn)),
+            _mm_setzero_si128());
+        const __m128i changed =
+            _mm_xor_si128(_mm_cmpeq_epi32(_mm_castps_si128(turn), _mm_castps_si128(cached)), _mm_set1_epi32(-1));
+        const __m128i stale = _mm_andnot_si128(_mm_castps_si128(_mm_cmpeq_ps(turn, _mm_setzero_ps())),
+                                               _mm_or_si128(notHeld, changed));
+        const uint32_t staleBits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(stale)));
+        if (staleBits == 0)
+            continue;
+        __m128 c = _mm_setzero_ps(), s = _mm_setzero_ps();
+        const uint32_t done = staleBits & static_cast<uint32_t>(SinCos4Lanes(turn, c, s));
+        if (done == 0)
+            continue;
+        // The lanes computed take the new values; the others keep theirs.
+        const __m128 take = _mm_castsi128_ps(
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int32_t>(done)), laneBits), laneBits));
+        _mm_storeu_ps(drawnRotation + i, _mm_blendv_ps(cached, turn, take));
+        _mm_storeu_ps(drawnCos + i, _mm_blendv_ps(_mm_loadu_ps(drawnCos + i), c, take));
+        _mm_storeu_ps(drawnSin + i, _mm_blendv_ps(_mm_loadu_ps(drawnSin + i), s, take));
+        const uint32_t spread = (done & 1u) | ((done & 2u) << 7) | ((done & 4u) << 14) | ((done & 8u) << 21);
+        held |= spread * ParticleLanes::hasDrawnTurn;
+        std::memcpy(flags + i, &held, 4);
+    }
+    // The vectors' upper halves are cleared for the narrow code after it.
+    _mm256_zeroupper();
+}
+#else
+bool WideTurnsRun()
+{
+    return false;
+}
+#endif
+
 } // namespace
+
+bool TurnCosSin(const float* turns, float* cosines, float* sines, uint32_t count, bool wide)
+{
+#if defined(EMBER_WIDE_TURNS)
+    if (wide && !WideTurnsRun())
+        return false;
+    uint32_t i = 0;
+    if (wide)
+        for (; i + 4 <= count; i += 4) {
+            float cw[4], sw[4];
+            const int computed = SinCos4Into(turns + i, cw, sw);
+            for (uint32_t j = 0; j < 4; ++j) {
+                const bool done = (computed & (1 << j)) != 0;
+                cosines[i + j] = done ? cw[j] : std::cos(turns[i + j]);
+                sines[i + j] = done ? sw[j] : std::sin(turns[i + j]);
+            }
+        }
+#else
+    if (wide)
+        return false;
+    uint32_t i = 0;
+#endif
+    for (; i < count; ++i) {
+        cosines[i] = std::cos(turns[i]);
+        sines[i] = std::sin(turns[i]);
+    }
+    return true;
+}
 
 CEmberRenderer::DrawLanes CEmberRenderer::LanesOf(LayerState& state)
 {
@@ -558,7 +737,70 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
     if (lastFrame < 0 || lastFrame > static_cast<int64_t>(UINT32_MAX))
         return 0;
     const Int4 frameDrawn = Int4{} + static_cast<int32_t>(static_cast<uint32_t>(lastFrame));
+    // Whether turns were left to the wide pass.
+    bool wideLeft = false;
+    // The turns of the four particles from k on, taken: each turn not yet
+    // in its particle's cache (turned, and not the very turn cached) into
+    // it, as a single quad takes it, or, within SinCos4Lanes' range, left to
+    // the pass over the whole run below.
+    const auto takeTurns = [&](uint32_t k, uint32_t flags4) __attribute__((always_inline)) {
+        const Float4 turn = Load4(p.rotation + k);
+        const Int4 turned = turn != 0.0f;
+        uint32_t outside = 0xF;
+#if defined(EMBER_WIDE_TURNS)
+        if (wideTurns) {
+            const Int4 top = (std::bit_cast<Int4>(turn) >> 20) & 0x7FF;
+            outside = static_cast<uint32_t>(
+                _mm_movemask_ps(std::bit_cast<__m128>(turned & ~((top > 0x397) & (top < 0x42F)))));
+            wideLeft = wideLeft || _mm_movemask_ps(std::bit_cast<__m128>(turned)) != 0;
+            if (outside == 0)
+                return;
+        }
+#endif
+        if (_mm_movemask_ps(std::bit_cast<__m128>(turned)) == 0)
+            return;
+        Int4 cached;
+        std::memcpy(&cached, p.drawnRotation + k, sizeof cached);
+        const Int4 held = Int4{static_cast<int32_t>(flags4 & 0xFF), static_cast<int32_t>((flags4 >> 8) & 0xFF),
+                               static_cast<int32_t>((flags4 >> 16) & 0xFF), static_cast<int32_t>(flags4 >> 24)} &
+                          static_cast<int32_t>(L::hasDrawnTurn);
+        const Int4 stale = turned & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
+        for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale))) & outside;
+             mask != 0; mask &= mask - 1) {
+            float cr, sr;
+            CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
+        }
+    };
+    // Eight at a time while all eight are plain quads (one vector each on
+    // processors with 256-bit vectors); the four-at-a-time loop finds where
+    // a run ends within a group of eight.
+    typedef float Float8Run __attribute__((vector_size(32)));
+    typedef int32_t Int8Run __attribute__((vector_size(32)));
+    constexpr uint64_t kChecked8 = uint64_t{kChecked} * 0x100000001u;
+    constexpr uint64_t kWanted8 = uint64_t{kWanted} * 0x100000001u;
+    const uint32_t frameBits = static_cast<uint32_t>(lastFrame);
     uint32_t run = 0;
+    for (; run + 8 <= limit; run += 8) {
+        const uint32_t k = i + run;
+        uint64_t flags8;
+        std::memcpy(&flags8, p.flags + k, 8);
+        if ((flags8 & kChecked8) != kWanted8)
+            break;
+        Float8Run opacity, width, height;
+        Int8Run frames;
+        std::memcpy(&opacity, p.opacity + k, sizeof opacity);
+        std::memcpy(&width, p.width + k, sizeof width);
+        std::memcpy(&height, p.height + k, sizeof height);
+        std::memcpy(&frames, p.frame + k, sizeof frames);
+        const Int8Run skip = (opacity <= 0.01f) | (width == 0.0f) | (height == 0.0f) |
+                             (frames != static_cast<int32_t>(frameBits));
+        Int4 halves[2];
+        std::memcpy(halves, &skip, sizeof halves);
+        if (_mm_movemask_ps(std::bit_cast<__m128>(halves[0] | halves[1])) != 0)
+            break;
+        takeTurns(k, static_cast<uint32_t>(flags8));
+        takeTurns(k + 4, static_cast<uint32_t>(flags8 >> 32));
+    }
     for (; run < limit; run += 4) {
         const uint32_t k = i + run;
         uint32_t flags4;
@@ -573,21 +815,12 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
                           (Load4(p.height + k) == 0.0f) | (frames != frameDrawn);
         if (_mm_movemask_ps(std::bit_cast<__m128>(skip)) != 0)
             break;
-        // Each turn not yet in its particle's cache (turned, and not the
-        // very turn cached) into it, as a single quad takes it.
-        const Float4 turn = Load4(p.rotation + k);
-        Int4 cached;
-        std::memcpy(&cached, p.drawnRotation + k, sizeof cached);
-        const Int4 held = Int4{static_cast<int32_t>(flags4 & 0xFF), static_cast<int32_t>((flags4 >> 8) & 0xFF),
-                               static_cast<int32_t>((flags4 >> 16) & 0xFF), static_cast<int32_t>(flags4 >> 24)} &
-                          static_cast<int32_t>(L::hasDrawnTurn);
-        const Int4 stale = (turn != 0.0f) & ((held == 0) | (std::bit_cast<Int4>(turn) != cached));
-        for (uint32_t mask = static_cast<uint32_t>(_mm_movemask_ps(std::bit_cast<__m128>(stale))); mask != 0;
-             mask &= mask - 1) {
-            float cr, sr;
-            CachedTurn(p, k + static_cast<uint32_t>(std::countr_zero(mask)), cr, sr);
-        }
+        takeTurns(k, flags4);
     }
+#if defined(EMBER_WIDE_TURNS)
+    if (wideLeft)
+        CacheRunTurnsWide(p.rotation, p.drawnRotation, p.drawnCos, p.drawnSin, p.flags, i, run);
+#endif
     return run;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -142,6 +144,51 @@ TEST(EmberRender, QuadsWrittenInRunsMatchSingleQuads)
                 EXPECT_EQ(runs.first, single.first);
                 EXPECT_TRUE(runs.second == single.second) << flags << " " << order << " " << blend;
             }
+}
+
+TEST(EmberRender, TurnsFourAtOnceMatchTheLibrary)
+{
+    // Runs of quads take their turns' cosines and sines four at once where
+    // the processor allows: they must be std::cos's and std::sin's bytes.
+    // Turns of both signs from below 2^-12 to beyond 120 (the wide form's
+    // range), the quarter turns and their neighbours, and turns the wide
+    // form leaves to the library (zeros, tiny, large, not numbers), with a
+    // count that leaves a tail.
+    std::vector<float> turns;
+    for (uint32_t bits = 0x39000000u; bits < 0x43100000u; bits += 127u) {
+        turns.push_back(std::bit_cast<float>(bits));
+        turns.push_back(-std::bit_cast<float>(bits));
+    }
+    for (int k = -160; k <= 160; ++k) {
+        const float quarter = static_cast<float>(k) * 0.785398163f;
+        turns.push_back(quarter);
+        turns.push_back(std::nextafter(quarter, 1000.0f));
+        turns.push_back(std::nextafter(quarter, -1000.0f));
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float odd : {0.0f, -0.0f, 1.0e-40f, 1.0e-30f, 0x1p-12f, std::nextafter(0x1p-12f, 0.0f), 119.99999f,
+                            120.0f, -120.0f, 1.0e6f, 3.0e9f, inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+        turns.push_back(odd);
+    turns.push_back(2.5f);
+    ASSERT_NE(turns.size() % 4, 0u);
+    const uint32_t count = static_cast<uint32_t>(turns.size());
+    std::vector<float> cosines(count), sines(count);
+    if (!TurnCosSin(turns.data(), cosines.data(), sines.data(), count, true)) {
+        // Only a processor without the wide instructions has no wide form
+        // (a C library computing otherwise would too, but not this one).
+        ASSERT_FALSE(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
+        GTEST_SKIP() << "the processor has no wide form";
+    }
+    uint32_t different = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float c = std::cos(turns[i]), s = std::sin(turns[i]);
+        if (std::memcmp(&c, &cosines[i], 4) != 0 || std::memcmp(&s, &sines[i], 4) != 0) {
+            if (++different <= 5)
+                ADD_FAILURE() << "turn " << std::hexfloat << turns[i] << ": " << cosines[i] << " " << sines[i]
+                              << " against " << c << " " << s;
+        }
+    }
+    EXPECT_EQ(different, 0u) << " of " << count;
 }
 
 TEST(EmberRender, BlendCodes)
