@@ -1244,9 +1244,9 @@ struct HoistedCurve {
             Lanes8 r = value + t * rise;
             const Mask8 beyond = xv >= t1, before = xv <= t0;
             r = __builtin_bit_cast(Lanes8, (__builtin_bit_cast(Mask8, Lanes8{} + v1) & beyond) |
-                                      (__builtin_bit_cast(Mask8, r) & ~beyond));
+                                               (__builtin_bit_cast(Mask8, r) & ~beyond));
             r = __builtin_bit_cast(Lanes8, (__builtin_bit_cast(Mask8, Lanes8{} + value) & before) |
-                                      (__builtin_bit_cast(Mask8, r) & ~before));
+                                               (__builtin_bit_cast(Mask8, r) & ~before));
             std::memcpy(out + k, &r, sizeof r);
         }
     }
@@ -1436,7 +1436,7 @@ EMBER_WIDE_CLONES void CEmberParticleEmitter::AgeLayer(LayerState& state, float 
             const Mask8 living = life8 > 0.0f;
             const Lanes8 one = Lanes8{} + 1.0f;
             const Lanes8 f = __builtin_bit_cast(Lanes8, (__builtin_bit_cast(Mask8, age / life8) & living) |
-                                                   (__builtin_bit_cast(Mask8, one) & ~living));
+                                                            (__builtin_bit_cast(Mask8, one) & ~living));
             std::memcpy(fraction + i, &f, sizeof f);
             const Mask8 index = Mask8{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<int32_t>(i);
             const Mask8 ends8 = (f >= 1.0f) & (index >= static_cast<int32_t>(l.first)) &

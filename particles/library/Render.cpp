@@ -743,7 +743,8 @@ EMBER_WIDE_CLONES uint32_t CEmberRenderer::PlainRun(const DrawLanes& p, uint32_t
     // in its particle's cache (turned, and not the very turn cached) into
     // it, as a single quad takes it, or, within SinCos4Lanes' range, left to
     // the pass over the whole run below.
-    const auto takeTurns = [&](uint32_t k, uint32_t flags4) __attribute__((always_inline)) {
+    const auto takeTurns = [&](uint32_t k, uint32_t flags4) __attribute__((always_inline))
+    {
         const Float4 turn = Load4(p.rotation + k);
         const Int4 turned = turn != 0.0f;
         uint32_t outside = 0xF;
