@@ -117,9 +117,15 @@ void HudFrameBody(benchmark::State& state)
     BenchSupport::Sample subject, floor;
     uint64_t round = 0;
     uint64_t hudFrames = 0;
+    // Frames that drew a full ring of 20 runes, and rings begun: a ring
+    // that ends in a frame is begun again before the next one.
+    uint64_t ringFrames = 0;
+    uint64_t rings = 0;
     for (auto _ : state) {
-        if (ui->hintRunes.empty())
+        if (ui->hintRunes.empty()) {
             ui->AddHintRune(Vector2{512.0f, 384.0f}, 100.0f, s.gui->GetRootWindow());
+            ++rings;
+        }
         if (flight == nullptr || flight->finished) {
             flight.reset(); // gives the sprite back before it flies again
             flight = std::make_unique<TheGame::ItemFlight>(list->visible[0].get(), nullptr, &data,
@@ -133,6 +139,8 @@ void HudFrameBody(benchmark::State& state)
                 flight->Update();
                 s.Draw();
                 ++hudFrames;
+                if (!ui->hintRunes.empty() && ui->hintRunes[0]->runes.size() == 20)
+                    ++ringFrames;
             },
             [&] {
                 floorScene.Update();
@@ -140,7 +148,8 @@ void HudFrameBody(benchmark::State& state)
             },
             round++);
     }
-    if (hudFrames == 0 || ui->hintRunes.empty() || ui->hintRunes[0]->runes.size() != 20) {
+    // Every frame but those in which a ring ended drew the whole ring.
+    if (hudFrames == 0 || ringFrames + rings < hudFrames) {
         BenchSupport::Fail(state, "HUD frames not drawn");
         return;
     }

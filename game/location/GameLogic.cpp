@@ -31,6 +31,7 @@
 #include "game/play/hud/HintPointers.h"
 #include "game/play/hud/ItemFlight.h"
 #include "game/play/hud/MiniGameDescription.h"
+#include "game/play/logic/DeveloperItemFile.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "game/play/hud/RapidClickPenalty.h"
 #include "game/play/hud/ScoreSystem.h"

@@ -83,6 +83,7 @@ class WrongClickMarkers;
 
 namespace TheGame {
 
+class DeveloperItemFileWatch;
 class Dialog;
 class EffectsFactory;
 class GameData;
@@ -342,6 +343,8 @@ private:
     bool cheatHighlightsShown = false;
     // The developer item file could not be deleted: it is not read again.
     bool developerFileUndeletable = false;
+    // The file under the base folder, watched from the first frame.
+    std::unique_ptr<DeveloperItemFileWatch> developerFile;
     std::unique_ptr<QuestEngine::HoAlternativeMinigame> alternative;
 
     // Current scene.

@@ -137,9 +137,10 @@ void GameLogic::ProcessDeveloperFile()
     // in a read-only folder would be applied again every frame).
     if (developerFileUndeletable || !inventory || VelkorEngine::FileManager::instance == nullptr)
         return;
-    const std::string base =
-        VelkorEngine::ToOsPath(VelkorEngine::FileManager::instance->GetBaseFolder());
-    const std::vector<std::string> names = TakeDeveloperItemFile(base, &developerFileUndeletable);
+    if (developerFile == nullptr)
+        developerFile = std::make_unique<DeveloperItemFileWatch>(
+            VelkorEngine::ToOsPath(VelkorEngine::FileManager::instance->GetBaseFolder()));
+    const std::vector<std::string> names = developerFile->Take(&developerFileUndeletable);
     if (names.empty())
         return;
     for (const std::string& name : names)

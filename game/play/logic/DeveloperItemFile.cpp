@@ -2,11 +2,14 @@
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "platform/os/FileArrival.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace TheGame {
 
@@ -24,13 +27,26 @@ std::vector<std::string> ParseDeveloperItemNames(const std::string& text)
     return names;
 }
 
+std::string DeveloperItemFilePath(const std::string& baseFolder)
+{
+    return (std::filesystem::path(baseFolder) / "g_add_inventory_item.txt").string();
+}
+
 std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder, bool* undeletable)
 {
+    return TakeDeveloperItemFileAt(DeveloperItemFilePath(baseFolder), undeletable);
+}
+
+std::vector<std::string> TakeDeveloperItemFileAt(const std::string& pathText, bool* undeletable)
+{
     namespace fs = std::filesystem;
-    const fs::path path = fs::path(baseFolder) / "g_add_inventory_item.txt";
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    // Only a regular file (links followed), looked up without making a path
+    // object first: the caller looks every frame.
+    struct stat status;
+    if (::stat(pathText.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return {};
+    const fs::path path(pathText);
+    std::error_code error;
     std::string text;
     {
         std::ifstream in(path, std::ios::binary);
@@ -48,6 +64,24 @@ std::vector<std::string> TakeDeveloperItemFile(const std::string& baseFolder, bo
         return {};
     }
     return ParseDeveloperItemNames(text);
+}
+
+DeveloperItemFileWatch::DeveloperItemFileWatch(const std::string& baseFolder)
+    : path(DeveloperItemFilePath(baseFolder)),
+      watch(std::make_unique<platform::os::FileArrivalWatch>(baseFolder, "g_add_inventory_item.txt"))
+{
+}
+
+DeveloperItemFileWatch::~DeveloperItemFileWatch() = default;
+
+std::vector<std::string> DeveloperItemFileWatch::Take(bool* undeletable)
+{
+    // A file that was there before the watch began is found by the first
+    // look; one written after it, by the watch.
+    if (looked && watch->Active() && !watch->TakeArrival())
+        return {};
+    looked = true;
+    return TakeDeveloperItemFileAt(path, undeletable);
 }
 
 } // namespace TheGame
