@@ -44,8 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             QuestEngine::LocationInfo location(root.get());
             if (location.place.empty() && root->GetAttribute("place") == nullptr)
                 std::abort();
+            // Joining adds exactly one backslash: a doubled one in an item
+            // file's path must come from the element's own attributes.
+            bool doubledInInput = false;
+            for (const char* name : {"scene_folder", "items_file"})
+                if (const char* value = root->GetAttribute(name))
+                    doubledInInput = doubledInInput || std::string(value).find("\\\\") != std::string::npos;
             for (const std::string& file : location.itemFiles)
-                if (file.rfind("data\\scenes\\", 0) != 0 || file.find("\\\\") != std::string::npos)
+                if (file.rfind("data\\scenes\\", 0) != 0 ||
+                    (!doubledInInput && file.find("\\\\") != std::string::npos))
                     std::abort();
             for (const auto& subscreen : location.subscreens)
                 if (!subscreen || subscreen->sceneFilePath.rfind("data\\scenes\\", 0) != 0)
