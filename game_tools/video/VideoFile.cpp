@@ -201,7 +201,7 @@ void VideoFile::Open()
         uint64_t(info.width) * info.height > MaxCodedPixels || info.frame_width > info.width ||
         info.frame_height > info.height || uint64_t(info.offset_x) + info.frame_width > info.width ||
         uint64_t(info.offset_y) + info.frame_height > info.height || info.fps_numerator == 0 ||
-        info.fps_denominator == 0)
+        info.fps_denominator == 0 || uint64_t(info.width) * info.height > dataFile->GetSize() * CodedPixelsPerByte)
         RaiseFormatError();
     if (theora_decode_init(&c.state, &c.info) != 0)
         RaiseFormatError();
@@ -290,7 +290,9 @@ bool VideoFile::DecodeFrame(bool force, double time)
     const float limit = speed * float(time) + 0.0001f;
     bool due = false;
     bool exhausted = false;
-    while (frameTime <= limit || force) {
+    const uint32_t frameLimit = FramesPerDecodeCall();
+    uint32_t decoded = 0;
+    while ((frameTime <= limit || force) && decoded < frameLimit) {
         if (!NextPacket()) {
             exhausted = true;
             break;
@@ -301,6 +303,7 @@ bool VideoFile::DecodeFrame(bool force, double time)
             exhausted = true;
             break;
         }
+        ++decoded;
         frameTime = GranuleTime() + timeOffset;
         const int64_t frame = GranuleFrame();
         if (frame > int64_t(highestFrame))
@@ -316,6 +319,12 @@ bool VideoFile::DecodeFrame(bool force, double time)
     if (exhausted)
         EndStream();
     return false;
+}
+
+uint32_t VideoFile::FramesPerDecodeCall() const
+{
+    const uint64_t pixels = std::max<uint64_t>(1, uint64_t(codedWidth) * codedHeight);
+    return uint32_t(std::max<uint64_t>(1, PixelsPerDecodeCall / pixels));
 }
 
 void VideoFile::EndStream()
