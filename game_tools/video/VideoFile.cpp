@@ -376,6 +376,11 @@ void VideoFile::Seek(double time)
 bool VideoFile::SkipTo(double time)
 {
     Codec& c = *codec;
+    // A seek decodes no more frames than one decode call may: past that it
+    // stops at the frame it has reached, and the following decode calls
+    // catch up with the player's time.
+    const uint32_t frameLimit = FramesPerDecodeCall();
+    uint32_t decoded = 0;
     for (;;) {
         if (!NextPacket())
             return false;
@@ -385,8 +390,11 @@ bool VideoFile::SkipTo(double time)
             LogFormatError();
             return false;
         }
+        ++decoded;
         frameTime = GranuleTime() + timeOffset;
-        if (seekState == SeekSkipping && frameTime >= time) {
+        if (seekState != SeekSkipping && decoded >= frameLimit)
+            return false; // no key frame where the seek table said
+        if (seekState == SeekSkipping && (frameTime >= time || decoded >= frameLimit)) {
             const int64_t frame = GranuleFrame();
             highestFrame = uint32_t(std::clamp<int64_t>(frame, 0, UINT32_MAX));
             seekState = SeekIdle;

@@ -103,8 +103,9 @@ public:
     // frame time 0.
     bool DecodeFrame(bool force, double time);
     // Restarts decoding at the last seek entry not later than `time` and
-    // decodes up to the first frame whose end time reaches it; that picture
-    // is reported by the next DecodeFrame. Nothing without a seek table. A
+    // decodes up to the first frame whose end time reaches it, or as many
+    // frames as FramesPerDecodeCall() allows; that picture is reported by the
+    // next DecodeFrame. Nothing without a seek table. A
     // seek that runs out of data (or meets a broken packet) ends the video
     // (stream state 5).
     void Seek(double time);

@@ -425,8 +425,8 @@ TEST(VideoFileOpen, TheCodedSizeIsBoundedByWhatTheFileCanHold)
     }
 }
 
-// One call decodes no more frames than its budget of coded pixels allows;
-// the next call goes on catching up.
+// One call, and one seek, decodes no more frames than its budget of coded
+// pixels allows; the next calls go on catching up.
 TEST(VideoFileDecode, OneCallDecodesAtMostItsFrameBudget)
 {
     tools::video::VideoOptions options;
@@ -435,7 +435,8 @@ TEST(VideoFileDecode, OneCallDecodesAtMostItsFrameBudget)
     options.fpsNumerator = 8;
     options.frames = 18;
     options.keyFrameInterval = 18;
-    const std::string bytes = tools::video::EncodeTheora(options, tools::video::FlatFrame).bytes;
+    const tools::video::EncodedVideo encoded = tools::video::EncodeTheora(options, tools::video::FlatFrame);
+    const std::string& bytes = encoded.bytes;
     VideoFile video("big.ogv", FileBinary::FromMemory(L"big.ogv", bytes.data(), bytes.size()), nullptr);
     ASSERT_EQ(video.FramesPerDecodeCall(), 16u);
     video.Start();
@@ -446,6 +447,17 @@ TEST(VideoFileDecode, OneCallDecodesAtMostItsFrameBudget)
     EXPECT_EQ(video.highestFrame, 17u);
     EXPECT_FALSE(video.DecodeFrame(false, 100.0));
     EXPECT_EQ(video.streamState, VideoFile::Ended);
+
+    const std::string seek = tools::video::MakeSeekFile(encoded.keyFrames);
+    VideoFile seeking("big.ogv", FileBinary::FromMemory(L"big.ogv", bytes.data(), bytes.size()),
+                      FileBinary::FromMemory(L"big.vkf", seek.data(), seek.size()));
+    ASSERT_TRUE(seeking.hasSeekTable);
+    seeking.Start();
+    seeking.Seek(2.2); // frame 17 ends at 2.25 s, 18 frames after the key frame
+    EXPECT_EQ(seeking.highestFrame, 15u);
+    ASSERT_TRUE(seeking.DecodeFrame(false, 2.2)); // the frame the seek reached
+    ASSERT_TRUE(seeking.DecodeFrame(false, 2.2));
+    EXPECT_EQ(seeking.highestFrame, 17u);
 }
 
 TEST(VideoFileDecode, WithoutSeekFilePlaysFromTheStartToTheEnd)
