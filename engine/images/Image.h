@@ -76,6 +76,26 @@ constexpr uint64_t kMaxImageBytes = 0x10000000;
 // The longest side a reader accepts: no texture of any device is larger.
 constexpr uint32_t kMaxImageSide = 0x8000;
 
+// Whether a JPEG file of `fileBytes` bytes can hold a picture of `pixels`
+// pixels. Huffman coding spends at least one bit on each 8 x 8 block of the
+// full-resolution component, so a file holds at most 512 pixels a byte;
+// twice that is allowed. Arithmetic coding can hold a flat picture of any
+// size in a few dozen bytes, so its format bounds nothing: it is allowed
+// what a Huffman-coded file of the same size could hold, which real
+// pictures, at several bits a block in either coding, stay far below.
+constexpr bool JpegFileCouldHold(uint64_t pixels, uint64_t fileBytes)
+{
+    return pixels / 1024 + (pixels % 1024 != 0) <= fileBytes;
+}
+// The most memory the JPEG library may take for a picture of `pictureBytes`
+// bytes (width x height x components): a progressive picture keeps two
+// bytes of coefficients a sample, plus blocks padded to whole units and the
+// library's row buffers.
+constexpr uint64_t JpegLibraryMemory(uint64_t pictureBytes)
+{
+    return pictureBytes * 2 + pictureBytes / 2 + 0x1000000;
+}
+
 // The readers over an open file (on disk, in a pack, or in memory through
 // FileBinary::FromMemory), from its current position. They raise FileError
 // "Incorrect '<name>' file format" (or "Unsupported ...") for malformed data

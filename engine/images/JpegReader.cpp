@@ -5,6 +5,8 @@
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -139,16 +141,17 @@ bool Decode(jpeg_decompress_struct& info, JpegError& error, FileBinary& file, Im
     const uint64_t pixels = uint64_t(info.image_width) * info.image_height;
     const uint64_t bytes = pixels * info.num_components;
     // What the header claims is bounded before anything is allocated: by what
-    // a texture can be, and by what the file can hold. Huffman coding spends
-    // at least one bit on each 8 x 8 block of the full-resolution component,
-    // so a file holds at most 512 pixels a byte; twice that is allowed.
-    const bool implausible = !info.arith_code && pixels > fileBytes * 1024;
+    // a texture can be, and by what the file can hold.
     if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxImageSide ||
-        info.image_height > kMaxImageSide || bytes > kMaxImageBytes || implausible ||
+        info.image_height > kMaxImageSide || bytes > kMaxImageBytes || !JpegFileCouldHold(pixels, fileBytes) ||
         (info.num_components != 1 && info.num_components != 3)) {
         badSize = true;
         return false;
     }
+    // The library's own buffers (the coefficients of a progressive picture,
+    // two bytes a sample) are held to what the accepted picture needs; past
+    // that it fails instead of asking for more.
+    info.mem->max_memory_to_use = long(std::min<uint64_t>(JpegLibraryMemory(bytes), uint64_t(LONG_MAX)));
     image.Create(info.image_width, info.image_height, 8 * uint32_t(info.num_components), withPixels);
     if (!withPixels)
         return true;

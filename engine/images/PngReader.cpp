@@ -9,6 +9,9 @@
 namespace VelkorEngine {
 namespace {
 
+// The most bytes deflate can make of one byte of its input.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 void PngReadData(png_structp png, png_bytep data, png_size_t length)
 {
     auto* file = static_cast<FileBinary*>(png_get_io_ptr(png));
@@ -42,6 +45,13 @@ bool Decode(png_structp png, png_infop info, FileBinary& file, Image& image, boo
     png_set_read_fn(png, &file, PngReadData);
     png_set_user_limits(png, 0x8000, 0x8000);
     png_read_info(png, info);
+    // The picture's stored bits come from deflate data in the rest of the
+    // file, and deflate expands its input at most 1032 times: a header that
+    // claims more is refused before the rows are made.
+    const uint64_t storedBits = uint64_t(png_get_image_width(png, info)) * png_get_image_height(png, info) *
+                                png_get_channels(png, info) * png_get_bit_depth(png, info);
+    if (storedBits / 8 > uint64_t(file.GetRemaining()) * kDeflateMaxRatio)
+        return false;
     png_set_strip_16(png);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);

@@ -40,6 +40,11 @@ bool TooLarge(uint32_t w, uint32_t h)
     return uint64_t(w) * h * 4 > kMaxImageBytes;
 }
 
+// The most a snappy stream can expand to: one copy element of 3 bytes
+// (a tag and a two-byte offset) repeats up to 64 bytes.
+constexpr uint64_t kSnappyElementBytes = 3;
+constexpr uint64_t kSnappyElementOutput = 64;
+
 // The one read buffer of compressed DDS levels, made on first use.
 std::vector<uint8_t>& PayloadBuffer()
 {
@@ -190,6 +195,16 @@ void FileDDS::ReadHeader()
     }
 }
 
+uint32_t FileDDS::LevelCount() const
+{
+    if (!(flags & FlagMipMapCount))
+        return 1;
+    uint32_t chain = 1;
+    for (uint32_t side = std::max(Width(), Height()); side > 1; side /= 2)
+        ++chain;
+    return std::min(mipMapCount, chain);
+}
+
 uint32_t FileDDS::DxtNumber() const
 {
     for (uint32_t n = 1; n <= 5; ++n)
@@ -245,7 +260,7 @@ bool FileDDS::ReadLevel(uint32_t level, Image& image)
     try {
         uint32_t w, h;
         LevelSize3(level, w, h);
-        if (w == 0 || h == 0 || TooLarge(w, h))
+        if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide || TooLarge(w, h))
             throw FormatError(*file);
         file->Seek(0, int64_t(LevelOffset(level)));
         if (formatCode >= TextureFormatDXT1 && formatCode <= TextureFormatDXT5)
@@ -276,8 +291,10 @@ void FileDDS::ReadCompressed(uint32_t level, uint32_t w, uint32_t h, Image& imag
     std::vector<uint8_t>& buffer = PayloadBuffer();
     file->Read(1, buffer.data(), payload);
     size_t length = 0;
+    // The announced length is only a claim: snappy makes at most 64 bytes of
+    // a 3-byte copy element, so the payload bounds what it can expand to.
     if (snappy_uncompressed_length(reinterpret_cast<const char*>(buffer.data()), payload, &length) != SNAPPY_OK ||
-        length != levelSize)
+        length != levelSize || uint64_t(length) * kSnappyElementBytes > uint64_t(payload) * kSnappyElementOutput)
         throw FormatError(*file);
     image.Reset();
     image.Create(w, h, 32, true, pixelBytes);

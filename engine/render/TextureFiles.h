@@ -41,7 +41,9 @@ public:
     uint32_t LevelSize(uint32_t level) const;
     uint32_t Width() const { return (flags & FlagWidth) ? width : 1; }
     uint32_t Height() const { return (flags & FlagHeight) ? height : 1; }
-    uint32_t LevelCount() const { return (flags & FlagMipMapCount) ? mipMapCount : 1; }
+    // The header's count, but no more than halving the longer side down to
+    // one texel gives: every level past that would read the same bytes again.
+    uint32_t LevelCount() const;
     // 8 for DXT1, 16 for DXT2 to DXT5, 0 for anything else.
     uint32_t BlockBytes() const;
     // 1 to 5 for "DXT1" to "DXT5", 0 otherwise.

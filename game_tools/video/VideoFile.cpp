@@ -201,7 +201,7 @@ void VideoFile::Open()
         uint64_t(info.width) * info.height > MaxCodedPixels || info.frame_width > info.width ||
         info.frame_height > info.height || uint64_t(info.offset_x) + info.frame_width > info.width ||
         uint64_t(info.offset_y) + info.frame_height > info.height || info.fps_numerator == 0 ||
-        info.fps_denominator == 0)
+        info.fps_denominator == 0 || uint64_t(info.width) * info.height > dataFile->GetSize() * CodedPixelsPerByte)
         RaiseFormatError();
     if (theora_decode_init(&c.state, &c.info) != 0)
         RaiseFormatError();
@@ -290,7 +290,9 @@ bool VideoFile::DecodeFrame(bool force, double time)
     const float limit = speed * float(time) + 0.0001f;
     bool due = false;
     bool exhausted = false;
-    while (frameTime <= limit || force) {
+    const uint32_t frameLimit = FramesPerDecodeCall();
+    uint32_t decoded = 0;
+    while ((frameTime <= limit || force) && decoded < frameLimit) {
         if (!NextPacket()) {
             exhausted = true;
             break;
@@ -301,6 +303,7 @@ bool VideoFile::DecodeFrame(bool force, double time)
             exhausted = true;
             break;
         }
+        ++decoded;
         frameTime = GranuleTime() + timeOffset;
         const int64_t frame = GranuleFrame();
         if (frame > int64_t(highestFrame))
@@ -316,6 +319,12 @@ bool VideoFile::DecodeFrame(bool force, double time)
     if (exhausted)
         EndStream();
     return false;
+}
+
+uint32_t VideoFile::FramesPerDecodeCall() const
+{
+    const uint64_t pixels = std::max<uint64_t>(1, uint64_t(codedWidth) * codedHeight);
+    return uint32_t(std::max<uint64_t>(1, PixelsPerDecodeCall / pixels));
 }
 
 void VideoFile::EndStream()
@@ -367,6 +376,11 @@ void VideoFile::Seek(double time)
 bool VideoFile::SkipTo(double time)
 {
     Codec& c = *codec;
+    // A seek decodes no more frames than one decode call may: past that it
+    // stops at the frame it has reached, and the following decode calls
+    // catch up with the player's time.
+    const uint32_t frameLimit = FramesPerDecodeCall();
+    uint32_t decoded = 0;
     for (;;) {
         if (!NextPacket())
             return false;
@@ -376,8 +390,11 @@ bool VideoFile::SkipTo(double time)
             LogFormatError();
             return false;
         }
+        ++decoded;
         frameTime = GranuleTime() + timeOffset;
-        if (seekState == SeekSkipping && frameTime >= time) {
+        if (seekState != SeekSkipping && decoded >= frameLimit)
+            return false; // no key frame where the seek table said
+        if (seekState == SeekSkipping && (frameTime >= time || decoded >= frameLimit)) {
             const int64_t frame = GranuleFrame();
             highestFrame = uint32_t(std::clamp<int64_t>(frame, 0, UINT32_MAX));
             seekState = SeekIdle;

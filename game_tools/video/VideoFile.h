@@ -57,6 +57,15 @@ public:
     // decoder allocates its frame buffers.
     static constexpr uint32_t MaxCodedSide = 8192;
     static constexpr uint64_t MaxCodedPixels = 4096ull * 4096ull;
+    // The coded pixels a video may have for each byte of its file: a file
+    // holds at least one key frame, whose 8 x 8 blocks real encoders code
+    // at several bits each. A few bytes claiming a huge picture are refused
+    // before the decoder makes its frame buffers.
+    static constexpr uint64_t CodedPixelsPerByte = 1024;
+    // The coded pixels one DecodeFrame call may decode (one frame of the
+    // largest size, many frames of a small one). A call that reaches it
+    // shows the picture it has; the next call goes on catching up.
+    static constexpr uint64_t PixelsPerDecodeCall = MaxCodedPixels;
 
     enum StreamStates : int32_t {
         NoFile = 0,
@@ -88,16 +97,21 @@ public:
     // 5 only the state changes; from 0 and 3 nothing happens.
     void Start();
     // Decodes every frame whose end time the scaled player time has reached
-    // (with `force` exactly one frame). Answers whether a new picture is in
+    // (with `force` exactly one frame), but no more frames than
+    // FramesPerDecodeCall(). Answers whether a new picture is in
     // `picture`. At the end of the data the stream state becomes 5 and the
     // frame time 0.
     bool DecodeFrame(bool force, double time);
     // Restarts decoding at the last seek entry not later than `time` and
-    // decodes up to the first frame whose end time reaches it; that picture
-    // is reported by the next DecodeFrame. Nothing without a seek table. A
+    // decodes up to the first frame whose end time reaches it, or as many
+    // frames as FramesPerDecodeCall() allows; that picture is reported by the
+    // next DecodeFrame. Nothing without a seek table. A
     // seek that runs out of data (or meets a broken packet) ends the video
     // (stream state 5).
     void Seek(double time);
+    // The most frames one DecodeFrame call decodes: PixelsPerDecodeCall
+    // over the coded picture, at least one.
+    uint32_t FramesPerDecodeCall() const;
     // Opens and reads the ".vkf" beside the video (called by the constructor).
     void LoadSeekFile();
 

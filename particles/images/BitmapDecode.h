@@ -50,6 +50,17 @@ enum BitmapFormat : int32_t {
 constexpr uint32_t kMaxImageSide = 32768;
 constexpr uint64_t kMaxImagePixels = 1u << 24;
 
+// Whether `bytes` of compressed data can hold a picture of `pixels` pixels.
+// A JPEG's Huffman coding spends at least one bit on each 8 x 8 block, so
+// a byte holds at most 512 pixels; twice that is allowed. Arithmetic-coded
+// JPEG and JPEG 2000 can hold a flat picture of any size in a few dozen
+// bytes, so their formats bound nothing: they are allowed the same, which
+// real pictures stay far below.
+constexpr bool BytesCouldHold(uint64_t pixels, uint64_t bytes)
+{
+    return pixels / 1024 + (pixels % 1024 != 0) <= bytes;
+}
+
 struct DecodedImage {
     uint32_t width = 0;
     uint32_t height = 0;

@@ -74,12 +74,17 @@ bool JpegRun(jpeg_decompress_struct& info, JpegError& error, JpegSource& source,
         return false;
     jpeg_create_decompress(&info);
     info.src = &source.manager;
+    const int64_t fileBytes = static_cast<int64_t>(source.stream->GetSize()) - source.stream->Tell();
     jpeg_read_header(&info, TRUE);
     if (info.num_components != 1 && info.num_components != 3)
         return false;
-    if (info.image_width > kMaxImageSide || info.image_height > kMaxImageSide ||
-        static_cast<uint64_t>(info.image_width) * info.image_height > kMaxImagePixels)
+    const uint64_t pixels = static_cast<uint64_t>(info.image_width) * info.image_height;
+    if (info.image_width > kMaxImageSide || info.image_height > kMaxImageSide || pixels > kMaxImagePixels ||
+        fileBytes <= 0 || !BytesCouldHold(pixels, static_cast<uint64_t>(fileBytes)))
         return false;
+    // The library's own buffers (a progressive picture's coefficients, two
+    // bytes a sample) are held to what the accepted picture needs.
+    info.mem->max_memory_to_use = static_cast<long>(pixels * info.num_components * 5 / 2 + 0x1000000);
     jpeg_start_decompress(&info);
     const uint32_t components = static_cast<uint32_t>(info.output_components);
     if (components != 1 && components != 3)
@@ -136,6 +141,14 @@ bool PngRun(png_structp png, png_infop info, uint8_t defaultAlpha, DecodedImage&
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (width > kMaxImageSide || height > kMaxImageSide ||
         static_cast<uint64_t>(width) * height > kMaxImagePixels)
+        return false;
+    // The stored bits come from deflate data in the rest of the stream, and
+    // deflate expands its input at most 1032 times.
+    auto* stream = static_cast<CFile*>(png_get_io_ptr(png));
+    const int64_t left = static_cast<int64_t>(stream->GetSize()) - stream->Tell();
+    const uint64_t storedBits =
+        static_cast<uint64_t>(width) * height * png_get_channels(png, info) * static_cast<uint64_t>(bitDepth);
+    if (left <= 0 || storedBits / 8 > static_cast<uint64_t>(left) * 1032)
         return false;
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE && !transparency)
@@ -235,6 +248,62 @@ OPJ_BOOL Jp2Seek(OPJ_OFF_T offset, void* user)
 
 void Jp2Quiet(const char*, void*) {}
 
+uint32_t BigEndian(const uint8_t* p, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// Checks the image and tile size of a JP2 file's code stream before the
+// library reads its header: the library makes a record of every component
+// for every tile, so a few bytes claiming thousands of tiles and components
+// would cost gigabytes there. Every tile needs a tile-part header of at
+// least 14 bytes (start of tile and start of data), and more components
+// than a picture has channels are never used.
+bool Jp2HeaderFits(const std::vector<uint8_t>& bytes)
+{
+    constexpr uint64_t kTilePartBytes = 14;
+    constexpr uint32_t kMaxComponents = 4;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        uint64_t length = BigEndian(&bytes[at], 4);
+        const uint32_t type = BigEndian(&bytes[at + 4], 4);
+        std::size_t header = 8;
+        if (length == 1) {
+            if (at + 16 > bytes.size())
+                return false;
+            length = uint64_t(BigEndian(&bytes[at + 8], 4)) << 32 | BigEndian(&bytes[at + 12], 4);
+            header = 16;
+        } else if (length == 0) {
+            length = bytes.size() - at;
+        }
+        if (length < header || length > bytes.size() - at)
+            return false;
+        if (type == 0x6A703263) { // "jp2c": the code stream
+            const uint8_t* stream = &bytes[at + header];
+            const std::size_t size = static_cast<std::size_t>(length) - header;
+            // SOC, then SIZ up to its component count.
+            if (size < 4 + 38 || BigEndian(stream, 2) != 0xFF4F || BigEndian(stream + 2, 2) != 0xFF51)
+                return false;
+            const uint8_t* siz = stream + 6;
+            const uint64_t x1 = BigEndian(siz + 2, 4), y1 = BigEndian(siz + 6, 4);
+            const uint64_t tileWidth = BigEndian(siz + 18, 4), tileHeight = BigEndian(siz + 22, 4);
+            const uint64_t tileX0 = BigEndian(siz + 26, 4), tileY0 = BigEndian(siz + 30, 4);
+            const uint32_t components = BigEndian(siz + 34, 2);
+            if (components == 0 || components > kMaxComponents || tileWidth == 0 || tileHeight == 0 ||
+                tileX0 >= x1 || tileY0 >= y1)
+                return false;
+            const uint64_t tiles =
+                ((x1 - tileX0 + tileWidth - 1) / tileWidth) * ((y1 - tileY0 + tileHeight - 1) / tileHeight);
+            return tiles <= size / kTilePartBytes;
+        }
+        at += static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
 } // namespace
 
 bool DecodeJpeg(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
@@ -286,6 +355,8 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
     std::vector<uint8_t> bytes(static_cast<std::size_t>(size - start));
     if (stream.Read(bytes.data(), static_cast<int32_t>(bytes.size())) != static_cast<int32_t>(bytes.size()))
         return false;
+    if (!Jp2HeaderFits(bytes))
+        return false;
     MemoryStream memory{bytes.data(), bytes.size(), 0};
     opj_stream_t* input = opj_stream_create(1 << 16, OPJ_TRUE);
     if (input == nullptr)
@@ -307,10 +378,16 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
     if (opj_setup_decoder(codec, &parameters) && opj_read_header(input, codec, &image) && image != nullptr) {
         const uint64_t width = image->x1 - image->x0;
         const uint64_t height = image->y1 - image->y0;
+        // Only the components the picture is made of are decoded (all three
+        // of a colour picture, else the first): the library makes each
+        // decoded component at full size, four bytes a sample.
+        const uint32_t used = image->numcomps == 3 ? 3 : 1;
+        static const OPJ_UINT32 kFirstComponent[1] = {0};
+        const bool componentsSet = image->numcomps == used ||
+                                   opj_set_decoded_components(codec, used, kFirstComponent, OPJ_FALSE);
         if (image->numcomps >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
-            width * height <= kMaxImagePixels && opj_decode(codec, input, image) &&
-            opj_end_decompress(codec, input)) {
-            const uint32_t used = image->numcomps == 3 ? 3 : 1;
+            width * height <= kMaxImagePixels && BytesCouldHold(width * height, bytes.size()) && componentsSet &&
+            opj_decode(codec, input, image) && opj_end_decompress(codec, input)) {
             bool fits = true;
             for (uint32_t c = 0; c < used; ++c) {
                 const opj_image_comp_t& comp = image->comps[c];

@@ -390,3 +390,110 @@ TEST(ImageLoad, ChoosesReaderByExtensionFromDisk)
     ExpectPicture(image);
     EXPECT_FALSE(image.Load(folder.File("missing.png"), true));
 }
+
+namespace {
+
+// Writes a new size into the first frame header (baseline, extended or
+// progressive; Huffman or arithmetic coding) of a JPEG.
+Bytes WithJpegSize(Bytes jpeg, uint32_t width, uint32_t height)
+{
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        const uint8_t m = jpeg[i + 1];
+        if (jpeg[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA)) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+uint32_t Crc32(const uint8_t* data, std::size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// Writes a new size, colour type and interlace method into a PNG's header
+// chunk, with its checksum.
+Bytes WithPngHeader(Bytes png, uint32_t width, uint32_t height, uint8_t colourType, bool interlaced)
+{
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            png[at + k] = uint8_t(v >> (24 - 8 * k));
+    };
+    put32(16, width);
+    put32(20, height);
+    png[25] = colourType;
+    png[28] = interlaced ? 1 : 0;
+    put32(29, Crc32(png.data() + 12, 17));
+    return png;
+}
+
+} // namespace
+
+// Small files claiming huge pictures are refused on their header, before the
+// picture or the libraries' buffers are made: the size-only read, which
+// allocates nothing, already refuses them. Pictures their bytes can hold,
+// flat ones included, are still read.
+TEST(ImageReaders, APictureIsBoundedByWhatItsBytesCanHold)
+{
+    const Bytes grey(16 * 16, 128);
+    const Bytes rgb(16 * 16 * 3, 128);
+    auto jpeg = [](const Bytes& pixels, uint32_t channels, bool progressive, bool arithmetic) {
+        return AsBytes(tools::images::EncodeJpeg(pixels.data(), 16, 16, channels, 75, progressive, arithmetic));
+    };
+    const Bytes rgba(4, 200);
+    const Bytes png1x1 = AsBytes(tools::images::EncodePng(rgba.data(), 1, 1, 4));
+    const Bytes flat(512 * 512 * 4, 77);
+    const Bytes flatPng = AsBytes(tools::images::EncodePng(flat.data(), 512, 512, 4));
+    const struct Case {
+        const char* name;
+        bool (*reader)(FileBinary&, Image&, bool);
+        Bytes bytes;
+        bool read;
+    } cases[] = {
+        {"arithmetic grey 16384 x 16384", ReadJPEG, WithJpegSize(jpeg(grey, 1, false, true), 16384, 16384), false},
+        {"arithmetic progressive grey 16384 x 16384", ReadJPEG,
+         WithJpegSize(jpeg(grey, 1, true, true), 16384, 16384), false},
+        {"arithmetic colour 9459 x 9459", ReadJPEG, WithJpegSize(jpeg(rgb, 3, false, true), 9459, 9459), false},
+        {"arithmetic progressive colour 9459 x 9459", ReadJPEG,
+         WithJpegSize(jpeg(rgb, 3, true, true), 9459, 9459), false},
+        {"Huffman progressive colour 4096 x 4096", ReadJPEG, WithJpegSize(jpeg(rgb, 3, true, false), 4096, 4096),
+         false},
+        {"arithmetic colour 16 x 16", ReadJPEG, jpeg(rgb, 3, false, true), true},
+        {"arithmetic progressive grey 16 x 16", ReadJPEG, jpeg(grey, 1, true, true), true},
+        {"PNG RGBA 8192 x 8192", ReadPNG, WithPngHeader(png1x1, 8192, 8192, 6, false), false},
+        {"PNG RGBA 8192 x 8192 interlaced", ReadPNG, WithPngHeader(png1x1, 8192, 8192, 6, true), false},
+        {"PNG RGBA 32768 x 2048", ReadPNG, WithPngHeader(png1x1, 32768, 2048, 6, false), false},
+        {"PNG RGB 9459 x 9459", ReadPNG, WithPngHeader(png1x1, 9459, 9459, 2, false), false},
+        {"PNG flat RGBA 512 x 512", ReadPNG, flatPng, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), c.read ? 20000u : 1024u);
+        for (bool withPixels : {false, true}) {
+            Image image;
+            EXPECT_EQ(Read(c.reader, c.bytes, image, nullptr, withPixels), c.read);
+            EXPECT_EQ(image.Pixels() != nullptr, c.read && withPixels);
+        }
+    }
+}
+
+TEST(ImageReaders, FileCouldHoldBoundsJpegPicturesAtAThousandPixelsAByte)
+{
+    EXPECT_TRUE(JpegFileCouldHold(1024, 1));
+    EXPECT_FALSE(JpegFileCouldHold(1025, 1));
+    EXPECT_TRUE(JpegFileCouldHold(uint64_t(16384) * 16384, 262144));
+    EXPECT_FALSE(JpegFileCouldHold(uint64_t(16384) * 16384, 124));
+    EXPECT_FALSE(JpegFileCouldHold(1, 0));
+    EXPECT_TRUE(JpegFileCouldHold(0, 0));
+}

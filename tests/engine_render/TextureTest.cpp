@@ -312,6 +312,65 @@ TEST(DdsFile, BadSnappyPayloadsFailWithoutWritingPastTheImage)
     EXPECT_FALSE(withMips.ReadLevel(1, level1));
 }
 
+// A snappy stream that announces `length` bytes but holds only a literal
+// and `copies` copy elements of 64 bytes each.
+std::string SnappyClaiming(uint32_t length, int copies)
+{
+    std::string out;
+    for (uint32_t v = length;; v >>= 7) {
+        out += char(v >= 0x80 ? (v & 0x7F) | 0x80 : v);
+        if (v < 0x80)
+            break;
+    }
+    out += std::string("\x0C\x01\x02\x03\x04", 5);
+    for (int i = 0; i < copies; ++i)
+        out += std::string("\xFE\x04\x00", 3);
+    return out;
+}
+
+// Small files are refused on their header when the level's side is past any
+// texture's or the stream announces more than its bytes can expand to; a
+// chain never has more levels than halving the longer side gives.
+TEST(DdsFile, ALevelIsBoundedByTheSideLimitAndWhatItsStreamCanHold)
+{
+    PublishedFakeWindow window(800, 600, 1920, 1080);
+    RecordingRenderSystem rs;
+    const auto four = Gradient(4, 4);
+    const std::string header = TextureTools::WriteDds(four.data(), 4, 4, 5, true).substr(0, 128);
+    auto claiming = [&](uint32_t w, uint32_t h, uint32_t dxt, uint32_t length) {
+        std::string bytes = header;
+        PutU32(bytes, 12, h);
+        PutU32(bytes, 16, w);
+        bytes[84 + 3] = char('0' + dxt);
+        return bytes + SnappyClaiming(length, 20);
+    };
+    const std::vector<uint8_t> wide(size_t(65536) * 4 * 4, 90);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"DXT5 67108864 x 1 announcing its level", claiming(67108864, 1, 5, 268435456), false},
+        {"DXT5 16384 x 4096 announcing its level", claiming(16384, 4096, 5, 67108864), false},
+        {"DXT1 65536 x 4 with all its blocks", TextureTools::WriteDds(wide.data(), 65536, 4, 1, true), false},
+        {"DXT1 32768 x 4 with all its blocks", TextureTools::WriteDds(wide.data(), 32768, 4, 1, true), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileDDS dds(Memory(c.bytes));
+        Image image;
+        EXPECT_EQ(dds.ReadLevel(0, image), c.read);
+        EXPECT_EQ(image.Pixels() != nullptr, c.read);
+    }
+    EXPECT_LT(cases[0].bytes.size(), 200u);
+
+    const auto eight = Gradient(8, 4);
+    std::string endless = TextureTools::WriteDds(eight.data(), 8, 4, 5, true);
+    PutU32(endless, 8, FileDDS::FlagMipMapCount | FileDDS::FlagWidth | FileDDS::FlagHeight);
+    PutU32(endless, 28, 0xFFFFFFFFu);
+    EXPECT_EQ(FileDDS(Memory(endless)).LevelCount(), 4u);
+}
+
 TEST(DdsFile, HeaderChecks)
 {
     PublishedFakeWindow window(800, 600, 1920, 1080);

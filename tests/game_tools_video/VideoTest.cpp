@@ -360,6 +360,106 @@ TEST(VideoFileOpen, MissingIsFatalAndBrokenFilesAreFormatErrors)
     }
 }
 
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected.
+uint32_t OggCrc(const std::string& page)
+{
+    uint32_t crc = 0;
+    for (char ch : page) {
+        crc ^= uint32_t(uint8_t(ch)) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The video with the coded size in its identification header (the first
+// page) set to `width` x `height` macroblocks, and the page's checksum made
+// again.
+std::string WithCodedMacroblocks(std::string video, uint16_t width, uint16_t height)
+{
+    const std::size_t segments = uint8_t(video[26]);
+    std::size_t pageSize = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i)
+        pageSize += uint8_t(video[27 + i]);
+    const std::size_t packet = 27 + segments;
+    EXPECT_EQ(video.substr(packet + 1, 6), "theora");
+    video[packet + 10] = char(width >> 8);
+    video[packet + 11] = char(width);
+    video[packet + 12] = char(height >> 8);
+    video[packet + 13] = char(height);
+    for (std::size_t i = 22; i < 26; ++i)
+        video[i] = 0;
+    const uint32_t crc = OggCrc(video.substr(0, pageSize));
+    for (int k = 0; k < 4; ++k)
+        video[22 + k] = char(crc >> (8 * k));
+    return video;
+}
+
+// A small file claiming a huge coded picture is refused before the decoder
+// makes its frame buffers; one that its bytes can hold opens.
+TEST(VideoFileOpen, TheCodedSizeIsBoundedByWhatTheFileCanHold)
+{
+    const std::string video = FlatVideo().bytes;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {"as encoded", video, true},
+        {"the checksum made again", WithCodedMacroblocks(video, 2, 2), true},
+        {"4096 x 4096", WithCodedMacroblocks(video, 256, 256), false},
+        {"8192 x 2048", WithCodedMacroblocks(video, 512, 128), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.bytes.size(), 16384u);
+        try {
+            VideoFile file("bad.ogv", FileBinary::FromMemory(L"bad.ogv", c.bytes.data(), c.bytes.size()), nullptr);
+            EXPECT_TRUE(c.opens);
+            EXPECT_LE(uint64_t(file.codedWidth) * file.codedHeight,
+                      c.bytes.size() * VideoFile::CodedPixelsPerByte);
+        } catch (const FileError& e) {
+            EXPECT_FALSE(c.opens);
+            EXPECT_EQ(VelkorEngine::ToNarrow(e.message), "Incorrect file 'bad.ogv' format");
+        }
+    }
+}
+
+// One call, and one seek, decodes no more frames than its budget of coded
+// pixels allows; the next calls go on catching up.
+TEST(VideoFileDecode, OneCallDecodesAtMostItsFrameBudget)
+{
+    tools::video::VideoOptions options;
+    options.width = 1024;
+    options.height = 1024;
+    options.fpsNumerator = 8;
+    options.frames = 18;
+    options.keyFrameInterval = 18;
+    const tools::video::EncodedVideo encoded = tools::video::EncodeTheora(options, tools::video::FlatFrame);
+    const std::string& bytes = encoded.bytes;
+    VideoFile video("big.ogv", FileBinary::FromMemory(L"big.ogv", bytes.data(), bytes.size()), nullptr);
+    ASSERT_EQ(video.FramesPerDecodeCall(), 16u);
+    video.Start();
+    ASSERT_TRUE(video.DecodeFrame(false, 100.0));
+    EXPECT_EQ(video.highestFrame, 15u);
+    EXPECT_DOUBLE_EQ(video.frameTime, 2.0);
+    ASSERT_TRUE(video.DecodeFrame(false, 100.0));
+    EXPECT_EQ(video.highestFrame, 17u);
+    EXPECT_FALSE(video.DecodeFrame(false, 100.0));
+    EXPECT_EQ(video.streamState, VideoFile::Ended);
+
+    const std::string seek = tools::video::MakeSeekFile(encoded.keyFrames);
+    VideoFile seeking("big.ogv", FileBinary::FromMemory(L"big.ogv", bytes.data(), bytes.size()),
+                      FileBinary::FromMemory(L"big.vkf", seek.data(), seek.size()));
+    ASSERT_TRUE(seeking.hasSeekTable);
+    seeking.Start();
+    seeking.Seek(2.2); // frame 17 ends at 2.25 s, 18 frames after the key frame
+    EXPECT_EQ(seeking.highestFrame, 15u);
+    ASSERT_TRUE(seeking.DecodeFrame(false, 2.2)); // the frame the seek reached
+    ASSERT_TRUE(seeking.DecodeFrame(false, 2.2));
+    EXPECT_EQ(seeking.highestFrame, 17u);
+}
+
 TEST(VideoFileDecode, WithoutSeekFilePlaysFromTheStartToTheEnd)
 {
     Services s;

@@ -232,11 +232,14 @@ TEST(EmberBitmapDecode, JpegAndPng)
     EXPECT_FALSE(Decode(broken).ok);
 }
 
-// A JP2 file of three 8-bit components, made by the library's encoder.
-std::string EncodeJp2(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height)
+// A JP2 file of `components` 8-bit components (samples interleaved in
+// `samples`), in tiles of `tile` x `tile` pixels when `tile` is set, made by
+// the library's encoder.
+std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, uint32_t components = 3,
+                      uint32_t tile = 0)
 {
-    opj_image_cmptparm_t parameters[3];
-    std::memset(parameters, 0, sizeof(parameters));
+    std::vector<opj_image_cmptparm_t> parameters(components);
+    std::memset(parameters.data(), 0, sizeof(opj_image_cmptparm_t) * components);
     for (auto& p : parameters) {
         p.dx = p.dy = 1;
         p.w = width;
@@ -244,14 +247,19 @@ std::string EncodeJp2(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t 
         p.prec = 8;
         p.sgnd = 0;
     }
-    opj_image_t* image = opj_image_create(3, parameters, OPJ_CLRSPC_SRGB);
+    opj_image_t* image =
+        opj_image_create(components, parameters.data(), components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_UNSPECIFIED);
     image->x1 = width;
     image->y1 = height;
-    for (uint32_t c = 0; c < 3; ++c)
+    for (uint32_t c = 0; c < components; ++c)
         for (uint32_t i = 0; i < width * height; ++i)
-            image->comps[c].data[i] = rgb[i * 3 + c];
+            image->comps[c].data[i] = samples[i * components + c];
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
+    if (tile != 0) {
+        settings.tile_size_on = OPJ_TRUE;
+        settings.cp_tdx = settings.cp_tdy = int(tile);
+    }
     settings.tcp_numlayers = 1;
     settings.tcp_rates[0] = 0; // lossless
     settings.cp_disto_alloc = 1;
@@ -306,6 +314,92 @@ TEST(EmberBitmapDecode, Jpeg2000)
     }
     std::string cut = jp2.substr(0, jp2.size() / 2);
     EXPECT_FALSE(Decode(cut).ok);
+}
+
+// Writes a new image size and tile size into a JP2 file's code stream.
+std::string WithJp2Size(std::string jp2, uint32_t width, uint32_t height, uint32_t tile)
+{
+    const std::size_t siz = jp2.find("\xFF\x51");
+    EXPECT_NE(siz, std::string::npos);
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            jp2[at + k] = char(v >> (24 - 8 * k));
+    };
+    put32(siz + 6, width);
+    put32(siz + 10, height);
+    put32(siz + 22, tile);
+    put32(siz + 26, tile);
+    return jp2;
+}
+
+std::string WithJpegSize(std::string jpeg, uint32_t width, uint32_t height)
+{
+    const std::size_t frame = jpeg.find("\xFF\xC2");
+    EXPECT_NE(frame, std::string::npos);
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    return jpeg;
+}
+
+uint32_t Crc32(const std::string& bytes, std::size_t from, std::size_t count)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < from + count; ++i) {
+        crc ^= uint8_t(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string WithPngSize(std::string png, uint32_t width, uint32_t height)
+{
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            png[at + k] = char(v >> (24 - 8 * k));
+    };
+    put32(16, width);
+    put32(20, height);
+    put32(29, Crc32(png, 12, 17));
+    return png;
+}
+
+// Small files claiming huge pictures, more components than a picture has
+// channels, or more tiles than their bytes can head, are refused before the
+// libraries make anything; pictures their bytes hold still decode.
+TEST(EmberBitmapDecode, APictureIsBoundedByWhatItsBytesCanHold)
+{
+    std::vector<uint8_t> samples(64 * 64 * 64);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 13);
+    const std::string jp2 = EncodeJp2(samples, 8, 4);
+    const std::string progressive = tools::images::EncodeJpeg(samples.data(), 16, 16, 3, 75, true);
+    const std::string png = tools::images::EncodePng(samples.data(), 1, 1, 4);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"JPEG 2000 of 3 components, 4096 x 4096", WithJp2Size(jp2, 4096, 4096, 4096), false},
+        {"JPEG 2000 of 16 components", EncodeJp2(samples, 4, 4, 16), false},
+        {"JPEG 2000 of 64 components", EncodeJp2(samples, 2, 2, 64), false},
+        {"JPEG 2000 of 255 x 255 tiles", WithJp2Size(jp2, 255, 255, 1), false},
+        {"JPEG 2000 of 4 components", EncodeJp2(samples, 8, 8, 4), true},
+        {"JPEG 2000 of 64 tiles", EncodeJp2(samples, 64, 64, 3, 8), true},
+        {"progressive JPEG 4096 x 4096", WithJpegSize(progressive, 4096, 4096), false},
+        {"progressive JPEG 16 x 16", progressive, true},
+        {"PNG 8192 x 8192", WithPngSize(png, 8192, 8192), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const Decoded d = Decode(c.bytes);
+        EXPECT_EQ(d.ok, c.read);
+        if (!c.read)
+            EXPECT_LT(c.bytes.size(), 2048u);
+    }
 }
 
 TEST(EmberBitmapDecode, SizesBeyondTheLimitsAreRefused)

@@ -44,7 +44,7 @@ std::string EncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, ui
 }
 
 std::string EncodeJpeg(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, int quality,
-                       bool progressive)
+                       bool progressive, bool arithmetic)
 {
     // The encoder ends the process on an error it meets; every setting it
     // could refuse is checked here first.
@@ -66,6 +66,7 @@ std::string EncodeJpeg(const uint8_t* pixels, uint32_t width, uint32_t height, u
     info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.arith_code = arithmetic ? TRUE : FALSE;
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

@@ -13,9 +13,10 @@ namespace tools::images {
 std::string EncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels);
 
 // JPEG bytes of a picture of 1 (grey) or 3 (RGB) samples a pixel at
-// `quality` (0..100), baseline or progressive. Throws std::invalid_argument
-// for an empty picture, another channel count or a quality out of range.
+// `quality` (0..100), sequential or progressive, with Huffman or arithmetic
+// coding. Throws std::invalid_argument for an empty picture, another channel
+// count or a quality out of range.
 std::string EncodeJpeg(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, int quality,
-                       bool progressive = false);
+                       bool progressive = false, bool arithmetic = false);
 
 } // namespace tools::images
