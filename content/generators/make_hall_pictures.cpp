@@ -6,6 +6,7 @@
 // bottom edge, as the scenes place their layers) and stretched over a
 // canvas whose sides are powers of two; the layer stretches it back.
 // Pictures that a layer tints are drawn light, so that the tint shows.
+#include "game/minigames/runes_on_the_floor/RunesModel.h"
 #include "tools/images/ImageWriters.h"
 
 #include <algorithm>
@@ -136,20 +137,32 @@ Painter Glow(double size)
 }
 
 // ---- Runes on the floor ------------------------------------------------
-// The twenty dots, centres in the close-up's units (the same as the scene's
-// "parent_dots" layers, which stand 12 units left and below these points),
-// the strokes between them and the three runes' routes, as the game draws
-// them after a skip.
+namespace runes = TheGame::RunesOnTheFloorMinigame;
+
+// The twenty dots' centres in the close-up's units (the scene's
+// "parent_dots" layers stand 12 units left of and below these points); the
+// strokes between them and the runes' routes are the game's own.
 const std::array<Point, 21> kDots = {{{0, 0}, {180, 630}, {473, 630}, {620, 630}, {620, 470}, {327, 630}, {437, 510}, {620, 310}, {620, 150}, {571, 438}, {278, 502}, {327, 406}, {473, 374}, {522, 278}, {473, 150}, {363, 270}, {180, 470}, {229, 342}, {327, 150}, {180, 150}, {180, 310}}};
-const int kRibs[32][2] = {{1, 16}, {1, 5}, {10, 5}, {10, 16}, {2, 5}, {2, 3}, {5, 6}, {6, 11}, {6, 3}, {6, 12}, {9, 12}, {3, 9}, {3, 4}, {4, 7}, {9, 7}, {7, 13}, {12, 13}, {13, 14}, {7, 8}, {8, 14}, {15, 14}, {18, 14}, {15, 12}, {15, 11}, {11, 10}, {11, 17}, {16, 17}, {16, 20}, {19, 20}, {19, 18}, {19, 15}, {19, 17}};
+
 struct RuneRoute {
-    const char* name;
+    std::string name;
     Colour colour;
-    std::array<int, 7> dots;
+    std::array<uint32_t, 7> dots; // the route's points up to its end
 };
-const RuneRoute kRunes[3] = {{"red", Rgb(231 / 255.0, 128 / 255.0, 102 / 255.0), {1, 16, 10, 11, 15, 14, 8}},
-                             {"blue", Rgb(95 / 255.0, 155 / 255.0, 219 / 255.0), {2, 3, 9, 7, 13, 14, 18}},
-                             {"green", Rgb(47 / 255.0, 177 / 255.0, 139 / 255.0), {4, 3, 6, 11, 17, 19, 20}}};
+
+std::vector<RuneRoute> Routes()
+{
+    std::vector<RuneRoute> out;
+    for (const runes::RuneDef& rune : runes::kRunes) {
+        RuneRoute route;
+        route.name = std::string(rune.chalkLayer).substr(std::string("chalk_").size());
+        const std::array<float, 3> tint = runes::ChalkTint(rune.kind);
+        route.colour = Rgb(tint[0], tint[1], tint[2]);
+        std::copy_n(rune.route.begin(), route.dots.size(), route.dots.begin());
+        out.push_back(route);
+    }
+    return out;
+}
 
 // The strokes' places on the floor: faint scratched grooves between the
 // dots, over the layer at (150, 120) of 500 x 540.
@@ -158,7 +171,7 @@ Painter RuneGrooves()
     return [](Point p) {
         const Point at{p.x + 150, p.y + 120};
         double d = 1e9;
-        for (const auto& rib : kRibs)
+        for (const auto& rib : runes::kRibTable)
             d = std::min(d, SegmentDistance(at, kDots[rib[0]], kDots[rib[1]]));
         return WithAlpha(Rgb(0.22, 0.17, 0.13), 0.9 * Cover(d - 2.5));
     };
@@ -176,7 +189,7 @@ Painter RuneGuide(const RuneRoute& rune)
         const double scale = 0.25;
         auto map = [&](Point d) { return Point{size / 2 + (d.x - 400) * scale, size / 2 + (d.y - 390) * scale}; };
         double faint = 1e9;
-        for (const auto& rib : kRibs)
+        for (const auto& rib : runes::kRibTable)
             faint = std::min(faint, SegmentDistance(p, map(kDots[rib[0]]), map(kDots[rib[1]])));
         c = Over(c, WithAlpha(Rgb(0.5, 0.46, 0.4), Cover(faint - 0.7)));
         double stroke = 1e9;
@@ -266,7 +279,7 @@ void Runes(const std::string& folder)
 {
     Write(folder + "/dot.png", 24, 24, Dot(24));
     Write(folder + "/grooves.png", 500, 540, RuneGrooves());
-    for (const RuneRoute& rune : kRunes)
+    for (const RuneRoute& rune : Routes())
         Write(folder + "/guide_" + rune.name + ".png", 150, 150, RuneGuide(rune));
     Write(folder + "/end_ring.png", 56, 56, EndRing(56));
     Write(folder + "/end_glow.png", 80, 80, Glow(80));
