@@ -103,8 +103,11 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     chalk = MakeSprite("lynns_room_minigame/chalk", {64, 64});
     glow = MakeSprite("lynns_room_minigame/chalk_light", {64, 64});
     eraser = MakeSprite("lynns_room_minigame/eraser", {64, 64});
+    // The chalk, the glowing chalk and the eraser hang under the lines' window
+    // (at the scene's origin), where the strokes are drawn, so that a close-up
+    // of the hall draws them as it draws the strokes.
     for (auto* s : {chalk.get(), glow.get(), eraser.get()}) {
-        MiniGameCommon::PlaceInScene(*s, scenePlayer);
+        MiniGameCommon::PlaceInScene(*s, scenePlayer, linesWindow);
         ShowSprite(s, false);
     }
     strokes.resize(model->ribs.size());
@@ -196,8 +199,8 @@ void Gameplay::Sync()
     if (model->skipSprites && !skipSpritesMade) {
         glow = MakeSprite("lynns_room_minigame/chalk", {64, 64});
         eraser = MakeSprite("lynns_room_minigame/chalk", {64, 64});
-        MiniGameCommon::PlaceInScene(*glow, scenePlayer);
-        MiniGameCommon::PlaceInScene(*eraser, scenePlayer);
+        MiniGameCommon::PlaceInScene(*glow, scenePlayer, linesWindow);
+        MiniGameCommon::PlaceInScene(*eraser, scenePlayer, linesWindow);
         skipSpritesMade = true;
     }
     const std::array<std::pair<GameTools::Sprite2D*, const SpriteLook*>, 3> looks = {
@@ -236,8 +239,9 @@ void Gameplay::Refresh(bool paused)
     elapsed += in.dt;
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     {
-        // The chalk, glow and eraser hang under the scene's root window; the
-        // dots, the ribs and the band are laid out in the lines' window.
+        // The chalk, glow and eraser follow the pointer in the scene's units
+        // (the lines' window, their parent, stands at its origin); the dots,
+        // the ribs and the band are laid out in the lines' window.
         const VelkorEngine::Vector2 cursor =
             MiniGameCommon::CursorIn(scenePlayer ? scenePlayer->GetRootWindow() : nullptr);
         const VelkorEngine::Vector2 local = MiniGameCommon::CursorIn(linesWindow);
