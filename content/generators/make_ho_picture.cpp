@@ -127,15 +127,19 @@ constexpr Colour kStone{0.72, 0.68, 0.6};
 double BridgeDeck(double x) { return 66 - 36 * std::sin(kPi * std::clamp(x, 0.0, 160.0) / 160); }
 
 // clang-format off
-// The dial of a clock: a cream disc in a dark ring, an hour mark every 30
-// degrees (the quarters thicker) and a centre boss, fitted into w x h.
-Design ClockDial(double w, double h)
+// The dial of a clock fitted into w x h: a disc in a brass ring, an hour
+// mark every 30 degrees (the quarters thicker) and a centre boss. A light
+// dial is cream with dark marks; an enamel one deep blue with gold marks, so
+// that light laid over it (the great clock's sparks) shows.
+Design ClockDial(double w, double h, bool enamel)
 {
     const double cx = w / 2;
     const double cy = h / 2;
     const double r = std::min(w, h) / 2 - 4;
+    const Colour face = enamel ? Colour{0.1, 0.14, 0.3} : kCream;
+    const Colour marks = enamel ? kGold : Colour{0.2, 0.16, 0.12};
     return {w, h,
-            {{[=](double x, double y) { return Disc(x, y, cx, cy, r); }, kCream},
+            {{[=](double x, double y) { return Disc(x, y, cx, cy, r); }, face},
              {[=](double x, double y) { return Ring(x, y, cx, cy, r, r * 0.93); }, kBrass},
              {[=](double x, double y) {
                   for (int hour = 0; hour < 12; ++hour) {
@@ -146,8 +150,8 @@ Design ClockDial(double w, double h)
                   }
                   return false;
               },
-              Colour{0.2, 0.16, 0.12}},
-             {[=](double x, double y) { return Disc(x, y, cx, cy, r * 0.07); }, Colour{0.2, 0.16, 0.12}}}};
+              marks},
+             {[=](double x, double y) { return Disc(x, y, cx, cy, r * 0.07); }, marks}}};
 }
 
 // A flat rounded plate behind an interface icon, in the button's colour.
@@ -306,11 +310,11 @@ bool PlaceDesign(const std::string& kind, Design& design)
         return true;
     }
     if (kind == "clock_dial") {
-        design = ClockDial(240, 200);
+        design = ClockDial(240, 200, true);
         return true;
     }
     if (kind == "lock_dial") {
-        design = ClockDial(200, 200);
+        design = ClockDial(200, 200, false);
         return true;
     }
     if (kind == "clock_cover") {
@@ -329,7 +333,7 @@ bool PlaceDesign(const std::string& kind, Design& design)
                   {{[](double x, double y) {
                         return Box(x, y, 3.2, 14, 6.8, 90) || Triangle(x, y, 5, 0, 0.5, 16, 9.5, 16);
                     },
-                    Colour{0.14, 0.11, 0.09}}}};
+                    kGold}}};
         return true;
     }
     if (kind == "music_box") {
