@@ -6,7 +6,13 @@
 // Objects: key, coin, hourglass, spring, lens, bell, pendulum, half_gear,
 // candle, book, bottle, teapot, ring, oil_can, wick, glass_lens, matchbox,
 // spyglass, shell, and the look-alikes on no list: cup, scissors, feather,
-// leaf, button, dice, horseshoe, spoon. Background detail, translucent so
+// leaf, button, dice, horseshoe, spoon. The adventure places and close-ups:
+// ferryman, boathouse_door, winch, footbridge, town_gate, crank, table, clock,
+// clock_dial, clock_cover, clock_hand, music_box, music_box_case,
+// music_box_lid, music_drum, winding_key, lamp_housing, lamp_lens,
+// lamp_lens_ready, flame, lock_plate, lock_dial, big_key. The in-game
+// interface's icons, each on a plate: hud_diary, hud_book, hud_hint,
+// hud_skip, hud_map; the inventory bar's lock: padlock_open, padlock_closed. Background detail, translucent so
 // that it takes the colour under it: cobbles, bricks, planks, stones,
 // ripples. Each object is drawn from a few simple shapes in its own
 // design box, fitted into the picture without stretching, every part with a
@@ -80,9 +86,479 @@ constexpr Colour kWood{0.5, 0.32, 0.16};
 constexpr Colour kGlass{0.72, 0.88, 0.96};
 constexpr Colour kCream{0.95, 0.91, 0.78};
 
+// A box with rounded corners of the given radius.
+bool RoundBox(double x, double y, double l, double t, double r, double b, double radius)
+{
+    const double cx = std::clamp(x, l + radius, r - radius);
+    const double cy = std::clamp(y, t + radius, b - radius);
+    return Box(x, y, l, t, r, b) && Disc(x, y, cx, cy, radius);
+}
+
+// Inside the triangle (ax, ay), (bx, by), (cx, cy), in either winding.
+bool Triangle(double x, double y, double ax, double ay, double bx, double by, double cx, double cy)
+{
+    const double d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by);
+    const double d2 = (x - cx) * (by - cy) - (bx - cx) * (y - cy);
+    const double d3 = (x - ax) * (cy - ay) - (cx - ax) * (y - ay);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+
+// A band `width` wide along the ray from (cx, cy) at `angle` (radians, 0 up,
+// clockwise), between the distances `from` and `to`.
+bool Spoke(double x, double y, double cx, double cy, double angle, double from, double to, double width)
+{
+    const double dx = std::sin(angle);
+    const double dy = -std::cos(angle);
+    const double along = (x - cx) * dx + (y - cy) * dy;
+    const double across = (x - cx) * dy - (y - cy) * dx;
+    return along >= from && along <= to && std::fabs(across) <= width / 2;
+}
+
+constexpr Colour kDarkWood{0.32, 0.2, 0.1};
+constexpr Colour kLightWood{0.62, 0.44, 0.24};
+constexpr Colour kIron{0.3, 0.31, 0.34};
+constexpr Colour kSkin{0.9, 0.72, 0.58};
+constexpr Colour kStone{0.72, 0.68, 0.6};
+
+// The height of the footbridge's deck (its top, y down) at x: an arch from
+// the pier up over the water and down to the far bank.
+double BridgeDeck(double x) { return 66 - 36 * std::sin(kPi * std::clamp(x, 0.0, 160.0) / 160); }
+
+// clang-format off
+// The dial of a clock fitted into w x h: a disc in a brass ring, an hour
+// mark every 30 degrees (the quarters thicker) and a centre boss. A light
+// dial is cream with dark marks; an enamel one deep blue with gold marks, so
+// that light laid over it (the great clock's sparks) shows.
+Design ClockDial(double w, double h, bool enamel)
+{
+    const double cx = w / 2;
+    const double cy = h / 2;
+    const double r = std::min(w, h) / 2 - 4;
+    const Colour face = enamel ? Colour{0.1, 0.14, 0.3} : kCream;
+    const Colour marks = enamel ? kGold : Colour{0.2, 0.16, 0.12};
+    return {w, h,
+            {{[=](double x, double y) { return Disc(x, y, cx, cy, r); }, face},
+             {[=](double x, double y) { return Ring(x, y, cx, cy, r, r * 0.93); }, kBrass},
+             {[=](double x, double y) {
+                  for (int hour = 0; hour < 12; ++hour) {
+                      const bool quarter = hour % 3 == 0;
+                      if (Spoke(x, y, cx, cy, hour * kPi / 6, r * (quarter ? 0.66 : 0.74), r * 0.86,
+                                r * (quarter ? 0.09 : 0.045)))
+                          return true;
+                  }
+                  return false;
+              },
+              marks},
+             {[=](double x, double y) { return Disc(x, y, cx, cy, r * 0.07); }, marks}}};
+}
+
+// A flat rounded plate behind an interface icon, in the button's colour.
+Part IconPlate(double w, double h, Colour colour)
+{
+    return {[=](double x, double y) { return RoundBox(x, y, 2, 2, w - 2, h - 2, std::min(w, h) * 0.16); }, colour};
+}
+
+// The drawn places and close-ups of the adventure scenes and the pictures of
+// the in-game interface; nothing when the kind is none of them.
+bool PlaceDesign(const std::string& kind, Design& design)
+{
+    if (kind == "ferryman") {
+        design = {50, 130,
+                  {{[](double x, double y) { return Capsule(x, y, 45, 6, 41, 126, 1.8); }, kWood},
+                   {[](double x, double y) { return Ellipse(x, y, 41, 116, 4, 11); }, kLightWood},
+                   {[](double x, double y) { return Box(x, y, 15, 96, 23, 124) || Box(x, y, 27, 96, 35, 124); },
+                    Colour{0.2, 0.2, 0.26}},
+                   {[](double x, double y) { return Box(x, y, 12, 122, 24, 130) || Box(x, y, 26, 122, 38, 130); },
+                    kDarkWood},
+                   {[](double x, double y) {
+                        const double half = 11 + (y - 42) * 0.09;
+                        return y >= 42 && y <= 102 && std::fabs(x - 25) <= half;
+                    },
+                    Colour{0.18, 0.32, 0.34}},
+                   {[](double x, double y) { return Box(x, y, 13, 70, 37, 75); }, Colour{0.45, 0.3, 0.15}},
+                   {[](double x, double y) {
+                        return Capsule(x, y, 15, 47, 10, 78, 3.6) || Capsule(x, y, 35, 47, 41, 66, 3.6);
+                    },
+                    Colour{0.16, 0.28, 0.3}},
+                   {[](double x, double y) { return Disc(x, y, 10, 80, 3.4) || Disc(x, y, 41, 68, 3.4); }, kSkin},
+                   {[](double x, double y) { return Disc(x, y, 25, 30, 9.5); }, kSkin},
+                   {[](double x, double y) { return Ellipse(x, y, 25, 38, 8, 5.5) && y > 33; },
+                    Colour{0.78, 0.78, 0.74}},
+                   {[](double x, double y) { return Disc(x, y, 21.5, 28, 1.2) || Disc(x, y, 28.5, 28, 1.2); },
+                    Colour{0.15, 0.12, 0.1}},
+                   {[](double x, double y) { return Box(x, y, 11, 19, 39, 23) || Box(x, y, 16, 8, 34, 20); },
+                    Colour{0.22, 0.18, 0.14}}}};
+        return true;
+    }
+    if (kind == "boathouse_door") {
+        design = {100, 150,
+                  {{[](double x, double y) { return Box(x, y, 4, 4, 96, 150); }, Colour{0.46, 0.29, 0.15}},
+                   {[](double x, double y) {
+                        return Box(x, y, 4, 4, 96, 150) &&
+                               (std::fabs(x - 27) < 0.8 || std::fabs(x - 50) < 0.8 || std::fabs(x - 73) < 0.8);
+                    },
+                    kDarkWood},
+                   {[](double x, double y) {
+                        return Box(x, y, 8, 26, 92, 36) || Box(x, y, 8, 112, 92, 122) ||
+                               Capsule(x, y, 14, 112, 86, 36, 4);
+                    },
+                    kLightWood},
+                   {[](double x, double y) { return Box(x, y, 0, 28, 26, 34) || Box(x, y, 0, 114, 26, 120); }, kIron},
+                   {[](double x, double y) { return Ring(x, y, 82, 76, 7, 4); }, kIron},
+                   {[](double x, double y) { return Disc(x, y, 82, 69, 2.5); }, kIron}}};
+        return true;
+    }
+    if (kind == "winch") {
+        design = {70, 70,
+                  {{[](double x, double y) { return Box(x, y, 2, 60, 68, 70); }, kDarkWood},
+                   {[](double x, double y) { return Box(x, y, 6, 16, 15, 62) || Box(x, y, 55, 16, 64, 62); }, kWood},
+                   {[](double x, double y) { return Box(x, y, 15, 24, 55, 52); }, kLightWood},
+                   {[](double x, double y) {
+                        return Box(x, y, 17, 24, 53, 52) && std::fmod(y - 24, 5) < 3;
+                    },
+                    Colour{0.78, 0.68, 0.44}},
+                   {[](double x, double y) { return Capsule(x, y, 35, 52, 35, 70, 1.5); }, Colour{0.78, 0.68, 0.44}},
+                   {[](double x, double y) { return Disc(x, y, 10.5, 38, 8); }, kSteel},
+                   {[](double x, double y) { return Box(x, y, 7.5, 35, 13.5, 41); }, Colour{0.12, 0.12, 0.14}}}};
+        return true;
+    }
+    if (kind == "footbridge") {
+        design = {160, 100,
+                  {{[](double x, double y) {
+                        return (Box(x, y, 22, 50, 30, 100) || Box(x, y, 130, 50, 138, 100)) && y > BridgeDeck(x);
+                    },
+                    kDarkWood},
+                   {[](double x, double y) {
+                        for (int post = 0; post < 9; ++post) {
+                            const double px = 6 + post * 18.5;
+                            if (Box(x, y, px - 1.6, BridgeDeck(px) - 26, px + 1.6, BridgeDeck(px) + 1))
+                                return true;
+                        }
+                        return false;
+                    },
+                    kWood},
+                   {[](double x, double y) {
+                        const double top = BridgeDeck(x) - 28;
+                        return x >= 4 && x <= 156 && y >= top && y <= top + 4;
+                    },
+                    kLightWood},
+                   {[](double x, double y) {
+                        const double top = BridgeDeck(x) - 14;
+                        return x >= 4 && x <= 156 && y >= top && y <= top + 2;
+                    },
+                    Colour{0.75, 0.65, 0.42}},
+                   {[](double x, double y) { return x >= 0 && x <= 160 && y >= BridgeDeck(x) && y <= BridgeDeck(x) + 9; },
+                    kLightWood},
+                   {[](double x, double y) {
+                        return x >= 0 && x <= 160 && y >= BridgeDeck(x) && y <= BridgeDeck(x) + 9 &&
+                               std::fmod(x, 10) < 1.2;
+                    },
+                    kDarkWood}}};
+        return true;
+    }
+    if (kind == "town_gate") {
+        auto opening = [](double x, double y) { return Box(x, y, 28, 52, 72, 140) || Disc(x, y, 50, 52, 22); };
+        design = {100, 140,
+                  {{[opening](double x, double y) { return Box(x, y, 8, 14, 92, 140) && !opening(x, y); }, kStone},
+                   {[opening](double x, double y) {
+                        return Box(x, y, 8, 14, 92, 140) && !opening(x, y) &&
+                               (std::fmod(y - 14, 14) < 1.2 ||
+                                std::fmod(x - 8 + (int((y - 14) / 14) % 2) * 10, 20) < 1.2);
+                    },
+                    Colour{0.5, 0.46, 0.4}},
+                   {opening, Colour{0.36, 0.42, 0.5}},
+                   {[](double x, double y) {
+                        return Box(x, y, 28, 100, 72, 140) && std::fmod(y - 100, 10) < 5.5;
+                    },
+                    Colour{0.82, 0.78, 0.68}},
+                   {[](double x, double y) { return Box(x, y, 4, 6, 96, 16); }, Colour{0.6, 0.56, 0.5}}}};
+        return true;
+    }
+    if (kind == "crank") {
+        design = {80, 40,
+                  {{[](double x, double y) { return Box(x, y, 1, 11, 11, 29); }, kIron},
+                   {[](double x, double y) { return Box(x, y, 9, 15, 46, 25); }, kSteel},
+                   {[](double x, double y) { return Box(x, y, 38, 3, 48, 25); }, kSteel},
+                   {[](double x, double y) { return Capsule(x, y, 50, 9, 73, 9, 6.5); }, kWood}}};
+        return true;
+    }
+    if (kind == "table") {
+        design = {400, 110,
+                  {{[](double x, double y) { return Box(x, y, 24, 16, 44, 110) || Box(x, y, 356, 16, 376, 110); }, kWood},
+                   {[](double x, double y) { return Box(x, y, 44, 72, 356, 80); }, kDarkWood},
+                   {[](double x, double y) { return Box(x, y, 0, 0, 400, 18); }, kLightWood}}};
+        return true;
+    }
+    if (kind == "clock") {
+        design = {320, 560,
+                  {{[](double x, double y) {
+                        return (Ellipse(x, y, 160, 62, 150, 48) && y < 62) || Box(x, y, 8, 56, 312, 72);
+                    },
+                    Colour{0.38, 0.22, 0.12}},
+                   {[](double x, double y) { return Disc(x, y, 160, 14, 10); }, kBrass},
+                   {[](double x, double y) { return Box(x, y, 18, 70, 302, 262); }, Colour{0.48, 0.3, 0.17}},
+                   {[](double x, double y) { return Box(x, y, 34, 34, 286, 248); }, kBrass},
+                   {[](double x, double y) { return Box(x, y, 52, 262, 268, 502); }, Colour{0.48, 0.3, 0.17}},
+                   {[](double x, double y) { return Box(x, y, 96, 290, 224, 474); }, Colour{0.2, 0.17, 0.14}},
+                   {[](double x, double y) { return Box(x, y, 157, 290, 163, 440) || Disc(x, y, 160, 440, 22); },
+                    kBrass},
+                   {[](double x, double y) { return Box(x, y, 18, 500, 302, 548); }, Colour{0.38, 0.22, 0.12}},
+                   {[](double x, double y) { return Box(x, y, 26, 548, 58, 560) || Box(x, y, 262, 548, 294, 560); },
+                    kDarkWood}}};
+        return true;
+    }
+    if (kind == "clock_dial") {
+        design = ClockDial(240, 200, true);
+        return true;
+    }
+    if (kind == "lock_dial") {
+        design = ClockDial(200, 200, false);
+        return true;
+    }
+    if (kind == "clock_cover") {
+        design = {240, 200,
+                  {{[](double x, double y) { return Box(x, y, 0, 0, 119, 200) || Box(x, y, 121, 0, 240, 200); },
+                    Colour{0.38, 0.24, 0.13}},
+                   {[](double x, double y) { return Box(x, y, 14, 14, 105, 186) || Box(x, y, 135, 14, 226, 186); },
+                    Colour{0.46, 0.3, 0.17}},
+                   {[](double x, double y) { return Box(x, y, 104, 78, 136, 122); }, kBrass},
+                   {[](double x, double y) { return Disc(x, y, 120, 94, 4.5) || Box(x, y, 118, 94, 122, 110); },
+                    Colour{0.1, 0.08, 0.06}}}};
+        return true;
+    }
+    if (kind == "clock_hand") {
+        design = {10, 90,
+                  {{[](double x, double y) {
+                        return Box(x, y, 3.2, 14, 6.8, 90) || Triangle(x, y, 5, 0, 0.5, 16, 9.5, 16);
+                    },
+                    kGold}}};
+        return true;
+    }
+    if (kind == "music_box") {
+        design = {80, 56,
+                  {{[](double x, double y) { return Box(x, y, 6, 22, 70, 54); }, Colour{0.56, 0.24, 0.3}},
+                   {[](double x, double y) { return Box(x, y, 4, 12, 72, 24); }, Colour{0.42, 0.16, 0.22}},
+                   {[](double x, double y) { return Box(x, y, 28, 32, 48, 44); }, kGold},
+                   {[](double x, double y) { return Box(x, y, 70, 35, 75, 39); }, kBrass},
+                   {[](double x, double y) { return Ellipse(x, y, 76.5, 29, 3, 6) || Ellipse(x, y, 76.5, 45, 3, 6); },
+                    kGold}}};
+        return true;
+    }
+    if (kind == "music_box_case") {
+        design = {400, 300,
+                  {{[](double x, double y) { return Box(x, y, 0, 0, 400, 300); }, Colour{0.5, 0.22, 0.27}},
+                   {[](double x, double y) { return Box(x, y, 26, 86, 374, 232); }, Colour{0.3, 0.06, 0.1}},
+                   {[](double x, double y) {
+                        return Box(x, y, 100, 202, 300, 228) && std::fmod(x - 100, 12.5) < 8;
+                    },
+                    kSteel},
+                   {[](double x, double y) {
+                        return Box(x, y, 0, 0, 26, 26) || Box(x, y, 374, 0, 400, 26) || Box(x, y, 0, 274, 26, 300) ||
+                               Box(x, y, 374, 274, 400, 300);
+                    },
+                    kBrass}}};
+        return true;
+    }
+    if (kind == "music_box_lid") {
+        design = {400, 80,
+                  {{[](double x, double y) { return Box(x, y, 0, 0, 400, 80); }, Colour{0.42, 0.16, 0.22}},
+                   {[](double x, double y) { return Box(x, y, 14, 12, 386, 68); }, Colour{0.52, 0.22, 0.28}},
+                   {[](double x, double y) { return Ellipse(x, y, 200, 40, 60, 18) && !Ellipse(x, y, 200, 40, 48, 11); },
+                    kGold},
+                   {[](double x, double y) { return Disc(x, y, 200, 40, 6); }, kGold}}};
+        return true;
+    }
+    if (kind == "music_drum") {
+        design = {200, 60,
+                  {{[](double x, double y) { return Box(x, y, 0, 25, 12, 35) || Box(x, y, 188, 25, 200, 35); }, kSteel},
+                   {[](double x, double y) { return Box(x, y, 12, 6, 188, 54); }, kBrass},
+                   {[](double x, double y) { return Box(x, y, 12, 14, 188, 26); }, Colour{0.9, 0.78, 0.45}},
+                   {[](double x, double y) {
+                        for (int pin = 0; pin < 40; ++pin) {
+                            const double px = 18 + pin * 4.3;
+                            const double py = 12 + std::fmod(pin * 17.0, 36.0);
+                            if (Disc(x, y, px, py, 1.6))
+                                return true;
+                        }
+                        return false;
+                    },
+                    Colour{0.35, 0.3, 0.25}}}};
+        return true;
+    }
+    if (kind == "winding_key") {
+        auto wings = [](double x, double y) {
+            return (Ellipse(x, y, 22, 18, 18, 14) && !Disc(x, y, 20, 18, 5.5)) ||
+                   (Ellipse(x, y, 58, 18, 18, 14) && !Disc(x, y, 60, 18, 5.5));
+        };
+        design = {80, 50,
+                  {{[](double x, double y) { return Box(x, y, 36, 18, 44, 50); }, kBrass},
+                   {wings, kGold},
+                   {[](double x, double y) { return Box(x, y, 31, 34, 49, 40); }, kBrass}}};
+        return true;
+    }
+    if (kind == "lamp_lens" || kind == "lamp_lens_ready") {
+        const bool ready = kind == "lamp_lens_ready";
+        const Colour glass = ready ? Colour{0.95, 0.86, 0.5} : Colour{0.32, 0.38, 0.44};
+        const Colour rings = ready ? Colour{1.0, 0.95, 0.72} : Colour{0.45, 0.52, 0.58};
+        design = {120, 90,
+                  {{[](double x, double y) { return Box(x, y, 0, 0, 120, 90); }, kIron},
+                   {[](double x, double y) { return Box(x, y, 8, 6, 112, 84); }, glass},
+                   {[](double x, double y) {
+                        const double d = std::hypot((x - 60) / 1.2, y - 45);
+                        return Box(x, y, 8, 6, 112, 84) && std::fmod(d, 9) < 2.2;
+                    },
+                    rings},
+                   {[](double x, double y) { return Box(x, y, 57, 0, 63, 90) || Box(x, y, 0, 42, 120, 48); }, kIron}}};
+        return true;
+    }
+    if (kind == "lamp_housing") {
+        design = {160, 130,
+                  {{[](double x, double y) { return Box(x, y, 0, 0, 160, 130); }, Colour{0.2, 0.22, 0.25}},
+                   {[](double x, double y) { return Box(x, y, 4, 100, 156, 130) || Box(x, y, 0, 0, 160, 12); },
+                    Colour{0.28, 0.3, 0.34}},
+                   {[](double x, double y) { return Box(x, y, 0, 0, 160, 130) && std::fmod(x, 40) < 4; }, kIron}}};
+        return true;
+    }
+    if (kind == "flame") {
+        design = {60, 70,
+                  {{[](double x, double y) {
+                        return Disc(x, y, 30, 48, 20) || Triangle(x, y, 30, 2, 11, 44, 49, 44);
+                    },
+                    Colour{1.0, 0.6, 0.15}},
+                   {[](double x, double y) {
+                        return Disc(x, y, 30, 52, 11) || Triangle(x, y, 30, 22, 20, 50, 40, 50);
+                    },
+                    Colour{1.0, 0.9, 0.45}},
+                   {[](double x, double y) { return Box(x, y, 28, 56, 32, 70); }, Colour{0.3, 0.25, 0.2}}}};
+        return true;
+    }
+    if (kind == "big_key") {
+        design = {40, 140,
+                  {{[](double x, double y) {
+                        return (Ring(x, y, 20, 20, 19, 9)) || Box(x, y, 16, 36, 24, 136) || Box(x, y, 24, 104, 36, 112) ||
+                               Box(x, y, 24, 120, 34, 128);
+                    },
+                    kIron}}};
+        return true;
+    }
+    if (kind == "lock_plate") {
+        design = {400, 400,
+                  {{[](double x, double y) { return RoundBox(x, y, 0, 0, 400, 400, 30); }, Colour{0.5, 0.42, 0.26}},
+                   {[](double x, double y) { return Ring(x, y, 200, 200, 116, 104); }, kBrass},
+                   {[](double x, double y) {
+                        return Disc(x, y, 30, 30, 8) || Disc(x, y, 370, 30, 8) || Disc(x, y, 30, 370, 8) ||
+                               Disc(x, y, 370, 370, 8);
+                    },
+                    kSteel}}};
+        return true;
+    }
+    // The in-game interface: icons on plates of their buttons' colours.
+    if (kind == "hud_diary") {
+        design = {140, 150,
+                  {IconPlate(140, 150, Colour{0.26, 0.42, 0.3}),
+                   {[](double x, double y) { return Box(x, y, 100, 24, 114, 128); }, kCream},
+                   {[](double x, double y) { return Box(x, y, 30, 18, 106, 132); }, Colour{0.3, 0.55, 0.36}},
+                   {[](double x, double y) { return Box(x, y, 24, 18, 38, 132); }, Colour{0.18, 0.36, 0.22}},
+                   {[](double x, double y) { return Ring(x, y, 70, 66, 18, 12) || Box(x, y, 52, 100, 90, 106); }, kGold},
+                   {[](double x, double y) { return Box(x, y, 92, 66, 118, 80); }, kBrass},
+                   {[](double x, double y) { return Box(x, y, 76, 128, 84, 146); }, Colour{0.75, 0.15, 0.12}}}};
+        return true;
+    }
+    if (kind == "hud_book") {
+        design = {120, 60,
+                  {IconPlate(120, 60, Colour{0.42, 0.28, 0.48}),
+                   {[](double x, double y) {
+                        return Triangle(x, y, 20, 14, 60, 18, 60, 54) || Triangle(x, y, 20, 14, 20, 50, 60, 54) ||
+                               Triangle(x, y, 100, 14, 60, 18, 60, 54) || Triangle(x, y, 100, 14, 100, 50, 60, 54);
+                    },
+                    Colour{0.62, 0.3, 0.62}},
+                   {[](double x, double y) {
+                        return Triangle(x, y, 24, 10, 60, 14, 60, 48) || Triangle(x, y, 24, 10, 24, 44, 60, 48) ||
+                               Triangle(x, y, 96, 10, 60, 14, 60, 48) || Triangle(x, y, 96, 10, 96, 44, 60, 48);
+                    },
+                    kCream},
+                   {[](double x, double y) {
+                        for (int line = 0; line < 4; ++line) {
+                            const double t = 20 + line * 6;
+                            if (Box(x, y, 30, t, 54, t + 1.4) || Box(x, y, 66, t, 90, t + 1.4))
+                                return true;
+                        }
+                        return Box(x, y, 59.3, 14, 60.7, 48);
+                    },
+                    Colour{0.55, 0.48, 0.4}}}};
+        return true;
+    }
+    if (kind == "hud_hint") {
+        design = {120, 80,
+                  {IconPlate(120, 80, Colour{0.7, 0.55, 0.22}),
+                   {[](double x, double y) {
+                        for (int ray = 0; ray < 7; ++ray)
+                            if (Spoke(x, y, 60, 32, (ray - 3) * kPi / 5, 22, 30, 3))
+                                return true;
+                        return false;
+                    },
+                    Colour{1.0, 0.95, 0.65}},
+                   {[](double x, double y) { return Disc(x, y, 60, 32, 17) || Box(x, y, 52, 40, 68, 56); },
+                    Colour{1.0, 0.9, 0.45}},
+                   {[](double x, double y) { return Box(x, y, 51, 54, 69, 68) && std::fmod(y - 54, 5) < 3.2; },
+                    kSteel},
+                   {[](double x, double y) { return Box(x, y, 55, 67, 65, 72); }, kIron}}};
+        return true;
+    }
+    if (kind == "hud_skip") {
+        design = {120, 80,
+                  {IconPlate(120, 80, Colour{0.3, 0.46, 0.68}),
+                   {[](double x, double y) {
+                        return Triangle(x, y, 30, 18, 30, 62, 60, 40) || Triangle(x, y, 58, 18, 58, 62, 88, 40) ||
+                               Box(x, y, 88, 18, 95, 62);
+                    },
+                    Colour{0.92, 0.95, 1.0}}}};
+        return true;
+    }
+    if (kind == "hud_map") {
+        design = {140, 40,
+                  {IconPlate(140, 40, Colour{0.3, 0.46, 0.36}),
+                   {[](double x, double y) {
+                        const double fold = std::fmod(x - 40, 20);
+                        const double shift = fold < 10 ? fold * 0.3 : (20 - fold) * 0.3;
+                        return x >= 40 && x <= 100 && y >= 6 + shift && y <= 34 - 3 + shift;
+                    },
+                    Colour{0.93, 0.86, 0.66}},
+                   {[](double x, double y) {
+                        return Disc(x, y, 50, 24, 1.6) || Disc(x, y, 58, 20, 1.6) || Disc(x, y, 66, 18, 1.6) ||
+                               Disc(x, y, 74, 20, 1.6);
+                    },
+                    Colour{0.75, 0.15, 0.12}},
+                   {[](double x, double y) { return Capsule(x, y, 81, 11, 91, 21, 1.6) || Capsule(x, y, 91, 11, 81, 21, 1.6); },
+                    Colour{0.75, 0.15, 0.12}}}};
+        return true;
+    }
+    if (kind == "padlock_open" || kind == "padlock_closed") {
+        const bool closed = kind == "padlock_closed";
+        const double top = closed ? 9 : 5; // the shackle's centre, raised when open
+        design = {24, 24,
+                  {{[top, closed](double x, double y) {
+                        return (Ring(x, y, 12, top, 5, 3) && y < top) || Box(x, y, 7, top, 9, 14) ||
+                               Box(x, y, 15, top, 17, closed ? 14 : 8);
+                    },
+                    kSteel},
+                   {[](double x, double y) { return RoundBox(x, y, 3, 13, 21, 23.5, 2); },
+                    closed ? kGold : Colour{0.6, 0.62, 0.6}},
+                   {[](double x, double y) { return Disc(x, y, 12, 17, 1.8) || Box(x, y, 11.3, 17, 12.7, 21); },
+                    Colour{0.15, 0.12, 0.1}}}};
+        return true;
+    }
+    return false;
+}
+// clang-format on
+
 // clang-format off
 Design DesignOf(const std::string& kind)
 {
+    if (Design placed; PlaceDesign(kind, placed))
+        return placed;
     if (kind == "key")
         return {72, 28,
                 {{[](double x, double y) { return Ring(x, y, 13, 14, 11, 5); }, kGold},

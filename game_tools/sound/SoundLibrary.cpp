@@ -301,8 +301,12 @@ SoundInstance* SoundLibrary::FindSound(const std::string& name)
 void SoundLibrary::Update()
 {
     SoundManager* manager = SoundManager::instance;
-    if (manager == nullptr)
+    if (manager == nullptr) {
+        // A silent game still keeps the volumes the player chose: the
+        // options show them and the configuration file saves them.
+        RefreshVolumeFields();
         return;
+    }
     float dt = VelkorEngine::CurrentFrameTime();
 
     for (auto& track : tracks)
@@ -331,7 +335,11 @@ void SoundLibrary::Update()
         }
         instance->ApplyVolume();
     }
+    RefreshVolumeFields();
+}
 
+void SoundLibrary::RefreshVolumeFields()
+{
     auto volumeOf = [this](const char* trackName, float current) {
         int32_t index = FindGroup(trackName);
         return index >= 0 ? tracks[static_cast<std::size_t>(index)]->volume : current;
@@ -442,8 +450,7 @@ void SoundLibrary::SetSoundTime(const std::string& name, float seconds)
 
 void SoundLibrary::SetGroupVolume(const std::string& trackName, float volume)
 {
-    if (SoundManager::instance == nullptr)
-        return;
+    // Kept without a sound manager too: a volume is a setting, not a sound.
     if (SoundTrack* track = GetGroup(FindGroup(trackName)))
         track->volume = ClampVolume(volume);
 }

@@ -91,7 +91,8 @@ public:
     // "data\audio\audio.xml". A missing or malformed file is fatal.
     void Load();
     // Once per frame: steps the track and instance fades, applies every
-    // instance's volume and copies the group volumes into the console variables.
+    // instance's volume and copies the group volumes into the console
+    // variables. Without a sound manager only the copy is made.
     void Update();
 
     // Starts the copy of the name that was started longest ago; nothing when
@@ -107,7 +108,7 @@ public:
     // Start time of the first copy only.
     void SetSoundTime(const std::string& name, float seconds);
 
-    // The track's volume, held within [0, 1].
+    // The track's volume, held within [0, 1], with or without a sound manager.
     void SetGroupVolume(const std::string& trackName, float volume);
     // Fades the track's fade multiplier from its current value to `target`.
     void FadeGroupVolume(const std::string& trackName, float target, float duration);
@@ -147,6 +148,8 @@ public:
 private:
     float DefaultVolume(const char* variable, float given) const;
     void ReadCatalogue();
+    // The four console-bound volume fields take their groups' volumes.
+    void RefreshVolumeFields();
 
     float defaults[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // music, environment, sound, voice as given
 };

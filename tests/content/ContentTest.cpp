@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -251,7 +252,8 @@ TEST(GeneratedPictures, HavePowerOfTwoSides)
     const fs::path data = fs::path(VELKOR_GAME_FOLDER) / "data";
     std::size_t checked = 0;
     for (const char* folder : {"scenes/clockmaker_square", "scenes/attic", "scenes/lighthouse", "scenes/minigames",
-                               "ingame_ui/pictures", "inventory/items"}) {
+                               "scenes/harbour_lighthouse", "scenes/workshop", "scenes/puzzle_hall", "inventory_scenes",
+                               "diary/pictures", "ingame_ui/pictures", "inventory/items"}) {
         ASSERT_TRUE(fs::is_directory(data / folder)) << folder;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data / folder)) {
             if (entry.path().extension() != ".png")
@@ -271,6 +273,38 @@ TEST(GeneratedPictures, HavePowerOfTwoSides)
         }
     }
     EXPECT_GT(checked, 100u);
+}
+
+// The bonus content beside the program that the extras window copies: each
+// concept picture is a picture of its own, and the soundtrack holds a
+// decodable file for every track the music player lists.
+TEST_F(BuiltData, TheExtrasHoldTwoDifferentConceptsAndEveryListedTrack)
+{
+    namespace fs = std::filesystem;
+    const fs::path game(VELKOR_GAME_FOLDER);
+    auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string first = bytes(game / "extras/concepts/concept_1.jpg");
+    const std::string second = bytes(game / "extras/concepts/concept_2.jpg");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(first != second) << "both concept pictures hold the same picture";
+
+    std::size_t listed = 0;
+    while (fs::is_regular_file(game / "data/audio/music/ho_playlist" / ("track_" + std::to_string(listed) + ".ogg")))
+        ++listed;
+    EXPECT_EQ(listed, 3u);
+    std::size_t saved = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(game / "extras/music")) {
+        if (entry.path().extension() != ".ogg")
+            continue;
+        const Decoded track = DecodeWhole("extras\\music\\" + entry.path().filename().string());
+        EXPECT_GT(track.seconds, 1.0) << entry.path();
+        ++saved;
+    }
+    EXPECT_EQ(saved, listed);
 }
 
 // In the searched places the look-alikes and the background detail take no

@@ -31,8 +31,27 @@ std::string OptionsControls()
     return controls;
 }
 
+// Takes the sound manager away while it lives, as on a machine where sound
+// could not start.
+struct SoundCard {
+    explicit SoundCard(bool present) : saved(present ? nullptr : VelkorEngine::SoundManager::instance)
+    {
+        if (!present)
+            VelkorEngine::SoundManager::instance = nullptr;
+    }
+    ~SoundCard()
+    {
+        if (saved != nullptr)
+            VelkorEngine::SoundManager::instance = saved;
+    }
+    SoundCard(const SoundCard&) = delete;
+    SoundCard& operator=(const SoundCard&) = delete;
+    VelkorEngine::SoundManager* saved;
+};
+
 struct OptionsScreen : shelltest::ShellServices {
-    explicit OptionsScreen(const std::string& controls = OptionsControls()) : sounds(0.7f, 0.7f, 0.7f, 0.7f)
+    explicit OptionsScreen(const std::string& controls = OptionsControls(), bool withSound = true)
+        : soundCard(withSound), sounds(0.7f, 0.7f, 0.7f, 0.7f)
     {
         config->RegisterVariable("", "g_update_video_mode", VelkorEngine::ConfigCommand, false, nullptr, false);
         config->RegisterVariable("0", "ui_custom_cursors", VelkorEngine::ConfigInt, true, &customCursorSetting, false);
@@ -71,6 +90,7 @@ struct OptionsScreen : shelltest::ShellServices {
         VelkorEngine::FromOsPath(folder.Path()), L"Game", false, "", false, false)};
     int32_t customCursorSetting = 0;
     testsupport::PublishedValue<VelkorEngine::SoundManager> soundManager;
+    SoundCard soundCard;
     GameTools::SoundLibrary sounds;
     bool fullScreen = false;
     std::unique_ptr<GameHandlerOptions> handler;
@@ -158,6 +178,28 @@ TEST(OptionsScreen, AFullVolumeIsTheLastSliderPosition)
     s.sounds.SetGroupVolume("music", 1.0f);
     s.Answer("1");
     EXPECT_EQ(s.Slider("slider_music")->index, 1000u);
+}
+
+TEST(OptionsScreen, WithoutSoundTheVolumesAreShownAndSavedAlike)
+{
+    OptionsScreen s(OptionsControls(), false);
+    ASSERT_EQ(VelkorEngine::SoundManager::instance, nullptr);
+    s.Answer("1");
+    for (const char* slider : {"slider_music", "slider_environment", "slider_sound", "slider_voice"})
+        EXPECT_EQ(s.Slider(slider)->index, 700u) << slider;
+
+    s.Slider("slider_music")->index = 300;
+    s.handler->Update();
+    EXPECT_FLOAT_EQ(s.Volume("music"), 0.3f);
+    s.sounds.Update(); // the frame's library update, before the screens
+    s.Answer("ok");
+    const std::string saved = s.folder.Read("Game.ini");
+    EXPECT_NE(saved.find("g_music_volume 0.300000\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("g_voice_volume 0.700000\r\n"), std::string::npos) << saved;
+
+    // Opened again, the options show what was chosen.
+    s.Answer("1");
+    EXPECT_EQ(s.Slider("slider_music")->index, 300u);
 }
 
 TEST(OptionsScreen, AMissingWidgetIsFatal)

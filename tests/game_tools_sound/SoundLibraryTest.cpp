@@ -411,9 +411,11 @@ TEST_F(SoundLibraryTest, ConsoleVariablesFollowTheGroups)
 TEST_F(SoundLibraryTest, WithoutASoundManagerEverythingIsSilent)
 {
     testsupport::Withdrawn<VelkorEngine::SoundManager> noManager;
+    WriteFile("Game.ini", "g_voice_volume 0.250000\r\n");
+    config->Load();
     log.Clear();
     // Not even a missing catalogue is noticed.
-    SoundLibrary library(0.7f, 0.7f, 0.7f, 0.7f);
+    SoundLibrary library(0.7f, 0.6f, 0.7f, 0.7f);
     library.Load();
     library.AddSound(2, "sounds", "a", "data\\audio\\a.ogg", false, false, false);
     library.Play("a", true, 1.0f);
@@ -428,6 +430,21 @@ TEST_F(SoundLibraryTest, WithoutASoundManagerEverythingIsSilent)
     for (const auto* message : log.log.newMessages)
         ADD_FAILURE() << VelkorEngine::ToNarrow(message->text);
     EXPECT_TRUE(system.sounds.empty());
+
+    // The volumes are settings all the same: the groups start at the saved
+    // and given values, a set volume holds and reaches the configuration file.
+    EXPECT_FLOAT_EQ(TrackVolume(library, "voices"), 0.25f);
+    EXPECT_FLOAT_EQ(TrackVolume(library, "sounds"), 0.6f);
+    EXPECT_FLOAT_EQ(TrackVolume(library, "music"), 0.2f);
+    library.SetGroupVolume("environment", 1.5f);
+    library.Update();
+    EXPECT_FLOAT_EQ(TrackVolume(library, "environment"), 1.0f);
+    EXPECT_EQ(config->GetValueText("g_music_volume"), "0.200000");
+    EXPECT_EQ(config->GetValueText("g_environment_volume"), "1.000000");
+    config->Save();
+    const std::string text = folder.Read("Game.ini");
+    EXPECT_NE(text.find("g_music_volume 0.200000\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("g_voice_volume 0.250000\r\n"), std::string::npos) << text;
 }
 
 } // namespace

@@ -84,7 +84,8 @@ TEST(QuestSampleContent, GlintsFilesNameLayersOfTheirScenes)
     }
 
     scenetest::SceneServices s;
-    for (const char* material : {"sample_plain", "gameplay/glint"})
+    for (const char* material :
+         {"sample_plain", "gameplay/glint", "harbour/boathouse_wall", "harbour/workbench", "harbour/crank"})
         s.keeper->AddShader(material, s.shaders.GetShader(VelkorEngine::ShaderDescriptor(),
                                                           VelkorEngine::ShaderSharedStatic, true, false));
     for (const char* file : {"boathouse.xml", "boathouse_glints.xml"})

@@ -191,6 +191,18 @@ local EXTRAS_CONTROLS = {
   "window_extras/button_back",
 }
 local mahjongShown = false
+-- A cleared board: the last pair flies off, then the game ends and the
+-- extras window says that the board was cleared.
+local MAHJONG_DONE_SECONDS = 1.5
+local mahjongClearedAt = nil  -- scene time at which the board was cleared
+local mahjongDoneShown = false
+
+local function hide_mahjong_done(scene)
+  if mahjongDoneShown then
+    mahjongDoneShown = false
+    scene:play_animation_on_layer("window_hide", "window_extras/mahjong_done")
+  end
+end
 
 local function show_extras_controls(scene, animation)
   for _, path in ipairs(EXTRAS_CONTROLS) do
@@ -208,14 +220,26 @@ local function update_extras(scene)
   end
   if mahjongShown then
     -- The game ends by its own close button (the extras screen then
-    -- empties the layout variable).
+    -- empties the layout variable), or here once its board is cleared.
+    if scene:get_var("_extras_complete_mahjong") == "1" then
+      mahjongClearedAt = mahjongClearedAt or scene:get_scene_time()
+      if scene:get_scene_time() - mahjongClearedAt >= MAHJONG_DONE_SECONDS then
+        mahjongClearedAt = nil
+        scene:set_var("_extras_complete_mahjong", "")
+        scene:set_var("_extras_start_mahjong", "")
+        mahjongDoneShown = true
+        scene:play_animation_on_layer("window_show", "window_extras/mahjong_done")
+      end
+    end
     if scene:get_var("_extras_start_mahjong") == "" then
       mahjongShown = false
+      mahjongClearedAt = nil
       show_extras_controls(scene, "window_show")
     end
     return
   end
   if clicked(scene, "window_extras/button_back") then
+    hide_mahjong_done(scene)
     scene:set_var("_is_in_extras_window", "")
     hide(scene, "window_extras")
   elseif clicked(scene, "window_extras/button_concept_1") then
@@ -235,6 +259,7 @@ local function update_extras(scene)
     hide(scene, "window_extras")
     playPending = true
   elseif clicked(scene, "window_extras/button_mahjong") then
+    hide_mahjong_done(scene)
     scene:set_var("_extras_start_mahjong", "01")
     mahjongShown = true
     show_extras_controls(scene, "window_hide")

@@ -10,6 +10,13 @@ local function open_cover(scene)
   scene:play_animation_on_layer("open_cover", "clock/clock_cover")
 end
 
+-- The restarted clock: sparks swirl round the dial's centre and stars
+-- twinkle over its face.
+local function show_sparks(scene)
+  scene:play_animation_on_layer("show_sparks", "clock/clock_sparks")
+  scene:play_animation_on_layer("show_sparks", "clock/clock_twinkles")
+end
+
 function startup(scene)
   scene:set_var("diary_entry_workshop", "1")
   if scene:get_var("workshop_arrived") == "" then
@@ -20,7 +27,7 @@ function startup(scene)
     open_cover(scene)
   end
   if scene:get_var("clock_restarted") == "1" then
-    scene:play_animation_on_layer("show_sparks", "clock/clock_sparks")
+    show_sparks(scene)
   end
 end
 
@@ -32,7 +39,7 @@ function ON_USE_gear_ON_clock_face(scene)
   scene:set_var("_full_screen_video_position", "0")
   scene:set_var("_hide_ui", "1")
   scene:set_var("_fullscreen_video_state", "start_fade")
-  scene:play_animation_on_layer("show_sparks", "clock/clock_sparks")
+  show_sparks(scene)
 end
 
 function update(scene)
