@@ -38,6 +38,7 @@
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "platform/window/Events.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -141,12 +142,11 @@ void GameBase::Init()
     // commit, whose previous files are intact.
     const std::wstring saves = userFolder + L"\\" + VelkorEngine::ToWide(distributorName);
     VelkorEngine::RecoverInterruptedSave(saves);
-    std::error_code journalError;
-    // A journal that could not be finished keeps its temporary files for
-    // the next start's try.
-    if (std::filesystem::exists(VelkorEngine::ToOsPath(saves) + "/" + VelkorEngine::SaveTransaction::JournalName,
-                                journalError)) {
-        VelkorEngine::LogErrorW(L"An interrupted save could not be finished; it is tried again at the next start");
+    // A journal that could not be finished keeps its temporary files: the
+    // next save tries its renames again, and so does the next start.
+    if (VelkorEngine::SaveTransaction::HasUnfinishedSave(saves)) {
+        VelkorEngine::LogErrorW(
+            L"An interrupted save could not be finished; the next save and the next start try it again");
     } else if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
         VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
                                       L" unfinished temporary file(s) of an interrupted save",
@@ -277,6 +277,19 @@ void GameBase::ShowNotice(const std::wstring& text)
         if (noticeLabel == nullptr)
             return;
         noticeLabel->SetColor(VelkorEngine::Color4{1.0f, 0.85f, 0.3f, 1.0f});
+    }
+    // Within the part of the GUI the screen shows (a 4:3 screen shows the
+    // middle of a wider GUI), wrapped to its width, and in the middle band
+    // of the screen, clear of the panels along its top and bottom edges.
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    if (VelkorEngine::Camera* camera = gui != nullptr ? gui->GetCamera() : nullptr) {
+        VelkorEngine::Rect4 area = camera->visibleArea;
+        if (!(area.right > area.left) || !(area.top > area.bottom))
+            area = VelkorEngine::Rect4{camera->height2D, 0.0f, 0.0f, camera->width2D};
+        const float margin = std::min(NoticeMargin, (area.right - area.left) * 0.05f);
+        noticeLabel->SetPosition(
+            VelkorEngine::Vector2{area.left + margin, area.bottom + (area.top - area.bottom) * NoticeTop});
+        noticeLabel->SetSize(VelkorEngine::Vector2{std::max(area.right - area.left - 2.0f * margin, 1.0f), 0.0f});
     }
     noticeLabel->SetText(text);
     noticeLabel->visible = true;
