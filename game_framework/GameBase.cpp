@@ -232,6 +232,33 @@ VelkorEngine::GUITextLabel* MakeOverlayLabel(float inset, float fromTop, uint32_
     return label;
 }
 
+// The deepest absolute layer of `window` and everything below it.
+int32_t DeepestAbsoluteLayer(const VelkorEngine::GUIWindow* window, int32_t absolute)
+{
+    int32_t deepest = absolute;
+    for (const VelkorEngine::GUIWindow* child : window->children)
+        if (child != nullptr)
+            deepest = std::max(deepest, DeepestAbsoluteLayer(child, absolute + child->layer));
+    return deepest;
+}
+
+// Keeps `label` in front of every other window of the GUI (the HUD panels
+// and the scenes of a place included, which take layers as they load).
+void KeepInFront(VelkorEngine::GUITextLabel* label)
+{
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    VelkorEngine::GUIWindow* root = gui != nullptr ? gui->GetRootWindow() : nullptr;
+    if (root == nullptr || label->parent != root)
+        return;
+    const int32_t rootLayer = root->GetAbsoluteLayer();
+    int32_t deepest = rootLayer;
+    for (const VelkorEngine::GUIWindow* child : root->children)
+        if (child != nullptr && child != label)
+            deepest = std::max(deepest, DeepestAbsoluteLayer(child, rootLayer + child->layer));
+    if (rootLayer + label->layer <= deepest)
+        label->SetLayer(deepest - rootLayer + 1);
+}
+
 } // namespace
 
 void GameBase::CreateStatisticsLabel()
@@ -294,6 +321,7 @@ void GameBase::ShowNotice(const std::wstring& text)
     noticeLabel->SetText(text);
     noticeLabel->visible = true;
     noticeLabel->UpdateVisible();
+    KeepInFront(noticeLabel);
     noticeSecondsLeft = NoticeSeconds;
 }
 
@@ -305,7 +333,10 @@ void GameBase::UpdateNotice()
     if (noticeSecondsLeft <= 0.0f) {
         noticeLabel->visible = false;
         noticeLabel->UpdateVisible();
+        return;
     }
+    // A place loaded meanwhile brings windows of its own.
+    KeepInFront(noticeLabel);
 }
 
 void GameBase::SetGuiResolution()

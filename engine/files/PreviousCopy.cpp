@@ -41,7 +41,7 @@ void KeepPreviousCopy(const std::wstring& path, const ReadsWhole& readsWhole)
     const std::string osPath = ToOsPath(path);
     const std::wstring previous = PreviousCopyPath(path);
     const std::string previousOs = ToOsPath(previous);
-    if (SaveTransaction::Touches(osPath) || SaveTransaction::Touches(previousOs))
+    if (SaveTransaction::Touches(osPath) || SaveTransaction::Touches(previousOs) || !Present(path))
         return;
     try {
         if (!readsWhole(path))
