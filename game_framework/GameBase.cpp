@@ -38,6 +38,7 @@
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "platform/window/Events.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -141,12 +142,11 @@ void GameBase::Init()
     // commit, whose previous files are intact.
     const std::wstring saves = userFolder + L"\\" + VelkorEngine::ToWide(distributorName);
     VelkorEngine::RecoverInterruptedSave(saves);
-    std::error_code journalError;
-    // A journal that could not be finished keeps its temporary files for
-    // the next start's try.
-    if (std::filesystem::exists(VelkorEngine::ToOsPath(saves) + "/" + VelkorEngine::SaveTransaction::JournalName,
-                                journalError)) {
-        VelkorEngine::LogErrorW(L"An interrupted save could not be finished; it is tried again at the next start");
+    // A journal that could not be finished keeps its temporary files: the
+    // next save tries its renames again, and so does the next start.
+    if (VelkorEngine::SaveTransaction::HasUnfinishedSave(saves)) {
+        VelkorEngine::LogErrorW(
+            L"An interrupted save could not be finished; the next save and the next start try it again");
     } else if (std::size_t stale = VelkorEngine::RemoveStaleTemporaryFiles(VelkorEngine::ToOsPath(userFolder)))
         VelkorEngine::LogMessageW(L"Removed " + VelkorEngine::UIntToWString(static_cast<uint32_t>(stale)) +
                                       L" unfinished temporary file(s) of an interrupted save",
@@ -232,6 +232,33 @@ VelkorEngine::GUITextLabel* MakeOverlayLabel(float inset, float fromTop, uint32_
     return label;
 }
 
+// The deepest absolute layer of `window` and everything below it.
+int32_t DeepestAbsoluteLayer(const VelkorEngine::GUIWindow* window, int32_t absolute)
+{
+    int32_t deepest = absolute;
+    for (const VelkorEngine::GUIWindow* child : window->children)
+        if (child != nullptr)
+            deepest = std::max(deepest, DeepestAbsoluteLayer(child, absolute + child->layer));
+    return deepest;
+}
+
+// Keeps `label` in front of every other window of the GUI (the HUD panels
+// and the scenes of a place included, which take layers as they load).
+void KeepInFront(VelkorEngine::GUITextLabel* label)
+{
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    VelkorEngine::GUIWindow* root = gui != nullptr ? gui->GetRootWindow() : nullptr;
+    if (root == nullptr || label->parent != root)
+        return;
+    const int32_t rootLayer = root->GetAbsoluteLayer();
+    int32_t deepest = rootLayer;
+    for (const VelkorEngine::GUIWindow* child : root->children)
+        if (child != nullptr && child != label)
+            deepest = std::max(deepest, DeepestAbsoluteLayer(child, rootLayer + child->layer));
+    if (rootLayer + label->layer <= deepest)
+        label->SetLayer(deepest - rootLayer + 1);
+}
+
 } // namespace
 
 void GameBase::CreateStatisticsLabel()
@@ -278,9 +305,23 @@ void GameBase::ShowNotice(const std::wstring& text)
             return;
         noticeLabel->SetColor(VelkorEngine::Color4{1.0f, 0.85f, 0.3f, 1.0f});
     }
+    // Within the part of the GUI the screen shows (a 4:3 screen shows the
+    // middle of a wider GUI), wrapped to its width, and in the middle band
+    // of the screen, clear of the panels along its top and bottom edges.
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    if (VelkorEngine::Camera* camera = gui != nullptr ? gui->GetCamera() : nullptr) {
+        VelkorEngine::Rect4 area = camera->visibleArea;
+        if (!(area.right > area.left) || !(area.top > area.bottom))
+            area = VelkorEngine::Rect4{camera->height2D, 0.0f, 0.0f, camera->width2D};
+        const float margin = std::min(NoticeMargin, (area.right - area.left) * 0.05f);
+        noticeLabel->SetPosition(
+            VelkorEngine::Vector2{area.left + margin, area.bottom + (area.top - area.bottom) * NoticeTop});
+        noticeLabel->SetSize(VelkorEngine::Vector2{std::max(area.right - area.left - 2.0f * margin, 1.0f), 0.0f});
+    }
     noticeLabel->SetText(text);
     noticeLabel->visible = true;
     noticeLabel->UpdateVisible();
+    KeepInFront(noticeLabel);
     noticeSecondsLeft = NoticeSeconds;
 }
 
@@ -292,7 +333,10 @@ void GameBase::UpdateNotice()
     if (noticeSecondsLeft <= 0.0f) {
         noticeLabel->visible = false;
         noticeLabel->UpdateVisible();
+        return;
     }
+    // A place loaded meanwhile brings windows of its own.
+    KeepInFront(noticeLabel);
 }
 
 void GameBase::SetGuiResolution()

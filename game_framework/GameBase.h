@@ -128,11 +128,16 @@ public:
 
     // The statistics overlay (d_show_statistics), owned by the GUI manager.
     VelkorEngine::GUITextLabel* statisticsLabel = nullptr;
-    // A line of text shown over everything at the top of the screen for a
-    // few seconds while the game goes on (a save that failed); owned by the
-    // GUI manager, made when first needed.
+    // Text shown over everything, wrapped within the visible screen and
+    // clear of the HUD panels, for a few seconds while the game goes on (a
+    // save that failed); owned by the GUI manager, made when first needed.
     void ShowNotice(const std::wstring& text);
     static constexpr float NoticeSeconds = 10.0f;
+    // The notice's top edge as a share of the visible height from its
+    // bottom (y up), and its margin from the visible left and right edges
+    // in GUI units.
+    static constexpr float NoticeTop = 0.62f;
+    static constexpr float NoticeMargin = 40.0f;
     VelkorEngine::GUITextLabel* noticeLabel = nullptr;
     float noticeSecondsLeft = 0.0f;
     // "FPS: " + frames of the last second + "\nModel count: " + models drawn

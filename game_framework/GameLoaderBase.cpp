@@ -210,8 +210,12 @@ bool GameLoaderBase::RunProtected()
         // Without the lock the game does not start: a copy running beside it
         // would write the same profiles, and starting the engine would move
         // that copy's log aside. The log is not opened for the same reason.
-        if (acquired == platform::os::SingleInstance::Result::Failed)
+        if (acquired == platform::os::SingleInstance::Result::Failed) {
+            // Like every fatal error: the launcher sees that the game did
+            // not start.
+            exitCode = ExitFatalError;
             VelkorEngine::ShowErrorMessageBox(runningCopy->LockFailureMessage(), L"Fatal Error");
+        }
         runningCopy.reset();
         return false;
     }

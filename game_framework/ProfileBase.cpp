@@ -7,6 +7,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
 #include "engine/files/FileManager.h"
+#include "engine/files/PreviousCopy.h"
 #include "engine/files/SaveTransaction.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ std::wstring ProfileBase::ProfilesFolder(const std::wstring& base) { return base
 
 std::wstring ProfileBase::GetFilePath() const { return ProfilesFolder(baseFolder) + L"\\" + fileName; }
 
-std::wstring ProfileBase::GetPreviousFilePath() const { return GetFilePath() + PreviousSuffix; }
+std::wstring ProfileBase::GetPreviousFilePath() const { return VelkorEngine::PreviousCopyPath(GetFilePath()); }
 
 std::wstring ProfileBase::MakeStem(const std::wstring& name)
 {
@@ -168,31 +169,11 @@ void ProfileBase::Save()
 
 void ProfileBase::KeepPreviousCopy()
 {
-    // Only a profile file whose header and checksums hold is worth keeping:
-    // a damaged one must not replace the good copy kept before it.
-    // A second save within the same transaction keeps the copy the first
-    // one took of the file on disk.
-    const std::string previousOs = VelkorEngine::ToOsPath(GetPreviousFilePath());
-    if (VelkorEngine::SaveTransaction::ReadPath(previousOs) != previousOs)
-        return;
-    std::unique_ptr<FileBinary> current;
-    try {
-        current = header->OpenDiskFile(GetFilePath(), false);
-    } catch (const VelkorEngine::FileError&) {
-        return;
-    }
-    const uint8_t* bytes = current->GetData();
-    const uint32_t size = current->GetSize();
-    if (bytes == nullptr)
-        return;
-    auto copy = std::make_unique<FileBinary>(GetPreviousFilePath(), previousOs, true, 0, true);
-    try {
-        copy->Write(bytes, 1, size);
-        copy->Commit();
-    } catch (...) {
-        copy->Discard();
-        throw;
-    }
+    // Only a profile file whose header and checksums hold is worth keeping.
+    VelkorEngine::KeepPreviousCopy(GetFilePath(), [this](const std::wstring& path) {
+        header->OpenDiskFile(path, false);
+        return true;
+    });
 }
 
 void ProfileBase::Load()

@@ -31,17 +31,6 @@ std::string DiskPath(const std::wstring& path)
     return VelkorEngine::ToOsPath(path);
 }
 
-// `path` + ".damaged", or + ".damaged2", ".damaged3", ... when taken.
-std::string FreeAsideName(const std::string& path)
-{
-    std::string suffix = VelkorEngine::WideToUtf8(ProfileManagerBase::DamagedSuffix);
-    std::error_code ec;
-    std::string candidate = path + suffix;
-    for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n)
-        candidate = path + suffix + std::to_string(n);
-    return candidate;
-}
-
 } // namespace
 
 ProfileManagerBase::ProfileManagerBase(const std::wstring& baseFolder_)
@@ -93,9 +82,13 @@ void ProfileManagerBase::LoadProfiles()
             profile->Load();
         } catch (const VelkorEngine::Error& error) {
             std::wstring cause = profile && !profile->loadError.empty() ? profile->loadError : error.message;
+            // What happens to the file is said by what follows: loaded from
+            // its previous copy, or set aside.
+            const bool hasPrevious = profile && profile->HasPreviousFile();
             VelkorEngine::LogErrorW(L"Profile file '" + ProfileBase::ProfilesFolder(baseFolder) + L"\\" + fileName +
-                                    L"' is corrupted (" + cause + L"); it is set aside as '" + fileName +
-                                    L".damaged'");
+                                    L"' is corrupted (" + cause + L")" +
+                                    (hasPrevious ? std::wstring(L"; its previous copy is tried")
+                                                 : L"; it is set aside as '" + fileName + L".damaged'"));
             failed = true;
         } catch (const std::exception& error) {
             std::wstring name = profile ? profile->GetDisplayName() : std::wstring();
@@ -115,15 +108,18 @@ void ProfileManagerBase::LoadProfiles()
                 previous->LoadPrevious();
                 VelkorEngine::LogWarningW(L"Profile file '" + profile->GetFilePath() +
                                           L"' is damaged; the profile is loaded from its previous copy '" +
-                                          previous->GetPreviousFilePath() + L"'");
+                                          previous->GetPreviousFilePath() +
+                                          L"' (the progress of the last save is lost); the damaged file stays "
+                                          L"until the next save replaces it");
                 profile = std::move(previous);
                 failed = false;
             } catch (const VelkorEngine::Error&) {
                 VelkorEngine::LogErrorW(L"The previous copy of the profile file '" + profile->GetFilePath() +
-                                        L"' does not load either");
+                                        L"' does not load either; the profile is set aside");
             } catch (const std::exception& error) {
                 VelkorEngine::LogErrorW(L"The previous copy of the profile file '" + profile->GetFilePath() +
-                                        L"' does not load either (" + VelkorEngine::CStrToWide(error.what()) + L")");
+                                        L"' does not load either (" + VelkorEngine::CStrToWide(error.what()) +
+                                        L"); the profile is set aside");
             }
         }
         if (failed || !profile || !profile->IsValid()) {
@@ -162,8 +158,7 @@ void ProfileManagerBase::SetAside(const std::wstring& fileName)
         std::string from = DiskPath(path);
         if (!fs::exists(fs::symlink_status(from, ec)))
             continue;
-        std::string to = FreeAsideName(from);
-        fs::rename(from, to, ec);
+        const std::string to = VelkorEngine::MoveAsideDamaged(from, ec);
         if (ec)
             VelkorEngine::LogErrorW(L"(ProfileManagerBase): '" + VelkorEngine::Utf8ToWide(from) +
                                     L"' could not be set aside, it stays as it is");

@@ -65,6 +65,25 @@ bool IsTemporaryWriteName(const std::string& fileName)
     return true;
 }
 
+std::string FreeDamagedName(const std::string& osPath)
+{
+    std::error_code ec;
+    std::string candidate = osPath + DamagedFileSuffix;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+        candidate = osPath + DamagedFileSuffix + std::to_string(n);
+    return candidate;
+}
+
+std::string MoveAsideDamaged(const std::string& osPath, std::error_code& error)
+{
+    const std::string aside = FreeDamagedName(osPath);
+    std::filesystem::rename(osPath, aside, error);
+    if (error)
+        return std::string();
+    NoteDiskChange();
+    return aside;
+}
+
 std::size_t RemoveStaleTemporaryFiles(const std::string& osFolder)
 {
     namespace fs = std::filesystem;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace VelkorEngine {
@@ -91,6 +92,15 @@ void NoteDiskChange();
 std::size_t RemoveStaleTemporaryFiles(const std::string& osFolder);
 // True for a name of that form.
 bool IsTemporaryWriteName(const std::string& fileName);
+
+// A saved file or folder the program cannot use is moved aside, never
+// deleted: the player's data stays on the disk, out of the program's way.
+constexpr const char* DamagedFileSuffix = ".damaged";
+// `osPath` + ".damaged", or + ".damaged2", ".damaged3", ... when taken.
+std::string FreeDamagedName(const std::string& osPath);
+// Renames `osPath` to FreeDamagedName(osPath); the new path, or empty with
+// `error` set.
+std::string MoveAsideDamaged(const std::string& osPath, std::error_code& error);
 
 // Observer of the write buffer. While `enabled`, OnFlush sees every block of
 // bytes in file order just before it is written.

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +178,156 @@ int WriteJournal(const std::string& path, const std::string& bytes, bool& reache
     return 0;
 }
 
+// The renames of a committed save that failed (its journal stays on disk),
+// in journal order: only Replace operations whose temporary file is still
+// there. Removals are never left over: every attempt does all of them.
+struct Unfinished {
+    std::string root;
+    std::vector<Operation> operations;
+};
+
+std::optional<Unfinished>& Leftover()
+{
+    static std::optional<Unfinished> leftover;
+    return leftover;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The Replace operations whose temporary file still waits for its rename.
+std::vector<Operation> StillToRename(const std::vector<Operation>& operations)
+{
+    std::vector<Operation> left;
+    for (const Operation& op : operations)
+        if (op.kind == SaveJournalEntry::Replace && Exists(op.temporary))
+            left.push_back(op);
+    return left;
+}
+
+enum class JournalRead {
+    Missing,
+    NotAFile,
+    Damaged,
+    Whole
+};
+
+// Reads the journal at `journal` into operations below `root`.
+JournalRead ReadJournalFile(const std::string& root, const std::string& journal, std::vector<Operation>& operations,
+                            std::string& reason)
+{
+    operations.clear();
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0)
+        return JournalRead::Missing;
+    if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        return JournalRead::NotAFile;
+    }
+    if (static_cast<uint64_t>(st.st_size) > SaveTransaction::MaxJournalSize) {
+        reason = "too large";
+        return JournalRead::Damaged;
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    int handle = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t done = 0;
+    while (handle >= 0 && done < bytes.size()) {
+        ssize_t got = ::read(handle, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (handle >= 0)
+        ::close(handle);
+    std::vector<SaveJournalEntry> entries;
+    if (handle < 0 || done != bytes.size()) {
+        reason = "cannot be read";
+        return JournalRead::Damaged;
+    }
+    if (!DecodeSaveJournal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries, reason))
+        return JournalRead::Damaged;
+    for (const SaveJournalEntry& entry : entries) {
+        Operation op;
+        op.kind = entry.kind;
+        op.target = root + "/" + entry.target;
+        if (entry.kind == SaveJournalEntry::Replace)
+            op.temporary = Join(FolderOf(op.target), entry.temporary);
+        op.name = FromOsPath(op.target);
+        operations.push_back(std::move(op));
+    }
+    return JournalRead::Whole;
+}
+
+// Something other than a file where the journal goes (a folder, say) would
+// make every save fail: it is moved aside. False, with the cause, when it
+// cannot be.
+bool MoveAsideNonFile(const std::string& journal, std::wstring& cause)
+{
+    std::error_code error;
+    const std::string aside = MoveAsideDamaged(journal, error);
+    if (error) {
+        cause = L"it is not a file and could not be moved aside: " + Utf8ToWide(error.message());
+        LogErrorW(L"The save journal '" + FromOsPath(journal) + L"' " + cause);
+        return false;
+    }
+    LogWarningW(L"The save journal '" + FromOsPath(journal) + L"' was not a file; it was moved aside as '" +
+                FromOsPath(aside) + L"'");
+    return true;
+}
+
+// Tries again the renames a committed save below `root` left undone (its
+// journal on disk, read when this run has not met it yet). Removes the
+// journal once they are all done; returns those still undone.
+std::vector<Operation> FinishUnfinished(const std::string& root)
+{
+    const std::string journal = root + "/" + SaveTransaction::JournalName;
+    std::vector<Operation> operations;
+    std::optional<Unfinished>& leftover = Leftover();
+    if (leftover && leftover->root == root) {
+        operations = leftover->operations;
+    } else {
+        std::string reason;
+        std::wstring cause;
+        switch (ReadJournalFile(root, journal, operations, reason)) {
+        case JournalRead::Missing:
+            return {};
+        case JournalRead::NotAFile:
+            MoveAsideNonFile(journal, cause);
+            return {};
+        case JournalRead::Damaged:
+            LogErrorW(L"The save journal '" + FromOsPath(journal) + L"' is damaged (" + Utf8ToWide(reason) +
+                      L"); it is ignored");
+            ::unlink(journal.c_str());
+            return {};
+        case JournalRead::Whole:
+            break;
+        }
+    }
+    // The removals were done when the journal was committed or recovered.
+    operations = StillToRename(operations);
+    std::vector<std::string> errors;
+    for (const Operation& op : operations)
+        Apply({op}, errors);
+    std::vector<Operation> left = StillToRename(operations);
+    NoteDiskChange();
+    if (left.empty()) {
+        leftover.reset();
+        ::unlink(journal.c_str());
+        SyncFolder(root);
+        if (!operations.empty())
+            LogMessageW(L"Finished the renames an earlier save had left undone (" +
+                        UIntToWString(static_cast<uint32_t>(operations.size())) + L" files)");
+        return {};
+    }
+    leftover = Unfinished{root, left};
+    return left;
+}
+
 struct State {
     std::string root; // OS path without a trailing "/"
     int depth = 1;
@@ -202,6 +354,7 @@ struct FaultPlan {
     int steps = 0;
     bool armed = false;
     bool reached = false;
+    int renames = 0;
 };
 
 bool& LastOutcome()
@@ -258,12 +411,57 @@ void RollBack(State& state)
         Listener()(state.failures);
 }
 
+// Whether `path` is `folder` or lies below it.
+bool Within(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+// Whether this save's own operations make the earlier save's rename `carried`
+// pointless: it writes the same file again, or removes it.
+bool Supersedes(const std::vector<Operation>& operations, const Operation& carried)
+{
+    for (const Operation& op : operations)
+        if (op.kind == SaveJournalEntry::Replace ? op.target == carried.target : Within(carried.target, op.target))
+            return true;
+    return false;
+}
+
+void ReportUnfinished(State& state, const std::string& journal, const std::vector<std::string>& errors)
+{
+    // The journal stays, so the next save and the next start try the
+    // renames again.
+    for (const std::string& line : errors)
+        LogErrorW(L"Failed to save '" + Utf8ToWide(line) + L"'");
+    LastOutcome() = false;
+    state.failures.push_back({FromOsPath(journal), L"the saved files could not be put in place"});
+    if (Listener())
+        Listener()(state.failures);
+}
+
 void Commit(State& state)
 {
-    if (state.operations.empty())
+    const std::string journal = state.root + "/" + SaveTransaction::JournalName;
+    // An earlier save's renames come first: a journal is never written over
+    // renames still to be done.
+    const std::vector<Operation> unfinished = FinishUnfinished(state.root);
+    if (state.operations.empty()) {
+        if (!unfinished.empty())
+            ReportUnfinished(state, journal, {});
         return;
+    }
+    std::vector<Operation> operations;
+    std::vector<std::string> superseded;
+    for (const Operation& op : unfinished) {
+        if (Supersedes(state.operations, op))
+            superseded.push_back(op.temporary);
+        else
+            operations.push_back(op);
+    }
+    operations.insert(operations.end(), state.operations.begin(), state.operations.end());
     std::vector<SaveJournalEntry> entries;
-    for (const Operation& op : state.operations) {
+    for (const Operation& op : operations) {
         SaveJournalEntry entry;
         entry.kind = op.kind;
         entry.target = op.target.substr(state.root.size() + 1);
@@ -271,7 +469,13 @@ void Commit(State& state)
             entry.temporary = FileNameOf(op.temporary);
         entries.push_back(std::move(entry));
     }
-    const std::string journal = state.root + "/" + SaveTransaction::JournalName;
+    struct stat st {};
+    std::wstring placeCause;
+    if (::lstat(journal.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !MoveAsideNonFile(journal, placeCause)) {
+        state.failures.push_back({FromOsPath(journal), placeCause});
+        RollBack(state);
+        return;
+    }
     bool renamed = false;
     const int error = WriteJournal(journal, EncodeSaveJournal(entries), renamed, [] { return Step(); });
     if (state.ended)
@@ -283,37 +487,44 @@ void Commit(State& state)
         return;
     }
     // Committed: from here on the next start finishes the save if this run
-    // does not.
+    // does not. The earlier save's files this one replaces are not needed.
+    for (const std::string& temporary : superseded)
+        ::unlink(temporary.c_str());
     std::vector<std::string> errors;
     std::set<std::string> kept;
-    for (const Operation& op : state.operations)
+    for (const Operation& op : operations)
         if (op.kind == SaveJournalEntry::Replace) {
             kept.insert(op.target);
             kept.insert(op.temporary);
         }
     bool ok = true;
-    for (const Operation& op : state.operations) {
+    FaultPlan& plan = Plan();
+    const std::size_t ownFrom = operations.size() - state.operations.size();
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        const Operation& op = operations[i];
         if (!Step())
             return;
         if (op.kind == SaveJournalEntry::Remove) {
             // Whatever this save writes into the folder stays.
             RemoveExcept(op.target, kept);
             SyncFolder(FolderOf(op.target));
+        } else if (i >= ownFrom && plan.armed && plan.fault == SaveTransaction::Fault::RefuseRename &&
+                   ++plan.renames == plan.step) {
+            // The injected fault of a test: the file system refuses this rename.
+            plan.reached = true;
+            errors.push_back(op.target + ": " + std::strerror(EACCES));
+            ok = false;
         } else {
             ok = Apply({op}, errors) && ok;
         }
     }
     NoteDiskChange();
     if (!ok) {
-        // The journal stays, so the next start tries the renames again.
-        for (const std::string& line : errors)
-            LogErrorW(L"Failed to save '" + Utf8ToWide(line) + L"'");
-        LastOutcome() = false;
-        state.failures.push_back({FromOsPath(journal), L"the saved files could not be put in place"});
-        if (Listener())
-            Listener()(state.failures);
+        Leftover() = Unfinished{state.root, StillToRename(operations)};
+        ReportUnfinished(state, journal, errors);
         return;
     }
+    Leftover().reset();
     if (!Step())
         return;
     ::unlink(journal.c_str());
@@ -422,7 +633,7 @@ bool DecodeSaveJournal(const uint8_t* data, std::size_t size, std::vector<SaveJo
 
 // ---------------------------------------------------------------- transaction
 
-SaveTransaction::SaveTransaction(const std::wstring& rootFolder)
+SaveTransaction::SaveTransaction(const std::wstring& rootFolder) : uncaughtAtOpen(std::uncaught_exceptions())
 {
     std::unique_ptr<State>& state = Current();
     if (state) {
@@ -434,13 +645,20 @@ SaveTransaction::SaveTransaction(const std::wstring& rootFolder)
     FaultPlan& plan = Plan();
     plan.armed = plan.fault != Fault::None;
     plan.steps = 0;
+    plan.renames = 0;
     plan.reached = false;
 }
 
 SaveTransaction::~SaveTransaction()
 {
     std::unique_ptr<State>& current = Current();
-    if (!current || --current->depth > 0)
+    if (!current)
+        return;
+    // An exception leaving the scope cut its writes short: the save as a
+    // whole did not happen, whoever catches the exception.
+    if (std::uncaught_exceptions() > uncaughtAtOpen && !current->ended)
+        NoteFailure(FromOsPath(current->root), L"an error interrupted the save");
+    if (--current->depth > 0)
         return;
     FaultPlan& plan = Plan();
     const bool armed = plan.armed;
@@ -506,7 +724,23 @@ std::string SaveTransaction::ReadPath(const std::string& targetOsPath)
         for (const Operation& op : state->operations)
             if (op.kind == SaveJournalEntry::Replace && op.target == targetOsPath)
                 return op.temporary;
+    // A committed save's file whose rename is still to be done.
+    if (const std::optional<Unfinished>& leftover = Leftover())
+        for (const Operation& op : leftover->operations)
+            if (op.target == targetOsPath && Exists(op.temporary))
+                return op.temporary;
     return targetOsPath;
+}
+
+bool SaveTransaction::Touches(const std::string& targetOsPath)
+{
+    const State* state = Current().get();
+    if (state == nullptr)
+        return false;
+    for (const Operation& op : state->operations)
+        if (op.kind == SaveJournalEntry::Replace ? op.target == targetOsPath : Within(targetOsPath, op.target))
+            return true;
+    return false;
 }
 
 bool SaveTransaction::RemoveInSave(const std::string& osPath)
@@ -548,10 +782,14 @@ std::vector<std::pair<std::string, std::string>> SaveTransaction::FolderAfterSav
             continue;
         files[name] = it->path().string();
     }
+    std::string folder = osFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (const std::optional<Unfinished>& leftover = Leftover())
+        for (const Operation& op : leftover->operations)
+            if (FolderOf(op.target) == folder && Exists(op.temporary))
+                files[FileNameOf(op.target)] = op.temporary;
     if (const State* state = Current().get()) {
-        std::string folder = osFolder;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
         for (const Operation& op : state->operations) {
             if (op.kind == SaveJournalEntry::Remove) {
                 if (folder == op.target || folder.compare(0, op.target.size() + 1, op.target + "/") == 0)
@@ -566,6 +804,12 @@ std::vector<std::pair<std::string, std::string>> SaveTransaction::FolderAfterSav
     return {files.begin(), files.end()};
 }
 
+bool SaveTransaction::HasUnfinishedSave(const std::wstring& rootFolder)
+{
+    const std::string root = RootOf(rootFolder);
+    return Exists(root + "/" + JournalName);
+}
+
 void SaveTransaction::SetFailureListener(FailureListener listener) { Listener() = std::move(listener); }
 
 void SaveTransaction::InjectFault(Fault fault, int step)
@@ -574,6 +818,7 @@ void SaveTransaction::InjectFault(Fault fault, int step)
     plan.fault = fault;
     plan.step = step;
     plan.steps = 0;
+    plan.renames = 0;
     plan.reached = false;
     plan.armed = false;
 }
@@ -589,6 +834,8 @@ bool SaveTransaction::CountWrite()
         Step();
         return false;
     }
+    if (plan.fault != Fault::FailWrite)
+        return false;
     if (++plan.steps != plan.step)
         return false;
     plan.reached = true;
@@ -603,60 +850,44 @@ std::size_t RecoverInterruptedSave(const std::wstring& rootFolder)
 {
     const std::string root = RootOf(rootFolder);
     const std::string journal = root + "/" + SaveTransaction::JournalName;
-    struct stat st {};
-    if (::lstat(journal.c_str(), &st) != 0)
+    // A run starts: what an earlier run kept in memory of an unfinished save
+    // is read from its journal again.
+    if (Leftover() && Leftover()->root == root)
+        Leftover().reset();
+    std::vector<Operation> operations;
+    std::string reason;
+    std::wstring cause;
+    switch (ReadJournalFile(root, journal, operations, reason)) {
+    case JournalRead::Missing:
         return 0;
-    std::vector<SaveJournalEntry> entries;
-    std::string reason = "not a regular file";
-    bool ok = false;
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= SaveTransaction::MaxJournalSize) {
-        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-        int handle = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-        std::size_t done = 0;
-        while (handle >= 0 && done < bytes.size()) {
-            ssize_t got = ::read(handle, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        if (handle >= 0)
-            ::close(handle);
-        if (done == bytes.size())
-            ok = DecodeSaveJournal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), entries, reason);
-        else
-            reason = "cannot be read";
-    } else if (S_ISREG(st.st_mode)) {
-        reason = "too large";
-    }
-    if (!ok) {
+    case JournalRead::NotAFile:
+        // Left by anything but a save: the saves need the place.
+        MoveAsideNonFile(journal, cause);
+        return 0;
+    case JournalRead::Damaged:
         LogErrorW(L"The save journal '" + FromOsPath(journal) + L"' is damaged (" + Utf8ToWide(reason) +
                   L"); it is ignored and the previous save is kept");
         ::unlink(journal.c_str());
         return 0;
-    }
-    std::vector<Operation> operations;
-    for (const SaveJournalEntry& entry : entries) {
-        Operation op;
-        op.kind = entry.kind;
-        op.target = root + "/" + entry.target;
-        if (entry.kind == SaveJournalEntry::Replace)
-            op.temporary = Join(FolderOf(op.target), entry.temporary);
-        operations.push_back(std::move(op));
+    case JournalRead::Whole:
+        break;
     }
     std::vector<std::string> errors;
     if (!Apply(operations, errors)) {
         for (const std::string& line : errors)
             LogErrorW(L"An interrupted save could not be finished: '" + Utf8ToWide(line) + L"'");
+        // Readers of this run see the files still waiting, and its first
+        // save tries them again.
+        Leftover() = Unfinished{root, StillToRename(operations)};
+        NoteDiskChange();
         return 0;
     }
     ::unlink(journal.c_str());
     SyncFolder(root);
     NoteDiskChange();
-    LogMessageW(L"Finished an interrupted save (" + UIntToWString(static_cast<uint32_t>(entries.size())) +
+    LogMessageW(L"Finished an interrupted save (" + UIntToWString(static_cast<uint32_t>(operations.size())) +
                 L" entries)");
-    return entries.size();
+    return operations.size();
 }
 
 } // namespace VelkorEngine

@@ -23,10 +23,18 @@
 // short: it redoes the journal (renaming each temporary file that still
 // exists, which makes the replay idempotent). A journal that does not read
 // whole is ignored; the temporary files then go with the other leftovers, so
-// the previous save stays whole.
+// the previous save stays whole. Anything other than a file standing where
+// the journal goes (a folder, say) is moved aside as "save.journal.damaged".
+//
+// A committed save whose renames failed keeps its journal. Until those
+// renames are done, readers see the files that wait for them, and the next
+// save first tries them again; what still cannot be renamed is carried into
+// that save's journal (unless the save replaces or removes it), so a journal
+// is never written over renames that are still to be done.
 //
 // Scopes nest: an inner scope joins the open transaction and only the
-// outermost one commits. One transaction at a time; the program has one
+// outermost one commits. A scope left by an exception fails the transaction,
+// which is then rolled back. One transaction at a time; the program has one
 // thread that saves.
 #include <cstddef>
 #include <cstdint>
@@ -73,7 +81,8 @@ public:
     // Opens a transaction for the files below `rootFolder` (a data path with
     // "\" or an OS path), or joins the one already open.
     explicit SaveTransaction(const std::wstring& rootFolder);
-    // The outermost scope commits, or rolls back after a failure.
+    // The outermost scope commits, or rolls back after a failure or when an
+    // exception leaves any scope of the transaction.
     ~SaveTransaction();
     SaveTransaction(const SaveTransaction&) = delete;
     SaveTransaction& operator=(const SaveTransaction&) = delete;
@@ -100,6 +109,9 @@ public:
     // The file holding what a reader of `targetOsPath` should see now: the
     // pending temporary file of the open transaction, else the target.
     static std::string ReadPath(const std::string& targetOsPath);
+    // Whether the open transaction replaces `targetOsPath` or removes it
+    // (or a folder holding it).
+    static bool Touches(const std::string& targetOsPath);
     // Removes a file or folder as part of the open transaction (at commit,
     // keeping whatever the transaction writes into it), or at once when the
     // path is not covered. False when an immediate removal failed.
@@ -113,15 +125,21 @@ public:
     using FailureListener = std::function<void(const std::vector<SaveFailure>&)>;
     static void SetFailureListener(FailureListener listener);
 
+    // Whether renames of a committed save are still to be done below
+    // `rootFolder` (its journal is on disk): the next save tries them first.
+    static bool HasUnfinishedSave(const std::wstring& rootFolder);
+
     // Test hook, for the next outermost transaction only. FailWrite: its
     // n-th file write fails as on a full disk. EndAt: the program "dies" at
     // its n-th step (each file write, the journal, each rename, the journal's
     // removal): nothing of the transaction happens from there on and
-    // nothing is cleaned up, as after a kill.
+    // nothing is cleaned up, as after a kill. RefuseRename: the n-th rename
+    // of its own files after the commit point is refused by the file system.
     enum class Fault {
         None,
         FailWrite,
-        EndAt
+        EndAt,
+        RefuseRename
     };
     static void InjectFault(Fault fault, int step);
     // Whether the injected fault was reached by the last transaction.
@@ -131,6 +149,11 @@ public:
     static bool CountWrite();
     // Whether the open transaction has "died" (EndAt reached).
     static bool IsEnded();
+
+private:
+    // Exceptions in flight when this scope opened: more at its end means an
+    // exception is leaving it.
+    int uncaughtAtOpen = 0;
 };
 
 // Finishes the save a kill interrupted after its commit point (see above).

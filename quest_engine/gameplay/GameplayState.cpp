@@ -7,6 +7,7 @@
 #include "engine/core/Paths.h"
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
+#include "engine/files/PreviousCopy.h"
 #include "engine/files/SaveTransaction.h"
 #include "quest_engine/gameplay/SavedName.h"
 
@@ -26,10 +27,12 @@ GameplayState::HintSystemFactory& Factory()
     return factory;
 }
 
+// A file a save wrote counts from then on, while it still waits for the
+// save's commit or for a rename a failed save left to the next one.
 bool DiskFileExists(const std::wstring& path)
 {
     std::error_code ec;
-    return std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), ec);
+    return std::filesystem::is_regular_file(VelkorEngine::SaveTransaction::ReadPath(VelkorEngine::ToOsPath(path)), ec);
 }
 
 // A count whose smallest encoding (bytesEach per element) does not fit in
@@ -377,17 +380,28 @@ void GameplayState::SaveVariables()
         return;
     SceneTools::SceneVariableManagerState state;
     variables->SaveState(state);
+    const std::wstring path = FilePath(kVariablesFile);
+    // The quest flags are kept twice: a damaged file must not reset them
+    // while the scene states, inventory and score beside them stay.
+    try {
+        VelkorEngine::KeepPreviousCopy(path, [](const std::wstring& file) {
+            SceneTools::SceneVariableManagerState kept;
+            return kept.LoadFromFile(file);
+        });
+    } catch (const VelkorEngine::FileError& error) {
+        LogFileError(L"Failed to save '" + VelkorEngine::PreviousCopyPath(path) + L"'", error);
+    }
     // The state file logs its own failure and leaves the old file.
-    state.SaveToFile(FilePath(kVariablesFile));
+    state.SaveToFile(path);
 }
 
 void GameplayState::LoadVariables()
 {
-    const std::wstring path = FilePath(kVariablesFile);
-    if (!variables || !DiskFileExists(path))
+    if (!variables)
         return;
     SceneTools::SceneVariableManagerState state;
-    if (state.LoadFromFile(path))
+    if (VelkorEngine::LoadWithPreviousCopy(FilePath(kVariablesFile),
+                                           [&state](const std::wstring& file) { return state.LoadFromFile(file); }))
         variables->LoadState(state);
 }
 

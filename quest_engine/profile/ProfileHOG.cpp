@@ -15,10 +15,12 @@ namespace QuestEngine {
 
 namespace {
 
+// A file a save wrote counts from then on, while it still waits for the
+// save's commit or for a rename a failed save left to the next one.
 bool DiskFileExists(const std::wstring& path)
 {
     std::error_code ec;
-    return std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), ec);
+    return std::filesystem::is_regular_file(VelkorEngine::SaveTransaction::ReadPath(VelkorEngine::ToOsPath(path)), ec);
 }
 
 // Scene names become file names in the play-mode folder.

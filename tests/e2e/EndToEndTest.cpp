@@ -423,4 +423,55 @@ TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
     EXPECT_EQ(told.find(text, told.find(text) + 1), std::string::npos) << told;
 }
 
+TEST(EndToEnd, TheNoticeOfAFailedSaveIsReadWholeAboveTheHudPanelsAt4To3And16To9)
+{
+    // A folder where the copy of the profile file goes: every save of the
+    // profile fails from the moment the player leaves the harbour.
+    testsupport::TempFolder home;
+    std::filesystem::create_directories(home.File("shots"));
+    const std::string start = "until game:_activate_main_menu 1 1800\nwait 30\n"
+                              "set game:_engine_loading_game_logic_data_state can_load\n"
+                              "until game:_engine_loading_game_logic_data_state loaded 1800\n"
+                              "set game:_engine_create_game_logic 1\n"
+                              "until game:_engine_is_game_logic_loaded 1 1800\nwait 30\n"
+                              "expect _current_place harbour_lighthouse\n";
+    home.Write("first.steps", start + "exit\n");
+    const std::string square = start + "set _go_to_place clockmaker_square\n"
+                                       "set game:_engine_is_game_logic_loaded 0\n"
+                                       "until game:_engine_is_game_logic_loaded 1 1800\n"
+                                       "expect _current_place clockmaker_square\nwait 60\nscreenshot notice\nexit\n";
+    // Full screen on the headless 1024 x 768 display, and the game's own
+    // 1366 x 768 mode in a window: the whole 16:9 GUI.
+    home.Write("4x3.steps", square);
+    home.Write("16x9.steps", "windowed\n" + square);
+    {
+        GameProcess run(home);
+        ASSERT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("first.steps"), "--profile",
+                                                                "Tester", "--deadline-ms", "300000"})),
+                  0);
+    }
+    const std::string profiles = home.File("data/" + kProductFolder + "/sampleedition/profiles");
+    std::string upf;
+    for (const auto& entry : std::filesystem::directory_iterator(profiles))
+        if (entry.path().extension() == ".upf")
+            upf = entry.path().string();
+    ASSERT_FALSE(upf.empty());
+    std::filesystem::remove(upf + ".prev");
+    std::filesystem::create_directories(upf + ".prev/blocker");
+    for (const std::string screen : {"4x3", "16x9"}) {
+        SCOPED_TRACE(screen);
+        GameProcess run(home);
+        const std::vector<std::string> arguments{"--steps", home.File(screen + ".steps"), "--transcript",
+                                                 home.File("transcript.txt"), "--shots", home.File("shots"),
+                                                 "--profile", "Tester", "--deadline-ms", "300000"};
+        EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, arguments, home.File("stderr.txt"))), 0);
+        EXPECT_NE(home.Read("transcript.txt").find("steps done, 0 failed"), std::string::npos)
+            << home.Read("transcript.txt");
+        EXPECT_NE(home.Read("stderr.txt").find("Your progress could not be saved."), std::string::npos);
+        const goldenimage::Picture frame = ReadPpm(home.Read("shots/notice.ppm"));
+        ASSERT_GT(frame.width, 0u);
+        EXPECT_EQ(goldenimage::CompareWithReference(frame, "failed_save_notice_" + screen), "");
+    }
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 
 using namespace VelkorEngine;
 using filestest::W;
@@ -203,4 +205,158 @@ TEST(SaveTransaction, ADamagedJournalIsIgnoredAndThePreviousSaveStays)
     RemoveStaleTemporaryFiles(folder.File("root"));
     EXPECT_EQ(folder.Read("root/one"), "old one");
     EXPECT_EQ(FilesIn(folder.File("root")), 1u);
+}
+
+TEST(SaveTransaction, RenamesLeftUndoneAfterTheCommitPointAreFinishedOrCarriedByTheNextSave)
+{
+    struct Case {
+        const char* what;
+        bool refusedAgain;  // a folder stands where b goes until the restart
+        bool secondWritesB; // the second save replaces b itself
+    };
+    const Case cases[] = {
+        {"refused once, the next save writes other files", false, false},
+        {"refused once, the next save writes b again", false, true},
+        {"refused until the restart, the next save writes other files", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        filestest::LogCapture log;
+        testsupport::TempFolder folder;
+        folder.Write("root/a", "a0");
+        folder.Write("root/b", "b0");
+        const std::string journal = folder.File(std::string("root/") + SaveTransaction::JournalName);
+        std::vector<std::vector<SaveFailure>> told;
+        SaveTransaction::SetFailureListener([&](const std::vector<SaveFailure>& failures) { told.push_back(failures); });
+        const std::shared_ptr<void> unlisten(nullptr, [](void*) { SaveTransaction::SetFailureListener(nullptr); });
+        // Save 1: a and b; the rename of b is refused after the commit point.
+        if (!c.refusedAgain)
+            SaveTransaction::InjectFault(SaveTransaction::Fault::RefuseRename, 2);
+        {
+            SaveTransaction save(W(folder.File("root")));
+            WriteWhole(folder.File("root/a"), "a1");
+            WriteWhole(folder.File("root/b"), "b1");
+            if (c.refusedAgain) {
+                std::filesystem::remove(folder.File("root/b"));
+                folder.Write("root/b/blocker", "x");
+            }
+        }
+        EXPECT_FALSE(SaveTransaction::LastSucceeded());
+        EXPECT_EQ(told.size(), 1u) << "the player is told";
+        EXPECT_EQ(folder.Read("root/a"), "a1");
+        EXPECT_TRUE(std::filesystem::exists(journal));
+        EXPECT_TRUE(SaveTransaction::HasUnfinishedSave(W(folder.File("root"))));
+        EXPECT_EQ(ReadThrough(folder.File("root/b")), "b1") << "readers see the file waiting for its rename";
+
+        // Save 2 in the same run.
+        {
+            SaveTransaction save(W(folder.File("root")));
+            WriteWhole(folder.File("root/a"), "a2");
+            WriteWhole(folder.File("root/c"), "c2");
+            if (c.secondWritesB)
+                WriteWhole(folder.File("root/b"), "b2");
+        }
+        const std::string b = c.secondWritesB ? "b2" : "b1";
+        EXPECT_EQ(SaveTransaction::LastSucceeded(), !c.refusedAgain);
+        EXPECT_EQ(folder.Read("root/a"), "a2");
+        EXPECT_EQ(folder.Read("root/c"), "c2");
+        EXPECT_EQ(ReadThrough(folder.File("root/b")), b);
+        EXPECT_EQ(std::filesystem::exists(journal), c.refusedAgain);
+
+        // The next start, with the place of b free again.
+        if (c.refusedAgain)
+            std::filesystem::remove_all(folder.File("root/b"));
+        RecoverInterruptedSave(W(folder.File("root")));
+        if (!SaveTransaction::HasUnfinishedSave(W(folder.File("root"))))
+            RemoveStaleTemporaryFiles(folder.File("root"));
+        EXPECT_EQ(folder.Read("root/a"), "a2");
+        EXPECT_EQ(folder.Read("root/b"), b) << "save 1's b is in place or superseded by save 2's, never lost";
+        EXPECT_EQ(folder.Read("root/c"), "c2");
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_EQ(FilesIn(folder.File("root")), 3u) << "no temporary file is left";
+    }
+}
+
+TEST(SaveTransaction, AnExceptionLeavingAnyScopeOfTheSaveRollsItBack)
+{
+    filestest::LogCapture log;
+    testsupport::TempFolder folder;
+    const std::wstring root = W(folder.File("root"));
+    auto reset = [&] {
+        folder.Write("root/one", "old one");
+        folder.Write("root/two", "old two");
+    };
+    reset();
+    // Thrown between two writes of the save.
+    try {
+        SaveTransaction save(root);
+        WriteWhole(folder.File("root/one"), "new one");
+        throw std::runtime_error("between two writes");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(SaveTransaction::LastSucceeded());
+    EXPECT_FALSE(SaveTransaction::IsOpen());
+    EXPECT_EQ(folder.Read("root/one"), "old one");
+    EXPECT_EQ(FilesIn(folder.File("root")), 2u);
+
+    // Thrown out of an inner scope and caught inside the outer one.
+    {
+        SaveTransaction save(root);
+        WriteWhole(folder.File("root/one"), "new one");
+        try {
+            SaveTransaction inner(root);
+            WriteWhole(folder.File("root/two"), "new two");
+            throw 7;
+        } catch (int) {
+        }
+        EXPECT_TRUE(SaveTransaction::HasFailed());
+    }
+    EXPECT_FALSE(SaveTransaction::LastSucceeded());
+    EXPECT_EQ(folder.Read("root/one"), "old one");
+    EXPECT_EQ(folder.Read("root/two"), "old two");
+
+    // A save made while an exception unwinds (a destructor that saves) ends
+    // normally and commits.
+    struct SavesWhenDestroyed {
+        const testsupport::TempFolder& folder;
+        ~SavesWhenDestroyed()
+        {
+            SaveTransaction save(W(folder.File("root")));
+            WriteWhole(folder.File("root/two"), "saved while unwinding");
+        }
+    };
+    try {
+        SavesWhenDestroyed saver{folder};
+        throw 7;
+    } catch (int) {
+    }
+    EXPECT_TRUE(SaveTransaction::LastSucceeded());
+    EXPECT_EQ(folder.Read("root/two"), "saved while unwinding");
+}
+
+TEST(SaveTransaction, AFolderWhereTheJournalGoesIsMovedAsideAndSavesWork)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "found at the start" : "made during the run");
+        filestest::LogCapture log;
+        testsupport::TempFolder folder;
+        folder.Write("root/one", "old one");
+        const std::string journal = folder.File(std::string("root/") + SaveTransaction::JournalName);
+        folder.Write(std::string("root/") + SaveTransaction::JournalName + "/inside", "left by something");
+        if (atStart)
+            EXPECT_EQ(RecoverInterruptedSave(W(folder.File("root"))), 0u);
+        for (const char* text : {"new one", "newer one"}) {
+            {
+                SaveTransaction save(W(folder.File("root")));
+                WriteWhole(folder.File("root/one"), text);
+            }
+            EXPECT_TRUE(SaveTransaction::LastSucceeded());
+            EXPECT_EQ(folder.Read("root/one"), text);
+        }
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_EQ(folder.Read(std::string("root/") + SaveTransaction::JournalName + ".damaged/inside"),
+                  "left by something")
+            << "kept, out of the way";
+        EXPECT_TRUE(log.Contains(L"was not a file; it was moved aside as '"));
+    }
 }

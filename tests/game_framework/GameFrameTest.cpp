@@ -5,6 +5,7 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/input/Controls_DI8.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem_D3D8.h"
 #include "engine/window/Window_WinOS.h"
 #include "game_framework/GameLogicBase.h"
@@ -84,10 +85,23 @@ TEST_F(GameFrameTest, AFailedSaveIsToldOnScreenOnceWhileTheFramesGoOn)
         VelkorEngine::SaveTransaction save(VelkorEngine::Utf8ToWide(folders.temp.Path()));
         VelkorEngine::SaveTransaction::NoteFailure(L"profiles\\a.upf", L"No space left on device");
     };
+    // A 4:3 full screen showing the middle of a 16:9 GUI (its top and bottom
+    // edges hold the HUD panels).
+    VelkorEngine::Camera* camera = VelkorEngine::GUIManager::instance->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const VelkorEngine::Rect4 shown{768.0f, 0.0f, 171.0f, 1195.0f};
+    camera->visibleArea = shown;
     failSave();
     ASSERT_NE(game->noticeLabel, nullptr);
     EXPECT_TRUE(game->noticeLabel->visible);
     EXPECT_EQ(game->noticeLabel->GetText(), std::wstring(GameFramework::GameBase::SaveFailedText));
+    const VelkorEngine::GUITextLabel& notice = *game->noticeLabel;
+    EXPECT_TRUE(notice.multiline);
+    EXPECT_GE(notice.position.x, shown.left) << "wrapped within what the screen shows";
+    EXPECT_LE(notice.position.x + notice.size.x, shown.right);
+    EXPECT_GT(notice.size.x, (shown.right - shown.left) * 0.8f);
+    EXPECT_LT(notice.position.y, shown.top * 0.75f) << "below the panels along the top";
+    EXPECT_GT(notice.position.y, shown.top * 0.4f) << "above the panels along the bottom";
     for (int i = 0; i < 3; ++i)
         game->Frame();
     EXPECT_TRUE(game->noticeLabel->visible) << "shown for a while";

@@ -190,6 +190,7 @@ TEST(GameLoader, AnUnusableLockStopsTheStartWithAMessageBeforeAnythingIsCreated)
     EXPECT_NE(box.find(folders.temp.File("test game.lock")), std::string::npos) << box;
     EXPECT_EQ(box.find("plain error"), std::string::npos) << "the game was never created";
     EXPECT_EQ(loader.GetGame(), nullptr);
+    EXPECT_EQ(loader.exitCode, GameLoaderBase::ExitFatalError) << "a refused start is no success";
 }
 
 // A start object that runs a small game for a few frames.

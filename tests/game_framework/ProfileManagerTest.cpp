@@ -293,6 +293,10 @@ TEST(ProfileList, ADamagedProfileFileFallsBackToItsPreviousCopyBeforeBeingSetAsi
     for (const std::wstring& line : box.log.Texts(VelkorEngine::MessageWarning))
         logged = logged || line.find(L"loaded from its previous copy") != std::wstring::npos;
     EXPECT_TRUE(logged);
+    // The log says what happened: the file was not set aside.
+    for (const std::wstring& line : box.log.Errors())
+        EXPECT_EQ(line.find(L"set aside"), std::wstring::npos) << VelkorEngine::WideToUtf8(line);
+    EXPECT_TRUE(fs::exists(box.temp.File(file)));
 
     // A damaged file never replaces the good copy; with both damaged the
     // profile is set aside, both files with it.

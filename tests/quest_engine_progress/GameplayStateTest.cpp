@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/Errors.h"
+#include "engine/files/SaveTransaction.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "quest_engine/gameplay/SavedName.h"
 
@@ -150,6 +151,75 @@ TEST_F(GameplayFiles, MissingOrDamagedFilesFallBackToDefaults)
     EXPECT_EQ(g.s.log.Errors().size(), 3u);
     for (const char* name : {"_inventory.ffs", "_variables.ffs", "_hint_system_state.ffs"})
         EXPECT_TRUE(std::filesystem::exists(Se(name))) << name;
+}
+
+TEST_F(GameplayFiles, ADamagedVariablesFileFallsBackToItsPreviousGoodCopy)
+{
+    GameplayState state(L"se", Folder());
+    state.Clear();
+    state.variables->SetVariable("crank", "in the boathouse");
+    state.SaveVariables();
+    EXPECT_FALSE(g.Exists("profile/se/_variables.ffs.prev")) << "nothing before the first save";
+    state.variables->SetVariable("crank", "taken");
+    state.SaveVariables();
+    const std::string good = ReadBytes(Se("_variables.ffs.prev"));
+    ASSERT_FALSE(good.empty());
+    const std::string latest = ReadBytes(Se("_variables.ffs"));
+
+    struct Damage {
+        const char* what;
+        std::string bytes;
+    };
+    const Damage damages[] = {
+        {"cut short", latest.substr(0, latest.size() - 3)},
+        {"empty", ""},
+        {"a wrong magic", latest.substr(0, 4) + "XXXXX" + latest.substr(9)},
+        {"a count past the end", U32(0x7FFFFFFF) + "xy"},
+        {"one byte more", latest + "!"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        VelkorTools::WriteWholeFile(Se("_variables.ffs"), d.bytes);
+        g.s.log.Clear();
+        GameplayState back(L"se", Folder());
+        back.Clear();
+        back.LoadVariables();
+        EXPECT_EQ(back.variables->GetVariable("crank"), "in the boathouse") << "the save before the last";
+        bool told = false;
+        for (const std::wstring& line : g.s.log.Texts(VelkorEngine::MessageWarning))
+            told = told || line.find(L"_variables.ffs' is damaged; its previous copy '") != std::wstring::npos;
+        EXPECT_TRUE(told);
+        // A save over the damaged file keeps the good copy.
+        back.SaveVariables();
+        EXPECT_EQ(ReadBytes(Se("_variables.ffs.prev")), good);
+        EXPECT_EQ(ReadBytes(Se("_variables.ffs")), ReadBytes(Se("_variables.ffs.prev")));
+    }
+
+    // Both damaged: fresh variables, said so, both files kept.
+    VelkorTools::WriteWholeFile(Se("_variables.ffs"), "x");
+    VelkorTools::WriteWholeFile(Se("_variables.ffs.prev"), "y");
+    g.s.log.Clear();
+    GameplayState fresh(L"se", Folder());
+    fresh.Clear();
+    fresh.LoadVariables();
+    EXPECT_EQ(fresh.variables->GetVariable("crank"), "");
+    bool told = false;
+    for (const std::wstring& line : g.s.log.Errors())
+        told = told || line.find(L"do not load") != std::wstring::npos;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(ReadBytes(Se("_variables.ffs.prev")), "y");
+
+    // A play mode started anew keeps no copy of the old run's variables.
+    state.SaveVariables();
+    state.SaveVariables();
+    ASSERT_TRUE(g.Exists("profile/se/_variables.ffs.prev"));
+    {
+        VelkorEngine::SaveTransaction save(g.UserW());
+        state.Reset(state.GetFolder());
+        state.SaveVariables();
+    }
+    EXPECT_TRUE(g.Exists("profile/se/_variables.ffs"));
+    EXPECT_FALSE(g.Exists("profile/se/_variables.ffs.prev"));
 }
 
 TEST_F(GameplayFiles, ClearAndResetKeepWhatEachShould)

@@ -327,6 +327,36 @@ TEST_F(Profiles, ASaveCutAtAnyFileIsWhollyOldOrWhollyNew)
             EXPECT_FALSE(g.s.log.Errors().empty());
         }
         EXPECT_EQ(failed, cutOld - 1) << "every file write can fail (the cuts also count the journal)";
+
+        // A rename refused after the commit point, then a second save in the
+        // same run, then the next start: every file of the first save is in
+        // place (the second one stores the same progress), none is lost.
+        auto withoutCopies = [](std::map<std::string, std::string> files) {
+            std::erase_if(files, [](const auto& entry) { return entry.first.ends_with(".prev"); });
+            return files;
+        };
+        int refused = 0;
+        for (int step = 1;; ++step) {
+            SCOPED_TRACE(step);
+            restore();
+            auto profile = Existing(fileName);
+            profile->Load();
+            VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::RefuseRename, step);
+            kind.run(*profile);
+            const bool reached = VelkorEngine::SaveTransaction::FaultReached();
+            if (reached) {
+                EXPECT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
+                profile->Save();
+                EXPECT_TRUE(VelkorEngine::SaveTransaction::LastSucceeded());
+            }
+            profile.reset();
+            restart();
+            if (!reached)
+                break;
+            ++refused;
+            EXPECT_EQ(withoutCopies(Disk(g.User())), withoutCopies(newDisk));
+        }
+        EXPECT_GT(refused, 3) << "every rename of the save";
     }
     VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
 }
