@@ -21,6 +21,7 @@
 //   corner  a bar bent through the centre, from the bottom edge to the right;
 //   moon    a full moon with darker seas, of radius <mark> pixels (the
 //           picture's half side when none);
+//   clear   nothing: a click area that is not to be seen;
 //   arrow   an arrowhead pointing to <mark>: up, right, down or left;
 //   spider  a spider seen from above, head up;
 //   fog     the ant maze's sheet: over the lower-left box <mark> ("w,h")
@@ -282,6 +283,8 @@ Painter MakePainter(const std::string& shape, double width, double height, const
             return WithAlpha(c, Cover(d));
         };
     }
+    if (shape == "clear")
+        return [](double, double) { return Colour{}; };
     if (shape == "arrow") {
         // A broad arrowhead on a short stem pointing towards <mark> (up,
         // right, down or left), rimmed darker.
