@@ -21,6 +21,9 @@
 //   corner  a bar bent through the centre, from the bottom edge to the right;
 //   moon    a full moon with darker seas, of radius <mark> pixels (the
 //           picture's half side when none);
+//   clear   nothing: a click area that is not to be seen;
+//   arrow   an arrowhead pointing to <mark>: up, right, down or left;
+//   spider  a spider seen from above, head up;
 //   fog     the ant maze's sheet: over the lower-left box <mark> ("w,h")
 //           the fog in the colour with a clear oval in its middle, and right
 //           of the picture's middle, from its bottom edge, four rows of
@@ -278,6 +281,66 @@ Painter MakePainter(const std::string& shape, double width, double height, const
                 if (std::hypot((x - cx) / (2 * radius) - sea[0], (y - cy) / (2 * radius) - sea[1]) < sea[2])
                     c = Scaled(c, 0.82);
             return WithAlpha(c, Cover(d));
+        };
+    }
+    if (shape == "clear")
+        return [](double, double) { return Colour{}; };
+    if (shape == "arrow") {
+        // A broad arrowhead on a short stem pointing towards <mark> (up,
+        // right, down or left), rimmed darker.
+        const int turn = mark == "right" ? 1 : mark == "down" ? 2
+                                           : mark == "left"   ? 3
+                                                              : 0;
+        if (turn == 0 && mark != "up")
+            throw std::runtime_error("an arrow points up, right, down or left: " + mark);
+        // Whether (u, v), in sides from the centre with v down, lies inside
+        // the arrow pointing up, shrunk by `in`.
+        const auto inside = [](double u, double v, double in) {
+            const bool head = v >= -0.44 + in * 1.8 && v <= 0.06 - in && std::abs(u) <= (v + 0.44) * 0.7 - in * 1.2;
+            const bool stem = std::abs(u) <= 0.14 - in && v >= 0.0 && v <= 0.44 - in;
+            return head || stem;
+        };
+        return [=](double x, double y) {
+            double u = (x - cx) / side, v = (y - cy) / side;
+            for (int i = 0; i < turn; ++i) {
+                const double t = u;
+                u = v;
+                v = -t;
+            }
+            if (!inside(u, v, 0.0))
+                return Colour{};
+            return inside(u, v, 0.06) ? Mix(light, colour, v + 0.5) : dark;
+        };
+    }
+    if (shape == "spider") {
+        // A spider seen from above, head up: a round body, a smaller head,
+        // eight bent legs and two light eyes.
+        const auto segment = [](double u, double v, double u0, double v0, double u1, double v1) {
+            const double du = u1 - u0, dv = v1 - v0;
+            const double t = std::clamp(((u - u0) * du + (v - v0) * dv) / (du * du + dv * dv), 0.0, 1.0);
+            return std::hypot(u - u0 - t * du, v - v0 - t * dv);
+        };
+        return [=](double x, double y) {
+            const double u = (x - cx) / width, v = (y - cy) / height;
+            if (std::min(std::hypot(u - 0.06, v + 0.24), std::hypot(u + 0.06, v + 0.24)) < 0.03)
+                return Colour{1, 0.95, 0.6, 1};
+            const double body = std::hypot(u / 0.22, (v - 0.08) / 0.2);
+            const double head = std::hypot(u / 0.14, (v + 0.2) / 0.1);
+            if (body <= 1.0)
+                return Mix(light, colour, std::min(1.0, body));
+            if (head <= 1.0)
+                return dark;
+            double leg = 1.0;
+            for (int i = 0; i < 4; ++i) {
+                // From the body out to a knee, then on to the foot.
+                const double side0 = -0.1 + 0.08 * i;
+                const double kneeV = side0 - 0.12 + 0.05 * i;
+                const double footV = kneeV + 0.16 * (i - 1.5);
+                const double au = std::abs(u);
+                leg = std::min(leg, segment(au, v, 0.15, side0, 0.34, kneeV));
+                leg = std::min(leg, segment(au, v, 0.34, kneeV, 0.48, footV));
+            }
+            return leg < 0.028 ? dark : Colour{};
         };
     }
     if (shape == "fog") {

@@ -5,6 +5,7 @@
 #include "scene_tools_golden/SceneGoldenStack.h"
 #include "support/GoldenImage.h"
 
+#include "engine/gui/GUIWindow.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game_tools/resources/DataKeeper.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -54,7 +57,7 @@ void PrintTo(const GameCase& c, std::ostream* out)
     *out << c.folder;
 }
 
-class MiniGameGolden : public scenegolden::SceneGoldenStack, public testing::WithParamInterface<GameCase> {
+class MiniGameStack : public scenegolden::SceneGoldenStack {
 protected:
     void SetUp() override
     {
@@ -73,16 +76,42 @@ protected:
     // generated pictures and texture packs.
     std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
 
+    // Opens the game over its scene and runs it at ten frames a second.
+    void Open(const GameCase& c)
+    {
+        hoverPass = c.hoverPass;
+        const std::string folder = std::string("data\\scenes\\minigames\\") + c.folder + "\\";
+        keeper = std::make_unique<GameTools::DataKeeper>();
+        keeper->Load(folder + "resources.xml", true);
+        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, folder + "scene.xml", keeper.get(),
+                                                           gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
+                                                           false);
+        player->Start();
+        const std::string element = c.config;
+        GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"levels.xml", config);
+        QuestEngine::MiniGameCreationContext context;
+        context.levelResources = keeper.get();
+        context.scenePlayer = player.get();
+        context.variables = &variables;
+        context.element = config.get();
+        context.ownerWindow = gui->GetRootWindow();
+        TheGame::MiniGamesFactory factory;
+        game.reset(factory.Create(c.type, context));
+        variables.SetVariable("activate_horse_puzzle", "1");
+        timers->frameTime = 0.1f;
+    }
+
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) {
-            if (GetParam().hoverPass)
+            if (hoverPass)
                 GameTools::SpriteManager::instance->UpdateHover();
             player->Update();
             game->Refresh(false);
         }
     }
 
+    bool hoverPass = false;
     std::unique_ptr<GameTools::DataKeeper> keeper;
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<SceneTools::ScenePlayer> player;
@@ -90,28 +119,12 @@ protected:
     std::unique_ptr<QuestEngine::MiniGameBase> game;
 };
 
+class MiniGameGolden : public MiniGameStack, public testing::WithParamInterface<GameCase> {};
+
 TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
 {
     const GameCase& c = GetParam();
-    const std::string folder = std::string("data\\scenes\\minigames\\") + c.folder + "\\";
-    keeper = std::make_unique<GameTools::DataKeeper>();
-    keeper->Load(folder + "resources.xml", true);
-    player = std::make_unique<SceneTools::ScenePlayer>(nullptr, folder + "scene.xml", keeper.get(),
-                                                       gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
-                                                       false);
-    player->Start();
-    const std::string element = c.config;
-    GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"levels.xml", config);
-    QuestEngine::MiniGameCreationContext context;
-    context.levelResources = keeper.get();
-    context.scenePlayer = player.get();
-    context.variables = &variables;
-    context.element = config.get();
-    context.ownerWindow = gui->GetRootWindow();
-    TheGame::MiniGamesFactory factory;
-    game.reset(factory.Create(c.type, context));
-    variables.SetVariable("activate_horse_puzzle", "1");
-    timers->frameTime = 0.1f;
+    Open(c);
     Frames(8);
     ASSERT_TRUE(NothingWorseThanWarnings());
     EXPECT_FALSE(game->IsCompleted());
@@ -125,6 +138,66 @@ TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());
     EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+// The solved jigsaw shows its source picture the right way up: every piece
+// settles where its part of the picture belongs. The picture fills the
+// lower-left 448 x 192 pixels of the pieces' 512 x 256 texture and lies in
+// the frame with its top-left corner at (300, 276) from the screen's top.
+TEST_F(MiniGameStack, SolvedJigsawShowsItsPictureUpright)
+{
+    Open(kGames[0]);
+    Frames(2);
+    game->Complete(true);
+    Frames(120);
+    ASSERT_TRUE(game->IsCompleted());
+    ASSERT_TRUE(NothingWorseThanWarnings());
+    // The placed pieces keep the low draw layers of their places in the
+    // picture; here they are lifted over the scene's table and frame so that
+    // the picture they make is what is drawn.
+    std::size_t lifted = 0;
+    std::function<void(VelkorEngine::GUIWindow*)> lift = [&](VelkorEngine::GUIWindow* window) {
+        if (window->children.size() == 42) {
+            for (VelkorEngine::GUIWindow* piece : window->children) {
+                piece->SetLayer(piece->layer + 1000);
+                ++lifted;
+            }
+            return;
+        }
+        for (VelkorEngine::GUIWindow* child : window->children)
+            lift(child);
+    };
+    lift(gui->GetRootWindow());
+    ASSERT_EQ(lifted, 42u);
+    const goldenimage::Picture frame = Draw();
+    goldenimage::Picture source;
+    ASSERT_TRUE(goldenimage::ReadPng(DataRoot() + "/data/scenes/minigames/puzzle/layers.png", source));
+    ASSERT_EQ(source.width, 512u);
+    ASSERT_EQ(source.height, 256u);
+
+    // Each frame pixel covers about 5 x 5 GUI units: it is compared with the
+    // mean of the source pixels under it.
+    const double scale = 1024.0 / frame.width;
+    double difference = 0.0;
+    int compared = 0;
+    for (uint32_t fy = 0; fy < frame.height; ++fy)
+        for (uint32_t fx = 0; fx < frame.width; ++fx) {
+            const double left = fx * scale - 300.0, top = fy * scale - 276.0;
+            if (left < 0.0 || top < 0.0 || left + scale > 448.0 || top + scale > 192.0)
+                continue;
+            double mean[3] = {};
+            int count = 0;
+            for (int sy = int(top) + 1; sy < int(top + scale); ++sy)
+                for (int sx = int(left) + 1; sx < int(left + scale); ++sx, ++count)
+                    for (int k = 0; k < 3; ++k)
+                        mean[k] += source.rgba[(size_t(sy + 64) * source.width + size_t(sx)) * 4 + size_t(k)];
+            for (int k = 0; k < 3; ++k)
+                difference +=
+                    std::abs(mean[k] / count - frame.rgba[(size_t(fy) * frame.width + fx) * 4 + size_t(k)]);
+            ++compared;
+        }
+    ASSERT_GT(compared, 2000);
+    EXPECT_LT(difference / (3.0 * compared), 10.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, MiniGameGolden, testing::ValuesIn(kGames),

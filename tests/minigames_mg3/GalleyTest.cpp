@@ -184,6 +184,18 @@ TEST(Galley, HomeShowsEndPictureAndAllHomeCompletes)
     EXPECT_TRUE(complete);
     for (const Chip& chip : model.chips)
         EXPECT_TRUE(chip.endVisible);
+    // The chip that arrived last shows its end picture too once the game is
+    // complete, and none stays highlighted.
+    EXPECT_LT(model.chips[4].endAlpha, 0.5f);
+    FrameInput done;
+    done.dt = 0.5f;
+    done.completed = true;
+    for (int i = 0; i < 3; ++i)
+        model.Frame(done);
+    for (const Chip& chip : model.chips) {
+        EXPECT_FLOAT_EQ(chip.endAlpha, 1.0f);
+        EXPECT_FLOAT_EQ(chip.highlightAlpha, 0.0f);
+    }
 }
 
 TEST(Galley, SkipFadesOutPlacesHomeFadesInThenPaths)

@@ -171,6 +171,13 @@ FrameOutput GalleyModel::Frame(const FrameInput& in)
     } else {
         for (float& alpha : pathLayerAlpha)
             alpha = Approach(alpha, 1.5f * in.dt);
+        // The chip whose arrival completed the game shows it is home as the
+        // others do, and no chip stays chosen.
+        for (Chip& chip : chips) {
+            if (AtHome(chip))
+                chip.endAlpha = Approach(chip.endAlpha, in.dt);
+            chip.highlightAlpha = Approach(chip.highlightAlpha, -1.5f * in.dt);
+        }
         return out;
     }
     Fades(in);

@@ -1,0 +1,98 @@
+// make_cabinet_grooves: writes the weapon cabinet lock's plate (RGBA PNG): a
+// steel plate with a dark groove between every two slots that the game's own
+// groove table joins, so that the player sees where a chip can slide. The
+// slots' places come from the cabinet scene's "slot_parent_N" layers (the
+// bottom-left corner of a chip standing there; the chip's middle lies
+// (83, 78) further in). The picture covers the plate (600 x 560 units, y
+// up), which the plate layer shows stretched to its own size; its sides are
+// powers of two, as every texture's must be.
+//
+//   make_cabinet_grooves OUTPUT SCENE_XML
+#include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
+#include "tools/images/ImageWriters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace cabinet = TheGame::WeaponCabinet;
+
+constexpr int kSide = 512;
+constexpr double kWidth = 600.0;
+constexpr double kHeight = 560.0;
+constexpr double kGroove = 9.0; // half a groove's width, units
+
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: make_cabinet_grooves OUTPUT SCENE_XML\n", stderr);
+        return 2;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct Centre {
+        double x = 0, y = 0;
+        bool found = false;
+    };
+    std::array<Centre, cabinet::kSlotCount> slots{};
+    const std::regex slot(R"re(<slot_parent_(\d)\s[^>]*position="([-\d.]+) ([-\d.]+)")re");
+    for (std::sregex_iterator it(scene.begin(), scene.end(), slot), end; it != end; ++it) {
+        const int index = std::stoi((*it)[1]) - 1;
+        if (index >= 0 && index < cabinet::kSlotCount)
+            slots[std::size_t(index)] = {std::stod((*it)[2]) + cabinet::kSelectionOffsetX,
+                                         std::stod((*it)[3]) + cabinet::kSelectionOffsetY, true};
+    }
+    for (int k = 0; k < cabinet::kSlotCount; ++k)
+        if (!slots[std::size_t(k)].found) {
+            std::fprintf(stderr, "make_cabinet_grooves: %s has no layer slot_parent_%d\n", argv[2], k + 1);
+            return 1;
+        }
+    std::vector<uint8_t> bytes(std::size_t(kSide) * kSide * 4);
+    for (int py = 0; py < kSide; ++py)
+        for (int px = 0; px < kSide; ++px) {
+            const double x = (px + 0.5) * kWidth / kSide;
+            const double y = (kSide - py - 0.5) * kHeight / kSide; // y up
+            // Brushed steel: a slight sheen across the plate.
+            const double sheen = 0.3 + 0.04 * std::sin(y * 0.05 + x * 0.01);
+            std::array<double, 3> c = {sheen, sheen, sheen + 0.02};
+            double groove = 1e9;
+            for (int a = 0; a < cabinet::kSlotCount; ++a)
+                for (int b : cabinet::Neighbours(a))
+                    if (b > a)
+                        groove = std::min(groove, SegmentDistance(x, y, slots[std::size_t(a)].x, slots[std::size_t(a)].y,
+                                                                  slots[std::size_t(b)].x, slots[std::size_t(b)].y));
+            if (groove < kGroove)
+                c = groove > kGroove - 2.0 ? std::array<double, 3>{0.45, 0.45, 0.48}
+                                           : std::array<double, 3>{0.1, 0.1, 0.12};
+            uint8_t* out = &bytes[(std::size_t(py) * kSide + std::size_t(px)) * 4];
+            for (int k = 0; k < 3; ++k)
+                out[k] = uint8_t(std::lround(std::clamp(c[std::size_t(k)], 0.0, 1.0) * 255));
+            out[3] = 255;
+        }
+    const std::string png = tools::images::EncodePng(bytes.data(), kSide, kSide, 4);
+    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    file.write(png.data(), std::streamsize(png.size()));
+    if (!file) {
+        std::fprintf(stderr, "make_cabinet_grooves: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+// make_colour_links: writes the colour map's board picture (RGBA PNG): a
+// parchment on which every region of the scene is a light box and every pair
+// of regions that may not share a colour (the game's own neighbour table)
+// is joined by a dark link, so that the rule can be read off the board.
+// The regions' boxes come from the scene's click areas "part_s_NN"
+// (position and size); the picture covers the board (x 112 to 912, y 84 to
+// 684 of the scene, y up), which the board layer shows stretched to its own
+// size; its sides are powers of two, as every texture's must be.
+//
+//   make_colour_links OUTPUT SCENE_XML
+#include "game/minigames/color_map/ColorMapModel.h"
+#include "tools/images/ImageWriters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace cmap = TheGame::ColorMap;
+
+constexpr int kSide = 1024;
+constexpr double kLeft = 112.0;
+constexpr double kBottom = 84.0;
+constexpr double kWidth = 800.0;
+constexpr double kHeight = 600.0;
+constexpr double kLink = 2.5; // half a link's thickness, scene units
+constexpr double kRim = 3.0;  // a box's dark rim, scene units
+
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool found = false;
+};
+
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fputs("usage: make_colour_links OUTPUT SCENE_XML\n", stderr);
+        return 2;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "make_colour_links: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::array<Box, cmap::kRegionCount> boxes{};
+    const std::regex area(R"re(<part_s_(\d\d)\s[^>]*position="([-\d.]+) ([-\d.]+)"\s+size="([\d.]+) ([\d.]+)")re");
+    for (std::sregex_iterator it(scene.begin(), scene.end(), area), end; it != end; ++it) {
+        const int region = std::stoi((*it)[1]) - 1;
+        if (region < 0 || region >= cmap::kRegionCount)
+            continue;
+        boxes[std::size_t(region)] = {std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]),
+                                      std::stod((*it)[5]), true};
+    }
+    for (int r = 0; r < cmap::kRegionCount; ++r)
+        if (!boxes[std::size_t(r)].found) {
+            std::fprintf(stderr, "make_colour_links: %s has no click area part_s_%s\n", argv[2],
+                         cmap::RegionNumber(r).c_str());
+            return 1;
+        }
+    struct Link {
+        double ax, ay, bx, by;
+    };
+    std::vector<Link> links;
+    for (int r = 0; r < cmap::kRegionCount; ++r)
+        for (int n : cmap::Neighbours(r))
+            if (n > r) {
+                const Box& a = boxes[std::size_t(r)];
+                const Box& b = boxes[std::size_t(n)];
+                links.push_back({a.x + a.w / 2, a.y + a.h / 2, b.x + b.w / 2, b.y + b.h / 2});
+            }
+    std::vector<uint8_t> bytes(std::size_t(kSide) * kSide * 4);
+    for (int py = 0; py < kSide; ++py)
+        for (int px = 0; px < kSide; ++px) {
+            // Scene units, y up; the picture's rows run from the top.
+            const double x = kLeft + (px + 0.5) * kWidth / kSide;
+            const double y = kBottom + (kSide - py - 0.5) * kHeight / kSide;
+            std::array<double, 3> c = {0.82, 0.76, 0.6};
+            for (const Link& link : links)
+                if (SegmentDistance(x, y, link.ax, link.ay, link.bx, link.by) < kLink)
+                    c = {0.36, 0.26, 0.16};
+            for (const Box& box : boxes)
+                if (x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h) {
+                    const bool rim = x < box.x + kRim || x >= box.x + box.w - kRim || y < box.y + kRim ||
+                                     y >= box.y + box.h - kRim;
+                    c = rim ? std::array<double, 3>{0.3, 0.22, 0.14} : std::array<double, 3>{0.95, 0.92, 0.84};
+                }
+            uint8_t* out = &bytes[(std::size_t(py) * kSide + std::size_t(px)) * 4];
+            for (int k = 0; k < 3; ++k)
+                out[k] = uint8_t(std::lround(c[std::size_t(k)] * 255));
+            out[3] = 255;
+        }
+    const std::string png = tools::images::EncodePng(bytes.data(), kSide, kSide, 4);
+    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    file.write(png.data(), std::streamsize(png.size()));
+    if (!file) {
+        std::fprintf(stderr, "make_colour_links: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
