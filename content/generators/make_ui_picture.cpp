@@ -148,10 +148,25 @@ Canvas Draw(const std::string& name)
         return c;
     }
     if (name == "slot_flash") {
-        // A soft golden glow around an inventory slot.
-        Canvas c(128, 128);
-        c.Paint([](float u, float v) { return std::max(0.0f, 1.0f - std::hypot(u - 0.5f, v - 0.5f) * 2.2f); },
-                Colour{1.0f, 0.85f, 0.4f, 0.5f});
+        // A soft golden glow around an inventory slot, as an atlas of 4 x 2
+        // frames of 64 x 64: each row swells and fades, so the flash pulses
+        // twice and ends (whichever row the atlas reads first).
+        Canvas c(256, 128);
+        static const float strength[4] = {0.35f, 0.8f, 1.0f, 0.55f};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const float left = float(column) / 4.0f;
+                const float top = float(row) / 2.0f;
+                c.Paint(
+                    [left, top](float u, float v) {
+                        const float x = (u - left) * 4.0f;
+                        const float y = (v - top) * 2.0f;
+                        if (x < 0.0f || x >= 1.0f || y < 0.0f || y >= 1.0f)
+                            return 0.0f;
+                        return std::max(0.0f, 1.0f - std::hypot(x - 0.5f, y - 0.5f) * 2.2f);
+                    },
+                    Colour{1.0f, 0.85f, 0.4f, 0.6f * strength[column]});
+            }
         return c;
     }
     if (name == "hint_runes") {

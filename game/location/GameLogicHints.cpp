@@ -68,6 +68,19 @@ namespace TheGame {
 
 using namespace GameLogicHelpers;
 
+namespace {
+
+// An absolute GUI point taken into the space of `window` (where a ring of
+// runes parented to it has its centre): the play area's windows begin 171
+// units in on the 1366-wide GUI.
+Vector2 InWindow(Vector2 absolute, const GUIWindow* window)
+{
+    const Vector2 origin = window != nullptr ? VelkorEngine::GetWindowAbsolutePosition(window) : Vector2{};
+    return Vector2{absolute.x - origin.x, absolute.y - origin.y};
+}
+
+} // namespace
+
 // --------------------------------------------------------------------------
 // Hints, skips and the alternative game
 
@@ -105,8 +118,10 @@ void GameLogic::UpdateHintAndSkip()
         if (alternative) {
             std::vector<QuestEngine::HoAlternativeHint> records;
             alternative->GetHint(records);
+            // The tiles' places are absolute GUI points.
             for (const auto& r : records)
-                hud->AddHintRune(Vector2{r.x + r.width / 2.0f, r.y + r.height / 2.0f},
+                hud->AddHintRune(InWindow(Vector2{r.x + r.width / 2.0f, r.y + r.height / 2.0f},
+                                          groupWindows[AlternativeHintWindow]),
                                  std::sqrt(r.width * r.width + r.height * r.height) / 2.0f,
                                  groupWindows[AlternativeHintWindow]);
             if (!records.empty()) {
@@ -134,9 +149,10 @@ void GameLogic::UpdateHintAndSkip()
         const QuestEngine::HintEntry* winner = ChooseHiddenObjectHint(hints, usable);
         if (winner == nullptr)
             return;
+        // A spot's position is an absolute GUI point.
         GUIWindow* window = currentPlayer != nullptr ? currentPlayer->GetRootWindow() : nullptr;
         for (const auto& point : winner->points)
-            hud->AddHintRune(point.position, point.size, window);
+            hud->AddHintRune(InWindow(point.position, window), point.size, window);
         hud->SetHintUsed(difficulty.hintChargeTime);
         SetVar("_hint_used_on-" + place, "1");
         return;
@@ -154,7 +170,9 @@ void GameLogic::UpdateHintAndSkip()
         inventory->stripShown = true;
         inventory->hideTimer = 0.0f;
         inventory->hideDelay = 3.0f;
-        hud->AddHintRune(Vector2{inventory->GetItemSlotCentre(item).x, 45.0f}, 30.0f, groupWindows[HintWindow]);
+        // The slot's centre is an absolute GUI point.
+        GUIWindow* window = groupWindows[HintWindow];
+        hud->AddHintRune(Vector2{InWindow(inventory->GetItemSlotCentre(item), window).x, 45.0f}, 30.0f, window);
     };
     std::stringstream paths(result.layer);
     std::string path;

@@ -11,6 +11,7 @@
 #include "engine/xml/XMLParser.h"
 #include "support/PublishedValue.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -310,6 +312,60 @@ TEST_F(BuiltData, TheExtrasHoldTwoDifferentConceptsAndEveryListedTrack)
 // In the searched places the look-alikes and the background detail take no
 // clicks and lie under the listed objects of their container, so that every
 // listed object stays where a click finds it.
+struct Box {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool Overlaps(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+
+// A layer's box in its scene, its parents' positions added.
+void CollectBoxes(const XMLNode<char>& parent, float x, float y, std::map<std::string, Box>& out)
+{
+    for (std::size_t i = 0; i < parent.GetChildCount(); ++i) {
+        const XMLNode<char>* child = parent.GetChildAt(i);
+        if (!IsElement(child))
+            continue;
+        Box box{x, y, 0, 0};
+        float px = 0, py = 0;
+        if (const char* position = child->GetAttribute("position"); position && std::sscanf(position, "%f %f", &px, &py) == 2) {
+            box.x += px;
+            box.y += py;
+        }
+        if (const char* size = child->GetAttribute("size"))
+            std::sscanf(size, "%f %f", &box.w, &box.h);
+        out[child->GetName()] = box;
+        CollectBoxes(*child, box.x, box.y, out);
+    }
+}
+
+TEST_F(BuiltData, NoWayOutOfTheHallLiesUnderAButtonOfTheHud)
+{
+    const std::string data = std::string(VELKOR_GAME_FOLDER) + "/data/";
+    const auto ui = Load(data + "ingame_ui/ui.xml");
+    const auto hall = Load(data + "scenes/puzzle_hall/scene.xml");
+    ASSERT_TRUE(ui && hall);
+    std::map<std::string, Box> hud;
+    CollectBoxes(*ui->GetChild("layers"), 0, 0, hud);
+    std::vector<std::pair<std::string, Box>> buttons;
+    for (const char* name : {"diary_ui_parent", "artefact_parrent", "hint_skip_button_parent"}) {
+        ASSERT_TRUE(hud.count(name)) << name;
+        buttons.emplace_back(name, hud[name]);
+    }
+    const XMLNode<char>* layers = hall->GetChild("layers");
+    int ways = 0;
+    for (std::size_t i = 0; i < layers->GetChildCount(); ++i) {
+        const XMLNode<char>* layer = layers->GetChildAt(i);
+        if (!IsElement(layer) || !layer->GetAttribute("subscreen"))
+            continue;
+        ++ways;
+        Box door;
+        std::sscanf(layer->GetAttribute("position"), "%f %f", &door.x, &door.y);
+        std::sscanf(layer->GetAttribute("size"), "%f %f", &door.w, &door.h);
+        for (const auto& [name, button] : buttons)
+            EXPECT_FALSE(door.Overlaps(button)) << layer->GetName() << " lies under " << name;
+    }
+    EXPECT_GE(ways, 20);
+}
+
 TEST_F(BuiltData, SearchedPlacesKeepTheirLookAlikesDeafAndUnderTheListedObjects)
 {
     for (const std::string place : {"clockmaker_square", "attic", "lighthouse"}) {

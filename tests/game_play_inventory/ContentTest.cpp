@@ -44,6 +44,19 @@ TEST(InventoryContent, SampleBarCursorsAndCloseUpWork)
     // The pop-up's close button asks the bar to close it.
     f.bar->ShowGiveItemPopUp();
     f.bar->AddItemWithFlight("crank");
+    // The item waits in the pop-up drawn at full strength: no see-through
+    // window between it and the pop-up's frame dims it (the frame itself
+    // fades the whole pop-up in and out).
+    f.Frames(20);
+    QuestEngine::InventoryItemManager* crank = f.bar->slots.back()->item;
+    ASSERT_EQ(crank->flights.size(), 1u);
+    const VelkorEngine::GUIWindow* frame = f.bar->popUp->popUpLayer->GetWindow();
+    float strength = 1.0f;
+    const VelkorEngine::GUIWindow* window = crank->flights[0]->picture->GetWindow();
+    for (; window != nullptr && window != frame; window = window->parent)
+        strength *= window->alpha;
+    ASSERT_EQ(window, frame) << "the item waits inside the pop-up";
+    EXPECT_GT(strength, 0.9f);
     f.variables.SetVariable("_is_give_item_popup_window_close", "1");
     f.Frame();
     EXPECT_FALSE(f.bar->popUp->open);

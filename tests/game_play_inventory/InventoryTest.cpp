@@ -527,6 +527,37 @@ TEST_F(InventoryBar, ItemNameShowsOnlyForAnItemRestingUnderThePointer)
     }
 }
 
+// The flash of a slot that an item reached plays its frames once and goes;
+// it is not drawn while a screen stands over the bar (the update's pause).
+TEST_F(InventoryBar, TheSlotFlashEndsWithItsFramesAndHidesWhilePaused)
+{
+    AddSettled({"key"});
+    auto* slot = static_cast<TheGame::InventorySlot*>(bar->slots[0].get());
+    VelkorEngine::AnimationControl* animation = slot->flash->GetFrameAnimation();
+    ASSERT_NE(animation, nullptr);
+    ASSERT_GT(animation->frameCount, 1u);
+    const VelkorEngine::GUIWindow* glow = slot->flash->GetControl();
+    EXPECT_FALSE(glow->visible);
+
+    bar->notifier->OnItemArrived(slot->item);
+    Frame();
+    EXPECT_TRUE(glow->visible);
+    Frame(false, false, true);
+    EXPECT_FALSE(glow->visible) << "paused: the diary, the artefact book or the pause menu is open";
+    Frame();
+    EXPECT_TRUE(glow->visible);
+
+    // The frames run out: the flash is gone and stays gone.
+    for (int i = 0; i < 20 && animation->playing; ++i) {
+        animation->Update(kStep);
+        Frame();
+    }
+    EXPECT_FALSE(animation->playing);
+    EXPECT_FALSE(glow->visible);
+    Frames(10);
+    EXPECT_FALSE(glow->visible);
+}
+
 TEST(InventoryText, ItemNameTokenIsReplacedInAnyCase)
 {
     EXPECT_EQ(TheGame::ReplaceItemName(L"You got %Item_Name%, %ITEM_NAME%.", L"a key"), L"You got a key, a key.");

@@ -1,7 +1,8 @@
 #pragma once
 // A headless inventory bar: the bar's scene written into the test's data
 // folder, an inventory description, a 30-frame picture model, the pointer
-// and MOUSE1 driven frame by frame, and an injected unscaled frame time.
+// and MOUSE1 driven frame by frame, an injected unscaled frame time, and the
+// slot flash's four-frame picture.
 #include "game/play/inventory/Inventory.h"
 
 #include "engine/animation/AnimationControl.h"
@@ -14,11 +15,13 @@
 #include "quest_engine/inventory/InventoryItemInfo.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools_player/SceneTestSupport.h"
+#include "tools/images/ImageWriters.h"
 #include "tools/models/ModelWriter.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace invtest {
 
@@ -76,6 +79,13 @@ struct BarFixture {
         s.keeper->AddModel("inventory/models/default_animation",
                            new VelkorEngine::Model("data\\inventory\\default_animation.mdl", 0, false));
         s.timers.frameTime = kStep;
+        // The slot flash: four frames of an atlas, played once.
+        const std::vector<uint8_t> flashPixels(8 * 8 * 4, 200);
+        s.WriteData("data\\ingame_ui\\slot_flash.png", tools::images::EncodePng(flashPixels.data(), 8, 8, 4));
+        s.WriteData("data\\ingame_ui\\resources.xml",
+                    "<resources><shader name='gameplay/ui/inventory/slot_flash' texture_name='slot_flash.png' "
+                    "net_size='2 2' frame_count='4' animation_speed='15' alpha_blend='1'/></resources>");
+        s.keeper->Load("data\\ingame_ui\\resources.xml", true);
         s.WriteData("data\\ingame_ui\\ui_inventory.xml", scene);
         GameTools::XMLParser parser;
         const std::string xml = kInventoryXml;

@@ -9,6 +9,9 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "game/play/cursor/GUIGameCursor.h"
+#include "game/play/hud/CommentBox.h"
+#include "game/play/hud/GroupsDisplayList.h"
+#include "game/play/hud/HintPointers.h"
 #include "quest_engine/inventory/DropZone.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "quest_engine/diary/DiaryScreen.h"
@@ -127,6 +130,68 @@ TEST_F(WideGui, AWrongClickCrossLandsAtTheClickPoint)
     EXPECT_FLOAT_EQ(corner.x + cross->size.x / 2.0f, at.x) << "centred on the click across";
     EXPECT_LT(corner.y, at.y);
     EXPECT_GT(corner.y + cross->size.y, at.y);
+}
+
+// A ring of hint runes closes in on its target: its centre, in absolute GUI
+// units, is where the hidden object, the drop zone or the inventory slot is,
+// and not 171 units right of it.
+Vector2 RingCentre(const TheGame::HintRunes& ring)
+{
+    const Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(ring.ringWindow->parent);
+    return Vector2{origin.x + ring.motion.centre.x, origin.y + ring.motion.centre.y};
+}
+
+TEST_F(WideGui, HintRingsAreCentredOnTheirTargets)
+{
+    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
+    EnterAndLoad("attic");
+    Frame(Vector2{790, 590}, false, "F2");
+    ASSERT_EQ(Peer().hud()->hintRunes.size(), 1u) << "the rope's spot";
+    const Vector2 rope = Centre("room/rope");
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[0]).x, rope.x);
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[0]).y, rope.y);
+    logic.reset();
+
+    // In the harbour, with the key taken, the hint rings the door and the
+    // key's slot in the inventory bar.
+    EnterAndLoad("harbour");
+    Click(Centre("pier/key"));
+    ClosePopUp();
+    Frame(Vector2{790, 590}, false, "F2");
+    ASSERT_EQ(Peer().hud()->hintRunes.size(), 2u);
+    const Vector2 door = Centre("pier/door");
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[0]).x, door.x);
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[0]).y, door.y);
+    const Vector2 slot = Peer().inventory()->GetItemSlotCentre("key");
+    ASSERT_GT(slot.x, kPlayAreaLeft);
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[1]).x, slot.x);
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[1]).y, 45.0f);
+}
+
+// A comment runs along the top edge of the screen, except in a searched
+// place, where the item list stands there: the comment goes below its paper.
+TEST_F(WideGui, ACommentRunsBelowTheItemListAndAlongTheTopElsewhere)
+{
+    auto stripBounds = [this] {
+        const VelkorEngine::GUIWindow* strip = Peer().hud()->commentBox->background->GetControl();
+        const float bottom = VelkorEngine::GetWindowAbsolutePosition(strip).y;
+        return std::pair{bottom, bottom + strip->size.y};
+    };
+    EnterAndLoad("attic");
+    Peer().hud()->commentBox->Show(L"The rope must be here.", 3.0f, true);
+    Frame(Vector2{790, 590});
+    const TheGame::GroupsDisplayList* list = Peer().hud()->GetCurrentList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->shown);
+    const float listBottom = VelkorEngine::GetWindowAbsolutePosition(list->slideWindow->parent).y;
+    EXPECT_LE(stripBounds().second, listBottom + 0.01f);
+    EXPECT_GT(stripBounds().second, listBottom - 1.0f) << "just below the list";
+    logic.reset();
+
+    EnterAndLoad("harbour");
+    Peer().hud()->commentBox->Show(L"The door is locked.", 3.0f, true);
+    Frame(Vector2{790, 590});
+    EXPECT_FLOAT_EQ(stripBounds().second, 768.0f);
 }
 
 // The close-ups of the built sample game, a location's (the "subscreens" of

@@ -493,9 +493,20 @@ TEST_F(SampleMap, MainStoryIconsTravelAndClose)
     // The square is locked: a click on its icon asks for nothing.
     Click(*map, {640, 200});
     EXPECT_EQ(Var("_map_go_to_place"), "");
-    // With the bridge raised the square, the attic, the hall and (through
-    // the attic) the workshop open up.
+    // With the bridge raised the square and the hall open up; the attic
+    // waits for the square's search, the workshop for the attic's, and a
+    // click on the attic asks for nothing.
     hints->GetQuestGraph()->FindQuest("raise_bridge")->done = true;
+    map->Close();
+    map->Open();
+    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11010");
+    Click(*map, {1035, 200});
+    EXPECT_EQ(Var("_map_go_to_place"), "");
+    variables.SetVariable("_all_items_collected_on-clockmaker_square", "1");
+    map->Close();
+    map->Open();
+    EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11110");
+    variables.SetVariable("_all_items_collected_on-clockmaker_attic", "1");
     map->Close();
     map->Open();
     EXPECT_EQ(Var("_engine_map_availabled_scenes"), "11111");

@@ -4,8 +4,10 @@
 -- "_engine_map_active_quests" ('1' a quest waits there), and the 1-based
 -- icon of the current place into "_engine_map_current_place".
 --
--- A click on the icon of a place reachable now (other than the current one)
--- asks the game to travel there through "_map_go_to_place"; the close button
+-- The current place is marked and the places the player cannot travel to
+-- now are veiled. A click on the icon of a place reachable now (other than
+-- the current one) asks the game to travel there through
+-- "_map_go_to_place"; a click on any other icon does nothing; the close button
 -- asks it to close the map through "_map_close_button_pressed".
 
 -- Every icon group of the game's maps in display order; a map scene keeps
@@ -32,8 +34,26 @@ local function scene_icons(scene)
   return icons
 end
 
+-- Marks the current place and veils every place the player cannot travel
+-- to now ('2' reached before, '0' never).
+local function mark_places(scene)
+  local available = scene:get_var("_engine_map_availabled_scenes")
+  local current = tonumber((scene:get_var("_engine_map_current_place"))) or 0
+  for position, icon in ipairs(scene_icons(scene)) do
+    local slot = "root_container/" .. icon .. "/slot/"
+    if scene:is_layer(slot .. "here") then
+      scene:play_animation_on_layer(position == current and "mark_show" or "mark_hide", slot .. "here")
+    end
+    if scene:is_layer(slot .. "locked") then
+      local open = available:sub(position, position) == "1"
+      scene:play_animation_on_layer(open and "mark_hide" or "mark_show", slot .. "locked")
+    end
+  end
+end
+
 function ON_OPEN(scene)
   scene:set_var("_map_last_availability", scene:get_var("_engine_map_availabled_scenes"))
+  mark_places(scene)
 end
 
 function ON_CLOSE(scene)

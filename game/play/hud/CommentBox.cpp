@@ -90,6 +90,14 @@ void CommentBox::Show(const std::wstring& text, float seconds, bool clickToDismi
     timing.Start(text.size(), seconds, clickToDismiss);
 }
 
+void CommentBox::SetStripTop(float top)
+{
+    if (VelkorEngine::GUIWindow* strip = background->GetControl()) {
+        if (strip->position.y != top - StripHeight)
+            background->SetPosition(Vector2{strip->position.x, top - StripHeight});
+    }
+}
+
 void CommentBox::Update()
 {
     if (!timing.Active()) {

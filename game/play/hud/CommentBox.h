@@ -42,7 +42,11 @@ public:
     // comment on show.
     void Show(const std::wstring& text, float seconds, bool clickToDismiss);
     void Update();
+    // Puts the strip's top edge at `top` in its parent's space (768, the
+    // screen's top edge, unless something of the HUD stands there).
+    void SetStripTop(float top);
 
+    static constexpr float StripHeight = 64.0f;
     std::unique_ptr<GameTools::Sprite2D> background;
     VelkorEngine::GUITextLabel* label = nullptr;
     CommentTiming timing;

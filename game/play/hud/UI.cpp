@@ -178,6 +178,14 @@ void UI::Update(const bool* pauseFlags)
         list->Update(paused);
     UpdateHintRunes(pauseFlags);
     penalty->Update();
+    // The comment runs along the top edge of the screen; in a searched place
+    // the item list stands there, and the comment goes just below its paper.
+    float stripTop = 768.0f;
+    if (const GroupsDisplayList* list = GetCurrentList();
+        list != nullptr && list->shown && list->slideWindow != nullptr && list->slideWindow->parent != nullptr)
+        stripTop = VelkorEngine::GetWindowAbsolutePosition(list->slideWindow->parent).y -
+                   VelkorEngine::GetWindowAbsolutePosition(commentWindow).y;
+    commentBox->SetStripTop(std::min(stripTop, 768.0f));
     commentBox->Update();
     miniGameDescription->Update();
     UpdatePanels(dt);

@@ -139,8 +139,13 @@ void InventorySlot::Update(bool paused)
         item != nullptr && item->state == QuestEngine::InventoryItemManager::InSlot && UnderPointer(window) && !paused;
     SetShown(scroll->GetControl(), showName);
     SetShown(label, showName);
-    if (VelkorEngine::AnimationControl* animation = flash->GetFrameAnimation())
-        SetShown(flash->GetControl(), animation->playing);
+    // The flash shows while its frames play, never longer (a picture
+    // without frames has nothing to play), and never while a screen (the
+    // diary, the artefact book, the pause menu) stands over the bar: its GUI
+    // layer would put it in front of them. A one-frame animation never ends.
+    const VelkorEngine::AnimationControl* flashFrames = flash->GetFrameAnimation();
+    SetShown(flash->GetControl(),
+             flashFrames != nullptr && flashFrames->frameCount > 1 && flashFrames->playing && !paused);
     if (VelkorEngine::AnimationControl* animation = scroll->GetModelAnimation()) {
         const float frames = float(animation->frameCount);
         animation->position = std::min(frames, LabelWidth(label) / 512.0f * frames + 5.0f);
