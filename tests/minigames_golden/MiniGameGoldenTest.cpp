@@ -1,7 +1,8 @@
 // The puzzle games of the sample content opened over their scenes from the
 // built data folder through the factory, drawn headless through the real
 // OpenGL device after a few frames and compared with a reference picture,
-// then skipped to their solved state.
+// then skipped to their solved state; and what each game writes to the log
+// in one play.
 #include "scene_tools_golden/SceneGoldenStack.h"
 #include "support/GoldenImage.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +56,9 @@ void PrintTo(const GameCase& c, std::ostream* out)
     *out << c.folder;
 }
 
-class MiniGameGolden : public scenegolden::SceneGoldenStack, public testing::WithParamInterface<GameCase> {
+// One game of the sample content over its scene from the built data folder,
+// made through the factory.
+class GameStage : public scenegolden::SceneGoldenStack {
 protected:
     void SetUp() override
     {
@@ -73,16 +77,53 @@ protected:
     // generated pictures and texture packs.
     std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
 
+    void Open(const GameCase& c)
+    {
+        hoverPass = c.hoverPass;
+        const std::string folder = std::string("data\\scenes\\minigames\\") + c.folder + "\\";
+        keeper = std::make_unique<GameTools::DataKeeper>();
+        keeper->Load(folder + "resources.xml", true);
+        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, folder + "scene.xml", keeper.get(),
+                                                           gui->GetRootWindow(), nullptr, &variables, nullptr,
+                                                           nullptr, false);
+        player->Start();
+        const std::string element = c.config;
+        GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"levels.xml", config);
+        QuestEngine::MiniGameCreationContext context;
+        context.levelResources = keeper.get();
+        context.scenePlayer = player.get();
+        context.variables = &variables;
+        context.element = config.get();
+        context.ownerWindow = gui->GetRootWindow();
+        firstGameLine = log->newMessages.size();
+        TheGame::MiniGamesFactory factory;
+        game.reset(factory.Create(c.type, context));
+        variables.SetVariable("activate_horse_puzzle", "1");
+        timers->frameTime = 0.1f;
+    }
+
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) {
-            if (GetParam().hoverPass)
+            if (hoverPass)
                 GameTools::SpriteManager::instance->UpdateHover();
             player->Update();
             game->Refresh(false);
         }
     }
 
+    // Skips the game and plays until it is completed (some games complete
+    // at the end of their skip animation).
+    void SkipToTheEnd()
+    {
+        game->Complete(true);
+        for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
+            Frames(1);
+    }
+
+    bool hoverPass = false;
+    // The first message the game could have logged.
+    size_t firstGameLine = 0;
     std::unique_ptr<GameTools::DataKeeper> keeper;
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<SceneTools::ScenePlayer> player;
@@ -90,38 +131,19 @@ protected:
     std::unique_ptr<QuestEngine::MiniGameBase> game;
 };
 
+class MiniGameGolden : public GameStage, public testing::WithParamInterface<GameCase> {};
+
 TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
 {
     const GameCase& c = GetParam();
-    const std::string folder = std::string("data\\scenes\\minigames\\") + c.folder + "\\";
-    keeper = std::make_unique<GameTools::DataKeeper>();
-    keeper->Load(folder + "resources.xml", true);
-    player = std::make_unique<SceneTools::ScenePlayer>(nullptr, folder + "scene.xml", keeper.get(),
-                                                       gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
-                                                       false);
-    player->Start();
-    const std::string element = c.config;
-    GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"levels.xml", config);
-    QuestEngine::MiniGameCreationContext context;
-    context.levelResources = keeper.get();
-    context.scenePlayer = player.get();
-    context.variables = &variables;
-    context.element = config.get();
-    context.ownerWindow = gui->GetRootWindow();
-    TheGame::MiniGamesFactory factory;
-    game.reset(factory.Create(c.type, context));
-    variables.SetVariable("activate_horse_puzzle", "1");
-    timers->frameTime = 0.1f;
+    Open(c);
     Frames(8);
     ASSERT_TRUE(NothingWorseThanWarnings());
     EXPECT_FALSE(game->IsCompleted());
     const goldenimage::Picture frame = Draw();
     EXPECT_EQ(goldenimage::CompareWithReference(frame, std::string("minigame_") + c.folder), "");
 
-    // Some games complete at the end of their skip animation.
-    game->Complete(true);
-    for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
-        Frames(1);
+    SkipToTheEnd();
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());
     EXPECT_TRUE(NothingWorseThanWarnings());
@@ -129,5 +151,90 @@ TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
 
 INSTANTIATE_TEST_SUITE_P(Games, MiniGameGolden, testing::ValuesIn(kGames),
                          [](const testing::TestParamInfo<GameCase>& info) { return std::string(info.param.folder); });
+
+// One logged line: its kind and text.
+struct Line {
+    int32_t kind;
+    std::wstring text;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* out)
+{
+    *out << line.kind << " \"" << VelkorEngine::WideToUtf8(line.text) << '"';
+}
+
+constexpr int32_t kNormal = VelkorEngine::MessageNormal;
+constexpr int32_t kSuccess = VelkorEngine::MessageSuccess;
+
+// What a game writes to the log in one play: made, eight frames, skipped,
+// played until completed, closed. The mini-game manager's own lines
+// (opening, completion) are not part of it.
+struct LogPlay {
+    GameCase game;
+    std::vector<Line> lines;
+};
+
+void PrintTo(const LogPlay& play, std::ostream* out)
+{
+    *out << play.game.folder;
+}
+
+std::vector<Line> JigsawLines()
+{
+    std::vector<Line> lines;
+    for (int n = 1; n <= 21; ++n)
+        lines.push_back({kNormal, L"Popping piece :piece" + std::to_wstring(n)});
+    return lines;
+}
+
+const LogPlay kLogPlays[] = {
+    {kGames[0], JigsawLines()},
+    {kGames[1], {{kNormal, L"ColorMap Minigame started"}}},
+    {kGames[2], {}},
+    {kGames[3], {}},
+    {kGames[5],
+     {{kNormal, L"Colony Of Ants Minigame"},
+      {kSuccess, L"ColonyOfAntsMinigame received Gameplay::Complete(1)"},
+      {kSuccess, L"ColonyOfAntsMinigame: Calling MiniGameBase::Complete"}}},
+    {kGames[6], {{kNormal, L"ElementsBarrier Minigame started"}}},
+    {kGames[7], {}},
+    {kGames[9], {{kNormal, L"PlatformSwitcher Minigame started"}}},
+    {kGames[10], {{kNormal, L"PortalEmitter Minigame"}}},
+    {kGames[12], {{kSuccess, L"Lynn's room minigame Complete(1)"}}},
+    {kGames[13], {{kSuccess, L"TempleGate minigame constructor"}}},
+    {{"spiders", "doors_minigame", "<doors_minigame/>", false},
+     {{kNormal, L"Doors minigame constructor says you: Hi!"},
+      {kNormal, L"GS_INACTIVE_ONSTART -> GS_WAIT"},
+      {kNormal, L"ce_rocks minigame: overriden Complete(1)"},
+      {kNormal, L"GS_WAIT -> GS_SKIP_FADEOUT"},
+      {kNormal, L"GS_SKIP_FADEOUT -> GS_SKIP_FADEIN"},
+      {kNormal, L"GS_SKIP_FADEIN -> GS_SKIP_COMPLETE"},
+      {kNormal, L"ce_rocks minigame: destructor"}}},
+    {{"sub_drawer", "toms_office_drawer_minigame", "<toms_office_drawer_minigame/>", false},
+     {{kSuccess, L"SubDrawer minigame started"}}},
+    {{"script_stub", "script_stub", "<lighthouse_lamp complete_mini_game_variable='lighthouse_lamp_lit'/>", false},
+     {{kNormal, L"SCRIPT STUB TEST"}}},
+};
+
+class MiniGameLog : public GameStage, public testing::WithParamInterface<LogPlay> {};
+
+// The game's own lines, word for word and at their kinds.
+TEST_P(MiniGameLog, OnePlayLogsTheGamesLines)
+{
+    const LogPlay& play = GetParam();
+    Open(play.game);
+    Frames(8);
+    SkipToTheEnd();
+    EXPECT_TRUE(game->IsCompleted());
+    game.reset();
+    std::vector<Line> logged;
+    for (size_t i = firstGameLine; i < log->newMessages.size(); ++i)
+        logged.push_back({log->newMessages[i]->kind, log->newMessages[i]->text});
+    EXPECT_EQ(logged, play.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MiniGameLog, testing::ValuesIn(kLogPlays),
+                         [](const testing::TestParamInfo<LogPlay>& info) { return std::string(info.param.game.folder); });
 
 } // namespace
