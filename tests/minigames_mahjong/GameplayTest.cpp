@@ -146,6 +146,11 @@ TEST_F(MahjongGameplay, PlaysToCompletionWithScriptedClicks)
     std::size_t left = 0;
     game->board.ForEachTile([&](const Tile&) { ++left; });
     EXPECT_EQ(left, 0u);
+    game.reset();
+    // The base's lines around the game's greeting, and nothing else normal.
+    EXPECT_EQ(s.log.Texts(VelkorEngine::MessageNormal),
+              (std::vector<std::wstring>{L"HoAlternativeMinigame", L"Mahjong", L"~HoAlternativeMinigame"}));
+    EXPECT_TRUE(s.log.Errors().empty());
 }
 
 TEST_F(MahjongGameplay, ExtrasLayoutPlaysWithoutItems)
