@@ -535,6 +535,14 @@ TEST_F(Location, DeveloperItemFileAndThePKeyWorkInEveryMode)
         EXPECT_NE(Peer().inventory()->FindSlotByItem("coin"), nullptr);
         EXPECT_NE(Peer().inventory()->FindSlotByItem("key"), nullptr);
         EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+        // One made later by a hard link is taken in the next frame.
+        s.WriteData("linked_items.txt", "lamp\n");
+        std::filesystem::create_hard_link(s.folder.Path() + "/linked_items.txt",
+                                          s.folder.Path() + "/g_add_inventory_item.txt");
+        Frame(Vector2{790, 590});
+        EXPECT_NE(Peer().inventory()->FindSlotByItem("lamp"), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+        std::filesystem::remove(s.folder.Path() + "/linked_items.txt");
         logic.reset();
     }
 }
