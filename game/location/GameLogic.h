@@ -83,7 +83,6 @@ class WrongClickMarkers;
 
 namespace TheGame {
 
-class DeveloperItemFileWatch;
 class Dialog;
 class EffectsFactory;
 class GameData;
@@ -343,8 +342,8 @@ private:
     bool cheatHighlightsShown = false;
     // The developer item file could not be deleted: it is not read again.
     bool developerFileUndeletable = false;
-    // The file under the base folder, watched from the first frame.
-    std::unique_ptr<DeveloperItemFileWatch> developerFile;
+    // The file's path under the base folder, made at the first frame.
+    std::string developerFilePath;
     std::unique_ptr<QuestEngine::HoAlternativeMinigame> alternative;
 
     // Current scene.

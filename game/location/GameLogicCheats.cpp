@@ -137,10 +137,13 @@ void GameLogic::ProcessDeveloperFile()
     // in a read-only folder would be applied again every frame).
     if (developerFileUndeletable || !inventory || VelkorEngine::FileManager::instance == nullptr)
         return;
-    if (developerFile == nullptr)
-        developerFile = std::make_unique<DeveloperItemFileWatch>(
-            VelkorEngine::ToOsPath(VelkorEngine::FileManager::instance->GetBaseFolder()));
-    const std::vector<std::string> names = developerFile->Take(&developerFileUndeletable);
+    // One status call a frame on the path made once, so that the file is
+    // taken in the frame after it appears however it came (written, moved or
+    // linked in, or with a data folder put in place of the old one).
+    if (developerFilePath.empty())
+        developerFilePath =
+            DeveloperItemFilePath(VelkorEngine::ToOsPath(VelkorEngine::FileManager::instance->GetBaseFolder()));
+    const std::vector<std::string> names = TakeDeveloperItemFileAt(developerFilePath, &developerFileUndeletable);
     if (names.empty())
         return;
     for (const std::string& name : names)

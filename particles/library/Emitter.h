@@ -212,6 +212,22 @@ bool NoiseFactors(const float* noise, const float* phase, float* x, float* y, fl
 // and the processor has no wide form (nothing computed).
 bool TurnCosSin(const float* turns, float* cosines, float* sines, uint32_t count, bool wide);
 
+// Units in the last place on either side of each quarter turn that the
+// wide turns' start-up check covers.
+inline constexpr int kWideTurnCheckUlps = 4;
+
+// The turns (a multiple of four) that the start-up check of the wide turns
+// compares with the C library: turns in every quadrant across the wide
+// form's range, and each quarter turn from -160 to 160 quarters with its
+// neighbours. The wide form is used only when it gives the library's bytes
+// for every one of them it computes.
+std::vector<float> WideTurnCheckTurns();
+
+// Whether the wide form gives `cosine`'s and `sine`'s bytes for every turn
+// of `turns` that it computes (turns it leaves to the library are not
+// compared); false when the processor has no wide form.
+bool WideTurnsMatch(const std::vector<float>& turns, float (*cosine)(float), float (*sine)(float));
+
 class CEmberParticleEmitter : public IEmberParticleEmitter {
 public:
     // Most particles one layer may add in one step; a file asking for more

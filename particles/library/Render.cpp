@@ -339,28 +339,18 @@ __attribute__((target("avx2,fma"))) int SinCos4Into(const float* turns, float* c
 }
 
 // Whether SinCos4Lanes gives this C library's bytes: processors with 256-bit
-// vectors and fused multiply-add, and a check once of turns in every
-// quadrant and range against std::cos and std::sin (another library may
-// compute them otherwise; then every turn goes through the library call).
+// vectors and fused multiply-add, and a check once of the turns of
+// WideTurnCheckTurns against std::cos and std::sin (another library, or
+// another form of this one, may compute them otherwise; then every turn
+// goes through the library call).
 bool WideTurnsRun()
 {
     static const bool wide = [] {
         if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
             return false;
-        for (int step = -480; step < 480; step += 4) {
-            float turns[4], cosines[4], sines[4];
-            for (int j = 0; j < 4; ++j)
-                turns[j] = static_cast<float>(step + j) * 0.2487f + static_cast<float>(j) * 0.0013f;
-            const int computed = SinCos4Into(turns, cosines, sines);
-            for (int j = 0; j < 4; ++j) {
-                if (!(computed & (1 << j)))
-                    continue;
-                const float expectedCos = std::cos(turns[j]), expectedSin = std::sin(turns[j]);
-                if (std::memcmp(&cosines[j], &expectedCos, 4) != 0 || std::memcmp(&sines[j], &expectedSin, 4) != 0)
-                    return false;
-            }
-        }
-        return true;
+        return WideTurnsMatch(
+            WideTurnCheckTurns(), [](float turn) { return std::cos(turn); },
+            [](float turn) { return std::sin(turn); });
     }();
     return wide;
 }
@@ -417,6 +407,57 @@ bool WideTurnsRun()
 #endif
 
 } // namespace
+
+std::vector<float> WideTurnCheckTurns()
+{
+    std::vector<float> turns;
+    // Turns in every quadrant across the wide form's range.
+    for (int step = -480; step < 480; ++step)
+        turns.push_back(static_cast<float>(step) * 0.2487f + static_cast<float>(step & 3) * 0.0013f);
+    // Each multiple of a quarter turn in the range and the turns a few units
+    // in the last place on either side: there the reduction leaves the least
+    // of the turn, and a library computing otherwise differs first.
+    for (int k = -160; k <= 160; ++k) {
+        const float quarter = static_cast<float>(k) * 0.785398163f;
+        turns.push_back(quarter);
+        float up = quarter, down = quarter;
+        for (int ulp = 1; ulp <= kWideTurnCheckUlps; ++ulp) {
+            up = std::nextafter(up, 1000.0f);
+            down = std::nextafter(down, -1000.0f);
+            turns.push_back(up);
+            turns.push_back(down);
+        }
+    }
+    // Whole groups of four.
+    while (turns.size() % 4 != 0)
+        turns.push_back(1.0f);
+    return turns;
+}
+
+bool WideTurnsMatch(const std::vector<float>& turns, float (*cosine)(float), float (*sine)(float))
+{
+#if defined(EMBER_WIDE_TURNS)
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+        return false;
+    for (std::size_t i = 0; i + 4 <= turns.size(); i += 4) {
+        float cosines[4], sines[4];
+        const int computed = SinCos4Into(turns.data() + i, cosines, sines);
+        for (int j = 0; j < 4; ++j) {
+            if (!(computed & (1 << j)))
+                continue;
+            const float expectedCos = cosine(turns[i + j]), expectedSin = sine(turns[i + j]);
+            if (std::memcmp(&cosines[j], &expectedCos, 4) != 0 || std::memcmp(&sines[j], &expectedSin, 4) != 0)
+                return false;
+        }
+    }
+    return true;
+#else
+    (void)turns;
+    (void)cosine;
+    (void)sine;
+    return false;
+#endif
+}
 
 bool TurnCosSin(const float* turns, float* cosines, float* sines, uint32_t count, bool wide)
 {

@@ -42,7 +42,12 @@ struct GameProcess {
             "VELKOR_REGISTRY_USER=" + home.File("user.txt"),
             "HOME=" + home.Path(),
         };
-        for (const char* keep : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        // The test program's own settings pass on: the sanitizers', and the
+        // temporary folder and caches below the build folder that the test
+        // environment set (the GL driver finds the cache through the
+        // password database's home, not HOME, when they are missing).
+        for (const char* keep : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TMPDIR", "XDG_CACHE_HOME",
+                                 "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"})
             if (const char* value = std::getenv(keep))
                 environment.push_back(std::string(keep) + "=" + value);
         std::filesystem::create_directories(home.File("runtime"));

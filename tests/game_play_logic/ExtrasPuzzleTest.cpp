@@ -1,15 +1,12 @@
 #include "game/play/logic/DeveloperItemFile.h"
 #include "game/play/logic/ExtrasPuzzleCollection.h"
-#include "platform/os/FileArrival.h"
 
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <unistd.h>
 
@@ -75,85 +72,39 @@ TEST(ExtrasPuzzle, DeveloperFileIsTakenOnceFromDisk)
     fs::remove_all(folder);
 }
 
-// Calls Take until it gives names or a few seconds have passed: the watch's
-// thread sees a written file a moment after it is closed.
-std::vector<std::string> TakeWithin(TheGame::DeveloperItemFileWatch& watch)
-{
-    for (int i = 0; i < 500; ++i) {
-        std::vector<std::string> names = watch.Take();
-        if (!names.empty())
-            return names;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
-}
-
-TEST(ExtrasPuzzle, WatchedDeveloperFileIsTakenWhenWrittenOrMovedIn)
+// The frame's look: one status call on the path made once. A file that
+// appears in any way is taken by the next look, with no wait.
+TEST(ExtrasPuzzle, DeveloperFileIsTakenInTheNextFrameHoweverItAppears)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("logic_devwatch_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "g_add_inventory_item.txt";
-    // There before the watch: taken by the first look.
-    std::ofstream(file) << "key\n";
-    TheGame::DeveloperItemFileWatch watch(folder.string());
-    EXPECT_EQ(watch.Take(), (std::vector<std::string>{"key"}));
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(watch.Take().empty());
-    // Written later, and moved in from a temporary name, as editors save.
-    std::ofstream(file) << "rope\nlamp\n";
-    EXPECT_EQ(TakeWithin(watch), (std::vector<std::string>{"rope", "lamp"}));
-    EXPECT_FALSE(fs::exists(file));
-    std::ofstream(folder / "saving.tmp") << "coin\n";
-    fs::rename(folder / "saving.tmp", file);
-    EXPECT_EQ(TakeWithin(watch), (std::vector<std::string>{"coin"}));
-    EXPECT_FALSE(fs::exists(file));
-    fs::remove_all(folder);
-}
+    const fs::path base = fs::temp_directory_path() / ("logic_devlook_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    const fs::path data = base / "data";
+    fs::create_directories(data);
+    const std::string path = TheGame::DeveloperItemFilePath(data.string());
+    EXPECT_TRUE(TheGame::TakeDeveloperItemFileAt(path).empty());
 
-TEST(ExtrasPuzzle, FolderWatchReportsOnlyItsFileOnce)
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("logic_arrival_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    platform::os::FileArrivalWatch watch(folder.string(), "g_add_inventory_item.txt");
-    ASSERT_TRUE(watch.Active());
-    std::ofstream(folder / "notes.txt") << "rope\n";
-    std::ofstream(folder / "g_add_inventory_item.txt") << "key\n";
-    bool arrived = false;
-    for (int i = 0; i < 500 && !arrived; ++i) {
-        arrived = watch.TakeArrival();
-        if (!arrived)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(arrived);
-    EXPECT_FALSE(watch.TakeArrival());
-    // Other files, and the file only read, raise nothing.
-    std::ofstream(folder / "notes.txt") << "lamp\n";
-    std::ifstream(folder / "g_add_inventory_item.txt").get();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(watch.TakeArrival());
-    EXPECT_TRUE(watch.Active());
-    fs::remove_all(folder);
-    // The folder is gone: the watch ends, and its owner looks on disk.
-    for (int i = 0; i < 500 && watch.Active(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(watch.Active());
-}
+    // Made by a hard link to a file written elsewhere.
+    std::ofstream(base / "items.txt") << "key\n";
+    fs::create_hard_link(base / "items.txt", path);
+    EXPECT_EQ(TheGame::TakeDeveloperItemFileAt(path), (std::vector<std::string>{"key"}));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(base / "items.txt")); // the other name stays
 
-TEST(ExtrasPuzzle, WithoutAWatchEveryLookIsOnDisk)
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("logic_devnowatch_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    // No folder to watch yet: nothing to take, and a file that comes with the
-    // folder later is still found.
-    TheGame::DeveloperItemFileWatch watch(folder.string());
-    EXPECT_TRUE(watch.Take().empty());
-    fs::create_directories(folder);
-    std::ofstream(folder / "g_add_inventory_item.txt") << "key\n";
-    EXPECT_EQ(watch.Take(), (std::vector<std::string>{"key"}));
-    fs::remove_all(folder);
+    // Moved in from a temporary name.
+    std::ofstream(data / "saving.tmp") << "coin\n";
+    fs::rename(data / "saving.tmp", path);
+    EXPECT_EQ(TheGame::TakeDeveloperItemFileAt(path), (std::vector<std::string>{"coin"}));
+
+    // The data folder moved away and another put in its place, holding the
+    // file: the look follows the path, not the old folder.
+    fs::rename(data, base / "data.old");
+    fs::create_directories(data);
+    std::ofstream(path) << "rope\nlamp\n";
+    EXPECT_EQ(TheGame::TakeDeveloperItemFileAt(path), (std::vector<std::string>{"rope", "lamp"}));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(TheGame::TakeDeveloperItemFileAt(path).empty());
+    fs::remove_all(base);
 }
 
 } // namespace

@@ -530,11 +530,19 @@ TEST_F(Location, DeveloperItemFileAndThePKeyWorkInEveryMode)
         profile->collectedPieces.pieces.clear();
 
         // The developer file adds its items once and is gone.
-        s.WriteData("g_add_inventory_item.txt", "coin\n\nkey\n");
+        s.WriteData("g_add_inventory_item.txt", "coin\n\n");
         EnterAndLoad("harbour");
         EXPECT_NE(Peer().inventory()->FindSlotByItem("coin"), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+        // One made later by a hard link is taken in the next frame (and
+        // deleted, its other name kept).
+        s.WriteData("linked_items.txt", "key\n");
+        std::filesystem::create_hard_link(s.folder.Path() + "/linked_items.txt",
+                                          s.folder.Path() + "/g_add_inventory_item.txt");
+        Frame(Vector2{790, 590});
         EXPECT_NE(Peer().inventory()->FindSlotByItem("key"), nullptr);
         EXPECT_FALSE(std::filesystem::exists(s.folder.Path() + "/g_add_inventory_item.txt"));
+        EXPECT_TRUE(std::filesystem::remove(s.folder.Path() + "/linked_items.txt"));
         logic.reset();
     }
 }

@@ -1,7 +1,8 @@
 // The puzzle games of the sample content opened over their scenes from the
 // built data folder through the factory, drawn headless through the real
 // OpenGL device after a few frames and compared with a reference picture,
-// then skipped to their solved state.
+// then skipped to their solved state; and what each game writes to the log
+// in one play.
 #include "scene_tools_golden/SceneGoldenStack.h"
 #include "support/GoldenImage.h"
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,7 @@ protected:
         context.variables = &variables;
         context.element = config.get();
         context.ownerWindow = gui->GetRootWindow();
+        firstGameLine = log->newMessages.size();
         TheGame::MiniGamesFactory factory;
         game.reset(factory.Create(c.type, context));
         variables.SetVariable("activate_horse_puzzle", "1");
@@ -111,7 +114,18 @@ protected:
         }
     }
 
+    // Skips the game and plays until it is completed (some games complete
+    // at the end of their skip animation).
+    void SkipToTheEnd()
+    {
+        game->Complete(true);
+        for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
+            Frames(1);
+    }
+
     bool hoverPass = false;
+    // The first message the game could have logged.
+    size_t firstGameLine = 0;
     std::unique_ptr<GameTools::DataKeeper> keeper;
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<SceneTools::ScenePlayer> player;
@@ -131,10 +145,7 @@ TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
     const goldenimage::Picture frame = Draw();
     EXPECT_EQ(goldenimage::CompareWithReference(frame, std::string("minigame_") + c.folder), "");
 
-    // Some games complete at the end of their skip animation.
-    game->Complete(true);
-    for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
-        Frames(1);
+    SkipToTheEnd();
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());
     EXPECT_TRUE(NothingWorseThanWarnings());
@@ -202,5 +213,88 @@ TEST_F(MiniGameStack, SolvedJigsawShowsItsPictureUpright)
 
 INSTANTIATE_TEST_SUITE_P(Games, MiniGameGolden, testing::ValuesIn(kGames),
                          [](const testing::TestParamInfo<GameCase>& info) { return std::string(info.param.folder); });
+
+// One logged line: its kind and text.
+struct Line {
+    int32_t kind;
+    std::wstring text;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* out)
+{
+    *out << line.kind << " \"" << VelkorEngine::WideToUtf8(line.text) << '"';
+}
+
+constexpr int32_t kNormal = VelkorEngine::MessageNormal;
+constexpr int32_t kSuccess = VelkorEngine::MessageSuccess;
+
+// What a game writes to the log in one play: made, eight frames, skipped,
+// played until completed, closed. The mini-game manager's own lines
+// (opening, completion) are not part of it.
+struct LogPlay {
+    GameCase game;
+    std::vector<Line> lines;
+};
+
+void PrintTo(const LogPlay& play, std::ostream* out)
+{
+    *out << play.game.folder;
+}
+
+std::vector<Line> JigsawLines()
+{
+    std::vector<Line> lines;
+    for (int n = 1; n <= 21; ++n)
+        lines.push_back({kNormal, L"Popping piece :piece" + std::to_wstring(n)});
+    return lines;
+}
+
+const LogPlay kLogPlays[] = {
+    {kGames[0], JigsawLines()},
+    {kGames[1], {{kNormal, L"ColorMap Minigame started"}}},
+    {kGames[2], {}},
+    {kGames[3], {}},
+    {kGames[5],
+     {{kNormal, L"Colony Of Ants Minigame"},
+      {kSuccess, L"ColonyOfAntsMinigame received Gameplay::Complete(1)"},
+      {kSuccess, L"ColonyOfAntsMinigame: Calling MiniGameBase::Complete"}}},
+    {kGames[6], {{kNormal, L"ElementsBarrier Minigame started"}, {kNormal, L"All 4 amulets inserted"}}},
+    {kGames[7], {}},
+    {kGames[9], {{kNormal, L"PlatformSwitcher Minigame started"}}},
+    {kGames[10], {{kNormal, L"PortalEmitter Minigame"}}},
+    {kGames[12], {{kSuccess, L"Lynn's room minigame Complete(1)"}}},
+    {kGames[13], {{kSuccess, L"TempleGate minigame constructor"}}},
+    {{"spiders", "doors_minigame", "<doors_minigame/>", false},
+     {{kNormal, L"Doors minigame constructor says you: Hi!"},
+      {kNormal, L"GS_INACTIVE_ONSTART -> GS_WAIT"},
+      {kNormal, L"ce_rocks minigame: overriden Complete(1)"},
+      {kNormal, L"GS_WAIT -> GS_SKIP_FADEOUT"},
+      {kNormal, L"ce_rocks minigame: destructor"}}},
+    {{"sub_drawer", "toms_office_drawer_minigame", "<toms_office_drawer_minigame/>", false},
+     {{kSuccess, L"SubDrawer minigame started"}}},
+    {{"script_stub", "script_stub", "<lighthouse_lamp complete_mini_game_variable='lighthouse_lamp_lit'/>", false},
+     {{kNormal, L"SCRIPT STUB TEST"}}},
+};
+
+class MiniGameLog : public MiniGameStack, public testing::WithParamInterface<LogPlay> {};
+
+// The game's own lines, word for word and at their kinds.
+TEST_P(MiniGameLog, OnePlayLogsTheGamesLines)
+{
+    const LogPlay& play = GetParam();
+    Open(play.game);
+    Frames(8);
+    SkipToTheEnd();
+    EXPECT_TRUE(game->IsCompleted());
+    game.reset();
+    std::vector<Line> logged;
+    for (size_t i = firstGameLine; i < log->newMessages.size(); ++i)
+        logged.push_back({log->newMessages[i]->kind, log->newMessages[i]->text});
+    EXPECT_EQ(logged, play.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MiniGameLog, testing::ValuesIn(kLogPlays),
+                         [](const testing::TestParamInfo<LogPlay>& info) { return std::string(info.param.game.folder); });
 
 } // namespace

@@ -146,6 +146,15 @@ TEST_F(MahjongGameplay, PlaysToCompletionWithScriptedClicks)
     std::size_t left = 0;
     game->board.ForEachTile([&](const Tile&) { ++left; });
     EXPECT_EQ(left, 0u);
+    game.reset();
+    // The base's line and the game's greeting first (the background
+    // scene's script logs its own lines), the base's farewell last.
+    const std::vector<std::wstring> lines = s.log.Texts(VelkorEngine::MessageNormal);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], L"HoAlternativeMinigame");
+    EXPECT_EQ(lines[1], L"Mahjong");
+    EXPECT_EQ(lines.back(), L"~HoAlternativeMinigame");
+    EXPECT_TRUE(s.log.Errors().empty());
 }
 
 TEST_F(MahjongGameplay, ExtrasLayoutPlaysWithoutItems)

@@ -70,11 +70,13 @@ TEST(ElementsBarrier, NothingHappensBeforeTheFourAmulets)
     model.Refresh(click, false);
     EXPECT_EQ(model.phase, WaitingForAmulets);
     EXPECT_TRUE(model.sounds.empty());
+    EXPECT_TRUE(model.logs.empty());
     EXPECT_FALSE(model.active);
     model.Refresh(Amulets(), false);
     EXPECT_EQ(model.phase, Play);
     EXPECT_TRUE(model.active);
     EXPECT_TRUE(model.interactive);
+    EXPECT_EQ(model.logs, std::vector<std::string>{"All 4 amulets inserted"});
 }
 
 TEST(ElementsBarrier, TurnsCycleTheBlockAndFourTurnsGiveItBack)
@@ -181,7 +183,9 @@ TEST(ElementsBarrier, StateSoftResetAndDamagedArrangements)
         EXPECT_THROW(mg2test::LoadBytes(fresh, damaged), TheGame::MiniGameCommon::StateReadError);
     }
 
+    model.logs.clear();
     model.SoftReset();
+    EXPECT_EQ(model.logs, std::vector<std::string>{"Reset ElementsBarrier Minigame"});
     EXPECT_EQ(model.phase, WaitingForAmulets);
     EXPECT_FALSE(model.active);
     EXPECT_EQ(model.slots, kStartArrangement);

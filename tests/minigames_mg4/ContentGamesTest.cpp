@@ -153,6 +153,30 @@ TEST(MiniGameContent, SpidersSubDrawerAndTreeTrunk)
     }
 }
 
+// The player's solution completes the game in the next frame, with the
+// game's lines in the log.
+TEST(MiniGameContent, SpidersSolvedByThePlayer)
+{
+    using namespace TheGame::Spiders;
+    ContentStage stage("minigames\\spiders", {"scene.xml", "resources.xml"});
+    auto* game = dynamic_cast<Gameplay*>(stage.Make("doors_minigame"));
+    ASSERT_NE(game, nullptr);
+    std::array<int32_t, kSavedInts> saved = game->model.Save();
+    for (int i = 0; i < kBaskets; ++i)
+        for (int j = 0; j < kRocksPerBasket; ++j)
+            saved[size_t(1 + i * 13 + 3 + j * 2 + 1)] = kBasketRows[i].solvedKinds[j];
+    ASSERT_TRUE(game->model.Load(saved));
+    stage.s.log.Clear();
+    stage.Frames(1);
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_FALSE(game->WasCompletedBySkip());
+    EXPECT_EQ(stage.s.log.Texts(VelkorEngine::MessageNormal),
+              (std::vector<std::wstring>{L"GS_WAIT -> GS_COMPLETED",
+                                         L"ce_rocks minigame: All baskets arranged. Now calling Complete(false)",
+                                         L"ce_rocks minigame: overriden Complete(0)"}));
+    EXPECT_TRUE(stage.s.log.Errors().empty());
+}
+
 TEST(MiniGameContent, ScriptStubEntryAndScene)
 {
     ContentStage stage("minigames\\script_stub", {"scene.xml", "resources.xml", "scene.lua"});

@@ -254,22 +254,21 @@ TEST(SpidersView, BothTypeNamesMakeTheGameAndTheSkipSolvesIt)
     for (const char* type : {"spiders_minigame", "doors_minigame"}) {
         GameStage stage(BasketLayers(), std::string("<rocks type='") + type + "'/>");
         auto game = Make<Gameplay>(type, stage);
-        // The player's log is told neither a greeting nor the state names.
-        auto expectPlainLog = [&stage] {
-            for (const std::wstring& line : stage.s.TakeLines()) {
-                EXPECT_EQ(line.find(L"Hi!"), std::wstring::npos) << "no greeting in the player's log";
-                EXPECT_EQ(line.find(L"GS_"), std::wstring::npos) << "no state name in the player's log";
-            }
-        };
+        // The greeting and every change of state, as normal messages.
         EXPECT_EQ(game->model.state, GS_WAIT);
-        expectPlainLog();
+        EXPECT_EQ(stage.s.TakeLines(), (std::vector<std::wstring>{L"Doors minigame constructor says you: Hi!",
+                                                                  L"GS_INACTIVE_ONSTART -> GS_WAIT"}));
         EXPECT_EQ(game->rockSprites[0][0]->GetModelAnimation() ? 1 : 0, 1);
 
         game->Complete(true);
         EXPECT_TRUE(game->WasCompletedBySkip());
         Frames(*game, 20);
         EXPECT_EQ(game->model.state, GS_SKIP_COMPLETE);
-        expectPlainLog();
+        EXPECT_EQ(stage.s.TakeLines(),
+                  (std::vector<std::wstring>{L"ce_rocks minigame: overriden Complete(1)", L"GS_WAIT -> GS_SKIP_FADEOUT",
+                                             L"GS_SKIP_FADEOUT -> GS_SKIP_FADEIN",
+                                             L"GS_SKIP_FADEIN -> GS_SKIP_COMPLETE"}));
+        EXPECT_TRUE(stage.s.log.Errors().empty());
         EXPECT_EQ(stage.variables.GetVariable("ce_rocks_minigame_state"), "skip_done");
         EXPECT_TRUE(game->model.Solved());
         EXPECT_EQ(game->rockSprites[2][4]->GetAlpha(), 1.0f);

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -146,6 +147,16 @@ TEST(EmberRender, QuadsWrittenInRunsMatchSingleQuads)
             }
 }
 
+// Whether the wide turns must be on: a processor with the wide
+// instructions and the C library's own choice of its form for it (a form
+// chosen through GLIBC_TUNABLES, such as the one for processors without
+// fused multiply-add, may compute otherwise, and the start-up check then
+// turns the wide form off).
+bool WideFormExpected()
+{
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && std::getenv("GLIBC_TUNABLES") == nullptr;
+}
+
 TEST(EmberRender, TurnsFourAtOnceMatchTheLibrary)
 {
     // Runs of quads take their turns' cosines and sines four at once where
@@ -174,10 +185,9 @@ TEST(EmberRender, TurnsFourAtOnceMatchTheLibrary)
     const uint32_t count = static_cast<uint32_t>(turns.size());
     std::vector<float> cosines(count), sines(count);
     if (!TurnCosSin(turns.data(), cosines.data(), sines.data(), count, true)) {
-        // Only a processor without the wide instructions has no wide form
-        // (a C library computing otherwise would too, but not this one).
-        ASSERT_FALSE(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
-        GTEST_SKIP() << "the processor has no wide form";
+        ASSERT_FALSE(WideFormExpected());
+        GTEST_SKIP() << "no wide form: the processor has none, or the start-up check found the C library computing "
+                        "otherwise";
     }
     uint32_t different = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -189,6 +199,63 @@ TEST(EmberRender, TurnsFourAtOnceMatchTheLibrary)
         }
     }
     EXPECT_EQ(different, 0u) << " of " << count;
+}
+
+// A library that differs from std::cos or std::sin by one unit in the last
+// place at one turn.
+float differingTurn = 0.0f;
+bool differInSine = false;
+
+float Off(float value, bool here)
+{
+    return here ? std::nextafter(value, 2.0f) : value;
+}
+
+float DifferingCos(float turn)
+{
+    return Off(std::cos(turn), !differInSine && std::memcmp(&turn, &differingTurn, 4) == 0);
+}
+
+float DifferingSin(float turn)
+{
+    return Off(std::sin(turn), differInSine && std::memcmp(&turn, &differingTurn, 4) == 0);
+}
+
+TEST(EmberRender, TurnsCheckAtStartUpRefusesALibraryDifferingNearAQuarterTurn)
+{
+    const std::vector<float> turns = WideTurnCheckTurns();
+    ASSERT_EQ(turns.size() % 4, 0u);
+    EXPECT_LT(turns.size(), 5000u); // it runs at every start
+    if (!WideTurnsMatch(
+            turns, [](float t) { return std::cos(t); }, [](float t) { return std::sin(t); })) {
+        ASSERT_FALSE(WideFormExpected());
+        GTEST_SKIP() << "no wide form: the processor has none, or the C library computes otherwise";
+    }
+    // Each quarter turn the wide form computes (from 2^-12 to below 120)
+    // and its neighbours up to the checked units in the last place, the
+    // cosine or the sine one unit off there.
+    uint32_t refused = 0, cases = 0;
+    for (int k = -152; k <= 152; ++k) {
+        if (k == 0)
+            continue;
+        const float quarter = static_cast<float>(k) * 0.785398163f;
+        float up = quarter, down = quarter;
+        std::vector<float> near{quarter};
+        for (int ulp = 1; ulp <= kWideTurnCheckUlps; ++ulp) {
+            near.push_back(up = std::nextafter(up, 1000.0f));
+            near.push_back(down = std::nextafter(down, -1000.0f));
+        }
+        for (const float turn : near) {
+            differingTurn = turn;
+            differInSine = (cases % 2) != 0;
+            ++cases;
+            if (!WideTurnsMatch(turns, &DifferingCos, &DifferingSin))
+                ++refused;
+            else if (cases - refused <= 5)
+                ADD_FAILURE() << "a library differing at " << std::hexfloat << turn << " passed the check";
+        }
+    }
+    EXPECT_EQ(refused, cases);
 }
 
 TEST(EmberRender, BlendCodes)

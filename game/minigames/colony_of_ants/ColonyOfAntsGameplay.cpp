@@ -43,6 +43,7 @@ void SetVisible(VelkorEngine::GUIWindow* window, bool visible)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
+    VelkorEngine::LogMessageW(L"Colony Of Ants Minigame", VelkorEngine::MessageNormal);
     SetInteractive(true);
     SetActive(true);
     auto window = [this](const std::string& path) {
@@ -192,9 +193,13 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
+    VelkorEngine::LogMessageW(std::wstring(L"ColonyOfAntsMinigame received Gameplay::Complete(") +
+                                  (bySkip ? L"1" : L"0") + L")",
+                              VelkorEngine::MessageSuccess);
     SetActive(false);
     completedBySkip = bySkip;
     model.Complete(bySkip);
+    VelkorEngine::LogMessageW(L"ColonyOfAntsMinigame: Calling MiniGameBase::Complete", VelkorEngine::MessageSuccess);
     QuestEngine::MiniGameBase::Complete(bySkip);
     Sync();
 }

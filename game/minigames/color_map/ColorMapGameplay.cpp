@@ -31,6 +31,7 @@ bool Hovered(const GameTools::Sprite2D* sprite)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
+    VelkorEngine::LogMessageW(L"ColorMap Minigame started", VelkorEngine::MessageNormal);
     SetInteractive(true);
     auto sprite = [this](const std::string& path) {
         return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();

@@ -27,10 +27,19 @@ bool Pressed(const char* key)
     return VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed(key);
 }
 
+// Writes the model's messages to the log as normal messages.
+void LogModelMessages(ElementsBarrierModel& model)
+{
+    for (const std::string& text : model.logs)
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
+    model.logs.clear();
+}
+
 } // namespace
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
+    VelkorEngine::LogMessageW(VelkorEngine::ToWide(kLogStarted), VelkorEngine::MessageNormal);
     auto sprite = [this](const std::string& path) {
         return MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName)->GetSprite();
     };
@@ -96,6 +105,7 @@ void Gameplay::Refresh(bool paused)
     const int32_t before = model.phase;
     const int32_t checks = model.elementChecks;
     const bool finish = model.Refresh(input, completed);
+    LogModelMessages(model);
     if (before == WaitingForAmulets && model.phase == Play) {
         SetActive(true);
         SetInteractive(true);
@@ -126,6 +136,7 @@ void Gameplay::Complete(bool bySkip)
 void Gameplay::SoftReset()
 {
     model.SoftReset();
+    LogModelMessages(model);
     SetActive(false);
     PlayModelSounds();
     Sync();

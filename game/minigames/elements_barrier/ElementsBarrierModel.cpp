@@ -7,6 +7,9 @@ namespace TheGame::ElementsBarrier {
 
 const char* const kSoundRotate = "sounds/mini_games/lynn_barrier_minigame/rotate";
 const char* const kSoundElementComplete = "sounds/mini_games/lynn_barrier_minigame/element_complete";
+const char* const kLogStarted = "ElementsBarrier Minigame started";
+const char* const kLogAmulets = "All 4 amulets inserted";
+const char* const kLogReset = "Reset ElementsBarrier Minigame";
 
 const std::array<TileInfo, kTileCount> kTiles = {{
     {"air_base_1/air_01_0", "air_base_1/air_01_0/air_01", 1},
@@ -146,6 +149,7 @@ bool ElementsBarrierModel::Refresh(const ElementsInput& input, bool baseComplete
     case WaitingForAmulets:
         if (input.normalAlpha[0] > kAmuletPresentAlpha && input.normalAlpha[1] > kAmuletPresentAlpha &&
             input.normalAlpha[2] > kAmuletPresentAlpha && input.normalAlpha[3] > kAmuletPresentAlpha) {
+            logs.push_back(kLogAmulets);
             active = true;
             interactive = true;
             phase = Play;
@@ -213,6 +217,7 @@ void ElementsBarrierModel::Complete(bool bySkip)
 
 void ElementsBarrierModel::SoftReset()
 {
+    logs.push_back(kLogReset);
     slots = kStartArrangement;
     for (int s = 0; s < kTileCount; ++s)
         offsets[size_t(slots[size_t(s)])] = SlotOffset(s, slots[size_t(s)]);

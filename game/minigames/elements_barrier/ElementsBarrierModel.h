@@ -33,6 +33,10 @@ enum Phase : int32_t {
 
 extern const char* const kSoundRotate;
 extern const char* const kSoundElementComplete;
+// The game's normal log messages.
+extern const char* const kLogStarted;
+extern const char* const kLogAmulets;
+extern const char* const kLogReset;
 
 struct TileInfo {
     const char* baseLayer;
@@ -111,6 +115,8 @@ public:
     bool active = false;
     bool interactive = false;
     std::vector<std::string> sounds;
+    // Normal log messages, in order, for the game to write and clear.
+    std::vector<std::string> logs;
 
 private:
     void GlowFade(float dt);

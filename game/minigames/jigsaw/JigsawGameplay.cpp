@@ -83,6 +83,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
             MiniGameCommon::PlaceUnder(*piece.placedSprite, pieceWindow);
         }
         homes[size_t(i)] = piece.sprite->GetPosition();
+        VelkorEngine::LogMessageW(VelkorEngine::ToWide("Popping piece :" + PieceName(i)), VelkorEngine::MessageNormal);
     }
     model = std::make_unique<JigsawModel>(homes, ParseLayoutValues(ReadLayout(layoutFileName)));
     if (variables)

@@ -71,6 +71,7 @@ Gameplay::Gameplay(VelkorEngine::GUIWindow* parentWindow, const GameTools::DataK
                    GameTools::SoundLibrary* sounds, const GameTools::XMLNode<char>* config)
     : HoAlternativeMinigame(texts, variables, resources, sounds, parentWindow), board(this, false)
 {
+    VelkorEngine::LogMessageW(L"Mahjong", VelkorEngine::MessageNormal);
     if (config) {
         if (const char* name = config->GetAttribute("mahjong_layout_file_name"))
             layoutFileName = name;

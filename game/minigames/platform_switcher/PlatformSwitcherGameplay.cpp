@@ -49,6 +49,7 @@ VelkorEngine::Matrix4 Multiply(const VelkorEngine::Matrix4& a, const VelkorEngin
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
+    VelkorEngine::LogMessageW(L"PlatformSwitcher Minigame started", VelkorEngine::MessageNormal);
     SetInteractive(true);
     std::unique_ptr<GameTools::XMLNode<char>> root;
     try {

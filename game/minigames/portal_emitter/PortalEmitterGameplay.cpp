@@ -37,6 +37,7 @@ std::unique_ptr<GameTools::XMLNode<char>> LoadXml(const char* file)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
+    VelkorEngine::LogMessageW(L"PortalEmitter Minigame", VelkorEngine::MessageNormal);
     SetInteractive(true);
     parent = context.ownerWindow;
     auto root = LoadXml(kConfigFile);

@@ -272,6 +272,8 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
+    VelkorEngine::LogMessageW(std::wstring(L"Lynn's room minigame Complete(") + (bySkip ? L"1" : L"0") + L")",
+                              VelkorEngine::MessageSuccess);
     if (bySkip) {
         model->StartSkip();
         Sync();

@@ -22,6 +22,7 @@ std::wstring LevelOf(const QuestEngine::XMLNodeA* node)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
+    VelkorEngine::LogMessageW(L"SCRIPT STUB TEST", VelkorEngine::MessageNormal);
     const char* variable = element ? element->GetAttribute(kVariableAttribute) : nullptr;
     if (!variable || !*variable || !variables)
         VelkorEngine::RaiseFatal(L"Mini game '" + VelkorEngine::ToWide(name) + L"' of level '" + LevelOf(element) +

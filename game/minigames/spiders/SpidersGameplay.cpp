@@ -65,10 +65,23 @@ bool ClickedControl(const SceneTools::SceneLayer* layer)
            VelkorEngine::Controls::instance->IsPressed("MOUSE1");
 }
 
+// The game's lines go to the log as normal messages.
+void Log(const std::string& text)
+{
+    VelkorEngine::LogMessageW(VelkorEngine::ToWide(text), VelkorEngine::MessageNormal);
+}
+
+void Log(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        Log(line);
+}
+
 } // namespace
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
+    Log("Doors minigame constructor says you: Hi!");
     if (variables)
         boundVariable = variables->BindVariable("ce_rocks_minigame");
     for (int k = 0; k < kTongs; ++k) {
@@ -100,10 +113,14 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     active = true;
     std::vector<std::string> transitions;
     model.SetState(GS_WAIT, transitions);
+    Log(transitions);
     ShowModel();
 }
 
-Gameplay::~Gameplay() = default;
+Gameplay::~Gameplay()
+{
+    Log("ce_rocks minigame: destructor");
+}
 
 void Gameplay::SetRockTexture(int basket, int rock)
 {
@@ -178,6 +195,7 @@ void Gameplay::Refresh(bool paused)
     model.completed = completed;
 
     const FrameOutput out = model.Refresh(in);
+    Log(out.transitions);
     for (const AnimationCommand& command : out.animations) {
         if (command.tongs) {
             PlayRange(tongsSprites[command.index]->GetModelAnimation(), command.range);
@@ -193,6 +211,7 @@ void Gameplay::Refresh(bool paused)
     ShowModel();
     if (out.completeSolved) {
         SetActive(false);
+        Log("ce_rocks minigame: All baskets arranged. Now calling Complete(false)");
         Complete(false);
     }
     elapsed += in.frameTime;
@@ -200,9 +219,11 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
+    Log(std::string("ce_rocks minigame: overriden Complete(") + (bySkip ? "1" : "0") + ")");
     if (bySkip) {
         FrameOutput out;
         model.StartSkip(out);
+        Log(out.transitions);
         SetActive(false);
     }
     MiniGameBase::Complete(bySkip);

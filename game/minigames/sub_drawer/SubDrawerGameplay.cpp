@@ -78,6 +78,7 @@ bool Ring::Finished() const
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGameBase(context)
 {
+    VelkorEngine::LogMessageW(L"SubDrawer minigame started", VelkorEngine::MessageSuccess);
     for (int t = 0; t < kTiles; ++t) {
         tileSprites[t] = Sprite(scenePlayer, kTileRows[t].tileLayer, name);
         overlaySprites[t] = Sprite(scenePlayer, kTileRows[t].overlayLayer, name);

@@ -45,6 +45,7 @@ const char* SoundName(Sound s)
 
 Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelGame(context)
 {
+    VelkorEngine::LogMessageW(L"TempleGate minigame constructor", VelkorEngine::MessageSuccess);
     auto required = [this](const std::string& path) {
         SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scenePlayer, path, kGameName);
         if (!layer->GetSprite())

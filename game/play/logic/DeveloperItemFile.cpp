@@ -2,7 +2,6 @@
 
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
-#include "platform/os/FileArrival.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,24 +63,6 @@ std::vector<std::string> TakeDeveloperItemFileAt(const std::string& pathText, bo
         return {};
     }
     return ParseDeveloperItemNames(text);
-}
-
-DeveloperItemFileWatch::DeveloperItemFileWatch(const std::string& baseFolder)
-    : path(DeveloperItemFilePath(baseFolder)),
-      watch(std::make_unique<platform::os::FileArrivalWatch>(baseFolder, "g_add_inventory_item.txt"))
-{
-}
-
-DeveloperItemFileWatch::~DeveloperItemFileWatch() = default;
-
-std::vector<std::string> DeveloperItemFileWatch::Take(bool* undeletable)
-{
-    // A file that was there before the watch began is found by the first
-    // look; one written after it, by the watch.
-    if (looked && watch->Active() && !watch->TakeArrival())
-        return {};
-    looked = true;
-    return TakeDeveloperItemFileAt(path, undeletable);
 }
 
 } // namespace TheGame

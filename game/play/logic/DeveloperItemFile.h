@@ -1,13 +1,8 @@
 #pragma once
 // The developer file "g_add_inventory_item.txt": inventory items to add at
 // once, one name a line.
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace platform::os {
-class FileArrivalWatch;
-}
 
 namespace TheGame {
 
@@ -30,23 +25,5 @@ std::string DeveloperItemFilePath(const std::string& baseFolder);
 // TakeDeveloperItemFile with the file's path made: a frame without the file
 // costs one status call.
 std::vector<std::string> TakeDeveloperItemFileAt(const std::string& path, bool* undeletable = nullptr);
-
-// The file of one base folder, looked for once a frame: the first look is on
-// disk, later ones only after a watch on the folder saw the file written or
-// moved in, so that a frame without the file makes no system call. Where no
-// watch could be set up, every look is on disk.
-class DeveloperItemFileWatch {
-public:
-    explicit DeveloperItemFileWatch(const std::string& baseFolder);
-    ~DeveloperItemFileWatch();
-    // The names of the file when it is there, taken as
-    // TakeDeveloperItemFileAt takes them.
-    std::vector<std::string> Take(bool* undeletable = nullptr);
-
-private:
-    std::string path;
-    std::unique_ptr<platform::os::FileArrivalWatch> watch;
-    bool looked = false;
-};
 
 } // namespace TheGame
