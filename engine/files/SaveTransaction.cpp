@@ -182,6 +182,10 @@ struct State {
     std::vector<Operation> operations;
     std::vector<SaveFailure> failures;
     bool ended = false;
+    // Past the commit point: the whole save reaches the disk, now or at the
+    // next start.
+    bool committed = false;
+    std::vector<std::function<void(bool)>> whenEnded;
 };
 
 std::unique_ptr<State>& Current()
@@ -260,8 +264,10 @@ void RollBack(State& state)
 
 void Commit(State& state)
 {
-    if (state.operations.empty())
+    if (state.operations.empty()) {
+        state.committed = true;
         return;
+    }
     std::vector<SaveJournalEntry> entries;
     for (const Operation& op : state.operations) {
         SaveJournalEntry entry;
@@ -284,6 +290,7 @@ void Commit(State& state)
     }
     // Committed: from here on the next start finishes the save if this run
     // does not.
+    state.committed = true;
     std::vector<std::string> errors;
     std::set<std::string> kept;
     for (const Operation& op : state.operations)
@@ -451,16 +458,31 @@ SaveTransaction::~SaveTransaction()
         else
             Commit(*current);
     }
+    const bool died = current->ended;
+    const bool committed = current->committed;
+    std::vector<std::function<void(bool)>> whenEnded = std::move(current->whenEnded);
     current.reset();
     if (armed) {
         plan.armed = false;
         plan.fault = Fault::None;
     }
+    if (!died)
+        for (const auto& done : whenEnded)
+            done(committed);
 }
 
 bool SaveTransaction::IsOpen() { return Current() != nullptr; }
 
 bool SaveTransaction::LastSucceeded() { return LastOutcome(); }
+
+bool SaveTransaction::WhenEnded(std::function<void(bool committed)> done)
+{
+    State* state = Current().get();
+    if (state == nullptr || !done)
+        return false;
+    state->whenEnded.push_back(std::move(done));
+    return true;
+}
 
 bool SaveTransaction::HasFailed() { return Current() && !Current()->failures.empty(); }
 

@@ -327,7 +327,11 @@ void GameLogic::LoadingStage5()
     inventory->autoHideAllowed = false;
     if (profileScene != nullptr) {
         VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
-        QuestEngine::ProfileSceneFile::Save(gameplay->GetFolder(), *profileScene);
+        gameplay->SaveProfileScene(*profileScene);
+        // What an earlier save could not store goes with it, so the disk
+        // never holds this record beside an older profile.
+        if (profile->HasUnsavedProgress())
+            profile->Save();
     }
     if (hasItemGroups)
         hoHints = std::make_unique<QuestEngine::HiddenObjectsHintManager>(variables, *location, players.get());

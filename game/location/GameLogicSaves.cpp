@@ -83,7 +83,7 @@ void GameLogic::RunShutdownStep(SaveStep step)
         for (std::size_t i = 0; i < groupManagers.size(); ++i)
             groupManagers[i]->SaveState(*profileScene, uint32_t(i));
         profileScene->SetCurrent(uint32_t(currentGroup));
-        QuestEngine::ProfileSceneFile::Save(gameplay->GetFolder(), *profileScene);
+        gameplay->SaveProfileScene(*profileScene);
         break;
     case SaveStep::HintSystemStates:
         for (uint32_t mode : {QuestEngine::ProfileHOG::MainMode, QuestEngine::ProfileHOG::BonusMode})

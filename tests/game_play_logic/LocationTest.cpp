@@ -7,7 +7,11 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui/GUITextLabel.h"
+#include "engine/files/FileBinary.h"
+#include "engine/files/FileManager.h"
+#include "engine/files/SaveTransaction.h"
 #include "game/play/hud/CommentBox.h"
+#include "game/shell/LevelManager.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
@@ -22,6 +26,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -271,6 +278,166 @@ TEST_F(Location, AFailingStateFileIsLoggedTheWindowsStillGoAndTheWholeSaveIsRoll
     if (state.LoadFromFile(profile->GetCurrentGameplay()->FilePath(QuestEngine::GameplayState::kVariablesFile)))
         reloaded.LoadState(state);
     EXPECT_EQ(reloaded.GetVariable("_after_the_failure"), "");
+}
+
+// Leaving a place with progress, in every order of faults. The attic's
+// anchor is found and its points paid (once per bonus id), then the player
+// goes to the harbour: the profile (score, granted bonuses, the new place) and
+// the attic's states are one save. Killed at any step of that save, or the
+// disk full at any write of it, the game is restarted and played on to the
+// same end: the end state equals the one of a play without the fault (the
+// points are never paid twice, the anchor never comes back). A full disk
+// without a restart keeps the attic's progress in memory: entering it again
+// finds the anchor taken, and the next save stores it.
+class LeavingAPlace : public Location {
+protected:
+    LeavingAPlace()
+    {
+        s.WriteData("data\\levels\\levels.xml", kLevels);
+        levels.LoadLevels();
+        levelManager = &levels;
+        profile->Save();
+        fileName = profile->GetFileName();
+        start = Disk();
+    }
+    std::map<std::string, std::string> Disk() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(User()))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[std::filesystem::relative(entry.path(), User()).string()] =
+                    std::string((std::istreambuf_iterator<char>(in)), {});
+            }
+        return files;
+    }
+    std::string User() const { return s.folder.Path() + "/user"; }
+    // The program ends (what is in memory goes) and starts again.
+    void Restart()
+    {
+        logic.reset();
+        profile.reset();
+        const std::wstring user = VelkorEngine::Utf8ToWide(User());
+        VelkorEngine::RecoverInterruptedSave(user);
+        VelkorEngine::RemoveStaleTemporaryFiles(User());
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
+        profile = std::make_unique<TheGame::Profile>(user, GameFramework::ProfileBase::ModeExisting, fileName);
+        profile->Reset(GameFramework::ProfileBase::ModeExisting);
+        profile->Load();
+    }
+    void BackToTheStart()
+    {
+        logic.reset();
+        profile.reset();
+        std::filesystem::remove_all(User());
+        for (const auto& [path, bytes] : start) {
+            std::filesystem::create_directories(std::filesystem::path(User() + "/" + path).parent_path());
+            std::ofstream(User() + "/" + path, std::ios::binary) << bytes;
+        }
+        Restart();
+    }
+    // The anchor clicked, and the points the script pays for it asked for.
+    void FindTheAnchor()
+    {
+        // A click where it was taken would be a miss, which costs a reward.
+        if (Item("anchor") != nullptr && !Item("anchor")->found)
+            Click(Centre("room/anchor"));
+        SetVar("_add_bonus_0", "secret_found");
+        SetVar("_add_bonus_0_id", "anchor-attic");
+        Frame(Vector2{790, 590});
+    }
+    void GoToTheHarbour()
+    {
+        SetVar("_go_to_place", "harbour");
+        Frame(Vector2{790, 590});
+        ASSERT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
+    }
+    // What the player has, as the disk holds it.
+    std::string Progress()
+    {
+        Restart();
+        const QuestEngine::GameplayState* gameplay = profile->GetCurrentGameplay();
+        std::string text = "score " + std::to_string(profile->totalScore) + ", bonuses " +
+                           std::to_string(profile->score.grantedBonusIds.size()) + ", level " +
+                           std::to_string(gameplay->currentLevel) + ",";
+        for (const char* name : {"_collected-attic-room/anchor", "_collected-attic-room/rope"})
+            text += " " + Var(name);
+        if (const QuestEngine::ProfileScene* attic = gameplay->FindProfileScene("attic"))
+            for (const auto& [item, found] : attic->GetItems(0))
+                text += " " + item + (found ? "+" : "-");
+        return text;
+    }
+    // Played on from wherever the disk stands: the attic's search finished
+    // and the harbour reached.
+    std::string PlayOn()
+    {
+        EnterAndLoad("attic");
+        FindTheAnchor();
+        Click(Centre("room/rope"));
+        Frame(Vector2{790, 590});
+        GoToTheHarbour();
+        logic.reset();
+        return Progress();
+    }
+    // The anchor found and the attic left, that save cut by `fault`.
+    bool LeaveWith(VelkorEngine::SaveTransaction::Fault fault, int step)
+    {
+        BackToTheStart();
+        EnterAndLoad("attic");
+        FindTheAnchor();
+        GoToTheHarbour();
+        VelkorEngine::SaveTransaction::InjectFault(fault, step);
+        logic.reset();
+        const bool reached = VelkorEngine::SaveTransaction::FaultReached();
+        VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::None, 0);
+        return reached;
+    }
+
+    TheGame::LevelManager levels;
+    std::wstring fileName;
+    std::map<std::string, std::string> start;
+};
+
+TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
+{
+    ASSERT_FALSE(LeaveWith(VelkorEngine::SaveTransaction::Fault::None, 0));
+    const std::string left = Progress();
+    EXPECT_EQ(left, "score 50, bonuses 1, level 1, 1  anchor+ rope-") << "one save: the place and the profile";
+    const std::string expected = PlayOn();
+    ASSERT_NE(expected.find("rope+"), std::string::npos) << expected;
+
+    int killedBefore = 0;
+    int killedAfter = 0;
+    for (int step = 1; step < 500; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        const bool reached = LeaveWith(VelkorEngine::SaveTransaction::Fault::EndAt, step);
+        const std::string after = Progress();
+        EXPECT_TRUE(after == left || after.rfind("score 0, bonuses 0, level 0,", 0) == 0) << after;
+        killedBefore += after != left;
+        killedAfter += after == left && reached;
+        EXPECT_EQ(PlayOn(), expected);
+        if (!reached)
+            break;
+    }
+    EXPECT_GT(killedBefore, 3);
+    EXPECT_GT(killedAfter, 0);
+
+    int failed = 0;
+    for (int step = 1; step < 500; ++step) {
+        SCOPED_TRACE("the disk full at write " + std::to_string(step));
+        if (!LeaveWith(VelkorEngine::SaveTransaction::Fault::FailWrite, step))
+            break;
+        ++failed;
+        // Played on in the same run: the attic as it was left, from memory.
+        EnterAndLoad("attic");
+        EXPECT_TRUE(Item("anchor")->found);
+        EXPECT_FALSE(Peer().locationPlayer()->FindLayer("room/anchor")->GetWindow()->visible);
+        EXPECT_EQ(profile->totalScore, 50);
+        logic.reset();
+        EXPECT_EQ(Progress(), left) << "the next save stores what the failed one could not";
+        EXPECT_EQ(PlayOn(), expected);
+    }
+    EXPECT_EQ(failed, killedBefore - 1) << "every write of leaving the place can fail";
 }
 
 TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
