@@ -379,63 +379,109 @@ protected:
         logic.reset();
         return Progress();
     }
-    // The anchor found and the attic left, that save cut by `fault`.
+    // The anchor found and the attic left, that save cut by `fault`;
+    // `entered`: the disk just before leaving.
     bool LeaveWith(VelkorEngine::SaveTransaction::Fault fault, int step)
     {
         BackToTheStart();
         EnterAndLoad("attic");
         FindTheAnchor();
         GoToTheHarbour();
+        entered = Disk();
         VelkorEngine::SaveTransaction::InjectFault(fault, step);
         logic.reset();
         const bool reached = VelkorEngine::SaveTransaction::FaultReached();
         VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::None, 0);
         return reached;
     }
+    static std::map<std::string, std::string> WithoutProfileFile(std::map<std::string, std::string> disk)
+    {
+        for (auto it = disk.begin(); it != disk.end();)
+            it = it->first.size() > 4 && it->first.compare(it->first.size() - 4, 4, ".upf") == 0 ? disk.erase(it)
+                                                                                                 : std::next(it);
+        return disk;
+    }
+    static std::string Differences(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b)
+    {
+        std::string text;
+        for (const auto& [path, bytes] : a)
+            if (b.count(path) == 0 || b.at(path) != bytes)
+                text += path + " ";
+        for (const auto& [path, bytes] : b)
+            if (a.count(path) == 0)
+                text += "(missing " + path + ") ";
+        return text;
+    }
+    // The attic as the player sees it on entering.
+    std::string Attic()
+    {
+        EnterAndLoad("attic");
+        std::string text = "score " + std::to_string(profile->totalScore);
+        for (const char* item : {"anchor", "rope"})
+            text += std::string(" ") + item + (Item(item)->found ? "+" : "-");
+        for (const char* layer : {"room/anchor", "room/rope"})
+            text += std::string(" ") + layer + (Peer().locationPlayer()->FindLayer(layer)->GetWindow()->visible ? " shown" : " hidden");
+        logic.reset();
+        return text;
+    }
 
     TheGame::LevelManager levels;
     std::wstring fileName;
     std::map<std::string, std::string> start;
+    std::map<std::string, std::string> entered;
 };
 
 TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
 {
     ASSERT_FALSE(LeaveWith(VelkorEngine::SaveTransaction::Fault::None, 0));
-    const std::string left = Progress();
-    EXPECT_EQ(left, "score 50, bonuses 1, level 1, 1  anchor+ rope-") << "one save: the place and the profile";
+    const std::map<std::string, std::string> left = Disk();
+    const std::string progress = Progress();
+    EXPECT_EQ(progress, "score 50, bonuses 1, level 1, 1  anchor+ rope-") << "one save: the place and the profile";
+    const std::string attic = Attic();
     const std::string expected = PlayOn();
     ASSERT_NE(expected.find("rope+"), std::string::npos) << expected;
 
+    // Killed: the next start finds the disk as it was before leaving or as
+    // the whole save left it. Playing on from either ends the same way (a
+    // play on depends only on the disk it starts from).
     int killedBefore = 0;
     int killedAfter = 0;
     for (int step = 1; step < 500; ++step) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
         const bool reached = LeaveWith(VelkorEngine::SaveTransaction::Fault::EndAt, step);
+        const std::map<std::string, std::string> before = entered;
+        Restart();
+        // The profile file holds the play time, which differs between runs:
+        // it is compared by what it holds.
+        const std::map<std::string, std::string> disk = WithoutProfileFile(Disk());
         const std::string after = Progress();
-        EXPECT_TRUE(after == left || after.rfind("score 0, bonuses 0, level 0,", 0) == 0) << after;
-        killedBefore += after != left;
-        killedAfter += after == left && reached;
-        EXPECT_EQ(PlayOn(), expected);
+        const bool old = disk == WithoutProfileFile(before) && after.rfind("score 0, bonuses 0, level 0,", 0) == 0;
+        const bool whole = disk == WithoutProfileFile(left) && after == progress;
+        EXPECT_TRUE(old || whole) << Differences(disk, WithoutProfileFile(left)) << after;
+        killedBefore += old;
+        killedAfter += whole && reached;
+        if (step == 1)
+            EXPECT_EQ(PlayOn(), expected) << "played on from the disk before leaving";
         if (!reached)
             break;
     }
     EXPECT_GT(killedBefore, 3);
     EXPECT_GT(killedAfter, 0);
 
+    // The disk full: the old save stays, and the same run plays on with the
+    // attic's progress kept in memory; the next save stores it.
     int failed = 0;
     for (int step = 1; step < 500; ++step) {
         SCOPED_TRACE("the disk full at write " + std::to_string(step));
         if (!LeaveWith(VelkorEngine::SaveTransaction::Fault::FailWrite, step))
             break;
         ++failed;
-        // Played on in the same run: the attic as it was left, from memory.
-        EnterAndLoad("attic");
-        EXPECT_TRUE(Item("anchor")->found);
-        EXPECT_FALSE(Peer().locationPlayer()->FindLayer("room/anchor")->GetWindow()->visible);
-        EXPECT_EQ(profile->totalScore, 50);
-        logic.reset();
-        EXPECT_EQ(Progress(), left) << "the next save stores what the failed one could not";
-        EXPECT_EQ(PlayOn(), expected);
+        EXPECT_TRUE(Disk() == entered) << Differences(Disk(), entered);
+        EXPECT_EQ(Attic(), attic) << "entering the attic again";
+        EXPECT_EQ(Progress(), progress);
+        if (step == 1)
+            EXPECT_EQ(PlayOn(), expected);
     }
     EXPECT_EQ(failed, killedBefore - 1) << "every write of leaving the place can fail";
 }

@@ -535,7 +535,8 @@ TEST_F(Profiles, ARestartWhoseSaveFailsKeepsTheOldRunInMemory)
             if (nested)
                 outer.emplace(g.UserW());
             profile->ResetMainGameplay();
-            profile->SetCurrentLevel(0, 1);
+            if (nested)
+                profile->SetCurrentLevel(0, 1);
         }
         ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
         ExpectPlayed(*profile);
