@@ -326,11 +326,12 @@ void GameLogic::LoadingStage5()
         inventory->RestoreItems(*gameplay->inventory);
     inventory->autoHideAllowed = false;
     if (profileScene != nullptr) {
-        VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
-        gameplay->SaveProfileScene(*profileScene);
         // What an earlier save could not store goes with it, so the disk
         // never holds this record beside an older profile.
-        if (profile->HasUnsavedProgress())
+        const bool withProfile = profile->HasUnsavedProgress();
+        VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
+        gameplay->SaveProfileScene(*profileScene);
+        if (withProfile)
             profile->Save();
     }
     if (hasItemGroups)
