@@ -463,7 +463,10 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     std::error_code error;
     if (cameraAnimation) {
         const std::wstring path = CameraAnimationPath();
-        if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
+        // A state no save has stored yet is the newest one.
+        if (auto* kept = profile->FindKeptFile<SceneTools::SceneCameraAnimationState>(path)) {
+            cameraAnimation->LoadState(*kept);
+        } else if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
             std::unique_ptr<SceneTools::SceneCameraAnimationState> state(cameraAnimation->CreateState());
             // A damaged state is refused like every other saved state: the
             // animation starts fresh and the file stays until the place
@@ -478,7 +481,9 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     }
     {
         const std::wstring path = VideoStatePath();
-        if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
+        if (auto* kept = profile->FindKeptFile<VideoManagerState>(path)) {
+            video->LoadState(*kept, *variables);
+        } else if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
             VideoManagerState state;
             bool read = false;
             try {

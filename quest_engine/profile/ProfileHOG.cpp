@@ -110,6 +110,19 @@ void ProfileHOG::WriteSceneState(uint32_t mode, const std::wstring& name, std::u
     unsavedStates.Written({mode, name}, std::shared_ptr<SceneTools::SceneState>(std::move(state)), written);
 }
 
+bool ProfileHOG::WriteKeptFile(const std::wstring& path, std::shared_ptr<void> state, std::function<bool()> write)
+{
+    bool written = false;
+    try {
+        written = write();
+    } catch (...) {
+        keptFiles.Written(path, KeptFile{std::move(state), std::move(write)}, false);
+        throw;
+    }
+    keptFiles.Written(path, KeptFile{std::move(state), std::move(write)}, written);
+    return written;
+}
+
 void ProfileHOG::LoadSceneState(SceneTools::ScenePlayer* player, const std::string& name)
 {
     const std::wstring wide = VelkorEngine::ToWide(name);
@@ -258,13 +271,18 @@ void ProfileHOG::ResetGameplay(uint32_t mode)
     // waiting for a save) must not reach its new folder; states of the other
     // mode are written where they belong.
     aside->states = unsavedStates.Extract([mode](const StateKey& key, const auto&) { return key.first == mode; });
+    const std::wstring modeFolder = profileFolder + L"\\" + folderName + L"\\";
+    auto inMode = [modeFolder](const std::wstring& path, const KeptFile&) {
+        return path.compare(0, modeFolder.size(), modeFolder) == 0;
+    };
+    auto files = std::make_shared<std::vector<std::pair<std::wstring, KeptFile>>>(keptFiles.Extract(inMode));
     if (mode == currentMode) {
         for (auto& [name, state] : sceneStates)
             aside->states.emplace_back(StateKey{mode, name}, std::shared_ptr<SceneTools::SceneState>(std::move(state)));
         sceneStates.clear();
     }
     std::weak_ptr<int> guard = alive;
-    VelkorEngine::SaveTransaction::WhenEnded([this, guard, aside, mode](bool committed) {
+    VelkorEngine::SaveTransaction::WhenEnded([this, guard, aside, mode, files, inMode](bool committed) {
         if (committed || !guard.lock())
             return;
         std::unique_ptr<GameplayState>& current = mode == BonusMode ? bonus : main;
@@ -278,6 +296,9 @@ void ProfileHOG::ResetGameplay(uint32_t mode)
             sceneStates.clear();
         for (auto& [key, state] : aside->states)
             unsavedStates.Keep(key, std::move(state));
+        keptFiles.EraseIf(inMode);
+        for (auto& [path, kept] : *files)
+            keptFiles.Keep(path, std::move(kept));
         VelkorEngine::LogErrorW(L"The play mode was not started anew: its save failed, the previous run goes on");
     });
     Save();
@@ -309,6 +330,14 @@ void ProfileHOG::Write(VelkorEngine::FileBinary& file)
     // Scene states an earlier save could not store go with this one.
     unsavedStates.WriteAgain([this](const StateKey& key, const std::shared_ptr<SceneTools::SceneState>& state) {
         return state->SaveToFile(GameplayFolder(key.first) + L"\\" + key.second + kSceneStateExtension);
+    });
+    keptFiles.WriteAgain([](const std::wstring& path, const KeptFile& kept) {
+        try {
+            return kept.write();
+        } catch (const VelkorEngine::FileError& error) {
+            VelkorEngine::LogErrorW(L"Failed to save '" + path + L"': " + error.message);
+            return false;
+        }
     });
     main->Save(file);
     bonus->Save(file);

@@ -24,6 +24,7 @@
 #include "scene_tools/player/ScenePlayer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,7 +71,19 @@ public:
     // progress the disk does not hold yet.
     bool HasUnsavedProgress() const
     {
-        return HasUnsavedSceneStates() || main->HasUnsavedFiles() || bonus->HasUnsavedFiles();
+        return HasUnsavedSceneStates() || !keptFiles.Empty() || main->HasUnsavedFiles() || bonus->HasUnsavedFiles();
+    }
+    // A whole file of a play-mode folder written from a state that goes
+    // away with its owner (a place's camera animation, its video state):
+    // `write` writes `state` to `path` (true when written; a file error may
+    // reach the caller). Kept like the scene states until a save that wrote
+    // it commits; FindKeptFile answers the state meanwhile.
+    bool WriteKeptFile(const std::wstring& path, std::shared_ptr<void> state, std::function<bool()> write);
+    template <class State>
+    State* FindKeptFile(const std::wstring& path)
+    {
+        KeptFile* kept = keptFiles.Find(path);
+        return kept != nullptr ? static_cast<State*>(kept->state.get()) : nullptr;
     }
     // The current play mode's folder, created when missing. When that fails
     // ("Error creating folder '<path>'!") the error fails the open save (or
@@ -120,6 +133,11 @@ private:
 
     using StateKey = std::pair<uint32_t, std::wstring>;
     KeptUntilSaved<StateKey, std::shared_ptr<SceneTools::SceneState>> unsavedStates;
+    struct KeptFile {
+        std::shared_ptr<void> state;
+        std::function<bool()> write;
+    };
+    KeptUntilSaved<std::wstring, KeptFile> keptFiles;
     // Guards the callbacks of a reset's save against a profile gone before it ends.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

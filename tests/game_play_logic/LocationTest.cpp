@@ -414,9 +414,11 @@ protected:
         return text;
     }
     // The attic as the player sees it on entering.
-    std::string Attic()
+    std::string Attic(const std::function<void()>& whileThere = {})
     {
         EnterAndLoad("attic");
+        if (whileThere)
+            whileThere();
         std::string text = "score " + std::to_string(profile->totalScore);
         for (const char* item : {"anchor", "rope"})
             text += std::string(" ") + item + (Item(item)->found ? "+" : "-");
@@ -478,7 +480,17 @@ TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
             break;
         ++failed;
         EXPECT_TRUE(Disk() == entered) << Differences(Disk(), entered);
-        EXPECT_EQ(Attic(), attic) << "entering the attic again";
+        // What the failed save wrote of the attic's own files (its camera,
+        // its video) is stored by the first save that commits: entering it.
+        const std::string saved = Attic([this] {
+            for (const char* file : {"attic_animation.caf", "full_screen_video_state_attic.fvs"}) {
+                bool found = false;
+                for (const auto& [path, bytes] : Disk())
+                    found = found || path.find(std::string("/se/") + file) != std::string::npos;
+                EXPECT_TRUE(found) << file;
+            }
+        });
+        EXPECT_EQ(saved, attic) << "entering the attic again";
         EXPECT_EQ(Progress(), progress);
         if (step == 1)
             EXPECT_EQ(PlayOn(), expected);
