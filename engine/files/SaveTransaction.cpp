@@ -334,6 +334,10 @@ struct State {
     std::vector<Operation> operations;
     std::vector<SaveFailure> failures;
     bool ended = false;
+    // Past the commit point: the whole save reaches the disk, now or at the
+    // next start.
+    bool committed = false;
+    std::vector<std::function<void(bool)>> whenEnded;
 };
 
 std::unique_ptr<State>& Current()
@@ -447,6 +451,7 @@ void Commit(State& state)
     // renames still to be done.
     const std::vector<Operation> unfinished = FinishUnfinished(state.root);
     if (state.operations.empty()) {
+        state.committed = true;
         if (!unfinished.empty())
             ReportUnfinished(state, journal, {});
         return;
@@ -490,6 +495,7 @@ void Commit(State& state)
     // does not. The earlier save's files this one replaces are not needed.
     for (const std::string& temporary : superseded)
         ::unlink(temporary.c_str());
+    state.committed = true;
     std::vector<std::string> errors;
     std::set<std::string> kept;
     for (const Operation& op : operations)
@@ -669,16 +675,31 @@ SaveTransaction::~SaveTransaction()
         else
             Commit(*current);
     }
+    const bool died = current->ended;
+    const bool committed = current->committed;
+    std::vector<std::function<void(bool)>> whenEnded = std::move(current->whenEnded);
     current.reset();
     if (armed) {
         plan.armed = false;
         plan.fault = Fault::None;
     }
+    if (!died)
+        for (const auto& done : whenEnded)
+            done(committed);
 }
 
 bool SaveTransaction::IsOpen() { return Current() != nullptr; }
 
 bool SaveTransaction::LastSucceeded() { return LastOutcome(); }
+
+bool SaveTransaction::WhenEnded(std::function<void(bool committed)> done)
+{
+    State* state = Current().get();
+    if (state == nullptr || !done)
+        return false;
+    state->whenEnded.push_back(std::move(done));
+    return true;
+}
 
 bool SaveTransaction::HasFailed() { return Current() && !Current()->failures.empty(); }
 

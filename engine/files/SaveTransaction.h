@@ -121,6 +121,14 @@ public:
     // temporary files.
     static std::vector<std::pair<std::string, std::string>> FolderAfterSave(const std::string& osFolder);
 
+    // Runs `done` once the open transaction's outermost scope has ended, with
+    // whether it committed (passed its commit point: its files reach the
+    // disk whole, now or, where renames failed, at the next start; false
+    // after a roll-back); never when the transaction "died" (EndAt). What a
+    // save could not store is kept in memory this way until a save commits
+    // it. False, and `done` dropped, when no transaction is open.
+    static bool WhenEnded(std::function<void(bool committed)> done);
+
     // Called with the failures of every transaction that was rolled back.
     using FailureListener = std::function<void(const std::vector<SaveFailure>&)>;
     static void SetFailureListener(FailureListener listener);

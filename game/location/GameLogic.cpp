@@ -465,6 +465,7 @@ GameLogic::~GameLogic()
     state.subscreenManagerExists = subscreens != nullptr;
     state.inventorySubscreenManagerExists = inventorySubscreens != nullptr;
     state.alternativeGameExists = alternative != nullptr;
+    state.levelChanged = levelChanged;
 
     flights.clear();
     rapidClicks.reset();

@@ -292,6 +292,8 @@ private:
     bool hasItemGroups = false;
     bool nothingLeftToFind = false;
     bool loaded = false;
+    // GoToPlace stored another current level: saved as the place is left.
+    bool levelChanged = false;
     VelkorEngine::Timer* loadingTimer = nullptr;
     std::unique_ptr<LoadingSequence> loading;
 

@@ -326,8 +326,13 @@ void GameLogic::LoadingStage5()
         inventory->RestoreItems(*gameplay->inventory);
     inventory->autoHideAllowed = false;
     if (profileScene != nullptr) {
+        // What an earlier save could not store goes with it, so the disk
+        // never holds this record beside an older profile.
+        const bool withProfile = profile->HasUnsavedProgress();
         VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
-        QuestEngine::ProfileSceneFile::Save(gameplay->GetFolder(), *profileScene);
+        gameplay->SaveProfileScene(*profileScene);
+        if (withProfile)
+            profile->Save();
     }
     if (hasItemGroups)
         hoHints = std::make_unique<QuestEngine::HiddenObjectsHintManager>(variables, *location, players.get());
@@ -458,7 +463,10 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     std::error_code error;
     if (cameraAnimation) {
         const std::wstring path = CameraAnimationPath();
-        if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
+        // A state no save has stored yet is the newest one.
+        if (auto* kept = profile->FindKeptFile<SceneTools::SceneCameraAnimationState>(path)) {
+            cameraAnimation->LoadState(*kept);
+        } else if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
             std::unique_ptr<SceneTools::SceneCameraAnimationState> state(cameraAnimation->CreateState());
             // A damaged state is refused like every other saved state: the
             // animation starts fresh and the file stays until the place
@@ -473,7 +481,9 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     }
     {
         const std::wstring path = VideoStatePath();
-        if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
+        if (auto* kept = profile->FindKeptFile<VideoManagerState>(path)) {
+            video->LoadState(*kept, *variables);
+        } else if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
             VideoManagerState state;
             bool read = false;
             try {

@@ -395,8 +395,11 @@ void GameLogic::GoToPlace(const std::string& target)
     if (inventorySubscreens && inventorySubscreens->current != nullptr)
         inventorySubscreens->RequestClose(inventorySubscreens->current);
     if (levelManager != nullptr) {
+        // Stored now, saved with the place's states as the place is left:
+        // the new place and the score never reach the disk without them.
         const LevelIndex index = levelManager->FindLevelByPlace(target);
-        profile->SetCurrentLevel(uint32_t(index.first), uint32_t(index.second));
+        if (profile->StoreCurrentLevel(uint32_t(index.first), uint32_t(index.second)))
+            levelChanged = true;
     }
     runState = Finished;
     creditsFollow = false;

@@ -83,7 +83,7 @@ void GameLogic::RunShutdownStep(SaveStep step)
         for (std::size_t i = 0; i < groupManagers.size(); ++i)
             groupManagers[i]->SaveState(*profileScene, uint32_t(i));
         profileScene->SetCurrent(uint32_t(currentGroup));
-        QuestEngine::ProfileSceneFile::Save(gameplay->GetFolder(), *profileScene);
+        gameplay->SaveProfileScene(*profileScene);
         break;
     case SaveStep::HintSystemStates:
         for (uint32_t mode : {QuestEngine::ProfileHOG::MainMode, QuestEngine::ProfileHOG::BonusMode})
@@ -117,22 +117,31 @@ void GameLogic::RunShutdownStep(SaveStep step)
         }
         break;
     case SaveStep::CameraAnimationFile: {
-        std::unique_ptr<SceneTools::SceneCameraAnimationState> state(cameraAnimation->CreateState());
+        // Kept by the profile until a save stores it: the camera goes with
+        // the place.
+        std::shared_ptr<SceneTools::SceneCameraAnimationState> state(cameraAnimation->CreateState());
         cameraAnimation->SaveState(*state);
-        if (!SceneTools::SaveCameraAnimationFile(CameraAnimationPath(), *state))
+        const std::wstring path = CameraAnimationPath();
+        if (!profile->WriteKeptFile(path, state, [path, state] { return SceneTools::SaveCameraAnimationFile(path, *state); }))
             VelkorEngine::LogErrorW(L"Can't write the camera animation state of " + VelkorEngine::ToWide(place));
         break;
     }
     case SaveStep::VideoStateFile: {
         if (VelkorEngine::FileManager::instance == nullptr)
             break;
-        VideoManagerState state;
-        video->SaveState(*variables, state);
+        auto state = std::make_shared<VideoManagerState>();
+        video->SaveState(*variables, *state);
         const std::wstring path = VideoStatePath();
-        // The file is written aside and replaces the old one only when whole.
-        auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, path, StatePreloadLimit, true);
-        state.Write(*file);
-        file->Commit();
+        // The file is written aside and replaces the old one only when whole;
+        // the profile keeps the state until a save stores it.
+        profile->WriteKeptFile(path, state, [path, state] {
+            if (VelkorEngine::FileManager::instance == nullptr)
+                return false;
+            auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, path, StatePreloadLimit, true);
+            state->Write(*file);
+            file->Commit();
+            return true;
+        });
         break;
     }
     case SaveStep::LocationSceneState:

@@ -85,7 +85,7 @@ void LogFileError(const std::wstring& what, const VelkorEngine::FileError& error
 // error the temporary file is dropped, the old file stays, and the error is
 // logged.
 template <class Body>
-void WriteWhole(const std::wstring& path, Body body)
+bool WriteWhole(const std::wstring& path, Body body)
 {
     try {
         auto file = VelkorEngine::FileManager::instance->OpenDiskFile(true, path, 0, false);
@@ -98,7 +98,9 @@ void WriteWhole(const std::wstring& path, Body body)
         }
     } catch (const VelkorEngine::FileError& error) {
         LogFileError(L"Failed to save '" + path + L"'", error);
+        return false;
     }
+    return true;
 }
 
 } // namespace
@@ -151,14 +153,14 @@ void ProfileSceneFile::Read(FileBinary& file, ProfileScene& record)
     record.SetCurrent(current < 0 ? uint32_t(record.sets.size()) : uint32_t(current));
 }
 
-void ProfileSceneFile::Save(const std::wstring& folder, const ProfileScene& record)
+bool ProfileSceneFile::Save(const std::wstring& folder, const ProfileScene& record)
 {
     if (!IsSafeFileName(record.locationName)) {
         VelkorEngine::LogErrorW(L"Location name '" + VelkorEngine::ToWide(record.locationName) +
                                 L"' cannot name a file, its state is not saved");
-        return;
+        return false;
     }
-    WriteWhole(PathOf(folder, record.locationName), [&](FileBinary& file) { Write(file, record); });
+    return WriteWhole(PathOf(folder, record.locationName), [&](FileBinary& file) { Write(file, record); });
 }
 
 void ProfileSceneFile::Load(const std::wstring& folder, ProfileScene& record)
@@ -247,6 +249,7 @@ void GameplayState::Reset(const std::wstring& folderPath)
     subscreenState = std::make_unique<SubscreenManagerState>();
     closeUpState = std::make_unique<SubscreenManagerState>();
     profileScenes.clear();
+    unsavedScenes.Clear();
     miniGames.states.clear();
     if (!dialog)
         dialog = std::make_unique<DialogRecord>();
@@ -266,6 +269,14 @@ ProfileScene* GameplayState::GetProfileScene(const std::string& locationName)
         return record;
     profileScenes.push_back(std::make_unique<ProfileScene>(locationName));
     return profileScenes.back().get();
+}
+
+void GameplayState::SaveProfileScene(const ProfileScene& record)
+{
+    const bool written = ProfileSceneFile::Save(folder, record);
+    // A name that cannot be a file never becomes one: nothing to keep.
+    if (written || IsSafeFileName(record.locationName))
+        unsavedScenes.Written(record.locationName, true, written);
 }
 
 void GameplayState::SaveMiniGameState(const MiniGameBase& game) { miniGames.SaveMiniGameState(game); }
@@ -295,6 +306,7 @@ void GameplayState::SaveHoAlternativeState(const HoAlternativeMinigame& game, co
 {
     pendingHoAlternative.reset();
     pendingHoAlternativePath.clear();
+    ++hoAlternativeCount;
     std::unique_ptr<HoAlternativeMinigameState> state(game.CreateState());
     game.SaveToState(*state);
     pendingHoAlternative = std::move(state);
@@ -427,11 +439,30 @@ void GameplayState::Save(FileBinary& file)
     VelkorEngine::WriteCountedString(file, open.phraseList);
     VelkorEngine::WriteU32(file, open.phraseIndex);
 
+    // Location records an earlier save could not store go with this one.
+    unsavedScenes.EraseIf([this](const std::string& location, bool) { return FindProfileScene(location) == nullptr; });
+    unsavedScenes.WriteAgain(
+        [this](const std::string& location, bool) { return ProfileSceneFile::Save(folder, *FindProfileScene(location)); });
+
     if (pendingHoAlternative) {
-        if (!pendingHoAlternativePath.empty())
+        const bool written =
+            !pendingHoAlternativePath.empty() &&
             WriteWhole(pendingHoAlternativePath, [&](FileBinary& out) { pendingHoAlternative->Save(out); });
-        pendingHoAlternative.reset();
-        pendingHoAlternativePath.clear();
+        if (pendingHoAlternativePath.empty() || (written && !VelkorEngine::SaveTransaction::IsOpen())) {
+            pendingHoAlternative.reset();
+            pendingHoAlternativePath.clear();
+        } else if (written) {
+            // Kept until this save commits; a save that rolls back leaves it
+            // pending for the next one.
+            std::weak_ptr<int> guard = alive;
+            const uint64_t count = hoAlternativeCount;
+            VelkorEngine::SaveTransaction::WhenEnded([this, guard, count](bool committed) {
+                if (!committed || !guard.lock() || count != hoAlternativeCount)
+                    return;
+                pendingHoAlternative.reset();
+                pendingHoAlternativePath.clear();
+            });
+        }
     }
     SaveInventory();
     SaveHintSystemState();

@@ -18,6 +18,7 @@
 // profile save (one transaction) the renames wait for its commit. Reading is
 // lenient: a missing or damaged file leaves the record's defaults, logs the
 // error and deletes nothing.
+#include "quest_engine/gameplay/KeptUntilSaved.h"
 #include "quest_engine/groups/ProfileScene.h"
 #include "quest_engine/hints/HintSystem.h"
 #include "quest_engine/inventory/InventoryRecord.h"
@@ -53,8 +54,9 @@ struct DialogRecord {
 // item a counted name and a found byte.
 struct ProfileSceneFile {
     static std::wstring PathOf(const std::wstring& folder, const std::string& locationName);
-    // Writes the file; a file error is logged and the old file stays.
-    static void Save(const std::wstring& folder, const ProfileScene& record);
+    // Writes the file; a file error is logged and the old file stays
+    // (false).
+    static bool Save(const std::wstring& folder, const ProfileScene& record);
     // Reads the file. A missing or damaged file is logged (missing only as
     // information) and empties the first set's group order and items; the
     // other sets stay. The set list grows to the number read, never shrinks,
@@ -95,6 +97,11 @@ public:
 
     ProfileScene* FindProfileScene(const std::string& locationName) const;
     ProfileScene* GetProfileScene(const std::string& locationName);
+    // Writes a location's record file. Until a save that wrote it commits,
+    // every save of the play mode writes it again.
+    void SaveProfileScene(const ProfileScene& record);
+    // Whether a file of the play mode waits for a save that stores it.
+    bool HasUnsavedFiles() const { return !unsavedScenes.Empty() || pendingHoAlternative != nullptr; }
 
     void SaveMiniGameState(const MiniGameBase& game);
     void LoadMiniGameState(MiniGameBase& game);
@@ -142,6 +149,13 @@ public:
 
 private:
     void MakeHintSystem();
+
+    // Location records whose file no save has stored yet.
+    KeptUntilSaved<std::string, bool> unsavedScenes;
+    // Counts the pending alternative states, so a save's end drops only the
+    // one it stored.
+    uint64_t hoAlternativeCount = 0;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 } // namespace QuestEngine

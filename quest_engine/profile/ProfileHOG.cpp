@@ -63,9 +63,11 @@ void ProfileHOG::Reset(int32_t mode)
     achievements = std::make_unique<AchievementManager>();
 }
 
-std::wstring ProfileHOG::GetGameplayFolder()
+std::wstring ProfileHOG::GetGameplayFolder() { return GameplayFolder(currentMode); }
+
+std::wstring ProfileHOG::GameplayFolder(uint32_t mode)
 {
-    const std::wstring folder = profileFolder + L"\\" + (currentMode == BonusMode ? kBonusFolder : kMainFolder);
+    const std::wstring folder = profileFolder + L"\\" + (mode == BonusMode ? kBonusFolder : kMainFolder);
     if (!VelkorEngine::FolderExists(folder)) {
         // The profile folder itself may not exist yet for a new profile.
         try {
@@ -101,7 +103,26 @@ void ProfileHOG::SaveSceneState(SceneTools::ScenePlayer* player, const std::stri
         return;
     std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
     player->SaveState(*state);
-    state->SaveToFile(SceneStatePath(wide));
+    WriteSceneState(currentMode, wide, std::move(state));
+}
+
+void ProfileHOG::WriteSceneState(uint32_t mode, const std::wstring& name, std::unique_ptr<SceneTools::SceneState> state)
+{
+    const bool written = state->SaveToFile(GameplayFolder(mode) + L"\\" + name + kSceneStateExtension);
+    unsavedStates.Written({mode, name}, std::shared_ptr<SceneTools::SceneState>(std::move(state)), written);
+}
+
+bool ProfileHOG::WriteKeptFile(const std::wstring& path, std::shared_ptr<void> state, std::function<bool()> write)
+{
+    bool written = false;
+    try {
+        written = write();
+    } catch (...) {
+        keptFiles.Written(path, KeptFile{std::move(state), std::move(write)}, false);
+        throw;
+    }
+    keptFiles.Written(path, KeptFile{std::move(state), std::move(write)}, written);
+    return written;
 }
 
 void ProfileHOG::LoadSceneState(SceneTools::ScenePlayer* player, const std::string& name)
@@ -109,6 +130,11 @@ void ProfileHOG::LoadSceneState(SceneTools::ScenePlayer* player, const std::stri
     const std::wstring wide = VelkorEngine::ToWide(name);
     if (!player || !CheckSceneName(wide))
         return;
+    // A state no save has stored yet is the newest one.
+    if (std::shared_ptr<SceneTools::SceneState>* kept = unsavedStates.Find({currentMode, wide})) {
+        player->LoadState(**kept);
+        return;
+    }
     const std::wstring path = SceneStatePath(wide);
     if (!DiskFileExists(path))
         return;
@@ -141,6 +167,14 @@ void ProfileHOG::RestoreSceneState(SceneTools::ScenePlayer* player, const std::s
         return;
     }
     std::unique_ptr<SceneTools::SceneState> state(player->CreateState());
+    if (std::shared_ptr<SceneTools::SceneState>* kept = unsavedStates.Find({currentMode, wide})) {
+        // Not stored yet: the scene comes back as it was left, and the entry
+        // holds it as it is now.
+        player->LoadState(**kept);
+        player->SaveState(*state);
+        sceneStates[wide] = std::move(state);
+        return;
+    }
     const std::wstring path = IsSafeFileName(wide) ? SceneStatePath(wide) : std::wstring();
     if (path.empty() || !DiskFileExists(path)) {
         // Nothing saved yet: the entry holds the scene as it is, so a flush
@@ -171,9 +205,9 @@ void ProfileHOG::FlushSceneStates()
     if (sceneStates.empty())
         return;
     VelkorEngine::SaveTransaction save(baseFolder);
-    for (const auto& [name, state] : sceneStates)
+    for (auto& [name, state] : sceneStates)
         if (CheckSceneName(name))
-            state->SaveToFile(SceneStatePath(name));
+            WriteSceneState(currentMode, name, std::move(state));
     sceneStates.clear();
 }
 
@@ -197,24 +231,78 @@ SceneTools::SceneVariableManager* ProfileHOG::GetCurrentVariables() const
 
 void ProfileHOG::SetCurrentLevel(uint32_t stage, uint32_t level)
 {
+    if (StoreCurrentLevel(stage, level))
+        Save();
+}
+
+bool ProfileHOG::StoreCurrentLevel(uint32_t stage, uint32_t level)
+{
     GameplayState* gameplay = GetCurrentGameplay();
     if (gameplay->currentStage == stage && gameplay->currentLevel == level)
-        return;
+        return false;
     gameplay->currentStage = stage;
     gameplay->currentLevel = level;
-    Save();
+    return true;
 }
 
 void ProfileHOG::ResetGameplay(uint32_t mode)
 {
-    // States cached for the mode being restarted must not reach its new
-    // folder; states of the other mode are written where they belong.
-    if (mode == currentMode)
-        sceneStates.clear();
     // The removal of the old folder and the save of the fresh play mode are
     // one save: a kill between them leaves the old run whole.
     VelkorEngine::SaveTransaction save(baseFolder);
-    GetGameplay(mode)->Reset(profileFolder + L"\\" + (mode == BonusMode ? kBonusFolder : kMainFolder));
+    const wchar_t* folderName = mode == BonusMode ? kBonusFolder : kMainFolder;
+    std::unique_ptr<GameplayState>& slot = mode == BonusMode ? bonus : main;
+
+    // The old run is set aside, not dropped: should the save roll back, the
+    // disk still holds it and it plays on in memory too.
+    struct Aside {
+        std::unique_ptr<GameplayState> gameplay;
+        std::vector<std::pair<StateKey, std::shared_ptr<SceneTools::SceneState>>> states;
+    };
+    auto aside = std::make_shared<Aside>();
+    auto fresh = std::make_unique<GameplayState>(folderName, profileFolder);
+    // The dialog record and a pending alternative state carry over.
+    if (slot->dialog)
+        fresh->dialog = std::make_unique<DialogRecord>(*slot->dialog);
+    fresh->pendingHoAlternative = std::move(slot->pendingHoAlternative);
+    fresh->pendingHoAlternativePath = std::move(slot->pendingHoAlternativePath);
+    aside->gameplay = std::move(slot);
+    slot = std::move(fresh);
+    slot->Reset(profileFolder + L"\\" + folderName);
+    // States of the old run (cached for the mode being restarted, or
+    // waiting for a save) must not reach its new folder; states of the other
+    // mode are written where they belong.
+    aside->states = unsavedStates.Extract([mode](const StateKey& key, const auto&) { return key.first == mode; });
+    const std::wstring modeFolder = profileFolder + L"\\" + folderName + L"\\";
+    auto inMode = [modeFolder](const std::wstring& path, const KeptFile&) {
+        return path.compare(0, modeFolder.size(), modeFolder) == 0;
+    };
+    auto files = std::make_shared<std::vector<std::pair<std::wstring, KeptFile>>>(keptFiles.Extract(inMode));
+    if (mode == currentMode) {
+        for (auto& [name, state] : sceneStates)
+            aside->states.emplace_back(StateKey{mode, name}, std::shared_ptr<SceneTools::SceneState>(std::move(state)));
+        sceneStates.clear();
+    }
+    std::weak_ptr<int> guard = alive;
+    VelkorEngine::SaveTransaction::WhenEnded([this, guard, aside, mode, files, inMode](bool committed) {
+        if (committed || !guard.lock())
+            return;
+        std::unique_ptr<GameplayState>& current = mode == BonusMode ? bonus : main;
+        aside->gameplay->pendingHoAlternative = std::move(current->pendingHoAlternative);
+        aside->gameplay->pendingHoAlternativePath = std::move(current->pendingHoAlternativePath);
+        current = std::move(aside->gameplay);
+        // What the new run wrote is gone with its save; the old run's states
+        // wait for the next save again.
+        unsavedStates.EraseIf([mode](const StateKey& key, const auto&) { return key.first == mode; });
+        if (mode == currentMode)
+            sceneStates.clear();
+        for (auto& [key, state] : aside->states)
+            unsavedStates.Keep(key, std::move(state));
+        keptFiles.EraseIf(inMode);
+        for (auto& [path, kept] : *files)
+            keptFiles.Keep(path, std::move(kept));
+        VelkorEngine::LogErrorW(L"The play mode was not started anew: its save failed, the previous run goes on");
+    });
     Save();
 }
 
@@ -241,6 +329,18 @@ void ProfileHOG::LoadAchievements()
 
 void ProfileHOG::Write(VelkorEngine::FileBinary& file)
 {
+    // Scene states an earlier save could not store go with this one.
+    unsavedStates.WriteAgain([this](const StateKey& key, const std::shared_ptr<SceneTools::SceneState>& state) {
+        return state->SaveToFile(GameplayFolder(key.first) + L"\\" + key.second + kSceneStateExtension);
+    });
+    keptFiles.WriteAgain([](const std::wstring& path, const KeptFile& kept) {
+        try {
+            return kept.write();
+        } catch (const VelkorEngine::FileError& error) {
+            VelkorEngine::LogErrorW(L"Failed to save '" + path + L"': " + error.message);
+            return false;
+        }
+    });
     main->Save(file);
     bonus->Save(file);
     try {

@@ -6,6 +6,10 @@
 // cache of scene-player states kept between the closing and reopening of
 // child scenes.
 //
+// A scene state written by a save that did not commit stays in memory: the
+// scene is loaded from it, and every profile save writes it again until one
+// commits it.
+//
 // A profile save is one transaction (engine/files/SaveTransaction.h) and
 // writes, in order: the main play-mode record (and its
 // files), the bonus play-mode record (and its files), the achievements file,
@@ -16,9 +20,11 @@
 #include "quest_engine/achievements/AchievementManager.h"
 #include "quest_engine/profile/DifficultySettings.h"
 #include "quest_engine/gameplay/GameplayState.h"
+#include "quest_engine/gameplay/KeptUntilSaved.h"
 #include "scene_tools/player/ScenePlayer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +61,30 @@ public:
     SceneTools::SceneVariableManager* GetCurrentVariables() const;
     // Stores the pair and saves the profile only when it changed.
     void SetCurrentLevel(uint32_t stage, uint32_t level);
+    // Stores the pair without saving (leaving a place saves it together
+    // with the place's states); true when it changed.
+    bool StoreCurrentLevel(uint32_t stage, uint32_t level);
+    // Whether a scene state waits for a save that commits it.
+    bool HasUnsavedSceneStates() const { return !unsavedStates.Empty(); }
+    // Whether anything a save could not store waits for the next profile
+    // save: a save of some files alone would then store them beside
+    // progress the disk does not hold yet.
+    bool HasUnsavedProgress() const
+    {
+        return HasUnsavedSceneStates() || !keptFiles.Empty() || main->HasUnsavedFiles() || bonus->HasUnsavedFiles();
+    }
+    // A whole file of a play-mode folder written from a state that goes
+    // away with its owner (a place's camera animation, its video state):
+    // `write` writes `state` to `path` (true when written; a file error may
+    // reach the caller). Kept like the scene states until a save that wrote
+    // it commits; FindKeptFile answers the state meanwhile.
+    bool WriteKeptFile(const std::wstring& path, std::shared_ptr<void> state, std::function<bool()> write);
+    template <class State>
+    State* FindKeptFile(const std::wstring& path)
+    {
+        KeptFile* kept = keptFiles.Find(path);
+        return kept != nullptr ? static_cast<State*>(kept->state.get()) : nullptr;
+    }
     // The current play mode's folder, created when missing. When that fails
     // ("Error creating folder '<path>'!") the error fails the open save (or
     // is logged outside a save) and the path is still returned: the files
@@ -63,7 +93,9 @@ public:
     // A play mode started anew: its folder is deleted and the profile saved,
     // both in one save.
     // The scene-state cache is emptied without writing, so no state of the
-    // old run comes back.
+    // old run comes back. The new run replaces the old one in memory only
+    // when that save commits: after a roll-back the old run plays on, as the
+    // disk still holds it.
     void ResetMainGameplay();
     void ResetBonusGameplay();
     void SaveMiniGameState(const MiniGameBase& game);
@@ -94,6 +126,20 @@ protected:
 
 private:
     void ResetGameplay(uint32_t mode);
+    std::wstring GameplayFolder(uint32_t mode);
+    // Writes a scene state of a play mode's folder and keeps it until a save
+    // that wrote it commits.
+    void WriteSceneState(uint32_t mode, const std::wstring& name, std::unique_ptr<SceneTools::SceneState> state);
+
+    using StateKey = std::pair<uint32_t, std::wstring>;
+    KeptUntilSaved<StateKey, std::shared_ptr<SceneTools::SceneState>> unsavedStates;
+    struct KeptFile {
+        std::shared_ptr<void> state;
+        std::function<bool()> write;
+    };
+    KeptUntilSaved<std::wstring, KeptFile> keptFiles;
+    // Guards the callbacks of a reset's save against a profile gone before it ends.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 } // namespace QuestEngine

@@ -7,7 +7,11 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui/GUITextLabel.h"
+#include "engine/files/FileBinary.h"
+#include "engine/files/FileManager.h"
+#include "engine/files/SaveTransaction.h"
 #include "game/play/hud/CommentBox.h"
+#include "game/shell/LevelManager.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
@@ -22,6 +26,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -271,6 +278,224 @@ TEST_F(Location, AFailingStateFileIsLoggedTheWindowsStillGoAndTheWholeSaveIsRoll
     if (state.LoadFromFile(profile->GetCurrentGameplay()->FilePath(QuestEngine::GameplayState::kVariablesFile)))
         reloaded.LoadState(state);
     EXPECT_EQ(reloaded.GetVariable("_after_the_failure"), "");
+}
+
+// Leaving a place with progress, in every order of faults. The attic's
+// anchor is found and its points paid (once per bonus id), then the player
+// goes to the harbour: the profile (score, granted bonuses, the new place) and
+// the attic's states are one save. Killed at any step of that save, or the
+// disk full at any write of it, the game is restarted and played on to the
+// same end: the end state equals the one of a play without the fault (the
+// points are never paid twice, the anchor never comes back). A full disk
+// without a restart keeps the attic's progress in memory: entering it again
+// finds the anchor taken, and the next save stores it.
+class LeavingAPlace : public Location {
+protected:
+    LeavingAPlace()
+    {
+        s.WriteData("data\\levels\\levels.xml", kLevels);
+        levels.LoadLevels();
+        levelManager = &levels;
+        profile->Save();
+        fileName = profile->GetFileName();
+        start = Disk();
+    }
+    std::map<std::string, std::string> Disk() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(User()))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[std::filesystem::relative(entry.path(), User()).string()] =
+                    std::string((std::istreambuf_iterator<char>(in)), {});
+            }
+        return files;
+    }
+    std::string User() const { return s.folder.Path() + "/user"; }
+    // The program ends (what is in memory goes) and starts again.
+    void Restart()
+    {
+        logic.reset();
+        profile.reset();
+        const std::wstring user = VelkorEngine::Utf8ToWide(User());
+        VelkorEngine::RecoverInterruptedSave(user);
+        VelkorEngine::RemoveStaleTemporaryFiles(User());
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
+        profile = std::make_unique<TheGame::Profile>(user, GameFramework::ProfileBase::ModeExisting, fileName);
+        profile->Reset(GameFramework::ProfileBase::ModeExisting);
+        profile->Load();
+    }
+    void BackToTheStart()
+    {
+        logic.reset();
+        profile.reset();
+        std::filesystem::remove_all(User());
+        for (const auto& [path, bytes] : start) {
+            std::filesystem::create_directories(std::filesystem::path(User() + "/" + path).parent_path());
+            std::ofstream(User() + "/" + path, std::ios::binary) << bytes;
+        }
+        Restart();
+    }
+    // The anchor clicked, and the points the script pays for it asked for.
+    void FindTheAnchor()
+    {
+        // A click where it was taken would be a miss, which costs a reward.
+        if (Item("anchor") != nullptr && !Item("anchor")->found)
+            Click(Centre("room/anchor"));
+        SetVar("_add_bonus_0", "secret_found");
+        SetVar("_add_bonus_0_id", "anchor-attic");
+        Frame(Vector2{790, 590});
+    }
+    void GoToTheHarbour()
+    {
+        SetVar("_go_to_place", "harbour");
+        Frame(Vector2{790, 590});
+        ASSERT_EQ(logic->runState, GameFramework::GameLogicBase::Finished);
+    }
+    // What the player has, as the disk holds it.
+    std::string Progress()
+    {
+        Restart();
+        const QuestEngine::GameplayState* gameplay = profile->GetCurrentGameplay();
+        std::string text = "score " + std::to_string(profile->totalScore) + ", bonuses " +
+                           std::to_string(profile->score.grantedBonusIds.size()) + ", level " +
+                           std::to_string(gameplay->currentLevel) + ",";
+        for (const char* name : {"_collected-attic-room/anchor", "_collected-attic-room/rope"})
+            text += " " + Var(name);
+        if (const QuestEngine::ProfileScene* attic = gameplay->FindProfileScene("attic"))
+            for (const auto& [item, found] : attic->GetItems(0))
+                text += " " + item + (found ? "+" : "-");
+        return text;
+    }
+    // Played on from wherever the disk stands: the attic's search finished
+    // and the harbour reached.
+    std::string PlayOn()
+    {
+        EnterAndLoad("attic");
+        FindTheAnchor();
+        Click(Centre("room/rope"));
+        Frame(Vector2{790, 590});
+        GoToTheHarbour();
+        logic.reset();
+        return Progress();
+    }
+    // The anchor found and the attic left, that save cut by `fault`;
+    // `entered`: the disk just before leaving.
+    bool LeaveWith(VelkorEngine::SaveTransaction::Fault fault, int step)
+    {
+        BackToTheStart();
+        EnterAndLoad("attic");
+        FindTheAnchor();
+        GoToTheHarbour();
+        entered = Disk();
+        VelkorEngine::SaveTransaction::InjectFault(fault, step);
+        logic.reset();
+        const bool reached = VelkorEngine::SaveTransaction::FaultReached();
+        VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::None, 0);
+        return reached;
+    }
+    static std::map<std::string, std::string> WithoutProfileFile(std::map<std::string, std::string> disk)
+    {
+        for (auto it = disk.begin(); it != disk.end();)
+            it = it->first.size() > 4 && it->first.compare(it->first.size() - 4, 4, ".upf") == 0 ? disk.erase(it)
+                                                                                                 : std::next(it);
+        return disk;
+    }
+    static std::string Differences(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b)
+    {
+        std::string text;
+        for (const auto& [path, bytes] : a)
+            if (b.count(path) == 0 || b.at(path) != bytes)
+                text += path + " ";
+        for (const auto& [path, bytes] : b)
+            if (a.count(path) == 0)
+                text += "(missing " + path + ") ";
+        return text;
+    }
+    // The attic as the player sees it on entering.
+    std::string Attic(const std::function<void()>& whileThere = {})
+    {
+        EnterAndLoad("attic");
+        if (whileThere)
+            whileThere();
+        std::string text = "score " + std::to_string(profile->totalScore);
+        for (const char* item : {"anchor", "rope"})
+            text += std::string(" ") + item + (Item(item)->found ? "+" : "-");
+        for (const char* layer : {"room/anchor", "room/rope"})
+            text += std::string(" ") + layer + (Peer().locationPlayer()->FindLayer(layer)->GetWindow()->visible ? " shown" : " hidden");
+        logic.reset();
+        return text;
+    }
+
+    TheGame::LevelManager levels;
+    std::wstring fileName;
+    std::map<std::string, std::string> start;
+    std::map<std::string, std::string> entered;
+};
+
+TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
+{
+    ASSERT_FALSE(LeaveWith(VelkorEngine::SaveTransaction::Fault::None, 0));
+    const std::map<std::string, std::string> left = Disk();
+    const std::string progress = Progress();
+    EXPECT_EQ(progress, "score 50, bonuses 1, level 1, 1  anchor+ rope-") << "one save: the place and the profile";
+    const std::string attic = Attic();
+    const std::string expected = PlayOn();
+    ASSERT_NE(expected.find("rope+"), std::string::npos) << expected;
+
+    // Killed: the next start finds the disk as it was before leaving or as
+    // the whole save left it. Playing on from either ends the same way (a
+    // play on depends only on the disk it starts from).
+    int killedBefore = 0;
+    int killedAfter = 0;
+    for (int step = 1; step < 500; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        const bool reached = LeaveWith(VelkorEngine::SaveTransaction::Fault::EndAt, step);
+        const std::map<std::string, std::string> before = entered;
+        Restart();
+        // The profile file holds the play time, which differs between runs:
+        // it is compared by what it holds.
+        const std::map<std::string, std::string> disk = WithoutProfileFile(Disk());
+        const std::string after = Progress();
+        const bool old = disk == WithoutProfileFile(before) && after.rfind("score 0, bonuses 0, level 0,", 0) == 0;
+        const bool whole = disk == WithoutProfileFile(left) && after == progress;
+        EXPECT_TRUE(old || whole) << Differences(disk, WithoutProfileFile(left)) << after;
+        killedBefore += old;
+        killedAfter += whole && reached;
+        if (step == 1)
+            EXPECT_EQ(PlayOn(), expected) << "played on from the disk before leaving";
+        if (!reached)
+            break;
+    }
+    EXPECT_GT(killedBefore, 3);
+    EXPECT_GT(killedAfter, 0);
+
+    // The disk full: the old save stays, and the same run plays on with the
+    // attic's progress kept in memory; the next save stores it.
+    int failed = 0;
+    for (int step = 1; step < 500; ++step) {
+        SCOPED_TRACE("the disk full at write " + std::to_string(step));
+        if (!LeaveWith(VelkorEngine::SaveTransaction::Fault::FailWrite, step))
+            break;
+        ++failed;
+        EXPECT_TRUE(Disk() == entered) << Differences(Disk(), entered);
+        // What the failed save wrote of the attic's own files (its camera,
+        // its video) is stored by the first save that commits: entering it.
+        const std::string saved = Attic([this] {
+            for (const char* file : {"attic_animation.caf", "full_screen_video_state_attic.fvs"}) {
+                bool found = false;
+                for (const auto& [path, bytes] : Disk())
+                    found = found || path.find(std::string("/se/") + file) != std::string::npos;
+                EXPECT_TRUE(found) << file;
+            }
+        });
+        EXPECT_EQ(saved, attic) << "entering the attic again";
+        EXPECT_EQ(Progress(), progress);
+        if (step == 1)
+            EXPECT_EQ(PlayOn(), expected);
+    }
+    EXPECT_EQ(failed, killedBefore - 1) << "every write of leaving the place can fail";
 }
 
 TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)

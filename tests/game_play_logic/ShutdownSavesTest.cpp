@@ -34,6 +34,14 @@ TEST(ShutdownSaves, LeavingDuringLoadingKeepsThePreviousProgress)
               (std::vector<SaveStep>{SaveStep::PlayTime, SaveStep::DiaryState, SaveStep::ArtefactState,
                                      SaveStep::MapState, SaveStep::VideoStateFile, SaveStep::RemoveGroupingWindows,
                                      SaveStep::Variables}));
+
+    // Sent on to another place before loading ended: the place it now
+    // stands at is saved with the rest, not on its own.
+    late.levelChanged = true;
+    EXPECT_EQ(TheGame::PlanShutdownSaves(late),
+              (std::vector<SaveStep>{SaveStep::PlayTime, SaveStep::DiaryState, SaveStep::ArtefactState,
+                                     SaveStep::MapState, SaveStep::VideoStateFile, SaveStep::RemoveGroupingWindows,
+                                     SaveStep::Profile, SaveStep::Variables}));
 }
 
 TEST(ShutdownSaves, LeavingAfterLoadingWritesEverythingInOrder)

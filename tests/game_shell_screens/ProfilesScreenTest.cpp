@@ -375,15 +375,27 @@ TEST(ProfilesScreen, StartingAPlayModeAnewIsOneSaveThatAFailedWriteLeavesAsItWas
         SCOPED_TRACE(k);
         ProfilesScreen s;
         const std::string oldRun = BobWithAnOldBonusRun(s);
+        ProfileHOG* bob = s.ActiveHog();
+        QuestEngine::GameplayState* bonus = bob->GetGameplay(ProfileHOG::BonusMode);
+        bonus->variables->SetVariable("_old_run", "1");
+        bonus->currentLevel = 7;
+        bob->Save();
         VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, k);
         s.Step({{"_gameplay_type", "ce"}, {"_engine_set_start_location_ce", "1"}});
         reached = VelkorEngine::SaveTransaction::FaultReached();
         VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::None, 0);
+        bonus = bob->GetGameplay(ProfileHOG::BonusMode);
         if (reached) {
             failedAt = k;
             EXPECT_TRUE(std::filesystem::exists(oldRun)) << "the old run is kept";
+            // In memory too: the old run plays on, so no later save mixes
+            // it with a fresh one.
+            EXPECT_EQ(bonus->variables->GetVariable("_old_run"), "1");
+            EXPECT_EQ(bonus->currentLevel, 7u);
         } else {
             EXPECT_FALSE(std::filesystem::exists(oldRun)) << "past the last write, the restart is saved";
+            EXPECT_EQ(bonus->variables->GetVariable("_old_run"), "");
+            EXPECT_NE(bonus->currentLevel, 7u);
         }
     }
     EXPECT_GT(failedAt, 1) << "the restart writes more than one file";

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 using namespace QuestEngine;
@@ -478,6 +479,109 @@ TEST_F(Profiles, SceneFilesAndTheirCheck)
     profile->SaveSceneState(room.get(), "..\\escape");
     EXPECT_FALSE(std::filesystem::exists(folder + "/escape.scf"));
     EXPECT_EQ(loaded->GetVariables()->GetVariable("v"), "5");
+}
+
+// A save that rolls back loses nothing the player did: the scene states it
+// wrote stay in memory (the scene comes back from them) until a profile
+// save commits them; a save of other files only does not.
+TEST_F(Profiles, SceneStatesARolledBackSaveWroteStayInMemoryUntilASaveCommitsThem)
+{
+    auto profile = New();
+    profile->Save();
+    const std::wstring fileName = profile->GetFileName();
+    auto value = [&](ProfileHOG& from, const std::string& name, bool cached) {
+        auto room = Room("fresh");
+        if (cached)
+            from.RestoreSceneState(room.get(), name);
+        else
+            from.LoadSceneState(room.get(), name);
+        return room->GetVariables()->GetVariable("v");
+    };
+    auto onDisk = [&](const std::string& name) {
+        auto again = Existing(fileName);
+        again->Load();
+        return value(*again, name, false);
+    };
+    auto failing = [&](const std::function<void()>& body) {
+        VelkorEngine::SaveTransaction save(g.UserW());
+        body();
+        VelkorEngine::SaveTransaction::NoteFailure(L"test", L"refused");
+    };
+    profile->SaveSceneState(Room("before").get(), "room");
+    profile->StoreSceneState(Room("before").get(), "closet");
+    profile->FlushSceneStates();
+    ASSERT_EQ(onDisk("room"), "before");
+    EXPECT_FALSE(profile->HasUnsavedSceneStates()) << "written outside a save: stored at once";
+
+    // A room saved and a closed child scene flushed, both rolled back.
+    failing([&] { profile->SaveSceneState(Room("progress").get(), "room"); });
+    profile->StoreSceneState(Room("progress").get(), "closet");
+    failing([&] { profile->FlushSceneStates(); });
+    EXPECT_EQ(onDisk("room"), "before");
+    EXPECT_EQ(onDisk("closet"), "before");
+    EXPECT_EQ(value(*profile, "room", false), "progress") << "re-entering the room";
+    EXPECT_EQ(value(*profile, "closet", true), "progress") << "reopening the child scene";
+    EXPECT_TRUE(profile->HasUnsavedSceneStates());
+
+    // A save that stores something else commits, and a profile save that
+    // fails: still kept.
+    {
+        VelkorEngine::SaveTransaction save(g.UserW());
+        profile->GetCurrentGameplay()->SaveVariables();
+    }
+    VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, 1);
+    profile->Save();
+    ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
+    EXPECT_TRUE(profile->HasUnsavedSceneStates());
+    EXPECT_EQ(onDisk("room"), "before");
+
+    // The next profile save that commits stores them with the rest.
+    profile->Save();
+    EXPECT_FALSE(profile->HasUnsavedSceneStates());
+    EXPECT_EQ(onDisk("room"), "progress");
+    EXPECT_EQ(onDisk("closet"), "progress");
+}
+
+// Starting a play mode anew whose save fails leaves the old run in memory as
+// on disk: its progress, its scene states; a later save keeps it whole.
+TEST_F(Profiles, ARestartWhoseSaveFailsKeepsTheOldRunInMemory)
+{
+    auto profile = New();
+    Play(*profile);
+    profile->SaveSceneState(Room("old run").get(), "room");
+    profile->Save();
+    const std::wstring fileName = profile->GetFileName();
+    auto room = [&](ProfileHOG& from) {
+        auto player = Room("fresh");
+        from.LoadSceneState(player.get(), "room");
+        return player->GetVariables()->GetVariable("v");
+    };
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested);
+        VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, 2);
+        {
+            // As the profile screen starts a play mode: within its own save.
+            std::optional<VelkorEngine::SaveTransaction> outer;
+            if (nested)
+                outer.emplace(g.UserW());
+            profile->ResetMainGameplay();
+            if (nested)
+                profile->SetCurrentLevel(0, 1);
+        }
+        ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
+        ExpectPlayed(*profile);
+        EXPECT_EQ(room(*profile), "old run");
+        profile->Save();
+        auto again = Existing(fileName);
+        again->Load();
+        ExpectPlayed(*again);
+        EXPECT_EQ(room(*again), "old run");
+    }
+
+    // A restart that commits: the new run, without the old run's states.
+    profile->ResetMainGameplay();
+    EXPECT_EQ(profile->GetCurrentGameplay()->variables->Size(), 0u);
+    EXPECT_EQ(room(*profile), "fresh");
 }
 
 TEST_F(Profiles, SetCurrentLevelSavesOnlyOnAChange)

@@ -54,6 +54,9 @@ struct ShutdownState {
     bool subscreenManagerExists = false;
     bool inventorySubscreenManagerExists = false;
     bool alternativeGameExists = false;
+    // The player moved on to another place: the profile holding it is saved
+    // with the place's states, also when the place never finished loading.
+    bool levelChanged = false;
 };
 
 std::vector<SaveStep> PlanShutdownSaves(const ShutdownState& state);
