@@ -359,47 +359,50 @@ TEST(SaveTransaction, AFolderWhereTheJournalGoesIsMovedAsideAndSavesWork)
                   "left by something")
             << "kept, out of the way";
         EXPECT_TRUE(log.Contains(L"was not a file; it was moved aside as '"));
-        // What waits for a save's end (memory kept until its files are stored) hears
-        // whether the outermost scope committed; a save that "died" tells no one.
-        TEST(SaveTransaction, WhoWaitsForTheEndHearsWhetherTheSaveCommitted)
+    }
+}
+
+// What waits for a save's end (memory kept until its files are stored) hears
+// whether the outermost scope committed; a save that "died" tells no one.
+TEST(SaveTransaction, WhoWaitsForTheEndHearsWhetherTheSaveCommitted)
+{
+    filestest::LogCapture log;
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.File("root"));
+    EXPECT_FALSE(SaveTransaction::WhenEnded([](bool) {})) << "no save is open";
+    struct Case {
+        const char* what;
+        SaveTransaction::Fault fault;
+        int step;
+        std::vector<bool> heard;
+    };
+    const Case cases[] = {
+        {"committed", SaveTransaction::Fault::None, 0, {true, true}},
+        {"a write failed: rolled back", SaveTransaction::Fault::FailWrite, 2, {false, false}},
+        {"killed before the commit point", SaveTransaction::Fault::EndAt, 1, {}},
+        {"killed after the commit point", SaveTransaction::Fault::EndAt, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<bool> heard;
+        SaveTransaction::InjectFault(c.fault, c.step);
         {
-            filestest::LogCapture log;
-            testsupport::TempFolder folder;
-            std::filesystem::create_directories(folder.File("root"));
-            EXPECT_FALSE(SaveTransaction::WhenEnded([](bool) {})) << "no save is open";
-            struct Case {
-                const char* what;
-                SaveTransaction::Fault fault;
-                int step;
-                std::vector<bool> heard;
-            };
-            const Case cases[] = {
-                {"committed", SaveTransaction::Fault::None, 0, {true, true}},
-                {"a write failed: rolled back", SaveTransaction::Fault::FailWrite, 2, {false, false}},
-                {"killed before the commit point", SaveTransaction::Fault::EndAt, 1, {}},
-                {"killed after the commit point", SaveTransaction::Fault::EndAt, 4, {}},
-            };
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.what);
-                std::vector<bool> heard;
-                SaveTransaction::InjectFault(c.fault, c.step);
-                {
-                    SaveTransaction save(W(folder.File("root")));
-                    WriteWhole(folder.File("root/one"), "1");
-                    EXPECT_TRUE(SaveTransaction::WhenEnded([&](bool committed) { heard.push_back(committed); }));
-                    {
-                        // A nested scope joins: nothing is heard at its end.
-                        SaveTransaction inner(W(folder.File("root")));
-                        EXPECT_TRUE(SaveTransaction::WhenEnded([&](bool committed) { heard.push_back(committed); }));
-                        try {
-                            WriteWhole(folder.File("root/two"), "2");
-                        } catch (const FileError&) {
-                        }
-                    }
-                    EXPECT_TRUE(heard.empty());
+            SaveTransaction save(W(folder.File("root")));
+            WriteWhole(folder.File("root/one"), "1");
+            EXPECT_TRUE(SaveTransaction::WhenEnded([&](bool committed) { heard.push_back(committed); }));
+            {
+                // A nested scope joins: nothing is heard at its end.
+                SaveTransaction inner(W(folder.File("root")));
+                EXPECT_TRUE(SaveTransaction::WhenEnded([&](bool committed) { heard.push_back(committed); }));
+                try {
+                    WriteWhole(folder.File("root/two"), "2");
+                } catch (const FileError&) {
                 }
-                EXPECT_EQ(heard, c.heard);
-                SaveTransaction::InjectFault(SaveTransaction::Fault::None, 0);
-                RecoverInterruptedSave(W(folder.File("root")));
             }
+            EXPECT_TRUE(heard.empty());
         }
+        EXPECT_EQ(heard, c.heard);
+        SaveTransaction::InjectFault(SaveTransaction::Fault::None, 0);
+        RecoverInterruptedSave(W(folder.File("root")));
+    }
+}
