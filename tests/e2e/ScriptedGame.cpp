@@ -806,8 +806,12 @@ public:
                 failures += good ? 0 : 1;
                 char seen[8] = {};
                 std::snprintf(seen, sizeof seen, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
-                Say("colour " + step.words[0] + " " + step.words[1] + " " + step.words[2] + ": " +
-                    (good ? std::string("ok") : read ? "it is " + std::string(seen) : std::string("not read")));
+                std::string result = "ok";
+                if (!read)
+                    result = "not read";
+                else if (!good)
+                    result = "it is " + std::string(seen);
+                Say("colour " + step.words[0] + " " + step.words[1] + " " + step.words[2] + ": " + result);
             } else if (verb == "file") {
                 const std::filesystem::path base(VelkorEngine::ToOsPath(GetUserFolder()));
                 Say("file " + step.words[0] + ": " + (PathExists(base, step.words[0]) ? "exists" : "missing"));
