@@ -386,13 +386,17 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario, testing::ValuesIn(ScenarioNames())
 
 TEST(EndToEnd, AStepsFileWithAnUnknownStepIsRefused)
 {
-    testsupport::TempFolder home;
-    home.Write("bad.steps", "wait 5\nclick 10\n");
-    GameProcess run(home);
-    const std::string errors = home.File("stderr.txt");
-    EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("bad.steps")}, errors)), 2);
-    EXPECT_NE(home.Read("stderr.txt").find("bad.steps:2: bad step: click 10"), std::string::npos)
-        << home.Read("stderr.txt");
+    // A step short of its words, and a colour that is not six hex digits.
+    for (const std::string bad : {"click 10", "colour 10 20 gold", "colour 10 20 12345"}) {
+        testsupport::TempFolder home;
+        home.Write("bad.steps", "wait 5\n" + bad + "\n");
+        GameProcess run(home);
+        const std::string errors = home.File("stderr.txt");
+        EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("bad.steps")}, errors)), 2)
+            << bad;
+        EXPECT_NE(home.Read("stderr.txt").find("bad.steps:2: bad step: " + bad), std::string::npos)
+            << home.Read("stderr.txt");
+    }
 }
 
 TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)

@@ -56,6 +56,10 @@
 //                        screenshot NAME      save the frame drawn last as
 //                                       NAME.ppm (half size) in the --shots
 //                                       folder
+//                        colour X Y RRGGBB  compare the colour of the
+//                                       frame drawn last at GUI point X Y
+//                                       with RRGGBB (hex; each channel
+//                                       within 24)
 //                        file PATH      whether PATH exists below the
 //                                       per-user folder ('/' between
 //                                       folders; '*' in a name stands for
@@ -234,7 +238,7 @@ bool LoadSteps(Script& into, const std::string& path)
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
-        {"errors", {1, 1}}};
+        {"errors", {1, 1}}, {"colour", {3, 3}}};
     // clang-format on
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -253,6 +257,9 @@ bool LoadSteps(Script& into, const std::string& path)
                     step.words.size() <= known->second.second;
         if (good && step.verb == "key")
             good = KeyCodeOf(step.words[0]) != 0;
+        if (good && step.verb == "colour")
+            good = step.words[2].size() == 6 &&
+                   step.words[2].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
         if (good && step.verb == "focus")
             good = step.words[0] == "lost" || step.words[0] == "gained";
         if (good && step.verb == "type")
@@ -350,6 +357,31 @@ bool SaveFrame(const std::string& path)
         << w << " " << h << "\n255\n"
         << pixels;
     return bool(out);
+}
+
+// The colour of the frame drawn last at window point (x, y), top-left
+// origin; false when the frame cannot be read or the point lies outside it.
+bool FramePixel(int x, int y, uint8_t rgb[3])
+{
+    auto* render = dynamic_cast<VelkorEngine::RenderSystem_D3D8*>(VelkorEngine::RenderSystem::instance);
+    VelkorEngine::WindowBitmap bitmap;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (render == nullptr || !render->CaptureFrameBitmap(bitmap, width, height) || width == 0 || height == 0 ||
+        x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
+        return false;
+    const uint32_t bx = uint32_t(uint64_t(x) * bitmap.width / width);
+    const uint32_t by = uint32_t(uint64_t(y) * bitmap.height / height);
+    if (bx >= bitmap.width || by >= bitmap.height)
+        return false;
+    // Rows come bottom first.
+    const std::size_t at = (std::size_t(bitmap.height - 1 - by) * bitmap.width + bx) * 4;
+    if (at + 3 > bitmap.bgrx.size())
+        return false;
+    rgb[0] = bitmap.bgrx[at + 2];
+    rgb[1] = bitmap.bgrx[at + 1];
+    rgb[2] = bitmap.bgrx[at];
+    return true;
 }
 
 class RestoreWatch final : public platform::window::EventListener {
@@ -761,6 +793,25 @@ public:
                 const bool saved = SaveFrame(file);
                 failures += saved ? 0 : 1;
                 Say("screenshot " + step.words[0] + ": " + (saved ? "saved" : "not saved"));
+            } else if (verb == "colour") {
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                uint8_t rgb[3] = {};
+                const unsigned long wanted = std::strtoul(step.words[2].c_str(), nullptr, 16);
+                const bool read = FramePixel(x, y, rgb);
+                bool good = read;
+                for (int c = 0; c < 3; ++c)
+                    good = good && std::abs(int(rgb[c]) - int((wanted >> (16 - 8 * c)) & 0xFF)) <= 24;
+                failures += good ? 0 : 1;
+                char seen[8] = {};
+                std::snprintf(seen, sizeof seen, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+                std::string result = "ok";
+                if (!read)
+                    result = "not read";
+                else if (!good)
+                    result = "it is " + std::string(seen);
+                Say("colour " + step.words[0] + " " + step.words[1] + " " + step.words[2] + ": " + result);
             } else if (verb == "file") {
                 const std::filesystem::path base(VelkorEngine::ToOsPath(GetUserFolder()));
                 Say("file " + step.words[0] + ": " + (PathExists(base, step.words[0]) ? "exists" : "missing"));
@@ -860,8 +911,9 @@ public:
     // After the frame: whether the variable of the running "until" holds its
     // value yet.
     // Whether the frame about to be drawn may be saved: by the menu file
-    // right after it is drawn, or by a "screenshot" step that the steps of
-    // the next frame reach before any step that lets frames pass.
+    // right after it is drawn, or by a "screenshot" (or "colour") step that
+    // the steps of the next frame reach before any step that lets frames
+    // pass.
     bool FrameMayBeSaved() const
     {
         if (menuFrame >= 0 && frame == menuFrame + 90)
@@ -872,7 +924,7 @@ public:
             return false;
         for (std::size_t i = pc + (waiting ? 1 : 0); i < script.program.size(); ++i) {
             const Step& step = script.program[i];
-            if (step.verb == "screenshot")
+            if (step.verb == "screenshot" || step.verb == "colour")
                 return true;
             const bool passesFrames = step.verb != "set" && step.verb != "expect" && step.verb != "file" &&
                                       !(step.verb == "wait" && std::atol(step.words[0].c_str()) <= 0);
