@@ -304,13 +304,29 @@ void GameBase::ShowNotice(const std::wstring& text)
         if (noticeLabel == nullptr)
             return;
         noticeLabel->SetColor(VelkorEngine::Color4{1.0f, 0.85f, 0.3f, 1.0f});
+        // A dark plate behind the text keeps it readable over a busy
+        // picture: an untextured quad of the GUI's own material, a child of
+        // the label on the label's own layer, so the label's characters (a
+        // little in front of their label) are drawn over it, and it shows,
+        // hides and moves to the front with the label. It takes no pointer.
+        if (VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance) {
+            noticeBackdrop = gui->CreateWindow(VelkorEngine::Vector2{}, VelkorEngine::Vector2{}, nullptr,
+                                               gui->defaultDescriptor.get(), noticeLabel);
+            noticeBackdrop->SetColor(NoticeBackdropColor.r, NoticeBackdropColor.g, NoticeBackdropColor.b,
+                                     NoticeBackdropColor.a);
+            noticeBackdrop->SetLayer(0);
+            noticeBackdrop->enabled = false;
+            noticeBackdrop->UpdateEnabled();
+        }
     }
     // Within the part of the GUI the screen shows (a 4:3 screen shows the
     // middle of a wider GUI), wrapped to its width, and in the middle band
     // of the screen, clear of the panels along its top and bottom edges.
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    if (VelkorEngine::Camera* camera = gui != nullptr ? gui->GetCamera() : nullptr) {
-        VelkorEngine::Rect4 area = camera->visibleArea;
+    VelkorEngine::Camera* camera = gui != nullptr ? gui->GetCamera() : nullptr;
+    VelkorEngine::Rect4 area{};
+    if (camera != nullptr) {
+        area = camera->visibleArea;
         if (!(area.right > area.left) || !(area.top > area.bottom))
             area = VelkorEngine::Rect4{camera->height2D, 0.0f, 0.0f, camera->width2D};
         const float margin = std::min(NoticeMargin, (area.right - area.left) * 0.05f);
@@ -319,6 +335,22 @@ void GameBase::ShowNotice(const std::wstring& text)
         noticeLabel->SetSize(VelkorEngine::Vector2{std::max(area.right - area.left - 2.0f * margin, 1.0f), 0.0f});
     }
     noticeLabel->SetText(text);
+    if (noticeBackdrop != nullptr) {
+        // Around the wrapped lines (label units), cut to the width the
+        // screen shows: a line may reach a little past the label's width.
+        const VelkorEngine::BoundingBox& bounds = noticeLabel->GetBounds();
+        float left = bounds.min.x - NoticePadding;
+        float right = bounds.max.x + NoticePadding;
+        if (camera != nullptr) {
+            left = std::max(left, area.left - noticeLabel->position.x);
+            right = std::min(right, area.right - noticeLabel->position.x);
+        }
+        const float bottom = bounds.min.y - NoticePadding;
+        const float top = bounds.max.y + NoticePadding;
+        const bool any = bounds.max.x > bounds.min.x && bounds.max.y > bounds.min.y && right > left;
+        noticeBackdrop->SetPosition(any ? VelkorEngine::Vector2{left, bottom} : VelkorEngine::Vector2{});
+        noticeBackdrop->SetSize(any ? VelkorEngine::Vector2{right - left, top - bottom} : VelkorEngine::Vector2{});
+    }
     noticeLabel->visible = true;
     noticeLabel->UpdateVisible();
     KeepInFront(noticeLabel);

@@ -5,6 +5,7 @@
 // and runs one pass of the main loop in Frame: quiet while the window is
 // inactive, video-mode changes, the engine's three frame stages with the
 // debug and cheat keys, every screen handler and the draw between them.
+#include "engine/core/Math.h"
 #include "engine/core/Published.h"
 #include "engine/runtime/EngineSettings.h"
 #include "game_framework/CheatMode.h"
@@ -17,6 +18,7 @@
 namespace VelkorEngine {
 class Engine;
 class GUITextLabel;
+class GUIWindow;
 }
 namespace GameTools {
 class ClickResolver;
@@ -139,6 +141,12 @@ public:
     static constexpr float NoticeTop = 0.62f;
     static constexpr float NoticeMargin = 40.0f;
     VelkorEngine::GUITextLabel* noticeLabel = nullptr;
+    // The plate behind the notice's text (a child of the label, owned by the
+    // GUI manager): the text's wrapped lines plus NoticePadding GUI units on
+    // every side, in NoticeBackdropColor.
+    VelkorEngine::GUIWindow* noticeBackdrop = nullptr;
+    static constexpr float NoticePadding = 8.0f;
+    static constexpr VelkorEngine::Color4 NoticeBackdropColor{0.08f, 0.07f, 0.06f, 0.85f};
     float noticeSecondsLeft = 0.0f;
     // "FPS: " + frames of the last second + "\nModel count: " + models drawn
     // + "\nTriangle count: " + triangles drawn + "\n".

@@ -3,8 +3,12 @@
 #include "engine/config/Config.h"
 #include "engine/files/SaveTransaction.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIFont.h"
 #include "engine/gui/GUITextLabel.h"
+#include "engine/gui_text/GUIFontTool.h"
 #include "engine/input/Controls_DI8.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem_D3D8.h"
 #include "engine/window/Window_WinOS.h"
@@ -13,6 +17,9 @@
 #include "platform/window/NativeWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -110,6 +117,92 @@ TEST_F(GameFrameTest, AFailedSaveIsToldOnScreenOnceWhileTheFramesGoOn)
     EXPECT_FALSE(game->noticeLabel->visible) << "then gone, the game going on";
     failSave();
     EXPECT_FALSE(game->noticeLabel->visible) << "told once a run";
+}
+
+TEST_F(GameFrameTest, TheNoticeOfAFailedSaveStandsOnADarkPlateDrawnOverEverythingElse)
+{
+    // The text in the baked console font, so that it has lines to measure.
+    const std::filesystem::path baked = std::filesystem::path(VELKOR_TEST_BUILD_DIR) / "game/data/fonts/console";
+    ASSERT_TRUE(std::filesystem::exists(baked / "font.fnt")) << "build the content_fonts target";
+    const std::filesystem::path fonts = std::filesystem::path(folders.temp.Path()) / "data/fonts/console";
+    std::filesystem::create_directories(fonts);
+    std::filesystem::copy(baked, fonts, std::filesystem::copy_options::recursive);
+    game->fontTool = std::make_unique<GUITools::GUIFontTool>();
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    ASSERT_NE(gui->GetFontManager()->GetFont("console"), nullptr);
+    VelkorEngine::Camera* camera = gui->GetCamera();
+    ASSERT_NE(camera, nullptr);
+
+    // A picture across the screen with an item on it deep in its own tree,
+    // and a window made after the notice on a layer in front of it.
+    const auto quad = [gui](VelkorEngine::GUIWindow* parent, int32_t layer) {
+        VelkorEngine::GUIWindow* window = gui->CreateWindow(VelkorEngine::Vector2{}, VelkorEngine::Vector2{}, nullptr,
+                                                            gui->defaultDescriptor.get(), parent);
+        window->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+        window->SetLayer(layer);
+        return window;
+    };
+    VelkorEngine::GUIWindow* picture = quad(gui->GetRootWindow(), 300);
+    picture->SetPosition(VelkorEngine::Vector2{171.0f, 0.0f});
+    picture->SetSize(VelkorEngine::Vector2{1024.0f, 768.0f});
+    VelkorEngine::GUIWindow* item = quad(picture, 40);
+    item->SetPosition(VelkorEngine::Vector2{120.0f, 460.0f});
+    item->SetSize(VelkorEngine::Vector2{16.0f, 16.0f});
+    game->Frame();
+
+    // A narrow screen: the text takes more than one line.
+    const VelkorEngine::Rect4 shown{768.0f, 0.0f, 500.0f, 700.0f};
+    camera->visibleArea = shown;
+    {
+        VelkorEngine::SaveTransaction save(VelkorEngine::Utf8ToWide(folders.temp.Path()));
+        VelkorEngine::SaveTransaction::NoteFailure(L"profiles\\a.upf", L"No space left on device");
+    }
+    VelkorEngine::GUITextLabel* notice = game->noticeLabel;
+    VelkorEngine::GUIWindow* plate = game->noticeBackdrop;
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(plate, nullptr);
+    VelkorEngine::GUIWindow* late = quad(gui->GetRootWindow(), notice->layer + 5);
+    late->SetPosition(VelkorEngine::Vector2{171.0f, 300.0f});
+    late->SetSize(VelkorEngine::Vector2{1024.0f, 300.0f});
+    game->Frame();
+
+    // Around the wrapped lines with the padding on every side, cut at the
+    // screen's edges (the first line, with its space, is a little wider than
+    // the label).
+    const VelkorEngine::BoundingBox& text = notice->GetBounds();
+    ASSERT_GT(notice->lineCount, 1) << "the text is wrapped";
+    const float pad = GameFramework::GameBase::NoticePadding;
+    const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(plate);
+    EXPECT_FLOAT_EQ(at.x, std::max(notice->position.x + text.min.x - pad, shown.left));
+    EXPECT_FLOAT_EQ(at.x + plate->size.x, std::min(notice->position.x + text.max.x + pad, shown.right));
+    EXPECT_FLOAT_EQ(at.y, notice->position.y + text.min.y - pad);
+    EXPECT_FLOAT_EQ(plate->size.y, text.max.y - text.min.y + 2.0f * pad);
+    EXPECT_GT(plate->size.y, 2.0f * gui->GetFontManager()->GetFont("console")->size) << "every line";
+    EXPECT_GT(plate->size.x, notice->size.x * 0.9f);
+    EXPECT_TRUE(plate->effectiveVisible);
+    EXPECT_FALSE(plate->effectiveEnabled) << "the pointer goes through to the picture";
+    ASSERT_NE(plate->model, nullptr);
+    EXPECT_GT(GameFramework::GameBase::NoticeBackdropColor.a, 0.7f);
+
+    // Drawn after every other window, the text after the plate.
+    const std::vector<VelkorEngine::Model*>& drawn = VelkorEngine::ModelManager::instance->blendedList;
+    const auto place = [&drawn](const VelkorEngine::Model* model) {
+        return std::find(drawn.begin(), drawn.end(), model) - drawn.begin();
+    };
+    const auto plateAt = place(plate->model);
+    ASSERT_LT(plateAt, std::ptrdiff_t(drawn.size()));
+    for (VelkorEngine::GUIWindow* window : {picture, item, late})
+        EXPECT_LT(place(window->model), plateAt);
+    ASSERT_FALSE(notice->characterModels.empty());
+    for (const VelkorEngine::Model* letters : notice->characterModels) {
+        EXPECT_GT(place(letters), plateAt);
+        EXPECT_LT(place(letters), std::ptrdiff_t(drawn.size()));
+    }
+
+    game->noticeSecondsLeft = 0.0f;
+    game->Frame();
+    EXPECT_FALSE(plate->effectiveVisible) << "gone with the text";
+    EXPECT_EQ(place(plate->model), std::ptrdiff_t(drawn.size()));
 }
 
 TEST(GameFrame, SavedStatisticsAreOffAgainAfterTheNextStart)
