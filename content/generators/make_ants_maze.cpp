@@ -6,19 +6,19 @@
 // powers of two, as every texture's must be.
 //
 //   make_ants_maze OUTPUT
+#include "content/generators/GeneratorCanvas.h"
 #include "game/minigames/colony_of_ants/ColonyOfAntsModel.h"
-#include "tools/images/ImageWriters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace gen = content_generators;
 namespace ants = TheGame::ColonyOfAntsMinigame;
 
 constexpr int kMazeWidth = 15; // cells across
@@ -79,12 +79,5 @@ int main(int argc, char** argv)
     bytes.reserve(pixels.size() * 4);
     for (const Rgba& p : pixels)
         bytes.insert(bytes.end(), {p.r, p.g, p.b, p.a});
-    const std::string png = tools::images::EncodePng(bytes.data(), kWidth, kHeight, 4);
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(png.data(), std::streamsize(png.size()));
-    if (!out) {
-        std::fprintf(stderr, "make_ants_maze: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return gen::WriteRgbaPng("make_ants_maze", argv[1], bytes.data(), kWidth, kHeight) ? 0 : 1;
 }

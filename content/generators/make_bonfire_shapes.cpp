@@ -10,14 +10,13 @@
 // it, so a block keeps its shape wherever it stands.
 //
 //   make_bonfire_shapes OUTPUT_FOLDER
+#include "content/generators/GeneratorCanvas.h"
 #include "game/minigames/bonfire/BonfireModel.h"
-#include "tools/images/ImageWriters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,14 +91,7 @@ bool Write(const std::string& path, const bonfire::Mask& mask)
             out[0] = out[1] = out[2] = g;
             out[3] = byte(alpha / (kSamples * kSamples));
         }
-    const std::string png = tools::images::EncodePng(bytes.data(), kSize, kSize, 4);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(png.data(), std::streamsize(png.size()));
-    if (!file) {
-        std::fprintf(stderr, "make_bonfire_shapes: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return content_generators::WriteRgbaPng("make_bonfire_shapes", path, bytes.data(), kSize, kSize);
 }
 
 } // namespace

@@ -8,35 +8,28 @@
 // powers of two, as every texture's must be.
 //
 //   make_cabinet_grooves OUTPUT SCENE_XML
+#include "content/generators/GeneratorCanvas.h"
 #include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
-#include "tools/images/ImageWriters.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace gen = content_generators;
 namespace cabinet = TheGame::WeaponCabinet;
 
 constexpr int kSide = 512;
 constexpr double kWidth = 600.0;
 constexpr double kHeight = 560.0;
 constexpr double kGroove = 9.0; // half a groove's width, units
-
-double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
 
 } // namespace
 
@@ -46,8 +39,10 @@ int main(int argc, char** argv)
         std::fputs("usage: make_cabinet_grooves OUTPUT SCENE_XML\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> input = gen::ReadWholeFile("make_cabinet_grooves", argv[2]);
+    if (!input)
+        return 1;
+    const std::string& scene = *input;
     struct Centre {
         double x = 0, y = 0;
         bool found = false;
@@ -77,8 +72,8 @@ int main(int argc, char** argv)
             for (int a = 0; a < cabinet::kSlotCount; ++a)
                 for (int b : cabinet::Neighbours(a))
                     if (b > a)
-                        groove = std::min(groove, SegmentDistance(x, y, slots[std::size_t(a)].x, slots[std::size_t(a)].y,
-                                                                  slots[std::size_t(b)].x, slots[std::size_t(b)].y));
+                        groove = std::min(groove, gen::SegmentDistance(x, y, slots[std::size_t(a)].x, slots[std::size_t(a)].y,
+                                                                       slots[std::size_t(b)].x, slots[std::size_t(b)].y));
             if (groove < kGroove)
                 c = groove > kGroove - 2.0 ? std::array<double, 3>{0.45, 0.45, 0.48}
                                            : std::array<double, 3>{0.1, 0.1, 0.12};
@@ -87,12 +82,5 @@ int main(int argc, char** argv)
                 out[k] = uint8_t(std::lround(std::clamp(c[std::size_t(k)], 0.0, 1.0) * 255));
             out[3] = 255;
         }
-    const std::string png = tools::images::EncodePng(bytes.data(), kSide, kSide, 4);
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file.write(png.data(), std::streamsize(png.size()));
-    if (!file) {
-        std::fprintf(stderr, "make_cabinet_grooves: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return gen::WriteRgbaPng("make_cabinet_grooves", argv[1], bytes.data(), kSide, kSide) ? 0 : 1;
 }

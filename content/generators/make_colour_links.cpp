@@ -8,22 +8,22 @@
 // size; its sides are powers of two, as every texture's must be.
 //
 //   make_colour_links OUTPUT SCENE_XML
+#include "content/generators/GeneratorCanvas.h"
 #include "game/minigames/color_map/ColorMapModel.h"
-#include "tools/images/ImageWriters.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace gen = content_generators;
 namespace cmap = TheGame::ColorMap;
 
 constexpr int kSide = 1024;
@@ -39,13 +39,6 @@ struct Box {
     bool found = false;
 };
 
-double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,12 +47,10 @@ int main(int argc, char** argv)
         std::fputs("usage: make_colour_links OUTPUT SCENE_XML\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        std::fprintf(stderr, "make_colour_links: cannot read %s\n", argv[2]);
+    const std::optional<std::string> input = gen::ReadWholeFile("make_colour_links", argv[2]);
+    if (!input)
         return 1;
-    }
+    const std::string& scene = *input;
     std::array<Box, cmap::kRegionCount> boxes{};
     const std::regex area(R"re(<part_s_(\d\d)\s[^>]*position="([-\d.]+) ([-\d.]+)"\s+size="([\d.]+) ([\d.]+)")re");
     for (std::sregex_iterator it(scene.begin(), scene.end(), area), end; it != end; ++it) {
@@ -94,7 +85,7 @@ int main(int argc, char** argv)
             const double y = kBottom + (kSide - py - 0.5) * kHeight / kSide;
             std::array<double, 3> c = {0.82, 0.76, 0.6};
             for (const Link& link : links)
-                if (SegmentDistance(x, y, link.ax, link.ay, link.bx, link.by) < kLink)
+                if (gen::SegmentDistance(x, y, link.ax, link.ay, link.bx, link.by) < kLink)
                     c = {0.36, 0.26, 0.16};
             for (const Box& box : boxes)
                 if (x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h) {
@@ -107,12 +98,5 @@ int main(int argc, char** argv)
                 out[k] = uint8_t(std::lround(c[std::size_t(k)] * 255));
             out[3] = 255;
         }
-    const std::string png = tools::images::EncodePng(bytes.data(), kSide, kSide, 4);
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file.write(png.data(), std::streamsize(png.size()));
-    if (!file) {
-        std::fprintf(stderr, "make_colour_links: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return gen::WriteRgbaPng("make_colour_links", argv[1], bytes.data(), kSide, kSide) ? 0 : 1;
 }

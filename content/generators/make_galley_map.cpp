@@ -8,17 +8,16 @@
 // sides are powers of two, as every texture's must be.
 //
 //   make_galley_map OUTPUT GALLEY_XML
+#include "content/generators/GeneratorCanvas.h"
 #include "game/minigames/galley/GalleyModel.h"
-#include "tools/images/ImageWriters.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 
 namespace {
 
+namespace gen = content_generators;
 namespace galley = TheGame::GalleyMinigame;
 
 constexpr int kSide = 1024;
@@ -43,14 +43,6 @@ const std::array<std::array<double, 3>, galley::kChipCount> kChipColours = {{
     {0.85, 0.72, 0.31},
 }};
 
-double SegmentDistance(double px, double py, double ax, double ay, double bx, double by)
-{
-    const double dx = bx - ax, dy = by - ay;
-    const double length = dx * dx + dy * dy;
-    const double t = length > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length, 0.0, 1.0) : 0.0;
-    return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,8 +51,10 @@ int main(int argc, char** argv)
         std::fputs("usage: make_galley_map OUTPUT GALLEY_XML\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> input = gen::ReadWholeFile("make_galley_map", argv[2]);
+    if (!input)
+        return 1;
+    const std::string& text = *input;
     std::map<int, std::array<double, 2>> points;
     const std::regex point(R"re(<point\s+id="(\d+)"\s+pos="(-?\d+)[ ,]+(-?\d+)")re");
     for (std::sregex_iterator it(text.begin(), text.end(), point), end; it != end; ++it)
@@ -101,7 +95,7 @@ int main(int argc, char** argv)
             const double y = (kSide - py - 0.5) * kHeight / kSide; // y up
             double road = 1e9;
             for (const Segment& s : roads)
-                road = std::min(road, SegmentDistance(x, y, s.a[0], s.a[1], s.b[0], s.b[1]));
+                road = std::min(road, gen::SegmentDistance(x, y, s.a[0], s.a[1], s.b[0], s.b[1]));
             // Sea with a faint swell; land within reach of the roads.
             std::array<double, 3> c = {0.14, 0.28, 0.44};
             c[2] += 0.03 * std::sin(x * 0.04 + std::sin(y * 0.03) * 2.0);
@@ -129,12 +123,5 @@ int main(int argc, char** argv)
                 out[k] = uint8_t(std::lround(std::clamp(c[std::size_t(k)], 0.0, 1.0) * 255));
             out[3] = 255;
         }
-    const std::string png = tools::images::EncodePng(bytes.data(), kSide, kSide, 4);
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file.write(png.data(), std::streamsize(png.size()));
-    if (!file) {
-        std::fprintf(stderr, "make_galley_map: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return gen::WriteRgbaPng("make_galley_map", argv[1], bytes.data(), kSide, kSide) ? 0 : 1;
 }

@@ -9,20 +9,21 @@
 // every texture's must be.
 //
 //   make_lid_network OUTPUT LID_XML
-#include "tools/images/ImageWriters.h"
+#include "content/generators/GeneratorCanvas.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace gen = content_generators;
 
 constexpr int kSide = 512;
 constexpr double kLeft = 130.0;
@@ -39,13 +40,6 @@ std::array<double, 2> Screen(double x, double y)
     return {182.0 + 38.5 * x, 166.0 + 0.125 * x + 45.125 * y};
 }
 
-double SegmentDistance(double px, double py, std::array<double, 2> a, std::array<double, 2> b)
-{
-    const double dx = b[0] - a[0], dy = b[1] - a[1];
-    const double t = std::clamp(((px - a[0]) * dx + (py - a[1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-    return std::hypot(px - a[0] - t * dx, py - a[1] - t * dy);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,8 +48,10 @@ int main(int argc, char** argv)
         std::fputs("usage: make_lid_network OUTPUT LID_XML\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> input = gen::ReadWholeFile("make_lid_network", argv[2]);
+    if (!input)
+        return 1;
+    const std::string& text = *input;
     // open[x][y][flag]: the network's flags, the board's edges closed.
     bool open[kNodes][kNodes][4];
     for (int x = 0; x < kNodes; ++x)
@@ -110,7 +106,7 @@ int main(int argc, char** argv)
             const double sy = kBottom + (kSide - py - 0.5) * kHeight / kSide;
             std::array<double, 3> c = {0.3, 0.3, 0.33};
             auto groove = [&](std::array<double, 2> a, std::array<double, 2> b) {
-                const double d = SegmentDistance(sx, sy, a, b);
+                const double d = gen::SegmentDistance(sx, sy, a[0], a[1], b[0], b[1]);
                 if (d < 5.0)
                     c = d > 3.5 ? std::array<double, 3>{0.42, 0.42, 0.46} : std::array<double, 3>{0.14, 0.14, 0.16};
             };
@@ -150,12 +146,5 @@ int main(int argc, char** argv)
                 out[k] = uint8_t(std::lround(std::clamp(c[std::size_t(k)], 0.0, 1.0) * 255));
             out[3] = 255;
         }
-    const std::string png = tools::images::EncodePng(bytes.data(), kSide, kSide, 4);
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file.write(png.data(), std::streamsize(png.size()));
-    if (!file) {
-        std::fprintf(stderr, "make_lid_network: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return gen::WriteRgbaPng("make_lid_network", argv[1], bytes.data(), kSide, kSide) ? 0 : 1;
 }

@@ -8,19 +8,19 @@
 // sides are powers of two, as every texture's must be.
 //
 //   make_moon_maze OUTPUT
+#include "content/generators/GeneratorCanvas.h"
 #include "game/minigames/alchemist_ritual/AlchemistRitualModel.h"
-#include "tools/images/ImageWriters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace gen = content_generators;
 namespace moon = TheGame::AlchemistRitual;
 
 constexpr int kWidth = 1024;
@@ -114,12 +114,5 @@ int main(int argc, char** argv)
     bytes.reserve(pixels.size() * 4);
     for (const Rgba& p : pixels)
         bytes.insert(bytes.end(), {p.r, p.g, p.b, p.a});
-    const std::string png = tools::images::EncodePng(bytes.data(), kWidth, kHeight, 4);
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(png.data(), std::streamsize(png.size()));
-    if (!out) {
-        std::fprintf(stderr, "make_moon_maze: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return gen::WriteRgbaPng("make_moon_maze", argv[1], bytes.data(), kWidth, kHeight) ? 0 : 1;
 }

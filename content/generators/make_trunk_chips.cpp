@@ -18,21 +18,20 @@
 // point and one turn carries side s onto side s + 1.
 //
 //   make_trunk_chips BOARD_FILE OUTPUT_FOLDER
+#include "content/generators/GeneratorCanvas.h"
 #include "engine/core/Errors.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/tree_trunk/TreeTrunkGameplay.h"
 #include "game/minigames/tree_trunk/TreeTrunkModel.h"
-#include "tools/images/ImageWriters.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,14 +155,7 @@ bool Write(const std::string& path, const std::function<Colour(const Point&)>& s
             out[2] = byte(sum.a > 0 ? sum.b / sum.a : 0);
             out[3] = byte(alpha);
         }
-    const std::string png = tools::images::EncodePng(bytes.data(), kSize, kSize, 4);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(png.data(), std::streamsize(png.size()));
-    if (!file) {
-        std::fprintf(stderr, "make_trunk_chips: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return content_generators::WriteRgbaPng("make_trunk_chips", path, bytes.data(), kSize, kSize);
 }
 
 Point Stretched(const Point& layer)
@@ -179,12 +171,10 @@ int main(int argc, char** argv)
         std::fputs("usage: make_trunk_chips BOARD_FILE OUTPUT_FOLDER\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        std::fprintf(stderr, "make_trunk_chips: cannot read %s\n", argv[1]);
+    const std::optional<std::string> input = content_generators::ReadWholeFile("make_trunk_chips", argv[1]);
+    if (!input)
         return 1;
-    }
+    const std::string& text = *input;
     trunk::BoardConfig board;
     try {
         std::unique_ptr<GameTools::XMLNode<char>> root;
