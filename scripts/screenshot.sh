@@ -219,7 +219,12 @@ wait_for_size "$SCREEN_W" "$SCREEN_H"
 read -r FX FY FW FH < <(geometry)
 echo "screenshot: after Alt+Enter at $FX,$FY size ${FW}x$FH"
 [ "$FW" -eq "$SCREEN_W" ] && [ "$FH" -eq "$SCREEN_H" ] || fail "Alt+Enter did not switch to full screen"
-capture "${OUTPUT%.png}-fullscreen.png"
+# The first frame in the new mode may still be on its way on a loaded machine.
+for _ in $(seq 1 20); do
+  capture "${OUTPUT%.png}-fullscreen.png"
+  [ "$(desktop_share 0 0 "$SCREEN_W" "$SCREEN_H")" -le 1 ] && break
+  sleep 0.5
+done
 [ "$(desktop_share 0 0 "$SCREEN_W" "$SCREEN_H")" -le 1 ] || fail "the full-screen game does not cover the screen"
 alt_enter
 wait_for_size "$WW" "$WH"

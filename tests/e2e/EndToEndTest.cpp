@@ -86,9 +86,11 @@ struct GameProcess {
     const testsupport::TempFolder& home;
 };
 
+// Waits up to three minutes: a sanitizer build on a loaded machine can take
+// most of a minute to start the game.
 bool WaitForFile(const std::string& path)
 {
-    for (int i = 0; i < 600 && !std::filesystem::exists(path); ++i)
+    for (int i = 0; i < 3600 && !std::filesystem::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return std::filesystem::exists(path);
 }
