@@ -278,7 +278,7 @@ void GameHandlerGameLogicMenu::SaveFullScreenAndCursors(bool fullScreenFlag, boo
     }
     if (config != nullptr) {
         config->SetValueText("ui_custom_cursors", customCursorFlag ? "1" : "0");
-        config->Save();
+        SaveConfiguration();
     }
 }
 
@@ -312,14 +312,14 @@ void GameHandlerGameLogicMenu::Update()
             *fullScreenSwitch = fullScreen;
         if (config != nullptr) {
             config->SetCommandState("g_update_video_mode", 0);
-            config->Save();
+            SaveConfiguration();
         }
     }
     if (customCursorBox != nullptr && customCursorBox->clicked) {
         customCursors = customCursorBox->checked;
         if (config != nullptr) {
             config->SetValueText("ui_custom_cursors", customCursors ? "1" : "0");
-            config->Save();
+            SaveConfiguration();
         }
     }
     if (*track == "default") {

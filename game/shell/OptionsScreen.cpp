@@ -35,7 +35,7 @@ void GameHandlerOptions::SaveCustomCursors()
 {
     if (VelkorEngine::Config* config = VelkorEngine::Config::instance) {
         config->SetValueText("ui_custom_cursors", customCursors ? "1" : "0");
-        config->Save();
+        SaveConfiguration();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/shell/OptionsWindow.h"
 
+#include "engine/config/Config.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUISlider.h"
 #include "game_tools/sound/SoundLibrary.h"
@@ -85,6 +86,21 @@ void OptionsWindowBase::ApplyVolumes()
     soundLibrary->SetGroupVolume("music", musicVolume);
     soundLibrary->SetGroupVolume("environment", environmentVolume);
     soundLibrary->SetGroupVolume("voices", voiceVolume);
+}
+
+void OptionsWindowBase::SaveConfiguration()
+{
+    VelkorEngine::Config* config = VelkorEngine::Config::instance;
+    if (config == nullptr)
+        return;
+    if (soundLibrary != nullptr) {
+        float* const saved[4] = {&soundLibrary->musicVolume, &soundLibrary->environmentVolume,
+                                 &soundLibrary->soundVolume, &soundLibrary->voiceVolume};
+        for (int i = 0; i < 4; ++i)
+            if (const GameTools::SoundTrack* group = soundLibrary->GetGroup(soundLibrary->FindGroup(GroupNames[i])))
+                *saved[i] = group->volume;
+    }
+    config->Save();
 }
 
 void OptionsWindowBase::TrackSliders()

@@ -50,6 +50,12 @@ protected:
     // The sliders' positions become the volumes; a volume that moved more
     // than the threshold is heard at once; a held slider plays its sample.
     void TrackSliders();
+    // Writes the configuration file. Its volume settings are the sound
+    // library's copies of the group volumes, which the library refreshes
+    // only in its own frame update, after the screens; they take the groups'
+    // volumes first, so that the file holds the volumes just applied (those
+    // of the window's opening after "cancel") and not the previous frame's.
+    void SaveConfiguration();
 };
 
 } // namespace TheGame

@@ -303,6 +303,10 @@ TEST_F(ConfigTest, SaveFailureIsLoggedAndOldFileKept)
     // A folder where the temporary file would be written makes saving fail
     // without touching the player's file.
     Config blocked(FromOsPath(folder.Path()) + L"\\Game.ini", L"inner", false, "", false, false);
+    testsupport::LogCapture log;
     blocked.Save();
     EXPECT_EQ(folder.Read("Game.ini"), "v_gamma 2\r\n");
+    const std::vector<std::wstring> errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(L"inner.ini"), std::wstring::npos) << VelkorEngine::WideToUtf8(errors[0]);
 }

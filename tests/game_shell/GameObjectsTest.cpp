@@ -1,5 +1,8 @@
 // The game's global catalogue with its small logos, and the root GUI scene.
+#include "engine/config/Config.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Published.h"
 #include "engine/gui/GUIManager.h"
 #include "game/shell/GUIGameUI.h"
 #include "engine/gui/GUISlider.h"
@@ -210,7 +213,18 @@ struct InGameOptions : RootScene {
             ui->FindLayerOrFatal(std::string("window_options/controls/") + name)->GetWindow());
     }
     float Volume(const char* group) { return sounds.GetGroup(sounds.FindGroup(group))->volume; }
+    // One frame: the screens, then the sound library's update.
+    void Frame(const char* answer)
+    {
+        if (answer != nullptr)
+            variables.SetVariable("_engine_track_game_logic_menu", answer);
+        handler->Update();
+        sounds.Update();
+    }
 
+    // The configuration first: the sound library binds its volumes to it.
+    VelkorEngine::Published<VelkorEngine::Config> config{std::make_unique<VelkorEngine::Config>(
+        VelkorEngine::FromOsPath(folder.Path()), L"Game", false, "", false, false)};
     testsupport::PublishedValue<VelkorEngine::SoundManager> soundManager;
     GameTools::SoundLibrary sounds;
     bool fullScreen = false;
@@ -243,6 +257,32 @@ TEST(InGameOptionsWindow, AppliesTheSlidersLiveAndCancelRestoresTheVolumes)
     EXPECT_EQ(s.Var("_engine_track_game_logic_menu"), "");
     EXPECT_FLOAT_EQ(s.Volume("music"), 0.7f) << "the volume of the window's opening";
     EXPECT_EQ(music->index, 200u) << "the widgets are left as they are";
+}
+
+// "default" writes the settings file at once, and "cancel" writes it back as
+// it was when the window opened, read from the disk right after the answer.
+TEST(InGameOptionsWindow, CancelAfterDefaultWritesBackTheOpeningSettings)
+{
+    InGameOptions s;
+    s.sounds.SetGroupVolume("music", 0.5f);
+    s.sounds.SetGroupVolume("voices", 0.2f);
+    s.Frame(nullptr);
+    s.config->Save();
+    const std::string before = s.folder.Read("Game.ini");
+    ASSERT_NE(before.find("g_music_volume 0.500000\r\n"), std::string::npos) << before;
+
+    s.Frame("1");
+    s.Slider("slider_music")->index = 900;
+    s.Frame(nullptr);
+    s.Frame("default");
+    EXPECT_NE(s.folder.Read("Game.ini").find("g_music_volume 0.700000\r\n"), std::string::npos)
+        << "the defaults are written";
+    s.Frame(nullptr);
+
+    s.variables.SetVariable("_engine_track_game_logic_menu", "cancel");
+    s.handler->Update();
+    EXPECT_EQ(s.folder.Read("Game.ini"), before);
+    EXPECT_FLOAT_EQ(s.Volume("voices"), 0.2f);
 }
 
 TEST(InGameOptionsWindow, AMissingWidgetIsFatalOnTheFirstUpdate)

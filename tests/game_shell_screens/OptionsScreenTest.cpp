@@ -172,6 +172,57 @@ TEST(OptionsScreen, DefaultResetsTheWidgetsAndCancelStillRestoresTheOpening)
     EXPECT_FLOAT_EQ(s.Volume("sounds"), 0.7f);
 }
 
+// "cancel" leaves the settings file as it was before the window opened,
+// read from the disk right after the answer (as a crash would find it):
+// the sliders take effect at once but are not written, nor is "default"
+// before ok. Each frame runs the screens, then the sound library's update.
+TEST(OptionsScreen, CancelLeavesTheSettingsFileAsItWasBeforeTheWindowOpened)
+{
+    for (const bool pressDefault : {false, true}) {
+        SCOPED_TRACE(pressDefault ? "slide, default, cancel" : "slide, cancel");
+        OptionsScreen s;
+        auto frame = [&s](const char* answer) {
+            if (answer != nullptr)
+                s.variables.SetVariable(GameHandlerOptions::TrackVariable, answer);
+            s.handler->Update();
+            s.sounds.Update();
+        };
+        // Volumes other than the defaults, saved as a game before would.
+        const std::pair<const char*, float> opening[4] = {
+            {"music", 0.5f}, {"environment", 0.6f}, {"sounds", 0.3f}, {"voices", 0.2f}};
+        for (const auto& [group, volume] : opening)
+            s.sounds.SetGroupVolume(group, volume);
+        frame(nullptr);
+        s.config->Save();
+        const std::string before = s.folder.Read("Game.ini");
+        ASSERT_NE(before.find("g_music_volume 0.500000\r\n"), std::string::npos) << before;
+        ASSERT_NE(before.find("ui_custom_cursors 0\r\n"), std::string::npos) << before;
+
+        frame("1");
+        s.Slider("slider_music")->index = 900;
+        s.Slider("slider_voice")->index = 100;
+        s.Box("custom_cursor_check_box")->checked = true;
+        frame(nullptr);
+        frame(nullptr);
+        EXPECT_FLOAT_EQ(s.sounds.musicVolume, 0.9f) << "the setting follows the slider";
+        EXPECT_EQ(s.folder.Read("Game.ini"), before) << "nothing is written while the sliders move";
+        if (pressDefault) {
+            frame("default");
+            frame(nullptr);
+            EXPECT_FLOAT_EQ(s.Volume("music"), 0.7f);
+            EXPECT_EQ(s.folder.Read("Game.ini"), before) << "nor by default";
+        }
+
+        s.variables.SetVariable(GameHandlerOptions::TrackVariable, "cancel");
+        s.handler->Update();
+        EXPECT_EQ(s.folder.Read("Game.ini"), before);
+        s.sounds.Update();
+        for (const auto& [group, volume] : opening)
+            EXPECT_FLOAT_EQ(s.Volume(group), volume) << group;
+        EXPECT_FLOAT_EQ(s.sounds.musicVolume, 0.5f);
+    }
+}
+
 TEST(OptionsScreen, AFullVolumeIsTheLastSliderPosition)
 {
     OptionsScreen s;

@@ -1,12 +1,15 @@
-// The puzzle games of the sample content opened over their scenes from the
-// built data folder through the factory, drawn headless through the real
-// OpenGL device after a few frames and compared with a reference picture,
-// then skipped to their solved state; and what each game writes to the log
-// in one play.
+// The puzzle games of the sample's puzzle hall, each opened through the
+// factory from its entry of the level file over the very close-up scene the
+// hall plays it in (from the built data folder), drawn headless through the
+// real OpenGL device after a few frames and compared with a reference
+// picture, then skipped to their solved state; and what each game writes to
+// the log in one play.
 #include "scene_tools_golden/SceneGoldenStack.h"
 #include "support/GoldenImage.h"
+#include "support/HallGames.h"
 
 #include "engine/gui/GUIWindow.h"
+#include "engine/gui_text/GUIFontTool.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game_tools/resources/DataKeeper.h"
@@ -26,34 +29,35 @@
 namespace {
 
 struct GameCase {
+    // The folder of the game's pictures below data\scenes\minigames, which
+    // names the case and its reference picture.
     const char* folder;
-    const char* type;
-    const char* config;
+    // The game's name in the hall's level: its mini-game entry, its
+    // subscreen and the scene layer that hosts it.
+    const char* name;
     // The GUI's hover pass runs each frame, stepping the texture-pack frame
     // animations of the games that use them.
     bool hoverPass;
 };
 
 const GameCase kGames[] = {
-    {"puzzle", "puzzle", "<lighthouse_jigsaw><config layout_file_name='data\\mini_games\\puzzle\\layout.xml'/></lighthouse_jigsaw>",
-     false},
-    {"color_map", "color_map", "<lighthouse_colour_map/>", false},
-    {"alchemist_ritual", "alchemist_ritual", "<lighthouse_alchemist_ritual/>", false},
-    {"bonfire", "bonfire", "<lighthouse_bonfire/>", false},
-    {"circuit", "second_floor_minigame", "<lighthouse_circuit/>", false},
-    {"colony_of_ants", "university_hallway_ants_minigame", "<lighthouse_ants/>", false},
-    {"elements_barrier", "lynn_barrier_minigame", "<lighthouse_barrier/>", false},
-    {"galley", "ce_puzzle_map", "<lighthouse_galley/>", true},
-    {"military_base_door", "ce_military_base", "<lighthouse_base_door/>", true},
-    {"platform_switcher", "ce_wharf_sub_puzzle_gate", "<lighthouse_platform_switcher/>", true},
-    {"portal_emitter", "disjoint_path_the_way", "<lighthouse_portal_emitter/>", true},
-    {"refueller_pump_lid", "refueller_pump_lid",
-     "<lighthouse_pump_lid config_file_name='data\\mini_games\\refueller_pump_lid\\lid.xml'/>", true},
-    {"runes_on_the_floor", "lynns_room_minigame", "<lighthouse_runes/>", true},
-    {"temple_gate", "temple_gate", "<lighthouse_temple_gate/>", true},
+    {"puzzle", "lighthouse_jigsaw", false},
+    {"color_map", "lighthouse_colour_map", false},
+    {"alchemist_ritual", "lighthouse_alchemist_ritual", false},
+    {"bonfire", "lighthouse_bonfire", false},
+    {"circuit", "lighthouse_circuit", false},
+    {"colony_of_ants", "lighthouse_ants", false},
+    {"elements_barrier", "lighthouse_barrier", false},
+    {"galley", "lighthouse_galley", true},
+    {"military_base_door", "lighthouse_base_door", true},
+    {"platform_switcher", "lighthouse_platform_switcher", true},
+    {"portal_emitter", "lighthouse_portal_emitter", true},
+    {"refueller_pump_lid", "lighthouse_pump_lid", true},
+    {"runes_on_the_floor", "lighthouse_runes", true},
+    {"temple_gate", "lighthouse_temple_gate", true},
 };
 
-// Named by its scene folder in test output.
+// Named by its picture folder in test output.
 void PrintTo(const GameCase& c, std::ostream* out)
 {
     *out << c.folder;
@@ -65,41 +69,50 @@ protected:
     {
         SceneTools::RegisterScriptBinding();
         SceneGoldenStack::SetUp();
+        // The hall's close-ups are laid out on the 1024 x 768 play area.
         gui->SetVirtualSize(1024.0f, 768.0f);
+        // The game's fonts, which the close-ups' labels are written in.
+        fonts = std::make_unique<GUITools::GUIFontTool>();
     }
     void TearDown() override
     {
         game.reset();
         player.reset();
         keeper.reset();
+        fonts.reset();
         SceneGoldenStack::TearDown();
     }
     // The data folder the content build makes beside the game, with its
     // generated pictures and texture packs.
     std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
 
-    // Opens the game over its scene and runs it at ten frames a second.
+    // Opens the game over the hall's close-up that hosts it, with the
+    // level's resources, its entry of the level file and its windows in the
+    // host layer's window, as the hall does, and runs it at ten frames a
+    // second.
     void Open(const GameCase& c)
     {
         hoverPass = c.hoverPass;
-        const std::string folder = std::string("data\\scenes\\minigames\\") + c.folder + "\\";
+        GameTools::XMLParser().LoadFile(hallgames::kLevelsFile, levels);
+        ASSERT_NE(levels, nullptr);
+        const hallgames::HallGame hall = hallgames::Find(*levels, c.name);
+        ASSERT_NE(hall.entry, nullptr) << c.name;
+        ASSERT_FALSE(hall.sceneFile.empty()) << c.name << " has no subscreen in its level";
         keeper = std::make_unique<GameTools::DataKeeper>();
-        keeper->Load(folder + "resources.xml", true);
-        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, folder + "scene.xml", keeper.get(),
+        for (const std::string& resources : hall.resources)
+            keeper->Load(resources, true);
+        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), keeper.get(),
                                                            gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
                                                            false);
         player->Start();
-        const std::string element = c.config;
-        GameTools::XMLParser().ParseBuffer(element.data(), element.size(), L"levels.xml", config);
-        QuestEngine::MiniGameCreationContext context;
-        context.levelResources = keeper.get();
-        context.scenePlayer = player.get();
-        context.variables = &variables;
-        context.element = config.get();
-        context.ownerWindow = gui->GetRootWindow();
+        SceneTools::SceneLayer* host = hallgames::HostLayer(*player, c.name);
+        ASSERT_NE(host, nullptr) << hall.ScenePath() << " has no layer that hosts " << c.name;
+        const QuestEngine::MiniGameCreationContext context =
+            hallgames::Context(hall, *player, *host, keeper.get(), &variables);
         firstGameLine = log->newMessages.size();
         TheGame::MiniGamesFactory factory;
-        game.reset(factory.Create(c.type, context));
+        game.reset(factory.Create(hall.entry->GetAttribute("type"), context));
+        ASSERT_NE(game, nullptr) << c.name;
         variables.SetVariable("activate_horse_puzzle", "1");
         timers->frameTime = 0.1f;
     }
@@ -126,10 +139,11 @@ protected:
     bool hoverPass = false;
     // The first message the game could have logged.
     size_t firstGameLine = 0;
+    std::unique_ptr<GUITools::GUIFontTool> fonts;
+    std::unique_ptr<hallgames::XMLNodeA> levels;
     std::unique_ptr<GameTools::DataKeeper> keeper;
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<SceneTools::ScenePlayer> player;
-    std::unique_ptr<GameTools::XMLNode<char>> config;
     std::unique_ptr<QuestEngine::MiniGameBase> game;
 };
 
@@ -138,7 +152,7 @@ class MiniGameGolden : public MiniGameStack, public testing::WithParamInterface<
 TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
 {
     const GameCase& c = GetParam();
-    Open(c);
+    ASSERT_NO_FATAL_FAILURE(Open(c));
     Frames(8);
     ASSERT_TRUE(NothingWorseThanWarnings());
     EXPECT_FALSE(game->IsCompleted());
@@ -157,7 +171,7 @@ TEST_P(MiniGameGolden, OpensDrawsAndIsSolvedBySkip)
 // the frame with its top-left corner at (300, 276) from the screen's top.
 TEST_F(MiniGameStack, SolvedJigsawShowsItsPictureUpright)
 {
-    Open(kGames[0]);
+    ASSERT_NO_FATAL_FAILURE(Open(kGames[0]));
     Frames(2);
     game->Complete(true);
     Frames(120);
@@ -265,15 +279,15 @@ const LogPlay kLogPlays[] = {
     {kGames[10], {{kNormal, L"PortalEmitter Minigame"}}},
     {kGames[12], {{kSuccess, L"Lynn's room minigame Complete(1)"}}},
     {kGames[13], {{kSuccess, L"TempleGate minigame constructor"}}},
-    {{"spiders", "doors_minigame", "<doors_minigame/>", false},
+    {{"spiders", "doors_minigame", false},
      {{kNormal, L"Doors minigame constructor says you: Hi!"},
       {kNormal, L"GS_INACTIVE_ONSTART -> GS_WAIT"},
       {kNormal, L"ce_rocks minigame: overriden Complete(1)"},
       {kNormal, L"GS_WAIT -> GS_SKIP_FADEOUT"},
       {kNormal, L"ce_rocks minigame: destructor"}}},
-    {{"sub_drawer", "toms_office_drawer_minigame", "<toms_office_drawer_minigame/>", false},
+    {{"sub_drawer", "toms_office_drawer_minigame", false},
      {{kSuccess, L"SubDrawer minigame started"}}},
-    {{"script_stub", "script_stub", "<lighthouse_lamp complete_mini_game_variable='lighthouse_lamp_lit'/>", false},
+    {{"script_stub", "lighthouse_lamp", false},
      {{kNormal, L"SCRIPT STUB TEST"}}},
 };
 
@@ -283,7 +297,7 @@ class MiniGameLog : public MiniGameStack, public testing::WithParamInterface<Log
 TEST_P(MiniGameLog, OnePlayLogsTheGamesLines)
 {
     const LogPlay& play = GetParam();
-    Open(play.game);
+    ASSERT_NO_FATAL_FAILURE(Open(play.game));
     Frames(8);
     SkipToTheEnd();
     EXPECT_TRUE(game->IsCompleted());

@@ -1,6 +1,6 @@
 // The sample content of the six games: each game's entry of the sample
-// level, made by the factory over its scene from content/data, reaches its
-// solved state by the skip, and the tree trunk's board is solved at the
+// level, made by the factory over the puzzle hall's close-up that hosts it
+// (from content/data), reaches its solved state by the skip, and the tree trunk's board is solved at the
 // skip's rotation 0.
 #include "engine/core/Helpers.h"
 #include "engine/xml/XMLParser.h"
@@ -12,6 +12,7 @@
 #include "game/minigames/weapon_cabinet/WeaponCabinetGameplay.h"
 #include "scene_tools_player/SceneTestSupport.h"
 #include "scene_tools/variables/SceneVariableManager.h"
+#include "support/HallGames.h"
 
 #include <gtest/gtest.h>
 
@@ -34,43 +35,49 @@ std::string ReadContent(const std::string& relative)
 }
 
 struct ContentStage {
-    // Copies the level file, the game's folder files and its resources into
-    // the test's data folder and plays the scene.
-    ContentStage(const std::string& folder, const std::vector<std::string>& files)
+    // Copies the level file, the puzzle hall's close-up that hosts the game
+    // `name` with its scripts and the hall's resources, the resources of the
+    // game's pictures (below data\scenes\minigames\`folder`) and the game's
+    // own data files (`extraFiles`, data paths) into the test's data folder,
+    // and plays the close-up. The generated pictures, packs and models are
+    // not there: only what the sources hold is read.
+    ContentStage(const std::string& name, const std::string& folder, const std::vector<std::string>& extraFiles = {})
     {
         s.timers.frameTime = 0.05f;
-        for (const std::string& file : files)
-            s.WriteData("data\\scenes\\" + folder + "\\" + file, ReadContent("data/scenes/" + folder + "/" + file));
-        s.keeper->Load("data\\scenes\\" + folder + "\\resources.xml", true);
-        player = s.Player("data\\scenes\\" + folder + "\\scene.xml", &variables);
-        player->Start();
-        const std::string levels = ReadContent("data/levels/levels.xml");
+        const std::string levels = ReadContent(hallgames::kLevelsFile);
         GameTools::XMLParser().ParseBuffer(levels.data(), levels.size(), L"levels.xml", root);
+        hall = hallgames::Find(*root, name);
+        EXPECT_FALSE(hall.entry == nullptr || hall.sceneFile.empty()) << name << " is no game of a level's close-up";
+        const std::string sceneText = ReadContent(hall.ScenePath());
+        std::unique_ptr<QuestEngine::XMLNodeA> scene;
+        GameTools::XMLParser().ParseBuffer(sceneText.data(), sceneText.size(), L"scene", scene);
+        const std::vector<std::string> resources = {"data\\scenes\\" + hall.sceneFolder + "\\resources.xml",
+                                                    "data\\scenes\\minigames\\" + folder + "\\resources.xml"};
+        std::vector<std::string> files = resources;
+        files.push_back(hall.ScenePath());
+        if (const QuestEngine::XMLNodeA* scripts = scene ? scene->GetChild("scripts") : nullptr)
+            for (const QuestEngine::XMLNodeA* script : scripts->GetChildren())
+                if (const char* file = script->GetAttribute("file_name"))
+                    files.push_back("data\\scenes\\" + hall.sceneFolder + "\\" + file);
+        files.insert(files.end(), extraFiles.begin(), extraFiles.end());
+        for (const std::string& file : files)
+            s.WriteData(file, ReadContent(file));
+        for (const std::string& file : resources)
+            s.keeper->Load(file, true);
+        player = s.Player(hall.ScenePath(), &variables);
+        player->Start();
     }
 
     QuestEngine::MiniGameBase* Make(const std::string& name)
     {
-        // The level whose mini-game list holds the game.
-        const QuestEngine::XMLNodeA* element = nullptr;
-        for (const QuestEngine::XMLNodeA* stage : root->GetChildren())
-            for (const QuestEngine::XMLNodeA* level : stage->GetChildren())
-                if (const QuestEngine::XMLNodeA* list = level->GetChild("mini_games"); list && !element)
-                    element = list->GetChild(name.c_str());
-        EXPECT_NE(element, nullptr) << name;
-        QuestEngine::MiniGameCreationContext context;
-        context.levelResources = s.keeper.get();
-        context.scenePlayer = player.get();
-        context.variables = &variables;
-        context.element = element;
-        context.ownerWindow = s.gui->GetRootWindow();
-        // The layer that hosts the game names it.
-        bool hosted = false;
-        for (const char* path : {"backdrop", "weapon_cabinet_minigame"})
-            if (SceneTools::SceneLayer* layer = player->FindLayer(path))
-                if (const char* hostedName = layer->GetElement() ? layer->GetElement()->GetAttribute("mini_game_name") : nullptr)
-                    hosted = hosted || name == hostedName;
-        EXPECT_TRUE(hosted) << name;
-        game.reset(TheGame::MiniGamesFactory().Create(element->GetAttribute("type"), context));
+        // The game lives in the layer of the close-up that names it.
+        SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
+        EXPECT_NE(host, nullptr) << name;
+        if (hall.entry == nullptr || host == nullptr)
+            return nullptr;
+        const QuestEngine::MiniGameCreationContext context =
+            hallgames::Context(hall, *player, *host, s.keeper.get(), &variables);
+        game.reset(TheGame::MiniGamesFactory().Create(hall.entry->GetAttribute("type"), context));
         return game.get();
     }
     void Frames(int count)
@@ -83,6 +90,7 @@ struct ContentStage {
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<SceneTools::ScenePlayer> player;
     std::unique_ptr<QuestEngine::XMLNodeA> root;
+    hallgames::HallGame hall;
     std::unique_ptr<QuestEngine::MiniGameBase> game;
 };
 
@@ -90,7 +98,7 @@ struct ContentStage {
 
 TEST(MiniGameContent, Treasury)
 {
-    ContentStage stage("minigames\\treasury", {"scene.xml", "resources.xml", "treasury.xml"});
+    ContentStage stage("treasury_minigame", "treasury", {"data\\scenes\\minigames\\treasury\\treasury.xml"});
     auto* game = dynamic_cast<TheGame::TreasuryMinigame::Gameplay*>(stage.Make("treasury_minigame"));
     ASSERT_NE(game, nullptr);
     ASSERT_EQ(game->caps.size(), 6u);
@@ -105,9 +113,7 @@ TEST(MiniGameContent, Treasury)
 
 TEST(MiniGameContent, WeaponCabinet)
 {
-    ContentStage stage("minigames\\weapon_cabinet", {"scene.xml", "resources.xml"});
-    stage.s.WriteData(TheGame::WeaponCabinet::kCabinetScene,
-                      ReadContent("data/scenes/cargo_hold_sub_weapon_cabinet/weapon_cabinet_minigame.xml"));
+    ContentStage stage("weapon_cabinet_minigame", "weapon_cabinet", {TheGame::WeaponCabinet::kCabinetScene});
     auto* game = dynamic_cast<TheGame::WeaponCabinet::Gameplay*>(stage.Make("weapon_cabinet_minigame"));
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->lockPart1->GetAlpha(), 0.0f); // the lock parts wait for their variables
@@ -121,7 +127,7 @@ TEST(MiniGameContent, WeaponCabinet)
 TEST(MiniGameContent, SpidersSubDrawerAndTreeTrunk)
 {
     {
-        ContentStage stage("minigames\\spiders", {"scene.xml", "resources.xml"});
+        ContentStage stage("doors_minigame", "spiders");
         auto* game = dynamic_cast<TheGame::Spiders::Gameplay*>(stage.Make("doors_minigame"));
         ASSERT_NE(game, nullptr);
         game->Complete(true);
@@ -130,7 +136,7 @@ TEST(MiniGameContent, SpidersSubDrawerAndTreeTrunk)
         EXPECT_EQ(stage.variables.GetVariable("ce_rocks_minigame_state"), "skip_done");
     }
     {
-        ContentStage stage("minigames\\sub_drawer", {"scene.xml", "resources.xml"});
+        ContentStage stage("toms_office_drawer_minigame", "sub_drawer");
         auto* game = dynamic_cast<TheGame::SubDrawer::Gameplay*>(stage.Make("toms_office_drawer_minigame"));
         ASSERT_NE(game, nullptr);
         game->Complete(true);
@@ -138,7 +144,7 @@ TEST(MiniGameContent, SpidersSubDrawerAndTreeTrunk)
         EXPECT_TRUE(game->model.Solved());
     }
     {
-        ContentStage stage("minigames\\tree_trunk", {"scene.xml", "resources.xml", "tree_trunk.xml"});
+        ContentStage stage("tree_trunk", "tree_trunk", {"data\\scenes\\minigames\\tree_trunk\\tree_trunk.xml"});
         auto* game = dynamic_cast<TheGame::TreeTrunk::Gameplay*>(stage.Make("tree_trunk"));
         ASSERT_NE(game, nullptr);
         EXPECT_TRUE(stage.s.log.Errors().empty());
@@ -158,7 +164,7 @@ TEST(MiniGameContent, SpidersSubDrawerAndTreeTrunk)
 TEST(MiniGameContent, SpidersSolvedByThePlayer)
 {
     using namespace TheGame::Spiders;
-    ContentStage stage("minigames\\spiders", {"scene.xml", "resources.xml"});
+    ContentStage stage("doors_minigame", "spiders");
     auto* game = dynamic_cast<Gameplay*>(stage.Make("doors_minigame"));
     ASSERT_NE(game, nullptr);
     std::array<int32_t, kSavedInts> saved = game->model.Save();
@@ -179,7 +185,7 @@ TEST(MiniGameContent, SpidersSolvedByThePlayer)
 
 TEST(MiniGameContent, ScriptStubEntryAndScene)
 {
-    ContentStage stage("minigames\\script_stub", {"scene.xml", "resources.xml", "scene.lua"});
+    ContentStage stage("lighthouse_lamp", "script_stub");
     QuestEngine::MiniGameBase* game = stage.Make("lighthouse_lamp");
     ASSERT_NE(game, nullptr);
     stage.Frames(2);

@@ -1,10 +1,11 @@
-// The sample scenes of the treasury, weapon cabinet, rock baskets, sub drawer
-// and tree trunk drawn through the real OpenGL device (headless) with their
-// games running on them, compared with reference pictures: the chains the
-// treasury lays between its caps, the chips the tree trunk turns in its
-// stretched space, and the solved states the skips reach.
+// The puzzle hall's close-ups of the treasury, weapon cabinet, rock baskets,
+// sub drawer and tree trunk drawn through the real OpenGL device (headless)
+// with their games running on them, compared with reference pictures: the
+// chains the treasury lays between its caps, the chips the tree trunk turns
+// in its stretched space, and the solved states the skips reach.
 #include "scene_tools_golden/SceneGoldenStack.h"
 #include "support/GoldenImage.h"
+#include "support/HallGames.h"
 
 #include "engine/animation/AnimationControl.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
@@ -28,6 +29,8 @@ protected:
     {
         SceneTools::RegisterScriptBinding();
         SceneGoldenStack::SetUp();
+        // The hall's close-ups are laid out on the 1024 x 768 play area.
+        gui->SetVirtualSize(1024.0f, 768.0f);
         timers->frameTime = 0.05f;
     }
     void TearDown() override
@@ -41,32 +44,31 @@ protected:
     // generated pictures (the rocks of the baskets among them).
     std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
 
-    // Plays the scene of data\scenes\minigames\<folder> and makes the game
-    // of the sample level's entry `name` on it.
+    // Plays the puzzle hall's close-up of the game `name` with the level's
+    // resources and makes the game from its entry of the level file in the
+    // layer that hosts it, as the hall does.
     template <class Game>
-    Game* Open(const std::string& folder, const std::string& name)
+    Game* Open(const std::string& name)
     {
-        const std::string base = "data\\scenes\\minigames\\" + folder + "\\";
+        GameTools::XMLParser().LoadFile(hallgames::kLevelsFile, levels);
+        const hallgames::HallGame hall = hallgames::Find(*levels, name);
+        EXPECT_FALSE(hall.entry == nullptr || hall.sceneFile.empty()) << name << " is no game of a level's close-up";
+        if (hall.entry == nullptr || hall.sceneFile.empty())
+            return nullptr;
         resources = std::make_unique<GameTools::DataKeeper>();
-        resources->Load(base + "resources.xml", true);
-        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, base + "scene.xml", resources.get(),
+        for (const std::string& file : hall.resources)
+            resources->Load(file, true);
+        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), resources.get(),
                                                            gui->GetRootWindow(), nullptr, &variables, nullptr,
                                                            nullptr, false);
         player->Start();
-        GameTools::XMLParser().LoadFile("data\\levels\\levels.xml", levels);
-        // The level whose mini-game list holds the game.
-        const QuestEngine::XMLNodeA* entry = nullptr;
-        for (const QuestEngine::XMLNodeA* stage : levels->GetChildren())
-            for (const QuestEngine::XMLNodeA* level : stage->GetChildren())
-                if (const QuestEngine::XMLNodeA* list = level->GetChild("mini_games"); list && !entry)
-                    entry = list->GetChild(name.c_str());
-        QuestEngine::MiniGameCreationContext context;
-        context.levelResources = resources.get();
-        context.scenePlayer = player.get();
-        context.variables = &variables;
-        context.element = entry;
-        context.ownerWindow = gui->GetRootWindow();
-        game.reset(TheGame::MiniGamesFactory().Create(entry->GetAttribute("type"), context));
+        SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
+        EXPECT_NE(host, nullptr) << hall.ScenePath() << " has no layer that hosts " << name;
+        if (host == nullptr)
+            return nullptr;
+        const QuestEngine::MiniGameCreationContext context =
+            hallgames::Context(hall, *player, *host, resources.get(), &variables);
+        game.reset(TheGame::MiniGamesFactory().Create(hall.entry->GetAttribute("type"), context));
         return dynamic_cast<Game*>(game.get());
     }
     void Frames(int count)
@@ -86,13 +88,13 @@ protected:
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<GameTools::DataKeeper> resources;
     std::unique_ptr<SceneTools::ScenePlayer> player;
-    std::unique_ptr<QuestEngine::XMLNodeA> levels;
+    std::unique_ptr<hallgames::XMLNodeA> levels;
     std::unique_ptr<QuestEngine::MiniGameBase> game;
 };
 
 TEST_F(GameGolden, TreasuryChainsTangledThenLaidOut)
 {
-    auto* treasury = Open<TheGame::TreasuryMinigame::Gameplay>("treasury", "treasury_minigame");
+    auto* treasury = Open<TheGame::TreasuryMinigame::Gameplay>("treasury_minigame");
     ASSERT_NE(treasury, nullptr);
     Frames(1);
     ASSERT_TRUE(NothingWorseThanWarnings());
@@ -104,7 +106,7 @@ TEST_F(GameGolden, TreasuryChainsTangledThenLaidOut)
 
 TEST_F(GameGolden, TreeTrunkChipsTurnedThenHome)
 {
-    auto* trunk = Open<TheGame::TreeTrunk::Gameplay>("tree_trunk", "tree_trunk");
+    auto* trunk = Open<TheGame::TreeTrunk::Gameplay>("tree_trunk");
     ASSERT_NE(trunk, nullptr);
     variables.SetVariable(TheGame::TreeTrunk::kCanStartVariable, "1");
     // Half way through a turn of the middle chip, from 240 to 300 degrees.
@@ -119,7 +121,7 @@ TEST_F(GameGolden, TreeTrunkChipsTurnedThenHome)
 
 TEST_F(GameGolden, WeaponCabinetSolvedAndLit)
 {
-    auto* cabinet = Open<TheGame::WeaponCabinet::Gameplay>("weapon_cabinet", "weapon_cabinet_minigame");
+    auto* cabinet = Open<TheGame::WeaponCabinet::Gameplay>("weapon_cabinet_minigame");
     ASSERT_NE(cabinet, nullptr);
     variables.SetVariable(TheGame::WeaponCabinet::kLockPartVariable, "1");
     variables.SetVariable(TheGame::WeaponCabinet::kLockPart2Variable, "1");
@@ -135,7 +137,7 @@ TEST_F(GameGolden, WeaponCabinetSolvedAndLit)
 TEST_F(GameGolden, RockBasketsAndDrawerAfterTheirSkips)
 {
     {
-        auto* baskets = Open<TheGame::Spiders::Gameplay>("spiders", "doors_minigame");
+        auto* baskets = Open<TheGame::Spiders::Gameplay>("doors_minigame");
         ASSERT_NE(baskets, nullptr);
         baskets->Complete(true);
         Frames(3); // mid fade-out
@@ -145,7 +147,7 @@ TEST_F(GameGolden, RockBasketsAndDrawerAfterTheirSkips)
         player.reset();
     }
     {
-        auto* drawer = Open<TheGame::SubDrawer::Gameplay>("sub_drawer", "toms_office_drawer_minigame");
+        auto* drawer = Open<TheGame::SubDrawer::Gameplay>("toms_office_drawer_minigame");
         ASSERT_NE(drawer, nullptr);
         drawer->Complete(true);
         Frames(20);
