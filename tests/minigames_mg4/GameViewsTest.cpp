@@ -13,6 +13,7 @@
 #include "game/minigames/sub_drawer/SubDrawerGameplay.h"
 #include "game/minigames/tree_trunk/TreeTrunkGameplay.h"
 #include "game/minigames/weapon_cabinet/WeaponCabinetGameplay.h"
+#include "quest_engine/minigames/MiniGamesManager.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/ScenePlayer.h"
 
@@ -114,20 +115,29 @@ TEST(ScriptStubView, MissingVariableIsFatalNamingTheLevel)
 
 namespace {
 
+// The cabinet scene; the layer at path `skip` (with its children) is left out.
 std::string CabinetScene(const std::string& skip = "")
 {
+    auto box = [&](const std::string& path, const std::string& name, float x, float y, float w, float h,
+                   const std::string& children = "") {
+        return path == skip ? std::string() : Box(name, x, y, w, h, "", children);
+    };
     std::string layers;
     for (int k = 1; k <= 7; ++k) {
         const std::string n = std::to_string(k);
-        layers += Box("slot_parent_" + n, 100.0f * float(k), 50, 10, 10);
-        layers += Box("slot_selection_" + n, 100.0f * float(k), 50, 40, 40);
-        if ("slot_glow_" + n != skip)
-            layers += Box("slot_glow_" + n, 100.0f * float(k), 50, 40, 40);
+        for (const char* kind : {"slot_parent_", "slot_selection_", "slot_glow_"}) {
+            const float side = std::string(kind) == "slot_parent_" ? 10.0f : 40.0f;
+            layers += box(kind + n, kind + n, 100.0f * float(k), 50, side, side);
+        }
     }
-    for (int i = 1; i <= 5; ++i)
-        layers += Box("chip_" + std::to_string(i), 0, 0, 800, 600, "",
-                      Box("chip_image", 0, 0, 60, 60) + Box("glow_image", -5, -5, 70, 70) +
-                          Box("light_image", -5, -5, 70, 70) + Box("selection", 83, 78, 60, 60));
+    for (int i = 1; i <= 5; ++i) {
+        const std::string chip = "chip_" + std::to_string(i);
+        layers += box(chip, chip, 0, 0, 800, 600,
+                      box(chip + "/chip_image", "chip_image", 0, 0, 60, 60) +
+                          box(chip + "/glow_image", "glow_image", -5, -5, 70, 70) +
+                          box(chip + "/light_image", "light_image", -5, -5, 70, 70) +
+                          box(chip + "/selection", "selection", 83, 78, 60, 60));
+    }
     return "<cabinet><layers>" + layers + "</layers><maps/><scripts/></cabinet>";
 }
 
@@ -211,15 +221,134 @@ TEST(WeaponCabinetView, StateBytesRoundTripAndBadStatesStartFresh)
     EXPECT_FALSE(done->cabinet->GetRootWindow()->enabled);
 }
 
-TEST(WeaponCabinetView, MissingLayerIsFatalNamingIt)
+// A cabinet scene without one of its layers: the error names the first one
+// looked up and missing, the game keeps what it found and plays nothing,
+// and clicks, frames, the start variable, the skip, saving, restoring and
+// closing all go through safely.
+TEST(WeaponCabinetView, MissingCabinetLayerIsLoggedAndTheGameStaysAsBuilt)
 {
-    CabinetStage stage("slot_glow_3");
+    using namespace TheGame::WeaponCabinet;
+    const struct {
+        const char* skip;
+        const char* reported;
+    } cases[] = {
+        {"slot_parent_1", "slot_parent_1"},
+        {"slot_glow_3", "slot_glow_3"},
+        {"slot_selection_7", "slot_selection_7"},
+        {"chip_4/light_image", "chip_4/light_image"},
+        {"chip_5/selection", "chip_5/selection"},
+        {"chip_2", "chip_2/chip_image"},
+    };
+    // A state saved by a whole cabinet: five chips, chip 1 moved to slot
+    // index 5, the timer 0.
+    std::vector<uint8_t> played(28, 0);
+    PutInt(played, 0, 5);
+    for (int i = 0; i < kChipCount; ++i)
+        PutInt(played, 4 + 4 * std::size_t(i), i == 0 ? 5 : kStartSlots[std::size_t(i)]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skip);
+        CabinetStage stage(c.skip);
+        stage.s.log.Clear();
+        auto game = Make<Gameplay>("weapon_cabinet_minigame", stage);
+        const std::vector<std::wstring> errors = stage.s.log.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], L"\nParent scene for minigame 'weapon_cabinet_minigame' not contained layer '" +
+                                 VelkorEngine::ToWide(c.reported) + L"'!");
+        EXPECT_FALSE(game->IsBuilt());
+        EXPECT_TRUE(game->softReset);
+        EXPECT_TRUE(Saved(*game).empty());
+
+        // The lock parts and the start variable, then clicks on every
+        // selection zone the scene has.
+        stage.variables.SetVariable(kLockPartVariable, "1");
+        stage.variables.SetVariable(kLockPart2Variable, "1");
+        Frames(*game, 2);
+        EXPECT_FALSE(game->active);
+        stage.variables.SetVariable(kCanStartVariable, "1");
+        Frames(*game, 1);
+        EXPECT_TRUE(game->active);
+        EXPECT_TRUE(game->IsInteractive());
+        for (const std::string path : {"slot_selection_2", "chip_1/selection", "slot_selection_6"}) {
+            SceneTools::SceneLayer* layer = game->cabinet->FindLayer(path);
+            if (!layer)
+                continue;
+            layer->GetTestWindow()->hover = true;
+            stage.Press(true);
+            Frames(*game, 1);
+            stage.Press(false);
+            Frames(*game, 3);
+            layer->GetTestWindow()->hover = false;
+        }
+        Frames(*game, 1, true);
+        game->SoftReset();
+        EXPECT_FALSE(game->IsCompleted());
+
+        // A state saved by a whole cabinet is kept as it came.
+        Restore(*game, played);
+        EXPECT_EQ(Saved(*game), played);
+        game->Complete(true);
+        EXPECT_TRUE(game->IsCompleted());
+        Frames(*game, 5);
+        EXPECT_EQ(Saved(*game), played);
+        EXPECT_EQ(stage.s.log.Errors().size(), 1u);
+        game.reset();
+    }
+}
+
+// The location's mini-game manager opens such a cabinet, runs its frames
+// and resets, stores it and closes it when its layer is hidden, and opens it
+// again, each time with the error logged and nothing else going wrong.
+TEST(WeaponCabinetView, TheLocationRunsACabinetWithoutALayer)
+{
+    using namespace TheGame::WeaponCabinet;
+    CabinetStage stage("chip_3/glow_image");
+    TheGame::MiniGamesFactory factory;
+    QuestEngine::MiniGameStateHolder states(stage.Folder("play"));
+    QuestEngine::MiniGamesManager manager(stage.s.keeper.get(), stage.s.keeper.get(), nullptr, nullptr, nullptr,
+                                          &stage.variables, &states, nullptr, &factory, stage.levelElement.get());
+    SceneTools::SceneLayer* owner = stage.Layer(kGameName);
+    owner->SetEnabled(false);
+    manager.AddConfig(owner, owner, stage.player.get(), kGameName);
+    stage.s.log.Clear();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        owner->SetEnabled(true);
+        manager.Update(false, false, false);
+        auto* game = dynamic_cast<Gameplay*>(manager.GetRunningGame());
+        ASSERT_NE(game, nullptr);
+        EXPECT_FALSE(game->IsBuilt());
+        ASSERT_EQ(stage.s.log.Errors().size(), std::size_t(round));
+        EXPECT_EQ(stage.s.log.Errors().back(), L"\nParent scene for minigame 'weapon_cabinet_minigame' not "
+                                               L"contained layer 'chip_3/glow_image'!");
+        stage.variables.SetVariable(kCanStartVariable, "1");
+        VelkorEngine::GUIWindow* slot = game->cabinet->FindLayer("slot_selection_6")->GetTestWindow();
+        slot->hover = true;
+        stage.Press(true);
+        manager.Update(false, false, false);
+        stage.Press(false);
+        slot->hover = false;
+        stage.variables.SetVariable("_reset_mini_game", "1");
+        for (int i = 0; i < 5; ++i)
+            manager.Update(false, i % 2 == 0, false);
+        EXPECT_EQ(manager.GetRunningGame(), game);
+        owner->SetEnabled(false);
+        manager.Update(false, false, false);
+        EXPECT_EQ(manager.GetRunningGame(), nullptr);
+        ASSERT_NE(states.FindState(kGameName), nullptr);
+        states.SaveMiniGameStates();
+    }
+    EXPECT_EQ(stage.s.log.Errors().size(), 2u);
+}
+
+TEST(WeaponCabinetView, ParentSceneWithoutTheGamesLayerIsFatal)
+{
+    GameStage stage("", "<weapon_cabinet_minigame type='weapon_cabinet_minigame'/>");
     try {
         Make<TheGame::WeaponCabinet::Gameplay>("weapon_cabinet_minigame", stage);
         FAIL() << "no fatal error";
     } catch (const VelkorEngine::FatalError& error) {
-        EXPECT_EQ(error.message,
-                  L"Parent scene for minigame 'weapon_cabinet_minigame' not contained layer 'slot_glow_3'!");
+        EXPECT_EQ(error.message, L"Parent scene for minigame 'weapon_cabinet_minigame' not contained layer "
+                                 L"'weapon_cabinet_minigame'!");
     }
 }
 

@@ -1,11 +1,13 @@
 // Decoding of the images that effect files embed.
 #include "particles/images/BitmapDecode.h"
+#include "Jp2Writer.h"
 #include "tools/ember/EmberWriter.h"
 #include "tools/images/ImageWriters.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <openjpeg.h>
 #include <vector>
 
@@ -236,7 +238,7 @@ TEST(EmberBitmapDecode, JpegAndPng)
 // `samples`), in tiles of `tile` x `tile` pixels when `tile` is set, made by
 // the library's encoder.
 std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, uint32_t components = 3,
-                      uint32_t tile = 0)
+                      uint32_t tile = 0, const std::function<void(opj_cparameters_t&)>& adjust = {})
 {
     std::vector<opj_image_cmptparm_t> parameters(components);
     std::memset(parameters.data(), 0, sizeof(opj_image_cmptparm_t) * components);
@@ -264,6 +266,8 @@ std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width, uint3
     settings.tcp_rates[0] = 0; // lossless
     settings.cp_disto_alloc = 1;
     settings.numresolution = 2;
+    if (adjust)
+        adjust(settings);
     opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
     opj_setup_encoder(codec, &settings, image);
     struct Sink {
@@ -399,6 +403,105 @@ TEST(EmberBitmapDecode, APictureIsBoundedByWhatItsBytesCanHold)
         EXPECT_EQ(d.ok, c.read);
         if (!c.read)
             EXPECT_LT(c.bytes.size(), 2048u);
+    }
+}
+
+// The work a JPEG 2000 code stream's coding styles declare (precincts and
+// code-blocks per component and resolution, packets per layer, in the main
+// header and in a tile's own) is bounded by the bytes the file has: small
+// files that declare the smallest precincts or code-blocks over a large
+// picture, or thousands of layers, are refused before the library lays
+// anything out, while pictures made with such settings by an encoder still
+// decode.
+TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
+{
+    using jp2test::CodingStyle;
+    using jp2test::Jp2Picture;
+    auto picture = [](uint32_t side, uint16_t components, std::size_t packetBytes,
+                      const std::function<void(Jp2Picture&)>& adjust) {
+        Jp2Picture p;
+        p.width = p.height = side;
+        p.components = components;
+        p.packetBytes = packetBytes;
+        adjust(p);
+        return jp2test::Jp2File(p);
+    };
+    const auto smallest = [](CodingStyle& s) { s.precincts = CodingStyle::Smallest(s.levels); };
+    std::vector<uint8_t> noise(96 * 64 * 3);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t((i * 2654435761u) >> 13);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        // Written here: empty packets after the headers.
+        {"16 x 16, one packet a resolution", picture(16, 1, 8, [](Jp2Picture&) {}), true},
+        {"32 x 32, smallest precincts, a byte a packet", picture(32, 1, 360, [&](Jp2Picture& p) { smallest(p.style); }),
+         true},
+        {"32 x 32, smallest precincts, too few bytes", picture(32, 1, 200, [&](Jp2Picture& p) { smallest(p.style); }),
+         false},
+        {"450 x 450, smallest precincts", picture(450, 1, 40, [&](Jp2Picture& p) { smallest(p.style); }), false},
+        {"960 x 960, smallest precincts", picture(960, 1, 800, [&](Jp2Picture& p) { smallest(p.style); }), false},
+        {"960 x 960 x 3, smallest precincts", picture(960, 3, 600, [&](Jp2Picture& p) { smallest(p.style); }), false},
+        {"256 x 256, 4096 layers", picture(256, 1, 800, [](Jp2Picture& p) { p.style.layers = 4096; }), false},
+        {"960 x 960, 4 x 4 code-blocks",
+         picture(960, 1, 800, [](Jp2Picture& p) { p.style.blockWidthExp = p.style.blockHeightExp = 2; }), false},
+        {"512 x 512, 4 x 4 code-blocks in 700 layers", picture(512, 1, 700, [](Jp2Picture& p) {
+             p.style.levels = 0;
+             p.style.layers = 700;
+             p.style.blockWidthExp = p.style.blockHeightExp = 2;
+         }),
+         false},
+        {"960 x 960, the first tile's own smallest precincts", picture(960, 1, 700, [&](Jp2Picture& p) {
+             p.tileStyle = true;
+             smallest(p.tile);
+         }),
+         false},
+        {"960 x 960 x 3, component 0's smallest precincts", picture(960, 3, 600, [&](Jp2Picture& p) {
+             p.mainComponentStyle = true;
+             smallest(p.mainComponent);
+         }),
+         false},
+        {"960 x 960, the first tile's component 0 in 4 x 4 code-blocks", picture(960, 1, 700, [](Jp2Picture& p) {
+             p.tileComponentStyle = true;
+             p.tileComponent.blockWidthExp = p.tileComponent.blockHeightExp = 2;
+         }),
+         false},
+        {"256 x 256 in 16 tiles, 400 layers in the first", picture(256, 1, 8, [](Jp2Picture& p) {
+             p.tileSide = 64;
+             p.tileStyle = true;
+             p.tile.layers = 400;
+         }),
+         false},
+        {"32 x 32, 33 decomposition levels", picture(32, 1, 60, [](Jp2Picture& p) { p.style.levels = 33; }), false},
+        // Made by the library's encoder with the same kinds of settings.
+        {"encoded, 5 layers in precincts of 16 x 16", EncodeJp2(noise, 96, 64, 3, 0, [](opj_cparameters_t& s) {
+             s.tcp_numlayers = 5;
+             for (int i = 0; i < 5; ++i)
+                 s.tcp_rates[i] = float(40 >> i);
+             s.numresolution = 4;
+             s.csty |= 0x01;
+             s.res_spec = 1;
+             s.prcw_init[0] = s.prch_init[0] = 16;
+         }),
+         true},
+        {"encoded, precincts of 8 x 8 and 4 x 4 code-blocks", EncodeJp2(noise, 32, 32, 1, 0, [](opj_cparameters_t& s) {
+             s.numresolution = 4;
+             s.cblockw_init = s.cblockh_init = 4;
+             s.csty |= 0x01;
+             s.res_spec = 1;
+             s.prcw_init[0] = s.prch_init[0] = 8;
+         }),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const Decoded d = Decode(c.bytes);
+        EXPECT_EQ(d.ok, c.read);
+        if (!c.read)
+            EXPECT_LT(c.bytes.size(), 1024u);
     }
 }
 

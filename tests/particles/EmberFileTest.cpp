@@ -1,6 +1,7 @@
 // Reading effect files: every section, the version rules and upgrades, and
 // the rejection of damaged files.
 #include "EmberTestSupport.h"
+#include "Jp2Writer.h"
 
 #include "tools/ember/SampleEffects.h"
 
@@ -364,6 +365,46 @@ TEST(EmberFile, DeviceFailuresAreGraphicsErrors)
             EXPECT_EQ(error.GetMessage(), "Unable to load bitmap");
             EXPECT_EQ(error.GetCode(), -1);
         }
+    }
+}
+
+// An effect file under a kilobyte whose mesh image is a JPEG 2000 picture
+// declaring the smallest precincts over 450 x 450 pixels is refused when its
+// textures are made, before the image library lays the picture out; the same
+// picture with default precincts makes its bitmap.
+TEST(EmberFile, AMeshImageIsBoundedByItsBytes)
+{
+    for (bool smallest : {false, true}) {
+        SCOPED_TRACE(smallest);
+        jp2test::Jp2Picture picture;
+        picture.width = picture.height = 450;
+        if (smallest)
+            picture.style.precincts = jp2test::CodingStyle::Smallest(picture.style.levels);
+        picture.packetBytes = 100;
+        const std::string jp2 = jp2test::Jp2File(picture);
+        EmberDocument document;
+        auto image = std::make_unique<CEmberAse::Image>();
+        image->id = 1;
+        image->name = "hull";
+        image->bytes.assign(jp2.begin(), jp2.end());
+        document.meshes.images.push_back(std::move(image));
+        const std::string bytes = WriteEmber(document);
+        EXPECT_LT(bytes.size(), 1024u);
+        LibraryFixture fixture;
+        CEmberFile& file = fixture.Load(bytes);
+        if (!smallest) {
+            file.CreateTextures();
+            ASSERT_TRUE(file.meshes.images[0]->bitmap);
+            continue;
+        }
+        try {
+            file.CreateTextures();
+            FAIL() << "made a bitmap";
+        } catch (const EmberGraphics::CEmberGraphicsException& error) {
+            EXPECT_EQ(error.GetMessage(), "Unable to load bitmap");
+            EXPECT_EQ(error.GetCode(), -1);
+        }
+        EXPECT_FALSE(file.meshes.images[0]->bitmap);
     }
 }
 

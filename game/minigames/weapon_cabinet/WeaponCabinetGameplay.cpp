@@ -1,5 +1,6 @@
 #include "game/minigames/weapon_cabinet/WeaponCabinetGameplay.h"
 
+#include "engine/core/Errors.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -28,11 +29,12 @@ bool Hovered(const GameTools::Sprite2D* sprite)
     return sprite && sprite->GetControl() && sprite->GetControl()->hover;
 }
 
+// A layer without a sprite counts as missing.
 GameTools::Sprite2D* Sprite(const SceneTools::ScenePlayer* scene, const std::string& path)
 {
-    SceneTools::SceneLayer* layer = MiniGameCommon::FindRequiredLayer(scene, path, kGameName);
+    SceneTools::SceneLayer* layer = MiniGameCommon::FindLayerOrThrow(scene, path, kGameName);
     if (!layer->GetSprite())
-        VelkorEngine::RaiseFatal(MiniGameCommon::MissingLayerMessage(kGameName, path));
+        throw VelkorEngine::Error(MiniGameCommon::MissingLayerMessage(kGameName, path));
     return layer->GetSprite();
 }
 
@@ -59,7 +61,21 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     cabinet = std::make_unique<SceneTools::ScenePlayer>(sounds, kCabinetScene, levelResources, owner->GetWindow(),
                                                         texts, variables, nullptr, nullptr, false);
     cabinet->Start();
+    try {
+        Build();
+    } catch (const VelkorEngine::FatalError&) {
+        throw;
+    } catch (const VelkorEngine::Error& error) {
+        // The message ends with its "!", which the error line adds itself.
+        std::wstring message = error.message;
+        if (!message.empty() && message.back() == L'!')
+            message.pop_back();
+        VelkorEngine::LogErrorW(message);
+    }
+}
 
+void Gameplay::Build()
+{
     std::array<Point, kSlotCount> slotPositions;
     for (int k = 0; k < kSlotCount; ++k) {
         const std::string n = std::to_string(k + 1);
@@ -95,6 +111,8 @@ Gameplay::~Gameplay()
 
 void Gameplay::ShowModel()
 {
+    if (!model)
+        return;
     for (int i = 0; i < kChipCount; ++i) {
         Chip& c = chips[i];
         const ChipModel& m = model->chips[i];
@@ -128,15 +146,23 @@ void Gameplay::Refresh(bool paused)
         return;
     const float dt = VelkorEngine::CurrentFrameTime();
     elapsed += dt;
-    if (!variables->GetVariable(kLockPartVariable).empty())
+    if (lockPart2 && !variables->GetVariable(kLockPartVariable).empty())
         lockPart2->SetAlpha(1.0f);
-    if (!variables->GetVariable(kLockPart2Variable).empty())
+    if (lockPart1 && !variables->GetVariable(kLockPart2Variable).empty())
         lockPart1->SetAlpha(1.0f);
     cabinet->Update();
 
+    const bool canStart = !variables->GetVariable(kCanStartVariable).empty();
+    if (!model) {
+        if (canStart && !active && !completed) {
+            SetInteractive(true);
+            SetActive(true);
+        }
+        return;
+    }
     FrameInput in;
     in.frameTime = dt;
-    in.canStart = !variables->GetVariable(kCanStartVariable).empty();
+    in.canStart = canStart;
     const bool pressed = Pressed();
     for (int i = 0; i < kChipCount; ++i) {
         in.chipHovered[i] = Hovered(chips[i].selection);
@@ -163,18 +189,26 @@ void Gameplay::Refresh(bool paused)
 void Gameplay::Complete(bool bySkip)
 {
     MiniGameBase::Complete(bySkip);
+    if (!model)
+        return;
     model->OnComplete(bySkip);
     ShowModel();
 }
 
 void Gameplay::SoftReset()
 {
+    if (!model)
+        return;
     model->SoftReset();
     ShowModel();
 }
 
 void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
 {
+    if (!model) {
+        writer.bytes.insert(writer.bytes.end(), keptState.begin(), keptState.end());
+        return;
+    }
     const SavedState saved = model->Save();
     writer.WriteInt32(int32_t(saved.chipSlots.size()));
     for (int32_t slot : saved.chipSlots)
@@ -196,6 +230,13 @@ SavedState ReadSavedState(MiniGameCommon::StateReader& reader)
 
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
+    if (!model) {
+        // Kept for the next save, so the player's progress outlives a
+        // cabinet scene that lacks a layer.
+        keptState.assign(reader.bytes.begin() + reader.position, reader.bytes.end());
+        reader.position = static_cast<uint32_t>(reader.bytes.size());
+        return;
+    }
     const SavedState saved = ReadSavedState(reader);
     if (!model->Load(saved, active))
         throw MiniGameCommon::StateReadError();

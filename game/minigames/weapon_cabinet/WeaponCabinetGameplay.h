@@ -6,7 +6,9 @@
 #include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace GameTools {
 class Sprite2D;
@@ -45,7 +47,11 @@ SavedState ReadSavedState(MiniGameCommon::StateReader& reader);
 
 class Gameplay : public MiniGameCommon::MiniGameBase {
 public:
-    // A layer missing from either scene is a fatal error naming it.
+    // A parent scene without the game's layer is a fatal error naming it. A
+    // layer missing from the cabinet scene is logged as an error naming it,
+    // and the game stays as far as it was built: without its chips it has
+    // nothing to play, starts on the scene's variable all the same (so the
+    // skip can end it), and keeps any saved state it is given as it came.
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
     ~Gameplay() override;
 
@@ -57,6 +63,8 @@ public:
     void ReadState(MiniGameCommon::StateReader& reader) override;
 
     void ShowModel();
+    // Whether every layer of the cabinet scene was found.
+    bool IsBuilt() const { return model != nullptr; }
 
     std::unique_ptr<SceneTools::ScenePlayer> cabinet;
     std::unique_ptr<WeaponCabinetModel> model;
@@ -64,6 +72,14 @@ public:
     std::array<Chip, kChipCount> chips;
     GameTools::Sprite2D* lockPart1 = nullptr; // "chip_1"
     GameTools::Sprite2D* lockPart2 = nullptr; // "chip_2"
+    // The saved bytes read by a game that could not be built, written back
+    // unchanged when it is saved.
+    std::vector<uint8_t> keptState;
+
+private:
+    // Looks up the cabinet scene's layers and makes the model; raises
+    // VelkorEngine::Error at the first missing layer.
+    void Build();
 };
 
 } // namespace TheGame::WeaponCabinet
