@@ -194,7 +194,10 @@ private:
     void LoadingStage0();
     void LoadingStage1();
     void MakeSubscreenManagers();
-    void LiftUpperWindow();
+    void LiftUpperWindow(int32_t reserve = 0);
+    // Puts the mahjong board's window behind the rest of the upper window
+    // while the board is shown, and back when it is gone.
+    void PlaceAlternativeBoard(bool shown);
     void LowerUpperWindow();
     void ApplySubscreenStates();
     void LoadingStage4();

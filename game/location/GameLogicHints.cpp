@@ -112,9 +112,10 @@ void GameLogic::UpdateHintAndSkip()
         ShowComment(Text("gameplay/ui/hint_unavailable"), true);
         return;
     }
-    if (hasItemGroups) {
-        if (nothingLeftToFind)
-            return;
+    // A searched place stays a place of the story: once nothing is left to
+    // find there, its hint leads on like any other place's (the way to the
+    // next place, or what is still to do here).
+    if (hasItemGroups && !nothingLeftToFind) {
         if (alternative) {
             std::vector<QuestEngine::HoAlternativeHint> records;
             alternative->GetHint(records);
@@ -258,6 +259,7 @@ void GameLogic::UpdateHoAlternative()
         }
         game->SetItemsLeft(left);
         alternative = std::move(game);
+        PlaceAlternativeBoard(true);
         return;
     }
     if (alternative->IsItemRewardPending() && manager != nullptr) {
@@ -291,6 +293,7 @@ void GameLogic::UpdateHoAlternative()
     if (!paused && alternative->IsCompleted()) {
         gameplay->SaveHoAlternativeState(*alternative, place);
         alternative.reset();
+        PlaceAlternativeBoard(false);
         VarClear(Slot::HoAlternativeMinigameActive);
     }
 }

@@ -224,7 +224,7 @@ int32_t DeepestAbsoluteLayer(const GUIWindow* window)
 
 } // namespace
 
-void GameLogic::LiftUpperWindow()
+void GameLogic::LiftUpperWindow(int32_t reserve)
 {
     // Every close-up takes a further layer step of its own, so a location with
     // many close-ups reaches deeper than the reserve the root GUI scene keeps
@@ -232,9 +232,11 @@ void GameLogic::LiftUpperWindow()
     // cursor) must stay in front of all of them, in drawing and in picking, and
     // the root scene's holders after it (the in-game options, the credits)
     // in front of it: they are all lifted by the same number of layers.
+    // `reserve` more layers are kept free between the scenes and the upper
+    // window: the mahjong board stands there while it is played.
     if (upperWindow == nullptr || sceneWindow == nullptr || upperWindow->parent == nullptr)
         return;
-    const int32_t deepest = DeepestAbsoluteLayer(sceneWindow);
+    const int32_t deepest = DeepestAbsoluteLayer(sceneWindow) + reserve;
     const int32_t upper = upperWindow->GetAbsoluteLayer();
     if (deepest < upper)
         return;
@@ -242,6 +244,24 @@ void GameLogic::LiftUpperWindow()
     for (GUIWindow* holder : upperWindow->parent->children)
         if (holder->layer >= upperWindowLayer)
             holder->SetLayer(holder->layer + upperWindowLift);
+}
+
+void GameLogic::PlaceAlternativeBoard(bool shown)
+{
+    // The mahjong board's tiles reach thousands of layers below its window,
+    // far past the HUD, the screens and the hint arrows that the upper
+    // window holds beside it. While it is played its window goes that many
+    // layers down, so that its front-most tile stays behind all of them,
+    // and the upper window rises to keep the board in front of every layer
+    // of the location's scenes.
+    GUIWindow* holder = groupWindows[AlternativeWindow];
+    if (holder == nullptr)
+        return;
+    holder->SetLayer(GroupWindowLayers[AlternativeWindow]);
+    const int32_t span = shown ? DeepestAbsoluteLayer(holder) - holder->GetAbsoluteLayer() : 0;
+    holder->SetLayer(GroupWindowLayers[AlternativeWindow] - span);
+    LowerUpperWindow();
+    LiftUpperWindow(span);
 }
 
 void GameLogic::LowerUpperWindow()

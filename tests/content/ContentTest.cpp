@@ -366,6 +366,37 @@ TEST_F(BuiltData, NoWayOutOfTheHallLiesUnderAButtonOfTheHud)
     EXPECT_GE(ways, 20);
 }
 
+// A hint in a searched place rings a spot of its hints file only when the
+// spot names a listed object (a spot given by a point names none, and is
+// never shown): every listed object, the reward among them, has a spot on
+// its own layer, so the hint answers until the last object is found.
+TEST_F(BuiltData, EveryListedObjectHasAHintSpotOnItsLayer)
+{
+    for (const std::string place : {"clockmaker_square", "attic", "lighthouse"}) {
+        SCOPED_TRACE(place);
+        const std::string folder = std::string(VELKOR_GAME_FOLDER) + "/data/scenes/" + place + "/";
+        const auto items = Load(folder + "items.xml");
+        const auto hints = Load(folder + "hints.xml");
+        ASSERT_TRUE(items && hints);
+        std::set<std::string> spots;
+        for (std::size_t i = 0; i < hints->GetChildCount(); ++i) {
+            const XMLNode<char>* entry = hints->GetChildAt(i);
+            for (std::size_t j = 0; IsElement(entry) && j < entry->GetChildCount(); ++j)
+                if (const XMLNode<char>* spot = entry->GetChildAt(j);
+                    IsElement(spot) && std::string(spot->GetName()) == "layer" && spot->GetAttribute("name"))
+                    spots.insert(spot->GetAttribute("name"));
+        }
+        std::size_t listed = 0;
+        for (std::size_t i = 0; i < items->GetChildCount(); ++i)
+            if (const char* path = IsElement(items->GetChildAt(i)) ? items->GetChildAt(i)->GetAttribute("layer_full_name")
+                                                                   : nullptr) {
+                ++listed;
+                EXPECT_TRUE(spots.count(path)) << path << " has no hint spot";
+            }
+        EXPECT_GE(listed, 6u);
+    }
+}
+
 TEST_F(BuiltData, SearchedPlacesKeepTheirLookAlikesDeafAndUnderTheListedObjects)
 {
     for (const std::string place : {"clockmaker_square", "attic", "lighthouse"}) {

@@ -198,7 +198,9 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
     </items>)");
     game.Write("data/mini_games/broken.xml", "<dial><rings>");
     // Quests and ways name layers of the scene of their location; the
-    // hidden-object location shows no quest layer, so its own is not asked for.
+    // hidden-object location shows no layer of the quests its search does
+    // (the search's condition, the collecting of one of its objects), so
+    // theirs are not asked for, but those of what comes after the search are.
     game.Write("data/hint_system/quest_se.xml", R"(<quests final_quest="ring_bell">
       <harbour>
         <ring_bell type="click" click_layer="pier/bell"/>
@@ -207,7 +209,9 @@ void WriteBrokenGame(const testsupport::TempFolder& game)
         <take_crank type="inventory_item" inventory_item="crank" highlight_inventory_item="anchor"/>
       </harbour>
       <shed><sit type="condition" condition="1" highlight_layer="bench"/></shed>
-      <square><search type="condition" condition="1" highlight_layer="item_list"/></square>
+      <square><search type="condition" condition="_all_items_collected_on-square='1'" highlight_layer="item_list"/>
+        <take_key type="inventory_item" inventory_item="key_a" highlight_layer="key_drawer"/>
+        <leave type="click" click_layer="stall/gate"/></square>
       <cellar/>
     </quests>)");
     game.Write("data/hint_system/navigation_se.xml", R"(<navigation>
@@ -278,6 +282,7 @@ TEST(ContentCheck, EachFaultOfABrokenGameIsReportedWithItsPlace)
         "data\\hint_system\\quest_se.xml: harbour/wind: drop zone 'winch' is no layer path of the scene of 'harbour' "
         "(a layer has that name)",
         "data\\hint_system\\quest_se.xml: harbour/moor: drop zone 'mast' is no layer path of the scene of 'harbour'",
+        "data\\hint_system\\quest_se.xml: square/leave: click layer 'stall/gate' does not exist in the scene of 'square'",
         "data\\hint_system\\quest_se.xml: no quest answers 'apply crank on pier/winch'",
         "data\\hint_system\\quest_se.xml: no quest answers 'apply oar on pier/winch'",
         "data\\hint_system\\quest_se.xml: no quest answers 'mini-game lock'",

@@ -202,6 +202,46 @@ TEST_F(HudStageTest, RunesHideWhileTheDiaryIsOpenAndGoWhenDone)
     EXPECT_TRUE(ui->hintRunes.empty());
 }
 
+// A ring pointing into a scene hangs under the scene's root window, beside
+// the scene's own layers, which reach many layers deep: the ring is drawn
+// (smaller depth) in front of every one of them, and a second ring in
+// front of the first.
+TEST_F(HudStageTest, ARingIsDrawnInFrontOfEverythingItsParentHolds)
+{
+    VelkorEngine::GUIWindow* sceneRoot = gui->CreateEmptyWindow(gui->GetRootWindow());
+    VelkorEngine::GUIWindow* layerRoot = gui->CreateEmptyWindow(sceneRoot);
+    std::vector<VelkorEngine::GUIWindow*> scene{layerRoot};
+    for (int32_t layer : {3, 12, 25, 40}) {
+        VelkorEngine::GUIWindow* table = gui->CreateEmptyWindow(layerRoot);
+        table->SetLayer(layer);
+        VelkorEngine::GUIWindow* cloth = gui->CreateEmptyWindow(table);
+        cloth->SetLayer(2);
+        scene.push_back(table);
+        scene.push_back(cloth);
+    }
+    ui->AddHintRune(VelkorEngine::Vector2{400.0f, 300.0f}, 60.0f, sceneRoot);
+    ui->AddHintRune(VelkorEngine::Vector2{200.0f, 100.0f}, 60.0f, sceneRoot);
+    ASSERT_EQ(ui->hintRunes.size(), 2u);
+    for (const auto& ring : ui->hintRunes) {
+        EXPECT_EQ(ring->ringWindow->parent, sceneRoot);
+        for (const auto& rune : ring->runes)
+            for (const VelkorEngine::GUIWindow* window : scene)
+                EXPECT_LT(rune->GetControl()->depth, window->depth);
+    }
+    EXPECT_EQ(ui->hintRunes[0]->ringWindow->layer, 1 + 40 + 2 + 1);
+    EXPECT_LT(ui->hintRunes[1]->runes[0]->GetControl()->depth, ui->hintRunes[0]->runes[0]->GetControl()->depth);
+
+    // Under a parent that holds little, the ring keeps its own layer.
+    VelkorEngine::GUIWindow* empty = gui->CreateEmptyWindow(gui->GetRootWindow());
+    ui->AddHintRune(VelkorEngine::Vector2{400.0f, 300.0f}, 60.0f, empty);
+    EXPECT_EQ(ui->hintRunes[2]->ringWindow->layer, TheGame::HintRunes::RingLayer);
+    ui->hintRunes.clear();
+    for (auto it = scene.rbegin(); it != scene.rend(); ++it)
+        VelkorEngine::DestroyGUIWindow(*it);
+    VelkorEngine::DestroyGUIWindow(sceneRoot);
+    VelkorEngine::DestroyGUIWindow(empty);
+}
+
 TEST_F(HudStageTest, CommentAndDescriptionRunInTheirWindows)
 {
     ui->commentBox->Show(L"Not this one.", 3.0f, true);

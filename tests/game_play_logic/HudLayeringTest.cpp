@@ -168,6 +168,26 @@ TEST_F(WideGui, HintRingsAreCentredOnTheirTargets)
     EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[1]).y, 45.0f);
 }
 
+// A searched place is still a place of the story: once nothing is left to
+// find, the hint shows the way on to where the story waits (here the
+// harbour, whose key is still to take).
+TEST_F(WideGui, ASearchedPlaceHintsTheWayOn)
+{
+    GameFramework::GameLogicBase::cheatModeFlag = &cheat;
+    EnterAndLoad("attic");
+    Click(Centre("room/anchor"));
+    Click(Centre("room/rope"));
+    Frame(Vector2{790, 590});
+    ASSERT_TRUE(Peer().nothingLeftToFind());
+    ASSERT_TRUE(Peer().hud()->hintRunes.empty());
+    Frame(Vector2{790, 590}, false, "F2");
+    EXPECT_EQ(Var("_hint_used_on_quest_scene"), "1");
+    ASSERT_EQ(Peer().hud()->hintRunes.size(), 1u) << "the way to the harbour";
+    const Vector2 way = Centre("room/shelf");
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[0]).x, way.x);
+    EXPECT_FLOAT_EQ(RingCentre(*Peer().hud()->hintRunes[0]).y, way.y);
+}
+
 // A comment runs along the top edge of the screen, except in a searched
 // place, where the item list stands there: the comment goes below its paper.
 TEST_F(WideGui, ACommentRunsBelowTheItemListAndAlongTheTopElsewhere)

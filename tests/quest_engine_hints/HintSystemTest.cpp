@@ -8,6 +8,8 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
+#include <sstream>
 
 using namespace hinttest;
 
@@ -462,12 +464,160 @@ TEST(HintSystemSample, MainGameWalkThrough)
         {nullptr, "clockmaker_workshop", "workbench/music_box", true, ""},
         {[](HintSystem& s, V&) { s.OnItemCollected("music_box"); }, "clockmaker_workshop", "clock/clock_cover", true,
          "music_box"},
+        // Opened from the bar, the box's close-up rings its winding key; once
+        // the tune has played, its way out.
+        {nullptr, "iss_music_box", "box/winding_key", true, ""},
         {[](HintSystem&, V& v) { v.SetVariable("_clock_open", "1"); }, "clockmaker_workshop", "clock/clock_face",
          true, "gear"},
+        {nullptr, "iss_music_box", "close_button", false, ""},
+        // A solved game's close-up in the hall leads out of it.
+        {nullptr, "lighthouse_jigsaw", "close_button", false, ""},
         // The drop zone by its layer path, as the game reports a use.
         {[](HintSystem& s, V&) { s.OnItemApplied("gear", "clock/clock_face"); }, "clockmaker_workshop", "", true, ""},
     };
     Walk("se", steps);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+// The layer paths of every scene of one stage of levels.xml that a hint can
+// be asked in, by the name the hint system knows it by: the places and
+// their close-ups, and for the main game the close-ups of inventory items
+// (its items have them). `searched` holds the places with item groups,
+// where the hint comes from their hint spots until the search ends.
+struct SampleScenes {
+    std::map<std::string, std::set<std::string>> layers;
+    std::set<std::string> searched;
+
+    static void Collect(const XMLNodeA& parent, const std::string& prefix, std::set<std::string>& out)
+    {
+        for (std::size_t i = 0; i < parent.GetChildCount(); ++i) {
+            const XMLNodeA* child = parent.GetChildAt(i);
+            if (child == nullptr || child->GetName()[0] == 0)
+                continue;
+            const std::string path = prefix.empty() ? child->GetName() : prefix + "/" + child->GetName();
+            out.insert(path);
+            Collect(*child, path, out);
+        }
+    }
+
+    void Add(const std::string& name, const std::string& file)
+    {
+        const std::string text = SourceFile(file);
+        ASSERT_FALSE(text.empty()) << file;
+        const auto root = Parse(text);
+        ASSERT_NE(root->GetChild("layers"), nullptr) << file;
+        Collect(*root->GetChild("layers"), "", layers[name]);
+    }
+
+    explicit SampleScenes(const std::string& stage)
+    {
+        const auto levels = Parse(SourceFile("content/data/levels/levels.xml"));
+        const XMLNodeA* levelsOfStage = levels->GetChild(stage.c_str());
+        EXPECT_NE(levelsOfStage, nullptr) << stage;
+        for (std::size_t l = 0; levelsOfStage != nullptr && l < levelsOfStage->GetChildCount(); ++l) {
+            const XMLNodeA* level = levelsOfStage->GetChildAt(l);
+            if (level->GetName() != std::string("level"))
+                continue;
+            const std::string place = level->GetAttribute("place");
+            Add(place, std::string("content/data/scenes/") + level->GetAttribute("scene_folder") + "/" +
+                           level->GetAttribute("scene_file"));
+            if (level->GetAttribute("items_file") != nullptr)
+                searched.insert(place);
+            if (const XMLNodeA* closeUps = level->GetChild("subscreens"))
+                for (std::size_t c = 0; c < closeUps->GetChildCount(); ++c)
+                    if (const XMLNodeA* closeUp = closeUps->GetChildAt(c); closeUp->GetName()[0] != 0)
+                        Add(closeUp->GetName(), std::string("content/data/scenes/") +
+                                                    closeUp->GetAttribute("scene_folder") + "/" +
+                                                    closeUp->GetAttribute("scene_file"));
+        }
+        if (stage != "main_game")
+            return;
+        const auto items = Parse(SourceFile("content/data/inventory_scenes/inventory_subscreens.xml"));
+        for (std::size_t c = 0; c < items->GetChildCount(); ++c)
+            if (const XMLNodeA* closeUp = items->GetChildAt(c); closeUp->GetName()[0] != 0)
+                Add(closeUp->GetName(), std::string("content/data/inventory_scenes/") +
+                                            closeUp->GetAttribute("scene_folder") + "/" +
+                                            closeUp->GetAttribute("scene_file"));
+    }
+};
+
+// The sample's story played through, the hint asked after every step in
+// every scene the player could stand in: every scene is a location of the
+// navigation graph, and until the story ends every one answers with a
+// layer of that very scene (a place still being searched answers from its
+// hint spots instead).
+void EveryScene(const char* mode,
+                const std::vector<std::function<void(HintSystem&, SceneTools::SceneVariableManager&)>>& story)
+{
+    const SampleScenes scenes(std::string(mode) == "se" ? "main_game" : "bonus_chapter");
+    SceneTools::SceneVariableManager variables;
+    const std::string folder = "content/data/hint_system/";
+    auto system = System(SourceFile(folder + "quest_" + mode + ".xml"),
+                         SourceFile(folder + "navigation_" + mode + ".xml"), &variables);
+    std::vector<std::string> locations;
+    for (const auto& scene : scenes.layers) {
+        EXPECT_NE(system->GetNavigationGraph()->FindLocation(scene.first), nullptr) << scene.first << " is no location";
+        locations.push_back(scene.first);
+    }
+    for (const LocationNode* location : system->GetNavigationGraph()->order)
+        EXPECT_TRUE(scenes.layers.count(location->name)) << location->name << " has no scene";
+    if (::testing::Test::HasFailure())
+        return;
+    int step = 0;
+    for (const auto& action : story) {
+        if (action)
+            action(*system, variables);
+        const bool ended = system->GetQuestGraph()->finalQuest->done;
+        for (const std::string& location : locations) {
+            HintResult result;
+            system->GetHint(location, result);
+            if (ended) {
+                EXPECT_EQ(result.layer, "") << mode << " step " << step << " at " << location;
+                continue;
+            }
+            if (scenes.searched.count(location) && variables.GetVariable("_all_items_collected_on-" + location) != "1")
+                continue;
+            EXPECT_FALSE(result.layer.empty()) << mode << " step " << step << ": no hint at " << location;
+            std::stringstream paths(result.layer);
+            for (std::string path; std::getline(paths, path, '|');)
+                EXPECT_TRUE(scenes.layers.at(location).count(path))
+                    << mode << " step " << step << " at " << location << ": '" << path << "' is no layer there";
+        }
+        ++step;
+    }
+    EXPECT_TRUE(system->GetQuestGraph()->finalQuest->done) << mode;
+}
+
+TEST(HintSystemSample, EverySceneAnswersAtEveryStepOfTheMainGame)
+{
+    testsupport::LogCapture log;
+    using V = SceneTools::SceneVariableManager;
+    EveryScene("se", {
+                         nullptr,
+                         [](HintSystem& s, V&) { Dialog(s, "ferryman"); },
+                         [](HintSystem& s, V&) { s.OnItemCollected("crank"); },
+                         [](HintSystem& s, V&) { s.OnItemApplied("crank", "winch"); },
+                         [](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-clockmaker_square", "1"); },
+                         [](HintSystem& s, V&) { s.OnItemCollected("gear_half_a"); },
+                         [](HintSystem& s, V&) { s.OnMiniGameCompleted("lighthouse_jigsaw"); },
+                         [](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-clockmaker_attic", "1"); },
+                         [](HintSystem& s, V&) { s.OnItemCollected("gear_half_b"); },
+                         [](HintSystem& s, V&) { s.OnItemCollected("music_box"); },
+                         [](HintSystem&, V& v) { v.SetVariable("_clock_open", "1"); },
+                         [](HintSystem& s, V&) { s.OnItemApplied("gear", "clock/clock_face"); },
+                     });
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST(HintSystemSample, EverySceneAnswersAtEveryStepOfTheBonusChapter)
+{
+    testsupport::LogCapture log;
+    using V = SceneTools::SceneVariableManager;
+    EveryScene("ce", {
+                         nullptr,
+                         [](HintSystem&, V& v) { v.SetVariable("_all_items_collected_on-ce_lighthouse", "1"); },
+                         [](HintSystem& s, V&) { Click(s, "lamp", "ce_lighthouse"); },
+                     });
     EXPECT_TRUE(log.Errors().empty());
 }
 

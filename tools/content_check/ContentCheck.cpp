@@ -176,9 +176,14 @@ private:
     // The layer paths of every scene the hint system may stand in, by the
     // name it knows it by: a place, a close-up or an inventory close-up.
     std::map<std::string, std::set<std::string>> locationLayers;
-    // Places with item groups and their close-ups: there a hint always comes
-    // from the hidden-object hints, never from a quest's layer.
+    // Places with item groups and their close-ups: there a hint comes from
+    // the hidden-object hints while the search lasts, and from the quests
+    // once it is over; the search's own quests (its condition over
+    // "_all_items_collected_on-" + place, the collecting of an object found
+    // in it) are done by then, so their layers are never shown.
     std::set<std::string> itemGroupLocations;
+    // The objects of every search, by item name.
+    std::set<std::string> searchedItems;
 
     static std::set<std::string> LayerPaths(const LoadedScene& scene)
     {
@@ -865,10 +870,14 @@ private:
         std::set<std::string> answered;
         ForEachLocation(file, [&](const XMLNodeA* location) {
             const std::string scene = location->GetName();
-            const bool questLayersShown = !itemGroupLocations.count(scene);
             for (const XMLNodeA* quest : Elements(location)) {
                 const std::string where = scene + "/" + quest->GetName();
                 const std::string type = Attribute(quest, "type");
+                const bool doneBySearch =
+                    (type == "condition" &&
+                     Attribute(quest, "condition").find("_all_items_collected_on-" + scene) != std::string::npos) ||
+                    (type == "inventory_item" && searchedItems.count(Attribute(quest, "inventory_item")));
+                const bool questLayersShown = !itemGroupLocations.count(scene) || !doneBySearch;
                 const std::string highlight = Attribute(quest, "highlight_layer");
                 if (!highlight.empty() && questLayersShown)
                     CheckLocationLayers(file, where, scene, "highlight layer", highlight);
@@ -922,6 +931,7 @@ private:
             RequireText(file, "group '" + group->groupName + "'",
                         "gameplay/ho_items/" + place + "/" + group->groupName + "/_1");
             for (const auto& item : group->items) {
+                searchedItems.insert(item->name);
                 if (!scene.layers.count(item->layer_full_name))
                     Report(file, item->name, "layer '" + item->layer_full_name + "' does not exist in " + scene.file);
                 else if (item->layer_full_name.substr(item->layer_full_name.rfind('/') + 1) != item->name)

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace TheGame {
 
@@ -195,7 +197,7 @@ HintRunes::HintRunes(const GameTools::DataKeeper* gameData_, VelkorEngine::GUIWi
 {
     auto* gui = VelkorEngine::GUIManager::instance;
     ringWindow = gui->CreateEmptyWindow(runesWindow);
-    ringWindow->SetLayer(10);
+    ringWindow->SetLayer(RingLayer);
     ringWindow->SetPosition(Vector2{300.0f, 300.0f});
     const VelkorEngine::ShaderDescriptor* material = Material(gameData, "gameplay/ui/hint/hint_runes");
     for (auto& rune : runes) {
@@ -213,6 +215,42 @@ HintRunes::~HintRunes()
     for (auto& rune : runes)
         rune.reset();
     VelkorEngine::DestroyGUIWindow(ringWindow);
+}
+
+int32_t HintRunes::LayerAbove(const VelkorEngine::GUIWindow* parent, const VelkorEngine::GUIWindow* ring)
+{
+    // A window's depth follows from the sum of the layers above it, so a
+    // ring among a scene's layers would be drawn behind every layer numbered
+    // past its own. It takes the layer one past the deepest one that any
+    // other window below the parent reaches, counted from the parent.
+    int32_t deepest = 0;
+    std::vector<std::pair<const VelkorEngine::GUIWindow*, int32_t>> open;
+    for (const VelkorEngine::GUIWindow* child : parent->children)
+        if (child != ring)
+            open.emplace_back(child, child->layer);
+    while (!open.empty()) {
+        const auto [window, layer] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, layer);
+        for (const VelkorEngine::GUIWindow* child : window->children)
+            open.emplace_back(child, layer + child->layer);
+    }
+    return std::max(RingLayer, deepest + 1);
+}
+
+std::unique_ptr<HintRunes> HintRunes::Make(const GameTools::DataKeeper* gameData,
+                                           VelkorEngine::GUIWindow* runesWindow, Vector2 centre, float radius,
+                                           VelkorEngine::GUIWindow* parent)
+{
+    auto ring = std::make_unique<HintRunes>(gameData, runesWindow);
+    ring->motion.centre = centre;
+    ring->motion.targetRadius = std::max(radius, 80.0f);
+    ring->ringWindow->SetParent(parent);
+    // The ring is seen whole over everything the parent holds.
+    if (parent != nullptr)
+        ring->ringWindow->SetLayer(LayerAbove(parent, ring->ringWindow));
+    ring->Start();
+    return ring;
 }
 
 void HintRunes::ChooseFrames()

@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -71,11 +72,22 @@ VelkorEngine::Matrix4 RuneTransform(VelkorEngine::Vector2 centre, float angle, f
 class HintRunes {
 public:
     static constexpr int RuneCount = 20;
+    // The ring window's layer among its parent's children, at the least.
+    static constexpr int32_t RingLayer = 10;
 
     HintRunes(const GameTools::DataKeeper* gameData, VelkorEngine::GUIWindow* runesWindow);
     virtual ~HintRunes();
     HintRunes(const HintRunes&) = delete;
     HintRunes& operator=(const HintRunes&) = delete;
+
+    // A started ring closing in on `centre` (in the parent's space) to
+    // `radius`, at least 80, drawn in front of everything the parent holds.
+    static std::unique_ptr<HintRunes> Make(const GameTools::DataKeeper* gameData, VelkorEngine::GUIWindow* runesWindow,
+                                           VelkorEngine::Vector2 centre, float radius,
+                                           VelkorEngine::GUIWindow* parent);
+    // The layer at which a ring under `parent` is drawn in front of every
+    // other window below it (never below RingLayer).
+    static int32_t LayerAbove(const VelkorEngine::GUIWindow* parent, const VelkorEngine::GUIWindow* ring);
 
     void Start();
     void Update();

@@ -416,12 +416,7 @@ bool UI::IsArtefactButtonClicked() const { return ClickedOnButton(*player, Artef
 
 void UI::AddHintRune(Vector2 centre, float radius, GUIWindow* parent)
 {
-    auto ring = std::make_unique<HintRunes>(gameData, runesWindow);
-    ring->motion.centre = centre;
-    ring->motion.targetRadius = std::max(radius, 80.0f);
-    ring->ringWindow->SetParent(parent);
-    ring->Start();
-    hintRunes.push_back(std::move(ring));
+    hintRunes.push_back(HintRunes::Make(gameData, runesWindow, centre, radius, parent));
 }
 
 } // namespace TheGame
