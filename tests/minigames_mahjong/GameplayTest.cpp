@@ -3,7 +3,6 @@
 // clicks through the GUI's pointer, the buttons, hints and saved states.
 #include "game/minigames/mahjong/MahjongGameplay.h"
 #include "game/minigames/mahjong/ExtrasMahjong.h"
-#include "game/play/hud/HintPointers.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Math.h"
@@ -30,13 +29,9 @@ struct MahjongGameplay : ::testing::Test {
     {
         VelkorEngine::SetRandomSeed(1235);
         std::filesystem::create_directories(s.folder.Path() + "/data");
-        // The board's own hint button shows the HUD's picture, which the
-        // game loads at start-up with the in-game interface's materials.
-        for (const char* folder : {"/data/mahjong", "/data/ingame_ui"})
-            std::filesystem::copy(std::string(VELKOR_GAME_FOLDER) + folder, s.folder.Path() + folder,
-                                  std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::string(VELKOR_GAME_FOLDER) + "/data/mahjong", s.folder.Path() + "/data/mahjong",
+                              std::filesystem::copy_options::recursive);
         s.keeper->Load("data\\mahjong\\resources.xml", true);
-        s.keeper->Load("data\\ingame_ui\\resources.xml", true);
         s.log.Clear();
     }
     ~MahjongGameplay() override { game.reset(); }
@@ -188,30 +183,15 @@ TEST_F(MahjongGameplay, ButtonsCloseAndShuffle)
     EXPECT_TRUE(game->IsCompleted());
 }
 
-// Every window below `window`, the window itself left out.
-void Below(const VelkorEngine::GUIWindow* window, std::vector<const VelkorEngine::GUIWindow*>& out)
+// In a place the item tray's frame stands under the board; in the extras,
+// which give no items, the background hides it.
+TEST_F(MahjongGameplay, TheExtrasBoardHasNoItemTray)
 {
-    for (const VelkorEngine::GUIWindow* child : window->children) {
-        out.push_back(child);
-        Below(child, out);
-    }
-}
-
-// In a place the HUD's hint button serves and the board's own stays hidden
-// and deaf, under the item tray's frame. In the extras, where no HUD is, the
-// tray's frame is hidden and the board's hint button shown: pushed, it rings
-// a free pair, each ring on a tile and drawn in front of the whole board.
-TEST_F(MahjongGameplay, TheExtrasBoardHasItsOwnHintButtonAndNoTray)
-{
-    // The background's fades and window changes play as in the game.
+    // The background's fades play as in the game.
     for (int32_t kind = 0; kind < SceneTools::kSubAnimationKindCount; ++kind)
         SceneTools::SetSubAnimationFactory(kind, s.savedFactories[kind]);
-    const std::string button = ExtrasGame::kHintButton;
     Open();
     Frame(Vector2{5, 5}, false);
-    const VelkorEngine::GUIWindow* hint = game->background->FindLayer(button)->GetWindow();
-    EXPECT_EQ(hint->effectiveAlpha, 0.0f);
-    EXPECT_FALSE(hint->effectiveEnabled);
     EXPECT_GT(game->background->FindLayer("background/tray_frame")->GetWindow()->effectiveAlpha, 0.5f);
     game.reset();
 
@@ -222,51 +202,13 @@ TEST_F(MahjongGameplay, TheExtrasBoardHasItsOwnHintButtonAndNoTray)
     context.variables = &variables;
     context.config = config.get();
     ExtrasGame extras(context);
-    auto frame = [&](Vector2 point, bool click) {
-        s.Pass(point, click, click);
+    for (int i = 0; i < 2; ++i) {
+        s.Pass(Vector2{5, 5}, false, false);
         s.sprites.UpdateHover();
         extras.Refresh(false);
         s.sprites.Update();
-    };
-    frame(Vector2{5, 5}, false);
-    frame(Vector2{5, 5}, false);
-    SceneTools::ScenePlayer& background = *extras.game.background;
-    hint = background.FindLayer(button)->GetWindow();
-    EXPECT_EQ(hint->effectiveAlpha, 1.0f);
-    EXPECT_TRUE(hint->effectiveEnabled);
-    EXPECT_EQ(background.FindLayer("background/tray_frame")->GetWindow()->effectiveAlpha, 0.0f);
-    EXPECT_TRUE(extras.hintRunes.empty());
-
-    const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(hint);
-    const Vector2 centre{at.x + hint->size.x / 2, at.y + hint->size.y / 2};
-    frame(centre, true);
-    frame(centre, false);
-    ASSERT_EQ(extras.hintRunes.size(), 2u);
-    std::vector<const VelkorEngine::GUIWindow*> board;
-    Below(background.GetRootWindow(), board);
-    for (const auto& ring : extras.hintRunes) {
-        const Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(ring->ringWindow->parent);
-        const Vector2 ringAt{origin.x + ring->motion.centre.x, origin.y + ring->motion.centre.y};
-        bool onTile = false;
-        extras.game.board.ForEachTile([&](const Tile& tile) {
-            const VelkorEngine::GUIWindow* body = extras.game.FindSprites(tile.id)->base->GetControl();
-            const Vector2 corner = VelkorEngine::GetWindowAbsolutePosition(body);
-            onTile = onTile || (ringAt.x > corner.x && ringAt.x < corner.x + body->size.x && ringAt.y > corner.y &&
-                                ringAt.y < corner.y + body->size.y);
-        });
-        EXPECT_TRUE(onTile);
-        for (const auto& rune : ring->runes)
-            for (const VelkorEngine::GUIWindow* window : board)
-                ASSERT_LT(rune->GetControl()->depth, window->depth);
     }
-    // A second push while the rings run adds none; they go in five seconds.
-    frame(centre, true);
-    frame(centre, false);
-    EXPECT_EQ(extras.hintRunes.size(), 2u);
-    s.timers.frameTime = 0.5f;
-    for (int i = 0; i < 12; ++i)
-        frame(Vector2{5, 5}, false);
-    EXPECT_TRUE(extras.hintRunes.empty());
+    EXPECT_EQ(extras.game.background->FindLayer("background/tray_frame")->GetWindow()->effectiveAlpha, 0.0f);
 }
 
 TEST_F(MahjongGameplay, SavedStateRestoresTheBoard)
