@@ -310,6 +310,7 @@ void GameplayState::SaveHoAlternativeState(const HoAlternativeMinigame& game, co
     std::unique_ptr<HoAlternativeMinigameState> state(game.CreateState());
     game.SaveToState(*state);
     pendingHoAlternative = std::move(state);
+    pendingHoAlternativeName = gameName;
     pendingHoAlternativePath = FilePath(L"ho_alternative_state_" + VelkorEngine::ToWide(gameName) + L".hst");
     if (!IsSafeFileName(gameName)) {
         // Still applied in memory; it just never becomes a file.
@@ -320,7 +321,9 @@ void GameplayState::SaveHoAlternativeState(const HoAlternativeMinigame& game, co
 
 void GameplayState::LoadHoAlternativeState(const std::string& gameName, HoAlternativeMinigame& game)
 {
-    if (pendingHoAlternative) {
+    // The pending state belongs to the place that kept it; another place's
+    // board reads its own file.
+    if (pendingHoAlternative && pendingHoAlternativeName == gameName) {
         game.LoadFromState(*pendingHoAlternative);
         return;
     }
