@@ -286,6 +286,13 @@ void GameplayState::LoadMiniGameState(MiniGameBase& game)
     // A name that cannot be a folder never reaches the disk.
     if (!IsSafeFileName(game.name) && !miniGames.FindState(game.name))
         return;
+    // A folder a committed save removes (a play mode started anew) but could
+    // not yet is not read: it holds the old run's state.
+    if (!miniGames.FindState(game.name) &&
+        VelkorEngine::SaveTransaction::ReadPath(
+            VelkorEngine::ToOsPath(folder + L"\\" + VelkorEngine::ToWide(game.name)))
+            .empty())
+        return;
     miniGames.LoadMiniGameState(game);
 }
 
