@@ -519,6 +519,9 @@ TEST_F(LeavingAPlace, ClosingWhileTheNextPlaceLoadsAfterAFailedLeavingSaveStores
             break;
         ++failed;
         ASSERT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
+        // The harbour was visited before (its record exists), so entering it
+        // saves nothing by itself.
+        profile->GetCurrentGameplay()->GetProfileScene("harbour");
         s.keeper->continueLoading = false;
         Enter("harbour");
         EXPECT_FALSE(logic->LoadLocation());
@@ -530,23 +533,26 @@ TEST_F(LeavingAPlace, ClosingWhileTheNextPlaceLoadsAfterAFailedLeavingSaveStores
 }
 
 // The first camera animation of a place whose rename a committed save could
-// not do waits beside its target: entering the place reads it.
+// not do (a folder stands in its way until the next start) waits beside its
+// target: entering the place reads it, as every other reader would.
 TEST_F(Location, ACameraAnimationWaitingForItsRenameIsReadInTheSameRun)
 {
     Enter("attic");
     const std::wstring path = logic->CameraAnimationPath();
-    ASSERT_FALSE(std::filesystem::exists(VelkorEngine::ToOsPath(path))) << "the place's first camera animation";
+    const std::string osPath = VelkorEngine::ToOsPath(path);
+    ASSERT_FALSE(std::filesystem::exists(osPath)) << "the place's first camera animation";
     SceneTools::SceneCameraAnimationState state;
     state.modelName = "path";
-    VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::RefuseRename, 1);
     {
         VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
         ASSERT_TRUE(SceneTools::SaveCameraAnimationFile(path, state));
+        std::filesystem::create_directories(osPath + "/blocker");
     }
-    ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
-    EXPECT_FALSE(std::filesystem::exists(VelkorEngine::ToOsPath(path)));
+    EXPECT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded()) << "the rename is refused";
     Load();
     EXPECT_EQ(Peer().cameraAnimation()->GetModelName(), "path");
+    logic.reset();
+    std::filesystem::remove_all(osPath);
 }
 
 TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
