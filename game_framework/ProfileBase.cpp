@@ -147,7 +147,14 @@ void ProfileBase::Save()
 {
     // Everything the profile writes (its play-mode files, achievements, this
     // file and the copy of the previous one) is one save.
+    if (deleted)
+        return;
     VelkorEngine::SaveTransaction save(baseFolder);
+    std::weak_ptr<int> guard = saveGuard;
+    VelkorEngine::SaveTransaction::WhenEnded([this, guard](bool committed) {
+        if (guard.lock())
+            unsavedProfile = !committed;
+    });
     try {
         KeepPreviousCopy();
         std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetFilePath(), true);
@@ -234,12 +241,19 @@ void ProfileBase::Read(FileBinary& file)
     storedChecksum = VelkorEngine::ReadU32(file);
 }
 
-void ProfileBase::Delete()
+std::vector<std::wstring> ProfileBase::Delete()
 {
-    VelkorEngine::DeleteFileOrFolder(GetFilePath());
-    VelkorEngine::DeleteFileOrFolder(GetPreviousFilePath());
-    VelkorEngine::DeleteFileOrFolder(profileFolder);
+    deleted = true;
+    const std::vector<std::wstring> paths = {GetFilePath(), GetPreviousFilePath(), profileFolder};
+    for (const std::wstring& path : paths) {
+        const std::string osPath = VelkorEngine::ToOsPath(path);
+        if (VelkorEngine::SaveTransaction::Covers(osPath))
+            VelkorEngine::SaveTransaction::RemoveInSave(osPath);
+        else
+            VelkorEngine::DeleteFileOrFolder(path);
+    }
     NotifyFolderChanged();
+    return paths;
 }
 
 uint32_t ProfileBase::ComputeFolderChecksum() const

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace SceneTools {
@@ -59,6 +60,9 @@ public:
     // file and cause and reported through the transaction's listener; the
     // previous save stays whole and the game goes on.
     virtual void Save();
+    // Whether a save of the profile failed and none has committed since:
+    // what the profile holds in memory is newer than the disk.
+    bool HasUnsavedProfile() const { return unsavedProfile; }
     // Reads the profile file. A file error is logged with its message and
     // becomes VelkorEngine::Error("Unknown error"). A folder checksum that
     // differs only logs "Checksum codes are not equal, profile corrupt!".
@@ -76,8 +80,13 @@ public:
     virtual void Write(VelkorEngine::FileBinary& file);
     virtual void Read(VelkorEngine::FileBinary& file);
 
-    // Removes the profile file, then the profile folder with everything in it.
-    void Delete();
+    // Removes the profile file (and its previous copy), then the profile
+    // folder with everything in it; within an open save (the profile
+    // list's) they go at its commit, together with whatever of the profile
+    // an earlier save left waiting. Returns the paths removed. From then on
+    // the profile writes nothing more.
+    std::vector<std::wstring> Delete();
+    bool IsDeleted() const { return deleted; }
     // Reflected CRC-32 steps with a mixing constant over the bytes of the
     // files directly inside the profile folder (not hidden, not in
     // sub-folders), taken in name order so that rewriting a file never
@@ -122,6 +131,10 @@ protected:
     bool valid = true;
     bool isNew = false;
     bool loadPrevious = false;
+    bool deleted = false;
+    bool unsavedProfile = false;
+    // Guards the callbacks of a save against a profile gone before it ends.
+    std::shared_ptr<int> saveGuard = std::make_shared<int>(0);
 
 private:
     // Copies the profile file as it is on disk to the previous-copy path

@@ -215,7 +215,11 @@ void ProfileManagerBase::DeleteProfile(const std::wstring& name)
     ProfileBase* profile = FindProfile(name);
     if (profile == nullptr)
         return;
-    profile->Delete();
+    // The removal and the list without the profile are one save.
+    VelkorEngine::SaveTransaction save(baseFolder);
+    for (const std::wstring& path : profile->Delete())
+        if (std::find(pendingRemovals.begin(), pendingRemovals.end(), path) == pendingRemovals.end())
+            pendingRemovals.push_back(path);
     auto it = std::find_if(profiles.begin(), profiles.end(),
                            [profile](const std::unique_ptr<ProfileBase>& p) { return p.get() == profile; });
     std::unique_ptr<ProfileBase> doomed = std::move(*it);
@@ -238,6 +242,20 @@ ProfileBase* ProfileManagerBase::FindProfile(const std::wstring& name) const
 void ProfileManagerBase::SaveProfilesFile()
 {
     VelkorEngine::SaveTransaction save(baseFolder);
+    if (!pendingRemovals.empty()) {
+        // Deleted profiles go with the list that no longer names them.
+        for (const std::wstring& path : pendingRemovals)
+            VelkorEngine::SaveTransaction::RemoveInSave(VelkorEngine::ToOsPath(path));
+        std::weak_ptr<int> guard = alive;
+        const std::vector<std::wstring> removed = pendingRemovals;
+        VelkorEngine::SaveTransaction::WhenEnded([this, guard, removed](bool committed) {
+            if (!committed || !guard.lock())
+                return;
+            std::erase_if(pendingRemovals, [&removed](const std::wstring& path) {
+                return std::find(removed.begin(), removed.end(), path) != removed.end();
+            });
+        });
+    }
     try {
         std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetListFilePath(), true);
         try {

@@ -49,7 +49,10 @@ public:
     // "Profile '<name>' is not created: <message>".
     ProfileBase* AddProfile(const std::wstring& name);
     // Removes the profile's file and folder; the first listed profile becomes
-    // active when the active one goes.
+    // active when the active one goes. The removal and the list are one
+    // save, which also drops whatever of the profile an earlier save left
+    // waiting. Should that save fail, the removal waits in memory and every
+    // later save of the list does it again until one commits.
     void DeleteProfile(const std::wstring& name);
     // The first profile whose display name equals the name, ignoring case.
     ProfileBase* FindProfile(const std::wstring& name) const;
@@ -80,6 +83,12 @@ protected:
     ProfileBase* activeProfile = nullptr;
     std::wstring baseFolder;
     bool profileRemoved = false;
+
+private:
+    // Files and folders of deleted profiles whose removal no save has
+    // committed yet.
+    std::vector<std::wstring> pendingRemovals;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 } // namespace GameFramework

@@ -66,34 +66,81 @@ std::string Join(const std::string& folder, const std::string& name)
 
 std::wstring Cause(int error) { return Utf8ToWide(std::strerror(error)); }
 
-void SyncFolder(const std::string& folder)
+// Flushes a folder's entries (the renames and removals in it) to the disk.
+// Returns 0 or the error number.
+int SyncFolder(const std::string& folder)
 {
     int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
-        return;
-    ::fsync(handle);
+        return errno;
+    const int error = ::fsync(handle) != 0 ? errno : 0;
     ::close(handle);
+    return error;
+}
+
+// A folder synced after the commit point: the save stays committed whatever
+// happens (the journal, or the renames themselves, carry it), but a folder
+// the disk may not have written yet is worth a line in the log.
+void SyncCommitted(const std::string& folder)
+{
+    if (const int error = SyncFolder(folder))
+        LogErrorW(L"The folder '" + FromOsPath(folder.empty() ? std::string(".") : folder) +
+                  L"' could not be flushed to the disk after a save (" + Cause(error) +
+                  L"); the save itself is complete");
+}
+
+// Whether `path` is `folder` or lies below it.
+bool Within(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+// Whether a kept path lies at or below `path`.
+bool HoldsKept(const std::string& path, const std::set<std::string>& keep)
+{
+    for (auto it = keep.lower_bound(path); it != keep.end() && it->compare(0, path.size(), path) == 0; ++it)
+        if (Within(*it, path))
+            return true;
+    return false;
 }
 
 // Removes `osPath` (a file, or a folder with everything in it) except the
-// files in `keep` and the folders that lead to them.
-void RemoveExcept(const std::string& osPath, const std::set<std::string>& keep)
+// files in `keep` and the folders that lead to them. True when everything
+// else is gone; each failure is added to `errors`.
+bool RemoveExcept(const std::string& osPath, const std::set<std::string>& keep, std::vector<std::string>& errors)
 {
     std::error_code ec;
     fs::file_status status = fs::symlink_status(osPath, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        errors.push_back(osPath + ": " + ec.message());
+        return false;
+    }
     if (ec || !fs::exists(status))
-        return;
+        return true;
     if (fs::is_directory(status)) {
         std::vector<std::string> children;
-        for (fs::directory_iterator it(osPath, ec), end; !ec && it != end; it.increment(ec))
+        fs::directory_iterator it(osPath, ec), end;
+        for (; !ec && it != end; it.increment(ec))
             children.push_back(it->path().string());
+        if (ec) {
+            errors.push_back(osPath + ": " + ec.message());
+            return false;
+        }
+        bool ok = true;
         for (const std::string& child : children)
-            RemoveExcept(child, keep);
-        fs::remove(osPath, ec); // fails, as it should, while something kept is inside
-        return;
+            ok = RemoveExcept(child, keep, errors) && ok;
+        // A folder that holds something kept stays.
+        if (!ok || HoldsKept(osPath, keep))
+            return ok;
+    } else if (keep.count(osPath) != 0) {
+        return true;
     }
-    if (keep.count(osPath) == 0)
-        fs::remove(osPath, ec);
+    if (::remove(osPath.c_str()) != 0 && errno != ENOENT) {
+        errors.push_back(osPath + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 struct Operation {
@@ -103,20 +150,33 @@ struct Operation {
     std::wstring name;     // for messages
 };
 
-// Does the journal's work; true when every rename happened.
-bool Apply(const std::vector<Operation>& operations, std::vector<std::string>& errors)
+// The files a save's removals spare: those it puts in place (and their
+// temporary files), and `alsoKeep`.
+std::set<std::string> KeptBy(const std::vector<Operation>& operations, const std::set<std::string>& alsoKeep = {})
 {
-    std::set<std::string> keep;
+    std::set<std::string> keep = alsoKeep;
     for (const Operation& op : operations)
         if (op.kind == SaveJournalEntry::Replace) {
             keep.insert(op.target);
             keep.insert(op.temporary);
         }
+    return keep;
+}
+
+// Does the journal's work; true when every removal and rename happened.
+// The targets of the removals that failed are added to `failedRemovals`.
+bool Apply(const std::vector<Operation>& operations, std::vector<std::string>& errors,
+           std::set<std::string>& failedRemovals, const std::set<std::string>& alsoKeep = {})
+{
+    const std::set<std::string> keep = KeptBy(operations, alsoKeep);
     std::set<std::string> folders;
     bool ok = true;
     for (const Operation& op : operations) {
         if (op.kind == SaveJournalEntry::Remove) {
-            RemoveExcept(op.target, keep);
+            if (!RemoveExcept(op.target, keep, errors)) {
+                failedRemovals.insert(op.target);
+                ok = false;
+            }
             folders.insert(FolderOf(op.target));
             continue;
         }
@@ -131,14 +191,14 @@ bool Apply(const std::vector<Operation>& operations, std::vector<std::string>& e
         folders.insert(FolderOf(op.target));
     }
     for (const std::string& folder : folders)
-        SyncFolder(folder);
+        SyncCommitted(folder);
     return ok;
 }
 
 // Writes `bytes` to `path` through a temporary file, synced, and renames it
 // into place. Returns 0 or the error number.
 int WriteJournal(const std::string& path, const std::string& bytes, bool& reachedRename,
-                 const std::function<bool()>& beforeRename)
+                 const std::function<bool()>& beforeRename, int refusedWith = 0)
 {
     std::string pattern = path + ".tmp-XXXXXX";
     int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -169,18 +229,19 @@ int WriteJournal(const std::string& path, const std::string& bytes, bool& reache
         return 0; // ended here: the temporary file stays, as after a kill
     }
     reachedRename = true;
-    if (::rename(pattern.c_str(), path.c_str()) != 0) {
-        error = errno;
+    if (refusedWith != 0 || ::rename(pattern.c_str(), path.c_str()) != 0) {
+        error = refusedWith != 0 ? refusedWith : errno;
         ::unlink(pattern.c_str());
         return error;
     }
-    SyncFolder(FolderOf(path));
+    SyncCommitted(FolderOf(path));
     return 0;
 }
 
-// The renames of a committed save that failed (its journal stays on disk),
-// in journal order: only Replace operations whose temporary file is still
-// there. Removals are never left over: every attempt does all of them.
+// The work a committed save could not finish (its journal stays on disk),
+// in journal order: the Replace operations whose temporary file is still
+// there, the removals that failed, and the files those removals must spare
+// (the Replace operations below them, done or not).
 struct Unfinished {
     std::string root;
     std::vector<Operation> operations;
@@ -198,13 +259,24 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The Replace operations whose temporary file still waits for its rename.
-std::vector<Operation> StillToRename(const std::vector<Operation>& operations)
+// What of `operations` is still to be done, `failedRemovals` being the
+// targets of the removals that did not happen.
+std::vector<Operation> StillToDo(const std::vector<Operation>& operations, const std::set<std::string>& failedRemovals)
 {
+    auto belowFailedRemoval = [&failedRemovals](const std::string& path) {
+        for (const std::string& folder : failedRemovals)
+            if (Within(path, folder))
+                return true;
+        return false;
+    };
     std::vector<Operation> left;
-    for (const Operation& op : operations)
-        if (op.kind == SaveJournalEntry::Replace && Exists(op.temporary))
+    for (const Operation& op : operations) {
+        const bool still = op.kind == SaveJournalEntry::Remove
+                               ? failedRemovals.count(op.target) != 0
+                               : Exists(op.temporary) || belowFailedRemoval(op.target);
+        if (still)
             left.push_back(op);
+    }
     return left;
 }
 
@@ -281,9 +353,10 @@ bool MoveAsideNonFile(const std::string& journal, std::wstring& cause)
 }
 
 // Tries again the renames a committed save below `root` left undone (its
-// journal on disk, read when this run has not met it yet). Removes the
-// journal once they are all done; returns those still undone.
-std::vector<Operation> FinishUnfinished(const std::string& root)
+// journal on disk, read when this run has not met it yet), and the removals
+// it could not do, sparing the files in `alsoKeep` too. Removes the journal
+// once everything is done; returns what is still undone.
+std::vector<Operation> FinishUnfinished(const std::string& root, const std::set<std::string>& alsoKeep)
 {
     const std::string journal = root + "/" + SaveTransaction::JournalName;
     std::vector<Operation> operations;
@@ -308,22 +381,24 @@ std::vector<Operation> FinishUnfinished(const std::string& root)
             break;
         }
     }
-    // The removals were done when the journal was committed or recovered.
-    operations = StillToRename(operations);
+    // Replace operations whose temporary file is gone were renamed before;
+    // they stay in the list only to be spared by a removal done again.
     std::vector<std::string> errors;
-    for (const Operation& op : operations)
-        Apply({op}, errors);
-    std::vector<Operation> left = StillToRename(operations);
+    std::set<std::string> failedRemovals;
+    Apply(operations, errors, failedRemovals, alsoKeep);
+    std::vector<Operation> left = StillToDo(operations, failedRemovals);
     NoteDiskChange();
     if (left.empty()) {
         leftover.reset();
         ::unlink(journal.c_str());
-        SyncFolder(root);
+        SyncCommitted(root);
         if (!operations.empty())
-            LogMessageW(L"Finished the renames an earlier save had left undone (" +
-                        UIntToWString(static_cast<uint32_t>(operations.size())) + L" files)");
+            LogMessageW(L"Finished the work an earlier save had left undone (" +
+                        UIntToWString(static_cast<uint32_t>(operations.size())) + L" entries)");
         return {};
     }
+    for (const std::string& line : errors)
+        LogErrorW(L"An earlier save still could not be finished: '" + Utf8ToWide(line) + L"'");
     leftover = Unfinished{root, left};
     return left;
 }
@@ -359,6 +434,7 @@ struct FaultPlan {
     bool armed = false;
     bool reached = false;
     int renames = 0;
+    int removals = 0;
 };
 
 bool& LastOutcome()
@@ -415,13 +491,6 @@ void RollBack(State& state)
         Listener()(state.failures);
 }
 
-// Whether `path` is `folder` or lies below it.
-bool Within(const std::string& path, const std::string& folder)
-{
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
-}
-
 // Whether this save's own operations make the earlier save's rename `carried`
 // pointless: it writes the same file again, or removes it.
 bool Supersedes(const std::vector<Operation>& operations, const Operation& carried)
@@ -447,9 +516,10 @@ void ReportUnfinished(State& state, const std::string& journal, const std::vecto
 void Commit(State& state)
 {
     const std::string journal = state.root + "/" + SaveTransaction::JournalName;
-    // An earlier save's renames come first: a journal is never written over
-    // renames still to be done.
-    const std::vector<Operation> unfinished = FinishUnfinished(state.root);
+    // An earlier save's renames and removals come first: a journal is never
+    // written over work still to be done. Its removals spare this save's
+    // files.
+    const std::vector<Operation> unfinished = FinishUnfinished(state.root, KeptBy(state.operations));
     if (state.operations.empty()) {
         state.committed = true;
         if (!unfinished.empty())
@@ -482,7 +552,14 @@ void Commit(State& state)
         return;
     }
     bool renamed = false;
-    const int error = WriteJournal(journal, EncodeSaveJournal(entries), renamed, [] { return Step(); });
+    FaultPlan& plan = Plan();
+    // The injected fault of a test: the file system refuses the journal's
+    // rename, the commit point.
+    const bool refuseJournal = plan.armed && plan.fault == SaveTransaction::Fault::RefuseJournal;
+    const int error = WriteJournal(
+        journal, EncodeSaveJournal(entries), renamed, [] { return Step(); }, refuseJournal ? EACCES : 0);
+    if (refuseJournal && renamed)
+        plan.reached = true;
     if (state.ended)
         return;
     if (error != 0) {
@@ -497,14 +574,9 @@ void Commit(State& state)
         ::unlink(temporary.c_str());
     state.committed = true;
     std::vector<std::string> errors;
-    std::set<std::string> kept;
-    for (const Operation& op : operations)
-        if (op.kind == SaveJournalEntry::Replace) {
-            kept.insert(op.target);
-            kept.insert(op.temporary);
-        }
+    std::set<std::string> failedRemovals;
+    const std::set<std::string> kept = KeptBy(operations);
     bool ok = true;
-    FaultPlan& plan = Plan();
     const std::size_t ownFrom = operations.size() - state.operations.size();
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const Operation& op = operations[i];
@@ -512,8 +584,19 @@ void Commit(State& state)
             return;
         if (op.kind == SaveJournalEntry::Remove) {
             // Whatever this save writes into the folder stays.
-            RemoveExcept(op.target, kept);
-            SyncFolder(FolderOf(op.target));
+            if (i >= ownFrom && plan.armed && plan.fault == SaveTransaction::Fault::RefuseRemove &&
+                ++plan.removals == plan.step) {
+                // The injected fault of a test: the file system refuses to
+                // remove the first thing in it.
+                plan.reached = true;
+                errors.push_back(op.target + ": " + std::strerror(EACCES));
+                failedRemovals.insert(op.target);
+                ok = false;
+            } else if (!RemoveExcept(op.target, kept, errors)) {
+                failedRemovals.insert(op.target);
+                ok = false;
+            }
+            SyncCommitted(FolderOf(op.target));
         } else if (i >= ownFrom && plan.armed && plan.fault == SaveTransaction::Fault::RefuseRename &&
                    ++plan.renames == plan.step) {
             // The injected fault of a test: the file system refuses this rename.
@@ -521,12 +604,15 @@ void Commit(State& state)
             errors.push_back(op.target + ": " + std::strerror(EACCES));
             ok = false;
         } else {
-            ok = Apply({op}, errors) && ok;
+            ok = Apply({op}, errors, failedRemovals) && ok;
         }
     }
     NoteDiskChange();
     if (!ok) {
-        Leftover() = Unfinished{state.root, StillToRename(operations)};
+        // The journal stays: readers of this run see the files as the save
+        // left them (waiting ones, and none where a removal is still to be
+        // done), and the next save or start does the rest.
+        Leftover() = Unfinished{state.root, StillToDo(operations, failedRemovals)};
         ReportUnfinished(state, journal, errors);
         return;
     }
@@ -534,7 +620,7 @@ void Commit(State& state)
     if (!Step())
         return;
     ::unlink(journal.c_str());
-    SyncFolder(state.root);
+    SyncCommitted(state.root);
 }
 
 } // namespace
@@ -652,6 +738,7 @@ SaveTransaction::SaveTransaction(const std::wstring& rootFolder) : uncaughtAtOpe
     plan.armed = plan.fault != Fault::None;
     plan.steps = 0;
     plan.renames = 0;
+    plan.removals = 0;
     plan.reached = false;
 }
 
@@ -745,11 +832,17 @@ std::string SaveTransaction::ReadPath(const std::string& targetOsPath)
         for (const Operation& op : state->operations)
             if (op.kind == SaveJournalEntry::Replace && op.target == targetOsPath)
                 return op.temporary;
-    // A committed save's file whose rename is still to be done.
-    if (const std::optional<Unfinished>& leftover = Leftover())
+    if (const std::optional<Unfinished>& leftover = Leftover()) {
+        // A committed save's file whose rename is still to be done, or one
+        // it put in place.
         for (const Operation& op : leftover->operations)
-            if (op.target == targetOsPath && Exists(op.temporary))
-                return op.temporary;
+            if (op.kind == SaveJournalEntry::Replace && op.target == targetOsPath)
+                return Exists(op.temporary) ? op.temporary : targetOsPath;
+        // Gone with a removal still to be done: nothing to read.
+        for (const Operation& op : leftover->operations)
+            if (op.kind == SaveJournalEntry::Remove && Within(targetOsPath, op.target))
+                return std::string();
+    }
     return targetOsPath;
 }
 
@@ -806,10 +899,17 @@ std::vector<std::pair<std::string, std::string>> SaveTransaction::FolderAfterSav
     std::string folder = osFolder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (const std::optional<Unfinished>& leftover = Leftover())
+    if (const std::optional<Unfinished>& leftover = Leftover()) {
         for (const Operation& op : leftover->operations)
-            if (FolderOf(op.target) == folder && Exists(op.temporary))
-                files[FileNameOf(op.target)] = op.temporary;
+            if (op.kind == SaveJournalEntry::Remove && Within(folder, op.target))
+                files.clear();
+            else if (op.kind == SaveJournalEntry::Remove && FolderOf(op.target) == folder)
+                files.erase(FileNameOf(op.target));
+        for (const Operation& op : leftover->operations)
+            if (op.kind == SaveJournalEntry::Replace && FolderOf(op.target) == folder &&
+                (Exists(op.temporary) || Exists(op.target)))
+                files[FileNameOf(op.target)] = Exists(op.temporary) ? op.temporary : op.target;
+    }
     if (const State* state = Current().get()) {
         for (const Operation& op : state->operations) {
             if (op.kind == SaveJournalEntry::Remove) {
@@ -840,6 +940,7 @@ void SaveTransaction::InjectFault(Fault fault, int step)
     plan.step = step;
     plan.steps = 0;
     plan.renames = 0;
+    plan.removals = 0;
     plan.reached = false;
     plan.armed = false;
 }
@@ -894,17 +995,18 @@ std::size_t RecoverInterruptedSave(const std::wstring& rootFolder)
         break;
     }
     std::vector<std::string> errors;
-    if (!Apply(operations, errors)) {
+    std::set<std::string> failedRemovals;
+    if (!Apply(operations, errors, failedRemovals)) {
         for (const std::string& line : errors)
             LogErrorW(L"An interrupted save could not be finished: '" + Utf8ToWide(line) + L"'");
-        // Readers of this run see the files still waiting, and its first
-        // save tries them again.
-        Leftover() = Unfinished{root, StillToRename(operations)};
+        // Readers of this run see the files as the save left them, and its
+        // first save tries the rest again.
+        Leftover() = Unfinished{root, StillToDo(operations, failedRemovals)};
         NoteDiskChange();
         return 0;
     }
     ::unlink(journal.c_str());
-    SyncFolder(root);
+    SyncCommitted(root);
     NoteDiskChange();
     LogMessageW(L"Finished an interrupted save (" + UIntToWString(static_cast<uint32_t>(operations.size())) +
                 L" entries)");

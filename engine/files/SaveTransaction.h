@@ -26,11 +26,14 @@
 // the previous save stays whole. Anything other than a file standing where
 // the journal goes (a folder, say) is moved aside as "save.journal.damaged".
 //
-// A committed save whose renames failed keeps its journal. Until those
-// renames are done, readers see the files that wait for them, and the next
-// save first tries them again; what still cannot be renamed is carried into
-// that save's journal (unless the save replaces or removes it), so a journal
-// is never written over renames that are still to be done.
+// A committed save whose renames or removals failed keeps its journal and
+// is reported like a failed save. Until that work is done, readers see the
+// files that wait for their rename and none of the files a removal is still
+// to take, and the next save first tries it again; what still cannot be done
+// is carried into that save's journal (unless the save replaces or removes
+// it), so a journal is never written over work that is still to be done. A
+// folder that cannot be flushed after the commit point is logged; the save
+// stays committed.
 //
 // Scopes nest: an inner scope joins the open transaction and only the
 // outermost one commits. A scope left by an exception fails the transaction,
@@ -107,7 +110,9 @@ public:
     // returned.
     static bool Adopt(const std::string& targetOsPath, const std::string& temporaryOsPath);
     // The file holding what a reader of `targetOsPath` should see now: the
-    // pending temporary file of the open transaction, else the target.
+    // pending temporary file of the open transaction, else the waiting one
+    // of a committed save, else the target; empty (nothing to read) for a
+    // file a committed save removes but could not yet.
     static std::string ReadPath(const std::string& targetOsPath);
     // Whether the open transaction replaces `targetOsPath` or removes it
     // (or a folder holding it).
@@ -143,11 +148,16 @@ public:
     // removal): nothing of the transaction happens from there on and
     // nothing is cleaned up, as after a kill. RefuseRename: the n-th rename
     // of its own files after the commit point is refused by the file system.
+    // RefuseRemove: the n-th removal of its own after the commit point is
+    // refused. RefuseJournal: the rename of its journal (the commit point) is
+    // refused.
     enum class Fault {
         None,
         FailWrite,
         EndAt,
-        RefuseRename
+        RefuseRename,
+        RefuseRemove,
+        RefuseJournal
     };
     static void InjectFault(Fault fault, int step);
     // Whether the injected fault was reached by the last transaction.

@@ -466,6 +466,7 @@ GameLogic::~GameLogic()
     state.inventorySubscreenManagerExists = inventorySubscreens != nullptr;
     state.alternativeGameExists = alternative != nullptr;
     state.levelChanged = levelChanged;
+    state.unsavedProgress = profile->HasUnsavedProgress();
 
     flights.clear();
     rapidClicks.reset();

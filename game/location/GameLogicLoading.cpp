@@ -126,6 +126,15 @@ int32_t IntAttribute(const QuestEngine::XMLNodeA* element, const char* name)
     return number;
 }
 
+// Whether a place's saved file is there to be read: on disk, or waiting
+// for the rename of a committed save (as every other reader sees it).
+bool SavedFileExists(const std::wstring& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(VelkorEngine::SaveTransaction::ReadPath(VelkorEngine::ToOsPath(path)),
+                                            error);
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------
@@ -480,13 +489,12 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
     }
     profile->LoadSceneState(player, sceneName);
 
-    std::error_code error;
     if (cameraAnimation) {
         const std::wstring path = CameraAnimationPath();
         // A state no save has stored yet is the newest one.
         if (auto* kept = profile->FindKeptFile<SceneTools::SceneCameraAnimationState>(path)) {
             cameraAnimation->LoadState(*kept);
-        } else if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
+        } else if (SavedFileExists(path)) {
             std::unique_ptr<SceneTools::SceneCameraAnimationState> state(cameraAnimation->CreateState());
             // A damaged state is refused like every other saved state: the
             // animation starts fresh and the file stays until the place
@@ -503,7 +511,7 @@ void GameLogic::PrepareScenePlayer(SceneTools::ScenePlayer* player, const std::s
         const std::wstring path = VideoStatePath();
         if (auto* kept = profile->FindKeptFile<VideoManagerState>(path)) {
             video->LoadState(*kept, *variables);
-        } else if (std::filesystem::is_regular_file(VelkorEngine::ToOsPath(path), error)) {
+        } else if (SavedFileExists(path)) {
             VideoManagerState state;
             bool read = false;
             try {

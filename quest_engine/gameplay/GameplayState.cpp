@@ -286,6 +286,13 @@ void GameplayState::LoadMiniGameState(MiniGameBase& game)
     // A name that cannot be a folder never reaches the disk.
     if (!IsSafeFileName(game.name) && !miniGames.FindState(game.name))
         return;
+    // A folder a committed save removes (a play mode started anew) but could
+    // not yet is not read: it holds the old run's state.
+    if (!miniGames.FindState(game.name) &&
+        VelkorEngine::SaveTransaction::ReadPath(
+            VelkorEngine::ToOsPath(folder + L"\\" + VelkorEngine::ToWide(game.name)))
+            .empty())
+        return;
     miniGames.LoadMiniGameState(game);
 }
 
@@ -310,6 +317,7 @@ void GameplayState::SaveHoAlternativeState(const HoAlternativeMinigame& game, co
     std::unique_ptr<HoAlternativeMinigameState> state(game.CreateState());
     game.SaveToState(*state);
     pendingHoAlternative = std::move(state);
+    pendingHoAlternativeName = gameName;
     pendingHoAlternativePath = FilePath(L"ho_alternative_state_" + VelkorEngine::ToWide(gameName) + L".hst");
     if (!IsSafeFileName(gameName)) {
         // Still applied in memory; it just never becomes a file.
@@ -320,7 +328,9 @@ void GameplayState::SaveHoAlternativeState(const HoAlternativeMinigame& game, co
 
 void GameplayState::LoadHoAlternativeState(const std::string& gameName, HoAlternativeMinigame& game)
 {
-    if (pendingHoAlternative) {
+    // The pending state belongs to the place that kept it; another place's
+    // board reads its own file.
+    if (pendingHoAlternative && pendingHoAlternativeName == gameName) {
         game.LoadFromState(*pendingHoAlternative);
         return;
     }

@@ -92,7 +92,9 @@ public:
     void Clear();
     // A play mode started anew: `folder` is deleted with everything in it,
     // and the location records and cached mini-game states go too. The
-    // dialog record and a pending alternative state are kept.
+    // dialog record and a pending alternative state are kept (the profile's
+    // restart of a play mode makes a fresh state, without the old run's
+    // pending alternative).
     void Reset(const std::wstring& folder);
 
     ProfileScene* FindProfileScene(const std::string& locationName) const;
@@ -141,6 +143,8 @@ public:
     std::unique_ptr<SubscreenManagerState> subscreenState;
     std::unique_ptr<SubscreenManagerState> closeUpState;
     std::unique_ptr<HoAlternativeMinigameState> pendingHoAlternative;
+    // The game (place) name the pending state was kept under.
+    std::string pendingHoAlternativeName;
     std::wstring pendingHoAlternativePath;
     std::unique_ptr<HintSystem> hintSystem;
     std::unique_ptr<DialogRecord> dialog;

@@ -202,6 +202,9 @@ void ProfileHOG::ReportRefusedState(const std::wstring& name, const std::wstring
 
 void ProfileHOG::FlushSceneStates()
 {
+    // A deleted profile writes nothing more: its folder is gone.
+    if (IsDeleted())
+        sceneStates.clear();
     if (sceneStates.empty())
         return;
     VelkorEngine::SaveTransaction save(baseFolder);
@@ -261,11 +264,11 @@ void ProfileHOG::ResetGameplay(uint32_t mode)
     };
     auto aside = std::make_shared<Aside>();
     auto fresh = std::make_unique<GameplayState>(folderName, profileFolder);
-    // The dialog record and a pending alternative state carry over.
+    // The dialog record carries over. A pending alternative state (a board
+    // of the old run no save has stored yet) stays with the old run: the new
+    // one starts without it.
     if (slot->dialog)
         fresh->dialog = std::make_unique<DialogRecord>(*slot->dialog);
-    fresh->pendingHoAlternative = std::move(slot->pendingHoAlternative);
-    fresh->pendingHoAlternativePath = std::move(slot->pendingHoAlternativePath);
     aside->gameplay = std::move(slot);
     slot = std::move(fresh);
     slot->Reset(profileFolder + L"\\" + folderName);
@@ -288,8 +291,6 @@ void ProfileHOG::ResetGameplay(uint32_t mode)
         if (committed || !guard.lock())
             return;
         std::unique_ptr<GameplayState>& current = mode == BonusMode ? bonus : main;
-        aside->gameplay->pendingHoAlternative = std::move(current->pendingHoAlternative);
-        aside->gameplay->pendingHoAlternativePath = std::move(current->pendingHoAlternativePath);
         current = std::move(aside->gameplay);
         // What the new run wrote is gone with its save; the old run's states
         // wait for the next save again.

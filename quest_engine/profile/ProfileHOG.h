@@ -71,7 +71,8 @@ public:
     // progress the disk does not hold yet.
     bool HasUnsavedProgress() const
     {
-        return HasUnsavedSceneStates() || !keptFiles.Empty() || main->HasUnsavedFiles() || bonus->HasUnsavedFiles();
+        return HasUnsavedProfile() || HasUnsavedSceneStates() || !keptFiles.Empty() || main->HasUnsavedFiles() ||
+               bonus->HasUnsavedFiles();
     }
     // A whole file of a play-mode folder written from a state that goes
     // away with its owner (a place's camera animation, its video state):
@@ -92,7 +93,8 @@ public:
     std::wstring GetGameplayFolder();
     // A play mode started anew: its folder is deleted and the profile saved,
     // both in one save.
-    // The scene-state cache is emptied without writing, so no state of the
+    // The scene-state cache is emptied without writing, and a pending
+    // alternative board of the old run stays with it, so no state of the
     // old run comes back. The new run replaces the old one in memory only
     // when that save commits: after a roll-back the old run plays on, as the
     // disk still holds it.

@@ -278,6 +278,62 @@ TEST(SaveTransaction, RenamesLeftUndoneAfterTheCommitPointAreFinishedOrCarriedBy
     }
 }
 
+TEST(SaveTransaction, ARemovalRefusedAfterTheCommitPointFailsTheSaveAndIsFinishedLater)
+{
+    for (bool savedAgain : {true, false}) {
+        SCOPED_TRACE(savedAgain ? "the next save finishes it" : "the next start finishes it");
+        filestest::LogCapture log;
+        testsupport::TempFolder folder;
+        folder.Write("root/run/old", "o0");
+        folder.Write("root/run/deep/older", "o0");
+        folder.Write("root/list", "l0");
+        const std::string journal = folder.File(std::string("root/") + SaveTransaction::JournalName);
+        std::vector<std::vector<SaveFailure>> told;
+        SaveTransaction::SetFailureListener([&](const std::vector<SaveFailure>& failures) { told.push_back(failures); });
+        const std::shared_ptr<void> unlisten(nullptr, [](void*) { SaveTransaction::SetFailureListener(nullptr); });
+        // A run started anew: its folder goes, a first file of the new run
+        // and the list are written.
+        SaveTransaction::InjectFault(SaveTransaction::Fault::RefuseRemove, 1);
+        {
+            SaveTransaction save(W(folder.File("root")));
+            ASSERT_TRUE(SaveTransaction::RemoveInSave(folder.File("root/run")));
+            WriteWhole(folder.File("root/run/new"), "n1");
+            WriteWhole(folder.File("root/list"), "l1");
+        }
+        ASSERT_TRUE(SaveTransaction::FaultReached());
+        EXPECT_FALSE(SaveTransaction::LastSucceeded()) << "a failed removal is not a success";
+        EXPECT_EQ(told.size(), 1u) << "the player is told";
+        EXPECT_TRUE(std::filesystem::exists(journal));
+        EXPECT_EQ(folder.Read("root/list"), "l1");
+        EXPECT_EQ(ReadThrough(folder.File("root/run/new")), "n1");
+        for (const char* gone : {"root/run/old", "root/run/deep/older"}) {
+            EXPECT_TRUE(std::filesystem::exists(folder.File(gone))) << "refused: still on disk";
+            EXPECT_THROW(ReadThrough(folder.File(gone)), FileError) << gone << ": no reader sees the old run";
+        }
+        const auto listed = SaveTransaction::FolderAfterSave(folder.File("root/run"));
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].first, "new");
+
+        if (savedAgain) {
+            {
+                SaveTransaction save(W(folder.File("root")));
+                WriteWhole(folder.File("root/run/other"), "x2");
+            }
+            EXPECT_TRUE(SaveTransaction::LastSucceeded());
+        }
+        RecoverInterruptedSave(W(folder.File("root")));
+        RemoveStaleTemporaryFiles(folder.File("root"));
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("root/run/old")));
+        EXPECT_FALSE(std::filesystem::exists(folder.File("root/run/deep")));
+        EXPECT_EQ(folder.Read("root/run/new"), "n1") << "what the save wrote into the folder stays";
+        EXPECT_EQ(folder.Read("root/list"), "l1");
+        EXPECT_EQ(FilesIn(folder.File("root")), savedAgain ? 3u : 2u);
+        if (savedAgain)
+            EXPECT_EQ(folder.Read("root/run/other"), "x2");
+    }
+}
+
 TEST(SaveTransaction, AnExceptionLeavingAnyScopeOfTheSaveRollsItBack)
 {
     filestest::LogCapture log;

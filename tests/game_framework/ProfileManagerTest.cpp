@@ -115,6 +115,73 @@ TEST(ProfileList, DeletingTheActiveProfileActivatesTheFirstRemaining)
     EXPECT_EQ(StoredActiveName(box), L"");
 }
 
+// Whatever of a profile waits when it is deleted (a rename an earlier save
+// left undone) goes with it, and a deletion whose own save fails is done by
+// the next save of the list: after a restart the profile never comes back,
+// nor any file of it.
+TEST(ProfileList, ADeletedProfileNeverComesBackWhateverOfItWaitedOrFailed)
+{
+    using Fault = VelkorEngine::SaveTransaction::Fault;
+    struct Case {
+        const char* what;
+        Fault beforeDelete; // in Bob's last save before he is deleted
+        Fault atDelete;     // in the save of the deletion
+        int step;
+    };
+    std::vector<Case> cases;
+    for (int step = 1; step <= 3; ++step)
+        cases.push_back({"a rename of Bob's last save refused", Fault::RefuseRename, Fault::None, step});
+    cases.push_back({"the deletion's save fails, a later save of the list does it", Fault::None, Fault::FailWrite, 1});
+    cases.push_back({"the deletion's removal refused, the next start does it", Fault::None, Fault::RefuseRemove, 1});
+    cases.push_back({"the deletion's journal refused, a later save of the list does it", Fault::None,
+                     Fault::RefuseJournal, 1});
+    int refusedRenames = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", step " + std::to_string(c.step));
+        Sandbox box;
+        std::wstring bobFile;
+        {
+            TestProfileManager manager(box.Base());
+            manager.LoadProfiles();
+            manager.AddProfile(L"Ann");
+            ProfileBase* bob = manager.AddProfile(L"Bob");
+            bobFile = bob->GetFileName();
+            bob->counterA = 7;
+            bob->Save(); // a previous copy from now on
+            bob->counterA = 8;
+            VelkorEngine::SaveTransaction::InjectFault(c.beforeDelete, c.step);
+            bob->Save();
+            const bool refused = VelkorEngine::SaveTransaction::FaultReached();
+            refusedRenames += refused;
+            if (c.beforeDelete != Fault::None && !refused)
+                continue; // past the save's renames
+            VelkorEngine::SaveTransaction::InjectFault(c.atDelete, c.step);
+            manager.DeleteProfile(L"Bob");
+            EXPECT_EQ(VelkorEngine::SaveTransaction::FaultReached(), c.atDelete != Fault::None);
+            VelkorEngine::SaveTransaction::InjectFault(Fault::None, 0);
+            EXPECT_EQ(Names(manager), std::vector<std::wstring>{L"Ann"});
+            if (c.atDelete == Fault::FailWrite || c.atDelete == Fault::RefuseJournal) {
+                EXPECT_TRUE(fs::exists(box.temp.File("profiles/" + VelkorEngine::WideToUtf8(bobFile))))
+                    << "a deletion rolled back leaves Bob on disk for now";
+                manager.AddProfile(L"Cid");
+            }
+        }
+        // The next start.
+        VelkorEngine::RecoverInterruptedSave(box.Base());
+        VelkorEngine::RemoveStaleTemporaryFiles(box.temp.Path());
+        TestProfileManager again(box.Base());
+        again.LoadProfiles();
+        std::vector<std::wstring> expected{L"Ann"};
+        if (c.atDelete == Fault::FailWrite || c.atDelete == Fault::RefuseJournal)
+            expected.push_back(L"Cid");
+        EXPECT_EQ(Names(again), expected);
+        const std::string stem = VelkorEngine::WideToUtf8(bobFile.substr(0, bobFile.size() - 4));
+        for (const auto& entry : fs::directory_iterator(box.ProfilesOs()))
+            EXPECT_NE(entry.path().filename().string().rfind(stem, 0), 0u) << "left of Bob: " << entry.path();
+    }
+    EXPECT_EQ(refusedRenames, 2) << "Bob's save renames his file and its previous copy";
+}
+
 TEST(ProfileList, AProfileThatFailsToLoadIsSetAsideNeverDeleted)
 {
     Sandbox box;

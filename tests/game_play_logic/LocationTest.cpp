@@ -498,6 +498,63 @@ TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
     EXPECT_EQ(failed, killedBefore - 1) << "every write of leaving the place can fail";
 }
 
+// Leaving the attic fails as a whole (the disk full at any write, or the
+// journal's rename refused), and the game is closed one frame later while
+// the harbour is still loading: the closing save stores everything the
+// failed save kept in memory, never the variables without the rest.
+TEST_F(LeavingAPlace, ClosingWhileTheNextPlaceLoadsAfterAFailedLeavingSaveStoresAllOfIt)
+{
+    ASSERT_FALSE(LeaveWith(VelkorEngine::SaveTransaction::Fault::None, 0));
+    const std::string progress = Progress();
+    std::vector<std::pair<VelkorEngine::SaveTransaction::Fault, int>> faults = {
+        {VelkorEngine::SaveTransaction::Fault::RefuseJournal, 1}};
+    for (int step = 1; step < 500; ++step)
+        faults.emplace_back(VelkorEngine::SaveTransaction::Fault::FailWrite, step);
+    int failed = 0;
+    for (const auto& [fault, step] : faults) {
+        SCOPED_TRACE((fault == VelkorEngine::SaveTransaction::Fault::FailWrite ? "the disk full at write "
+                                                                               : "the journal refused, ") +
+                     std::to_string(step));
+        if (!LeaveWith(fault, step))
+            break;
+        ++failed;
+        ASSERT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
+        // The harbour was visited before (its record exists), so entering it
+        // saves nothing by itself.
+        profile->GetCurrentGameplay()->GetProfileScene("harbour");
+        s.keeper->continueLoading = false;
+        Enter("harbour");
+        EXPECT_FALSE(logic->LoadLocation());
+        logic.reset();
+        s.keeper->continueLoading = true;
+        EXPECT_EQ(Progress(), progress);
+    }
+    EXPECT_GT(failed, 3);
+}
+
+// The first camera animation of a place whose rename a committed save could
+// not do (a folder stands in its way until the next start) waits beside its
+// target: entering the place reads it, as every other reader would.
+TEST_F(Location, ACameraAnimationWaitingForItsRenameIsReadInTheSameRun)
+{
+    Enter("attic");
+    const std::wstring path = logic->CameraAnimationPath();
+    const std::string osPath = VelkorEngine::ToOsPath(path);
+    ASSERT_FALSE(std::filesystem::exists(osPath)) << "the place's first camera animation";
+    SceneTools::SceneCameraAnimationState state;
+    state.modelName = "path";
+    {
+        VelkorEngine::SaveTransaction save(profile->GetBaseFolder());
+        ASSERT_TRUE(SceneTools::SaveCameraAnimationFile(path, state));
+        std::filesystem::create_directories(osPath + "/blocker");
+    }
+    EXPECT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded()) << "the rename is refused";
+    Load();
+    EXPECT_EQ(Peer().cameraAnimation()->GetModelName(), "path");
+    logic.reset();
+    std::filesystem::remove_all(osPath);
+}
+
 TEST_F(Location, ASavedSubscreenTheContentNoLongerHasIsSkipped)
 {
     profile->GetCurrentGameplay()->subscreenState = std::make_unique<QuestEngine::SubscreenManagerState>();

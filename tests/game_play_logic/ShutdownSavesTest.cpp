@@ -35,6 +35,14 @@ TEST(ShutdownSaves, LeavingDuringLoadingKeepsThePreviousProgress)
                                      SaveStep::MapState, SaveStep::VideoStateFile, SaveStep::RemoveGroupingWindows,
                                      SaveStep::Variables}));
 
+    // What a failed save kept waits in memory: the variables are not stored
+    // without it, the profile is saved with everything.
+    TheGame::ShutdownState waiting = early;
+    waiting.unsavedProgress = true;
+    EXPECT_EQ(TheGame::PlanShutdownSaves(waiting),
+              (std::vector<SaveStep>{SaveStep::PlayTime, SaveStep::VideoStateFile, SaveStep::ClearSavedSubscreen,
+                                     SaveStep::RemoveGroupingWindows, SaveStep::Profile, SaveStep::Variables}));
+
     // Sent on to another place before loading ended: the place it now
     // stands at is saved with the rest, not on its own.
     late.levelChanged = true;

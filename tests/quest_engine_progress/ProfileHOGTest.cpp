@@ -254,6 +254,7 @@ TEST_F(Profiles, ASaveCutAtAnyFileIsWhollyOldOrWhollyNew)
     struct Save {
         const char* what;
         std::function<void(ProfileHOG&)> run;
+        int removals; // folders it removes after its commit point
     };
     const Save saves[] = {
         {"leaving a location: its record, then the profile with every play-mode file",
@@ -268,9 +269,10 @@ TEST_F(Profiles, ASaveCutAtAnyFileIsWhollyOldOrWhollyNew)
              profile.GetAchievements()->SetProgress("finder", "spring");
              profile.counterA = 13;
              profile.Save();
-         }},
+         },
+         0},
         {"restarting a play mode: its folder goes and the profile is saved",
-         [](ProfileHOG& profile) { profile.ResetMainGameplay(); }},
+         [](ProfileHOG& profile) { profile.ResetMainGameplay(); }, 1},
     };
     std::vector<VelkorEngine::SaveFailure> told;
     VelkorEngine::SaveTransaction::SetFailureListener(
@@ -358,6 +360,42 @@ TEST_F(Profiles, ASaveCutAtAnyFileIsWhollyOldOrWhollyNew)
             EXPECT_EQ(withoutCopies(Disk(g.User())), withoutCopies(newDisk));
         }
         EXPECT_GT(refused, 3) << "every rename of the save";
+
+        // A removal refused after the commit point (a restart's old folder):
+        // the save is told as failed, no reader of the run sees the files it
+        // removes, and the next save, or else the next start, finishes it.
+        int refusedRemovals = 0;
+        for (int step = 1; step <= kind.removals + 1; ++step) {
+            for (bool saveAgain : {false, true}) {
+                SCOPED_TRACE(std::to_string(step) + (saveAgain ? ", saved again" : ", restarted"));
+                restore();
+                auto profile = Existing(fileName);
+                profile->Load();
+                told.clear();
+                VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::RefuseRemove, step);
+                kind.run(*profile);
+                const bool reached = VelkorEngine::SaveTransaction::FaultReached();
+                EXPECT_EQ(reached, step <= kind.removals);
+                if (!reached)
+                    break;
+                refusedRemovals += saveAgain;
+                EXPECT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
+                EXPECT_FALSE(told.empty());
+                for (const auto& [path, bytes] : oldDisk)
+                    if (newDisk.count(path) == 0)
+                        EXPECT_FALSE(std::filesystem::is_regular_file(
+                            VelkorEngine::SaveTransaction::ReadPath(g.User() + "/" + path)))
+                            << path << " is still read";
+                if (saveAgain) {
+                    profile->Save();
+                    EXPECT_TRUE(VelkorEngine::SaveTransaction::LastSucceeded());
+                }
+                profile.reset();
+                restart();
+                EXPECT_EQ(withoutCopies(Disk(g.User())), withoutCopies(newDisk));
+            }
+        }
+        EXPECT_EQ(refusedRemovals, kind.removals);
     }
     VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
 }
@@ -542,8 +580,33 @@ TEST_F(Profiles, SceneStatesARolledBackSaveWroteStayInMemoryUntilASaveCommitsThe
     EXPECT_EQ(onDisk("closet"), "progress");
 }
 
+// A board played in place of a hidden-object scene; its state is the
+// number of tiles left.
+struct BoardState : HoAlternativeMinigameState {
+    uint32_t tiles = 0;
+    void Save(VelkorEngine::FileBinary& file) override { VelkorEngine::WriteU32(file, tiles); }
+    void Load(VelkorEngine::FileBinary& file) override { tiles = VelkorEngine::ReadU32(file); }
+};
+struct Board : HoAlternativeMinigame {
+    explicit Board(SceneTools::SceneVariableManager* variables, uint32_t left = 144)
+        : HoAlternativeMinigame(nullptr, variables, nullptr, nullptr, nullptr), tiles(left)
+    {
+    }
+    HoAlternativeMinigameState* CreateState() const override { return new BoardState(); }
+    void SaveToState(HoAlternativeMinigameState& state) const override
+    {
+        static_cast<BoardState&>(state).tiles = tiles;
+    }
+    void LoadFromState(const HoAlternativeMinigameState& state) override
+    {
+        tiles = static_cast<const BoardState&>(state).tiles;
+    }
+    uint32_t tiles;
+};
+
 // Starting a play mode anew whose save fails leaves the old run in memory as
-// on disk: its progress, its scene states; a later save keeps it whole.
+// on disk: its progress, its scene states, a board a failed save kept; a
+// later save keeps it whole. A restart that commits carries none of it.
 TEST_F(Profiles, ARestartWhoseSaveFailsKeepsTheOldRunInMemory)
 {
     auto profile = New();
@@ -556,6 +619,20 @@ TEST_F(Profiles, ARestartWhoseSaveFailsKeepsTheOldRunInMemory)
         from.LoadSceneState(player.get(), "room");
         return player->GetVariables()->GetVariable("v");
     };
+    SceneTools::SceneVariableManager variables;
+    // The tiles left on the board of a place, as the current run opens it.
+    auto board = [&](ProfileHOG& from, const std::string& place) {
+        Board opened(&variables);
+        from.GetCurrentGameplay()->LoadHoAlternativeState(place, opened);
+        return opened.tiles;
+    };
+    // The square's board is kept, and the save that would store it fails.
+    profile->GetCurrentGameplay()->SaveHoAlternativeState(Board(&variables, 12), "clockmaker_square");
+    VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, 1);
+    profile->Save();
+    ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
+    EXPECT_EQ(board(*profile, "clockmaker_square"), 12u);
+    EXPECT_EQ(board(*profile, "clockmaker_attic"), 144u) << "another place's board is not the square's";
     for (bool nested : {false, true}) {
         SCOPED_TRACE(nested);
         VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, 2);
@@ -571,6 +648,7 @@ TEST_F(Profiles, ARestartWhoseSaveFailsKeepsTheOldRunInMemory)
         ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
         ExpectPlayed(*profile);
         EXPECT_EQ(room(*profile), "old run");
+        EXPECT_EQ(board(*profile, "clockmaker_square"), 12u);
         profile->Save();
         auto again = Existing(fileName);
         again->Load();
@@ -578,10 +656,22 @@ TEST_F(Profiles, ARestartWhoseSaveFailsKeepsTheOldRunInMemory)
         EXPECT_EQ(room(*again), "old run");
     }
 
-    // A restart that commits: the new run, without the old run's states.
+    // A restart that commits: the new run, without the old run's states,
+    // while a board of the old run waits again for a save.
+    profile->GetCurrentGameplay()->SaveHoAlternativeState(Board(&variables, 9), "clockmaker_square");
+    VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, 1);
+    profile->Save();
+    ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
     profile->ResetMainGameplay();
     EXPECT_EQ(profile->GetCurrentGameplay()->variables->Size(), 0u);
     EXPECT_EQ(room(*profile), "fresh");
+    EXPECT_EQ(board(*profile, "clockmaker_square"), 144u);
+    EXPECT_FALSE(std::filesystem::exists(OsFolder(*profile) + "/se/ho_alternative_state_clockmaker_square.hst"));
+    profile->Save();
+    EXPECT_FALSE(std::filesystem::exists(OsFolder(*profile) + "/se/ho_alternative_state_clockmaker_square.hst"));
+    auto again = Existing(fileName);
+    again->Load();
+    EXPECT_EQ(board(*again, "clockmaker_square"), 144u);
 }
 
 TEST_F(Profiles, SetCurrentLevelSavesOnlyOnAChange)

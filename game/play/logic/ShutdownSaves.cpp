@@ -67,7 +67,7 @@ std::vector<SaveStep> PlanShutdownSaves(const ShutdownState& s)
     add(s.loaded, SaveStep::Inventory);
     add(s.loaded, SaveStep::DialogRecord);
     add(true, SaveStep::RemoveGroupingWindows);
-    add(s.loaded || s.levelChanged, SaveStep::Profile);
+    add(s.loaded || s.levelChanged || s.unsavedProgress, SaveStep::Profile);
     add(true, SaveStep::Variables);
     return plan;
 }

@@ -2,7 +2,8 @@
 // What a location writes when its game logic goes away, in the order it is
 // written. Most progress is written only when loading had completed; the play
 // time, the screens that exist, the video state, the clearing of the saved
-// subscreen and the variables are written always. The plan is data, so the
+// subscreen and the variables are written always, and the profile with them
+// whenever progress of a failed save waits. The plan is data, so the
 // order can be checked without a location, and running it survives a failing
 // writer: each step's error is logged and the later saves still happen.
 #include <cstdint>
@@ -57,6 +58,10 @@ struct ShutdownState {
     // The player moved on to another place: the profile holding it is saved
     // with the place's states, also when the place never finished loading.
     bool levelChanged = false;
+    // Something a failed save could not store waits in memory: a save of
+    // the variables (or any file) alone would store progress beside a disk
+    // that lacks the rest of it, so the profile is saved with everything.
+    bool unsavedProgress = false;
 };
 
 std::vector<SaveStep> PlanShutdownSaves(const ShutdownState& state);
