@@ -2,10 +2,12 @@
 // steel plate with a dark groove between every two slots that the game's own
 // groove table joins, so that the player sees where a chip can slide. The
 // slots' places come from the cabinet scene's "slot_parent_N" layers (the
-// bottom-left corner of a chip standing there; the chip's middle lies
-// (83, 78) further in). The picture covers the plate (600 x 560 units, y
-// up), which the plate layer shows stretched to its own size; its sides are
-// powers of two, as every texture's must be.
+// place of a chip standing there): the game puts the chip's click zone (the
+// chips' "selection" layer) with its corner (83, 78) further in, and the
+// chip, its socket and the groove's end are drawn at the middle of that
+// zone. The picture covers the plate (the scene's "cabinet_back" layer, y
+// up), which shows it stretched to its own size; its sides are powers of
+// two, as every texture's must be.
 //
 //   make_cabinet_grooves OUTPUT SCENE_XML
 #include "content/generators/GeneratorCanvas.h"
@@ -26,10 +28,18 @@ namespace {
 namespace gen = content_generators;
 namespace cabinet = TheGame::WeaponCabinet;
 
-constexpr int kSide = 512;
-constexpr double kWidth = 600.0;
-constexpr double kHeight = 560.0;
+constexpr int kSide = 1024;
 constexpr double kGroove = 9.0; // half a groove's width, units
+
+// The "W H" of the size attribute of the first layer named `layer`.
+std::optional<std::array<double, 2>> LayerSize(const std::string& scene, const std::string& layer)
+{
+    const std::regex size("<" + layer + R"re(\s[^>]*size="([\d.]+) ([\d.]+)")re");
+    std::smatch match;
+    if (!std::regex_search(scene, match, size))
+        return std::nullopt;
+    return std::array<double, 2>{std::stod(match[1]), std::stod(match[2])};
+}
 
 } // namespace
 
@@ -43,6 +53,14 @@ int main(int argc, char** argv)
     if (!input)
         return 1;
     const std::string& scene = *input;
+    const auto plate = LayerSize(scene, "cabinet_back");
+    const auto zone = LayerSize(scene, "selection");
+    if (!plate || !zone) {
+        std::fprintf(stderr, "make_cabinet_grooves: %s has no %s layer with a size\n", argv[2],
+                     plate ? "chip selection" : "cabinet_back");
+        return 1;
+    }
+    const double width = (*plate)[0], height = (*plate)[1];
     struct Centre {
         double x = 0, y = 0;
         bool found = false;
@@ -52,8 +70,8 @@ int main(int argc, char** argv)
     for (std::sregex_iterator it(scene.begin(), scene.end(), slot), end; it != end; ++it) {
         const int index = std::stoi((*it)[1]) - 1;
         if (index >= 0 && index < cabinet::kSlotCount)
-            slots[std::size_t(index)] = {std::stod((*it)[2]) + cabinet::kSelectionOffsetX,
-                                         std::stod((*it)[3]) + cabinet::kSelectionOffsetY, true};
+            slots[std::size_t(index)] = {std::stod((*it)[2]) + cabinet::kSelectionOffsetX + (*zone)[0] / 2,
+                                         std::stod((*it)[3]) + cabinet::kSelectionOffsetY + (*zone)[1] / 2, true};
     }
     for (int k = 0; k < cabinet::kSlotCount; ++k)
         if (!slots[std::size_t(k)].found) {
@@ -63,8 +81,8 @@ int main(int argc, char** argv)
     std::vector<uint8_t> bytes(std::size_t(kSide) * kSide * 4);
     for (int py = 0; py < kSide; ++py)
         for (int px = 0; px < kSide; ++px) {
-            const double x = (px + 0.5) * kWidth / kSide;
-            const double y = (kSide - py - 0.5) * kHeight / kSide; // y up
+            const double x = (px + 0.5) * width / kSide;
+            const double y = (kSide - py - 0.5) * height / kSide; // y up
             // Brushed steel: a slight sheen across the plate.
             const double sheen = 0.3 + 0.04 * std::sin(y * 0.05 + x * 0.01);
             std::array<double, 3> c = {sheen, sheen, sheen + 0.02};

@@ -18,7 +18,9 @@
 //   chip    a digit token a ring's width inside the picture's edge, so that
 //           a ring picture of the same size drawn behind it shows round it;
 //   glyph   a tile with the letter <mark> (one of A-Z) in white;
-//   corner  a bar bent through the centre, from the bottom edge to the right;
+//   corner  a bar bent through the centre, from the bottom edge to the left
+//           (the wire game's corner as it stands unturned: joining the cell
+//           below and the cell to the left);
 //   moon    a full moon with darker seas, of radius <mark> pixels (the
 //           picture's half side when none);
 //   clear   nothing: a click area that is not to be seen;
@@ -29,6 +31,8 @@
 //           of the picture's middle, from its bottom edge, four rows of
 //           40-pixel arrow buttons (left, right, up, down), each in three
 //           looks (plain, pressed, under the pointer).
+// A round shape (disc, digit, chip, ring) written "<shape>@<side>" is drawn
+// at that side in the middle of the picture, the rest left clear.
 // The colour is the piece's main colour; where a game tints a piece itself,
 // the picture is light so that the tint shows.
 #include "tools/images/ImageWriters.h"
@@ -181,10 +185,22 @@ Colour Jigsaw(double x, double y, double width, double height)
     return c;
 }
 
-Painter MakePainter(const std::string& shape, double width, double height, const Colour& colour,
+Painter MakePainter(const std::string& shapeName, double width, double height, const Colour& colour,
                     const std::string& mark)
 {
-    const double side = std::min(width, height);
+    // "<shape>@<side>" draws a round shape at that side in the middle of
+    // the picture, with the rest clear.
+    const std::size_t at = shapeName.find('@');
+    const std::string shape = shapeName.substr(0, at);
+    double side = std::min(width, height);
+    if (at != std::string::npos) {
+        const double inner = std::atof(shapeName.c_str() + at + 1);
+        if (!(inner >= 4 && inner <= side))
+            throw std::runtime_error("a shape's side must lie between 4 and the picture's shorter side: " + shapeName);
+        if (shape != "disc" && shape != "digit" && shape != "chip" && shape != "ring")
+            throw std::runtime_error("only the round shapes take a side: " + shapeName);
+        side = inner;
+    }
     const Colour dark = Scaled(colour, 0.55);
     const Colour light = Mix(colour, {1, 1, 1, 1}, 0.45);
     const double cx = width / 2;
@@ -267,9 +283,9 @@ Painter MakePainter(const std::string& shape, double width, double height, const
         return [=](double x, double y) {
             const double half = std::max(2.0, side * 0.14);
             const bool down = std::abs(x - cx) < half && y >= cy - half;
-            const bool right = std::abs(y - cy) < half && x >= cx - half;
-            const double across = down && right ? 0.0 : (down ? std::abs(x - cx) : std::abs(y - cy)) / half;
-            return WithAlpha(Mix(light, colour, across), down || right ? 1.0 : 0.0);
+            const bool left = std::abs(y - cy) < half && x <= cx + half;
+            const double across = down && left ? 0.0 : (down ? std::abs(x - cx) : std::abs(y - cy)) / half;
+            return WithAlpha(Mix(light, colour, across), down || left ? 1.0 : 0.0);
         };
     if (shape == "moon") {
         const double radius = mark.empty() ? side / 2 - 1 : std::atof(mark.c_str());

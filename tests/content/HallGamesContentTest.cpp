@@ -9,6 +9,7 @@
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/elements_barrier/ElementsBarrierModel.h"
 #include "game/minigames/runes_on_the_floor/RunesModel.h"
+#include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
 #include "support/PublishedValue.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ namespace {
 using GameTools::XMLNode;
 namespace runes = TheGame::RunesOnTheFloorMinigame;
 namespace barrier = TheGame::ElementsBarrier;
+namespace cabinet = TheGame::WeaponCabinet;
 
 struct Box {
     double left = 0, bottom = 0, right = 0, top = 0;
@@ -49,10 +51,13 @@ const Box kHud[] = {{0, 0, 160, 160}, {880, 0, 1024, 160}, {160, 0, 880, 100}};
 // them.
 class HallCloseUp {
 public:
+    // `file` below the hall's scenes, or below data/scenes when it names
+    // its folder.
     explicit HallCloseUp(const std::string& file)
         : log(L"Test", L"", false, false, L""), files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true)
     {
-        GameTools::XMLParser().LoadFile(std::string(VELKOR_GAME_FOLDER) + "/data/scenes/puzzle_hall/" + file, root);
+        const std::string folder = file.find('/') == std::string::npos ? "puzzle_hall/" : "";
+        GameTools::XMLParser().LoadFile(std::string(VELKOR_GAME_FOLDER) + "/data/scenes/" + folder + file, root);
     }
 
     bool Loaded() const { return root && root->GetChild("layers"); }
@@ -82,6 +87,27 @@ public:
         if (const char* size = node->GetAttribute("size"))
             std::sscanf(size, "%lf %lf", &w, &h);
         return {x, y, x + w, y + h};
+    }
+
+    // The layer's own alpha (1 where it sets none).
+    double Alpha(const std::string& name) const
+    {
+        const XMLNode<char>* node = root->GetChild("layers")->GetChild(name.c_str());
+        const char* alpha = node ? node->GetAttribute("alpha") : nullptr;
+        return alpha ? std::atof(alpha) : 1.0;
+    }
+
+    // The place of a top-level layer in the drawing order (later ones are
+    // drawn over earlier ones and take the click first), -1 for none.
+    int Order(const std::string& name) const
+    {
+        int index = 0;
+        for (const XMLNode<char>* child : root->GetChild("layers")->GetChildren()) {
+            if (child->GetName() == name)
+                return index;
+            ++index;
+        }
+        return -1;
     }
 
 private:
@@ -228,6 +254,126 @@ TEST(HallGames, TheBarriersAmuletsStandBesideTheBlocksTheyTurnAndEachElementsLig
                 ++framed;
             }
         EXPECT_EQ(framed, 4);
+    }
+}
+
+// The cabinet lock's sockets, chips and tags as drawn (each round piece in
+// the middle of its box; a socket's click zone is its drawn disc) against
+// the game's groove table: every groove drawn joins two sockets the game
+// joins, each shows a stretch of its own between its sockets, none runs
+// under a third socket or crosses another, and a chip is drawn round the
+// click zone the game puts at its place.
+TEST(HallGames, TheCabinetShowsEveryGrooveOfTheGameClearOfTheOtherSockets)
+{
+    HallCloseUp scene("cargo_hold_sub_weapon_cabinet/weapon_cabinet_minigame.xml");
+    ASSERT_TRUE(scene.Loaded());
+    constexpr double kGrooveHalf = 9.0;
+    std::array<Box, cabinet::kSlotCount> sockets{};
+    for (int k = 0; k < cabinet::kSlotCount; ++k) {
+        sockets[k] = scene.Layer("slot_selection_" + std::to_string(k + 1));
+        const Box place = scene.Layer("slot_parent_" + std::to_string(k + 1));
+        // A chip standing here: its click zone's corner lies at the place plus
+        // the game's offset, and the chip's picture box is centred on it.
+        const Box zone = scene.Layer("chip_3/selection");
+        const double zoneX = place.left + cabinet::kSelectionOffsetX + (zone.right - zone.left) / 2;
+        const double zoneY = place.bottom + cabinet::kSelectionOffsetY + (zone.top - zone.bottom) / 2;
+        const Box chip = scene.Layer("chip_3/chip_image");
+        EXPECT_NEAR(place.left + (chip.right - chip.left) / 2, zoneX, 0.5) << "slot " << k + 1;
+        EXPECT_NEAR(place.bottom + (chip.top - chip.bottom) / 2, zoneY, 0.5) << "slot " << k + 1;
+        EXPECT_NEAR(sockets[k].CentreX(), zoneX, 0.5) << "slot " << k + 1;
+        EXPECT_NEAR(sockets[k].CentreY(), zoneY, 0.5) << "slot " << k + 1;
+        for (const Box& hud : kHud) {
+            // The close-up puts the cabinet's plate at (112, 100) of the play area.
+            const Box onScreen{sockets[k].left + 112, sockets[k].bottom + 100, sockets[k].right + 112,
+                               sockets[k].top + 100};
+            EXPECT_FALSE(onScreen.Meets(hud)) << "slot " << k + 1 << " lies under the HUD";
+        }
+    }
+    const double radius = (sockets[0].right - sockets[0].left) / 2;
+    auto x = [&](int k) { return sockets[k].CentreX(); };
+    auto y = [&](int k) { return sockets[k].CentreY(); };
+    std::vector<std::pair<int, int>> grooves;
+    for (int a = 0; a < cabinet::kSlotCount; ++a)
+        for (int b : cabinet::Neighbours(a))
+            if (b > a)
+                grooves.emplace_back(a, b);
+    ASSERT_EQ(grooves.size(), 10u);
+    for (std::size_t i = 0; i < grooves.size(); ++i) {
+        const auto [a, b] = grooves[i];
+        EXPECT_GT(std::hypot(x(a) - x(b), y(a) - y(b)) - 2 * radius, 30.0)
+            << "groove " << a + 1 << "-" << b + 1 << " hides between its sockets";
+        for (int k = 0; k < cabinet::kSlotCount; ++k)
+            if (k != a && k != b)
+                EXPECT_GT(SegmentDistance(x(k), y(k), x(a), y(a), x(b), y(b)), radius + kGrooveHalf + 10)
+                    << "groove " << a + 1 << "-" << b + 1 << " runs under socket " << k + 1;
+        for (std::size_t j = i + 1; j < grooves.size(); ++j) {
+            const auto [c, e] = grooves[j];
+            if (c == a || c == b || e == a || e == b)
+                continue;
+            EXPECT_TRUE(SegmentsApart(x(a), y(a), x(b), y(b), x(c), y(c), x(e), y(e)))
+                << "grooves " << a + 1 << "-" << b + 1 << " and " << c + 1 << "-" << e + 1 << " cross";
+        }
+    }
+    // A socket's tag lies clear of every socket and groove, nearer its own
+    // socket than any other.
+    for (int k = 0; k < cabinet::kChipCount; ++k) {
+        const Box tag = scene.Layer("slot_tag_" + std::to_string(k + 1));
+        const double half = std::hypot(tag.right - tag.left, tag.top - tag.bottom) / 2;
+        const double own = std::hypot(tag.CentreX() - x(k), tag.CentreY() - y(k));
+        for (int other = 0; other < cabinet::kSlotCount; ++other) {
+            const double d = std::hypot(tag.CentreX() - x(other), tag.CentreY() - y(other));
+            EXPECT_GT(d - half, radius) << "tag " << k + 1 << " covers socket " << other + 1;
+            if (other != k)
+                EXPECT_LT(own, d) << "tag " << k + 1 << " stands nearer socket " << other + 1;
+        }
+        for (const auto& [a, b] : grooves)
+            EXPECT_GT(SegmentDistance(tag.CentreX(), tag.CentreY(), x(a), y(a), x(b), y(b)) - half, kGrooveHalf)
+                << "tag " << k + 1 << " lies on groove " << a + 1 << "-" << b + 1;
+    }
+}
+
+// The baskets' and the spiders' controls are drawn where they act: each
+// basket's turntable (the layer that turns it) lies under the whole basket
+// and its rim, the wheel that moves the tongs in the middle, and the frame
+// round the place where a tongs waits at each basket is drawn over the
+// tongs, so that the click on them is its; no two controls share a point,
+// and none is hidden or under the HUD.
+TEST(HallGames, TheBasketsControlsAreDrawnWhereTheyAct)
+{
+    for (const char* file : {"doors_minigame.xml", "hall_spiders.xml"}) {
+        SCOPED_TRACE(file);
+        HallCloseUp scene(file);
+        ASSERT_TRUE(scene.Loaded());
+        const char* const baskets[] = {"right", "bottom", "left"};
+        std::vector<std::string> controls{"selection_center"};
+        for (const char* basket : baskets) {
+            const std::string turn = std::string("selection_") + basket;
+            const std::string rim = std::string("rim_") + basket;
+            EXPECT_TRUE(scene.Layer(turn).Holds(scene.Layer(rim))) << turn;
+            EXPECT_TRUE(scene.Layer(turn).Holds(scene.Layer(basket))) << turn;
+            controls.push_back(turn);
+            const std::string zone = std::string("active_zone_tong_") + basket;
+            for (const char* tongs : {"tongs_1", "tongs_2", "tongs_3", "rock_tongs_1", "rock_tongs_2", "rock_tongs_3"})
+                EXPECT_GT(scene.Order(zone), scene.Order(tongs)) << zone << " is drawn under " << tongs;
+            // The zone is the stand nearest its own basket.
+            const Box z = scene.Layer(zone);
+            for (const char* other : baskets)
+                if (other != basket)
+                    EXPECT_LT(std::hypot(z.CentreX() - scene.Layer(basket).CentreX(),
+                                         z.CentreY() - scene.Layer(basket).CentreY()),
+                              std::hypot(z.CentreX() - scene.Layer(other).CentreX(),
+                                         z.CentreY() - scene.Layer(other).CentreY()))
+                        << zone << " stands nearer the " << other << " basket";
+            controls.push_back(zone);
+        }
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_GE(scene.Alpha(controls[i]), 0.99) << controls[i] << " is not seen";
+            for (const Box& hud : kHud)
+                EXPECT_FALSE(scene.Layer(controls[i]).Meets(hud)) << controls[i] << " lies under the HUD";
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(scene.Layer(controls[i]).Meets(scene.Layer(controls[j])))
+                    << controls[i] << " and " << controls[j] << " share a point";
+        }
     }
 }
 
