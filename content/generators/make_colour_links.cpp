@@ -3,9 +3,10 @@
 // of regions that may not share a colour (the game's own neighbour table)
 // is joined by a dark link, so that the rule can be read off the board.
 // The regions' boxes come from the scene's click areas "part_s_NN"
-// (position and size); the picture covers the board (x 112 to 912, y 84 to
-// 684 of the scene, y up), which the board layer shows stretched to its own
-// size; its sides are powers of two, as every texture's must be.
+// (position and size); the picture covers the board (x 132 to 868, y 96 to
+// 666 of the scene, y up, clear of the HUD's Menu and hint buttons), which
+// the board layer shows stretched to its own size; its sides are powers of
+// two, as every texture's must be.
 //
 //   make_colour_links OUTPUT SCENE_XML
 #include "content/generators/GeneratorCanvas.h"
@@ -27,10 +28,10 @@ namespace gen = content_generators;
 namespace cmap = TheGame::ColorMap;
 
 constexpr int kSide = 1024;
-constexpr double kLeft = 112.0;
-constexpr double kBottom = 84.0;
-constexpr double kWidth = 800.0;
-constexpr double kHeight = 600.0;
+constexpr double kLeft = 132.0;
+constexpr double kBottom = 96.0;
+constexpr double kWidth = 736.0;
+constexpr double kHeight = 570.0;
 constexpr double kLink = 2.5; // half a link's thickness, scene units
 constexpr double kRim = 3.0;  // a box's dark rim, scene units
 

@@ -4,7 +4,7 @@
 // The picture is drawn at <width> x <height> and stretched over sides that
 // are powers of two; every size and box below is in the drawn pixels.
 // Shapes:
-//   jigsaw  the jigsaw's picture: a harbour at dusk with a lighthouse over
+//   jigsaw  the jigsaw's picture: a harbour at dusk, with stars, and a lighthouse over
 //           the lower-left 7/8 x 3/4 of the picture, where the texture pack
 //           cuts the pieces, with faint seams every 64 pixels (the colour
 //           is unused);
@@ -26,6 +26,7 @@
 //   clear   nothing: a click area that is not to be seen;
 //   arrow   an arrowhead pointing to <mark>: up, right, down or left;
 //   spider  a spider seen from above, head up;
+//   ant     an ant seen from above, head to the right;
 //   fog     the ant maze's sheet: over the lower-left box <mark> ("w,h")
 //           the fog in the colour with a clear oval in its middle, and right
 //           of the picture's middle, from its bottom edge, four rows of
@@ -149,6 +150,19 @@ Colour Jigsaw(double x, double y, double width, double height)
         // The setting sun.
         if (std::hypot(u - 0.72, (v - 0.5) * height / width) < 0.06)
             c = Mix(c, {1.0, 0.88, 0.5, 1}, 0.9);
+        // Stars scattered over the upper sky, one at most in each 16-pixel
+        // cell, so that no two pieces of plain sky look alike.
+        const int cellX = int(x / 16.0);
+        const int cellY = int(y / 16.0);
+        const unsigned hash = (unsigned(cellX) * 73856093u) ^ (unsigned(cellY) * 19349663u);
+        const unsigned mixed = (hash ^ (hash >> 13)) * 1274126177u;
+        if (v < 0.42 && (mixed >> 7) % 3 == 0) {
+            const double starX = cellX * 16.0 + 3.0 + double((mixed >> 11) % 10);
+            const double starY = cellY * 16.0 + 3.0 + double((mixed >> 17) % 10);
+            const double size = 1.5 + double((mixed >> 23) % 3) * 0.7;
+            if (std::abs(x - starX) + std::abs(y - starY) < size)
+                c = Mix(c, {1.0, 0.98, 0.85, 1}, 0.85);
+        }
     } else {
         // The sea, darkening towards the shore, with bright ripples.
         c = Mix({0.18, 0.36, 0.55, 1}, {0.06, 0.14, 0.26, 1}, (v - horizon) / (1 - horizon));
@@ -357,6 +371,36 @@ Painter MakePainter(const std::string& shapeName, double width, double height, c
                 leg = std::min(leg, segment(au, v, 0.34, kneeV, 0.48, footV));
             }
             return leg < 0.028 ? dark : Colour{};
+        };
+    }
+    if (shape == "ant") {
+        // An ant seen from above, head to the right: abdomen, thorax and
+        // head in a row, three legs a side and two feelers.
+        const auto segment = [](double u, double v, double u0, double v0, double u1, double v1) {
+            const double du = u1 - u0, dv = v1 - v0;
+            const double t = std::clamp(((u - u0) * du + (v - v0) * dv) / (du * du + dv * dv), 0.0, 1.0);
+            return std::hypot(u - u0 - t * du, v - v0 - t * dv);
+        };
+        return [=](double x, double y) {
+            const double u = (x - cx) / width, v = (y - cy) / height;
+            const double abdomen = std::hypot((u + 0.17) / 0.15, v / 0.1);
+            const double thorax = std::hypot(u / 0.08, v / 0.055);
+            const double head = std::hypot((u - 0.13) / 0.065, v / 0.06);
+            const double part = std::min({abdomen, thorax, head});
+            if (part <= 1.0)
+                return Mix(light, colour, 0.35 + 0.65 * part);
+            const double av = std::abs(v);
+            double limb = 1.0;
+            for (int i = 0; i < 3; ++i) {
+                const double root = -0.03 + 0.03 * i;
+                const double kneeU = root + (i - 1) * 0.06;
+                const double footU = root + (i - 1) * 0.15;
+                limb = std::min(limb, segment(u, av, root, 0.02, kneeU, 0.13));
+                limb = std::min(limb, segment(u, av, kneeU, 0.13, footU, 0.22));
+            }
+            limb = std::min(limb, segment(u, av, 0.17, 0.03, 0.23, 0.1));
+            limb = std::min(limb, segment(u, av, 0.23, 0.1, 0.3, 0.11));
+            return limb < 0.016 ? dark : Colour{};
         };
     }
     if (shape == "fog") {

@@ -1,8 +1,10 @@
 // make_moon_maze: writes the moon maze's board picture (RGBA PNG) from the
 // game's own maze: a grid of 15 x 10 cells on a night-blue floor, a light
 // wall wherever the moon cannot leave a cell towards its neighbour, the
-// goal cell as a golden ring (and a wider one round it that still shows
-// once the moon rests there) and the start cell as a faint ring. The
+// goal cell as a golden ring (wider than the moon, so that it still shows
+// once the moon rests there), the start cell as a faint ring, and red dashes
+// along the board's edge wherever no wall closes it: a slide through such a
+// side carries the moon off the board and back to its start. The
 // picture covers the board (x 248.6 to 887.6, y 148.8 to 631.8 of the
 // scene, y up), which the board layer shows stretched to its own size; its
 // sides are powers of two, as every texture's must be.
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
     const Rgba wall{226, 214, 170, 255};
     const Rgba goal{255, 206, 80, 255};
     const Rgba start{120, 120, 170, 255};
+    const Rgba drop{220, 70, 60, 255};
     std::vector<Rgba> pixels(std::size_t(kWidth) * kHeight, floor);
     const float sx = kWidth / kBoardWidth;
     const float sy = kHeight / kBoardHeight;
@@ -90,8 +93,8 @@ int main(int argc, char** argv)
          cellBottom(moon::kGoalRow + 1) - 2, Rgba{96, 82, 60, 255});
     // The ring is wider than the moon, so that it still shows round the
     // moon once the moon rests on the goal.
-    ring(x, y, 56.0f, 61.0f, goal);
-    ring(x, y, 12.0f, 16.0f, goal);
+    ring(x, y, 19.0f, 22.0f, goal);
+    ring(x, y, 6.0f, 9.0f, goal);
     centre(moon::kStartCol, moon::kStartRow, x, y);
     ring(x, y, 15.0f, 17.0f, start);
     // The walls: a side the moon may not leave through, drawn on the cell's
@@ -109,6 +112,27 @@ int main(int argc, char** argv)
                 fill(l - kWall, b - kWall, rt + kWall, b + kWall, wall);
             if (!open[3])
                 fill(l - kWall, b - kWall, l + kWall, t + kWall, wall);
+        }
+    // The open stretches of the board's edge, dashed in red a little
+    // outside it, so that they read as a drop and not as a wall.
+    const float dash = 7.0f;
+    for (int c = 0; c < moon::kColumns; ++c)
+        for (float s = 0; s < moon::kColumnPitch - 2; s += 2 * dash) {
+            const float x0 = cellLeft(c) + 3 + s;
+            const float x1 = std::min(x0 + dash, cellLeft(c + 1) - 3);
+            if (maze[std::size_t(c)][2])
+                fill(x0, kBottom + 1, x1, kBottom + 5, drop);
+            if (maze[std::size_t(moon::kColumns * (moon::kRows - 1) + c)][0])
+                fill(x0, kBottom + kBoardHeight - 5, x1, kBottom + kBoardHeight - 1, drop);
+        }
+    for (int r = 0; r < moon::kRows; ++r)
+        for (float s = 0; s < moon::kRowPitch - 2; s += 2 * dash) {
+            const float y0 = cellBottom(r) + 3 + s;
+            const float y1 = std::min(y0 + dash, cellBottom(r + 1) - 3);
+            if (maze[std::size_t(moon::kColumns * r)][3])
+                fill(kLeft + 1, y0, kLeft + 5, y1, drop);
+            if (maze[std::size_t(moon::kColumns * r + moon::kColumns - 1)][1])
+                fill(kLeft + kBoardWidth - 5, y0, kLeft + kBoardWidth - 1, y1, drop);
         }
     std::vector<uint8_t> bytes;
     bytes.reserve(pixels.size() * 4);

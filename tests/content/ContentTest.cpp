@@ -351,19 +351,30 @@ TEST_F(BuiltData, NoWayOutOfTheHallLiesUnderAButtonOfTheHud)
         buttons.emplace_back(name, hud[name]);
     }
     const XMLNode<char>* layers = hall->GetChild("layers");
-    int ways = 0;
+    int ways = 0, exits = 0;
     for (std::size_t i = 0; i < layers->GetChildCount(); ++i) {
         const XMLNode<char>* layer = layers->GetChildAt(i);
-        if (!IsElement(layer) || !layer->GetAttribute("subscreen"))
+        if (!IsElement(layer) || (!layer->GetAttribute("subscreen") && !layer->GetAttribute("go_to")))
             continue;
-        ++ways;
+        const bool exit = layer->GetAttribute("go_to") != nullptr;
+        ++(exit ? exits : ways);
         Box door;
         std::sscanf(layer->GetAttribute("position"), "%f %f", &door.x, &door.y);
         std::sscanf(layer->GetAttribute("size"), "%f %f", &door.w, &door.h);
         for (const auto& [name, button] : buttons)
             EXPECT_FALSE(door.Overlaps(button)) << layer->GetName() << " lies under " << name;
+        // Every door and the way out are drawn solid, and a door has its
+        // band that shows once its game is solved.
+        float r = 0, g = 0, b = 0, a = 0;
+        ASSERT_EQ(std::sscanf(layer->GetAttribute("color"), "%f %f %f %f", &r, &g, &b, &a), 4) << layer->GetName();
+        EXPECT_EQ(a, 1.0f) << layer->GetName();
+        if (!exit) {
+            const std::string game = std::string(layer->GetName()).substr(5);
+            EXPECT_NE(layers->GetChild(("done_" + game).c_str()), nullptr) << layer->GetName();
+        }
     }
     EXPECT_GE(ways, 20);
+    EXPECT_EQ(exits, 1);
 }
 
 // A hint in a searched place rings a spot of its hints file only when the

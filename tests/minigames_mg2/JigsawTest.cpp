@@ -92,6 +92,30 @@ TEST(Jigsaw, DropsSnapLieOrReturnByDistanceAndPlace)
     }
 }
 
+TEST(Jigsaw, APieceLetGoOverALaidPieceGoesBack)
+{
+    // Piece 4 is laid first; piece 3 let go with its middle over it goes
+    // back to where it was picked up, never hiding it, while one let go
+    // with its middle beside it stays where it lies.
+    struct Case {
+        float offset;
+        int32_t state;
+    };
+    for (const Case& c : {Case{10.0f, Returning}, Case{-31.0f, Returning}, Case{40.0f, Idle}}) {
+        JigsawModel model = Started();
+        DragTo(model, 4, model.pieces[4].home);
+        Frames(model, 0.5f);
+        ASSERT_EQ(model.pieces[4].state, Placed);
+        const Vector2 start = model.pieces[3].position;
+        const Vector2 onto = model.pieces[4].home;
+        DragTo(model, 3, {onto.x + c.offset, onto.y + 8.0f});
+        EXPECT_EQ(model.pieces[3].state, c.state) << c.offset;
+        EXPECT_EQ(model.sounds.back(), kSoundPut);
+        Frames(model, 0.21f);
+        EXPECT_FLOAT_EQ(model.pieces[3].position.x, c.state == Returning ? start.x : onto.x + c.offset);
+    }
+}
+
 TEST(Jigsaw, TopPieceIsPickedAndHoldingForbidsClosing)
 {
     JigsawModel model = Started();

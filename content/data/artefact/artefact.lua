@@ -18,6 +18,7 @@ function ON_OPEN(scene)
   scene:play_animation_on_layer("show", "case")
   if scene:get_var("_artefact_found-clock_gear") ~= "" then
     scene:play_animation_on_layer("found", "case/clock_gear/gear")
+    scene:play_animation_on_layer("gone", "case/caption/none_found")
     select(scene, "clock_gear")
   end
 end

@@ -69,7 +69,8 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : ModelG
     walkingPicture = picture("university_hallway_ants_minigame/walking");
     GameTools::TexturePack* pack = resources ? resources->GetTexturePack(kButtonPack) : nullptr;
     fogWindow = std::make_unique<GameTools::Sprite2D>(pack, "empty_circle");
-    MiniGameCommon::PlaceUnder(*fogWindow, window("fog_layer"));
+    fogLayer = window("fog_layer");
+    MiniGameCommon::PlaceUnder(*fogWindow, fogLayer);
     for (int i = 0; i < 4; ++i)
         fogParts[size_t(i)] =
             MiniGameCommon::FindRequiredLayer(scenePlayer, "fog_part_" + std::to_string(i + 1), kGameName);
@@ -138,7 +139,8 @@ void Gameplay::Sync()
         const VelkorEngine::Vector2 size{rect.max.x - rect.min.x, rect.max.y - rect.min.y};
         if (size.x != 0.0f && size.y != 0.0f) {
             part->SetSize(size);
-            part->SetPosition(rect.min);
+            const VelkorEngine::Vector2 origin = fogLayer ? fogLayer->position : VelkorEngine::Vector2{};
+            part->SetPosition({origin.x + rect.min.x, origin.y + rect.min.y});
             part->SetAlpha(1.0f);
         } else {
             part->SetAlpha(0.0001f);

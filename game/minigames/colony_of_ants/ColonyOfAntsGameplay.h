@@ -47,6 +47,10 @@ private:
     std::unique_ptr<GameTools::Sprite2D> standingPicture;
     std::unique_ptr<GameTools::Sprite2D> fogWindow;
     std::array<SceneTools::SceneLayer*, 4> fogParts{};
+    // Where the fog layer stands in the scene: the fog parts, its siblings,
+    // are laid out from there like the fog window inside it, so that the
+    // scene may place the whole board where it likes.
+    VelkorEngine::GUIWindow* fogLayer = nullptr;
     std::array<ArrowButtonSprites, 4> arrows;
 };
 

@@ -136,6 +136,9 @@ void Gameplay::Refresh(bool paused)
         const auto* control = sprites[size_t(i)].sprite->control;
         input.underCursor[size_t(i)] = control && control->hover;
     }
+    if (model->held >= 0)
+        if (const auto* control = sprites[size_t(model->held)].sprite->control)
+            input.pieceSize = control->size;
     const bool allPlaced = model->Refresh(input, completed);
     SetActive(model->active);
     SetInteractive(model->interactive);

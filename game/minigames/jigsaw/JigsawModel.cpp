@@ -141,6 +141,17 @@ void JigsawModel::Step(Piece& piece, const JigsawInput& input)
     }
 }
 
+bool JigsawModel::CoversLaidPiece(VelkorEngine::Vector2 at, VelkorEngine::Vector2 size) const
+{
+    for (const Piece& other : pieces) {
+        if (other.state != Settling && other.state != Placed && other.state != Snapping)
+            continue;
+        if (std::abs(at.x - other.home.x) < size.x / 2 && std::abs(at.y - other.home.y) < size.y / 2)
+            return true;
+    }
+    return false;
+}
+
 void JigsawModel::Click(const JigsawInput& input)
 {
     if (held >= 0) {
@@ -154,7 +165,7 @@ void JigsawModel::Click(const JigsawInput& input)
             piece.state = Snapping;
         } else {
             sounds.push_back(kSoundPut);
-            if (!input.cursorOverPlayArea) {
+            if (!input.cursorOverPlayArea || CoversLaidPiece(at, input.pieceSize)) {
                 piece.dropPoint = at;
                 piece.returnProgress = 0.0f;
                 piece.state = Returning;

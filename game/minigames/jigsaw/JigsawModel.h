@@ -80,6 +80,9 @@ struct JigsawInput {
     VelkorEngine::Vector2 pieceWindow;
     bool cursorOverPlayArea = true;
     std::array<bool, kPieceCount> underCursor{};
+    // The size of a piece's picture: a piece let go with its middle over a
+    // laid piece goes back, so that it never hides the one laid there.
+    VelkorEngine::Vector2 pieceSize{64.0f, 64.0f};
 };
 
 class JigsawModel {
@@ -116,6 +119,9 @@ public:
 private:
     void Step(Piece& piece, const JigsawInput& input);
     void Click(const JigsawInput& input);
+    // Whether a piece let go at this position would lie with its middle
+    // over a piece that is laid or being laid.
+    bool CoversLaidPiece(VelkorEngine::Vector2 at, VelkorEngine::Vector2 size) const;
     void Place(Piece& piece);
 };
 

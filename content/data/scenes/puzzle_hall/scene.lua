@@ -4,6 +4,7 @@
 local function solved(scene, game)
   scene:set_var("puzzle_hall_solved-" .. game, "1")
   scene:play_animation_on_layer("solved", "door_" .. game)
+  scene:play_animation_on_layer("solved_mark", "done_" .. game)
 end
 
 function ON_MINI_GAME_COMPLETE_lighthouse_jigsaw(scene)
@@ -97,7 +98,40 @@ end
 -- jigsaw, the weapon cabinet and the tree trunk, which wait for their
 -- variables, are ready to play: the hall's cabinet stands with both parts of
 -- its lock in place.
+-- The games behind the doors, whose doors show as solved again when the
+-- hall is entered anew.
+local games = {
+  "lighthouse_jigsaw",
+  "lighthouse_colour_map",
+  "lighthouse_alchemist_ritual",
+  "lighthouse_bonfire",
+  "lighthouse_circuit",
+  "lighthouse_ants",
+  "lighthouse_barrier",
+  "treasury_minigame",
+  "weapon_cabinet_minigame",
+  "doors_minigame",
+  "hall_spiders",
+  "toms_office_drawer_minigame",
+  "tree_trunk",
+  "lighthouse_lamp",
+  "lighthouse_galley",
+  "lighthouse_base_door",
+  "lighthouse_platform_switcher",
+  "lighthouse_portal_emitter",
+  "lighthouse_pump_lid",
+  "lighthouse_runes",
+  "lighthouse_temple_gate",
+  "clock_lock",
+}
+
 function startup(scene)
+  for _, game in ipairs(games) do
+    if scene:get_var("puzzle_hall_solved-" .. game) == "1" then
+      scene:play_animation_on_layer("solved", "door_" .. game)
+      scene:play_animation_on_layer("solved_mark", "done_" .. game)
+    end
+  end
   scene:set_var("diary_entry_puzzle_hall", "1")
   scene:set_var("activate_horse_puzzle", "1")
   scene:set_var("weapon_cabinet_minigame_can_start", "1")
