@@ -1,11 +1,10 @@
 // make_cabinet_grooves: writes the weapon cabinet lock's plate (RGBA PNG): a
 // steel plate with a dark groove between every two slots that the game's own
 // groove table joins, so that the player sees where a chip can slide. The
-// slots' places come from the cabinet scene's "slot_parent_N" layers (the
-// place of a chip standing there): the game puts the chip's click zone (the
-// chips' "selection" layer) with its corner (83, 78) further in, and the
-// chip, its socket and the groove's end are drawn at the middle of that
-// zone. The picture covers the plate (the scene's "cabinet_back" layer, y
+// sockets' middles come from the cabinet scene's "slot_selection_N" layers
+// (each socket's click zone, drawn over the socket with the socket's middle
+// at its own): a chip standing in a slot and the groove's end are drawn
+// there too. The picture covers the plate (the scene's "cabinet_back" layer, y
 // up), which shows it stretched to its own size; its sides are powers of
 // two, as every texture's must be.
 //
@@ -54,10 +53,8 @@ int main(int argc, char** argv)
         return 1;
     const std::string& scene = *input;
     const auto plate = LayerSize(scene, "cabinet_back");
-    const auto zone = LayerSize(scene, "selection");
-    if (!plate || !zone) {
-        std::fprintf(stderr, "make_cabinet_grooves: %s has no %s layer with a size\n", argv[2],
-                     plate ? "chip selection" : "cabinet_back");
+    if (!plate) {
+        std::fprintf(stderr, "make_cabinet_grooves: %s has no cabinet_back layer with a size\n", argv[2]);
         return 1;
     }
     const double width = (*plate)[0], height = (*plate)[1];
@@ -66,16 +63,18 @@ int main(int argc, char** argv)
         bool found = false;
     };
     std::array<Centre, cabinet::kSlotCount> slots{};
-    const std::regex slot(R"re(<slot_parent_(\d)\s[^>]*position="([-\d.]+) ([-\d.]+)")re");
+    const std::regex slot(
+        R"re(<slot_selection_(\d)\s[^>]*position="([-\d.]+) ([-\d.]+)"[^>]*size="([\d.]+) ([\d.]+)")re");
     for (std::sregex_iterator it(scene.begin(), scene.end(), slot), end; it != end; ++it) {
         const int index = std::stoi((*it)[1]) - 1;
         if (index >= 0 && index < cabinet::kSlotCount)
-            slots[std::size_t(index)] = {std::stod((*it)[2]) + cabinet::kSelectionOffsetX + (*zone)[0] / 2,
-                                         std::stod((*it)[3]) + cabinet::kSelectionOffsetY + (*zone)[1] / 2, true};
+            slots[std::size_t(index)] = {std::stod((*it)[2]) + std::stod((*it)[4]) / 2,
+                                         std::stod((*it)[3]) + std::stod((*it)[5]) / 2, true};
     }
     for (int k = 0; k < cabinet::kSlotCount; ++k)
         if (!slots[std::size_t(k)].found) {
-            std::fprintf(stderr, "make_cabinet_grooves: %s has no layer slot_parent_%d\n", argv[2], k + 1);
+            std::fprintf(stderr, "make_cabinet_grooves: %s has no layer slot_selection_%d with a size\n", argv[2],
+                         k + 1);
             return 1;
         }
     std::vector<uint8_t> bytes(std::size_t(kSide) * kSide * 4);

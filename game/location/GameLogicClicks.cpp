@@ -81,6 +81,24 @@ void CallIfDefined(SceneTools::ScenePlayer* player, const std::string& handler)
         scripts->CallFunction(handler);
 }
 
+// The box the held picture is drawn in, in absolute GUI units: the window's
+// absolute position plus its model's extent scaled by the window's size. A
+// model window's size is a scale of its model (1 x 1 for the held items), so
+// the window's position and size alone would make a box of one unit at the
+// picture's corner, half a picture away from the pointer that the picture
+// is centred on.
+void HeldPictureBox(const GUIWindow& window, Vector2& minimum, Vector2& maximum)
+{
+    const Vector2 at = VelkorEngine::GetWindowAbsolutePosition(&window);
+    if (window.rectangleFromSize || window.model == nullptr) {
+        minimum = at;
+        maximum = Vector2{at.x + window.size.x, at.y + window.size.y};
+        return;
+    }
+    minimum = Vector2{at.x + window.modelExtent[0] * window.size.x, at.y + window.modelExtent[1] * window.size.y};
+    maximum = Vector2{at.x + window.modelExtent[2] * window.size.x, at.y + window.modelExtent[3] * window.size.y};
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------
@@ -158,11 +176,8 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
             Vector2 boxMin{pointer.x, pointer.y};
             Vector2 boxMax{pointer.x, pointer.y};
             if (held->picture != nullptr)
-                if (GUIWindow* window = held->picture->GetWindow()) {
-                    const Vector2 parent = window->GetParentPosition();
-                    boxMin = Vector2{parent.x + window->position.x, parent.y + window->position.y};
-                    boxMax = Vector2{boxMin.x + window->size.x, boxMin.y + window->size.y};
-                }
+                if (const GUIWindow* window = held->picture->GetWindow())
+                    HeldPictureBox(*window, boxMin, boxMax);
             std::vector<DropZoneTry> tries(dropZones.size());
             std::wstring comment;
             // The outcome depends on the zones from the last to the first;

@@ -261,8 +261,8 @@ TEST(HallGames, TheBarriersAmuletsStandBesideTheBlocksTheyTurnAndEachElementsLig
 // the middle of its box; a socket's click zone is its drawn disc) against
 // the game's groove table: every groove drawn joins two sockets the game
 // joins, each shows a stretch of its own between its sockets, none runs
-// under a third socket or crosses another, and a chip is drawn round the
-// click zone the game puts at its place.
+// under a third socket or crosses another, and a chip standing in a slot is
+// drawn on its socket.
 TEST(HallGames, TheCabinetShowsEveryGrooveOfTheGameClearOfTheOtherSockets)
 {
     HallCloseUp scene("cargo_hold_sub_weapon_cabinet/weapon_cabinet_minigame.xml");
@@ -272,16 +272,13 @@ TEST(HallGames, TheCabinetShowsEveryGrooveOfTheGameClearOfTheOtherSockets)
     for (int k = 0; k < cabinet::kSlotCount; ++k) {
         sockets[k] = scene.Layer("slot_selection_" + std::to_string(k + 1));
         const Box place = scene.Layer("slot_parent_" + std::to_string(k + 1));
-        // A chip standing here: its click zone's corner lies at the place plus
-        // the game's offset, and the chip's picture box is centred on it.
-        const Box zone = scene.Layer("chip_3/selection");
-        const double zoneX = place.left + cabinet::kSelectionOffsetX + (zone.right - zone.left) / 2;
-        const double zoneY = place.bottom + cabinet::kSelectionOffsetY + (zone.top - zone.bottom) / 2;
+        // A chip standing here is drawn on the socket: its picture box, at
+        // the place, is centred on the socket's click zone. (The chip's own
+        // click zone is a model the game puts at the place; the hall's
+        // scenario picks the chips at their drawn middles.)
         const Box chip = scene.Layer("chip_3/chip_image");
-        EXPECT_NEAR(place.left + (chip.right - chip.left) / 2, zoneX, 0.5) << "slot " << k + 1;
-        EXPECT_NEAR(place.bottom + (chip.top - chip.bottom) / 2, zoneY, 0.5) << "slot " << k + 1;
-        EXPECT_NEAR(sockets[k].CentreX(), zoneX, 0.5) << "slot " << k + 1;
-        EXPECT_NEAR(sockets[k].CentreY(), zoneY, 0.5) << "slot " << k + 1;
+        EXPECT_NEAR(place.left + (chip.right - chip.left) / 2, sockets[k].CentreX(), 0.5) << "slot " << k + 1;
+        EXPECT_NEAR(place.bottom + (chip.top - chip.bottom) / 2, sockets[k].CentreY(), 0.5) << "slot " << k + 1;
         for (const Box& hud : kHud) {
             // The close-up puts the cabinet's plate at (112, 100) of the play area.
             const Box onScreen{sockets[k].left + 112, sockets[k].bottom + 100, sockets[k].right + 112,
