@@ -177,7 +177,7 @@ void GameHandlerProfiles::BindWindows()
     rows.clear();
     SceneTools::ScenePlayer* scene = mainMenu->GetScenePlayer();
     for (int i = 0; i < MaxRows; ++i) {
-        char number[3];
+        char number[12]; // room for any int: GCC cannot tell that i stays below 100
         std::snprintf(number, sizeof number, "%02d", i);
         const std::string path = std::string(RowPrefix) + number;
         SceneTools::SceneLayer* layer = scene->FindLayer(path);

@@ -167,9 +167,10 @@ TEST(HallGames, TheRunesFloorShowsEveryStrokeApartAndEachRuneEndOnItsDot)
     for (std::size_t i = 0; i < runes::kRibTable.size(); ++i) {
         const auto [a, b] = runes::kRibTable[i];
         for (uint32_t d = 1; d <= runes::kDotCount; ++d)
-            if (d != a && d != b)
+            if (d != a && d != b) {
                 EXPECT_GT(SegmentDistance(x(d), y(d), x(a), y(a), x(b), y(b)), 25.0)
                     << "stroke " << a << "-" << b << " passes dot " << d;
+            }
         for (std::size_t j = i + 1; j < runes::kRibTable.size(); ++j) {
             const auto [c, e] = runes::kRibTable[j];
             if (c == a || c == b || e == a || e == b)

@@ -400,8 +400,9 @@ TEST(SaveTransaction, AFolderWhereTheJournalGoesIsMovedAsideAndSavesWork)
         folder.Write("root/one", "old one");
         const std::string journal = folder.File(std::string("root/") + SaveTransaction::JournalName);
         folder.Write(std::string("root/") + SaveTransaction::JournalName + "/inside", "left by something");
-        if (atStart)
+        if (atStart) {
             EXPECT_EQ(RecoverInterruptedSave(W(folder.File("root"))), 0u);
+        }
         for (const char* text : {"new one", "newer one"}) {
             {
                 SaveTransaction save(W(folder.File("root")));

@@ -463,8 +463,9 @@ TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
         EXPECT_TRUE(old || whole) << Differences(disk, WithoutProfileFile(left)) << after;
         killedBefore += old;
         killedAfter += whole && reached;
-        if (step == 1)
+        if (step == 1) {
             EXPECT_EQ(PlayOn(), expected) << "played on from the disk before leaving";
+        }
         if (!reached)
             break;
     }
@@ -492,8 +493,9 @@ TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
         });
         EXPECT_EQ(saved, attic) << "entering the attic again";
         EXPECT_EQ(Progress(), progress);
-        if (step == 1)
+        if (step == 1) {
             EXPECT_EQ(PlayOn(), expected);
+        }
     }
     EXPECT_EQ(failed, killedBefore - 1) << "every write of leaving the place can fail";
 }

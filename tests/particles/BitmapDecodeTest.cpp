@@ -401,8 +401,9 @@ TEST(EmberBitmapDecode, APictureIsBoundedByWhatItsBytesCanHold)
         ASSERT_FALSE(c.bytes.empty());
         const Decoded d = Decode(c.bytes);
         EXPECT_EQ(d.ok, c.read);
-        if (!c.read)
+        if (!c.read) {
             EXPECT_LT(c.bytes.size(), 2048u);
+        }
     }
 }
 
