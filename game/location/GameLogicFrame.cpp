@@ -140,6 +140,10 @@ void GameLogic::Update()
     currentMiniGame = miniGames ? miniGames->GetRunningGame() : nullptr;
     // 15: the current scene and the hovered layer.
     UpdateCurrentScene();
+    // The hovered layer of this frame's pointer, also when it moved onto the
+    // layer in the frame of the click.
+    if (currentPlayer != nullptr)
+        currentPlayer->RefreshHover();
     SceneTools::SceneLayer* hovered = currentPlayer != nullptr ? currentPlayer->GetLayerUnderCursor() : nullptr;
     hoveredAlwaysAllowClicks = Contains(alwaysAllowClicks, hovered);
     hoveredDoNotDiscard = Contains(doNotDiscard, hovered);

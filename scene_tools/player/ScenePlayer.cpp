@@ -255,6 +255,12 @@ void ScenePlayer::DropExpiredTimers()
             child.player->DropExpiredTimers();
 }
 
+void ScenePlayer::RefreshHover()
+{
+    if (loadState == Loaded && playState == Playing && layers)
+        layers->UpdateHoverList(this);
+}
+
 void ScenePlayer::RunScripts()
 {
     CheckLoaded();
@@ -262,6 +268,7 @@ void ScenePlayer::RunScripts()
     // player, and a paused place must not set variables or fire events.
     if (playState != Playing)
         return;
+    RefreshHover();
     if (firstUpdate)
         scripts->CallFunction("init");
     if (!startupCalled) {

@@ -127,6 +127,12 @@ public:
     float GetLayerPosY(const std::string& text) const;
     void StopSound(const std::string& name, float fadeTime);
     SceneLayer* GetLayerUnderCursor() const { return SceneTools::GetLayerUnderCursor(this); }
+    // Enters this scene's hovered layers for the pointer of this frame (the
+    // GUI's hit test has run in the frame's input pass). The frame's own
+    // hover pass runs after the scripts, so without this a click in the
+    // frame the pointer arrived would be tested against the layer the
+    // pointer was over a frame before.
+    void RefreshHover();
     std::string GetCursorName() const { return layers ? layers->GetCursorName() : std::string(); }
 
     SceneState* CreateState() const;

@@ -31,7 +31,8 @@ protected:
     ScriptLayers()
     {
         SceneTools::RegisterScriptBinding();
-        s.WriteData("scenes\\room.lua", "");
+        // Each frame's "update" notes whether the knob was clicked.
+        s.WriteData("scenes\\room.lua", "function update(s) clicked = s:is_clicked_on_layer('door/knob') end");
         s.WriteData("scenes\\room.xml",
                     "<room><layers>" + Box("door", 100, 50, 200, 200, "maps='m'", Box("knob", 20, 30, 10, 10)) +
                         "</layers><animations><swing><fade stop='1'/></swing></animations>"
@@ -74,6 +75,20 @@ protected:
     SceneServices s;
     std::unique_ptr<ScenePlayer> player;
 };
+
+// A click in the frame the pointer arrives on a layer is that layer's click,
+// both for the scene's script and for the scene's own query: the pointer
+// moved and the button went down between two frames.
+TEST_F(ScriptLayers, AClickInTheFrameThePointerArrivesHitsTheLayerUnderIt)
+{
+    Frame(Vector2{10, 10}, false); // away from the door
+    EXPECT_EQ(Eval("return tostring(clicked)"), "false");
+    Frame(Vector2{125, 85}, true); // onto the knob, pressed at once
+    EXPECT_EQ(Eval("return tostring(clicked)"), "true");
+    Frame(Vector2{150, 150}, true); // onto the door, pressed at once
+    EXPECT_EQ(Eval("return tostring(clicked)"), "false");
+    EXPECT_TRUE(player->IsClickedOnLayer("door"));
+}
 
 TEST_F(ScriptLayers, LayerQueriesHoverClicksKeysAndCursor)
 {
