@@ -7,6 +7,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/xml/XMLParser.h"
+#include "game/minigames/bonfire/BonfireModel.h"
 #include "game/minigames/elements_barrier/ElementsBarrierModel.h"
 #include "game/minigames/runes_on_the_floor/RunesModel.h"
 #include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
@@ -31,6 +32,7 @@ using GameTools::XMLNode;
 namespace runes = TheGame::RunesOnTheFloorMinigame;
 namespace barrier = TheGame::ElementsBarrier;
 namespace cabinet = TheGame::WeaponCabinet;
+namespace bonfire = TheGame::Bonfire;
 
 struct Box {
     double left = 0, bottom = 0, right = 0, top = 0;
@@ -372,6 +374,38 @@ TEST(HallGames, TheBasketsControlsAreDrawnWhereTheyAct)
                 EXPECT_FALSE(scene.Layer(controls[i]).Meets(scene.Layer(controls[j])))
                     << controls[i] << " and " << controls[j] << " share a point";
         }
+    }
+}
+
+// The bonfire's carried piece is drawn round the pointer, its middle cell
+// on the board cell under it, and lands on the cells it covers there: its
+// board looks span exactly three board cells. A piece carried over any cell
+// reaches one cell past the board, and there, like the tray's pieces and
+// the rotate button, it stays clear of the HUD, which would hide it.
+TEST(HallGames, TheBonfiresPiecesAreDrawnOnTheCellsTheyTakeClearOfTheHud)
+{
+    HallCloseUp scene("lighthouse_bonfire.xml");
+    ASSERT_TRUE(scene.Loaded());
+    const Box cell = scene.Layer("cell_placeholder");
+    const double w = cell.right - cell.left, h = cell.top - cell.bottom;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    const Box reach{cell.left - w, cell.bottom - h, cell.left + 6 * w, cell.bottom + 6 * h};
+    std::vector<std::string> shown{"button_01"};
+    for (const auto& kind : bonfire::kPieces) {
+        const std::string name = kind.name;
+        for (const char* look : {"_on_01", "_on_02", "_on_03"}) {
+            const Box board = scene.Layer(name + look);
+            EXPECT_DOUBLE_EQ(board.right - board.left, 3 * w) << name << look;
+            EXPECT_DOUBLE_EQ(board.top - board.bottom, 3 * h) << name << look;
+        }
+        for (const char* look : {"_01", "_02", "_shadow"})
+            shown.push_back(name + look);
+    }
+    for (const Box& hud : kHud) {
+        EXPECT_FALSE(reach.Meets(hud)) << "a piece carried over the board reaches under the HUD";
+        for (const std::string& layer : shown)
+            EXPECT_FALSE(scene.Layer(layer).Meets(hud)) << layer << " lies under the HUD";
     }
 }
 
