@@ -303,9 +303,10 @@ TEST(HallGames, TheCabinetShowsEveryGrooveOfTheGameClearOfTheOtherSockets)
         EXPECT_GT(std::hypot(x(a) - x(b), y(a) - y(b)) - 2 * radius, 30.0)
             << "groove " << a + 1 << "-" << b + 1 << " hides between its sockets";
         for (int k = 0; k < cabinet::kSlotCount; ++k)
-            if (k != a && k != b)
+            if (k != a && k != b) {
                 EXPECT_GT(SegmentDistance(x(k), y(k), x(a), y(a), x(b), y(b)), radius + kGrooveHalf + 10)
                     << "groove " << a + 1 << "-" << b + 1 << " runs under socket " << k + 1;
+            }
         for (std::size_t j = i + 1; j < grooves.size(); ++j) {
             const auto [c, e] = grooves[j];
             if (c == a || c == b || e == a || e == b)
@@ -323,8 +324,9 @@ TEST(HallGames, TheCabinetShowsEveryGrooveOfTheGameClearOfTheOtherSockets)
         for (int other = 0; other < cabinet::kSlotCount; ++other) {
             const double d = std::hypot(tag.CentreX() - x(other), tag.CentreY() - y(other));
             EXPECT_GT(d - half, radius) << "tag " << k + 1 << " covers socket " << other + 1;
-            if (other != k)
+            if (other != k) {
                 EXPECT_LT(own, d) << "tag " << k + 1 << " stands nearer socket " << other + 1;
+            }
         }
         for (const auto& [a, b] : grooves)
             EXPECT_GT(SegmentDistance(tag.CentreX(), tag.CentreY(), x(a), y(a), x(b), y(b)) - half, kGrooveHalf)
@@ -358,12 +360,13 @@ TEST(HallGames, TheBasketsControlsAreDrawnWhereTheyAct)
             // The zone is the stand nearest its own basket.
             const Box z = scene.Layer(zone);
             for (const char* other : baskets)
-                if (other != basket)
+                if (other != basket) {
                     EXPECT_LT(std::hypot(z.CentreX() - scene.Layer(basket).CentreX(),
                                          z.CentreY() - scene.Layer(basket).CentreY()),
                               std::hypot(z.CentreX() - scene.Layer(other).CentreX(),
                                          z.CentreY() - scene.Layer(other).CentreY()))
                         << zone << " stands nearer the " << other << " basket";
+                }
             controls.push_back(zone);
         }
         for (std::size_t i = 0; i < controls.size(); ++i) {

@@ -329,8 +329,9 @@ TEST(SaveTransaction, ARemovalRefusedAfterTheCommitPointFailsTheSaveAndIsFinishe
         EXPECT_EQ(folder.Read("root/run/new"), "n1") << "what the save wrote into the folder stays";
         EXPECT_EQ(folder.Read("root/list"), "l1");
         EXPECT_EQ(FilesIn(folder.File("root")), savedAgain ? 3u : 2u);
-        if (savedAgain)
+        if (savedAgain) {
             EXPECT_EQ(folder.Read("root/run/other"), "x2");
+        }
     }
 }
 

@@ -501,8 +501,9 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
         ASSERT_FALSE(c.bytes.empty());
         const Decoded d = Decode(c.bytes);
         EXPECT_EQ(d.ok, c.read);
-        if (!c.read)
+        if (!c.read) {
             EXPECT_LT(c.bytes.size(), 1024u);
+        }
     }
 }
 

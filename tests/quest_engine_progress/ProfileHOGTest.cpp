@@ -382,10 +382,11 @@ TEST_F(Profiles, ASaveCutAtAnyFileIsWhollyOldOrWhollyNew)
                 EXPECT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
                 EXPECT_FALSE(told.empty());
                 for (const auto& [path, bytes] : oldDisk)
-                    if (newDisk.count(path) == 0)
+                    if (newDisk.count(path) == 0) {
                         EXPECT_FALSE(std::filesystem::is_regular_file(
                             VelkorEngine::SaveTransaction::ReadPath(g.User() + "/" + path)))
                             << path << " is still read";
+                    }
                 if (saveAgain) {
                     profile->Save();
                     EXPECT_TRUE(VelkorEngine::SaveTransaction::LastSucceeded());
