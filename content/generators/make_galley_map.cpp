@@ -10,6 +10,7 @@
 //   make_galley_map OUTPUT GALLEY_XML
 #include "content/generators/GeneratorCanvas.h"
 #include "game/minigames/galley/GalleyModel.h"
+#include "tools/bytes/Regex.h"
 
 #include <algorithm>
 #include <array>
@@ -18,17 +19,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-// GCC 12 under AddressSanitizer takes members of the regex automaton's states
-// for uninitialised where it inlines their moves: a false warning inside the
-// standard header, turned off for that header alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <sstream>
 #include <string>
 #include <vector>

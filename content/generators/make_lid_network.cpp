@@ -10,6 +10,7 @@
 //
 //   make_lid_network OUTPUT LID_XML
 #include "content/generators/GeneratorCanvas.h"
+#include "tools/bytes/Regex.h"
 
 #include <algorithm>
 #include <array>
@@ -17,17 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-// GCC 12 under AddressSanitizer takes members of the regex automaton's states
-// for uninitialised where it inlines their moves: a false warning inside the
-// standard header, turned off for that header alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <string>
 #include <vector>
 

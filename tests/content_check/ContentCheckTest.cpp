@@ -4,23 +4,13 @@
 #include "tools/content_check/ContentCheck.h"
 
 #include "support/TempFolder.h"
+#include "tools/bytes/Regex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-// GCC 12 under AddressSanitizer takes members of the regex automaton's states
-// for uninitialised where it inlines their moves: a false warning inside the
-// standard header, turned off for that header alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <set>
 #include <sstream>
 #include <string>

@@ -16,6 +16,7 @@
 #include "quest_engine/quests/QuestGraph.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 #include "scene_tools/loader/SceneLoader.h"
+#include "tools/bytes/Regex.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -26,17 +27,6 @@ extern "C" {
 #include <functional>
 #include <map>
 #include <memory>
-// GCC 12 under AddressSanitizer takes members of the regex automaton's states
-// for uninitialised where it inlines their moves: a false warning inside the
-// standard header, turned off for that header alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <set>
 
 namespace VelkorTools {
