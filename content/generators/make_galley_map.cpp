@@ -2,8 +2,11 @@
 // the game's chip table: the sea, an island under the route, the route's
 // paths as sandy roads between their points, every point as a stop, and
 // each chip's own place ringed in the chip's colour. A chip picture stands
-// with its lower-left corner on its point, so its middle, and every place
-// drawn here, lies 128 units up and right of the point. The picture covers
+// with its lower-left corner on its point and its chip is drawn 42 units up
+// and right of that corner (content/CMakeLists.txt), so every place drawn
+// here lies there too: the game takes the point nearest to 20 units down and
+// left of a click, so a click anywhere on a stop or its ring means that
+// stop's point. The picture covers
 // the map layer (1024 x 768 units, y up), stretched to its own size; its
 // sides are powers of two, as every texture's must be.
 //
@@ -31,7 +34,7 @@ namespace galley = TheGame::GalleyMinigame;
 constexpr int kSide = 1024;
 constexpr double kWidth = 1024.0;
 constexpr double kHeight = 768.0;
-constexpr double kCentre = 128.0; // from a point to the middle of its chip
+constexpr double kCentre = 42.0; // from a point to the middle of its chip
 
 // The chips' colours, as their pictures are drawn (content/CMakeLists.txt),
 // in the chip table's order.
@@ -108,14 +111,15 @@ int main(int argc, char** argv)
                 if (d < 22.0)
                     c = d > 18.0 ? std::array<double, 3>{0.45, 0.36, 0.22} : std::array<double, 3>{0.93, 0.86, 0.66};
             }
-            // Each chip's own place: a broad ring of its colour, wider than
-            // the chip so that it still shows round the chip standing there.
+            // Each chip's own place: a ring of its colour just round the
+            // chip (64 units across), so that it still shows round the chip
+            // standing there.
             for (std::size_t i = 0; i < galley::kChips.size(); ++i) {
                 const auto& home = points[galley::kChips[i].home];
                 const double d = std::hypot(x - home[0], y - home[1]);
-                if (d > 100.0 && d < 114.0)
+                if (d > 33.0 && d < 38.0)
                     c = kChipColours[i];
-                if (d >= 114.0 && d < 117.0)
+                if (d >= 38.0 && d < 40.0)
                     c = {0.2, 0.16, 0.1};
             }
             uint8_t* out = &bytes[(std::size_t(py) * kSide + std::size_t(px)) * 4];

@@ -33,7 +33,9 @@
 //           40-pixel arrow buttons (left, right, up, down), each in three
 //           looks (plain, pressed, under the pointer).
 // A round shape (disc, digit, chip, ring) written "<shape>@<side>" is drawn
-// at that side in the middle of the picture, the rest left clear.
+// at that side in the middle of the picture, the rest left clear;
+// "<shape>@<side>,<x>,<y>" draws it with its middle at (x, y) pixels from the
+// picture's lower-left corner (y up) instead.
 // The colour is the piece's main colour; where a game tints a piece itself,
 // the picture is light so that the tint shows.
 #include "tools/images/ImageWriters.h"
@@ -203,22 +205,33 @@ Painter MakePainter(const std::string& shapeName, double width, double height, c
                     const std::string& mark)
 {
     // "<shape>@<side>" draws a round shape at that side in the middle of
-    // the picture, with the rest clear.
+    // the picture, with the rest clear; "<shape>@<side>,<x>,<y>" puts its
+    // middle at (x, y) from the lower-left corner, y up.
     const std::size_t at = shapeName.find('@');
     const std::string shape = shapeName.substr(0, at);
     double side = std::min(width, height);
+    double cx = width / 2;
+    double cy = height / 2;
     if (at != std::string::npos) {
-        const double inner = std::atof(shapeName.c_str() + at + 1);
+        double inner = 0, middleX = 0, middleY = 0;
+        const int read = std::sscanf(shapeName.c_str() + at + 1, "%lf,%lf,%lf", &inner, &middleX, &middleY);
+        if (read != 1 && read != 3)
+            throw std::runtime_error("a shape's side is <side> or <side>,<x>,<y>: " + shapeName);
         if (!(inner >= 4 && inner <= side))
             throw std::runtime_error("a shape's side must lie between 4 and the picture's shorter side: " + shapeName);
         if (shape != "disc" && shape != "digit" && shape != "chip" && shape != "ring")
             throw std::runtime_error("only the round shapes take a side: " + shapeName);
         side = inner;
+        if (read == 3) {
+            if (middleX - inner / 2 < 0 || middleX + inner / 2 > width || middleY - inner / 2 < 0 ||
+                middleY + inner / 2 > height)
+                throw std::runtime_error("a shape must lie within the picture: " + shapeName);
+            cx = middleX;
+            cy = height - middleY;
+        }
     }
     const Colour dark = Scaled(colour, 0.55);
     const Colour light = Mix(colour, {1, 1, 1, 1}, 0.45);
-    const double cx = width / 2;
-    const double cy = height / 2;
     if (shape == "jigsaw")
         return [=](double x, double y) {
             return Jigsaw(x, y - height * 0.25, width * 0.875, height * 0.75);
