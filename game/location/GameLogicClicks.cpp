@@ -175,9 +175,13 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
             const std::string item = info != nullptr ? info->name : std::string();
             Vector2 boxMin{pointer.x, pointer.y};
             Vector2 boxMax{pointer.x, pointer.y};
-            if (held->picture != nullptr)
+            // The held picture stands where the pointer is in this frame,
+            // also when the pointer arrived in the frame of the click.
+            if (held->picture != nullptr) {
+                held->picture->FollowPointer();
                 if (const GUIWindow* window = held->picture->GetWindow())
                     HeldPictureBox(*window, boxMin, boxMax);
+            }
             std::vector<DropZoneTry> tries(dropZones.size());
             std::wstring comment;
             // The outcome depends on the zones from the last to the first;

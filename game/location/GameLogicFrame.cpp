@@ -140,8 +140,13 @@ void GameLogic::Update()
     currentMiniGame = miniGames ? miniGames->GetRunningGame() : nullptr;
     // 15: the current scene and the hovered layer.
     UpdateCurrentScene();
-    // The hovered layer of this frame's pointer, also when it moved onto the
-    // layer in the frame of the click.
+    // What lies under this frame's pointer (the HUD, the inventory bar, the
+    // current scene's layer), also when the pointer arrived in the frame of
+    // the click: their own hover passes run later in the frame.
+    if (hud != nullptr && hud->player != nullptr)
+        hud->player->RefreshHover();
+    if (inventory != nullptr && inventory->scene != nullptr)
+        inventory->scene->RefreshHover();
     if (currentPlayer != nullptr)
         currentPlayer->RefreshHover();
     SceneTools::SceneLayer* hovered = currentPlayer != nullptr ? currentPlayer->GetLayerUnderCursor() : nullptr;

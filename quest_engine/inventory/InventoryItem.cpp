@@ -148,9 +148,8 @@ void InventoryItem::Update()
         SetPosition(QuadraticBezier(flightFrom, flightControl, flightTo, flightProgress));
         if (flightProgress > kOpaque)
             motion = Still;
-    } else if (motion == FollowingPointer) {
-        const Vector2 pointer = PointerPosition();
-        SetPosition(Vector2{pointer.x + pointerOffset.x, pointer.y + pointerOffset.y});
+    } else {
+        FollowPointer();
     }
 
     if ((phase == UsePhase || phase == ReturnPhase) && !AnimationPlaying()) {
@@ -200,6 +199,14 @@ void InventoryItem::AttachToPointer(GUIWindow* window, float offsetX, float offs
     SetPosition(Vector2{pointer.x + offsetX, pointer.y + offsetY});
     Show();
     motion = FollowingPointer;
+}
+
+void InventoryItem::FollowPointer()
+{
+    if (motion != FollowingPointer)
+        return;
+    const Vector2 pointer = PointerPosition();
+    SetPosition(Vector2{pointer.x + pointerOffset.x, pointer.y + pointerOffset.y});
 }
 
 void InventoryItem::PlayRange(int32_t range, int32_t newPhase)

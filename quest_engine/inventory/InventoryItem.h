@@ -74,6 +74,10 @@ public:
     void StartFlight(VelkorEngine::GUIWindow* window, VelkorEngine::Vector2 from, VelkorEngine::Vector2 to,
                      VelkorEngine::Vector2 control);
     void AttachToPointer(VelkorEngine::GUIWindow* window, float offsetX, float offsetY);
+    // A picture that follows the pointer goes to the pointer of this frame
+    // (the frame's own update moves it later in the frame, after a click may
+    // already have been tested against where it is drawn).
+    void FollowPointer();
     void PlayUseAnimation();
     void PlayReturnAnimation();
     void PlayApplyAnimation();

@@ -36,6 +36,9 @@
 //                                       point (GUI units, y up from the bottom
 //                                       edge), then press and release a mouse
 //                                       button there; three frames
+//                        tap X Y        move the pointer there and press the
+//                                       left button in the same frame, release
+//                                       it in the next; two frames
 //                        move X Y       move the pointer there; one frame
 //                        press X Y / release X Y  move the pointer there,
 //                                       then press (or release) the left
@@ -235,7 +238,7 @@ bool LoadSteps(Script& into, const std::string& path)
     }
     // clang-format off
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
-        {"click", {2, 2}}, {"rclick", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}, {"colour", {3, 3}}};
@@ -724,6 +727,16 @@ public:
                 platform::window::PushMouseMotion(x, y, id);
                 const bool down = verb == "press";
                 scheduled[frame + 1].push_back([=] { platform::window::PushMouseButton(0, down, x, y, id); });
+                resumeAt = frame + 2;
+            } else if (verb == "tap") {
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                // A hand that clicks as it arrives: the pointer moves and the
+                // button goes down in the same frame.
+                platform::window::PushMouseMotion(x, y, id);
+                platform::window::PushMouseButton(0, true, x, y, id);
+                scheduled[frame + 1].push_back([=] { platform::window::PushMouseButton(0, false, x, y, id); });
                 resumeAt = frame + 2;
             } else if (verb == "click" || verb == "rclick" || verb == "move") {
                 int x = 0;
