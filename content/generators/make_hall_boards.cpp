@@ -16,7 +16,7 @@
 // the layer's bottom edge, as the scenes place their layers) and stretched
 // over a canvas whose sides are powers of two; the layer stretches it back.
 // Pictures that a layer tints are drawn light, so that the tint shows.
-#include "content/generators/GeneratorCanvas.h"
+#include "content/generators/HallPainter.h"
 
 #include <algorithm>
 #include <array>
@@ -30,91 +30,11 @@
 
 namespace {
 
-namespace gen = content_generators;
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct Colour {
-    double r = 0, g = 0, b = 0, a = 0;
-};
-
-struct Point {
-    double x = 0, y = 0;
-};
-
-Colour Rgb(double r, double g, double b, double a = 1.0) { return {r, g, b, a}; }
-
-Colour WithAlpha(Colour c, double a)
-{
-    c.a *= std::clamp(a, 0.0, 1.0);
-    return c;
-}
-
-Colour Mix(const Colour& x, const Colour& y, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
-}
-
-// `top` drawn over `bottom` (straight alpha).
-Colour Over(const Colour& bottom, const Colour& top)
-{
-    const double a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0)
-        return {};
-    auto channel = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {channel(top.r, bottom.r), channel(top.g, bottom.g), channel(top.b, bottom.b), a};
-}
-
-// Coverage of a shape at signed distance d (negative inside), about one
-// unit of soft edge.
-double Cover(double d) { return std::clamp(0.5 - d, 0.0, 1.0); }
-
-double Segment(Point p, Point a, Point b) { return gen::SegmentDistance(p.x, p.y, a.x, a.y, b.x, b.y); }
-
-// Signed distance to a rectangle with rounded corners of radius r.
-double RoundRect(Point p, double left, double bottom, double right, double top, double r)
-{
-    const double cx = (left + right) / 2, cy = (bottom + top) / 2;
-    const double hx = (right - left) / 2 - r, hy = (top - bottom) / 2 - r;
-    const double qx = std::abs(p.x - cx) - hx, qy = std::abs(p.y - cy) - hy;
-    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
-}
-
-// Signed distance to the ellipse with centre c and radii rx, ry (close to
-// the true distance near its edge, which is all the soft edge needs).
-double Ellipse(Point p, Point c, double rx, double ry)
-{
-    const double u = (p.x - c.x) / rx, v = (p.y - c.y) / ry;
-    const double k = std::hypot(u, v);
-    const double gradient = std::hypot(u / rx, v / ry);
-    return gradient > 0 ? (k - 1) * k / gradient : -std::min(rx, ry);
-}
-
-using Painter = std::function<Colour(Point)>;
+using namespace content_generators::hall;
 
 void Write(const std::string& path, double width, double height, const Painter& paint)
 {
-    int canvasWidth = 1, canvasHeight = 1;
-    while (canvasWidth < int(std::ceil(width)) && canvasWidth < 1024)
-        canvasWidth *= 2;
-    while (canvasHeight < int(std::ceil(height)) && canvasHeight < 1024)
-        canvasHeight *= 2;
-    const double toX = width / double(canvasWidth);
-    const double toY = height / double(canvasHeight);
-    std::vector<uint8_t> pixels(std::size_t(canvasWidth) * std::size_t(canvasHeight) * 4, 0);
-    for (int y = 0; y < canvasHeight; ++y)
-        for (int x = 0; x < canvasWidth; ++x) {
-            // Rows run top first; the layer's units run up from its bottom.
-            const Colour c = paint({(double(x) + 0.5) * toX, height - (double(y) + 0.5) * toY});
-            uint8_t* p = &pixels[(std::size_t(y) * std::size_t(canvasWidth) + std::size_t(x)) * 4];
-            p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0, 1.0) * 255));
-            p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0, 1.0) * 255));
-            p[2] = uint8_t(std::lround(std::clamp(c.b, 0.0, 1.0) * 255));
-            p[3] = uint8_t(std::lround(std::clamp(c.a, 0.0, 1.0) * 255));
-        }
-    if (!gen::WriteRgbaPng("make_hall_boards", path, pixels.data(), canvasWidth, canvasHeight))
-        throw std::runtime_error("cannot write " + path);
+    WritePicture("make_hall_boards", path, width, height, paint);
 }
 
 // An arrowhead at `tip` pointing along the unit vector `dir`, `length` long.
@@ -166,7 +86,7 @@ Painter Basket(double frontAngle)
                 const Point out{std::cos(frontAngle), std::sin(frontAngle)};
                 const Point from{at.x + out.x * 21, at.y + out.y * 21};
                 const Point to{at.x + out.x * 30, at.y + out.y * 30};
-                c = Over(c, WithAlpha(Rgb(1, 0.95, 0.75), Cover(Segment(p, from, to) - 2.5)));
+                c = Over(c, WithAlpha(Rgb(1, 0.95, 0.75), Cover(SegmentDistance(p, from, to) - 2.5)));
             }
         }
         return c;
@@ -224,7 +144,7 @@ Painter Wheel(double size)
         // Spokes to the right, the bottom and the left, the tongs' stops.
         for (double a : {0.0, -kPi / 2, kPi}) {
             const Point end{c.x + std::cos(a) * (outer - 16), c.y + std::sin(a) * (outer - 16)};
-            colour = Over(colour, WithAlpha(Rgb(0.7, 0.7, 0.75), Cover(Segment(p, c, end) - 3)));
+            colour = Over(colour, WithAlpha(Rgb(0.7, 0.7, 0.75), Cover(SegmentDistance(p, c, end) - 3)));
         }
         colour = Over(colour, WithAlpha(Rgb(0.8, 0.8, 0.85), Cover(r - 7)));
         // Three clockwise arrows between the spokes.
@@ -272,7 +192,7 @@ Painter Tongs()
         for (double side : {-1.0, 1.0}) {
             const Point knee{20 + side * 15, 30};
             const Point tip{20 + side * 9, 6};
-            const double d = std::min(Segment(p, pivot, knee), Segment(p, knee, tip));
+            const double d = std::min(SegmentDistance(p, pivot, knee), SegmentDistance(p, knee, tip));
             c = Over(c, WithAlpha(Rgb(0.78, 0.8, 0.86), Cover(d - 3)));
             c = Over(c, WithAlpha(Rgb(0.45, 0.47, 0.52), Cover(std::abs(d - 2.5) - 0.8) * 0.8));
         }

@@ -7,7 +7,7 @@
 // canvas whose sides are powers of two; the layer stretches it back.
 // Pictures that a layer tints are drawn light, so that the tint shows.
 #include "game/minigames/runes_on_the_floor/RunesModel.h"
-#include "tools/images/ImageWriters.h"
+#include "content/generators/HallPainter.h"
 
 #include <algorithm>
 #include <array>
@@ -23,94 +23,11 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-struct Colour {
-    double r = 0, g = 0, b = 0, a = 0;
-};
-
-struct Point {
-    double x = 0, y = 0;
-};
-
-Colour Rgb(double r, double g, double b, double a = 1.0) { return {r, g, b, a}; }
-
-Colour WithAlpha(Colour c, double a)
-{
-    c.a *= std::clamp(a, 0.0, 1.0);
-    return c;
-}
-
-Colour Scaled(const Colour& c, double f)
-{
-    return {std::clamp(c.r * f, 0.0, 1.0), std::clamp(c.g * f, 0.0, 1.0), std::clamp(c.b * f, 0.0, 1.0), c.a};
-}
-
-Colour Mix(const Colour& x, const Colour& y, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
-}
-
-// `top` drawn over `bottom` (straight alpha).
-Colour Over(const Colour& bottom, const Colour& top)
-{
-    const double a = top.a + bottom.a * (1 - top.a);
-    if (a <= 0)
-        return {};
-    auto channel = [&](double t, double b) { return (t * top.a + b * bottom.a * (1 - top.a)) / a; };
-    return {channel(top.r, bottom.r), channel(top.g, bottom.g), channel(top.b, bottom.b), a};
-}
-
-// Coverage of a shape at signed distance d (negative inside), about one
-// unit of soft edge.
-double Cover(double d) { return std::clamp(0.5 - d, 0.0, 1.0); }
-
-double SegmentDistance(Point p, Point a, Point b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-// Signed distance to a rectangle with rounded corners of radius r.
-double RoundRect(Point p, double left, double bottom, double right, double top, double r)
-{
-    const double cx = (left + right) / 2, cy = (bottom + top) / 2;
-    const double hx = (right - left) / 2 - r, hy = (top - bottom) / 2 - r;
-    const double qx = std::abs(p.x - cx) - hx, qy = std::abs(p.y - cy) - hy;
-    return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - r;
-}
-
-using Painter = std::function<Colour(Point)>;
+using namespace content_generators::hall;
 
 void Write(const std::string& path, double width, double height, const Painter& paint)
 {
-    long canvasWidth = 1, canvasHeight = 1;
-    while (canvasWidth < long(std::ceil(width)) && canvasWidth < 1024)
-        canvasWidth *= 2;
-    while (canvasHeight < long(std::ceil(height)) && canvasHeight < 1024)
-        canvasHeight *= 2;
-    const double toX = width / double(canvasWidth);
-    const double toY = height / double(canvasHeight);
-    std::vector<uint8_t> pixels(std::size_t(canvasWidth) * std::size_t(canvasHeight) * 4, 0);
-    for (long y = 0; y < canvasHeight; ++y)
-        for (long x = 0; x < canvasWidth; ++x) {
-            // Rows run top first; the layer's units run up from its bottom.
-            const Colour c = paint({(double(x) + 0.5) * toX, height - (double(y) + 0.5) * toY});
-            uint8_t* p = &pixels[(std::size_t(y) * std::size_t(canvasWidth) + std::size_t(x)) * 4];
-            p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0, 1.0) * 255));
-            p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0, 1.0) * 255));
-            p[2] = uint8_t(std::lround(std::clamp(c.b, 0.0, 1.0) * 255));
-            p[3] = uint8_t(std::lround(std::clamp(c.a, 0.0, 1.0) * 255));
-        }
-    const std::string bytes = tools::images::EncodePng(pixels.data(), uint32_t(canvasWidth), uint32_t(canvasHeight), 4);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    WritePicture("make_hall_pictures", path, width, height, paint);
 }
 
 // A soft light ring round a box: the glow of a tile or a block, light so
