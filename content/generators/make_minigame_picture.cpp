@@ -38,6 +38,8 @@
 // picture's lower-left corner (y up) instead.
 // The colour is the piece's main colour; where a game tints a piece itself,
 // the picture is light so that the tint shows.
+#include "content/generators/GeneratorCanvas.h"
+
 #include "tools/images/ImageWriters.h"
 
 #include <algorithm>
@@ -358,11 +360,6 @@ Painter MakePainter(const std::string& shapeName, double width, double height, c
     if (shape == "spider") {
         // A spider seen from above, head up: a round body, a smaller head,
         // eight bent legs and two light eyes.
-        const auto segment = [](double u, double v, double u0, double v0, double u1, double v1) {
-            const double du = u1 - u0, dv = v1 - v0;
-            const double t = std::clamp(((u - u0) * du + (v - v0) * dv) / (du * du + dv * dv), 0.0, 1.0);
-            return std::hypot(u - u0 - t * du, v - v0 - t * dv);
-        };
         return [=](double x, double y) {
             const double u = (x - cx) / width, v = (y - cy) / height;
             if (std::min(std::hypot(u - 0.06, v + 0.24), std::hypot(u + 0.06, v + 0.24)) < 0.03)
@@ -380,8 +377,8 @@ Painter MakePainter(const std::string& shapeName, double width, double height, c
                 const double kneeV = side0 - 0.12 + 0.05 * i;
                 const double footV = kneeV + 0.16 * (i - 1.5);
                 const double au = std::abs(u);
-                leg = std::min(leg, segment(au, v, 0.15, side0, 0.34, kneeV));
-                leg = std::min(leg, segment(au, v, 0.34, kneeV, 0.48, footV));
+                leg = std::min(leg, content_generators::SegmentDistance(au, v, 0.15, side0, 0.34, kneeV));
+                leg = std::min(leg, content_generators::SegmentDistance(au, v, 0.34, kneeV, 0.48, footV));
             }
             return leg < 0.028 ? dark : Colour{};
         };
@@ -389,11 +386,6 @@ Painter MakePainter(const std::string& shapeName, double width, double height, c
     if (shape == "ant") {
         // An ant seen from above, head to the right: abdomen, thorax and
         // head in a row, three legs a side and two feelers.
-        const auto segment = [](double u, double v, double u0, double v0, double u1, double v1) {
-            const double du = u1 - u0, dv = v1 - v0;
-            const double t = std::clamp(((u - u0) * du + (v - v0) * dv) / (du * du + dv * dv), 0.0, 1.0);
-            return std::hypot(u - u0 - t * du, v - v0 - t * dv);
-        };
         return [=](double x, double y) {
             const double u = (x - cx) / width, v = (y - cy) / height;
             const double abdomen = std::hypot((u + 0.17) / 0.15, v / 0.1);
@@ -408,11 +400,11 @@ Painter MakePainter(const std::string& shapeName, double width, double height, c
                 const double root = -0.03 + 0.03 * i;
                 const double kneeU = root + (i - 1) * 0.06;
                 const double footU = root + (i - 1) * 0.15;
-                limb = std::min(limb, segment(u, av, root, 0.02, kneeU, 0.13));
-                limb = std::min(limb, segment(u, av, kneeU, 0.13, footU, 0.22));
+                limb = std::min(limb, content_generators::SegmentDistance(u, av, root, 0.02, kneeU, 0.13));
+                limb = std::min(limb, content_generators::SegmentDistance(u, av, kneeU, 0.13, footU, 0.22));
             }
-            limb = std::min(limb, segment(u, av, 0.17, 0.03, 0.23, 0.1));
-            limb = std::min(limb, segment(u, av, 0.23, 0.1, 0.3, 0.11));
+            limb = std::min(limb, content_generators::SegmentDistance(u, av, 0.17, 0.03, 0.23, 0.1));
+            limb = std::min(limb, content_generators::SegmentDistance(u, av, 0.23, 0.1, 0.3, 0.11));
             return limb < 0.016 ? dark : Colour{};
         };
     }
