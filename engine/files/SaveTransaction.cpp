@@ -427,6 +427,12 @@ SaveTransaction::FailureListener& Listener()
     return listener;
 }
 
+std::vector<std::pair<const void*, std::function<void()>>>& Joiners()
+{
+    static std::vector<std::pair<const void*, std::function<void()>>> joiners;
+    return joiners;
+}
+
 struct FaultPlan {
     SaveTransaction::Fault fault = SaveTransaction::Fault::None;
     int step = 0;
@@ -740,6 +746,10 @@ SaveTransaction::SaveTransaction(const std::wstring& rootFolder) : uncaughtAtOpe
     plan.renames = 0;
     plan.removals = 0;
     plan.reached = false;
+    // A joiner may register or drop joiners while it runs: a copy is run.
+    const std::vector<std::pair<const void*, std::function<void()>>> joiners = Joiners();
+    for (const auto& [owner, join] : joiners)
+        join();
 }
 
 SaveTransaction::~SaveTransaction()
@@ -929,6 +939,14 @@ bool SaveTransaction::HasUnfinishedSave(const std::wstring& rootFolder)
 {
     const std::string root = RootOf(rootFolder);
     return Exists(root + "/" + JournalName);
+}
+
+void SaveTransaction::SetJoiner(const void* owner, std::function<void()> join)
+{
+    std::vector<std::pair<const void*, std::function<void()>>>& joiners = Joiners();
+    std::erase_if(joiners, [owner](const auto& entry) { return entry.first == owner; });
+    if (join)
+        joiners.emplace_back(owner, std::move(join));
 }
 
 void SaveTransaction::SetFailureListener(FailureListener listener) { Listener() = std::move(listener); }
