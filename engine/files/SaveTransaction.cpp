@@ -1,5 +1,6 @@
 #include "engine/files/SaveTransaction.h"
 
+#include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
@@ -747,9 +748,18 @@ SaveTransaction::SaveTransaction(const std::wstring& rootFolder) : uncaughtAtOpe
     plan.removals = 0;
     plan.reached = false;
     // A joiner may register or drop joiners while it runs: a copy is run.
+    // What it cannot write fails the save it joined, which then rolls back;
+    // nothing leaves the constructor of the scope that has to end the save.
     const std::vector<std::pair<const void*, std::function<void()>>> joiners = Joiners();
-    for (const auto& [owner, join] : joiners)
-        join();
+    for (const auto& [owner, join] : joiners) {
+        try {
+            join();
+        } catch (const Error& error) {
+            NoteFailure(FromOsPath(state->root), error.message);
+        } catch (const std::exception& error) {
+            NoteFailure(FromOsPath(state->root), Utf8ToWide(error.what()));
+        }
+    }
 }
 
 SaveTransaction::~SaveTransaction()
