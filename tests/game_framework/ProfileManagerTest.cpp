@@ -218,36 +218,41 @@ TEST(ProfileList, ADeletedProfileNeverComesBackWhateverOfItWaitedOrFailed)
 
 // A deleted profile whose removals are refused in the run and again at the
 // next start: its file is still there, but the save's journal removes it.
-// The start neither lists it nor takes it for a damaged profile, and the
-// first save that can remove it does.
+// The start neither lists it nor takes it for a damaged profile, a new
+// profile of the same name does not take its file or folder, and the first
+// save that can remove it does, sparing the new one.
 TEST(ProfileList, AProfileWaitingForItsRemovalIsNeitherListedNorReportedCorrupted)
 {
     using Fault = VelkorEngine::SaveTransaction::Fault;
-    // Removals in the order of the deletion's journal: Bob's file, its
-    // previous copy, his folder.
+    // A stem of 15 letters: its file name has no random digits.
+    const std::wstring name = L"Grandmotherbear";
+    // Removals in the order of the deletion's journal: the profile's file,
+    // its previous copy, its folder.
     for (int refused = 1; refused <= 3; ++refused) {
         SCOPED_TRACE("removal " + std::to_string(refused) + " refused");
         Sandbox box;
-        std::string stem;
+        std::wstring oldFile;
         {
             TestProfileManager manager(box.Base());
             manager.LoadProfiles();
-            manager.AddProfile(L"Ann");
-            ProfileBase* bob = manager.AddProfile(L"Bob");
-            bob->Save(); // a previous copy
-            box.temp.Write("profiles/" + VelkorEngine::WideToUtf8(bob->GetFileName().substr(0, bob->GetFileName().size() - 4)) +
-                               "/se/level.sif",
-                           "saved game");
-            stem = VelkorEngine::WideToUtf8(bob->GetFileName().substr(0, bob->GetFileName().size() - 4));
+            // Ann is the active player: the next start has nothing to save.
+            manager.SetActiveProfile(manager.AddProfile(L"Ann"));
+            manager.SaveProfilesFile();
+            ProfileBase* doomed = manager.AddProfile(name);
+            doomed->Save(); // a previous copy
+            oldFile = doomed->GetFileName();
+            box.temp.Write("profiles/grandmotherbear/se/level.sif", "saved game");
             VelkorEngine::SaveTransaction::InjectFault(Fault::RefuseRemove, refused);
-            manager.DeleteProfile(L"Bob");
+            manager.DeleteProfile(name);
             ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
             VelkorEngine::SaveTransaction::InjectFault(Fault::None, 0);
         }
+        ASSERT_EQ(oldFile, L"grandmotherbear.upf");
         ASSERT_TRUE(VelkorEngine::SaveTransaction::HasUnfinishedSave(box.Base()));
         // The next start cannot remove it either: its recovery leaves the
         // journal's work as the run left it (no recovery is run here).
         box.log.Clear();
+        std::wstring newFile;
         {
             TestProfileManager again(box.Base());
             again.LoadProfiles();
@@ -256,12 +261,23 @@ TEST(ProfileList, AProfileWaitingForItsRemovalIsNeitherListedNorReportedCorrupte
             EXPECT_TRUE(box.log.Errors().empty()) << VelkorEngine::WideToUtf8(box.log.Errors().front());
             for (const auto& entry : fs::directory_iterator(box.ProfilesOs()))
                 EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
-            // Ann's next save finishes the removal.
-            again.FindProfile(L"Ann")->Save();
+            ASSERT_TRUE(VelkorEngine::SaveTransaction::HasUnfinishedSave(box.Base()));
+            // The player makes the name again while the old one waits; that
+            // save finishes the removal and keeps the new profile's files.
+            ProfileBase* made = again.AddProfile(name);
+            ASSERT_NE(made, nullptr);
+            newFile = made->GetFileName();
+            EXPECT_NE(newFile, oldFile);
         }
         EXPECT_FALSE(VelkorEngine::SaveTransaction::HasUnfinishedSave(box.Base()));
-        for (const auto& entry : fs::directory_iterator(box.ProfilesOs()))
-            EXPECT_NE(entry.path().filename().string().rfind(stem, 0), 0u) << "left of Bob: " << entry.path();
+        EXPECT_FALSE(fs::exists(box.temp.File("profiles/grandmotherbear.upf")));
+        EXPECT_FALSE(fs::exists(box.temp.File("profiles/grandmotherbear")));
+        VelkorEngine::RecoverInterruptedSave(box.Base());
+        TestProfileManager third(box.Base());
+        third.LoadProfiles();
+        EXPECT_EQ(Names(third), (std::vector<std::wstring>{L"Ann", name}));
+        ASSERT_NE(third.FindProfile(name), nullptr);
+        EXPECT_EQ(third.FindProfile(name)->GetFileName(), newFile);
     }
 }
 
