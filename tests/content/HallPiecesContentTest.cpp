@@ -1,7 +1,8 @@
 // Pieces of the puzzle hall's games in the built data, read as the engine
 // reads them: the quads that carry pieces along their paths show their
-// pictures the right way up, and each drawer tile shows the piece of the
-// picture that its overlay shows once the tile is home.
+// pictures the right way up, each drawer tile shows the piece of the picture
+// that its overlay shows once the tile is home, and the galley's roads light
+// up where the roads are drawn.
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
@@ -122,6 +123,91 @@ TEST(HallPieces, EachDrawerTileShowsThePieceItsOverlayShows)
                 differing += std::memcmp(Texel(*tile, x, row), Texel(*home, x, row), 4) != 0;
         EXPECT_EQ(differing, 0);
     }
+}
+
+// A layer's box in the galley close-up (units of the map, y up).
+struct Box {
+    double left = 0, bottom = 0, width = 0, height = 0;
+    bool Holds(double x, double y) const
+    {
+        return x >= left && x < left + width && y >= bottom && y < bottom + height;
+    }
+};
+
+// Once the galley is solved its seven "path_" layers fade in: together they
+// light every road and stop of the map and nothing between them (the
+// island's middle, inside the ring of roads, stays as it was). Stops are
+// drawn 42 units up and right of their points, where the chips stand.
+TEST(HallPieces, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
+{
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log(L"Test", L"", false, false, L"");
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true);
+    std::unique_ptr<GameTools::XMLNode<char>> scene, data;
+    GameTools::XMLParser().LoadFile(std::string(VELKOR_GAME_FOLDER) + "/data/scenes/puzzle_hall/lighthouse_galley.xml",
+                                    scene);
+    GameTools::XMLParser().LoadFile(std::string(VELKOR_GAME_FOLDER) + "/data/mini_games/newlywed_minigame/galley.xml",
+                                    data);
+    ASSERT_TRUE(scene && scene->GetChild("layers") && data);
+
+    struct Band {
+        Box box;
+        std::unique_ptr<VelkorEngine::Image> picture;
+    };
+    std::vector<Band> bands;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string name = "path_" + std::to_string(i);
+        const GameTools::XMLNode<char>* layer = scene->GetChild("layers")->GetChild(name.c_str());
+        ASSERT_NE(layer, nullptr) << name;
+        Band band;
+        std::sscanf(layer->GetAttribute("position"), "%lf %lf", &band.box.left, &band.box.bottom);
+        std::sscanf(layer->GetAttribute("size"), "%lf %lf", &band.box.width, &band.box.height);
+        band.picture = Picture(kMiniGames + "galley/lit_" + std::to_string(i) + ".png");
+        ASSERT_TRUE(band.picture) << name;
+        bands.push_back(std::move(band));
+    }
+    // The light (its alpha) at a point of the map: the band that holds it,
+    // its picture stretched over the band.
+    auto light = [&](double x, double y) {
+        int found = 0, alpha = 0;
+        for (const Band& band : bands)
+            if (band.box.Holds(x, y)) {
+                ++found;
+                const auto& picture = *band.picture;
+                const uint32_t px = uint32_t((x - band.box.left) / band.box.width * picture.width);
+                const uint32_t row = uint32_t((y - band.box.bottom) / band.box.height * picture.height);
+                alpha = Texel(picture, px, row)[3];
+            }
+        EXPECT_LE(found, 1) << "bands overlap at " << x << ", " << y;
+        return alpha;
+    };
+
+    std::vector<std::pair<double, double>> points;
+    for (const GameTools::XMLNode<char>* child : data->GetChildren())
+        if (std::string(child->GetName()) == "point") {
+            double x = 0, y = 0;
+            std::sscanf(child->GetAttribute("pos"), "%lf %lf", &x, &y);
+            points.push_back({x + 42, y + 42});
+        }
+    const GameTools::XMLNode<char>* path = data->GetChild("path");
+    ASSERT_NE(path, nullptr);
+    std::vector<int> stops;
+    std::istringstream numbers(path->GetAttribute("points"));
+    for (int n = 0; numbers >> n;)
+        stops.push_back(n);
+    ASSERT_GE(stops.size(), 3u);
+    double middleX = 0, middleY = 0;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        const auto [x, y] = points.at(std::size_t(stops[i]));
+        EXPECT_GT(light(x, y), 128) << "stop " << stops[i];
+        if (i + 1 < stops.size()) {
+            // Half way along the road to the next stop.
+            const auto [nx, ny] = points.at(std::size_t(stops[i + 1]));
+            EXPECT_GT(light((x + nx) / 2, (y + ny) / 2), 128) << "road from stop " << stops[i];
+        }
+        middleX += x / double(stops.size());
+        middleY += y / double(stops.size());
+    }
+    EXPECT_EQ(light(middleX, middleY), 0);
 }
 
 } // namespace hallpieces
