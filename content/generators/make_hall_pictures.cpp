@@ -463,14 +463,12 @@ Colour DrawerPicture(Point p)
 }
 
 // The piece of the picture over place t, with a thin frame: dark on a
-// tile, light on the overlay that shows once the tile is home. A tile is
-// drawn by the ring paths' model, whose quad shows its picture upside down,
-// so the tile's picture is turned over here.
+// tile, light on the overlay that shows once the tile is home. The ring
+// paths' model that carries a tile shows its picture the right way up, as
+// the overlay's own quad does, so both are drawn the same way.
 Painter DrawerPiece(int place, bool tile)
 {
     return [place, tile](Point p) {
-        if (tile)
-            p.y = 90 - p.y;
         const Point at{kDrawerPlaces[place].x + p.x, kDrawerPlaces[place].y + p.y};
         Colour c = DrawerPicture(at);
         const double edge = std::min({p.x, p.y, 90 - p.x, 90 - p.y});

@@ -10,6 +10,9 @@
 // range from the last stop ends where the path began. Further paths, each
 // after a "/", follow in the same way, the first frame of each right after
 // the closing frame of the one before.
+// The quad shows its picture upright, as a layer's own quad does: the engine
+// keeps a picture's bottom row first, so v = 0 runs along the quad's lower
+// edge and v = 1 along its top (u = 0 on its left edge, u = 1 on its right).
 //
 //   make_path_model OUTPUT STEPS SPEED W H X0 Y0 X1 Y1 [X2 Y2 ...] [/ X0 Y0 X1 Y1 ...]...
 #include "tools/models/ModelWriter.h"

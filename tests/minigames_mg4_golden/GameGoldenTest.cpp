@@ -2,7 +2,8 @@
 // sub drawer and tree trunk drawn through the real OpenGL device (headless)
 // with their games running on them, compared with reference pictures: the
 // chains the treasury lays between its caps, the chips the tree trunk turns
-// in its stretched space, and the solved states the skips reach.
+// in its stretched space, the drawer's tiles on their start board, and the
+// solved states the skips reach.
 #include "scene_tools_golden/SceneGoldenStack.h"
 #include "support/GoldenImage.h"
 #include "support/HallGames.h"
@@ -149,6 +150,13 @@ TEST_F(GameGolden, RockBasketsAndDrawerAfterTheirSkips)
     {
         auto* drawer = Open<TheGame::SubDrawer::Gameplay>("toms_office_drawer_minigame");
         ASSERT_NE(drawer, nullptr);
+        // The start board: every tile away from home, its piece upright.
+        Frames(2);
+        ASSERT_TRUE(NothingWorseThanWarnings());
+        EXPECT_EQ(Picture("sub_drawer_start"), "");
+        // Drawn without the text catalogue, the close button's label reads
+        // "***", which the font lacks: only the skip's own messages count.
+        log->ClearNewMessages();
         drawer->Complete(true);
         Frames(20);
         ASSERT_TRUE(NothingWorseThanWarnings());

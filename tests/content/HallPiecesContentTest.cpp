@@ -1,0 +1,213 @@
+// Pieces of the puzzle hall's games in the built data, read as the engine
+// reads them: the quads that carry pieces along their paths show their
+// pictures the right way up, each drawer tile shows the piece of the picture
+// that its overlay shows once the tile is home, and the galley's roads light
+// up where the roads are drawn.
+#include "engine/core/Helpers.h"
+#include "engine/core/MessageManager.h"
+#include "engine/files/FileBinary.h"
+#include "engine/files/FileManager.h"
+#include "engine/images/Image.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelFile.h"
+#include "engine/xml/XMLParser.h"
+#include "support/PublishedValue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace hallpieces {
+
+const std::string kMiniGames = std::string(VELKOR_GAME_FOLDER) + "/data/scenes/minigames/";
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The picture at `path`, decoded by the engine's reader (rows bottom-up);
+// empty when it cannot be read.
+std::unique_ptr<VelkorEngine::Image> Picture(const std::string& path)
+{
+    auto image = std::make_unique<VelkorEngine::Image>();
+    const std::string bytes = Bytes(path);
+    auto file = VelkorEngine::FileBinary::FromMemory(L"picture.png", bytes.data(), bytes.size());
+    if (bytes.empty() || !VelkorEngine::ReadPNG(*file, *image, true) || image->bits != 32)
+        return nullptr;
+    return image;
+}
+
+const uint8_t* Texel(const VelkorEngine::Image& image, uint32_t x, uint32_t row)
+{
+    return image.Pixels() + (std::size_t(row) * image.width + x) * 4;
+}
+
+// The models that move a game's pieces along their paths, a quad in every
+// frame.
+const char* const kPathModels[] = {
+    "sub_drawer/tile_path.mdl",
+    "spiders/rock_path.mdl",
+    "spiders/tongs_path.mdl",
+    "spiders/tongs_rock_path.mdl",
+    "spiders/rock_path_right.mdl",
+    "spiders/rock_path_bottom.mdl",
+    "spiders/rock_path_left.mdl",
+    "spiders/tongs_ring.mdl",
+    "spiders/tongs_ring_rock.mdl",
+    "weapon_cabinet/selection_zone.mdl",
+};
+
+// The engine keeps pictures bottom row first and uploads them so: v = 0 is
+// a picture's bottom row and v = 1 its top row. A quad shows its picture
+// upright, as a layer's own quad does, when in every frame its top edge
+// reads v = 1 and its bottom edge v = 0, and its right edge u = 1.
+TEST(HallPieces, ThePathModelsShowTheirPicturesUprightInEveryFrame)
+{
+    for (const char* name : kPathModels) {
+        SCOPED_TRACE(name);
+        const std::string bytes = Bytes(kMiniGames + name);
+        ASSERT_FALSE(bytes.empty());
+        auto file = VelkorEngine::FileBinary::FromMemory(L"path.mdl", bytes.data(), bytes.size());
+        const VelkorEngine::ModelFileContents model = VelkorEngine::ReadModelFile(*file, name);
+        ASSERT_EQ(model.vertexCount, 4u);
+        ASSERT_EQ(model.vertexData.size(), std::size_t(model.frameCount) * 4 * VelkorEngine::kVertexFrameFloats);
+        for (uint32_t frame = 0; frame < model.frameCount; ++frame) {
+            const float* vertices = &model.vertexData[std::size_t(frame) * 4 * VelkorEngine::kVertexFrameFloats];
+            // Record: u, v, normal, position.
+            auto at = [&](int vertex, int field) { return vertices[vertex * VelkorEngine::kVertexFrameFloats + field]; };
+            float left = at(0, 5), right = left, bottom = at(0, 6), top = bottom;
+            for (int i = 1; i < 4; ++i) {
+                left = std::min(left, at(i, 5));
+                right = std::max(right, at(i, 5));
+                bottom = std::min(bottom, at(i, 6));
+                top = std::max(top, at(i, 6));
+            }
+            ASSERT_LT(bottom, top);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(at(i, 0), at(i, 5) == right ? 1.0f : 0.0f) << "frame " << frame << " vertex " << i;
+                EXPECT_EQ(at(i, 1), at(i, 6) == top ? 1.0f : 0.0f) << "frame " << frame << " vertex " << i;
+            }
+        }
+    }
+}
+
+// A drawer tile carries the piece of the picture that its overlay shows once
+// the tile stands home, and the right way up: inside their frames the two
+// pictures are one.
+TEST(HallPieces, EachDrawerTileShowsThePieceItsOverlayShows)
+{
+    for (int place = 0; place < 7; ++place) {
+        SCOPED_TRACE(place);
+        const auto tile = Picture(kMiniGames + "sub_drawer/tile_" + std::to_string(place) + ".png");
+        const auto home = Picture(kMiniGames + "sub_drawer/home_" + std::to_string(place) + ".png");
+        ASSERT_TRUE(tile && home);
+        ASSERT_EQ(tile->width, home->width);
+        ASSERT_EQ(tile->height, home->height);
+        // The frames (a few pixels wide) differ in colour; the pieces inside
+        // must not.
+        const uint32_t margin = tile->width / 16;
+        int differing = 0;
+        for (uint32_t row = margin; row + margin < tile->height; ++row)
+            for (uint32_t x = margin; x + margin < tile->width; ++x)
+                differing += std::memcmp(Texel(*tile, x, row), Texel(*home, x, row), 4) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A layer's box in the galley close-up (units of the map, y up).
+struct Box {
+    double left = 0, bottom = 0, width = 0, height = 0;
+    bool Holds(double x, double y) const
+    {
+        return x >= left && x < left + width && y >= bottom && y < bottom + height;
+    }
+};
+
+// Once the galley is solved its seven "path_" layers fade in: together they
+// light every road and stop of the map and nothing between them (the
+// island's middle, inside the ring of roads, stays as it was). Stops are
+// drawn 42 units up and right of their points, where the chips stand.
+TEST(HallPieces, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
+{
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log(L"Test", L"", false, false, L"");
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true);
+    std::unique_ptr<GameTools::XMLNode<char>> scene, data;
+    GameTools::XMLParser().LoadFile(std::string(VELKOR_GAME_FOLDER) + "/data/scenes/puzzle_hall/lighthouse_galley.xml",
+                                    scene);
+    GameTools::XMLParser().LoadFile(std::string(VELKOR_GAME_FOLDER) + "/data/mini_games/newlywed_minigame/galley.xml",
+                                    data);
+    ASSERT_TRUE(scene && scene->GetChild("layers") && data);
+
+    struct Band {
+        Box box;
+        std::unique_ptr<VelkorEngine::Image> picture;
+    };
+    std::vector<Band> bands;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string name = "path_" + std::to_string(i);
+        const GameTools::XMLNode<char>* layer = scene->GetChild("layers")->GetChild(name.c_str());
+        ASSERT_NE(layer, nullptr) << name;
+        Band band;
+        std::sscanf(layer->GetAttribute("position"), "%lf %lf", &band.box.left, &band.box.bottom);
+        std::sscanf(layer->GetAttribute("size"), "%lf %lf", &band.box.width, &band.box.height);
+        band.picture = Picture(kMiniGames + "galley/lit_" + std::to_string(i) + ".png");
+        ASSERT_TRUE(band.picture) << name;
+        bands.push_back(std::move(band));
+    }
+    // The light (its alpha) at a point of the map: the band that holds it,
+    // its picture stretched over the band.
+    auto light = [&](double x, double y) {
+        int found = 0, alpha = 0;
+        for (const Band& band : bands)
+            if (band.box.Holds(x, y)) {
+                ++found;
+                const auto& picture = *band.picture;
+                const uint32_t px = uint32_t((x - band.box.left) / band.box.width * picture.width);
+                const uint32_t row = uint32_t((y - band.box.bottom) / band.box.height * picture.height);
+                alpha = Texel(picture, px, row)[3];
+            }
+        EXPECT_LE(found, 1) << "bands overlap at " << x << ", " << y;
+        return alpha;
+    };
+
+    std::vector<std::pair<double, double>> points;
+    for (const GameTools::XMLNode<char>* child : data->GetChildren())
+        if (std::string(child->GetName()) == "point") {
+            double x = 0, y = 0;
+            std::sscanf(child->GetAttribute("pos"), "%lf %lf", &x, &y);
+            points.push_back({x + 42, y + 42});
+        }
+    const GameTools::XMLNode<char>* path = data->GetChild("path");
+    ASSERT_NE(path, nullptr);
+    std::vector<int> stops;
+    std::istringstream numbers(path->GetAttribute("points"));
+    for (int n = 0; numbers >> n;)
+        stops.push_back(n);
+    ASSERT_GE(stops.size(), 3u);
+    double middleX = 0, middleY = 0;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        const auto [x, y] = points.at(std::size_t(stops[i]));
+        EXPECT_GT(light(x, y), 128) << "stop " << stops[i];
+        if (i + 1 < stops.size()) {
+            // Half way along the road to the next stop.
+            const auto [nx, ny] = points.at(std::size_t(stops[i + 1]));
+            EXPECT_GT(light((x + nx) / 2, (y + ny) / 2), 128) << "road from stop " << stops[i];
+        }
+        middleX += x / double(stops.size());
+        middleY += y / double(stops.size());
+    }
+    EXPECT_EQ(light(middleX, middleY), 0);
+}
+
+} // namespace hallpieces
