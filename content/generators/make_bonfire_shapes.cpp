@@ -8,15 +8,21 @@
 // The picture spans the whole box: mask row 0 at the top, column 0 on the
 // left, as the board lays them out. The tray, shadow and board looks all use
 // it, so a block keeps its shape wherever it stands.
+//   turn_button.png   the button that turns the block held (120 x 50
+//                     units): a light plate with a rim and an arrow round
+//                     its middle that turns a quarter clockwise, as the
+//                     block does; the layer's grey tints it.
 //
 //   make_bonfire_shapes OUTPUT_FOLDER
 #include "content/generators/GeneratorCanvas.h"
+#include "content/generators/HallPainter.h"
 #include "game/minigames/bonfire/BonfireModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -94,6 +100,44 @@ bool Write(const std::string& path, const bonfire::Mask& mask)
     return content_generators::WriteRgbaPng("make_bonfire_shapes", path, bytes.data(), kSize, kSize);
 }
 
+namespace hall = content_generators::hall;
+
+// The turn button in its layer's units (y up): a plate with a rim, and a
+// dark arrow on a ring round the middle that runs clockwise and ends in its
+// head.
+hall::Painter TurnButton(double width, double height)
+{
+    return [=](hall::Point p) {
+        hall::Colour out = hall::WithAlpha(hall::Rgb(0.96, 0.96, 0.96),
+                                           hall::Cover(hall::RoundRect(p, 1, 1, width - 1, height - 1, 8)));
+        out = hall::Over(out, hall::WithAlpha(hall::Rgb(0.6, 0.6, 0.6),
+                                              hall::Cover(std::abs(hall::RoundRect(p, 3, 3, width - 3, height - 3, 6)) - 1.2)));
+        const hall::Colour ink = hall::Rgb(0.18, 0.16, 0.14);
+        const hall::Point c{width / 2, height / 2};
+        const double radius = height * 0.3;
+        const double start = 100.0, sweep = 270.0; // degrees, clockwise from start
+        const double r = std::hypot(p.x - c.x, p.y - c.y);
+        double behind = start - std::atan2(p.y - c.y, p.x - c.x) * 180.0 / hall::kPi;
+        while (behind < 0)
+            behind += 360.0;
+        while (behind >= 360.0)
+            behind -= 360.0;
+        if (behind <= sweep)
+            out = hall::Over(out, hall::WithAlpha(ink, hall::Cover(std::abs(r - radius) - 2.2)));
+        // The head at the arc's end, pointing along the clockwise turn.
+        const double end = (start - sweep) * hall::kPi / 180.0;
+        const hall::Point head{c.x + radius * std::cos(end), c.y + radius * std::sin(end)};
+        const hall::Point along{std::sin(end), -std::cos(end)};
+        const hall::Point q{p.x - head.x, p.y - head.y};
+        const double forward = q.x * along.x + q.y * along.y;
+        const double across = std::abs(q.x * along.y - q.y * along.x);
+        const double inside = std::max(-forward - 1.0, across - (8.0 - forward) * 0.8);
+        if (forward < 8.0)
+            out = hall::Over(out, hall::WithAlpha(ink, hall::Cover(inside)));
+        return out;
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,5 +150,10 @@ int main(int argc, char** argv)
     for (const bonfire::PieceKind& kind : bonfire::kPieces)
         if (!Write(folder + "/piece_" + kind.name + ".png", kind.mask))
             return 1;
+    try {
+        hall::WritePicture("make_bonfire_shapes", folder + "/turn_button.png", 120, 50, TurnButton(120, 50));
+    } catch (const std::exception&) {
+        return 1;
+    }
     return 0;
 }

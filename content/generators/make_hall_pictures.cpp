@@ -214,6 +214,17 @@ const char* const kElements[4] = {"earth", "air", "water", "fire"};
 const Colour kElementColours[4] = {Rgb(0.55, 0.4, 0.2), Rgb(0.72, 0.84, 0.95), Rgb(0.2, 0.4, 0.85),
                                    Rgb(0.9, 0.35, 0.15)};
 
+// One tongue of a flame, in the sign's units: it rises from its root to its
+// tip, narrowing from the half width `width` to a point, its middle line
+// bending sideways by `bend` on the way (signed distance, negative inside).
+double FlameTongue(double x, double y, Point root, Point tip, double width, double bend)
+{
+    const double t = std::clamp((y - root.y) / (tip.y - root.y), 0.0, 1.0);
+    const double middle = root.x + (tip.x - root.x) * std::pow(t, 1.6) + bend * std::sin(kPi * t);
+    const double halfWidth = width * std::pow(1.0 - t, 0.9);
+    return std::max({std::abs(x - middle) - halfWidth, root.y - y, y - tip.y});
+}
+
 // The element's sign centred on c at scale s (about 2 s across): earth a
 // mountain, air three drifting strokes, water two waves, fire a flame.
 double ElementSign(int element, Point p, Point c, double s)
@@ -243,14 +254,16 @@ double ElementSign(int element, Point p, Point c, double s)
         }
         return d * s;
     }
-    default: { // fire: a drop pointing up
-        const double r = 0.45;
-        const double bottom = std::hypot(x, y + 0.25) - r;
-        const double tipY = 0.8;
-        const double t = std::clamp((y + 0.25) / (tipY + 0.25), 0.0, 1.0);
-        const double cone = std::abs(x) - r * (1 - t);
-        const double body = std::max(cone, std::max(-0.25 - y, y - tipY));
-        return std::min(bottom, body) * s;
+    default: { // fire: a flame of three tongues round a hollow inner flame
+        const double fx = x / 1.1, fy = y / 1.1;
+        const double base = std::hypot(fx, (fy + 0.3) / 0.95) - 0.5;
+        const double middle = FlameTongue(fx, fy, {0.0, -0.35}, {0.08, 0.9}, 0.5, -0.12);
+        const double left = FlameTongue(fx, fy, {-0.25, -0.3}, {-0.55, 0.35}, 0.28, 0.05);
+        const double right = FlameTongue(fx, fy, {0.25, -0.3}, {0.5, 0.5}, 0.28, -0.05);
+        const double outer = std::min({base, middle, left, right});
+        const double inner = std::min(std::hypot(fx, (fy + 0.42) / 0.9) - 0.22,
+                                      FlameTongue(fx, fy, {0.0, -0.45}, {-0.05, 0.25}, 0.22, 0.06));
+        return std::max(outer, -inner) * 1.1 * s;
     }
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/files/FileManager.h"
 #include "engine/xml/XMLParser.h"
 #include "game/minigames/bonfire/BonfireModel.h"
+#include "game/minigames/colony_of_ants/ColonyOfAntsModel.h"
 #include "game/minigames/elements_barrier/ElementsBarrierModel.h"
 #include "game/minigames/runes_on_the_floor/RunesModel.h"
 #include "game/minigames/weapon_cabinet/WeaponCabinetModel.h"
@@ -33,6 +34,7 @@ namespace runes = TheGame::RunesOnTheFloorMinigame;
 namespace barrier = TheGame::ElementsBarrier;
 namespace cabinet = TheGame::WeaponCabinet;
 namespace bonfire = TheGame::Bonfire;
+namespace ants = TheGame::ColonyOfAntsMinigame;
 
 struct Box {
     double left = 0, bottom = 0, right = 0, top = 0;
@@ -382,9 +384,12 @@ TEST(HallGames, TheBasketsControlsAreDrawnWhereTheyAct)
 
 // The bonfire's carried piece is drawn round the pointer, its middle cell
 // on the board cell under it, and lands on the cells it covers there: its
-// board looks span exactly three board cells. A piece carried over any cell
-// reaches one cell past the board, and there, like the tray's pieces and
-// the rotate button, it stays clear of the HUD, which would hide it.
+// board looks span exactly three board cells, and so does a look turned a
+// quarter (the game widens it and lowers it by fixed factors before it
+// turns it, so only cells of the matching shape keep it unsquashed). A
+// piece carried over any cell reaches one cell past the board, and there,
+// like the tray's pieces and the rotate button, it stays clear of the HUD,
+// which would hide it.
 TEST(HallGames, TheBonfiresPiecesAreDrawnOnTheCellsTheyTakeClearOfTheHud)
 {
     HallCloseUp scene("lighthouse_bonfire.xml");
@@ -401,6 +406,10 @@ TEST(HallGames, TheBonfiresPiecesAreDrawnOnTheCellsTheyTakeClearOfTheHud)
             const Box board = scene.Layer(name + look);
             EXPECT_DOUBLE_EQ(board.right - board.left, 3 * w) << name << look;
             EXPECT_DOUBLE_EQ(board.top - board.bottom, 3 * h) << name << look;
+            // Turned a quarter, the look's height lies across the board and
+            // its width along it.
+            EXPECT_NEAR((board.top - board.bottom) * bonfire::kTurnedHeight, 3 * w, 0.5) << name << look;
+            EXPECT_NEAR((board.right - board.left) * bonfire::kTurnedWidth, 3 * h, 0.5) << name << look;
         }
         for (const char* look : {"_01", "_02", "_shadow"})
             shown.push_back(name + look);
@@ -410,6 +419,27 @@ TEST(HallGames, TheBonfiresPiecesAreDrawnOnTheCellsTheyTakeClearOfTheHud)
         for (const std::string& layer : shown)
             EXPECT_FALSE(scene.Layer(layer).Meets(hud)) << layer << " lies under the HUD";
     }
+}
+
+// The ant is drawn in the middle of its light and of its arrows: the game
+// puts the ant's 128-unit pictures (the ant in their middle) and the fog's
+// window at fixed offsets from the ant's place, each under its own layer,
+// and only the layers' places can bring the two middles together.
+TEST(HallGames, TheAntIsDrawnInTheMiddleOfItsLight)
+{
+    HallCloseUp scene("lighthouse_ants.xml");
+    ASSERT_TRUE(scene.Loaded());
+    const Box pictures = scene.Layer("highlight_layer");
+    const Box fog = scene.Layer("fog_layer");
+    constexpr double kPictureSide = 128;
+    // The light's clear area spans 2 to 206 across and 2 to 242 up from the
+    // fog window's corner.
+    const double antX = pictures.left + ants::kPictureOffset.x + kPictureSide / 2;
+    const double antY = pictures.bottom + ants::kPictureOffset.y + kPictureSide / 2;
+    const double lightX = fog.left + ants::kFogOffset.x + (2 + 206) / 2.0;
+    const double lightY = fog.bottom + ants::kFogOffset.y + (2 + 242) / 2.0;
+    EXPECT_NEAR(antX, lightX, 1.5);
+    EXPECT_NEAR(antY, lightY, 1.5);
 }
 
 } // namespace

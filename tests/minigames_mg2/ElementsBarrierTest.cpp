@@ -105,6 +105,39 @@ TEST(ElementsBarrier, TurnsCycleTheBlockAndFourTurnsGiveItBack)
     EXPECT_EQ(model.slots, before);
 }
 
+// Whatever the frame time, a turn whose last frame runs past the turn time
+// (or a game whose tiles had drifted before) leaves the four tiles exactly
+// on their new slots, so that no error is left to grow over many turns.
+TEST(ElementsBarrier, EveryTurnLandsItsTilesExactlyOnTheirSlots)
+{
+    for (const float dt : {1.0f / 60.0f, 1.0f / 30.0f, 0.07f, 0.11f, 0.3f}) {
+        ElementsBarrierModel model = Playing();
+        // The tile of slot 5 stands a few units off its slot, as an older
+        // turn left it, until a turn moves it.
+        const int32_t drifted = model.slots[5];
+        model.offsets[size_t(drifted)].x += 3.5f;
+        bool driftedMoved = false;
+        for (int turn = 0; turn < 25 && model.phase != Finish; ++turn) {
+            model.Refresh(ClickControl(turn % kControlCount), false);
+            const int b = model.block;
+            for (const int s : {b, b + 1, b + 4, b + 5})
+                driftedMoved = driftedMoved || model.slots[size_t(s)] == drifted;
+            for (int frame = 0; frame < 40 && model.phase == Turning; ++frame)
+                model.Refresh(Amulets(dt), false);
+            ASSERT_NE(model.phase, Turning) << dt;
+            for (int s = 0; s < kTileCount; ++s) {
+                const int32_t t = model.slots[size_t(s)];
+                if (t == drifted && !driftedMoved)
+                    continue;
+                const VelkorEngine::Vector2 expected = SlotOffset(s, t);
+                EXPECT_EQ(model.offsets[size_t(t)].x, expected.x) << "dt " << dt << " turn " << turn << " slot " << s;
+                EXPECT_EQ(model.offsets[size_t(t)].y, expected.y) << "dt " << dt << " turn " << turn << " slot " << s;
+            }
+        }
+        EXPECT_TRUE(driftedMoved) << dt;
+    }
+}
+
 TEST(ElementsBarrier, CompleteQuartersLightAndTheLastTurnFinishes)
 {
     std::array<int32_t, 16> identity;

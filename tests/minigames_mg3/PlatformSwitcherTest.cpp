@@ -87,6 +87,8 @@ TEST(PlatformSwitcher, ScriptedLineSolvesAndPlaysTheSounds)
     EXPECT_TRUE(Has(out, Sound::Complete));
     EXPECT_EQ(board.model.state, 4);
     EXPECT_TRUE(out.solvedNow);
+    // The end cell's flying copy is gone with the solve.
+    EXPECT_FALSE(board.model.tail.has_value());
     ASSERT_EQ(board.model.lines.size(), 7u);
     const Segment& first = board.model.lines[0];
     EXPECT_FLOAT_EQ(first.x0, board.model.cells[24].position.x + 20.0f);

@@ -9,6 +9,7 @@
 #include "support/HallGames.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/gui_text/GUIFontTool.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game/minigames/spiders/SpidersGameplay.h"
 #include "game/minigames/sub_drawer/SubDrawerGameplay.h"
@@ -33,12 +34,15 @@ protected:
         // The hall's close-ups are laid out on the 1024 x 768 play area.
         gui->SetVirtualSize(1024.0f, 768.0f);
         timers->frameTime = 0.05f;
+        // The game's fonts, which the close-ups' labels are written in.
+        fonts = std::make_unique<GUITools::GUIFontTool>();
     }
     void TearDown() override
     {
         game.reset();
         player.reset();
         resources.reset();
+        fonts.reset();
         SceneGoldenStack::TearDown();
     }
     // The data folder the content build makes beside the game, with its
@@ -86,6 +90,7 @@ protected:
         return goldenimage::CompareWithReference(frame, reference);
     }
 
+    std::unique_ptr<GUITools::GUIFontTool> fonts;
     SceneTools::SceneVariableManager variables;
     std::unique_ptr<GameTools::DataKeeper> resources;
     std::unique_ptr<SceneTools::ScenePlayer> player;

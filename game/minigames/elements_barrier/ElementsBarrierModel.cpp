@@ -136,6 +136,12 @@ void ElementsBarrierModel::TurnStep(float dt)
         slots[size_t(b + 5)] = t4;
         slots[size_t(b + 1)] = t5;
         slots[size_t(b)] = t1;
+        // The turn's steps add up to a little more or less than one slot
+        // (the last frame takes its full step past the turn time, and the
+        // bow's sums round), and the error would grow turn after turn: each
+        // of the four tiles lands exactly on its new slot.
+        for (const int s : {b, b + 1, b + 4, b + 5})
+            offsets[size_t(slots[size_t(s)])] = SlotOffset(s, slots[size_t(s)]);
         if (ElementCheck(dt))
             phase = Finish;
     }

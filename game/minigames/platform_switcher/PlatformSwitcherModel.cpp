@@ -261,6 +261,10 @@ void PlatformSwitcherModel::Play(const FrameInput& in)
     if (curCol == kEndCol && curRow == kEndRow) {
         if (counters[1] == 0 && counters[2] == 0 && counters[3] == 0) {
             pendingSounds.push_back(Sound::Complete);
+            // The flying copy of the end cell moves only while the line is
+            // played: it goes with the solve, as it does with a skip,
+            // rather than stand frozen over the board.
+            tail.reset();
             state = 4;
             return;
         }
