@@ -31,10 +31,11 @@ namespace {
 
 // --- What the library spends ------------------------------------------------
 //
-// Measured on the optimised build with crafted files, each cost alone
-// (tests/particles/Jp2Writer.h writes them; bench_particle_jpeg2000 shows
-// them against the estimates), rounded up:
-// - a decoded sample (transforms, level shift, the copy out): 100 ns and
+// Measured as processor time of a fresh process (the first touch of new
+// memory is much of it) on the optimised build, with crafted files that
+// each ask for one kind of work (tests/particles/Jp2Writer.h writes them),
+// rounded up:
+// - a decoded sample (transforms, level shift, the copy out): 90 ns and
 //   4 bytes, and 4 bytes of the picture handed out for every pixel;
 // - a code-block, laid out and decoded even when it holds nothing: 8 us and
 //   450 bytes whatever its size;
@@ -42,7 +43,7 @@ namespace {
 //   header 0.2 us;
 // - a code-block that a present packet header walks over: 60 ns;
 // - a coding pass: 6 ns for every sample of its code-block.
-constexpr double kSampleSeconds = 100e-9;
+constexpr double kSampleSeconds = 90e-9;
 constexpr double kCodeBlockSeconds = 8e-6;
 constexpr double kPrecinctSeconds = 1e-6;
 constexpr double kPacketSeconds = 0.2e-6;
@@ -57,19 +58,21 @@ constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state and the fil
 // --- What a file may cost ---------------------------------------------------
 //
 // A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
-// 512 MB; each estimate keeps a margin below that. Real pictures of up to
-// 1:1000 (a sample a third of a byte for colour) stay within: their cost per
-// byte is mostly their samples, and they are at most 2^24 pixels. Beyond
-// 64 KB every byte adds what the densest real pictures spend.
+// 512 MB; each allowance keeps a margin below that. Above 1 KB every byte
+// adds what the dearest real pictures spend on it: at 1:1000 a byte stands
+// for 1000 samples (a third of a colour pixel's three bytes each), in 4 x 4
+// code-blocks 62 code-blocks, about 0.6 ms and 32 KB; the allowance stops
+// at 1.75 s and 480 MB until 64 KB, and grows on from there (no real
+// picture passes 2^24 pixels, so larger files are rarely that dear).
+constexpr uint64_t kSmall = 1024;
 constexpr uint64_t kKnee = 65536;
-constexpr double kSecondsAtNothing = 0.2;
-constexpr double kSecondsPerSmallByte = 40e-6;
-constexpr double kSecondsAtKnee = 1.7;
-constexpr double kSecondsPerByte = 30e-6;
-constexpr uint64_t kMemoryAtNothing = 40u << 20;
-constexpr uint64_t kMemoryPerSmallByte = 16u << 10;
-constexpr uint64_t kMemoryAtKnee = 440u << 20;
-constexpr uint64_t kMemoryPerByte = 8u << 10;
+constexpr double kSecondsSmall = 0.25;
+constexpr double kSecondsPerByte = 600e-6;
+constexpr double kSecondsAtKnee = 1.75;
+constexpr double kSecondsPerLargeByte = 100e-6;
+constexpr uint64_t kMemorySmall = 56u << 20;
+constexpr uint64_t kMemoryPerByte = 32u << 10;
+constexpr uint64_t kMemoryAtKnee = 480u << 20;
 
 // --- The code stream ----------------------------------------------------------
 
@@ -926,17 +929,17 @@ bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
 double Jpeg2000SecondsAllowed(uint64_t bytes)
 {
     using namespace Jpeg2000Bounds;
-    if (bytes < kKnee)
-        return std::min(kSecondsAtNothing + kSecondsPerSmallByte * double(bytes), kSecondsAtKnee);
-    return kSecondsAtKnee + kSecondsPerByte * double(bytes - kKnee);
+    if (bytes >= kKnee)
+        return kSecondsAtKnee + kSecondsPerLargeByte * double(bytes - kKnee);
+    return std::min(kSecondsSmall + kSecondsPerByte * double(bytes - std::min(bytes, kSmall)), kSecondsAtKnee);
 }
 
 uint64_t Jpeg2000MemoryAllowed(uint64_t bytes)
 {
     using namespace Jpeg2000Bounds;
-    if (bytes < kKnee)
-        return std::min(kMemoryAtNothing + kMemoryPerSmallByte * bytes, kMemoryAtKnee);
-    return kMemoryAtKnee + kMemoryPerByte * (bytes - kKnee);
+    if (bytes >= kKnee)
+        return kMemoryAtKnee + kMemoryPerByte * (bytes - kKnee);
+    return std::min(kMemorySmall + kMemoryPerByte * (bytes - std::min(bytes, kSmall)), kMemoryAtKnee);
 }
 
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work)
