@@ -16,6 +16,7 @@
 // all that, in the library's measured time and memory, passes what a file
 // of its size is allowed.
 #include "particles/images/Jpeg2000Work.h"
+#include "particles/images/BitmapDecode.h"
 
 #include <algorithm>
 #include <array>
