@@ -40,12 +40,14 @@ namespace {
 //   4 bytes, and 4 bytes of the picture handed out for every pixel;
 // - a code-block, laid out and decoded even when it holds nothing: 8 us and
 //   450 bytes whatever its size;
+// - a tile: 120 us and 10 KB (its records and buffers);
 // - a precinct: 1 us and 400 bytes (its tag trees and records), a packet
 //   header 0.2 us;
 // - a code-block that a present packet header walks over: 60 ns;
 // - a coding pass: 6 ns for every sample of its code-block.
 constexpr double kSampleSeconds = 90e-9;
 constexpr double kCodeBlockSeconds = 8e-6;
+constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 1e-6;
 constexpr double kPacketSeconds = 0.2e-6;
 constexpr double kVisitSeconds = 60e-9;
@@ -54,6 +56,7 @@ constexpr uint64_t kSampleBytes = 4;
 constexpr uint64_t kPixelBytes = 4;
 constexpr uint64_t kCodeBlockBytes = 450;
 constexpr uint64_t kPrecinctBytes = 400;
+constexpr uint64_t kTileBytes = 10u << 10;
 constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state and the file held twice, below
 
 // --- What a file may cost ---------------------------------------------------
@@ -353,10 +356,11 @@ public:
     // Brings the estimates up to date; false once either passes its allowance.
     bool Holds()
     {
-        work.seconds = kSampleSeconds * double(work.samples) + kCodeBlockSeconds * double(work.codeBlocks) +
+        work.seconds = kSampleSeconds * double(work.samples) + kTileSeconds * double(work.tiles) +
+                       kCodeBlockSeconds * double(work.codeBlocks) +
                        kPrecinctSeconds * double(work.precincts) + kPacketSeconds * double(work.packets) +
                        kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples);
-        work.memory = kBaseBytes + kSampleBytes * work.samples + kPixelBytes * work.pixels +
+        work.memory = kBaseBytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
                       kCodeBlockBytes * work.codeBlocks + kPrecinctBytes * work.precincts;
         return work.seconds <= seconds && work.memory <= memory;
     }
@@ -866,6 +870,7 @@ bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
     work.pixels = (header.x1 - header.x0) * (header.y1 - header.y0);
     const Tile none;
     const uint64_t tiles = header.tilesAcross * header.tilesDown;
+    work.tiles = tiles;
     TileLayout layout;
 
     // First what the headers make the library lay out, in every tile.

@@ -8,8 +8,9 @@
 namespace CBitmapIO {
 
 struct Jpeg2000Work {
-    uint64_t samples = 0;       // samples of the decoded components
-    uint64_t pixels = 0;        // pixels of the decoded picture
+    uint64_t samples = 0; // samples of the decoded components
+    uint64_t pixels = 0;  // pixels of the decoded picture
+    uint64_t tiles = 0;
     uint64_t precincts = 0;     // of every tile and component
     uint64_t packets = 0;       // precincts times layers
     uint64_t codeBlocks = 0;    // of every tile and component
