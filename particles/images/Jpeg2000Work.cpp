@@ -19,7 +19,6 @@
 #include "particles/images/BitmapDecode.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <map>
 #include <memory>
@@ -57,15 +56,16 @@ constexpr uint64_t kPixelBytes = 4;
 constexpr uint64_t kCodeBlockBytes = 450;
 constexpr uint64_t kPrecinctBytes = 400;
 constexpr uint64_t kTileBytes = 10u << 10;
-constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state and the file held twice, below
+constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state
+constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's copy
 
 // --- What a file may cost ---------------------------------------------------
 //
 // A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
 // 512 MB; each allowance keeps a margin below that. Above 1 KB every byte
-// adds what the dearest real pictures spend on it: at 1:1000 a byte stands
-// for 1000 samples (a third of a colour pixel's three bytes each), in 4 x 4
-// code-blocks 62 code-blocks, about 0.6 ms and 32 KB; the allowance stops
+// adds what the dearest real pictures spend on it: at 1:1000 a byte codes
+// 1000 samples (1000 grey pixels or 333 colour ones), in 4 x 4 code-blocks
+// 62 code-blocks, about 0.6 ms and 32 KB; the allowance stops
 // at 1.75 s and 480 MB until 64 KB, and grows on from there (no real
 // picture passes 2^24 pixels, so larger files are rarely that dear).
 constexpr uint64_t kSmall = 1024;
@@ -350,7 +350,7 @@ bool ReadHeader(const uint8_t* stream, std::size_t size, Header& header)
 class Budget {
 public:
     Budget(Jpeg2000Work& work, uint64_t bytes)
-        : work(work), seconds(Jpeg2000SecondsAllowed(bytes)), memory(Jpeg2000MemoryAllowed(bytes))
+        : work(work), bytes(bytes), seconds(Jpeg2000SecondsAllowed(bytes)), memory(Jpeg2000MemoryAllowed(bytes))
     {
     }
     // Brings the estimates up to date; false once either passes its allowance.
@@ -360,13 +360,14 @@ public:
                        kCodeBlockSeconds * double(work.codeBlocks) +
                        kPrecinctSeconds * double(work.precincts) + kPacketSeconds * double(work.packets) +
                        kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples);
-        work.memory = kBaseBytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
+        work.memory = kBaseBytes + kFileCopies * bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
                       kCodeBlockBytes * work.codeBlocks + kPrecinctBytes * work.precincts;
         return work.seconds <= seconds && work.memory <= memory;
     }
 
 private:
     Jpeg2000Work& work;
+    uint64_t bytes;
     double seconds;
     uint64_t memory;
 };
@@ -509,7 +510,7 @@ private:
     uint32_t last = 0;
 };
 
-// A tag tree over a grid of code-blocks (B.10.2).
+// A tag tree over a grid of code-blocks.
 class TagTree {
 public:
     TagTree(uint64_t width, uint64_t height)
@@ -527,7 +528,7 @@ public:
         }
     }
     // Whether the leaf's value is below `threshold`, reading what bits that
-    // takes (B.10.2).
+    // takes.
     bool Below(uint64_t x, uint64_t y, int32_t threshold, BitReader& bits)
     {
         int32_t low = 0;
@@ -639,7 +640,7 @@ uint32_t FloorLog2(uint32_t value)
     return log;
 }
 
-// The number of new coding passes (B.10.6).
+// The number of new coding passes, as a packet header codes it.
 uint32_t ReadPasses(BitReader& bits)
 {
     if (bits.Bit() == 0)
@@ -732,7 +733,7 @@ struct PacketPlace {
 };
 
 // Where the position-driven progressions reach a precinct on one axis of the
-// picture grid (B.12.1.3): its first multiple of the precinct's size on the
+// picture grid: its first multiple of the precinct's size on the
 // grid, or the tile's start for the first precinct when the tile does not
 // start on such a multiple of its resolution's.
 int64_t Reached(int64_t tileStart, uint32_t sampling, const Resolution& res, uint32_t precinctExp,
@@ -796,7 +797,7 @@ bool WalkTile(const Header& header, const Scope& coding, std::vector<TileCompone
 
     // Position-driven: every precinct where the walk over the tile's
     // positions reaches it, in the order's nesting, then its layers.
-    using Key = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t>;
+    using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
     std::vector<std::pair<Key, PacketPlace>> places;
     for (uint32_t c = 0; c < count; ++c) {
         const TileComponent& tc = components[c];
@@ -807,9 +808,9 @@ bool WalkTile(const Header& header, const Scope& coding, std::vector<TileCompone
                 for (uint64_t column = 0; column < res.across; ++column) {
                     const int64_t x =
                         Reached(tx0, header.dx[c], res, res.precinctWidthExp, res.x0, res.firstColumn, column);
-                    Key key = coding.order == kRpcl   ? Key{r, y, x, c, 0}
-                              : coding.order == kPcrl ? Key{y, x, c, r, 0}
-                                                      : Key{c, y, x, r, 0};
+                    Key key = coding.order == kRpcl   ? Key{r, y, x, c}
+                              : coding.order == kPcrl ? Key{y, x, c, r}
+                                                      : Key{c, y, x, r};
                     places.emplace_back(key, PacketPlace{c, r, row * res.across + column});
                 }
             }
