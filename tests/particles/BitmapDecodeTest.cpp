@@ -1,5 +1,6 @@
 // Decoding of the images that effect files embed.
 #include "particles/images/BitmapDecode.h"
+#include "particles/images/Jpeg2000Work.h"
 #include "Jp2Encoder.h"
 #include "Jp2Writer.h"
 #include "tools/ember/EmberWriter.h"
@@ -468,6 +469,48 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
         if (!c.read) {
             EXPECT_LT(c.bytes.size(), 65536u);
         }
+    }
+}
+
+// The packet headers are read as the library will read them: every pass a
+// crafted packet claims is counted over the samples of its code-block, and
+// every code-block a present packet walks over, whatever the tiles,
+// components, decomposition levels and code-block sizes.
+TEST(EmberBitmapDecode, Jpeg2000PacketHeadersAreCounted)
+{
+    struct Case {
+        const char* name;
+        uint32_t side, tile;
+        uint16_t components;
+        uint8_t levels, blockExp, passes;
+        uint16_t layers;
+    };
+    const Case cases[] = {
+        {"one component, 64 x 64 code-blocks", 200, 0, 1, 5, 6, 3, 1},
+        {"three components, 16 x 16 code-blocks", 100, 0, 3, 3, 4, 30, 1},
+        {"four tiles of two components", 96, 48, 2, 2, 3, 7, 1},
+        {"layers walking over 4 x 4 code-blocks", 64, 0, 1, 2, 2, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jp2test::Jp2Picture p;
+        p.width = p.height = c.side;
+        p.tileSide = c.tile;
+        p.components = c.components;
+        p.style.levels = c.levels;
+        p.style.blockWidthExp = p.style.blockHeightExp = c.blockExp;
+        p.style.layers = c.layers;
+        p.claimedPasses = c.passes;
+        p.claimedBytes = 1;
+        p.visitingPackets = c.passes == 0;
+        p.packetBytes = 0;
+        const std::string bytes = jp2test::Jp2File(p);
+        Jpeg2000Work work;
+        ASSERT_TRUE(MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work));
+        EXPECT_TRUE(work.packetsWalked);
+        EXPECT_EQ(work.passSamples, uint64_t(c.passes) * c.side * c.side * c.components);
+        EXPECT_EQ(work.visits, work.codeBlocks * c.layers);
+        EXPECT_TRUE(Decode(bytes).ok);
     }
 }
 
