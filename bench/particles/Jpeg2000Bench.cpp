@@ -45,13 +45,8 @@ std::vector<Crafted> CraftedFiles()
     files.push_back({"passes_4096x4096x3", p});
     p.components = 1;
     files.push_back({"passes_4096x4096", p});
-    p = jp2test::Jp2Picture{};
-    p.width = p.height = 1024;
-    p.claimedPasses = 88;
-    p.claimedBytes = 1;
-    p.exponent = 24;
-    p.packetBytes = 0;
-    files.push_back({"passes_1024x1024", p});
+    p.width = p.height = 2048;
+    files.push_back({"passes_2048x2048", p});
     p = jp2test::Jp2Picture{};
     p.width = p.height = 2048;
     p.components = 4;

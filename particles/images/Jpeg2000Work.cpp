@@ -62,12 +62,14 @@ constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's
 // --- What a file may cost ---------------------------------------------------
 //
 // A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
-// 512 MB; each allowance keeps a margin below that. Above 1 KB every byte
-// adds what the dearest real pictures spend on it: at 1:1000 a byte codes
-// 1000 samples (1000 grey pixels or 333 colour ones), in 4 x 4 code-blocks
-// 62 code-blocks, about 0.6 ms and 32 KB; the allowance stops
-// at 1.75 s and 480 MB until 64 KB, and grows on from there (no real
-// picture passes 2^24 pixels, so larger files are rarely that dear).
+// 512 MB; each allowance keeps a margin below that. From 1 KB on, a file
+// may cost what the dearest real pictures spend on each of its bytes: at
+// 1:1000 a byte codes 1000 samples (1000 grey pixels or 333 colour ones),
+// in 4 x 4 code-blocks 62 code-blocks, about 0.6 ms and 32 KB; up to 64 KB
+// no more than 1.75 s and 480 MB. From there on every byte adds 0.1 ms and
+// 32 KB: no real picture passes 2^24 pixels, so larger files hold far fewer
+// samples a byte. Real pictures under 1 KB that cost more than 0.3 s (1:1000
+// in 4 x 4 code-blocks and over 300,000 samples) are refused.
 constexpr uint64_t kSmall = 1024;
 constexpr uint64_t kKnee = 65536;
 constexpr double kSecondsSmall = 0.25;
@@ -936,17 +938,21 @@ bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
 double Jpeg2000SecondsAllowed(uint64_t bytes)
 {
     using namespace Jpeg2000Bounds;
-    if (bytes >= kKnee)
-        return kSecondsAtKnee + kSecondsPerLargeByte * double(bytes - kKnee);
-    return std::min(kSecondsSmall + kSecondsPerByte * double(bytes - std::min(bytes, kSmall)), kSecondsAtKnee);
+    if (bytes < kSmall)
+        return kSecondsSmall;
+    if (bytes < kKnee)
+        return std::clamp(kSecondsPerByte * double(bytes), kSecondsSmall, kSecondsAtKnee);
+    return kSecondsAtKnee + kSecondsPerLargeByte * double(bytes - kKnee);
 }
 
 uint64_t Jpeg2000MemoryAllowed(uint64_t bytes)
 {
     using namespace Jpeg2000Bounds;
-    if (bytes >= kKnee)
-        return kMemoryAtKnee + kMemoryPerByte * (bytes - kKnee);
-    return std::min(kMemorySmall + kMemoryPerByte * (bytes - std::min(bytes, kSmall)), kMemoryAtKnee);
+    if (bytes < kSmall)
+        return kMemorySmall;
+    if (bytes < kKnee)
+        return std::clamp(kMemoryPerByte * bytes, kMemorySmall, kMemoryAtKnee);
+    return kMemoryAtKnee + kMemoryPerByte * (bytes - kKnee);
 }
 
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work)

@@ -408,7 +408,7 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
              p.claimedBytes = 1;
          }),
          true},
-        {"1024 x 1024, every code-block claiming 88 passes", picture(1024, 1, 0, [](Jp2Picture& p) {
+        {"2048 x 2048, every code-block claiming 88 passes", picture(2048, 1, 0, [](Jp2Picture& p) {
              p.claimedPasses = 88;
              p.claimedBytes = 1;
              p.exponent = 24;
