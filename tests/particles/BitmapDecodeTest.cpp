@@ -1,17 +1,22 @@
 // Decoding of the images that effect files embed.
 #include "particles/images/BitmapDecode.h"
+#include "particles/images/Jpeg2000Work.h"
+#include "Jp2Encoder.h"
 #include "Jp2Writer.h"
 #include "tools/ember/EmberWriter.h"
 #include "tools/images/ImageWriters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <openjpeg.h>
 #include <vector>
 
 using namespace CBitmapIO;
+using jp2test::EncodeJp2;
+using jp2test::LibraryDecode;
 
 namespace {
 
@@ -234,72 +239,6 @@ TEST(EmberBitmapDecode, JpegAndPng)
     EXPECT_FALSE(Decode(broken).ok);
 }
 
-// A JP2 file of `components` 8-bit components (samples interleaved in
-// `samples`), in tiles of `tile` x `tile` pixels when `tile` is set, made by
-// the library's encoder.
-std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, uint32_t components = 3,
-                      uint32_t tile = 0, const std::function<void(opj_cparameters_t&)>& adjust = {})
-{
-    std::vector<opj_image_cmptparm_t> parameters(components);
-    std::memset(parameters.data(), 0, sizeof(opj_image_cmptparm_t) * components);
-    for (auto& p : parameters) {
-        p.dx = p.dy = 1;
-        p.w = width;
-        p.h = height;
-        p.prec = 8;
-        p.sgnd = 0;
-    }
-    opj_image_t* image =
-        opj_image_create(components, parameters.data(), components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_UNSPECIFIED);
-    image->x1 = width;
-    image->y1 = height;
-    for (uint32_t c = 0; c < components; ++c)
-        for (uint32_t i = 0; i < width * height; ++i)
-            image->comps[c].data[i] = samples[i * components + c];
-    opj_cparameters_t settings;
-    opj_set_default_encoder_parameters(&settings);
-    if (tile != 0) {
-        settings.tile_size_on = OPJ_TRUE;
-        settings.cp_tdx = settings.cp_tdy = int(tile);
-    }
-    settings.tcp_numlayers = 1;
-    settings.tcp_rates[0] = 0; // lossless
-    settings.cp_disto_alloc = 1;
-    settings.numresolution = 2;
-    if (adjust)
-        adjust(settings);
-    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
-    opj_setup_encoder(codec, &settings, image);
-    struct Sink {
-        std::string bytes;
-        std::size_t position = 0;
-    } sink;
-    opj_stream_t* stream = opj_stream_default_create(OPJ_FALSE);
-    opj_stream_set_user_data(stream, &sink, nullptr);
-    opj_stream_set_write_function(stream, [](void* data, OPJ_SIZE_T count, void* user) -> OPJ_SIZE_T {
-        auto* s = static_cast<Sink*>(user);
-        if (s->bytes.size() < s->position + count)
-            s->bytes.resize(s->position + count);
-        std::memcpy(&s->bytes[s->position], data, count);
-        s->position += count;
-        return count;
-    });
-    opj_stream_set_skip_function(stream, [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
-        static_cast<Sink*>(user)->position += static_cast<std::size_t>(count);
-        return count;
-    });
-    opj_stream_set_seek_function(stream, [](OPJ_OFF_T at, void* user) -> OPJ_BOOL {
-        static_cast<Sink*>(user)->position = static_cast<std::size_t>(at);
-        return OPJ_TRUE;
-    });
-    const bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
-                    opj_end_compress(codec, stream);
-    opj_stream_destroy(stream);
-    opj_destroy_codec(codec);
-    opj_image_destroy(image);
-    return ok ? sink.bytes : std::string();
-}
-
 TEST(EmberBitmapDecode, Jpeg2000)
 {
     std::vector<uint8_t> rgb(8 * 4 * 3);
@@ -407,13 +346,16 @@ TEST(EmberBitmapDecode, APictureIsBoundedByWhatItsBytesCanHold)
     }
 }
 
-// The work a JPEG 2000 code stream's coding styles declare (precincts and
-// code-blocks per component and resolution, packets per layer, in the main
-// header and in a tile's own) is bounded by the bytes the file has: small
-// files that declare the smallest precincts or code-blocks over a large
-// picture, or thousands of layers, are refused before the library lays
-// anything out, while pictures made with such settings by an encoder still
-// decode.
+// The work a JPEG 2000 code stream's headers ask of the library (precincts
+// and code-blocks per component and resolution, packets per layer, in the
+// main header and in a tile's own, the code-blocks each present packet
+// walks over and the passes it claims for them) is bounded by what a file
+// of its size may cost: small files that declare the smallest precincts or
+// code-blocks over a large picture, layers of packets that walk over
+// thousands of code-blocks, or dozens of passes for every code-block in a
+// few header bits, are refused before the library lays anything out, while
+// the same settings at a cost the bytes allow, and pictures made with such
+// settings by an encoder, still decode.
 TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
 {
     using jp2test::CodingStyle;
@@ -448,10 +390,33 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
         {"256 x 256, 4096 layers", picture(256, 1, 800, [](Jp2Picture& p) { p.style.layers = 4096; }), false},
         {"960 x 960, 4 x 4 code-blocks",
          picture(960, 1, 800, [](Jp2Picture& p) { p.style.blockWidthExp = p.style.blockHeightExp = 2; }), false},
-        {"512 x 512, 4 x 4 code-blocks in 700 layers", picture(512, 1, 700, [](Jp2Picture& p) {
+        {"512 x 512, 4 x 4 code-blocks in 700 empty layers", picture(512, 1, 700, [](Jp2Picture& p) {
              p.style.levels = 0;
              p.style.layers = 700;
              p.style.blockWidthExp = p.style.blockHeightExp = 2;
+         }),
+         true},
+        {"512 x 512, 700 layers walking over 4 x 4 code-blocks", picture(512, 1, 0, [](Jp2Picture& p) {
+             p.style.levels = 0;
+             p.style.layers = 700;
+             p.style.blockWidthExp = p.style.blockHeightExp = 2;
+             p.visitingPackets = true;
+         }),
+         false},
+        {"1024 x 1024, every code-block claiming 3 passes", picture(1024, 1, 300, [](Jp2Picture& p) {
+             p.claimedPasses = 3;
+             p.claimedBytes = 1;
+         }),
+         true},
+        {"2048 x 2048, every code-block claiming 88 passes", picture(2048, 1, 0, [](Jp2Picture& p) {
+             p.claimedPasses = 88;
+             p.claimedBytes = 1;
+             p.exponent = 24;
+         }),
+         false},
+        {"2048 x 2048 x 4, 4 x 4 code-blocks in component 0 by its own style", picture(2048, 4, 60000, [](Jp2Picture& p) {
+             p.mainComponentStyle = true;
+             p.mainComponent.blockWidthExp = p.mainComponent.blockHeightExp = 2;
          }),
          false},
         {"960 x 960, the first tile's own smallest precincts", picture(960, 1, 700, [&](Jp2Picture& p) {
@@ -502,9 +467,152 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
         const Decoded d = Decode(c.bytes);
         EXPECT_EQ(d.ok, c.read);
         if (!c.read) {
-            EXPECT_LT(c.bytes.size(), 1024u);
+            EXPECT_LT(c.bytes.size(), 65536u);
         }
     }
+}
+
+// The packet headers are read as the library will read them: every pass a
+// crafted packet claims is counted over the samples of its code-block, and
+// every code-block a present packet walks over, whatever the tiles,
+// components, decomposition levels and code-block sizes.
+TEST(EmberBitmapDecode, Jpeg2000PacketHeadersAreCounted)
+{
+    struct Case {
+        const char* name;
+        uint32_t side, tile;
+        uint16_t components;
+        uint8_t levels, blockExp, passes;
+        uint16_t layers;
+    };
+    const Case cases[] = {
+        {"one component, 64 x 64 code-blocks", 200, 0, 1, 5, 6, 3, 1},
+        {"three components, 16 x 16 code-blocks", 100, 0, 3, 3, 4, 30, 1},
+        {"four tiles of two components", 96, 48, 2, 2, 3, 7, 1},
+        {"layers walking over 4 x 4 code-blocks", 64, 0, 1, 2, 2, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jp2test::Jp2Picture p;
+        p.width = p.height = c.side;
+        p.tileSide = c.tile;
+        p.components = c.components;
+        p.style.levels = c.levels;
+        p.style.blockWidthExp = p.style.blockHeightExp = c.blockExp;
+        p.style.layers = c.layers;
+        p.claimedPasses = c.passes;
+        p.claimedBytes = 1;
+        p.visitingPackets = c.passes == 0;
+        p.packetBytes = 0;
+        const std::string bytes = jp2test::Jp2File(p);
+        Jpeg2000Work work;
+        ASSERT_TRUE(MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work));
+        EXPECT_TRUE(work.packetsWalked);
+        EXPECT_EQ(work.passSamples, uint64_t(c.passes) * c.side * c.side * c.components);
+        EXPECT_EQ(work.visits, work.codeBlocks * c.layers);
+        EXPECT_TRUE(Decode(bytes).ok);
+    }
+}
+
+// Pictures made by the library's encoder decode as the library alone
+// decodes them over a sweep of its settings: ratios from lossless to 1:1000,
+// code-blocks down to 4 x 4, up to 20 layers, precincts, tiles, every
+// progression order, the code-block modes that split a code-block's data in
+// segments, and start-of-packet and end-of-header markers. The smallest of
+// them pack thousands of code-blocks in a few hundred bytes, nearly all of
+// them never included, and the lossless ones claim dozens of passes for
+// every code-block.
+TEST(EmberBitmapDecode, Jpeg2000PicturesOfEverySettingDecode)
+{
+    struct Picture {
+        const char* name;
+        uint32_t width, height, components;
+        std::vector<uint8_t> samples;
+    };
+    std::vector<Picture> pictures = {
+        {"gradient", 96, 96, 3, {}}, {"noise", 100, 75, 1, {}}, {"shapes", 64, 96, 4, {}}, {"gradient", 256, 256, 3, {}}};
+    for (Picture& p : pictures) {
+        p.samples.resize(std::size_t(p.width) * p.height * p.components);
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x)
+                for (uint32_t c = 0; c < p.components; ++c) {
+                    const std::size_t i = (std::size_t(y) * p.width + x) * p.components + c;
+                    const uint32_t noise = uint32_t(i * 2654435761u) >> 24;
+                    p.samples[i] = p.name[0] == 'g'   ? uint8_t(x + y * c + 40 * c)
+                                   : p.name[0] == 'n' ? uint8_t(noise)
+                                                      : uint8_t(((x / 16 + y / 24) % 3) * 90 + c * 20 + noise / 16);
+                }
+    }
+    struct Settings {
+        float ratio;
+        int block, layers, order, mode;
+        bool precincts, tiles, markers, irreversible;
+    };
+    auto check = [](const Picture& p, const Settings& c) {
+        const std::string bytes = EncodeJp2(
+            p.samples, p.width, p.height, p.components, c.tiles ? 64 : 0, [&](opj_cparameters_t& s) {
+                s.tcp_numlayers = c.layers;
+                // Each layer twice the bytes of the one before, the last at
+                // the ratio (lossless at 1).
+                for (int i = 0; i < c.layers; ++i)
+                    s.tcp_rates[i] = c.ratio == 1 && i == c.layers - 1
+                                         ? 0
+                                         : c.ratio * float(1 << std::min(c.layers - 1 - i, 8));
+                s.numresolution = 6;
+                s.cblockw_init = s.cblockh_init = c.block;
+                s.prog_order = OPJ_PROG_ORDER(c.order);
+                s.mode = c.mode;
+                s.irreversible = c.irreversible;
+                if (c.markers)
+                    s.csty |= 0x02 | 0x04;
+                if (c.precincts) {
+                    s.csty |= 0x01;
+                    s.res_spec = 2;
+                    s.prcw_init[0] = s.prch_init[0] = 32;
+                    s.prcw_init[1] = s.prch_init[1] = 16;
+                }
+            });
+        SCOPED_TRACE(testing::Message() << p.name << " " << p.width << " x " << p.height << " 1:" << c.ratio << ", "
+                                        << c.block << " x " << c.block << " code-blocks, " << c.layers
+                                        << " layers, order " << c.order << ", mode " << c.mode
+                                        << (c.precincts ? ", precincts" : "") << (c.tiles ? ", tiles" : "")
+                                        << (c.markers ? ", markers" : "") << (c.irreversible ? ", 9-7" : "") << ": "
+                                        << bytes.size() << " bytes");
+        ASSERT_FALSE(bytes.empty());
+        const std::vector<uint8_t> expected = LibraryDecode(bytes);
+        ASSERT_FALSE(expected.empty());
+        const Decoded d = Decode(bytes);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.rgba, expected);
+    };
+    // Every ratio and code-block size, the other settings taking turns.
+    const float ratios[] = {1, 10, 40, 200, 600, 1000};
+    const int blocks[] = {64, 16, 8, 4};
+    const int layerCounts[] = {1, 3, 8, 5};
+    const int modes[] = {0, 1, 4, 5, 1 | 4 | 32};
+    int k = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (float ratio : ratios)
+            for (int block : blocks) {
+                Settings c{ratio, block, 0, k % 5, modes[(k / 2) % 5], false, false, false, false};
+                // Layers cost the encoder most with small code-blocks, and
+                // it cannot code noise losslessly in segments.
+                c.layers = std::min(layerCounts[(k + k / 4) % 4], block >= 16 ? 8 : 3);
+                c.mode = ratio == 1 ? 0 : c.mode;
+                c.precincts = (k / 5) % 2 == 1;
+                c.tiles = (k / 3) % 3 == 0;
+                c.markers = k % 7 == 0;
+                c.irreversible = ratio > 1 && k % 3 == 1;
+                check(pictures[i], c);
+                ++k;
+            }
+    // Thousands of 4 x 4 code-blocks in under a kilobyte, and twenty layers
+    // of small code-blocks.
+    check(pictures[3], Settings{200, 4, 1, 0, 0, false, false, false, false});
+    check(pictures[3], Settings{1000, 4, 1, 2, 0, true, false, false, false});
+    check(pictures[0], Settings{1000, 4, 20, 0, 0, false, false, false, false});
+    check(pictures[0], Settings{320, 8, 20, 1, 4, true, false, false, false});
+    check(pictures[3], Settings{600, 16, 20, 4, 1, false, false, true, true});
 }
 
 TEST(EmberBitmapDecode, SizesBeyondTheLimitsAreRefused)

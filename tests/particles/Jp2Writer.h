@@ -4,7 +4,10 @@
 // precinct sizes, a tile's own coding style) followed by a chosen number of
 // packet bytes, all zero: every packet there is empty. The pictures decode
 // to a flat grey; what a test looks at is what the headers make a decoder
-// prepare.
+// prepare. Optionally the first layer's packets come first and claim a
+// number of coding passes for every code-block, each with no data: a few
+// header bits that ask a decoder for the work of the passes.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +46,22 @@ struct Jp2Picture {
     bool tileComponentStyle = false;
     CodingStyle tileComponent;
     std::size_t packetBytes = 16; // zero bytes of each tile's data
+    // When set, each tile's data starts with the first layer's packets (one
+    // precinct a resolution, layer-resolution-component order), in which
+    // every code-block is included with this many coding passes and
+    // `claimedBytes` bytes of 0x55; the zero bytes above follow them.
+    uint8_t claimedPasses = 0;
+    uint8_t claimedBytes = 0;
+    // Without claimed passes: each tile's data starts with the packets of
+    // every layer, each present but including no code-block (a bit for each
+    // sub-band's inclusion tree), which make a decoder visit every
+    // code-block of the precinct in every layer for about a byte a packet.
+    bool visitingPackets = false;
+    // No quantisation: each sub-band's exponent (0: 8 for the lowest
+    // resolution, 10 for the others) and the guard bits; together they set
+    // how many bit-planes, and so passes, a code-block may have.
+    uint8_t exponent = 0;
+    uint8_t guardBits = 2;
 };
 
 inline void Put16(std::string& out, uint32_t v)
@@ -83,6 +102,153 @@ inline std::string StyleSegment(uint16_t marker, const CodingStyle& style, int c
     return segment + body;
 }
 
+// Packet header bits, a zero bit stuffed after every 0xFF byte.
+class PacketBits {
+public:
+    void Put(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            byte = byte << 1 | ((value >> i) & 1);
+            if (++filled == room)
+                Flush();
+        }
+    }
+    // Pads the header to a byte; one after 0xFF is part of it.
+    std::string Finish()
+    {
+        if (filled > 0) {
+            byte <<= room - filled;
+            Flush();
+        }
+        if (!bytes.empty() && uint8_t(bytes.back()) == 0xFF)
+            bytes += char(0);
+        std::string done;
+        done.swap(bytes);
+        room = 8;
+        return done;
+    }
+
+private:
+    void Flush()
+    {
+        bytes += char(byte);
+        room = uint8_t(byte) == 0xFF ? 7 : 8;
+        byte = 0;
+        filled = 0;
+    }
+    std::string bytes;
+    uint32_t byte = 0;
+    int filled = 0;
+    int room = 8;
+};
+
+// A tag tree whose every node holds 0, coded leaf by leaf with threshold 1:
+// a node says 1 the first time a leaf below it is coded.
+class ZeroTagTree {
+public:
+    ZeroTagTree(uint64_t width, uint64_t height)
+    {
+        do {
+            widths.push_back(width);
+            known.emplace_back(width * height, false);
+            width = (width + 1) / 2;
+            height = (height + 1) / 2;
+        } while (known.back().size() > 1);
+    }
+    void Code(uint64_t x, uint64_t y, PacketBits& bits)
+    {
+        std::vector<uint64_t> path;
+        for (std::size_t level = 0; level < widths.size(); ++level, x /= 2, y /= 2)
+            path.push_back(y * widths[level] + x);
+        for (std::size_t level = widths.size(); level-- > 0;)
+            if (!known[level][path[level]]) {
+                known[level][path[level]] = true;
+                bits.Put(1, 1);
+            }
+    }
+
+private:
+    std::vector<uint64_t> widths;
+    std::vector<std::vector<bool>> known;
+};
+
+// The number of coding passes (1 to 164) as a packet header codes it.
+inline void PutPasses(PacketBits& bits, uint32_t passes)
+{
+    if (passes == 1)
+        bits.Put(0, 1);
+    else if (passes == 2)
+        bits.Put(2, 2);
+    else if (passes <= 5)
+        bits.Put(0xC | (passes - 3), 4);
+    else if (passes <= 36)
+        bits.Put(0xF << 5 | (passes - 6), 9);
+    else
+        bits.Put(0x1FF << 7 | (passes - 37), 16);
+}
+
+inline uint32_t FloorLog2(uint32_t v)
+{
+    uint32_t log = 0;
+    while (v >>= 1)
+        ++log;
+    return log;
+}
+
+// The packets of a tile (its bounds on the picture grid, every component
+// sampled 1:1, one precinct a resolution) that `claimedPasses` or
+// `visitingPackets` ask for.
+inline std::string CraftedPackets(const Jp2Picture& p, uint64_t x0, uint64_t y0, uint64_t x1, uint64_t y1)
+{
+    auto ceilShift = [](uint64_t v, uint32_t s) { return (v + (uint64_t(1) << s) - 1) >> s; };
+    std::string out, body;
+    PacketBits bits;
+    uint32_t maxLevels = 0;
+    for (uint16_t c = 0; c < p.components; ++c) {
+        const CodingStyle& s = c == 0 && p.mainComponentStyle ? p.mainComponent : p.style;
+        maxLevels = s.levels > maxLevels ? s.levels : maxLevels;
+    }
+    const uint32_t layers = p.claimedPasses != 0 ? 1 : p.style.layers;
+    for (uint32_t layer = 0; layer < layers; ++layer)
+        for (uint32_t r = 0; r <= maxLevels; ++r)
+            for (uint16_t c = 0; c < p.components; ++c) {
+                const CodingStyle& s = c == 0 && p.mainComponentStyle ? p.mainComponent : p.style;
+                if (r > s.levels)
+                    continue;
+                const uint32_t level = s.levels - r;
+                bits.Put(1, 1); // not empty
+                for (uint32_t band = r == 0 ? 0 : 1; band <= (r == 0 ? 0u : 3u); ++band) {
+                    const uint64_t xo = r == 0 ? 0 : band & 1, yo = r == 0 ? 0 : band >> 1;
+                    const uint32_t shift = r == 0 ? level : level + 1;
+                    const uint64_t bx0 = ceilShift(x0 >= (xo << level) ? x0 - (xo << level) : 0, shift);
+                    const uint64_t by0 = ceilShift(y0 >= (yo << level) ? y0 - (yo << level) : 0, shift);
+                    const uint64_t bx1 = ceilShift(x1 - (xo << level), shift);
+                    const uint64_t by1 = ceilShift(y1 - (yo << level), shift);
+                    if (bx0 >= bx1 || by0 >= by1)
+                        continue;
+                    const uint64_t across = ceilShift(bx1, s.blockWidthExp) - (bx0 >> s.blockWidthExp);
+                    const uint64_t down = ceilShift(by1, s.blockHeightExp) - (by0 >> s.blockHeightExp);
+                    if (p.claimedPasses == 0) {
+                        bits.Put(0, 1); // the inclusion tree's root: not yet
+                        continue;
+                    }
+                    ZeroTagTree inclusion(across, down), zeroPlanes(across, down);
+                    for (uint64_t y = 0; y < down; ++y)
+                        for (uint64_t x = 0; x < across; ++x) {
+                            inclusion.Code(x, y, bits);
+                            zeroPlanes.Code(x, y, bits);
+                            PutPasses(bits, p.claimedPasses);
+                            bits.Put(0, 1); // the length field keeps 3 bits
+                            bits.Put(p.claimedBytes, 3 + int(FloorLog2(p.claimedPasses)));
+                            body += std::string(p.claimedBytes, '\x55');
+                        }
+                }
+                out += bits.Finish() + body;
+                body.clear();
+            }
+    return out;
+}
+
 inline std::string Jp2File(const Jp2Picture& p)
 {
     std::string stream;
@@ -115,9 +281,11 @@ inline std::string Jp2File(const Jp2Picture& p)
         levels = s->levels > levels ? s->levels : levels;
     Put16(stream, 0xFF5C);
     Put16(stream, 3u + 3u * levels + 1u);
-    stream += char(0x40); // two guard bits
+    stream += char(p.guardBits << 5);
     for (uint32_t band = 0; band < 3u * levels + 1u; ++band)
-        stream += char((band == 0 ? 8 : 10) << 3);
+        stream += char((p.exponent ? p.exponent : band == 0 ? 8
+                                                            : 10)
+                       << 3);
     const uint64_t tilesAcross = (uint64_t(p.width) + tileWidth - 1) / tileWidth;
     const uint64_t tilesDown = (uint64_t(p.height) + tileHeight - 1) / tileHeight;
     for (uint64_t t = 0; t < tilesAcross * tilesDown; ++t) {
@@ -126,15 +294,23 @@ inline std::string Jp2File(const Jp2Picture& p)
             header += StyleSegment(0xFF52, p.tile);
         if (t == 0 && p.tileComponentStyle)
             header += StyleSegment(0xFF53, p.tileComponent, 0);
+        std::string data;
+        if (p.claimedPasses != 0 || p.visitingPackets) {
+            const uint64_t tx = t % tilesAcross, ty = t / tilesAcross;
+            data = CraftedPackets(p, tx * tileWidth, ty * tileHeight,
+                                  std::min<uint64_t>((tx + 1) * tileWidth, p.width),
+                                  std::min<uint64_t>((ty + 1) * tileHeight, p.height));
+        }
+        data += std::string(p.packetBytes, '\0');
         Put16(stream, 0xFF90);
         Put16(stream, 10);
         Put16(stream, uint32_t(t));
-        Put32(stream, uint32_t(12 + header.size() + 2 + p.packetBytes));
+        Put32(stream, uint32_t(12 + header.size() + 2 + data.size()));
         stream += char(0);
         stream += char(1);
         stream += header;
         Put16(stream, 0xFF93);
-        stream += std::string(p.packetBytes, '\0');
+        stream += data;
     }
     Put16(stream, 0xFFD9);
 

@@ -2,6 +2,7 @@
 // Writes the starting inputs of the particle fuzz targets (small effect files
 // and one image of each kind, prefixed by the byte that picks its decoder).
 // The fuzz build runs it into its seeds folder whenever it changes.
+#include "particles/Jp2Writer.h"
 #include "tools/ember/SampleEffects.h"
 #include "tools/images/ImageWriters.h"
 
@@ -54,5 +55,23 @@ int main(int argc, char** argv)
     Put(root / images / "psd_cmyk_rle", std::string(1, '\5') + EncodePsd(4, 4, 2, 2, planes, true));
     Put(root / images / "psd_indexed",
         std::string(1, '\5') + EncodePsd(2, 1, 2, 2, {0, 1, 1, 0}, false, {1, 2, 3, 4, 5, 6}));
+    // JPEG 2000: packets claiming passes over 16 x 16 code-blocks, and
+    // layers of packets walking over 4 x 4 code-blocks.
+    jp2test::Jp2Picture jp2;
+    jp2.width = jp2.height = 64;
+    jp2.components = 3;
+    jp2.style.levels = 3;
+    jp2.style.blockWidthExp = jp2.style.blockHeightExp = 4;
+    jp2.claimedPasses = 3;
+    jp2.claimedBytes = 1;
+    Put(root / images / "jp2_passes", std::string(1, '\2') + jp2test::Jp2File(jp2));
+    jp2 = jp2test::Jp2Picture{};
+    jp2.width = jp2.height = 32;
+    jp2.style.levels = 2;
+    jp2.style.layers = 4;
+    jp2.style.blockWidthExp = jp2.style.blockHeightExp = 2;
+    jp2.visitingPackets = true;
+    jp2.packetBytes = 0;
+    Put(root / images / "jp2_layers", std::string(1, '\2') + jp2test::Jp2File(jp2));
     return 0;
 }

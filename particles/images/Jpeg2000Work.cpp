@@ -1,0 +1,985 @@
+// The work a JPEG 2000 code stream makes the library do, read before the
+// library reads it.
+//
+// Before it reads a single packet the library lays out every tile as its
+// headers describe it: per component and resolution a record for every
+// precinct and every code-block. It then reads every packet header, walking
+// the code-blocks of the packet's precinct, and decodes each code-block's
+// coding passes, every pass a sweep over the code-block's samples, however
+// few bytes the passes came with. A few bytes can declare the smallest
+// code-blocks, thousands of layers, or dozens of passes for every
+// code-block, and so cost gigabytes and minutes there. The headers are read
+// here first (the image and tile sizes, the coding styles of the main and
+// tile-part headers), then every tile's packet headers are walked in the
+// tile's progression order as the library will read them, counting the
+// passes each code-block claims; the file is refused as soon as the cost of
+// all that, in the library's measured time and memory, passes what a file
+// of its size is allowed.
+#include "particles/images/Jpeg2000Work.h"
+#include "particles/images/BitmapDecode.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace CBitmapIO {
+namespace Jpeg2000Bounds {
+namespace {
+
+// --- What the library spends ------------------------------------------------
+//
+// Measured as processor time of a fresh process (the first touch of new
+// memory is much of it) on the optimised build, with crafted files that
+// each ask for one kind of work (tests/particles/Jp2Writer.h writes them),
+// rounded up:
+// - a decoded sample (transforms, level shift, the copy out): 90 ns and
+//   4 bytes, and 4 bytes of the picture handed out for every pixel;
+// - a code-block, laid out and decoded even when it holds nothing: 8 us and
+//   450 bytes whatever its size;
+// - a tile: 120 us and 10 KB (its records and buffers);
+// - a precinct: 1 us and 400 bytes (its tag trees and records), a packet
+//   header 0.2 us;
+// - a code-block that a present packet header walks over: 60 ns;
+// - a coding pass: 6 ns for every sample of its code-block.
+constexpr double kSampleSeconds = 90e-9;
+constexpr double kCodeBlockSeconds = 8e-6;
+constexpr double kTileSeconds = 120e-6;
+constexpr double kPrecinctSeconds = 1e-6;
+constexpr double kPacketSeconds = 0.2e-6;
+constexpr double kVisitSeconds = 60e-9;
+constexpr double kPassSampleSeconds = 6e-9;
+constexpr uint64_t kSampleBytes = 4;
+constexpr uint64_t kPixelBytes = 4;
+constexpr uint64_t kCodeBlockBytes = 450;
+constexpr uint64_t kPrecinctBytes = 400;
+constexpr uint64_t kTileBytes = 10u << 10;
+constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state
+constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's copy
+
+// --- What a file may cost ---------------------------------------------------
+//
+// A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
+// 512 MB; each allowance keeps a margin below that. From 1 KB on, a file
+// may cost what the dearest real pictures spend on each of its bytes: at
+// 1:1000 a byte codes 1000 samples (1000 grey pixels or 333 colour ones),
+// in 4 x 4 code-blocks 62 code-blocks, about 0.6 ms and 32 KB; up to 64 KB
+// no more than 1.75 s and 480 MB. From there on every byte adds 0.1 ms and
+// 32 KB: no real picture passes 2^24 pixels, so larger files hold far fewer
+// samples a byte. Real pictures under 1 KB that cost more than 0.3 s (1:1000
+// in 4 x 4 code-blocks and over 300,000 samples) are refused.
+constexpr uint64_t kSmall = 1024;
+constexpr uint64_t kKnee = 65536;
+constexpr double kSecondsSmall = 0.25;
+constexpr double kSecondsPerByte = 600e-6;
+constexpr double kSecondsAtKnee = 1.75;
+constexpr double kSecondsPerLargeByte = 100e-6;
+constexpr uint64_t kMemorySmall = 56u << 20;
+constexpr uint64_t kMemoryPerByte = 32u << 10;
+constexpr uint64_t kMemoryAtKnee = 480u << 20;
+
+// --- The code stream ----------------------------------------------------------
+
+constexpr uint32_t kMaxComponents = 4;
+constexpr uint64_t kTilePartBytes = 14; // start of tile and start of data
+constexpr uint32_t kMaxLevels = 32;
+// 37 bit-planes at most (7 guard bits and an exponent of 31), three passes
+// each but the first.
+constexpr uint32_t kMaxPasses = 109;
+
+constexpr uint16_t kSot = 0xFF90;
+constexpr uint16_t kSod = 0xFF93;
+constexpr uint16_t kEoc = 0xFFD9;
+constexpr uint16_t kCod = 0xFF52;
+constexpr uint16_t kCoc = 0xFF53;
+constexpr uint16_t kPoc = 0xFF5F;
+constexpr uint16_t kPpm = 0xFF60;
+constexpr uint16_t kPpt = 0xFF61;
+
+enum Progression : uint8_t { kLrcp,
+                             kRlcp,
+                             kRpcl,
+                             kPcrl,
+                             kCprl };
+
+uint32_t BigEndian(const uint8_t* p, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+int64_t FloorDivPow2(int64_t value, uint32_t exponent)
+{
+    return value >> exponent;
+}
+
+int64_t CeilDivPow2(int64_t value, uint32_t exponent)
+{
+    return -((-value) >> exponent);
+}
+
+int64_t CeilDiv(int64_t value, int64_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+
+bool PowerOfTwo(uint32_t value)
+{
+    return (value & (value - 1)) == 0;
+}
+
+// The coding style of a component: from a COD (all components) or a COC.
+struct ComponentStyle {
+    uint32_t levels = 0;
+    uint32_t blockWidthExp = 0;
+    uint32_t blockHeightExp = 0;
+    uint8_t blockStyle = 0;
+    uint8_t precinctWidthExp[kMaxLevels + 1] = {};
+    uint8_t precinctHeightExp[kMaxLevels + 1] = {};
+};
+
+// What the main header, or a tile's first tile-part header, says.
+struct Scope {
+    bool cod = false;
+    uint8_t order = 0;
+    uint32_t layers = 0;
+    bool sop = false; // packets may start with a start-of-packet marker
+    bool eph = false; // packet headers end with an end-of-header marker
+    ComponentStyle all;
+    bool coc[kMaxComponents] = {};
+    ComponentStyle component[kMaxComponents];
+    // Progression order changes, or packet headers kept apart from the
+    // packets: the walk does not follow these, the passes are counted as
+    // every code-block's most.
+    bool irregular = false;
+};
+
+struct Tile {
+    Scope scope;
+    std::vector<std::pair<std::size_t, std::size_t>> parts; // data of each tile-part: start, end
+};
+
+struct Header {
+    uint64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    uint64_t tileWidth = 0, tileHeight = 0, tileX0 = 0, tileY0 = 0;
+    uint64_t tilesAcross = 0, tilesDown = 0;
+    uint32_t components = 0;
+    uint32_t dx[kMaxComponents] = {};
+    uint32_t dy[kMaxComponents] = {};
+    Scope main;
+    std::map<uint64_t, Tile> tiles; // the tiles that have tile-parts
+};
+
+// SPcod or SPcoc into a style; false when malformed.
+bool ReadComponentStyle(const uint8_t* body, std::size_t size, bool precincts, ComponentStyle& style)
+{
+    if (size < 5)
+        return false;
+    style.levels = body[0];
+    style.blockWidthExp = body[1] + 2u;
+    style.blockHeightExp = body[2] + 2u;
+    style.blockStyle = body[3];
+    if (style.levels > kMaxLevels || style.blockWidthExp > 10 || style.blockHeightExp > 10 ||
+        style.blockWidthExp + style.blockHeightExp > 12)
+        return false;
+    std::size_t at = 5;
+    for (uint32_t r = 0; r <= style.levels; ++r) {
+        uint8_t widthExp = 15, heightExp = 15;
+        if (precincts) {
+            if (at >= size)
+                return false;
+            widthExp = body[at] & 0x0F;
+            heightExp = body[at] >> 4;
+            ++at;
+            // Only the lowest resolution may have precincts of one sample.
+            if (r != 0 && (widthExp == 0 || heightExp == 0))
+                return false;
+        }
+        style.precinctWidthExp[r] = widthExp;
+        style.precinctHeightExp[r] = heightExp;
+    }
+    return true;
+}
+
+// A marker segment of the main header or a first tile-part header into its
+// scope; false when malformed. One COD a scope, before any COC, and one COC
+// a component: the walk follows the one style the library applies.
+bool ReadScopeMarker(uint16_t marker, const uint8_t* body, std::size_t size, uint32_t components, Scope& scope)
+{
+    if (marker == kPoc || marker == kPpm || marker == kPpt) {
+        scope.irregular = true;
+        return true;
+    }
+    if (marker == kCod) {
+        if (scope.cod || std::any_of(scope.coc, scope.coc + kMaxComponents, [](bool b) { return b; }) || size < 5)
+            return false;
+        scope.sop = (body[0] & 2) != 0;
+        scope.eph = (body[0] & 4) != 0;
+        scope.order = body[1];
+        scope.layers = BigEndian(body + 2, 2);
+        if (scope.order > kCprl || scope.layers == 0 ||
+            !ReadComponentStyle(body + 5, size - 5, (body[0] & 1) != 0, scope.all))
+            return false;
+        scope.cod = true;
+        return true;
+    }
+    if (marker == kCoc) {
+        const std::size_t indexBytes = components < 257 ? 1 : 2;
+        if (size < indexBytes + 1)
+            return false;
+        const uint32_t c = BigEndian(body, static_cast<int>(indexBytes));
+        if (c >= components || scope.coc[c] ||
+            !ReadComponentStyle(body + indexBytes + 1, size - indexBytes - 1, (body[indexBytes] & 1) != 0,
+                                scope.component[c]))
+            return false;
+        scope.coc[c] = true;
+    }
+    return true;
+}
+
+// Reads SIZ and the main header, then walks the tile-parts by their
+// lengths, reading the headers of each tile's first tile-part and noting
+// where each tile-part's data lies. False for a code stream that breaks off
+// or is malformed.
+bool ReadHeader(const uint8_t* stream, std::size_t size, Header& header)
+{
+    // SOC, then SIZ up to its component count.
+    if (size < 4 + 38 || BigEndian(stream, 2) != 0xFF4F || BigEndian(stream + 2, 2) != 0xFF51)
+        return false;
+    const std::size_t sizLength = BigEndian(stream + 4, 2);
+    const uint8_t* siz = stream + 6;
+    header.x1 = BigEndian(siz + 2, 4);
+    header.y1 = BigEndian(siz + 6, 4);
+    header.x0 = BigEndian(siz + 10, 4);
+    header.y0 = BigEndian(siz + 14, 4);
+    header.tileWidth = BigEndian(siz + 18, 4);
+    header.tileHeight = BigEndian(siz + 22, 4);
+    header.tileX0 = BigEndian(siz + 26, 4);
+    header.tileY0 = BigEndian(siz + 30, 4);
+    header.components = BigEndian(siz + 34, 2);
+    if (header.components == 0 || header.components > kMaxComponents ||
+        sizLength != 38 + 3 * std::size_t(header.components) || 4 + sizLength > size || header.tileWidth == 0 ||
+        header.tileHeight == 0 || header.x0 >= header.x1 || header.y0 >= header.y1 || header.tileX0 > header.x0 ||
+        header.tileY0 > header.y0 || header.tileX0 + header.tileWidth <= header.x0 ||
+        header.tileY0 + header.tileHeight <= header.y0)
+        return false;
+    for (uint32_t c = 0; c < header.components; ++c) {
+        header.dx[c] = siz[37 + 3 * c];
+        header.dy[c] = siz[38 + 3 * c];
+        if (header.dx[c] == 0 || header.dy[c] == 0)
+            return false;
+    }
+    const uint64_t width = header.x1 - header.x0, height = header.y1 - header.y0;
+    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
+        return false;
+    header.tilesAcross = (header.x1 - header.tileX0 + header.tileWidth - 1) / header.tileWidth;
+    header.tilesDown = (header.y1 - header.tileY0 + header.tileHeight - 1) / header.tileHeight;
+    const uint64_t tiles = header.tilesAcross * header.tilesDown;
+    if (tiles > size / kTilePartBytes)
+        return false;
+
+    // The main header's marker segments, up to the first tile-part.
+    std::size_t at = 4 + sizLength;
+    for (;;) {
+        if (at + 4 > size)
+            return false;
+        const uint16_t marker = static_cast<uint16_t>(BigEndian(stream + at, 2));
+        const std::size_t length = BigEndian(stream + at + 2, 2);
+        if (marker < 0xFF00 || length < 2 || length > size - at - 2)
+            return false;
+        if (marker == kSot)
+            break;
+        if (!ReadScopeMarker(marker, stream + at + 4, length - 2, header.components, header.main))
+            return false;
+        at += 2 + length;
+    }
+    if (!header.main.cod)
+        return false;
+
+    // The tile-parts, each from its start of tile to the next by its length.
+    // A tile's coding styles stand in the header of its first tile-part;
+    // packed packet headers may stand in any.
+    while (at + 12 <= size && BigEndian(stream + at, 2) == kSot) {
+        const std::size_t start = at;
+        const uint64_t index = BigEndian(stream + at + 4, 2);
+        const uint64_t partLength = BigEndian(stream + at + 6, 4);
+        const uint32_t part = stream[at + 10];
+        if (BigEndian(stream + at + 2, 2) != 10 || index >= tiles)
+            return false;
+        const auto [entry, first] = header.tiles.try_emplace(index);
+        Tile& tile = entry->second;
+        if (first != (part == 0))
+            return false; // a tile's first tile-part is its part 0, and comes once
+        at += 12;
+        for (;;) {
+            if (at + 2 > size)
+                return false;
+            const uint16_t marker = static_cast<uint16_t>(BigEndian(stream + at, 2));
+            if (marker == kSod) {
+                at += 2;
+                break;
+            }
+            if (at + 4 > size)
+                return false;
+            const std::size_t length = BigEndian(stream + at + 2, 2);
+            if (marker < 0xFF00 || length < 2 || length > size - at - 2)
+                return false;
+            if ((marker == kCod || marker == kCoc) && part != 0)
+                return false;
+            if (!ReadScopeMarker(marker, stream + at + 4, length - 2, header.components, tile.scope))
+                return false;
+            at += 2 + length;
+        }
+        if (partLength == 0) {
+            // The last tile-part runs to the end of the code stream.
+            tile.parts.emplace_back(at, size);
+            return true;
+        }
+        if (partLength < at - start || partLength > size - start)
+            return false;
+        tile.parts.emplace_back(at, start + static_cast<std::size_t>(partLength));
+        at = start + static_cast<std::size_t>(partLength);
+    }
+    return at == size || (at + 2 <= size && BigEndian(stream + at, 2) == kEoc);
+}
+
+// --- Counting -----------------------------------------------------------------
+
+class Budget {
+public:
+    Budget(Jpeg2000Work& work, uint64_t bytes)
+        : work(work), bytes(bytes), seconds(Jpeg2000SecondsAllowed(bytes)), memory(Jpeg2000MemoryAllowed(bytes))
+    {
+    }
+    // Brings the estimates up to date; false once either passes its allowance.
+    bool Holds()
+    {
+        work.seconds = kSampleSeconds * double(work.samples) + kTileSeconds * double(work.tiles) +
+                       kCodeBlockSeconds * double(work.codeBlocks) +
+                       kPrecinctSeconds * double(work.precincts) + kPacketSeconds * double(work.packets) +
+                       kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples);
+        work.memory = kBaseBytes + kFileCopies * bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
+                      kCodeBlockBytes * work.codeBlocks + kPrecinctBytes * work.precincts;
+        return work.seconds <= seconds && work.memory <= memory;
+    }
+
+private:
+    Jpeg2000Work& work;
+    uint64_t bytes;
+    double seconds;
+    uint64_t memory;
+};
+
+// One resolution of a tile-component, on the resolution's grid.
+struct Resolution {
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    uint32_t level = 0; // decomposition levels below full size
+    uint32_t precinctWidthExp = 0, precinctHeightExp = 0;
+    int64_t firstColumn = 0, firstRow = 0;          // of precincts, counted from the grid's origin
+    uint64_t across = 0, down = 0;                  // precincts
+    uint32_t blockWidthExp = 0, blockHeightExp = 0; // limited to a precinct's share of a sub-band
+    // The sub-bands (one at the lowest resolution), on their own grids.
+    uint32_t bands = 0;
+    int64_t bandX0[3] = {}, bandY0[3] = {}, bandX1[3] = {}, bandY1[3] = {};
+};
+
+// One tile-component, its bounds on the component's grid.
+struct TileComponent {
+    const ComponentStyle* style = nullptr;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<Resolution> resolutions;
+};
+
+void LayOut(TileComponent& tc)
+{
+    const ComponentStyle& style = *tc.style;
+    tc.resolutions.resize(style.levels + 1);
+    for (uint32_t r = 0; r <= style.levels; ++r) {
+        Resolution& res = tc.resolutions[r];
+        res.level = style.levels - r;
+        res.x0 = CeilDivPow2(tc.x0, res.level);
+        res.y0 = CeilDivPow2(tc.y0, res.level);
+        res.x1 = CeilDivPow2(tc.x1, res.level);
+        res.y1 = CeilDivPow2(tc.y1, res.level);
+        res.precinctWidthExp = style.precinctWidthExp[r];
+        res.precinctHeightExp = style.precinctHeightExp[r];
+        res.blockWidthExp = std::min(style.blockWidthExp, r == 0 ? res.precinctWidthExp : res.precinctWidthExp - 1u);
+        res.blockHeightExp =
+            std::min(style.blockHeightExp, r == 0 ? res.precinctHeightExp : res.precinctHeightExp - 1u);
+        if (res.x0 >= res.x1 || res.y0 >= res.y1)
+            continue;
+        res.firstColumn = FloorDivPow2(res.x0, res.precinctWidthExp);
+        res.firstRow = FloorDivPow2(res.y0, res.precinctHeightExp);
+        res.across = static_cast<uint64_t>(CeilDivPow2(res.x1, res.precinctWidthExp) - res.firstColumn);
+        res.down = static_cast<uint64_t>(CeilDivPow2(res.y1, res.precinctHeightExp) - res.firstRow);
+        if (r == 0) {
+            res.bands = 1;
+            res.bandX0[0] = res.x0;
+            res.bandY0[0] = res.y0;
+            res.bandX1[0] = res.x1;
+            res.bandY1[0] = res.y1;
+            continue;
+        }
+        res.bands = 3;
+        for (uint32_t b = 0; b < 3; ++b) {
+            const int64_t xShift = int64_t((b + 1) & 1) << res.level, yShift = int64_t((b + 1) >> 1) << res.level;
+            res.bandX0[b] = CeilDivPow2(tc.x0 - xShift, res.level + 1);
+            res.bandY0[b] = CeilDivPow2(tc.y0 - yShift, res.level + 1);
+            res.bandX1[b] = CeilDivPow2(tc.x1 - xShift, res.level + 1);
+            res.bandY1[b] = CeilDivPow2(tc.y1 - yShift, res.level + 1);
+        }
+    }
+}
+
+// The code-blocks of a resolution's sub-bands: precinct boundaries fall on
+// code-block boundaries, so they are those of the whole sub-bands.
+uint64_t CodeBlocks(const Resolution& res)
+{
+    uint64_t count = 0;
+    for (uint32_t b = 0; b < res.bands; ++b) {
+        if (res.bandX0[b] >= res.bandX1[b] || res.bandY0[b] >= res.bandY1[b])
+            continue;
+        count += static_cast<uint64_t>(CeilDivPow2(res.bandX1[b], res.blockWidthExp) -
+                                       FloorDivPow2(res.bandX0[b], res.blockWidthExp)) *
+                 static_cast<uint64_t>(CeilDivPow2(res.bandY1[b], res.blockHeightExp) -
+                                       FloorDivPow2(res.bandY0[b], res.blockHeightExp));
+    }
+    return count;
+}
+
+// --- Packet headers -------------------------------------------------------------
+
+// Packet header bits: after a 0xFF byte the next holds seven. Past the end
+// of the data every bit reads 0, and `over` is set.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, std::size_t size) : data(data), size(size) {}
+    std::size_t position = 0;
+    bool over = false;
+
+    void Start()
+    {
+        left = 0;
+        last = 0;
+    }
+    uint32_t Bit()
+    {
+        if (left == 0) {
+            const uint32_t room = last == 0xFF ? 7 : 8;
+            if (position >= size) {
+                over = true;
+                last = 0;
+            } else {
+                last = data[position++];
+            }
+            current = last;
+            left = room;
+        }
+        return (current >> --left) & 1;
+    }
+    uint32_t Bits(uint32_t count)
+    {
+        uint32_t value = 0;
+        while (count-- > 0)
+            value = value << 1 | Bit();
+        return value;
+    }
+    // The end of a header: the rest of its byte, and the next one when that
+    // byte was 0xFF (it holds the stuffed bit).
+    void Finish()
+    {
+        if (last == 0xFF && position < size)
+            ++position;
+        left = 0;
+    }
+    // Moves over a marker when the data has it there.
+    void Skip(uint16_t marker, std::size_t length)
+    {
+        if (position + length <= size && BigEndian(data + position, 2) == marker)
+            position += length;
+    }
+    bool AtEnd() const { return position >= size; }
+
+private:
+    const uint8_t* data;
+    std::size_t size;
+    uint32_t current = 0;
+    uint32_t left = 0;
+    uint32_t last = 0;
+};
+
+// A tag tree over a grid of code-blocks.
+class TagTree {
+public:
+    TagTree(uint64_t width, uint64_t height)
+    {
+        if (width == 0 || height == 0)
+            return;
+        for (;;) {
+            starts.push_back(nodes.size());
+            widths.push_back(width);
+            nodes.resize(nodes.size() + width * height, Node{});
+            if (width == 1 && height == 1)
+                break;
+            width = (width + 1) / 2;
+            height = (height + 1) / 2;
+        }
+    }
+    // Whether the leaf's value is below `threshold`, reading what bits that
+    // takes.
+    bool Below(uint64_t x, uint64_t y, int32_t threshold, BitReader& bits)
+    {
+        int32_t low = 0;
+        for (std::size_t level = starts.size(); level-- > 0;) {
+            Node& node = nodes[starts[level] + (y >> level) * widths[level] + (x >> level)];
+            if (low > node.low)
+                node.low = low;
+            else
+                low = node.low;
+            while (low < threshold && low < node.value) {
+                if (bits.Bit() != 0)
+                    node.value = low;
+                else
+                    ++low;
+            }
+            node.low = low;
+            // A node at or above the threshold holds every leaf below it
+            // there; the nodes under it take its low on the next call.
+            if (low >= threshold)
+                return false;
+        }
+        return nodes[starts[0] + y * widths[0] + x].value < threshold;
+    }
+
+private:
+    struct Node {
+        int32_t value = std::numeric_limits<int32_t>::max();
+        int32_t low = 0;
+    };
+    std::vector<Node> nodes;
+    std::vector<std::size_t> starts;
+    std::vector<uint64_t> widths;
+};
+
+struct CodeBlock {
+    uint32_t samples = 0;
+    uint16_t passes = 0;
+    uint8_t lengthBits = 3;
+    bool included = false;
+};
+
+struct BandPrecinct {
+    uint64_t across = 0, down = 0;
+    std::vector<CodeBlock> blocks;
+    TagTree inclusion{0, 0};
+    TagTree zeroPlanes{0, 0};
+};
+
+// A precinct's code-blocks and what its packets so far said of them.
+struct Precinct {
+    uint32_t bands = 0;
+    BandPrecinct band[3];
+};
+
+std::unique_ptr<Precinct> MakePrecinct(const Resolution& res, uint64_t column, uint64_t row, bool lowest)
+{
+    auto precinct = std::make_unique<Precinct>();
+    precinct->bands = res.bands;
+    // The precinct on its sub-bands' grids: half its size above the lowest
+    // resolution.
+    const uint32_t pw = lowest ? res.precinctWidthExp : res.precinctWidthExp - 1;
+    const uint32_t ph = lowest ? res.precinctHeightExp : res.precinctHeightExp - 1;
+    const int64_t px = res.firstColumn + int64_t(column), py = res.firstRow + int64_t(row);
+    for (uint32_t b = 0; b < res.bands; ++b) {
+        const int64_t x0 = std::max(px << pw, res.bandX0[b]), x1 = std::min((px + 1) << pw, res.bandX1[b]);
+        const int64_t y0 = std::max(py << ph, res.bandY0[b]), y1 = std::min((py + 1) << ph, res.bandY1[b]);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        BandPrecinct& band = precinct->band[b];
+        const uint32_t bw = res.blockWidthExp, bh = res.blockHeightExp;
+        const int64_t firstX = FloorDivPow2(x0, bw), firstY = FloorDivPow2(y0, bh);
+        band.across = static_cast<uint64_t>(CeilDivPow2(x1, bw) - firstX);
+        band.down = static_cast<uint64_t>(CeilDivPow2(y1, bh) - firstY);
+        band.blocks.resize(band.across * band.down);
+        for (uint64_t j = 0; j < band.down; ++j)
+            for (uint64_t i = 0; i < band.across; ++i) {
+                const int64_t bx = firstX + int64_t(i), by = firstY + int64_t(j);
+                const int64_t w = std::min((bx + 1) << bw, x1) - std::max(bx << bw, x0);
+                const int64_t h = std::min((by + 1) << bh, y1) - std::max(by << bh, y0);
+                band.blocks[j * band.across + i].samples = static_cast<uint32_t>(w * h);
+            }
+        band.inclusion = TagTree(band.across, band.down);
+        band.zeroPlanes = TagTree(band.across, band.down);
+    }
+    return precinct;
+}
+
+// The pass after which the codeword segment holding pass `pass` (from 0)
+// ends: every pass ends one when all are terminated; in the bypass mode the
+// first ten passes make one, then two raw passes and one coded pass each
+// make one; otherwise one segment holds every pass.
+uint32_t SegmentEnd(uint32_t pass, uint8_t blockStyle)
+{
+    if ((blockStyle & 4) != 0)
+        return pass + 1;
+    if ((blockStyle & 1) != 0) {
+        if (pass < 10)
+            return 10;
+        return (pass - 10) % 3 == 0 ? pass + 2 : pass + 1;
+    }
+    return std::numeric_limits<uint32_t>::max();
+}
+
+uint32_t FloorLog2(uint32_t value)
+{
+    uint32_t log = 0;
+    while (value >>= 1)
+        ++log;
+    return log;
+}
+
+// The number of new coding passes, as a packet header codes it.
+uint32_t ReadPasses(BitReader& bits)
+{
+    if (bits.Bit() == 0)
+        return 1;
+    if (bits.Bit() == 0)
+        return 2;
+    const uint32_t two = bits.Bits(2);
+    if (two != 3)
+        return 3 + two;
+    const uint32_t five = bits.Bits(5);
+    if (five != 31)
+        return 6 + five;
+    return 37 + bits.Bits(7);
+}
+
+enum class Read { kOn,
+                  kEnd,
+                  kBad };
+
+// Reads one packet: its header, counting the code-blocks it walks over and
+// the passes it claims, then moves over its body. kEnd when the data ended
+// within it (the library reads no packet after), kBad when it claims what
+// no code stream may.
+Read ReadPacket(Precinct& precinct, uint32_t layer, const Scope& coding, uint8_t blockStyle, BitReader& bits,
+                Jpeg2000Work& work)
+{
+    if (bits.AtEnd())
+        return Read::kEnd;
+    if (coding.sop)
+        bits.Skip(0xFF91, 6);
+    bits.Start();
+    uint64_t body = 0;
+    if (bits.Bit() != 0) {
+        for (uint32_t b = 0; b < precinct.bands; ++b) {
+            BandPrecinct& band = precinct.band[b];
+            for (uint64_t y = 0; y < band.down; ++y)
+                for (uint64_t x = 0; x < band.across; ++x) {
+                    CodeBlock& block = band.blocks[y * band.across + x];
+                    ++work.visits;
+                    const bool included = block.included ? bits.Bit() != 0
+                                                         : band.inclusion.Below(x, y, int32_t(layer) + 1, bits);
+                    if (!included)
+                        continue;
+                    if (!block.included) {
+                        // The bit-planes left out: a value of the tree, read
+                        // a threshold at a time.
+                        int32_t threshold = 1;
+                        while (!band.zeroPlanes.Below(x, y, threshold, bits))
+                            if (++threshold > 64 || bits.over)
+                                return bits.over ? Read::kEnd : Read::kBad;
+                        block.included = true;
+                    }
+                    const uint32_t passes = ReadPasses(bits);
+                    while (bits.Bit() != 0)
+                        if (++block.lengthBits > 32)
+                            return Read::kBad;
+                    for (uint32_t left = passes, pass = block.passes; left > 0;) {
+                        const uint32_t inSegment = std::min(left, SegmentEnd(pass, blockStyle) - pass);
+                        const uint32_t lengthBits = block.lengthBits + FloorLog2(inSegment);
+                        if (lengthBits > 32)
+                            return Read::kBad;
+                        body += bits.Bits(lengthBits);
+                        pass += inSegment;
+                        left -= inSegment;
+                    }
+                    if (block.passes + passes > kMaxPasses)
+                        return Read::kBad;
+                    block.passes = static_cast<uint16_t>(block.passes + passes);
+                    work.passSamples += uint64_t(passes) * block.samples;
+                }
+        }
+    }
+    bits.Finish();
+    if (bits.over)
+        return Read::kEnd;
+    if (coding.eph)
+        bits.Skip(0xFF92, 2);
+    if (body > uint64_t(1) << 40)
+        return Read::kEnd;
+    bits.position += static_cast<std::size_t>(body);
+    return bits.over || bits.AtEnd() ? Read::kEnd : Read::kOn;
+}
+
+// A packet of the tile: component, resolution, precinct (as the library
+// numbers them, across then down), and the layers that follow it.
+struct PacketPlace {
+    uint32_t component;
+    uint32_t resolution;
+    uint64_t precinct;
+};
+
+// Where the position-driven progressions reach a precinct on one axis of the
+// picture grid: its first multiple of the precinct's size on the
+// grid, or the tile's start for the first precinct when the tile does not
+// start on such a multiple of its resolution's.
+int64_t Reached(int64_t tileStart, uint32_t sampling, const Resolution& res, uint32_t precinctExp,
+                int64_t resolutionStart, int64_t first, uint64_t index)
+{
+    const int64_t step = int64_t(sampling) << (precinctExp + res.level);
+    if (index > 0)
+        return (first + int64_t(index)) * step;
+    if (tileStart % step == 0 || ((resolutionStart << res.level) % (int64_t(1) << (precinctExp + res.level))) != 0)
+        return tileStart;
+    return CeilDiv(tileStart, step) * step;
+}
+
+// Walks one tile's packets in its progression order; false when the file is
+// to be refused.
+bool WalkTile(const Header& header, const Scope& coding, std::vector<TileComponent>& components,
+              const std::vector<uint8_t>& data, int64_t tx0, int64_t ty0, Jpeg2000Work& work, Budget& budget)
+{
+    const uint32_t count = static_cast<uint32_t>(components.size());
+    uint32_t resolutions = 0;
+    for (const TileComponent& tc : components)
+        resolutions = std::max(resolutions, static_cast<uint32_t>(tc.resolutions.size()));
+    std::vector<std::vector<std::vector<std::unique_ptr<Precinct>>>> state(count);
+    for (uint32_t c = 0; c < count; ++c) {
+        state[c].resize(components[c].resolutions.size());
+        for (std::size_t r = 0; r < components[c].resolutions.size(); ++r)
+            state[c][r].resize(components[c].resolutions[r].across * components[c].resolutions[r].down);
+    }
+    BitReader bits(data.data(), data.size());
+    auto packet = [&](uint32_t c, uint32_t r, uint64_t k, uint32_t layer) {
+        std::unique_ptr<Precinct>& precinct = state[c][r][k];
+        const Resolution& res = components[c].resolutions[r];
+        if (!precinct)
+            precinct = MakePrecinct(res, k % res.across, k / res.across, r == 0);
+        const Read read = ReadPacket(*precinct, layer, coding, components[c].style->blockStyle, bits, work);
+        if (read == Read::kBad || !budget.Holds())
+            return Read::kBad;
+        return read;
+    };
+
+    if (coding.order == kLrcp || coding.order == kRlcp) {
+        const bool layerFirst = coding.order == kLrcp;
+        const uint32_t outer = layerFirst ? coding.layers : resolutions;
+        const uint32_t inner = layerFirst ? resolutions : coding.layers;
+        for (uint32_t i = 0; i < outer; ++i)
+            for (uint32_t j = 0; j < inner; ++j) {
+                const uint32_t layer = layerFirst ? i : j, r = layerFirst ? j : i;
+                for (uint32_t c = 0; c < count; ++c) {
+                    if (r >= components[c].resolutions.size())
+                        continue;
+                    const Resolution& res = components[c].resolutions[r];
+                    for (uint64_t k = 0; k < res.across * res.down; ++k) {
+                        const Read read = packet(c, r, k, layer);
+                        if (read != Read::kOn)
+                            return read == Read::kEnd;
+                    }
+                }
+            }
+        return true;
+    }
+
+    // Position-driven: every precinct where the walk over the tile's
+    // positions reaches it, in the order's nesting, then its layers.
+    using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+    std::vector<std::pair<Key, PacketPlace>> places;
+    for (uint32_t c = 0; c < count; ++c) {
+        const TileComponent& tc = components[c];
+        for (uint32_t r = 0; r < tc.resolutions.size(); ++r) {
+            const Resolution& res = tc.resolutions[r];
+            for (uint64_t row = 0; row < res.down; ++row) {
+                const int64_t y = Reached(ty0, header.dy[c], res, res.precinctHeightExp, res.y0, res.firstRow, row);
+                for (uint64_t column = 0; column < res.across; ++column) {
+                    const int64_t x =
+                        Reached(tx0, header.dx[c], res, res.precinctWidthExp, res.x0, res.firstColumn, column);
+                    Key key = coding.order == kRpcl   ? Key{r, y, x, c}
+                              : coding.order == kPcrl ? Key{y, x, c, r}
+                                                      : Key{c, y, x, r};
+                    places.emplace_back(key, PacketPlace{c, r, row * res.across + column});
+                }
+            }
+        }
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, place] : places)
+        for (uint32_t layer = 0; layer < coding.layers; ++layer) {
+            const Read read = packet(place.component, place.resolution, place.precinct, layer);
+            if (read != Read::kOn)
+                return read == Read::kEnd;
+        }
+    return true;
+}
+
+// A tile's components under the styles that apply to them (a tile's own
+// component style, its own style, the main header's component style, the
+// main style), laid out on the tile's bounds.
+struct TileLayout {
+    const Scope* coding = nullptr;
+    int64_t x0 = 0, y0 = 0;
+    std::vector<TileComponent> components;
+};
+
+void LayOutTile(const Header& header, uint64_t t, const Tile& tile, TileLayout& layout)
+{
+    layout.coding = tile.scope.cod ? &tile.scope : &header.main;
+    const uint64_t p = t % header.tilesAcross, q = t / header.tilesAcross;
+    layout.x0 = int64_t(std::max(header.tileX0 + p * header.tileWidth, header.x0));
+    layout.y0 = int64_t(std::max(header.tileY0 + q * header.tileHeight, header.y0));
+    const int64_t x1 = int64_t(std::min(header.tileX0 + (p + 1) * header.tileWidth, header.x1));
+    const int64_t y1 = int64_t(std::min(header.tileY0 + (q + 1) * header.tileHeight, header.y1));
+    layout.components.assign(header.components, TileComponent{});
+    for (uint32_t c = 0; c < header.components; ++c) {
+        TileComponent& tc = layout.components[c];
+        tc.style = tile.scope.coc[c]    ? &tile.scope.component[c]
+                   : tile.scope.cod     ? &tile.scope.all
+                   : header.main.coc[c] ? &header.main.component[c]
+                                        : &header.main.all;
+        tc.x0 = CeilDiv(layout.x0, header.dx[c]);
+        tc.y0 = CeilDiv(layout.y0, header.dy[c]);
+        tc.x1 = CeilDiv(x1, header.dx[c]);
+        tc.y1 = CeilDiv(y1, header.dy[c]);
+        LayOut(tc);
+    }
+}
+
+bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
+{
+    Header header;
+    if (!ReadHeader(stream, size, header))
+        return false;
+    Budget budget(work, size);
+    // Only the components the picture is made of are decoded: all three of a
+    // colour picture, else the first.
+    const uint32_t used = header.components == 3 ? 3 : 1;
+    work.pixels = (header.x1 - header.x0) * (header.y1 - header.y0);
+    const Tile none;
+    const uint64_t tiles = header.tilesAcross * header.tilesDown;
+    work.tiles = tiles;
+    TileLayout layout;
+
+    // First what the headers make the library lay out, in every tile.
+    for (uint64_t t = 0; t < tiles; ++t) {
+        const auto found = header.tiles.find(t);
+        LayOutTile(header, t, found == header.tiles.end() ? none : found->second, layout);
+        for (uint32_t c = 0; c < header.components; ++c) {
+            const TileComponent& tc = layout.components[c];
+            for (const Resolution& res : tc.resolutions) {
+                work.precincts += res.across * res.down;
+                work.packets += res.across * res.down * layout.coding->layers;
+                work.codeBlocks += CodeBlocks(res);
+            }
+            if (c < used)
+                work.samples += uint64_t(tc.x1 - tc.x0) * uint64_t(tc.y1 - tc.y0);
+            // Every packet takes a byte at least: no more than the bytes.
+            // The sides are at most kMaxImageSide and a style has at most
+            // 65535 layers, so no product here passes 2^47, and the sums
+            // stop as soon as one passes its bound.
+            if (work.packets > size || !budget.Holds())
+                return false;
+        }
+    }
+
+    // Then the packets of every tile that has data, as the library reads
+    // them.
+    work.packetsWalked = true;
+    std::vector<uint8_t> data;
+    for (const auto& [t, tile] : header.tiles) {
+        LayOutTile(header, t, tile, layout);
+        bool regular = !header.main.irregular && !tile.scope.irregular;
+        // The walk over positions is followed on grids of powers of two.
+        if (layout.coding->order != kLrcp && layout.coding->order != kRlcp)
+            for (uint32_t c = 0; c < header.components; ++c)
+                if (!PowerOfTwo(header.dx[c]) || !PowerOfTwo(header.dy[c]))
+                    regular = false;
+        if (!regular) {
+            // Not walked: every code-block as if it claimed the most passes,
+            // in every packet.
+            work.packetsWalked = false;
+            for (const TileComponent& tc : layout.components) {
+                work.passSamples += uint64_t(tc.x1 - tc.x0) * uint64_t(tc.y1 - tc.y0) * kMaxPasses;
+                for (const Resolution& res : tc.resolutions)
+                    work.visits += CodeBlocks(res) * layout.coding->layers;
+            }
+            if (!budget.Holds())
+                return false;
+            continue;
+        }
+        data.clear();
+        for (const auto& [begin, end] : tile.parts)
+            data.insert(data.end(), stream + begin, stream + end);
+        if (!WalkTile(header, *layout.coding, layout.components, data, layout.x0, layout.y0, work, budget))
+            return false;
+    }
+    return budget.Holds();
+}
+
+} // namespace
+} // namespace Jpeg2000Bounds
+
+double Jpeg2000SecondsAllowed(uint64_t bytes)
+{
+    using namespace Jpeg2000Bounds;
+    if (bytes < kSmall)
+        return kSecondsSmall;
+    if (bytes < kKnee)
+        return std::clamp(kSecondsPerByte * double(bytes), kSecondsSmall, kSecondsAtKnee);
+    return kSecondsAtKnee + kSecondsPerLargeByte * double(bytes - kKnee);
+}
+
+uint64_t Jpeg2000MemoryAllowed(uint64_t bytes)
+{
+    using namespace Jpeg2000Bounds;
+    if (bytes < kSmall)
+        return kMemorySmall;
+    if (bytes < kKnee)
+        return std::clamp(kMemoryPerByte * bytes, kMemorySmall, kMemoryAtKnee);
+    return kMemoryAtKnee + kMemoryPerByte * (bytes - kKnee);
+}
+
+bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work)
+{
+    // The boxes of the file, up to the code stream.
+    work = Jpeg2000Work{};
+    std::size_t at = 0;
+    while (at + 8 <= size) {
+        uint64_t length = Jpeg2000Bounds::BigEndian(file + at, 4);
+        const uint32_t type = Jpeg2000Bounds::BigEndian(file + at + 4, 4);
+        std::size_t header = 8;
+        if (length == 1) {
+            if (at + 16 > size)
+                return false;
+            length = uint64_t(Jpeg2000Bounds::BigEndian(file + at + 8, 4)) << 32 |
+                     Jpeg2000Bounds::BigEndian(file + at + 12, 4);
+            header = 16;
+        } else if (length == 0) {
+            length = size - at;
+        }
+        if (length < header || length > size - at)
+            return false;
+        if (type == 0x6A703263) // "jp2c": the code stream
+            return Jpeg2000Bounds::Measure(file + at + header, static_cast<std::size_t>(length) - header, work);
+        at += static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
+} // namespace CBitmapIO

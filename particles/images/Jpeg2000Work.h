@@ -1,0 +1,37 @@
+#pragma once
+// What decoding a JP2 file costs the JPEG 2000 library, read from the code
+// stream's headers and packet headers before the library lays anything out,
+// and the most a file of a given size is allowed to cost.
+#include <cstddef>
+#include <cstdint>
+
+namespace CBitmapIO {
+
+struct Jpeg2000Work {
+    uint64_t samples = 0; // samples of the decoded components
+    uint64_t pixels = 0;  // pixels of the decoded picture
+    uint64_t tiles = 0;
+    uint64_t precincts = 0;     // of every tile and component
+    uint64_t packets = 0;       // precincts times layers
+    uint64_t codeBlocks = 0;    // of every tile and component
+    uint64_t visits = 0;        // code-blocks a present packet header walks over
+    uint64_t passSamples = 0;   // coding passes claimed, times the samples each covers
+    bool packetsWalked = false; // false: the passes are those every code-block could claim
+    // The estimates from the counts above.
+    double seconds = 0;
+    uint64_t memory = 0;
+};
+
+// Reads a JP2 file's code stream headers and walks its packet headers,
+// counting the work decoding it costs; false for a file that is malformed,
+// breaks off before its headers end, or whose work passes what `size` bytes
+// may cost (the walk stops there).
+bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work);
+
+// The most time and memory a file of `bytes` bytes may make the library
+// spend: a fixed allowance under 1 KB, then what the dearest real pictures
+// spend per byte, held below a fixed allowance again up to 64 KB.
+double Jpeg2000SecondsAllowed(uint64_t bytes);
+uint64_t Jpeg2000MemoryAllowed(uint64_t bytes);
+
+} // namespace CBitmapIO
