@@ -281,25 +281,21 @@ void GameplayState::SaveProfileScene(const ProfileScene& record)
 
 void GameplayState::SaveMiniGameState(const MiniGameBase& game) { miniGames.SaveMiniGameState(game); }
 
-void GameplayState::LoadMiniGameState(MiniGameBase& game)
+void GameplayState::LoadMiniGameState(MiniGameBase& game) { miniGames.LoadMiniGameState(game); }
+
+void GameplayState::SaveMiniGameStates() { miniGames.SaveMiniGameStates(); }
+
+void PlayModeMiniGames::LoadMiniGameState(MiniGameBase& game)
 {
     // A name that cannot be a folder never reaches the disk.
-    if (!IsSafeFileName(game.name) && !miniGames.FindState(game.name))
+    if (!IsSafeFileName(game.name) && !FindState(game.name))
         return;
-    // A folder a committed save removes (a play mode started anew) but could
-    // not yet is not read: it holds the old run's state.
-    if (!miniGames.FindState(game.name) &&
-        VelkorEngine::SaveTransaction::ReadPath(
-            VelkorEngine::ToOsPath(folder + L"\\" + VelkorEngine::ToWide(game.name)))
-            .empty())
-        return;
-    miniGames.LoadMiniGameState(game);
+    MiniGameStateHolder::LoadMiniGameState(game);
 }
 
-void GameplayState::SaveMiniGameStates()
+void PlayModeMiniGames::SaveMiniGameStates()
 {
-    miniGames.folder = folder;
-    for (const auto& [gameName, state] : miniGames.states) {
+    for (const auto& [gameName, state] : states) {
         if (!IsSafeFileName(gameName)) {
             VelkorEngine::LogErrorW(L"Mini-game name '" + VelkorEngine::ToWide(gameName) +
                                     L"' cannot name a folder, its state is not saved");

@@ -67,6 +67,16 @@ struct ProfileSceneFile {
     static void Read(VelkorEngine::FileBinary& file, ProfileScene& record);
 };
 
+// The mini-game states of one play mode, in the play mode's folder from the
+// moment the play-mode state is made: only a game whose name can be a
+// folder's reaches the disk.
+class PlayModeMiniGames : public MiniGameStateHolder {
+public:
+    using MiniGameStateHolder::MiniGameStateHolder;
+    void LoadMiniGameState(MiniGameBase& game) override;
+    void SaveMiniGameStates() override;
+};
+
 class GameplayState {
 public:
     static constexpr const wchar_t* kInventoryFile = L"_inventory.ffs";
@@ -148,7 +158,7 @@ public:
     std::wstring pendingHoAlternativePath;
     std::unique_ptr<HintSystem> hintSystem;
     std::unique_ptr<DialogRecord> dialog;
-    MiniGameStateHolder miniGames;
+    PlayModeMiniGames miniGames;
     std::vector<std::unique_ptr<ProfileScene>> profileScenes;
 
 private:

@@ -3,6 +3,8 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/core/Paths.h"
+#include "engine/files/SaveTransaction.h"
 #include "engine/gui/GUIWindow.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
@@ -22,10 +24,14 @@ VelkorEngine::GUIWindow* WindowOf(const SceneTools::SceneLayer* layer)
     return layer ? layer->GetWindow() : nullptr;
 }
 
+// The folder as a reader should see it now: the holder's folder is a data
+// path ("\" separated, or an OS path), and a folder that a committed save
+// removes but could not yet holds another run's states.
 bool FolderExists(const std::wstring& path)
 {
+    const std::string osPath = VelkorEngine::SaveTransaction::ReadPath(VelkorEngine::ToOsPath(path));
     std::error_code error;
-    return std::filesystem::is_directory(std::filesystem::path(VelkorEngine::WideToUtf8(path)), error);
+    return !osPath.empty() && std::filesystem::is_directory(std::filesystem::path(osPath), error);
 }
 
 } // namespace

@@ -27,7 +27,9 @@ struct MiniGameConfig {
 
 // The saved mini-game states of one play mode: one state per game name,
 // held in memory and written into a folder named after the game inside the
-// play mode's folder.
+// play mode's folder. The folder is known from the holder's construction, so
+// a game opened before the first save of a run reads what an earlier run
+// stored, and its fresh values never replace that state.
 class MiniGameStateHolder {
 public:
     explicit MiniGameStateHolder(std::wstring folder = {}) : folder(std::move(folder)) {}
@@ -35,14 +37,15 @@ public:
 
     // The state held under the game's name (made with CreateState when
     // missing) takes the game's values.
-    void SaveMiniGameState(const MiniGameBase& game);
+    virtual void SaveMiniGameState(const MiniGameBase& game);
     // A held state is applied; else a state found in the game's folder is
     // loaded, held and applied; else the game keeps its values.
-    void LoadMiniGameState(MiniGameBase& game);
+    virtual void LoadMiniGameState(MiniGameBase& game);
     // Writes every held state into its game's folder.
-    void SaveMiniGameStates();
+    virtual void SaveMiniGameStates();
     MiniGameStateBase* FindState(const std::string& name) const;
 
+    // The play mode's folder: a data path ("\" separated) or an OS path.
     std::wstring folder;
     std::map<std::string, std::unique_ptr<MiniGameStateBase>> states;
 };
