@@ -1,5 +1,7 @@
 #include "game/minigames/bonfire/BonfireGameplay.h"
 
+#include "scene_tools/variables/SceneVariableManager.h"
+
 #include "engine/core/FrameTime.h"
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
@@ -11,6 +13,7 @@
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/variables/SceneVariableManager.h"
 
 namespace TheGame::Bonfire {
 
@@ -133,6 +136,18 @@ void Gameplay::Complete(bool bySkip)
 {
     model->Complete(bySkip);
     Sync();
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    // A finish saved after the game was completed by play (the mini-game
+    // manager then recorded it) runs again to its lit look without
+    // completing the game a second time. A finish saved before its
+    // completion, or after a skip, completes at its end as it would have.
+    if (model->finishing && !model->finishBySkip && variables &&
+        variables->GetVariable("_complete_mini_game-" + name) == "1")
+        ReopenSolved(false);
 }
 
 } // namespace TheGame::Bonfire

@@ -67,7 +67,9 @@ void Gameplay::PlaySounds()
 
 void Gameplay::Refresh(bool paused)
 {
-    if (paused || (completed && completedBySkip))
+    // A solved map, painted by the player or by the skip, takes no more
+    // clicks: a click could only unpaint the solution that was recorded.
+    if (paused || completed)
         return;
     // The elapsed time runs as in every other game, so that a win is timed.
     QuestEngine::MiniGameBase::Refresh(false);
@@ -100,6 +102,13 @@ void Gameplay::Complete(bool bySkip)
         model.ApplySkipSolution();
         Sync();
     }
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model.AllRegionsColoured())
+        ReopenSolved(false);
 }
 
 } // namespace TheGame::ColorMap

@@ -90,6 +90,12 @@ void Gameplay::Refresh(bool paused)
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     for (int i = 0; i < kTileCount; ++i)
         in.hovered[std::size_t(i)] = pictures[std::size_t(i)]->control && pictures[std::size_t(i)]->control->hover;
+    // A solved door takes no more swaps (a swap could only undo the recorded
+    // solution); its fades still run to their end.
+    if (completed) {
+        in.pressed = false;
+        in.hovered = {};
+    }
     const FrameOutput out = model->Frame(in);
     if (sounds)
         for (Sound s : out.sounds)
@@ -122,6 +128,8 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
     ReadDoorState(reader, *model);
+    if (model->Solved())
+        ReopenSolved(false);
 }
 
 } // namespace TheGame::MilitaryBaseDoor

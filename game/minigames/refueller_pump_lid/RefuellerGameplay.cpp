@@ -97,8 +97,10 @@ void Gameplay::Refresh(bool paused)
     in.skipped = completedBySkip;
     for (int b = 0; b < kButtonCount; ++b) {
         const std::string path = std::string("button_") + kButtonSuffixes[std::size_t(b)];
-        in.clicked[std::size_t(b)] = scenePlayer && scenePlayer->IsClickedOnLayer(path);
-        in.hovered[std::size_t(b)] = buttons[std::size_t(b)]->control && buttons[std::size_t(b)]->control->hover;
+        // A solved lid takes no push and lights no button under the pointer.
+        in.clicked[std::size_t(b)] = !completed && scenePlayer && scenePlayer->IsClickedOnLayer(path);
+        in.hovered[std::size_t(b)] =
+            !completed && buttons[std::size_t(b)]->control && buttons[std::size_t(b)]->control->hover;
     }
     const FrameOutput out = model->Frame(in);
     if (sounds)
@@ -113,6 +115,13 @@ void Gameplay::Complete(bool bySkip)
 {
     MiniGameBase::Complete(bySkip);
     model->pressed = kIdle;
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model->AllHome())
+        ReopenSolved(false);
 }
 
 void WriteModelState(MiniGameCommon::StateWriter& writer, const RefuellerModel& model)
