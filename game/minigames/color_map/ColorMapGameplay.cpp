@@ -67,19 +67,20 @@ void Gameplay::PlaySounds()
 
 void Gameplay::Refresh(bool paused)
 {
-    // A solved map, painted by the player or by the skip, takes no more
-    // clicks: a click could only unpaint the solution that was recorded.
-    if (paused || completed)
+    if (paused || (completed && completedBySkip))
         return;
     // The elapsed time runs as in every other game, so that a win is timed.
     QuestEngine::MiniGameBase::Refresh(false);
     ColorMapInput input;
     input.frameTime = VelkorEngine::CurrentFrameTime();
-    input.click = Pressed("MOUSE1");
+    // A solved map takes no more clicks (a click could only unpaint the
+    // solution that was recorded); its lamps and regions still fade.
+    const bool playable = !completed;
+    input.click = playable && Pressed("MOUSE1");
     for (int k = 0; k < kLampCount; ++k)
-        input.lampUnderCursor[size_t(k)] = Hovered(lamps[size_t(k)]);
+        input.lampUnderCursor[size_t(k)] = playable && Hovered(lamps[size_t(k)]);
     for (int r = 0; r < kRegionCount; ++r)
-        input.regionUnderCursor[size_t(r)] = Hovered(regionLayers[size_t(r)].hitArea);
+        input.regionUnderCursor[size_t(r)] = playable && Hovered(regionLayers[size_t(r)].hitArea);
     const bool done = model.Refresh(input);
     cursorName = model.cursor;
     if (done) {
