@@ -4,8 +4,8 @@
 // manager keeps it when the close-up is left. A new game object made over
 // the same close-up and given that state is completed, offers neither its
 // description nor the skip (it is inactive), is told of no second
-// completion and logs none, and a click on every spot of the close-up
-// changes nothing that it saves.
+// completion and logs none; a click on every spot of the close-up, before
+// it is left and after it is reopened, changes nothing that it saves.
 #include "minigames_mg4/ContentStage.h"
 
 #include "engine/core/Errors.h"
@@ -103,6 +103,24 @@ protected:
         for (int i = 0; i < frames; ++i)
             Step({799, 599}, false, false);
     }
+    // Every spot of the close-up clicked, with frames for what a click
+    // would start.
+    void ClickEverywhere()
+    {
+        for (float y = 4.0f; y < 600.0f; y += 16.0f)
+            for (float x = 4.0f; x < 800.0f; x += 16.0f) {
+                Step({x, y}, true, true);
+                Step({x, y}, false, false);
+            }
+        Idle(100);
+    }
+    // What the running game would keep if it were left now.
+    std::map<std::string, std::string> Kept(const std::string& as)
+    {
+        std::unique_ptr<QuestEngine::MiniGameStateBase> state(stage->game->CreateState());
+        stage->game->SaveToState(*state);
+        return Saved(*state, as);
+    }
 
     // What the game saves of its own, beside the base file every game
     // writes: the files its state writes into a folder of their own.
@@ -147,6 +165,11 @@ TEST_P(ReopenSolved, TakesNoMoveAndIsNotCompletedAgain)
     Idle(400);
     ASSERT_TRUE(stage->game->IsCompleted());
     ASSERT_EQ(told.count, 1);
+    // Solved, the game takes no more moves.
+    const auto solved = Kept("solved");
+    ClickEverywhere();
+    EXPECT_EQ(Kept("solved_clicked"), solved);
+    EXPECT_EQ(told.count, 1);
 
     // Left: the manager keeps the state and deletes the game.
     std::unique_ptr<QuestEngine::MiniGameStateBase> state(stage->game->CreateState());
@@ -161,19 +184,8 @@ TEST_P(ReopenSolved, TakesNoMoveAndIsNotCompletedAgain)
     Idle(2);
     EXPECT_TRUE(stage->game->IsCompleted());
     EXPECT_FALSE(stage->game->active);
-    // What the reopened game would keep if it were left at once.
-    std::unique_ptr<QuestEngine::MiniGameStateBase> before(stage->game->CreateState());
-    stage->game->SaveToState(*before);
-    const auto reopened = Saved(*before, "reopened");
-
-    // Every spot of the close-up clicked, with frames for what a click
-    // would start.
-    for (float y = 4.0f; y < 600.0f; y += 16.0f)
-        for (float x = 4.0f; x < 800.0f; x += 16.0f) {
-            Step({x, y}, true, true);
-            Step({x, y}, false, false);
-        }
-    Idle(100);
+    const auto reopened = Kept("reopened");
+    ClickEverywhere();
     EXPECT_TRUE(stage->game->IsCompleted());
     EXPECT_FALSE(stage->game->active);
     EXPECT_EQ(told.count, 0);
@@ -181,9 +193,7 @@ TEST_P(ReopenSolved, TakesNoMoveAndIsNotCompletedAgain)
         EXPECT_EQ(line.find(L"Complete("), std::wstring::npos) << VelkorEngine::WideToUtf8(line);
     for (const std::wstring& line : stage->s.log.Texts(VelkorEngine::MessageNormal))
         EXPECT_EQ(line.find(L"Complete("), std::wstring::npos) << VelkorEngine::WideToUtf8(line);
-    std::unique_ptr<QuestEngine::MiniGameStateBase> after(stage->game->CreateState());
-    stage->game->SaveToState(*after);
-    EXPECT_EQ(Saved(*after, "after"), reopened);
+    EXPECT_EQ(Kept("after"), reopened);
     EXPECT_TRUE(stage->s.log.Errors().empty());
 }
 

@@ -131,6 +131,27 @@ TEST(TreasuryView, SkipGlidesHomeAndTheStateKeepsFlagsAcrossRuns)
     EXPECT_EQ(again.model->state, StateSkipMovement);
 }
 
+// Solved by play and reopened: completed and inactive (no description, no
+// skip), the closing look shown at once, and no cap taken again.
+TEST(TreasuryView, SolvedByPlayReopensClosed)
+{
+    TreasuryStage stage;
+    TreasuryState state;
+    state.completed = true;
+    state.positions = {{50, 50}, {150, 50}, {100, 150}};
+    Gameplay again(stage.context);
+    again.LoadFromState(state);
+    EXPECT_TRUE(again.IsCompleted());
+    EXPECT_FALSE(again.WasCompletedBySkip());
+    EXPECT_FALSE(again.active);
+    EXPECT_EQ(again.model->state, StateClosing);
+    for (const auto& cap : again.model->caps)
+        EXPECT_EQ(cap.highlightAlpha, 1.0f);
+    again.Refresh(false);
+    EXPECT_EQ(again.model->state, StateClosing);
+    EXPECT_FALSE(again.active);
+}
+
 TEST(TreasuryView, DamagedStateFilesLoadNoPositions)
 {
     TreasuryStage stage;
