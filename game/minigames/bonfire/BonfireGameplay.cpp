@@ -1,7 +1,5 @@
 #include "game/minigames/bonfire/BonfireGameplay.h"
 
-#include "scene_tools/variables/SceneVariableManager.h"
-
 #include "engine/core/FrameTime.h"
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIManager.h"
