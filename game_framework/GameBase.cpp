@@ -86,8 +86,19 @@ GameBase::~GameBase()
     for (std::unique_ptr<GameHandlerBase>& handler : handlers)
         handler.reset();
     handlers.clear();
-    profileManager.reset();
+    // The closing save stores what failed saves left in memory also when no
+    // place was there to store it (the game closed between two places, or
+    // from the menu after a failed deletion). Nothing is on screen any more
+    // to tell a failure: the log says it.
     VelkorEngine::SaveTransaction::SetFailureListener(nullptr);
+    if (profileManager) {
+        try {
+            profileManager->SaveWhatWaits();
+        } catch (const std::exception& error) {
+            VelkorEngine::LogErrorW(L"The closing save failed: " + VelkorEngine::CStrToWide(error.what()));
+        }
+    }
+    profileManager.reset();
     levelManager.reset();
     clickResolver.reset();
     spriteManager.Reset(); // deletes every sprite still registered

@@ -103,7 +103,17 @@ bool ProfileBase::ProfileFileExists(const std::wstring& candidate) const
     std::error_code ec;
     fs::path path = VelkorEngine::ToOsPath(ProfilesFolder(baseFolder) + L"\\" + candidate);
     // Only a file blocks a name; a folder of that name does not.
-    return fs::exists(path, ec) && !fs::is_directory(path, ec);
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec))
+        return true;
+    // A deleted profile's file or folder that a committed save is still to
+    // remove keeps its name taken until it is gone: a new profile there
+    // would lose its files to that removal.
+    const std::wstring stem = candidate.substr(0, candidate.size() - std::min<std::size_t>(candidate.size(), 4));
+    for (const std::wstring& name : {candidate, candidate + PreviousSuffix, stem})
+        if (VelkorEngine::SaveTransaction::ReadPath(VelkorEngine::ToOsPath(ProfilesFolder(baseFolder) + L"\\" + name))
+                .empty())
+            return true;
+    return false;
 }
 
 std::wstring ProfileBase::MakeFileName(const std::wstring& stem) const

@@ -63,6 +63,9 @@ public:
     // Whether a save of the profile failed and none has committed since:
     // what the profile holds in memory is newer than the disk.
     bool HasUnsavedProfile() const { return unsavedProfile; }
+    // Whether anything a failed save could not store waits in memory for
+    // the next save of the profile (derived classes add what they keep).
+    virtual bool HasUnsavedProgress() const { return unsavedProfile; }
     // Reads the profile file. A file error is logged with its message and
     // becomes VelkorEngine::Error("Unknown error"). A folder checksum that
     // differs only logs "Checksum codes are not equal, profile corrupt!".

@@ -36,9 +36,10 @@ std::string DiskPath(const std::wstring& path)
 ProfileManagerBase::ProfileManagerBase(const std::wstring& baseFolder_)
     : header(std::make_unique<VelkorEngine::FileFormatHeader>(Magic, Version, false)), baseFolder(baseFolder_)
 {
+    VelkorEngine::SaveTransaction::SetJoiner(this, [this] { JoinPendingRemovals(); });
 }
 
-ProfileManagerBase::~ProfileManagerBase() = default;
+ProfileManagerBase::~ProfileManagerBase() { VelkorEngine::SaveTransaction::SetJoiner(this, {}); }
 
 bool ProfileManagerBase::IsProfileFileName(const std::wstring& fileName)
 {
@@ -74,6 +75,16 @@ void ProfileManagerBase::LoadProfiles()
         // never stand for a profile, whose folder it would then name.
         if (!IsProfileFileName(fileName))
             continue;
+        // A deleted profile whose removal a committed save could not do yet
+        // (the next save tries it again): not a profile, and not damaged.
+        if (VelkorEngine::SaveTransaction::ReadPath(
+                VelkorEngine::ToOsPath(ProfileBase::ProfilesFolder(baseFolder) + L"\\" + fileName))
+                .empty()) {
+            VelkorEngine::LogMessageW(L"Profile file '" + fileName +
+                                      L"' belongs to a deleted profile whose removal is still to be done; it is "
+                                      L"not listed");
+            continue;
+        }
         std::unique_ptr<ProfileBase> profile;
         bool failed = false;
         try {
@@ -217,9 +228,11 @@ void ProfileManagerBase::DeleteProfile(const std::wstring& name)
         return;
     // The removal and the list without the profile are one save.
     VelkorEngine::SaveTransaction save(baseFolder);
-    for (const std::wstring& path : profile->Delete())
+    const std::vector<std::wstring> removed = profile->Delete();
+    for (const std::wstring& path : removed)
         if (std::find(pendingRemovals.begin(), pendingRemovals.end(), path) == pendingRemovals.end())
             pendingRemovals.push_back(path);
+    ForgetOnCommit(removed);
     auto it = std::find_if(profiles.begin(), profiles.end(),
                            [profile](const std::unique_ptr<ProfileBase>& p) { return p.get() == profile; });
     std::unique_ptr<ProfileBase> doomed = std::move(*it);
@@ -241,21 +254,61 @@ ProfileBase* ProfileManagerBase::FindProfile(const std::wstring& name) const
 
 void ProfileManagerBase::SaveProfilesFile()
 {
+    // Removals still waiting join this save as it opens.
     VelkorEngine::SaveTransaction save(baseFolder);
-    if (!pendingRemovals.empty()) {
-        // Deleted profiles go with the list that no longer names them.
-        for (const std::wstring& path : pendingRemovals)
-            VelkorEngine::SaveTransaction::RemoveInSave(VelkorEngine::ToOsPath(path));
-        std::weak_ptr<int> guard = alive;
-        const std::vector<std::wstring> removed = pendingRemovals;
-        VelkorEngine::SaveTransaction::WhenEnded([this, guard, removed](bool committed) {
-            if (!committed || !guard.lock())
-                return;
-            std::erase_if(pendingRemovals, [&removed](const std::wstring& path) {
-                return std::find(removed.begin(), removed.end(), path) != removed.end();
-            });
-        });
+    WriteListFile();
+}
+
+void ProfileManagerBase::JoinPendingRemovals()
+{
+    if (pendingRemovals.empty())
+        return;
+    std::vector<std::wstring> removed;
+    for (const std::wstring& path : pendingRemovals) {
+        const std::string osPath = VelkorEngine::ToOsPath(path);
+        // A save of another folder cannot take them: a later one will.
+        if (!VelkorEngine::SaveTransaction::Covers(osPath))
+            continue;
+        VelkorEngine::SaveTransaction::RemoveInSave(osPath);
+        removed.push_back(path);
     }
+    if (removed.empty())
+        return;
+    ForgetOnCommit(removed);
+    // Deleted profiles go with the list that no longer names them.
+    WriteListFile();
+}
+
+void ProfileManagerBase::ForgetOnCommit(const std::vector<std::wstring>& removed)
+{
+    // Past the commit point the removals are the journal's: done now, or by
+    // the next save or start.
+    std::weak_ptr<int> guard = alive;
+    VelkorEngine::SaveTransaction::WhenEnded([this, guard, removed](bool committed) {
+        if (!committed || !guard.lock())
+            return;
+        std::erase_if(pendingRemovals, [&removed](const std::wstring& path) {
+            return std::find(removed.begin(), removed.end(), path) != removed.end();
+        });
+    });
+}
+
+void ProfileManagerBase::SaveWhatWaits()
+{
+    std::vector<ProfileBase*> waiting;
+    for (const std::unique_ptr<ProfileBase>& profile : profiles)
+        if (profile->HasUnsavedProgress())
+            waiting.push_back(profile.get());
+    if (waiting.empty() && pendingRemovals.empty())
+        return;
+    // Removals still waiting join this save as it opens.
+    VelkorEngine::SaveTransaction save(baseFolder);
+    for (ProfileBase* profile : waiting)
+        profile->Save();
+}
+
+void ProfileManagerBase::WriteListFile()
+{
     try {
         std::unique_ptr<FileBinary> file = header->OpenDiskFile(GetListFilePath(), true);
         try {

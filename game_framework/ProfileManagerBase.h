@@ -7,7 +7,9 @@
 // it kept ("<id>.upf.prev"), logged. When that fails too, nothing is
 // deleted: it is logged, moved aside together with its folder
 // ("<id>.upf.damaged" and "<id>.damaged") so the player's data survives, and
-// the run goes on without it.
+// the run goes on without it. A profile file that a committed save removes
+// but could not yet (its journal still holds the removal) belongs to a
+// deleted profile: it is neither listed nor taken for a damaged one.
 #include "engine/files/FileBinary.h"
 #include "engine/files/FileFormatHeader.h"
 #include "game_framework/ProfileBase.h"
@@ -51,9 +53,15 @@ public:
     // Removes the profile's file and folder; the first listed profile becomes
     // active when the active one goes. The removal and the list are one
     // save, which also drops whatever of the profile an earlier save left
-    // waiting. Should that save fail, the removal waits in memory and every
-    // later save of the list does it again until one commits.
+    // waiting. Should that save fail, the removal waits in memory and joins
+    // the next save of any kind (a profile's, a place's, the closing one),
+    // with the list, until one commits.
     void DeleteProfile(const std::wstring& name);
+    // The closing save: every profile holding progress a failed save left
+    // in memory is saved, and removals still waiting go with it, as one
+    // save. Nothing is written when nothing waits.
+    void SaveWhatWaits();
+    bool HasPendingRemovals() const { return !pendingRemovals.empty(); }
     // The first profile whose display name equals the name, ignoring case.
     ProfileBase* FindProfile(const std::wstring& name) const;
     // Writes "profiles.pmf" as a save of its own (or as part of the open
@@ -85,6 +93,14 @@ protected:
     bool profileRemoved = false;
 
 private:
+    // Runs as every save opens: the removals still waiting and the list
+    // without their profiles join it.
+    void JoinPendingRemovals();
+    // Writes "profiles.pmf" within the open save; a failure fails it.
+    void WriteListFile();
+    // The removals leave the waiting list once the open save commits.
+    void ForgetOnCommit(const std::vector<std::wstring>& removed);
+
     // Files and folders of deleted profiles whose removal no save has
     // committed yet.
     std::vector<std::wstring> pendingRemovals;

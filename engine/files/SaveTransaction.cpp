@@ -1,5 +1,6 @@
 #include "engine/files/SaveTransaction.h"
 
+#include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/Paths.h"
@@ -427,6 +428,12 @@ SaveTransaction::FailureListener& Listener()
     return listener;
 }
 
+std::vector<std::pair<const void*, std::function<void()>>>& Joiners()
+{
+    static std::vector<std::pair<const void*, std::function<void()>>> joiners;
+    return joiners;
+}
+
 struct FaultPlan {
     SaveTransaction::Fault fault = SaveTransaction::Fault::None;
     int step = 0;
@@ -740,6 +747,19 @@ SaveTransaction::SaveTransaction(const std::wstring& rootFolder) : uncaughtAtOpe
     plan.renames = 0;
     plan.removals = 0;
     plan.reached = false;
+    // A joiner may register or drop joiners while it runs: a copy is run.
+    // What it cannot write fails the save it joined, which then rolls back;
+    // nothing leaves the constructor of the scope that has to end the save.
+    const std::vector<std::pair<const void*, std::function<void()>>> joiners = Joiners();
+    for (const auto& [owner, join] : joiners) {
+        try {
+            join();
+        } catch (const Error& error) {
+            NoteFailure(FromOsPath(state->root), error.message);
+        } catch (const std::exception& error) {
+            NoteFailure(FromOsPath(state->root), Utf8ToWide(error.what()));
+        }
+    }
 }
 
 SaveTransaction::~SaveTransaction()
@@ -929,6 +949,14 @@ bool SaveTransaction::HasUnfinishedSave(const std::wstring& rootFolder)
 {
     const std::string root = RootOf(rootFolder);
     return Exists(root + "/" + JournalName);
+}
+
+void SaveTransaction::SetJoiner(const void* owner, std::function<void()> join)
+{
+    std::vector<std::pair<const void*, std::function<void()>>>& joiners = Joiners();
+    std::erase_if(joiners, [owner](const auto& entry) { return entry.first == owner; });
+    if (join)
+        joiners.emplace_back(owner, std::move(join));
 }
 
 void SaveTransaction::SetFailureListener(FailureListener listener) { Listener() = std::move(listener); }

@@ -134,6 +134,12 @@ public:
     // it. False, and `done` dropped, when no transaction is open.
     static bool WhenEnded(std::function<void(bool committed)> done);
 
+    // Work that waits for the next save of any kind: `join` runs whenever
+    // an outermost transaction opens, before anything is written in it, and
+    // may add its own writes and removals (and WhenEnded) to it. One joiner
+    // per owner; an empty function takes the owner's away.
+    static void SetJoiner(const void* owner, std::function<void()> join);
+
     // Called with the failures of every transaction that was rolled back.
     using FailureListener = std::function<void(const std::vector<SaveFailure>&)>;
     static void SetFailureListener(FailureListener listener);

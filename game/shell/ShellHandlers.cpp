@@ -58,6 +58,13 @@ GameHandlerLogos::GameHandlerLogos(GameMainMenu* mainMenu, GameTools::SoundLibra
         else if (files->FileExists(name + ".ogv"))
             logos.push_back(std::make_unique<GameFramework::Logo>(sound, name, true, container, sounds));
     }
+    // The logos and their black cover lie over the main menu, which starts
+    // under them. Until the cover has gone the cover keeps the pointer (it
+    // is the one modal window), so a click that skips a logo, or one while
+    // the cover fades away, presses nothing of the menu beneath it. Release
+    // takes it off the modal list with the window.
+    if (gui != nullptr && background != nullptr)
+        gui->AddModalWindow(background);
     NextLogo();
     state = Uncover;
 }

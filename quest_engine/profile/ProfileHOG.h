@@ -69,7 +69,7 @@ public:
     // Whether anything a save could not store waits for the next profile
     // save: a save of some files alone would then store them beside
     // progress the disk does not hold yet.
-    bool HasUnsavedProgress() const
+    bool HasUnsavedProgress() const override
     {
         return HasUnsavedProfile() || HasUnsavedSceneStates() || !keptFiles.Empty() || main->HasUnsavedFiles() ||
                bonus->HasUnsavedFiles();

@@ -408,7 +408,7 @@ TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
     testsupport::TempFolder home;
     home.Write("data/" + kProductFolder + "/sampleedition/profiles", "not a folder");
     home.Write("play.steps", "wait 20\nclick 683 384\nwait 20\nclick 683 384\nwait 20\nclick 683 384\n"
-                             "until game:_activate_main_menu 1 1800\nwait 30\nclick 683 442\n"
+                             "until game:_activate_main_menu 1 1800\nwait 90\nclick 683 442\n"
                              "until game:_engine_is_game_logic_loaded 1 1800\nwait 30\n"
                              "expect _current_place harbour_lighthouse\nexit\n");
     GameProcess run(home);

@@ -464,3 +464,50 @@ TEST(SaveTransaction, WhoWaitsForTheEndHearsWhetherTheSaveCommitted)
         RecoverInterruptedSave(W(folder.File("root")));
     }
 }
+
+// Work waiting for the next save joins each outermost save as it opens, once,
+// before the save's own writes; nested scopes do not run it again, and an
+// owner that leaves takes its joiner with it.
+TEST(SaveTransaction, AJoinerAddsItsWorkToEveryOutermostSaveOnce)
+{
+    filestest::LogCapture log;
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.File("root"));
+    int owner = 0;
+    int joined = 0;
+    SaveTransaction::SetJoiner(&owner, [&] {
+        ++joined;
+        EXPECT_TRUE(SaveTransaction::IsOpen());
+        WriteWhole(folder.File("root/waiting"), "w" + std::to_string(joined));
+    });
+    {
+        SaveTransaction save(W(folder.File("root")));
+        EXPECT_EQ(joined, 1);
+        WriteWhole(folder.File("root/own"), "o");
+        SaveTransaction inner(W(folder.File("root")));
+        EXPECT_EQ(joined, 1) << "a nested scope joins the open save";
+        EXPECT_FALSE(std::filesystem::exists(folder.File("root/waiting"))) << "written at the commit";
+    }
+    EXPECT_EQ(ReadThrough(folder.File("root/waiting")), "w1");
+    EXPECT_EQ(ReadThrough(folder.File("root/own")), "o");
+
+    // The joined work fails with the save it joined.
+    SaveTransaction::InjectFault(SaveTransaction::Fault::FailWrite, 1);
+    {
+        SaveTransaction save(W(folder.File("root")));
+        WriteWhole(folder.File("root/own"), "p");
+    }
+    EXPECT_TRUE(SaveTransaction::FaultReached());
+    SaveTransaction::InjectFault(SaveTransaction::Fault::None, 0);
+    EXPECT_EQ(joined, 2);
+    EXPECT_EQ(ReadThrough(folder.File("root/waiting")), "w1");
+    EXPECT_EQ(ReadThrough(folder.File("root/own")), "o");
+
+    SaveTransaction::SetJoiner(&owner, {});
+    {
+        SaveTransaction save(W(folder.File("root")));
+        WriteWhole(folder.File("root/own"), "q");
+    }
+    EXPECT_EQ(joined, 2);
+    EXPECT_EQ(ReadThrough(folder.File("root/own")), "q");
+}

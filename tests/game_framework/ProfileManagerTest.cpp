@@ -116,34 +116,51 @@ TEST(ProfileList, DeletingTheActiveProfileActivatesTheFirstRemaining)
 }
 
 // Whatever of a profile waits when it is deleted (a rename an earlier save
-// left undone) goes with it, and a deletion whose own save fails is done by
-// the next save of the list: after a restart the profile never comes back,
-// nor any file of it.
+// left undone) goes with it, and a deletion whose own save rolls back (its
+// journal's rename refused, the disk full at any of its writes) is done by
+// the next save of any kind: one of the list, a profile's, or the closing
+// one. After a restart the profile never comes back, nor any file of it.
 TEST(ProfileList, ADeletedProfileNeverComesBackWhateverOfItWaitedOrFailed)
 {
     using Fault = VelkorEngine::SaveTransaction::Fault;
+    enum class Then {
+        Nothing,
+        AddCid,  // a save of the list
+        SaveAnn, // a profile's save
+        Close,   // the closing save, nothing else waiting
+    };
     struct Case {
-        const char* what;
+        std::string what;
         Fault beforeDelete; // in Bob's last save before he is deleted
         Fault atDelete;     // in the save of the deletion
         int step;
+        Then then;
     };
     std::vector<Case> cases;
     for (int step = 1; step <= 3; ++step)
-        cases.push_back({"a rename of Bob's last save refused", Fault::RefuseRename, Fault::None, step});
-    cases.push_back({"the deletion's save fails, a later save of the list does it", Fault::None, Fault::FailWrite, 1});
-    cases.push_back({"the deletion's removal refused, the next start does it", Fault::None, Fault::RefuseRemove, 1});
-    cases.push_back({"the deletion's journal refused, a later save of the list does it", Fault::None,
-                     Fault::RefuseJournal, 1});
+        cases.push_back({"a rename of Bob's last save refused", Fault::RefuseRename, Fault::None, step, Then::Nothing});
+    cases.push_back({"the deletion's removal refused, the next start does it", Fault::None, Fault::RefuseRemove, 1,
+                     Then::Nothing});
+    for (const auto& [then, name] : std::vector<std::pair<Then, const char*>>{
+             {Then::AddCid, "a later save of the list"},
+             {Then::SaveAnn, "Ann's next save"},
+             {Then::Close, "the closing save"}}) {
+        cases.push_back({std::string("the deletion's journal refused, then ") + name, Fault::None,
+                         Fault::RefuseJournal, 1, then});
+        for (int step = 1; step <= 3; ++step)
+            cases.push_back({std::string("the disk full in the deletion's save, then ") + name, Fault::None,
+                             Fault::FailWrite, step, then});
+    }
     int refusedRenames = 0;
+    int failedWrites = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + ", step " + std::to_string(c.step));
+        SCOPED_TRACE(c.what + ", step " + std::to_string(c.step));
         Sandbox box;
         std::wstring bobFile;
         {
             TestProfileManager manager(box.Base());
             manager.LoadProfiles();
-            manager.AddProfile(L"Ann");
+            ProfileBase* ann = manager.AddProfile(L"Ann");
             ProfileBase* bob = manager.AddProfile(L"Bob");
             bobFile = bob->GetFileName();
             bob->counterA = 7;
@@ -155,16 +172,29 @@ TEST(ProfileList, ADeletedProfileNeverComesBackWhateverOfItWaitedOrFailed)
             refusedRenames += refused;
             if (c.beforeDelete != Fault::None && !refused)
                 continue; // past the save's renames
+            manager.SetActiveProfile(bob);
             VelkorEngine::SaveTransaction::InjectFault(c.atDelete, c.step);
             manager.DeleteProfile(L"Bob");
-            EXPECT_EQ(VelkorEngine::SaveTransaction::FaultReached(), c.atDelete != Fault::None);
+            const bool reached = VelkorEngine::SaveTransaction::FaultReached();
             VelkorEngine::SaveTransaction::InjectFault(Fault::None, 0);
+            if (c.atDelete == Fault::FailWrite && !reached)
+                continue; // past the save's writes
+            failedWrites += c.atDelete == Fault::FailWrite;
+            EXPECT_EQ(reached, c.atDelete != Fault::None);
             EXPECT_EQ(Names(manager), std::vector<std::wstring>{L"Ann"});
-            if (c.atDelete == Fault::FailWrite || c.atDelete == Fault::RefuseJournal) {
+            EXPECT_EQ(manager.GetActiveProfile(), ann);
+            if (c.then != Then::Nothing) {
                 EXPECT_TRUE(fs::exists(box.temp.File("profiles/" + VelkorEngine::WideToUtf8(bobFile))))
                     << "a deletion rolled back leaves Bob on disk for now";
-                manager.AddProfile(L"Cid");
+                EXPECT_TRUE(manager.HasPendingRemovals());
             }
+            if (c.then == Then::AddCid)
+                manager.AddProfile(L"Cid");
+            else if (c.then == Then::SaveAnn)
+                ann->Save();
+            else if (c.then == Then::Close)
+                manager.SaveWhatWaits();
+            EXPECT_FALSE(manager.HasPendingRemovals());
         }
         // The next start.
         VelkorEngine::RecoverInterruptedSave(box.Base());
@@ -172,14 +202,110 @@ TEST(ProfileList, ADeletedProfileNeverComesBackWhateverOfItWaitedOrFailed)
         TestProfileManager again(box.Base());
         again.LoadProfiles();
         std::vector<std::wstring> expected{L"Ann"};
-        if (c.atDelete == Fault::FailWrite || c.atDelete == Fault::RefuseJournal)
+        if (c.then == Then::AddCid)
             expected.push_back(L"Cid");
         EXPECT_EQ(Names(again), expected);
+        EXPECT_FALSE(again.WasProfileRemoved());
+        ASSERT_NE(again.GetActiveProfile(), nullptr);
+        EXPECT_EQ(again.GetActiveProfile()->GetDisplayName(), L"Ann");
         const std::string stem = VelkorEngine::WideToUtf8(bobFile.substr(0, bobFile.size() - 4));
         for (const auto& entry : fs::directory_iterator(box.ProfilesOs()))
             EXPECT_NE(entry.path().filename().string().rfind(stem, 0), 0u) << "left of Bob: " << entry.path();
     }
     EXPECT_EQ(refusedRenames, 2) << "Bob's save renames his file and its previous copy";
+    EXPECT_EQ(failedWrites, 3) << "the deletion's save writes the list, once for each later save tried";
+}
+
+// A deleted profile whose removals are refused in the run and again at the
+// next start: its file is still there, but the save's journal removes it.
+// The start neither lists it nor takes it for a damaged profile, a new
+// profile of the same name does not take its file or folder, and the first
+// save that can remove it does, sparing the new one.
+TEST(ProfileList, AProfileWaitingForItsRemovalIsNeitherListedNorReportedCorrupted)
+{
+    using Fault = VelkorEngine::SaveTransaction::Fault;
+    // A stem of 15 letters: its file name has no random digits.
+    const std::wstring name = L"Grandmotherbear";
+    // Removals in the order of the deletion's journal: the profile's file,
+    // its previous copy, its folder.
+    for (int refused = 1; refused <= 3; ++refused) {
+        SCOPED_TRACE("removal " + std::to_string(refused) + " refused");
+        Sandbox box;
+        std::wstring oldFile;
+        {
+            TestProfileManager manager(box.Base());
+            manager.LoadProfiles();
+            // Ann is the active player: the next start has nothing to save.
+            manager.SetActiveProfile(manager.AddProfile(L"Ann"));
+            manager.SaveProfilesFile();
+            ProfileBase* doomed = manager.AddProfile(name);
+            doomed->Save(); // a previous copy
+            oldFile = doomed->GetFileName();
+            box.temp.Write("profiles/grandmotherbear/se/level.sif", "saved game");
+            VelkorEngine::SaveTransaction::InjectFault(Fault::RefuseRemove, refused);
+            manager.DeleteProfile(name);
+            ASSERT_TRUE(VelkorEngine::SaveTransaction::FaultReached());
+            VelkorEngine::SaveTransaction::InjectFault(Fault::None, 0);
+        }
+        ASSERT_EQ(oldFile, L"grandmotherbear.upf");
+        ASSERT_TRUE(VelkorEngine::SaveTransaction::HasUnfinishedSave(box.Base()));
+        // The next start cannot remove it either: its recovery leaves the
+        // journal's work as the run left it (no recovery is run here).
+        box.log.Clear();
+        std::wstring newFile;
+        {
+            TestProfileManager again(box.Base());
+            again.LoadProfiles();
+            EXPECT_EQ(Names(again), std::vector<std::wstring>{L"Ann"});
+            EXPECT_FALSE(again.WasProfileRemoved()) << "not reported as corrupted";
+            EXPECT_TRUE(box.log.Errors().empty()) << VelkorEngine::WideToUtf8(box.log.Errors().front());
+            for (const auto& entry : fs::directory_iterator(box.ProfilesOs()))
+                EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
+            ASSERT_TRUE(VelkorEngine::SaveTransaction::HasUnfinishedSave(box.Base()));
+            // The player makes the name again while the old one waits; that
+            // save finishes the removal and keeps the new profile's files.
+            ProfileBase* made = again.AddProfile(name);
+            ASSERT_NE(made, nullptr);
+            newFile = made->GetFileName();
+            EXPECT_NE(newFile, oldFile);
+        }
+        EXPECT_FALSE(VelkorEngine::SaveTransaction::HasUnfinishedSave(box.Base()));
+        EXPECT_FALSE(fs::exists(box.temp.File("profiles/grandmotherbear.upf")));
+        EXPECT_FALSE(fs::exists(box.temp.File("profiles/grandmotherbear")));
+        VelkorEngine::RecoverInterruptedSave(box.Base());
+        TestProfileManager third(box.Base());
+        third.LoadProfiles();
+        EXPECT_EQ(Names(third), (std::vector<std::wstring>{L"Ann", name}));
+        ASSERT_NE(third.FindProfile(name), nullptr);
+        EXPECT_EQ(third.FindProfile(name)->GetFileName(), newFile);
+    }
+}
+
+// The closing save stores a profile's progress that a failed save left in
+// memory, and writes nothing when nothing waits.
+TEST(ProfileList, TheClosingSaveStoresWhatAFailedSaveLeftInMemory)
+{
+    Sandbox box;
+    {
+        TestProfileManager manager(box.Base());
+        manager.LoadProfiles();
+        auto* ann = static_cast<frameworktest::TestProfile*>(manager.AddProfile(L"Ann"));
+        VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::FailWrite, 1);
+        manager.SaveWhatWaits();
+        EXPECT_FALSE(VelkorEngine::SaveTransaction::FaultReached()) << "nothing waits: nothing is written";
+        VelkorEngine::SaveTransaction::InjectFault(VelkorEngine::SaveTransaction::Fault::None, 0);
+        ann->counterA = 5;
+        ann->failWrite = true;
+        ann->Save();
+        ann->failWrite = false;
+        EXPECT_TRUE(ann->HasUnsavedProgress());
+        manager.SaveWhatWaits();
+        EXPECT_FALSE(ann->HasUnsavedProgress());
+    }
+    TestProfileManager again(box.Base());
+    again.LoadProfiles();
+    ASSERT_NE(again.FindProfile(L"Ann"), nullptr);
+    EXPECT_EQ(again.FindProfile(L"Ann")->counterA, 5u);
 }
 
 TEST(ProfileList, AProfileThatFailsToLoadIsSetAsideNeverDeleted)

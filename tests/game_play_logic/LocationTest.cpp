@@ -11,6 +11,7 @@
 #include "engine/files/FileManager.h"
 #include "engine/files/SaveTransaction.h"
 #include "game/play/hud/CommentBox.h"
+#include "game/shell/GameProfile.h"
 #include "game/shell/LevelManager.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
@@ -500,10 +501,34 @@ TEST_F(LeavingAPlace, AKillAtAnyStepOrAFullDiskAtAnyWriteEndsAsAPlayWithoutIt)
     EXPECT_EQ(failed, killedBefore - 1) << "every write of leaving the place can fail";
 }
 
+// The game's profile list at the close, holding the player's profile for
+// the closing save that runs when no place exists.
+class ClosingProfileList : public TheGame::ProfileManager {
+public:
+    ClosingProfileList(const std::wstring& base, std::unique_ptr<TheGame::Profile>& player)
+        : ProfileManager(base), held(player)
+    {
+        profiles.emplace_back(player.release());
+        activeProfile = profiles.front().get();
+    }
+    ~ClosingProfileList() override
+    {
+        held.reset(static_cast<TheGame::Profile*>(profiles.front().release()));
+        profiles.clear();
+    }
+    ClosingProfileList(const ClosingProfileList&) = delete;
+    ClosingProfileList& operator=(const ClosingProfileList&) = delete;
+
+private:
+    std::unique_ptr<TheGame::Profile>& held;
+};
+
 // Leaving the attic fails as a whole (the disk full at any write, or the
-// journal's rename refused), and the game is closed one frame later while
-// the harbour is still loading: the closing save stores everything the
-// failed save kept in memory, never the variables without the rest.
+// journal's rename refused), and the game is closed in the very frame after
+// (no place exists: the game's closing save stores it) or one frame later
+// while the harbour is still loading (the place's closing save does): either
+// stores everything the failed save kept in memory, never the variables
+// without the rest.
 TEST_F(LeavingAPlace, ClosingWhileTheNextPlaceLoadsAfterAFailedLeavingSaveStoresAllOfIt)
 {
     ASSERT_FALSE(LeaveWith(VelkorEngine::SaveTransaction::Fault::None, 0));
@@ -512,26 +537,33 @@ TEST_F(LeavingAPlace, ClosingWhileTheNextPlaceLoadsAfterAFailedLeavingSaveStores
         {VelkorEngine::SaveTransaction::Fault::RefuseJournal, 1}};
     for (int step = 1; step < 500; ++step)
         faults.emplace_back(VelkorEngine::SaveTransaction::Fault::FailWrite, step);
-    int failed = 0;
-    for (const auto& [fault, step] : faults) {
-        SCOPED_TRACE((fault == VelkorEngine::SaveTransaction::Fault::FailWrite ? "the disk full at write "
-                                                                               : "the journal refused, ") +
-                     std::to_string(step));
-        if (!LeaveWith(fault, step))
-            break;
-        ++failed;
-        ASSERT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
-        // The harbour was visited before (its record exists), so entering it
-        // saves nothing by itself.
-        profile->GetCurrentGameplay()->GetProfileScene("harbour");
-        s.keeper->continueLoading = false;
-        Enter("harbour");
-        EXPECT_FALSE(logic->LoadLocation());
-        logic.reset();
-        s.keeper->continueLoading = true;
-        EXPECT_EQ(Progress(), progress);
+    for (const bool placeExists : {false, true}) {
+        int failed = 0;
+        for (const auto& [fault, step] : faults) {
+            SCOPED_TRACE((fault == VelkorEngine::SaveTransaction::Fault::FailWrite ? "the disk full at write "
+                                                                                   : "the journal refused, ") +
+                         std::to_string(step) + (placeExists ? ", closed while the harbour loads" : ", closed at once"));
+            if (!LeaveWith(fault, step))
+                break;
+            ++failed;
+            ASSERT_FALSE(VelkorEngine::SaveTransaction::LastSucceeded());
+            if (placeExists) {
+                // The harbour was visited before (its record exists), so
+                // entering it saves nothing by itself.
+                profile->GetCurrentGameplay()->GetProfileScene("harbour");
+                s.keeper->continueLoading = false;
+                Enter("harbour");
+                EXPECT_FALSE(logic->LoadLocation());
+                logic.reset();
+                s.keeper->continueLoading = true;
+            } else {
+                ClosingProfileList list(VelkorEngine::Utf8ToWide(User()), profile);
+                list.SaveWhatWaits();
+            }
+            EXPECT_EQ(Progress(), progress);
+        }
+        EXPECT_GT(failed, 3);
     }
-    EXPECT_GT(failed, 3);
 }
 
 // The first camera animation of a place whose rename a committed save could

@@ -2,6 +2,8 @@
 // from black, stays five seconds from the moment it became current, fades
 // to black, and after the last one the black cover fades away over the
 // started menu. A click skips a shown picture, and only a shown one.
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/input/Controls.h"
 #include "engine_core/FakeClock.h"
 #include "game/shell/ShellHandlers.h"
@@ -93,6 +95,38 @@ TEST(LogosScreen, FadesFiveSecondsAndClicksFollowTheClock)
         EXPECT_TRUE(s.handler->logos.empty()) << "released when done";
         EXPECT_EQ(s.handler->currentLogo, nullptr);
     }
+}
+
+// The menu starts under the logos: while a logo or the black cover is up, a
+// click on a menu button beneath them neither hovers nor pushes it (also
+// while the cover fades away over the started menu); once the cover has
+// gone, the same click pushes it.
+TEST(LogosScreen, TheCoverKeepsTheClicksFromTheMenuUntilItHasGone)
+{
+    LogosScreen s(2);
+    VelkorEngine::GUIButton* menuButton = s.gui->CreateButton({0, 0}, {800, 600}, nullptr, nullptr);
+    const VelkorEngine::Vector2 point{400, 300};
+    std::vector<int32_t> statesClickedIn;
+    bool hoveredUnderTheCover = false;
+    for (int frame = 1; frame <= 400 && s.handler->state != GameHandlerLogos::Done; ++frame) {
+        s.clock.AdvanceMs(125);
+        s.timers.Update();
+        // A click is a press in one frame and its release in the next.
+        const bool press = frame % 2 == 1;
+        s.Pass(point, press, press);
+        hoveredUnderTheCover = hoveredUnderTheCover || menuButton->hover;
+        if (menuButton->clicked)
+            statesClickedIn.push_back(s.handler->state);
+        s.handler->Update();
+    }
+    ASSERT_EQ(s.handler->state, GameHandlerLogos::Done);
+    EXPECT_EQ(statesClickedIn, std::vector<int32_t>{});
+    EXPECT_FALSE(hoveredUnderTheCover);
+    EXPECT_TRUE(s.gui->GetModalWindows().empty()) << "the cover went with the logos";
+
+    s.Pass(point, true, true);
+    s.Pass(point, false, false);
+    EXPECT_TRUE(menuButton->clicked);
 }
 
 } // namespace

@@ -49,6 +49,17 @@ local menuButtonShown = false
 local update_check_marks =
   require("check_marks").new({ OPTIONS .. "fullscreen_check_box", OPTIONS .. "custom_cursor_check_box" })
 
+-- The menu button stands where close-ups and their backdrops may be drawn
+-- over it. A click counts for it only where it is the front-most thing
+-- under the pointer (it or its caption is the layer under the cursor of all
+-- scenes): a click on what is drawn over it belongs to that alone.
+local MENU_BUTTON = "game_ui_WindowBase/menu_button"
+
+local function menu_button_clicked(scene)
+  return scene:is_button_pushed(MENU_BUTTON) and
+    (scene:is_mouse_on_layer(MENU_BUTTON) or scene:is_mouse_on_layer(MENU_BUTTON .. "/caption"))
+end
+
 local function level_plays(scene)
   local state = scene:get_var("_engine_game_logic_state")
   return state == "game" or state == "pause"
@@ -86,7 +97,7 @@ local function update_menu_button(scene)
   local wanted = level_plays(scene) and not menuShown and creditsShownAt == nil
   if wanted ~= menuButtonShown then
     menuButtonShown = wanted
-    scene:play_animation_on_layer(wanted and "button_show" or "button_hide", "game_ui_WindowBase/menu_button")
+    scene:play_animation_on_layer(wanted and "button_show" or "button_hide", MENU_BUTTON)
   end
 end
 
@@ -101,7 +112,7 @@ local function update_ingame_menu(scene)
   end
   if not menuShown then
     if level_plays(scene) and (pauseAsked or escape or
-        (menuButtonShown and scene:is_button_pushed("game_ui_WindowBase/menu_button"))) then
+        (menuButtonShown and menu_button_clicked(scene))) then
       open_menu(scene)
     end
     return

@@ -15,6 +15,7 @@ local creditsShown = false -- the credits roll over the menu
 local quietUntil = nil     -- scene time until which the menu takes no clicks
 local QUIET_AFTER_CREDITS = 0.3
 local playPending = false  -- a play mode was chosen; its level is asked for once the players screen took it
+local deletePending = nil  -- Yes was answered; the players screen deletes while the window is still tracked
 
 local function show(scene, window)
   scene:play_animation_on_layer("window_show", window)
@@ -47,6 +48,22 @@ local function open_new_profile(scene)
   show(scene, "window_create_profile")
 end
 
+-- The players list's rows: the chosen player's row shows its dark plate.
+-- The list opens with the chosen player first; a click on another row
+-- chooses that player.
+local PLAYER_ROWS = "window_profiles/controls/scroll/window_users/name_"
+local PLAYER_ROW_COUNT = 6
+
+local function player_row(index)
+  return string.format("%s%02d", PLAYER_ROWS, index)
+end
+
+local function mark_chosen_row(scene, chosen)
+  for i = 0, PLAYER_ROW_COUNT - 1 do
+    scene:play_animation_on_layer(i == chosen and "mark_on" or "mark_off", player_row(i) .. "/selected")
+  end
+end
+
 local function update_title_menu(scene)
   if clicked(scene, CONTROLS .. "button_quit") then
     -- The game ends only once the player has said Yes.
@@ -56,6 +73,7 @@ local function update_title_menu(scene)
     show(scene, "window_options")
   elseif clicked(scene, CONTROLS .. "button_profile") then
     scene:set_var("_engine_track_profiles", "1")
+    mark_chosen_row(scene, 0)
     show(scene, "window_profiles")
   elseif clicked(scene, CONTROLS .. "button_credits") then
     -- The root scene's script rolls them over the menu.
@@ -135,15 +153,25 @@ local function update_new_profile(scene)
 end
 
 local function update_delete_profile(scene)
-  if clicked(scene, "window_delete_profile/controls/button_0") then
-    local last = scene:get_var("_engine_is_last_profile") == "1"
-    scene:set_var("_engine_delete_profile", "1")
+  if deletePending then
+    -- The players screen deletes only while its window is tracked, and
+    -- empties the request once it has: then the window closes.
+    if scene:get_var("_engine_delete_profile") ~= "" then
+      return
+    end
+    local last = deletePending == "last"
+    deletePending = nil
     scene:set_var("_engine_track_delete_profile", "")
     hide(scene, "window_delete_profile")
     if last then
       -- Without players the game asks for a new one.
       open_new_profile(scene)
     end
+    return
+  end
+  if clicked(scene, "window_delete_profile/controls/button_0") then
+    deletePending = scene:get_var("_engine_is_last_profile") == "1" and "last" or "other"
+    scene:set_var("_engine_delete_profile", "1")
   elseif clicked(scene, "window_delete_profile/controls/button_1") then
     scene:set_var("_engine_track_delete_profile", "")
     hide(scene, "window_delete_profile")
@@ -159,6 +187,11 @@ local function update_quit_confirm(scene)
 end
 
 local function update_profiles(scene)
+  for i = 0, PLAYER_ROW_COUNT - 1 do
+    if clicked(scene, player_row(i)) then
+      mark_chosen_row(scene, i)
+    end
+  end
   local next = nil
   if clicked(scene, "window_profiles/controls/button_0") then
     next = "new"
@@ -175,6 +208,8 @@ local function update_profiles(scene)
   if next == "new" then
     open_new_profile(scene)
   elseif next == "delete" then
+    -- No request is left from before: the player answers first.
+    scene:set_var("_engine_delete_profile", "")
     scene:set_var("_engine_track_delete_profile", "1")
     show(scene, "window_delete_profile")
   end
