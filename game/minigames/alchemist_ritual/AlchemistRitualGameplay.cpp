@@ -66,9 +66,6 @@ void Gameplay::Refresh(bool paused)
     AlchemistInput input;
     input.frameTime = VelkorEngine::CurrentFrameTime();
     input.mouseDown = Down("MOUSE1");
-    // Once the moon has reached the goal the maze takes no more moves, so
-    // the solution that was recorded stays on the board.
-    input.playable = !completed;
     // The token's position is measured in its parent window.
     input.cursor = MiniGameCommon::CursorIn(tokenSprite && tokenSprite->control ? tokenSprite->control->parent : nullptr);
     for (int k = 0; k < 4; ++k) {
@@ -81,18 +78,6 @@ void Gameplay::Refresh(bool paused)
     if (atGoal)
         Complete(false);
     Sync();
-}
-
-void Gameplay::Complete(bool bySkip)
-{
-    const bool first = !completed;
-    ModelGame::Complete(bySkip);
-    if (bySkip && first) {
-        model->moving = model->falling = false;
-        model->moonAlpha = 1.0f;
-        model->Restore(kGoalCol, kGoalRow);
-        Sync();
-    }
 }
 
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)

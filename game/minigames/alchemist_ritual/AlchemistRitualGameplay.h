@@ -20,10 +20,8 @@ public:
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
 
     void Refresh(bool paused) override;
-    // The base's completion; the skip also sets the moon on the goal, so
-    // that the board shows the maze solved and is saved solved.
-    void Complete(bool bySkip) override;
-    // The saved cell; a moon saved on the goal reopens solved.
+    // The saved cell; a moon saved on the goal reopens solved. The arrows
+    // stay live: the moon may still be moved off the goal.
     void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const AlchemistRitualModel& Model() const { return *model; }

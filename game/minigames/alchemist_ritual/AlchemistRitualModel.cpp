@@ -84,7 +84,7 @@ bool AlchemistRitualModel::IsOpen(int c, int r, int direction) const
 bool AlchemistRitualModel::Refresh(const AlchemistInput& input)
 {
     MoonStep(input);
-    if (!input.playable || !input.mouseDown)
+    if (!input.mouseDown)
         return false;
     int direction = -1;
     if (!moving) {
@@ -155,11 +155,10 @@ void AlchemistRitualModel::MoonStep(const AlchemistInput& input)
     const auto& open = OpenSides();
     for (int k = 0; k < 4; ++k) {
         Arrow& arrow = arrows[size_t(k)];
-        const bool hovered = input.playable && input.selectionUnderCursor[size_t(k)];
-        arrow.enabled = input.playable && near && open[size_t(k)];
+        arrow.enabled = near && open[size_t(k)];
         arrow.arrowAlpha = std::clamp(arrow.arrowAlpha + (arrow.enabled ? kFadeRate : -kFadeRate) * dt, 0.0f, 1.0f);
         arrow.glowAlpha = std::clamp(
-            arrow.glowAlpha + (hovered ? kFadeRate : -kFadeRate) * dt, 0.0f, 1.0f);
+            arrow.glowAlpha + (input.selectionUnderCursor[size_t(k)] ? kFadeRate : -kFadeRate) * dt, 0.0f, 1.0f);
         arrow.lightAlpha = std::clamp(arrow.lightAlpha - kFadeRate * dt, 0.0f, 1.0f);
     }
 }

@@ -56,9 +56,6 @@ struct AlchemistInput {
     VelkorEngine::Vector2 cursor;
     // Whether each arrow's selection picture is under the cursor.
     std::array<bool, 4> selectionUnderCursor{};
-    // False once the game is solved: the moon finishes its slide, but no
-    // arrow is offered or taken.
-    bool playable = true;
 };
 
 class AlchemistRitualModel {

@@ -73,14 +73,11 @@ void Gameplay::Refresh(bool paused)
     QuestEngine::MiniGameBase::Refresh(false);
     ColorMapInput input;
     input.frameTime = VelkorEngine::CurrentFrameTime();
-    // A solved map takes no more clicks (a click could only unpaint the
-    // solution that was recorded); its lamps and regions still fade.
-    const bool playable = !completed;
-    input.click = playable && Pressed("MOUSE1");
+    input.click = Pressed("MOUSE1");
     for (int k = 0; k < kLampCount; ++k)
-        input.lampUnderCursor[size_t(k)] = playable && Hovered(lamps[size_t(k)]);
+        input.lampUnderCursor[size_t(k)] = Hovered(lamps[size_t(k)]);
     for (int r = 0; r < kRegionCount; ++r)
-        input.regionUnderCursor[size_t(r)] = playable && Hovered(regionLayers[size_t(r)].hitArea);
+        input.regionUnderCursor[size_t(r)] = Hovered(regionLayers[size_t(r)].hitArea);
     const bool done = model.Refresh(input);
     cursorName = model.cursor;
     if (done) {

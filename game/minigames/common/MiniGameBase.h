@@ -31,9 +31,10 @@ public:
 protected:
     // For a game whose own bytes show it solved: the game reopens completed
     // (by skip or not, as given), inactive and not interactive, with the
-    // default cursor, so that it offers neither its description nor the skip
-    // and takes no move. Its completion was told when it was solved; nothing
-    // (hint system, scripts, log) is told again.
+    // default cursor, so that it offers neither its description nor the
+    // skip. Its completion was told when it was solved; nothing (hint
+    // system, scripts, log) is told again. Whether a reopened game still
+    // takes moves is each game's own rule.
     void ReopenSolved(bool bySkip);
 };
 

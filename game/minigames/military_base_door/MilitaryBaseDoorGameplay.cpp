@@ -90,12 +90,6 @@ void Gameplay::Refresh(bool paused)
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     for (int i = 0; i < kTileCount; ++i)
         in.hovered[std::size_t(i)] = pictures[std::size_t(i)]->control && pictures[std::size_t(i)]->control->hover;
-    // A solved door takes no more swaps (a swap could only undo the recorded
-    // solution); its fades still run to their end.
-    if (completed) {
-        in.pressed = false;
-        in.hovered = {};
-    }
     const FrameOutput out = model->Frame(in);
     if (sounds)
         for (Sound s : out.sounds)

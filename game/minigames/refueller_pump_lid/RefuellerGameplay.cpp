@@ -97,10 +97,8 @@ void Gameplay::Refresh(bool paused)
     in.skipped = completedBySkip;
     for (int b = 0; b < kButtonCount; ++b) {
         const std::string path = std::string("button_") + kButtonSuffixes[std::size_t(b)];
-        // A solved lid takes no push and lights no button under the pointer.
-        in.clicked[std::size_t(b)] = !completed && scenePlayer && scenePlayer->IsClickedOnLayer(path);
-        in.hovered[std::size_t(b)] =
-            !completed && buttons[std::size_t(b)]->control && buttons[std::size_t(b)]->control->hover;
+        in.clicked[std::size_t(b)] = scenePlayer && scenePlayer->IsClickedOnLayer(path);
+        in.hovered[std::size_t(b)] = buttons[std::size_t(b)]->control && buttons[std::size_t(b)]->control->hover;
     }
     const FrameOutput out = model->Frame(in);
     if (sounds)

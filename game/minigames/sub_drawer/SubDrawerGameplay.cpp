@@ -117,11 +117,9 @@ void Gameplay::Refresh(bool paused)
         return;
     FrameInput in;
     in.frameTime = VelkorEngine::CurrentFrameTime();
-    // A solved drawer turns no ring: a turn could only undo the recorded
-    // solution.
     for (int r = 0; r < kRings; ++r)
         for (int d = 0; d < 2; ++d)
-            in.buttonClicked[r][d] = !completed && Clicked(rings[r]->buttons[d]);
+            in.buttonClicked[r][d] = Clicked(rings[r]->buttons[d]);
     in.ringAnimationsFinished = model.turningRing < 0 || rings[model.turningRing]->Finished();
     const FrameOutput out = model.Refresh(in, completed);
     Apply(out);

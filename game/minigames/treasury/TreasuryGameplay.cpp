@@ -296,15 +296,9 @@ void Gameplay::SaveToState(QuestEngine::MiniGameStateBase& state) const
 void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
 {
     QuestEngine::MiniGameBase::LoadFromState(state);
-    // A solved treasury reopens solved: it offers neither its description
-    // nor the skip, and its caps are not taken again. One solved by play
-    // shows its closed look at once; one solved by the skip replays the skip
-    // movement into it.
-    active = !completed;
+    active = true;
     if (const auto* own = dynamic_cast<const TreasuryState*>(&state))
         model->SetPositions(own->positions);
-    if (completed && !completedBySkip)
-        model->ShowSolved();
     ShowModel();
 }
 

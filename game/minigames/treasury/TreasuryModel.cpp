@@ -136,17 +136,6 @@ void TreasuryModel::StartSkipMovement()
     state = StateSkipMovement;
 }
 
-void TreasuryModel::ShowSolved()
-{
-    for (CapModel& cap : caps) {
-        cap.highlightAlpha = 1.0f;
-        cap.selectAlpha = 1.0f;
-    }
-    dragged = -1;
-    timer = kClosingFade;
-    state = StateClosing;
-}
-
 void TreasuryModel::SetPositions(const std::vector<Vec2>& positions)
 {
     for (std::size_t i = 0; i < caps.size() && i < positions.size(); ++i)

@@ -109,10 +109,6 @@ public:
     FrameOutput Refresh(const FrameInput& input);
     // The skip: every cap glides from where it is to its final position.
     void StartSkipMovement();
-    // A game reopened after it was solved by play: the closing fade is over
-    // (every cap's highlight and select alpha 1), and the state stays the
-    // closing one, which takes no cap.
-    void ShowSolved();
     // Restores saved positions; extra positions are ignored and missing ones
     // leave their caps where they are.
     void SetPositions(const std::vector<Vec2>& positions);
