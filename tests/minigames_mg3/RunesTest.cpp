@@ -205,6 +205,20 @@ TEST(Runes, ThirdRuneCompletesTheGame)
     EXPECT_EQ(sounds.back(), Sound::CompleteGame);
     EXPECT_EQ(floor.model.state, 6u);
     EXPECT_TRUE(floor.model.Frame(floor.Base()).complete);
+
+    // The chalk in hand flies back to its place and is put away there; it
+    // does not follow the pointer.
+    FrameInput in = floor.Base();
+    in.completed = true;
+    in.dt = 0.05f;
+    for (int i = 0; i < 200 && floor.model.chalk.visible; ++i) {
+        in.cursor = {float(i), float(i)};
+        floor.model.Frame(in);
+    }
+    EXPECT_FALSE(floor.model.chalk.visible);
+    EXPECT_NEAR(floor.model.chalk.position.x, kChalkPlaces[2].x, 46.0f);
+    EXPECT_NEAR(floor.model.chalk.position.y, kChalkPlaces[2].y, 46.0f);
+    EXPECT_EQ(floor.model.state, 6u);
 }
 
 TEST(Runes, SkipDrawsExactlyTheThreeRoutes)

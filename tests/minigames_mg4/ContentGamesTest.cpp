@@ -2,99 +2,16 @@
 // level, made by the factory over the puzzle hall's close-up that hosts it
 // (from content/data), reaches its solved state by the skip, and the tree trunk's board is solved at the
 // skip's rotation 0.
-#include "engine/core/Helpers.h"
-#include "engine/xml/XMLParser.h"
-#include "game/minigames/factory/MiniGamesFactory.h"
 #include "game/minigames/spiders/SpidersGameplay.h"
 #include "game/minigames/sub_drawer/SubDrawerGameplay.h"
 #include "game/minigames/treasury/TreasuryGameplay.h"
 #include "game/minigames/tree_trunk/TreeTrunkGameplay.h"
 #include "game/minigames/weapon_cabinet/WeaponCabinetGameplay.h"
-#include "scene_tools_player/SceneTestSupport.h"
-#include "scene_tools/variables/SceneVariableManager.h"
-#include "support/HallGames.h"
+#include "minigames_mg4/ContentStage.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-std::string ReadContent(const std::string& relative)
-{
-    std::string path = std::string(VELKOR_TEST_SOURCE_DIR) + "/content/" + relative;
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file.good()) << relative;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-struct ContentStage {
-    // Copies the level file, the puzzle hall's close-up that hosts the game
-    // `name` with its scripts and the hall's resources, the resources of the
-    // game's pictures (below data\scenes\minigames\`folder`) and the game's
-    // own data files (`extraFiles`, data paths) into the test's data folder,
-    // and plays the close-up. The generated pictures, packs and models are
-    // not there: only what the sources hold is read.
-    ContentStage(const std::string& name, const std::string& folder, const std::vector<std::string>& extraFiles = {})
-    {
-        s.timers.frameTime = 0.05f;
-        const std::string levels = ReadContent(hallgames::kLevelsFile);
-        GameTools::XMLParser().ParseBuffer(levels.data(), levels.size(), L"levels.xml", root);
-        hall = hallgames::Find(*root, name);
-        EXPECT_FALSE(hall.entry == nullptr || hall.sceneFile.empty()) << name << " is no game of a level's close-up";
-        const std::string sceneText = ReadContent(hall.ScenePath());
-        std::unique_ptr<QuestEngine::XMLNodeA> scene;
-        GameTools::XMLParser().ParseBuffer(sceneText.data(), sceneText.size(), L"scene", scene);
-        const std::vector<std::string> resources = {"data\\scenes\\" + hall.sceneFolder + "\\resources.xml",
-                                                    "data\\scenes\\minigames\\" + folder + "\\resources.xml"};
-        std::vector<std::string> files = resources;
-        files.push_back(hall.ScenePath());
-        if (const QuestEngine::XMLNodeA* scripts = scene ? scene->GetChild("scripts") : nullptr)
-            for (const QuestEngine::XMLNodeA* script : scripts->GetChildren())
-                if (const char* file = script->GetAttribute("file_name"))
-                    files.push_back("data\\scenes\\" + hall.sceneFolder + "\\" + file);
-        files.insert(files.end(), extraFiles.begin(), extraFiles.end());
-        for (const std::string& file : files)
-            s.WriteData(file, ReadContent(file));
-        for (const std::string& file : resources)
-            s.keeper->Load(file, true);
-        player = s.Player(hall.ScenePath(), &variables);
-        player->Start();
-    }
-
-    QuestEngine::MiniGameBase* Make(const std::string& name)
-    {
-        // The game lives in the layer of the close-up that names it.
-        SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
-        EXPECT_NE(host, nullptr) << name;
-        if (hall.entry == nullptr || host == nullptr)
-            return nullptr;
-        const QuestEngine::MiniGameCreationContext context =
-            hallgames::Context(hall, *player, *host, s.keeper.get(), &variables);
-        game.reset(TheGame::MiniGamesFactory().Create(hall.entry->GetAttribute("type"), context));
-        return game.get();
-    }
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            game->Refresh(false);
-    }
-
-    scenetest::SceneServices s;
-    SceneTools::SceneVariableManager variables;
-    std::unique_ptr<SceneTools::ScenePlayer> player;
-    std::unique_ptr<QuestEngine::XMLNodeA> root;
-    hallgames::HallGame hall;
-    std::unique_ptr<QuestEngine::MiniGameBase> game;
-};
-
-} // namespace
+using contentstage::ContentStage;
 
 TEST(MiniGameContent, Treasury)
 {

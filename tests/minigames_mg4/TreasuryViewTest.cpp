@@ -131,6 +131,40 @@ TEST(TreasuryView, SkipGlidesHomeAndTheStateKeepsFlagsAcrossRuns)
     EXPECT_EQ(again.model->state, StateSkipMovement);
 }
 
+// Solved by play and reopened: still completed, active again, waiting with
+// its caps where they were saved, so a cap can be taken; a put-down on an
+// untangled board completes nothing a second time.
+TEST(TreasuryView, SolvedByPlayReopensActiveWithItsCapsDraggable)
+{
+    struct Told : QuestEngine::MiniGameCompletionSink {
+        void OnMiniGameCompleted(const std::string&) override { ++count; }
+        int count = 0;
+    } told;
+    TreasuryStage stage;
+    stage.context.hintSystem = &told;
+    TreasuryState state;
+    state.completed = true;
+    state.positions = {{50, 50}, {150, 50}, {100, 150}};
+    Gameplay again(stage.context);
+    again.LoadFromState(state);
+    EXPECT_TRUE(again.IsCompleted());
+    EXPECT_FALSE(again.WasCompletedBySkip());
+    EXPECT_TRUE(again.active);
+    EXPECT_EQ(again.model->state, StateWaiting);
+    EXPECT_EQ(again.caps[1]->star->GetPosition().x, 150.0f);
+    stage.Hover("cap_holder/star_1", true);
+    stage.Press(true);
+    again.Refresh(false);
+    EXPECT_EQ(again.model->state, StateDragging);
+    stage.Press(false);
+    for (int i = 0; i < 40; ++i)
+        again.Refresh(false);
+    EXPECT_EQ(again.model->state, StateClosing);
+    EXPECT_TRUE(again.IsCompleted());
+    EXPECT_FALSE(again.WasCompletedBySkip());
+    EXPECT_EQ(told.count, 0);
+}
+
 TEST(TreasuryView, DamagedStateFilesLoadNoPositions)
 {
     TreasuryStage stage;

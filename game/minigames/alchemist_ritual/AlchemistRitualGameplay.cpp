@@ -80,4 +80,11 @@ void Gameplay::Refresh(bool paused)
     Sync();
 }
 
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model->col == kGoalCol && model->row == kGoalRow)
+        ReopenSolved(false);
+}
+
 } // namespace TheGame::AlchemistRitual

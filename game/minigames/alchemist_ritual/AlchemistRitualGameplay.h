@@ -20,6 +20,9 @@ public:
     explicit Gameplay(const QuestEngine::MiniGameCreationContext& context);
 
     void Refresh(bool paused) override;
+    // The saved cell; a moon saved on the goal reopens solved. The arrows
+    // stay live: the moon may still be moved off the goal.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const AlchemistRitualModel& Model() const { return *model; }
 

@@ -11,6 +11,7 @@
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/variables/SceneVariableManager.h"
 
 namespace TheGame::Bonfire {
 
@@ -133,6 +134,18 @@ void Gameplay::Complete(bool bySkip)
 {
     model->Complete(bySkip);
     Sync();
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    // A finish saved after the game was completed by play (the mini-game
+    // manager then recorded it) runs again to its lit look without
+    // completing the game a second time. A finish saved before its
+    // completion, or after a skip, completes at its end as it would have.
+    if (model->finishing && !model->finishBySkip && variables &&
+        variables->GetVariable("_complete_mini_game-" + name) == "1")
+        ReopenSolved(false);
 }
 
 } // namespace TheGame::Bonfire

@@ -34,6 +34,8 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The saved board; a bonfire saved finishing reopens solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const BonfireModel& Model() const { return *model; }
 

@@ -128,4 +128,15 @@ void Gameplay::Complete(bool bySkip)
     Sync();
 }
 
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    // A circuit saved finished reopens solved, without completing again; one
+    // saved in the skip's steps completes at their end, as by the skip.
+    if (model->phase == Finish)
+        ReopenSolved(false);
+    else if (model->phase == Skip)
+        completedBySkip = true;
+}
+
 } // namespace TheGame::CircuitMinigame

@@ -26,6 +26,9 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The saved phase, level and lamps; a circuit saved finished reopens
+    // solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const CircuitModel& Model() const { return *model; }
 

@@ -206,4 +206,13 @@ void Gameplay::Complete(bool bySkip)
     Sync();
 }
 
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model.phase == Solved)
+        ReopenSolved(false);
+    else if (model.phase == SkipWalk || model.phase == SkipWalkDone)
+        ReopenSolved(true);
+}
+
 } // namespace TheGame::ColonyOfAntsMinigame

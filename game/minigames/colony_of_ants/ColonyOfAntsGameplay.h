@@ -33,6 +33,9 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The saved walk; an ant saved home, or walking or done with the skip's
+    // walk, reopens solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const ColonyOfAntsModel& Model() const { return model; }
 

@@ -102,4 +102,11 @@ void Gameplay::Complete(bool bySkip)
     }
 }
 
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model.AllRegionsColoured())
+        ReopenSolved(false);
+}
+
 } // namespace TheGame::ColorMap

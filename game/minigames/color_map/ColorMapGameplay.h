@@ -19,6 +19,9 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The saved colours; a map saved with every region painted reopens
+    // solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const ColorMapModel& Model() const { return model; }
 

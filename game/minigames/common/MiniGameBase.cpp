@@ -55,4 +55,13 @@ void MiniGameBase::LoadFromState(const QuestEngine::MiniGameStateBase& state)
     }
 }
 
+void MiniGameBase::ReopenSolved(bool bySkip)
+{
+    completed = true;
+    completedBySkip = bySkip;
+    active = false;
+    interactive = false;
+    cursorName = "default";
+}
+
 } // namespace TheGame::MiniGameCommon

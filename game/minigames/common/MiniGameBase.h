@@ -27,6 +27,15 @@ public:
     // and raises StateReadError for a value it cannot accept.
     virtual void WriteState(StateWriter& writer) const = 0;
     virtual void ReadState(StateReader& reader) = 0;
+
+protected:
+    // For a game whose own bytes show it solved: the game reopens completed
+    // (by skip or not, as given), inactive and not interactive, with the
+    // default cursor, so that it offers neither its description nor the
+    // skip. Its completion was told when it was solved; nothing (hint
+    // system, scripts, log) is told again. Whether a reopened game still
+    // takes moves is each game's own rule.
+    void ReopenSolved(bool bySkip);
 };
 
 } // namespace TheGame::MiniGameCommon

@@ -150,6 +150,13 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
     model.ReadState(reader);
+    // A barrier saved finished reopens solved: the finish is not completed
+    // a second time. One saved in the skip's slide has not completed yet; it
+    // completes at the slide's end, as by the skip it came from.
+    if (model.phase == Finish)
+        ReopenSolved(false);
+    else if (model.phase == SkipSlide)
+        completedBySkip = true;
 }
 
 } // namespace TheGame::ElementsBarrier

@@ -16,6 +16,7 @@
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace TheGame::PuzzleMiniGame {
@@ -160,6 +161,13 @@ void Gameplay::Complete(bool bySkip)
         model->CompleteBySkip();
         Sync();
     }
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (std::all_of(model->pieces.begin(), model->pieces.end(), [](const Piece& p) { return p.state == Placed; }))
+        ReopenSolved(false);
 }
 
 } // namespace TheGame::PuzzleMiniGame

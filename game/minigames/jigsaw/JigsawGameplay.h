@@ -28,6 +28,8 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The placed pieces; a picture saved whole reopens solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     const JigsawModel& Model() const { return *model; }
 

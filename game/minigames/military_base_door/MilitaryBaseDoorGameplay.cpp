@@ -122,6 +122,8 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
     ReadDoorState(reader, *model);
+    if (model->Solved())
+        ReopenSolved(false);
 }
 
 } // namespace TheGame::MilitaryBaseDoor

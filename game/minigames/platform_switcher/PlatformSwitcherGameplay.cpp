@@ -284,6 +284,13 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     // Every segment is made anew.
     shownLines.clear();
     lineSprites.clear();
+    // A line saved solved reopens solved, without completing again; one
+    // saved while the skip's solution was replayed completes at the
+    // replay's end, as by the skip.
+    if (model->Solved())
+        ReopenSolved(false);
+    else if (model->state == 3 || model->state == 5)
+        completedBySkip = true;
     Sync();
 }
 

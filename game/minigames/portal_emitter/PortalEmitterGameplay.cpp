@@ -167,6 +167,13 @@ void Gameplay::Complete(bool bySkip)
     Sync();
 }
 
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model->Solved())
+        ReopenSolved(false);
+}
+
 void WriteModelState(MiniGameCommon::StateWriter& writer, const PortalEmitterModel& model)
 {
     WritePortalState(writer, model);

@@ -27,6 +27,9 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The saved board; a board saved with every socket joined reopens
+    // solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     std::unique_ptr<PortalEmitterModel> model;
 

@@ -115,6 +115,13 @@ void Gameplay::Complete(bool bySkip)
     model->pressed = kIdle;
 }
 
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model->AllHome())
+        ReopenSolved(false);
+}
+
 void WriteModelState(MiniGameCommon::StateWriter& writer, const RefuellerModel& model)
 {
     WriteRefuellerState(writer, model);

@@ -24,6 +24,8 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The saved chips; a lid saved with every chip home reopens solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     std::unique_ptr<RefuellerModel> model;
 

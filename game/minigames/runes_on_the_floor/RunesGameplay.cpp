@@ -144,15 +144,18 @@ void Gameplay::SetLine(ChalkLine& line, uint32_t kind, bool highlighted, Vec2 st
         line.material = material;
         line.start = line.end = {-1, -1};
     }
-    ShowSprite(line.sprite.get(), visible);
+    // A line is drawn only once both of its ends are known: unplaced, its
+    // sprite would stand as a bar at the lines' origin.
+    const bool placeable = !(std::fabs(start.x) < 0.0001f && std::fabs(start.y) < 0.0001f) &&
+                           !(std::fabs(end.x) < 0.0001f && std::fabs(end.y) < 0.0001f);
+    ShowSprite(line.sprite.get(), visible && placeable);
     VelkorEngine::GUIWindow* window = line.sprite->control;
     if (!window || (line.start.x == start.x && line.start.y == start.y && line.end.x == end.x && line.end.y == end.y))
         return;
     line.start = start;
     line.end = end;
     // Nothing is placed until both ends are known.
-    if ((std::fabs(start.x) < 0.0001f && std::fabs(start.y) < 0.0001f) ||
-        (std::fabs(end.x) < 0.0001f && std::fabs(end.y) < 0.0001f))
+    if (!placeable)
         return;
     const float dx = end.x - start.x, dy = end.y - start.y;
     const float length = std::sqrt(dx * dx + dy * dy);
@@ -294,8 +297,18 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
             sounds->Play(SoundName(s), Faded(s), 0.2f);
     model->sounds.clear();
     Sync();
-    if (skip)
-        Complete(true);
+    // A game saved solved reopens solved; its completion was told when it
+    // was solved, so neither the log nor the scripts hear of it again. A
+    // skip drawing that was under way starts again from the routes' starts.
+    if (model->state == 6) {
+        ReopenSolved(false);
+    } else if (model->state == 7) {
+        ReopenSolved(true);
+    } else if (skip) {
+        ReopenSolved(true);
+        model->StartSkip();
+        Sync();
+    }
 }
 
 } // namespace TheGame::RunesOnTheFloorMinigame

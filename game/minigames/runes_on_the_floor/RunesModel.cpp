@@ -232,7 +232,9 @@ FrameOutput RunesModel::Frame(const FrameInput& in)
     if (state != 4) {
         glow.position = {in.cursor.x - 3.0f, in.cursor.y - 45.0f};
         eraser.position = {in.cursor.x - 6.0f, in.cursor.y - 53.0f};
-        if (state != 3)
+        // The chalk flies home on its own while it returns (3) and once the
+        // last rune is drawn (6), when it is no longer in the hand.
+        if (state != 3 && state != 6)
             chalk.position = {in.cursor.x - 3.0f, in.cursor.y - 45.0f};
         if (cursorKey != "default") {
             chalk.visible = glow.visible = eraser.visible = false;
@@ -247,6 +249,7 @@ FrameOutput RunesModel::Frame(const FrameInput& in)
     case 4: State4(in); break;
     case 5: State5(in); break;
     case 6:
+        ReturnChalkHome(in.dt);
         if (!in.completed)
             out.complete = true;
         break;
@@ -392,6 +395,24 @@ void RunesModel::State2(const FrameInput& in)
         currentDot = -1;
         CheckRunes();
     }
+}
+
+void RunesModel::ReturnChalkHome(float dt)
+{
+    if (!chalk.visible)
+        return;
+    Vec2 goal = chalk.position;
+    for (uint32_t r = 0; r < kRuneCount; ++r)
+        if (held != 0 && kRunes[r].kind == held)
+            goal = chalkPlaces[r];
+    const float step = kReturnSpeed * dt;
+    const float dx = goal.x - chalk.position.x, dy = goal.y - chalk.position.y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    if (distance < step) {
+        chalk.visible = false;
+        return;
+    }
+    chalk.position = {chalk.position.x + dx / distance * step, chalk.position.y + dy / distance * step};
 }
 
 void RunesModel::State3(const FrameInput& in)

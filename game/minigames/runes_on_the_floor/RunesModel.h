@@ -160,6 +160,9 @@ private:
     void State0(const FrameInput& in);
     void State2(const FrameInput& in);
     void State3(const FrameInput& in);
+    // After the last rune: the chalk in hand flies back to its place at the
+    // return speed and is hidden there; the state stays as it is.
+    void ReturnChalkHome(float dt);
     void State4(const FrameInput& in);
     void State5(const FrameInput& in);
     int32_t FirstHitRib(Vec2 point) const;

@@ -252,6 +252,12 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     for (int u = 0; u < kBaskets; ++u)
         for (int j = 0; j < kRocksPerBasket; ++j)
             SetRockTexture(u, j);
+    // Baskets saved sorted reopen solved: the game waits in its completed
+    // state, which takes no click, and is not completed a second time.
+    if (model.Solved()) {
+        model.state = GS_COMPLETED;
+        ReopenSolved(false);
+    }
     ShowModel();
 }
 

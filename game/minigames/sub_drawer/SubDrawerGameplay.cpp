@@ -163,6 +163,9 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
         throw MiniGameCommon::StateReadError();
     for (const auto& ring : rings)
         ring->SetAnimation(false);
+    // A board saved solved reopens solved.
+    if (model.Solved())
+        ReopenSolved(false);
 }
 
 } // namespace TheGame::SubDrawer

@@ -17,6 +17,8 @@ namespace TheGame::TempleGate {
 namespace {
 
 const char* const kGameName = "temple_gate";
+// Set when the skip's final pictures have faded in.
+const char* const kSkipDoneVariable = "temple_gate_minigame_skip_completed";
 
 VelkorEngine::AnimationControl* Animation(const SceneTools::SceneLayer* layer)
 {
@@ -162,7 +164,7 @@ void Gameplay::Refresh(bool paused)
         for (Sound s : out.sounds)
             sounds->Play(SoundName(s), false, 0.2f);
     if (out.skipFinished && variables)
-        variables->SetVariable("temple_gate_minigame_skip_completed", "1");
+        variables->SetVariable(kSkipDoneVariable, "1");
     Sync();
     if (out.complete)
         Complete(false);
@@ -176,6 +178,25 @@ void Gameplay::Complete(bool bySkip)
     SetActive(false);
     Sync();
     MiniGameBase::Complete(bySkip);
+}
+
+void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
+{
+    ModelGame::ReadState(reader);
+    if (model->Solved()) {
+        // The teams stand swapped: the game waits in its solved state.
+        model->selected = -1;
+        model->zoneEnabled.fill(false);
+        model->state = 6;
+        model->interactive = model->active = false;
+        ReopenSolved(false);
+    } else if (variables && variables->GetVariable(kSkipDoneVariable) == "1") {
+        // The skip shows its final pictures over the places as they stood;
+        // it shows them again, without completing the game a second time.
+        model->Complete(true);
+        ReopenSolved(true);
+    }
+    Sync();
 }
 
 void WriteModelState(MiniGameCommon::StateWriter& writer, const TempleGateModel& model)

@@ -24,6 +24,8 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
+    // The saved places; a gate saved solved, or skipped, reopens solved.
+    void ReadState(MiniGameCommon::StateReader& reader) override;
 
     std::unique_ptr<TempleGateModel> model;
 

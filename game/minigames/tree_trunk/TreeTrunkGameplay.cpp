@@ -144,11 +144,14 @@ void Gameplay::Refresh(bool paused)
     elapsed += dt;
     if (!scenePlayer || scenePlayer->GetVariable(kCanStartVariable).empty())
         return;
-    SetActive(true);
+    // Once completed the game stays inactive: no chip is lit under the
+    // pointer or turned, so the lit line stays as it was solved.
+    if (!completed)
+        SetActive(true);
     const bool pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
     std::vector<CellInput> input;
     for (const auto& cell : cells) {
-        const bool hovered = Hovered(cell->selection);
+        const bool hovered = !completed && Hovered(cell->selection);
         input.push_back(CellInput{hovered, hovered && pressed});
     }
     model->completed = completed;
@@ -198,6 +201,11 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     const std::vector<int32_t> rotations = ReadSavedRotations(reader, model->cells.size());
     if (!model->Load(rotations))
         throw MiniGameCommon::StateReadError();
+    // A board saved with its line through reopens solved.
+    FrameOutput check;
+    model->CheckConnections(check);
+    if (check.completeSolved)
+        ReopenSolved(false);
     ShowModel();
 }
 

@@ -240,6 +240,10 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     const SavedState saved = ReadSavedState(reader);
     if (!model->Load(saved, active))
         throw MiniGameCommon::StateReadError();
+    // A cabinet saved while it lit up or faded out was solved: it reopens
+    // completed, as well as closed.
+    if (model->state == StateClosing)
+        ReopenSolved(false);
     ShowModel();
 }
 
