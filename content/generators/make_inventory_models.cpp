@@ -27,9 +27,11 @@ namespace {
 
 namespace mw = tools::models;
 
+// A quad whose lower edge takes the picture's bottom row (v = 0), as every
+// picture of the engine is laid out, so a carried item shows upright.
 void AddQuad(mw::ModelRecord& model, float x0, float y0, float x1, float y1)
 {
-    mw::AppendQuadVertices(model, x0, y0, x1, y1, 0.0f, 1.0f, 1.0f, 0.0f);
+    mw::AppendQuadVertices(model, x0, y0, x1, y1, 0.0f, 1.0f, 0.0f, 1.0f);
     mw::Box box;
     box.min[0] = x0;
     box.min[1] = y0;

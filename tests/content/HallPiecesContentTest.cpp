@@ -54,18 +54,20 @@ const uint8_t* Texel(const VelkorEngine::Image& image, uint32_t x, uint32_t row)
 }
 
 // The models that move a game's pieces along their paths, a quad in every
-// frame.
+// frame, and the one that carries an inventory item on the pointer (its last
+// frame has shrunk to nothing).
 const char* const kPathModels[] = {
-    "sub_drawer/tile_path.mdl",
-    "spiders/rock_path.mdl",
-    "spiders/tongs_path.mdl",
-    "spiders/tongs_rock_path.mdl",
-    "spiders/rock_path_right.mdl",
-    "spiders/rock_path_bottom.mdl",
-    "spiders/rock_path_left.mdl",
-    "spiders/tongs_ring.mdl",
-    "spiders/tongs_ring_rock.mdl",
-    "weapon_cabinet/selection_zone.mdl",
+    "scenes/minigames/sub_drawer/tile_path.mdl",
+    "scenes/minigames/spiders/rock_path.mdl",
+    "scenes/minigames/spiders/tongs_path.mdl",
+    "scenes/minigames/spiders/tongs_rock_path.mdl",
+    "scenes/minigames/spiders/rock_path_right.mdl",
+    "scenes/minigames/spiders/rock_path_bottom.mdl",
+    "scenes/minigames/spiders/rock_path_left.mdl",
+    "scenes/minigames/spiders/tongs_ring.mdl",
+    "scenes/minigames/spiders/tongs_ring_rock.mdl",
+    "scenes/minigames/weapon_cabinet/selection_zone.mdl",
+    "inventory/models/default_animation.mdl",
 };
 
 // The engine keeps pictures bottom row first and uploads them so: v = 0 is
@@ -76,7 +78,7 @@ TEST(HallPieces, ThePathModelsShowTheirPicturesUprightInEveryFrame)
 {
     for (const char* name : kPathModels) {
         SCOPED_TRACE(name);
-        const std::string bytes = Bytes(kMiniGames + name);
+        const std::string bytes = Bytes(std::string(VELKOR_GAME_FOLDER) + "/data/" + name);
         ASSERT_FALSE(bytes.empty());
         auto file = VelkorEngine::FileBinary::FromMemory(L"path.mdl", bytes.data(), bytes.size());
         const VelkorEngine::ModelFileContents model = VelkorEngine::ReadModelFile(*file, name);
@@ -93,6 +95,8 @@ TEST(HallPieces, ThePathModelsShowTheirPicturesUprightInEveryFrame)
                 bottom = std::min(bottom, at(i, 6));
                 top = std::max(top, at(i, 6));
             }
+            if (bottom == top && left == right)
+                continue;
             ASSERT_LT(bottom, top);
             for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(at(i, 0), at(i, 5) == right ? 1.0f : 0.0f) << "frame " << frame << " vertex " << i;
