@@ -452,6 +452,13 @@ void GameLogic::DeleteGroupWindows()
 GameLogic::~GameLogic()
 {
     LowerUpperWindow();
+    // The pointer outlives the place, and only a place chooses its kind:
+    // whatever this one chose last (a finger over a door, hidden under a
+    // held item), the screens after it show the plain, visible pointer.
+    if (cursor != nullptr) {
+        cursor->SetCursor("default");
+        cursor->SetVisible(true);
+    }
     ShutdownState state;
     state.loaded = loaded;
     state.profileSceneExists = profileScene != nullptr;
