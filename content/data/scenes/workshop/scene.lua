@@ -10,9 +10,10 @@ local function open_cover(scene)
   scene:play_animation_on_layer("open_cover", "clock/clock_cover")
 end
 
--- The restarted clock: sparks swirl round the dial's centre and stars
--- twinkle over its face.
+-- The restarted clock: its hand turns, sparks swirl round the dial's
+-- centre and stars twinkle over its face.
 local function show_sparks(scene)
+  scene:play_animation_on_layer("turn_hand", "clock/clock_hand")
   scene:play_animation_on_layer("show_sparks", "clock/clock_sparks")
   scene:play_animation_on_layer("show_sparks", "clock/clock_twinkles")
 end
