@@ -3,7 +3,7 @@
 // Names: comment_box, glint, slot_flash, hint_runes, arrow_left, arrow_up, arrow_down,
 // arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
-// gear_half_b, crank, crank_big, music_box, music_box_big, plus_on, plus_off,
+// gear_half_b, music_box, music_box_big, plus_on, plus_off,
 // wrong_click_cross, scroll, button_state0, button_state1, button_state2,
 // plate_first_steps, plate_sharp_eye, plate_collector.
 // Every picture is drawn
@@ -121,7 +121,6 @@ float Gear(float u, float v, int teeth, float from, float to)
 }
 
 constexpr Colour kGold{0.85f, 0.68f, 0.25f, 1.0f};
-constexpr Colour kIron{0.55f, 0.56f, 0.6f, 1.0f};
 constexpr Colour kArrow{1.0f, 0.86f, 0.3f, 1.0f};
 constexpr Colour kEdge{0.15f, 0.1f, 0.05f, 0.9f};
 constexpr float kPi = 3.14159265f;
@@ -226,17 +225,16 @@ Canvas Draw(const std::string& name)
         return c;
     }
     if (name == "gear_half" || name == "gear_half_a" || name == "gear_half_b") {
+        // One half of the clock gear, shown as a part of the whole: the
+        // half that is still missing is a faint shadow beside it, so that
+        // the picture reads as the clock gear the pop-up names, half found.
         const bool lower = name == "gear_half_b";
         Canvas c(64, 64);
+        const Colour shadow{kGold.r, kGold.g, kGold.b, 0.28f};
+        c.Paint([lower](float u, float v) { return lower ? Gear(u, v, 10, -kPi, 0.0f) : Gear(u, v, 10, 0.0f, kPi); },
+                shadow);
         c.Paint([lower](float u, float v) { return lower ? Gear(u, v, 10, 0.0f, kPi) : Gear(u, v, 10, -kPi, 0.0f); },
                 kGold);
-        return c;
-    }
-    if (name == "crank" || name == "crank_big") {
-        Canvas c(name == "crank" ? 64 : 256, name == "crank" ? 64 : 256);
-        c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.2f, 0.8f, 0.7f, 0.3f) - 0.06f) * 0.5f); }, kIron);
-        c.Paint([](float u, float v) { return Soft((Segment(u, v, 0.7f, 0.3f, 0.85f, 0.45f) - 0.05f) * 0.5f); }, kIron);
-        c.Paint([](float u, float v) { return Disc(u, v, 0.2f, 0.8f, 0.1f); }, Colour{0.45f, 0.3f, 0.15f, 1.0f});
         return c;
     }
     if (name == "music_box" || name == "music_box_big") {
