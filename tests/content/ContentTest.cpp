@@ -11,7 +11,10 @@
 #include "engine/xml/XMLParser.h"
 #include "support/PublishedValue.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -451,4 +454,149 @@ TEST_F(BuiltData, SearchedPlacesKeepTheirLookAlikesDeafAndUnderTheListedObjects)
         EXPECT_EQ(found, listed.size());
         EXPECT_GE(lookAlikes, 5u);
     }
+}
+
+// The hall's door signs stand apart: each is narrow enough that the names
+// of neighbouring doors never run together.
+TEST_F(BuiltData, TheHallsDoorSignsStandApart)
+{
+    const auto hall = Load(std::string(VELKOR_GAME_FOLDER) + "/data/scenes/puzzle_hall/scene.xml");
+    ASSERT_TRUE(hall);
+    const XMLNode<char>* layers = hall->GetChild("layers");
+    ASSERT_NE(layers, nullptr);
+    std::vector<std::pair<std::string, Box>> signs;
+    for (std::size_t i = 0; i < layers->GetChildCount(); ++i) {
+        const XMLNode<char>* layer = layers->GetChildAt(i);
+        if (!IsElement(layer) || std::string(layer->GetName()).rfind("sign_", 0) != 0)
+            continue;
+        Box box;
+        ASSERT_EQ(std::sscanf(layer->GetAttribute("position"), "%f %f", &box.x, &box.y), 2) << layer->GetName();
+        ASSERT_EQ(std::sscanf(layer->GetAttribute("size"), "%f %f", &box.w, &box.h), 2) << layer->GetName();
+        signs.emplace_back(layer->GetName(), box);
+    }
+    EXPECT_GE(signs.size(), 20u);
+    for (std::size_t a = 0; a < signs.size(); ++a)
+        for (std::size_t b = a + 1; b < signs.size(); ++b) {
+            const Box& one = signs[a].second;
+            const Box& other = signs[b].second;
+            if (!(one.y < other.y + other.h && other.y < one.y + one.h))
+                continue;
+            const float gap = std::max(other.x - (one.x + one.w), one.x - (other.x + other.w));
+            EXPECT_GE(gap, 6.0f) << signs[a].first << " and " << signs[b].first;
+        }
+}
+
+// A layer's box in its scene by its layer path, its parents' positions
+// added, with the pointer it asks for.
+struct LayerBox {
+    Box box;
+    std::string cursor;
+};
+
+void CollectLayerBoxes(const XMLNode<char>& parent, float x, float y, const std::string& prefix,
+                       std::map<std::string, LayerBox>& out)
+{
+    for (std::size_t i = 0; i < parent.GetChildCount(); ++i) {
+        const XMLNode<char>* child = parent.GetChildAt(i);
+        if (!IsElement(child))
+            continue;
+        LayerBox layer{{x, y, 0, 0}, child->GetAttribute("cursor") ? child->GetAttribute("cursor") : ""};
+        float px = 0, py = 0;
+        if (const char* position = child->GetAttribute("position"); position && std::sscanf(position, "%f %f", &px, &py) == 2) {
+            layer.box.x += px;
+            layer.box.y += py;
+        }
+        if (const char* size = child->GetAttribute("size"))
+            std::sscanf(size, "%f %f", &layer.box.w, &layer.box.h);
+        const std::string path = prefix.empty() ? child->GetName() : prefix + "/" + child->GetName();
+        out[path] = layer;
+        CollectLayerBoxes(*child, layer.box.x, layer.box.y, path, out);
+    }
+}
+
+// A hint's ring of runes spins round its target: round every target that a
+// hint in a place of the story can ring (a way on, a quest's layer, a hint
+// spot), the ring's circle (half the target's diagonal plus 8, or the
+// spot's own radius, and at least 80) with the inner half of its 64-unit
+// runes lies inside the 1024 x 768 play area, so that the ring is seen
+// whole on a 4:3 screen and never over the side bars of a wide one. A way
+// back is marked by its arrow and a wide ring below the screen instead.
+TEST_F(BuiltData, HintRingsOfTheStoryPlacesStayInsideThePlayArea)
+{
+    const std::string data = std::string(VELKOR_GAME_FOLDER) + "/data/";
+    const auto navigation = Load(data + "hint_system/navigation_se.xml");
+    const auto quests = Load(data + "hint_system/quest_se.xml");
+    ASSERT_TRUE(navigation && quests);
+    struct Place {
+        const char* location;
+        const char* scene;
+        const char* hints;
+    };
+    const Place places[] = {
+        {"harbour_lighthouse", "harbour_lighthouse/scene.xml", "harbour_lighthouse/hints.xml"},
+        {"boathouse", "harbour_lighthouse/boathouse.xml", nullptr},
+        {"clockmaker_square", "clockmaker_square/scene.xml", "clockmaker_square/hints.xml"},
+        {"clockmaker_attic", "attic/scene.xml", "attic/hints.xml"},
+        {"clockmaker_workshop", "workshop/scene.xml", nullptr},
+    };
+    std::size_t checked = 0;
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.location);
+        const auto scene = Load(data + "scenes/" + place.scene);
+        ASSERT_TRUE(scene && scene->GetChild("layers"));
+        std::map<std::string, LayerBox> layers;
+        CollectLayerBoxes(*scene->GetChild("layers"), 0, 0, "", layers);
+        auto check = [&](const std::string& path, float radius) {
+            const LayerBox& layer = layers.at(path);
+            const float reach = std::max(radius, 80.0f) + 16.0f;
+            const float x = layer.box.x + layer.box.w / 2.0f;
+            const float y = layer.box.y + layer.box.h / 2.0f;
+            EXPECT_TRUE(x - reach >= 0.0f && x + reach <= 1024.0f && y - reach >= 0.0f && y + reach <= 768.0f)
+                << path << ": ring of " << reach << " round (" << x << ", " << y << ")";
+            ++checked;
+        };
+        auto halfDiagonal = [&](const std::string& path) {
+            const Box& box = layers.at(path).box;
+            return std::sqrt(box.w * box.w + box.h * box.h) / 2.0f;
+        };
+        // The ways on and the layers of the place's quests; a name that is
+        // no layer here is rung elsewhere (the item list of the HUD, an
+        // item's slot in the bar).
+        std::vector<std::string> targets;
+        if (const XMLNode<char>* ways = navigation->GetChild(place.location))
+            for (std::size_t i = 0; i < ways->GetChildCount(); ++i)
+                if (IsElement(ways->GetChildAt(i)))
+                    targets.push_back(ways->GetChildAt(i)->GetAttribute("layer"));
+        if (const XMLNode<char>* group = quests->GetChild(place.location))
+            for (std::size_t i = 0; i < group->GetChildCount(); ++i)
+                if (const XMLNode<char>* quest = group->GetChildAt(i); IsElement(quest)) {
+                    const char* layer = quest->GetAttribute("highlight_layer");
+                    if (layer == nullptr)
+                        layer = quest->GetAttribute("drop_zone");
+                    if (layer != nullptr)
+                        targets.push_back(layer);
+                }
+        for (const std::string& path : targets)
+            if (layers.count(path) && layers.at(path).cursor != "arrow_back")
+                check(path, halfDiagonal(path) + 8.0f);
+        if (place.hints == nullptr)
+            continue;
+        const auto hints = Load(data + "scenes/" + place.hints);
+        ASSERT_TRUE(hints);
+        for (std::size_t i = 0; i < hints->GetChildCount(); ++i) {
+            const XMLNode<char>* entry = hints->GetChildAt(i);
+            for (std::size_t j = 0; IsElement(entry) && j < entry->GetChildCount(); ++j) {
+                const XMLNode<char>* spot = entry->GetChildAt(j);
+                if (!IsElement(spot) || std::string(spot->GetName()) != "layer")
+                    continue;
+                const std::string path = spot->GetAttribute("name");
+                ASSERT_TRUE(layers.count(path)) << path;
+                float radius = halfDiagonal(path) + 10.0f;
+                if (const char* own = spot->GetAttribute("radius"))
+                    radius = std::strtof(own, nullptr);
+                check(path, radius);
+            }
+        }
+    }
+    EXPECT_GE(checked, 30u);
 }
