@@ -55,7 +55,7 @@ mw::ModelRecord Animated(uint32_t frames)
 constexpr uint32_t kSlideFrames = 11;
 constexpr float kShownX = 0.0f;
 constexpr float kShownY = 0.0f;
-constexpr float kSlideDrop = 64.0f;
+constexpr float kSlideDrop = 76.0f;
 
 mw::ModelRecord Slide()
 {
