@@ -81,8 +81,14 @@ TEST_F(WideGui, TheCursorIsDrawnInFrontOfEveryWindowOfTheLocationAndTakesNoClick
         EXPECT_FALSE(entry.record->window->effectiveEnabled) << "kind " << kind;
     }
 
-    // The cursor outlives the location.
+    // The cursor outlives the location, and the location's last choice
+    // (a finger, hidden under a held item) does not outlive it: the screens
+    // after it get the plain, visible pointer.
+    gameCursor->SetCursor("finger");
+    gameCursor->SetVisible(false);
     logic.reset();
+    EXPECT_EQ(gameCursor->GetCursorName(), "default");
+    EXPECT_TRUE(gameCursor->IsVisible());
     gameCursor.reset();
 }
 
