@@ -813,9 +813,7 @@ private:
     }
 
     // The hint system points at a layer of the scene the player stands in;
-    // `layers` may hold several paths joined by '|'. A hint may also name the
-    // close-up of an inventory item: it then rings the item's slot in the
-    // bar, wherever the player stands (a click still needs a layer).
+    // `layers` may hold several paths joined by '|'.
     void CheckLocationLayers(const std::string& file, const std::string& where, const std::string& location,
                              const std::string& what, const std::string& layers)
     {
@@ -828,9 +826,7 @@ private:
             if (end == std::string::npos)
                 end = layers.size();
             const std::string layer = layers.substr(start, end - start);
-            const bool itemSlot = what != "click layer" && inventorySubscreens != nullptr && !layer.empty() &&
-                                  inventorySubscreens->GetChild(layer.c_str()) != nullptr;
-            if (!layer.empty() && !scene->second.count(layer) && !itemSlot)
+            if (!layer.empty() && !scene->second.count(layer))
                 Report(file, where, what + " '" + layer + "' does not exist in the scene of '" + location + "'");
             start = end + 1;
         }
