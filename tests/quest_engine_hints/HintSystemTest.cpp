@@ -462,9 +462,8 @@ TEST(HintSystemSample, MainGameWalkThrough)
          },
          "clockmaker_square", "go_to_attic", false, ""},
         {nullptr, "clockmaker_workshop", "workbench/music_box", true, ""},
-        // The box in the bar: the hint names its close-up, whose item's slot
-        // the game rings; the clock itself is left alone.
-        {[](HintSystem& s, V&) { s.OnItemCollected("music_box"); }, "clockmaker_workshop", "iss_music_box", true, ""},
+        {[](HintSystem& s, V&) { s.OnItemCollected("music_box"); }, "clockmaker_workshop", "clock/clock_cover", true,
+         "music_box"},
         // Opened from the bar, the box's close-up rings its winding key; once
         // the tune has played, its way out.
         {nullptr, "iss_music_box", "box/winding_key", true, ""},
@@ -545,8 +544,7 @@ struct SampleScenes {
 // The sample's story played through, the hint asked after every step in
 // every scene the player could stand in: every scene is a location of the
 // navigation graph, and until the story ends every one answers with a
-// layer of that very scene or the close-up of an inventory item (whose slot
-// in the bar the game rings; a place still being searched answers from its
+// layer of that very scene (a place still being searched answers from its
 // hint spots instead).
 void EveryScene(const char* mode,
                 const std::vector<std::function<void(HintSystem&, SceneTools::SceneVariableManager&)>>& story)
@@ -582,8 +580,7 @@ void EveryScene(const char* mode,
             EXPECT_FALSE(result.layer.empty()) << mode << " step " << step << ": no hint at " << location;
             std::stringstream paths(result.layer);
             for (std::string path; std::getline(paths, path, '|');)
-                EXPECT_TRUE(scenes.layers.at(location).count(path) ||
-                            (path.rfind("iss_", 0) == 0 && scenes.layers.count(path) != 0))
+                EXPECT_TRUE(scenes.layers.at(location).count(path))
                     << mode << " step " << step << " at " << location << ": '" << path << "' is no layer there";
         }
         ++step;
