@@ -4,7 +4,7 @@
 // real OpenGL device after a few frames and compared with a reference
 // picture, then skipped to their solved state; and what each game writes to
 // the log in one play.
-#include "scene_tools_golden/SceneGoldenStack.h"
+#include "minigames_golden/HallGameStack.h"
 #include "support/GoldenImage.h"
 #include "support/HallGames.h"
 
@@ -63,68 +63,14 @@ void PrintTo(const GameCase& c, std::ostream* out)
     *out << c.folder;
 }
 
-class MiniGameStack : public scenegolden::SceneGoldenStack {
+class MiniGameStack : public hallgames::HallGameStack {
 protected:
-    void SetUp() override
-    {
-        SceneTools::RegisterScriptBinding();
-        SceneGoldenStack::SetUp();
-        // The hall's close-ups are laid out on the 1024 x 768 play area.
-        gui->SetVirtualSize(1024.0f, 768.0f);
-        // The game's fonts, which the close-ups' labels are written in.
-        fonts = std::make_unique<GUITools::GUIFontTool>();
-    }
-    void TearDown() override
-    {
-        game.reset();
-        player.reset();
-        keeper.reset();
-        fonts.reset();
-        SceneGoldenStack::TearDown();
-    }
-    // The data folder the content build makes beside the game, with its
-    // generated pictures and texture packs.
-    std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
-
-    // Opens the game over the hall's close-up that hosts it, with the
-    // level's resources, its entry of the level file and its windows in the
-    // host layer's window, as the hall does, and runs it at ten frames a
-    // second.
+    // Opens the game as the hall does and runs it at ten frames a second.
     void Open(const GameCase& c)
     {
-        hoverPass = c.hoverPass;
-        GameTools::XMLParser().LoadFile(hallgames::kLevelsFile, levels);
-        ASSERT_NE(levels, nullptr);
-        const hallgames::HallGame hall = hallgames::Find(*levels, c.name);
-        ASSERT_NE(hall.entry, nullptr) << c.name;
-        ASSERT_FALSE(hall.sceneFile.empty()) << c.name << " has no subscreen in its level";
-        keeper = std::make_unique<GameTools::DataKeeper>();
-        for (const std::string& resources : hall.resources)
-            keeper->Load(resources, true);
-        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), keeper.get(),
-                                                           gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
-                                                           false);
-        player->Start();
-        SceneTools::SceneLayer* host = hallgames::HostLayer(*player, c.name);
-        ASSERT_NE(host, nullptr) << hall.ScenePath() << " has no layer that hosts " << c.name;
-        const QuestEngine::MiniGameCreationContext context =
-            hallgames::Context(hall, *player, *host, keeper.get(), &variables);
-        firstGameLine = log->newMessages.size();
-        TheGame::MiniGamesFactory factory;
-        game.reset(factory.Create(hall.entry->GetAttribute("type"), context));
-        ASSERT_NE(game, nullptr) << c.name;
+        ASSERT_NO_FATAL_FAILURE(OpenHallGame(c.name, c.hoverPass));
         variables.SetVariable("activate_horse_puzzle", "1");
         timers->frameTime = 0.1f;
-    }
-
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            if (hoverPass)
-                GameTools::SpriteManager::instance->UpdateHover();
-            player->Update();
-            game->Refresh(false);
-        }
     }
 
     // Skips the game and plays until it is completed (some games complete
@@ -135,16 +81,6 @@ protected:
         for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
             Frames(1);
     }
-
-    bool hoverPass = false;
-    // The first message the game could have logged.
-    size_t firstGameLine = 0;
-    std::unique_ptr<GUITools::GUIFontTool> fonts;
-    std::unique_ptr<hallgames::XMLNodeA> levels;
-    std::unique_ptr<GameTools::DataKeeper> keeper;
-    SceneTools::SceneVariableManager variables;
-    std::unique_ptr<SceneTools::ScenePlayer> player;
-    std::unique_ptr<QuestEngine::MiniGameBase> game;
 };
 
 class MiniGameGolden : public MiniGameStack, public testing::WithParamInterface<GameCase> {};

@@ -4,7 +4,7 @@
 // it. A new play-mode state, as the next run of the game makes it, then
 // opens the game before any save: the game gets back the state it stored,
 // byte for byte.
-#include "scene_tools_golden/SceneGoldenStack.h"
+#include "minigames_golden/HallGameStack.h"
 #include "support/HallGames.h"
 #include "support/TempFolder.h"
 
@@ -72,66 +72,17 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder)
     return files;
 }
 
-class SavedHallGames : public scenegolden::SceneGoldenStack, public testing::WithParamInterface<const char*> {
+class SavedHallGames : public hallgames::HallGameStack, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
-        SceneTools::RegisterScriptBinding();
-        SceneGoldenStack::SetUp();
-        gui->SetVirtualSize(1024.0f, 768.0f);
-        fonts = std::make_unique<GUITools::GUIFontTool>();
+        HallGameStack::SetUp();
         timers->frameTime = 0.1f;
-        GameTools::XMLParser().LoadFile(hallgames::kLevelsFile, levels);
     }
-    void TearDown() override
-    {
-        game.reset();
-        player.reset();
-        keeper.reset();
-        fonts.reset();
-        SceneGoldenStack::TearDown();
-    }
-    std::string DataRoot() const override { return std::string(VELKOR_TEST_BUILD_DIR) + "/game"; }
-
-    // Plays the close-up that hosts the game anew and makes the game in it,
-    // as the hall does each time the player opens it.
-    void Open(const std::string& name)
-    {
-        game.reset();
-        player.reset();
-        ASSERT_NE(levels, nullptr);
-        const hallgames::HallGame hall = hallgames::Find(*levels, name);
-        ASSERT_NE(hall.entry, nullptr) << name;
-        ASSERT_FALSE(hall.sceneFile.empty()) << name;
-        keeper = std::make_unique<GameTools::DataKeeper>();
-        for (const std::string& resources : hall.resources)
-            keeper->Load(resources, true);
-        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), keeper.get(),
-                                                           gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
-                                                           false);
-        player->Start();
-        SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
-        ASSERT_NE(host, nullptr) << name;
-        game.reset(TheGame::MiniGamesFactory().Create(
-            hall.entry->GetAttribute("type"), hallgames::Context(hall, *player, *host, keeper.get(), &variables)));
-        ASSERT_NE(game, nullptr) << name;
-    }
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            GameTools::SpriteManager::instance->UpdateHover();
-            player->Update();
-            game->Refresh(false);
-        }
-    }
+    // Opens the game as the hall does each time the player opens it.
+    void Open(const std::string& name) { OpenHallGame(name, true); }
 
     testsupport::TempFolder home;
-    std::unique_ptr<GUITools::GUIFontTool> fonts;
-    std::unique_ptr<hallgames::XMLNodeA> levels;
-    std::unique_ptr<GameTools::DataKeeper> keeper;
-    SceneTools::SceneVariableManager variables;
-    std::unique_ptr<SceneTools::ScenePlayer> player;
-    std::unique_ptr<QuestEngine::MiniGameBase> game;
 };
 
 TEST_P(SavedHallGames, ASolvedGameOpensSolvedInTheNextRunBeforeAnySave)
