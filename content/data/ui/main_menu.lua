@@ -73,7 +73,8 @@ local function update_title_menu(scene)
     show(scene, "window_options")
   elseif clicked(scene, CONTROLS .. "button_profile") then
     scene:set_var("_engine_track_profiles", "1")
-    mark_chosen_row(scene, 0)
+    -- With no player yet no row is chosen.
+    mark_chosen_row(scene, scene:get_var("_engine_is_any_profile") == "1" and 0 or -1)
     show(scene, "window_profiles")
   elseif clicked(scene, CONTROLS .. "button_credits") then
     -- The root scene's script rolls them over the menu.
@@ -195,7 +196,8 @@ local function update_profiles(scene)
   local next = nil
   if clicked(scene, "window_profiles/controls/button_0") then
     next = "new"
-  elseif clicked(scene, "window_profiles/controls/button_1") then
+  elseif clicked(scene, "window_profiles/controls/button_1") and scene:get_var("_engine_is_any_profile") == "1" then
+    -- Without a player there is nobody to delete: the button does nothing.
     next = "delete"
   elseif clicked(scene, "window_profiles/controls/button_2") then
     next = "done"
