@@ -1,8 +1,8 @@
-// Pieces of the puzzle hall's games in the built data, read as the engine
-// reads them: the quads that carry pieces along their paths show their
-// pictures the right way up, each drawer tile shows the piece of the picture
-// that its overlay shows once the tile is home, and the galley's roads light
-// up where the roads are drawn.
+// The puzzle hall's close-ups in the built data, read as the engine reads
+// them: the quads that carry tiles, rocks and items along their paths show
+// their pictures the right way up, each drawer tile shows what its overlay
+// shows once the tile is home, and the galley's roads light up where the
+// roads are drawn.
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hallpieces {
+namespace hallcloseups {
 
 const std::string kMiniGames = std::string(VELKOR_GAME_FOLDER) + "/data/scenes/minigames/";
 
@@ -74,7 +74,7 @@ const char* const kPathModels[] = {
 // a picture's bottom row and v = 1 its top row. A quad shows its picture
 // upright, as a layer's own quad does, when in every frame its top edge
 // reads v = 1 and its bottom edge v = 0, and its right edge u = 1.
-TEST(HallPieces, ThePathModelsShowTheirPicturesUprightInEveryFrame)
+TEST(HallCloseUps, ThePathModelsShowTheirPicturesUprightInEveryFrame)
 {
     for (const char* name : kPathModels) {
         SCOPED_TRACE(name);
@@ -109,7 +109,7 @@ TEST(HallPieces, ThePathModelsShowTheirPicturesUprightInEveryFrame)
 // A drawer tile carries the piece of the picture that its overlay shows once
 // the tile stands home, and the right way up: inside their frames the two
 // pictures are one.
-TEST(HallPieces, EachDrawerTileShowsThePieceItsOverlayShows)
+TEST(HallCloseUps, EachDrawerTileShowsWhatItsOverlayShows)
 {
     for (int place = 0; place < 7; ++place) {
         SCOPED_TRACE(place);
@@ -142,7 +142,7 @@ struct Box {
 // light every road and stop of the map and nothing between them (the
 // island's middle, inside the ring of roads, stays as it was). Stops are
 // drawn 42 units up and right of their points, where the chips stand.
-TEST(HallPieces, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
+TEST(HallCloseUps, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
 {
     testsupport::PublishedValue<VelkorEngine::MessageManager> log(L"Test", L"", false, false, L"");
     testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true);
@@ -214,4 +214,4 @@ TEST(HallPieces, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
     EXPECT_EQ(light(middleX, middleY), 0);
 }
 
-} // namespace hallpieces
+} // namespace hallcloseups
