@@ -9,14 +9,7 @@
 #include "support/TempFolder.h"
 
 #include "engine/core/Helpers.h"
-#include "engine/gui_text/GUIFontTool.h"
-#include "engine/xml/XMLParser.h"
-#include "game/minigames/factory/MiniGamesFactory.h"
-#include "game_tools/resources/DataKeeper.h"
-#include "game_tools/sprites/SpriteManager.h"
 #include "quest_engine/gameplay/GameplayState.h"
-#include "scene_tools/binding/ScenePlayerBinding.h"
-#include "scene_tools/variables/SceneVariableManager.h"
 
 #include <gtest/gtest.h>
 
