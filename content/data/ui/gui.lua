@@ -52,7 +52,10 @@ local update_check_marks =
 -- The menu button stands where close-ups and their backdrops may be drawn
 -- over it. A click counts for it only where it is the front-most thing
 -- under the pointer (it or its caption is the layer under the cursor of all
--- scenes): a click on what is drawn over it belongs to that alone.
+-- scenes): a click on what is drawn over it belongs to that alone. A layer
+-- takes the pointer over its whole rectangle, drawn or not, so the scenes
+-- drawn in front of the button (the HUD's, the item list's) keep their
+-- layers off its place.
 local MENU_BUTTON = "game_ui_WindowBase/menu_button"
 
 local function menu_button_clicked(scene)
