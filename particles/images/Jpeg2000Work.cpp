@@ -273,6 +273,14 @@ bool ReadHeader(const uint8_t* stream, std::size_t size, Header& header)
         if (header.dx[c] == 0 || header.dy[c] == 0)
             return false;
     }
+    // Each pixel shows the sample of a component that covers it. A component
+    // sub-sampled so coarsely that none of its samples lies within the
+    // picture covers nothing, and the library fails such a picture once it
+    // has decoded the other components: it is refused here, before that.
+    for (uint32_t c = 0; c < header.components; ++c)
+        if (CeilDiv(int64_t(header.x1), header.dx[c]) <= CeilDiv(int64_t(header.x0), header.dx[c]) ||
+            CeilDiv(int64_t(header.y1), header.dy[c]) <= CeilDiv(int64_t(header.y0), header.dy[c]))
+            return false;
     const uint64_t width = header.x1 - header.x0, height = header.y1 - header.y0;
     if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
         return false;

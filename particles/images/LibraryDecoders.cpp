@@ -250,6 +250,66 @@ OPJ_BOOL Jp2Seek(OPJ_OFF_T offset, void* user)
 
 void Jp2Quiet(const char*, void*) {}
 
+// Where the samples of a component lie over the picture's columns (or
+// rows): the sample at component position i stands at i x `step` on the
+// grid the picture is laid on and covers the `step` grid places from there;
+// the places before the component's first sample take that first sample.
+// For each picture place from `start`, the index of its sample among the
+// component's `count`; false when the component has no sample there.
+bool CoveringSamples(uint64_t start, uint64_t places, uint32_t step, uint64_t first, uint64_t count,
+                     std::vector<uint32_t>& index)
+{
+    if (step == 0 || count == 0)
+        return false;
+    index.resize(places);
+    for (uint64_t i = 0; i < places; ++i) {
+        const uint64_t position = (start + i) / step;
+        const uint64_t sample = position > first ? position - first : 0;
+        if (sample >= count)
+            return false;
+        index[i] = static_cast<uint32_t>(sample);
+    }
+    return true;
+}
+
+// The decoded components as pixels at the picture's full size: three
+// components give red, green and blue, any other count grey from the first,
+// each from the low byte of the sample that covers the pixel (a component
+// sub-sampled by dx x dy has a sample for every dx x dy places of the
+// picture). False when a component the picture is made of does not cover it.
+bool ComponentsToPixels(const opj_image_t& image, uint8_t defaultAlpha, DecodedImage& out)
+{
+    if (image.numcomps == 0 || image.x1 <= image.x0 || image.y1 <= image.y0)
+        return false;
+    const uint64_t width = image.x1 - image.x0;
+    const uint64_t height = image.y1 - image.y0;
+    const uint32_t used = image.numcomps == 3 ? 3 : 1;
+    std::vector<uint32_t> columns[3], rows[3];
+    for (uint32_t c = 0; c < used; ++c) {
+        const opj_image_comp_t& comp = image.comps[c];
+        if (comp.data == nullptr ||
+            !CoveringSamples(image.x0, width, comp.dx, comp.x0, comp.w, columns[c]) ||
+            !CoveringSamples(image.y0, height, comp.dy, comp.y0, comp.h, rows[c]))
+            return false;
+    }
+    if (!out.Allocate(width, height))
+        return false;
+    for (uint64_t y = 0; y < height; ++y) {
+        const OPJ_INT32* line[3];
+        for (uint32_t c = 0; c < used; ++c)
+            line[c] = image.comps[c].data + static_cast<std::size_t>(rows[c][y]) * image.comps[c].w;
+        uint8_t* target = &out.pixels[y * width * 4];
+        for (uint64_t x = 0; x < width; ++x, target += 4) {
+            for (uint32_t c = 0; c < 3; ++c) {
+                const uint32_t k = used == 3 ? c : 0;
+                target[c] = static_cast<uint8_t>(line[k][columns[k][x]] & 0xFF);
+            }
+            target[3] = defaultAlpha;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool DecodeJpeg(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
@@ -329,33 +389,15 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
         const uint64_t height = image->y1 - image->y0;
         // Only the components the picture is made of are decoded (all three
         // of a colour picture, else the first): the library makes each
-        // decoded component at full size, four bytes a sample.
+        // decoded component at its own size, four bytes a sample.
         const uint32_t used = image->numcomps == 3 ? 3 : 1;
         static const OPJ_UINT32 kFirstComponent[1] = {0};
         const bool componentsSet = image->numcomps == used ||
                                    opj_set_decoded_components(codec, used, kFirstComponent, OPJ_FALSE);
         if (image->numcomps >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
             width * height <= kMaxImagePixels && BytesCouldHold(width * height, bytes.size()) && componentsSet &&
-            opj_decode(codec, input, image) && opj_end_decompress(codec, input)) {
-            bool fits = true;
-            for (uint32_t c = 0; c < used; ++c) {
-                const opj_image_comp_t& comp = image->comps[c];
-                if (comp.data == nullptr || comp.w < width || comp.h < height)
-                    fits = false;
-            }
-            if (fits && out.Allocate(width, height)) {
-                for (uint64_t y = 0; y < height; ++y)
-                    for (uint64_t x = 0; x < width; ++x) {
-                        uint8_t* target = &out.pixels[(y * width + x) * 4];
-                        for (uint32_t c = 0; c < 3; ++c) {
-                            const opj_image_comp_t& comp = image->comps[used == 3 ? c : 0];
-                            target[c] = static_cast<uint8_t>(comp.data[y * comp.w + x] & 0xFF);
-                        }
-                        target[3] = defaultAlpha;
-                    }
-                decoded = true;
-            }
-        }
+            opj_decode(codec, input, image) && opj_end_decompress(codec, input))
+            decoded = ComponentsToPixels(*image, defaultAlpha, out);
     }
     if (image != nullptr)
         opj_image_destroy(image);

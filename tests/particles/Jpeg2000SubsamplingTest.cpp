@@ -1,0 +1,404 @@
+// JPEG 2000 pictures whose components are sub-sampled: each pixel shows the
+// sample of each component that covers it, at the picture's full size, and
+// a component that covers nothing of the picture is refused before the
+// library decodes anything.
+#include "particles/images/BitmapDecode.h"
+#include "particles/images/Jpeg2000Work.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <openjpeg.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace CBitmapIO;
+
+namespace {
+
+// A picture on the grid from (x0, y0) to (x0 + width, y0 + height), with one
+// (dx, dy) sub-sampling for each component.
+struct Layout {
+    Layout(uint32_t x0, uint32_t y0, uint32_t width, uint32_t height,
+           std::vector<std::pair<uint32_t, uint32_t>> sampling, uint32_t tile = 0,
+           std::function<void(opj_cparameters_t&)> adjust = {})
+        : x0(x0), y0(y0), width(width), height(height), sampling(std::move(sampling)), tile(tile),
+          adjust(std::move(adjust))
+    {
+    }
+    uint32_t x0, y0, width, height;
+    std::vector<std::pair<uint32_t, uint32_t>> sampling;
+    uint32_t tile; // 0: one tile
+    std::function<void(opj_cparameters_t&)> adjust;
+};
+
+uint32_t CeilDiv(uint32_t value, uint32_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+
+// A JP2 file of 8-bit components laid out as `layout` says, made by the
+// library's encoder (lossless in two resolutions unless `adjust` says
+// otherwise). `sample` gives each component's value at a component position.
+std::string Encode(const Layout& layout, const std::function<uint8_t(uint32_t c, uint32_t i, uint32_t j)>& sample)
+{
+    const uint32_t count = uint32_t(layout.sampling.size());
+    const uint32_t x1 = layout.x0 + layout.width, y1 = layout.y0 + layout.height;
+    std::vector<opj_image_cmptparm_t> parameters(count);
+    std::memset(parameters.data(), 0, sizeof(opj_image_cmptparm_t) * count);
+    for (uint32_t c = 0; c < count; ++c) {
+        opj_image_cmptparm_t& p = parameters[c];
+        p.dx = layout.sampling[c].first;
+        p.dy = layout.sampling[c].second;
+        p.x0 = CeilDiv(layout.x0, p.dx);
+        p.y0 = CeilDiv(layout.y0, p.dy);
+        p.w = CeilDiv(x1, p.dx) - p.x0;
+        p.h = CeilDiv(y1, p.dy) - p.y0;
+        p.prec = 8;
+    }
+    opj_image_t* image =
+        opj_image_create(count, parameters.data(), count == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_UNSPECIFIED);
+    image->x0 = layout.x0;
+    image->y0 = layout.y0;
+    image->x1 = x1;
+    image->y1 = y1;
+    for (uint32_t c = 0; c < count; ++c) {
+        const opj_image_comp_t& comp = image->comps[c];
+        for (uint32_t j = 0; j < comp.h; ++j)
+            for (uint32_t i = 0; i < comp.w; ++i)
+                comp.data[j * comp.w + i] = sample(c, comp.x0 + i, comp.y0 + j);
+    }
+    opj_cparameters_t settings;
+    opj_set_default_encoder_parameters(&settings);
+    if (layout.tile != 0) {
+        settings.tile_size_on = OPJ_TRUE;
+        settings.cp_tdx = settings.cp_tdy = int(layout.tile);
+    }
+    settings.tcp_numlayers = 1;
+    settings.tcp_rates[0] = 0;
+    settings.cp_disto_alloc = 1;
+    settings.numresolution = 2;
+    if (layout.adjust)
+        layout.adjust(settings);
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    std::string bytes;
+    std::size_t position = 0;
+    struct Sink {
+        std::string* bytes;
+        std::size_t* position;
+    } sink{&bytes, &position};
+    opj_stream_t* stream = opj_stream_default_create(OPJ_FALSE);
+    opj_stream_set_user_data(stream, &sink, nullptr);
+    opj_stream_set_write_function(stream, [](void* data, OPJ_SIZE_T size, void* user) -> OPJ_SIZE_T {
+        auto* s = static_cast<Sink*>(user);
+        if (s->bytes->size() < *s->position + size)
+            s->bytes->resize(*s->position + size);
+        std::memcpy(&(*s->bytes)[*s->position], data, size);
+        *s->position += size;
+        return size;
+    });
+    opj_stream_set_skip_function(stream, [](OPJ_OFF_T size, void* user) -> OPJ_OFF_T {
+        *static_cast<Sink*>(user)->position += std::size_t(size);
+        return size;
+    });
+    opj_stream_set_seek_function(stream, [](OPJ_OFF_T at, void* user) -> OPJ_BOOL {
+        *static_cast<Sink*>(user)->position = std::size_t(at);
+        return OPJ_TRUE;
+    });
+    const bool ok = opj_setup_encoder(codec, &settings, image) && opj_start_compress(codec, image, stream) &&
+                    opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return ok ? bytes : std::string();
+}
+
+// A component as the library decodes it, on its own grid.
+struct Component {
+    uint32_t dx = 1, dy = 1, x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<int32_t> data;
+};
+
+struct Components {
+    bool ok = false;
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<Component> comps;
+};
+
+// Every component of the file as the library alone decodes it.
+Components LibraryComponents(const std::string& bytes)
+{
+    struct Memory {
+        const std::string* bytes;
+        std::size_t position = 0;
+    } memory{&bytes};
+    opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_TRUE);
+    opj_stream_set_user_data(stream, &memory, nullptr);
+    opj_stream_set_user_data_length(stream, bytes.size());
+    opj_stream_set_read_function(stream, [](void* buffer, OPJ_SIZE_T count, void* user) -> OPJ_SIZE_T {
+        auto* m = static_cast<Memory*>(user);
+        if (m->position >= m->bytes->size())
+            return static_cast<OPJ_SIZE_T>(-1);
+        const std::size_t copied = std::min<std::size_t>(count, m->bytes->size() - m->position);
+        std::memcpy(buffer, m->bytes->data() + m->position, copied);
+        m->position += copied;
+        return copied;
+    });
+    opj_stream_set_skip_function(stream, [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
+        auto* m = static_cast<Memory*>(user);
+        const std::size_t moved = std::min<std::size_t>(std::size_t(count), m->bytes->size() - m->position);
+        m->position += moved;
+        return OPJ_OFF_T(moved);
+    });
+    opj_stream_set_seek_function(stream, [](OPJ_OFF_T at, void* user) -> OPJ_BOOL {
+        static_cast<Memory*>(user)->position = std::size_t(at);
+        return OPJ_TRUE;
+    });
+    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    opj_image_t* image = nullptr;
+    Components result;
+    if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
+        opj_decode(codec, stream, image) && opj_end_decompress(codec, stream)) {
+        result.ok = true;
+        result.x0 = image->x0;
+        result.y0 = image->y0;
+        result.x1 = image->x1;
+        result.y1 = image->y1;
+        for (uint32_t c = 0; c < image->numcomps; ++c) {
+            const opj_image_comp_t& comp = image->comps[c];
+            Component& copy = result.comps.emplace_back();
+            copy.dx = comp.dx;
+            copy.dy = comp.dy;
+            copy.x0 = comp.x0;
+            copy.y0 = comp.y0;
+            copy.w = comp.w;
+            copy.h = comp.h;
+            copy.data.assign(comp.data, comp.data + std::size_t(comp.w) * comp.h);
+        }
+    }
+    if (image != nullptr)
+        opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return result;
+}
+
+// The picture the components make: three give red, green and blue, any
+// other count grey from the first, each the low byte of a sample, alpha
+// 255. Every sample is painted over the grid places it covers: from its own
+// position dx (dy) places on, and for a component's first column (row) also
+// the places of the picture before it. Empty when a pixel is left unpainted.
+std::vector<uint8_t> PaintedPicture(const Components& image)
+{
+    const uint32_t width = image.x1 - image.x0, height = image.y1 - image.y0;
+    std::vector<uint8_t> rgba(std::size_t(width) * height * 4, 255);
+    std::vector<uint8_t> painted(std::size_t(width) * height * 3, 0);
+    const uint32_t used = image.comps.size() == 3 ? 3 : 1;
+    for (uint32_t c = 0; c < used; ++c) {
+        const Component& comp = image.comps[c];
+        for (uint32_t j = 0; j < comp.h; ++j) {
+            const uint32_t top = j == 0 ? image.y0 : (comp.y0 + j) * comp.dy;
+            const uint32_t bottom = std::min((comp.y0 + j + 1) * comp.dy, image.y1);
+            for (uint32_t i = 0; i < comp.w; ++i) {
+                const uint32_t left = i == 0 ? image.x0 : (comp.x0 + i) * comp.dx;
+                const uint32_t right = std::min((comp.x0 + i + 1) * comp.dx, image.x1);
+                const uint8_t value = uint8_t(comp.data[std::size_t(j) * comp.w + i] & 0xFF);
+                for (uint32_t y = top; y < bottom; ++y)
+                    for (uint32_t x = left; x < right; ++x) {
+                        const std::size_t pixel = std::size_t(y - image.y0) * width + (x - image.x0);
+                        for (uint32_t k = 0; k < 3; ++k)
+                            if (used == 1 || k == c) {
+                                rgba[pixel * 4 + k] = value;
+                                ++painted[pixel * 3 + k];
+                            }
+                    }
+            }
+        }
+    }
+    // Each channel of each pixel painted exactly once.
+    if (std::any_of(painted.begin(), painted.end(), [](uint8_t n) { return n != 1; }))
+        return {};
+    return rgba;
+}
+
+struct Decoded {
+    bool ok = false;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Decoded Decode(const std::string& bytes)
+{
+    CMemoryInput input(bytes.data(), bytes.size());
+    DecodedImage image;
+    Decoded result;
+    result.ok = DecodeBitmap(input, 255, false, 0, image);
+    if (result.ok) {
+        result.width = image.width;
+        result.height = image.height;
+        result.rgba.assign(image.pixels.get(), image.pixels.get() + std::size_t(image.width) * image.height * 4);
+    }
+    return result;
+}
+
+bool Measured(const std::string& bytes)
+{
+    Jpeg2000Work work;
+    return MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
+}
+
+// Varied samples: a gradient with noise, different in each component.
+uint8_t Noise(uint32_t c, uint32_t i, uint32_t j)
+{
+    const uint32_t hash = (i * 73856093u) ^ (j * 19349663u) ^ (c * 83492791u);
+    return uint8_t(i * 5 + j * 3 + c * 60 + (hash >> 27));
+}
+
+// Writes component `c`'s sub-sampling into a JP2 file's code stream.
+std::string WithSampling(std::string jp2, uint32_t c, uint8_t dx, uint8_t dy)
+{
+    const std::size_t siz = jp2.find("\xFF\x51");
+    EXPECT_NE(siz, std::string::npos);
+    jp2[siz + 41 + 3 * c] = char(dx);
+    jp2[siz + 42 + 3 * c] = char(dy);
+    return jp2;
+}
+
+// A colour picture of 5 x 2 pixels from column 1: red full size; green in
+// samples of 2 x 2, whose first sample stands at column 2 and also covers
+// column 1; blue in samples of 3 x 1, the only one at column 3 covering
+// every column.
+TEST(EmberJpeg2000Subsampling, EachPixelShowsTheSampleThatCoversIt)
+{
+    const Layout layout{1, 0, 5, 2, {{1, 1}, {2, 2}, {3, 1}}};
+    const std::string bytes = Encode(layout, [](uint32_t c, uint32_t i, uint32_t j) -> uint8_t {
+        if (c == 0)
+            return uint8_t(10 * i + j);
+        if (c == 1)
+            return i == 1 ? 100 : 200;
+        return 77;
+    });
+    ASSERT_FALSE(bytes.empty());
+    const Decoded d = Decode(bytes);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 5u);
+    EXPECT_EQ(d.height, 2u);
+    std::vector<uint8_t> expected;
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 1; x < 6; ++x) {
+            const uint8_t green = x < 4 ? 100 : 200;
+            expected.insert(expected.end(), {uint8_t(10 * x + y), green, 77, 255});
+        }
+    EXPECT_EQ(d.rgba, expected);
+}
+
+// Encoder-made pictures of many sub-samplings, sizes, offsets and settings
+// decode at the picture's full size, every pixel as the covering samples of
+// the components the library itself decodes make it.
+TEST(EmberJpeg2000Subsampling, SubsampledPicturesDecodeAtFullSize)
+{
+    auto coding = [](int resolutions, int order, bool irreversible, float ratio, bool precincts) {
+        return [=](opj_cparameters_t& s) {
+            s.numresolution = resolutions;
+            s.prog_order = OPJ_PROG_ORDER(order);
+            s.irreversible = irreversible;
+            s.tcp_rates[0] = ratio;
+            if (precincts) {
+                s.csty |= 0x01;
+                s.res_spec = 1;
+                s.prcw_init[0] = s.prch_init[0] = 16;
+            }
+        };
+    };
+    const struct {
+        const char* name;
+        Layout layout;
+    } cases[] = {
+        {"4:2:0, 17 x 13", {0, 0, 17, 13, {{1, 1}, {2, 2}, {2, 2}}}},
+        {"4:2:0, 17 x 13 from (3, 5)", {3, 5, 17, 13, {{1, 1}, {2, 2}, {2, 2}}}},
+        {"4:2:2, 31 x 9 from (1, 0)", {1, 0, 31, 9, {{1, 1}, {2, 1}, {2, 1}}}},
+        {"4:1:1, 29 x 7 from (2, 3)", {2, 3, 29, 7, {{1, 1}, {4, 1}, {4, 1}}}},
+        {"every component 2 x 2, 33 x 21 from (1, 1)", {1, 1, 33, 21, {{2, 2}, {2, 2}, {2, 2}}}},
+        {"every component 3 x 3, 40 x 40 from (7, 4)", {7, 4, 40, 40, {{3, 3}, {3, 3}, {3, 3}}}},
+        {"grey 3 x 2, 23 x 19 from (7, 2)", {7, 2, 23, 19, {{3, 2}}}},
+        {"grey and a sub-sampled second component", {0, 0, 15, 15, {{1, 1}, {2, 2}}}},
+        {"first of four components 2 x 3", {5, 1, 21, 20, {{2, 3}, {1, 1}, {1, 1}, {4, 4}}}},
+        {"4:2:0 in 16 x 16 tiles from (5, 9), 9-7 at 1:8, RPCL",
+         {5, 9, 70, 45, {{1, 1}, {2, 2}, {2, 2}}, 16, coding(3, OPJ_RPCL, true, 8, false)}},
+        {"4:2:0 from (1, 3), PCRL in precincts of 16",
+         {1, 3, 100, 61, {{1, 1}, {2, 2}, {2, 2}}, 0, coding(4, OPJ_PCRL, false, 0, true)}},
+        {"4:2:2 from (2, 2), CPRL, 9-7 at 1:20", {2, 2, 97, 33, {{1, 1}, {2, 1}, {2, 1}}, 0, coding(5, OPJ_CPRL, true, 20, false)}},
+        {"3 x 5 from (4, 1), RLCP in 32 x 32 tiles",
+         {4, 1, 90, 71, {{1, 1}, {3, 5}, {3, 5}}, 32, coding(3, OPJ_RLCP, false, 0, false)}},
+        {"16 x 16 in 8 x 8 tiles, most tiles without chroma",
+         {0, 0, 40, 40, {{1, 1}, {16, 16}, {16, 16}}, 8, coding(1, OPJ_LRCP, false, 0, false)}},
+        {"4:2:0, 641 x 479 from (1, 1), 9-7 at 1:30",
+         {1, 1, 641, 479, {{1, 1}, {2, 2}, {2, 2}}, 0, coding(6, OPJ_LRCP, true, 30, false)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = Encode(c.layout, Noise);
+        ASSERT_FALSE(bytes.empty());
+        const Components reference = LibraryComponents(bytes);
+        ASSERT_TRUE(reference.ok);
+        const std::vector<uint8_t> expected = PaintedPicture(reference);
+        ASSERT_FALSE(expected.empty());
+        const Decoded d = Decode(bytes);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.width, c.layout.width);
+        EXPECT_EQ(d.height, c.layout.height);
+        EXPECT_TRUE(d.rgba == expected);
+    }
+}
+
+// A component that has no sample inside the picture covers none of its
+// pixels (and the library fails the picture once it has decoded the other
+// components, even a component the picture is not made of): the file is
+// refused by the reading of its headers, before the library decodes
+// anything. One sample more and it decodes.
+TEST(EmberJpeg2000Subsampling, AComponentCoveringNothingIsRefusedBeforeDecoding)
+{
+    // A colour picture one column wide at column 5, and a grey one a row
+    // high at row 5, each encoded without sub-sampling.
+    const std::string column = Encode(Layout{5, 0, 1, 4, {{1, 1}, {1, 1}, {1, 1}}}, Noise);
+    const std::string rows = Encode(Layout{0, 5, 6, 1, {{1, 1}}}, Noise);
+    const std::string fourth = Encode(Layout{5, 0, 1, 4, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}}, Noise);
+    ASSERT_FALSE(column.empty());
+    ASSERT_FALSE(rows.empty());
+    ASSERT_FALSE(fourth.empty());
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool shown;
+    } cases[] = {
+        // Samples every 5 columns: one at column 5. Every 6: none in [5, 6).
+        {"green every 5 columns", WithSampling(column, 1, 5, 1), true},
+        {"green every 6 columns", WithSampling(column, 1, 6, 1), false},
+        {"blue every 200 columns", WithSampling(column, 2, 200, 1), false},
+        {"red every 255 columns", WithSampling(column, 0, 255, 1), false},
+        // Samples every 5 rows: one at row 5. Every 8: none in [5, 6).
+        {"grey every 5 rows", WithSampling(rows, 0, 1, 5), true},
+        {"grey every 8 rows", WithSampling(rows, 0, 1, 8), false},
+        {"a fourth component every 5 columns", WithSampling(fourth, 3, 5, 1), true},
+        {"a fourth component every 6 columns", WithSampling(fourth, 3, 6, 1), false},
+        {"the first of four every 6 columns", WithSampling(fourth, 0, 6, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Measured(c.bytes), c.shown);
+        const Decoded d = Decode(c.bytes);
+        EXPECT_EQ(d.ok, c.shown);
+        if (c.shown) {
+            const Components reference = LibraryComponents(c.bytes);
+            ASSERT_TRUE(reference.ok);
+            EXPECT_EQ(d.rgba, PaintedPicture(reference));
+        }
+    }
+}
+
+} // namespace
