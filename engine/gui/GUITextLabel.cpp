@@ -60,6 +60,23 @@ bool FindSetting(const std::wstring& text, const wchar_t* name, std::size_t from
     return true;
 }
 
+// The right edge of the last drawn character of a wrapped line that ends
+// after character `last` and began at `first`. The blanks the line breaks at
+// stay at its end but are not measured (a blank's quad is as wide as the
+// font's space factor makes it, far wider than the gap it leaves), so that
+// each line is aligned on the width of what it shows. A line of blanks alone
+// keeps `fallback`.
+float LastShownEdge(const std::vector<TextCharacter*>& characters, std::size_t last, std::size_t first,
+                    float fallback)
+{
+    for (std::size_t k = last + 1; k-- > first;) {
+        const TextCharacter& character = *characters[k];
+        if (character.glyph != nullptr)
+            return character.x + character.width;
+    }
+    return fallback;
+}
+
 Camera* DrawCamera(Camera* camera)
 {
     if (camera == nullptr && CameraManager::instance != nullptr)
@@ -632,8 +649,7 @@ void GUITextLabel::LayoutLines()
             // A break before the line's first character would lay the same
             // line out again without end: the character stays on its line.
             if (breakAt != 0 && breakAt != -1 && breakAt >= int64_t(lineFirst)) {
-                const TextCharacter& last = *characters[std::size_t(breakAt)];
-                lineMax.x = std::min(lineMax.x, last.x + last.width);
+                lineMax.x = std::min(lineMax.x, LastShownEdge(characters, std::size_t(breakAt), lineFirst, lineMax.x));
                 const std::size_t next = std::size_t(breakAt) + 1;
                 endLine(std::size_t(breakAt));
                 i = next;

@@ -223,6 +223,55 @@ TEST_F(GUITextLabelTest, AlignmentCentresLinesAndText)
     }
 }
 
+TEST_F(GUITextLabelTest, EachWrappedLineIsAlignedOnWhatItShows)
+{
+    // A baked font's space factor is half its space advance in pixels, so a
+    // blank's quad is many characters wide (45 units here): the blank a line
+    // breaks at must not count in the line's width. Letters are 5 wide.
+    font->space = 4.5f;
+    struct Case {
+        const char* name;
+        std::wstring text;
+        float width;
+        uint32_t flags;
+        bool hard;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {"centred at a space", L"AB CD", 22.0f, AlignCentreHorizontal, false, {L"AB ", L"CD"}},
+        {"centred, two spaces", L"AB  CD", 22.0f, AlignCentreHorizontal, false, {L"AB  ", L"CD"}},
+        {"centred, three lines", L"ABC D ABCD", 22.0f, AlignCentreHorizontal, false, {L"ABC ", L"D ", L"ABCD"}},
+        {"right at a space", L"AB CD", 22.0f, AlignRight, false, {L"AB ", L"CD"}},
+        // A hard break ends a line on a letter, which is measured.
+        {"centred, hard break", L"ABCD", 12.0f, AlignCentreHorizontal, true, {L"AB", L"CD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GUITextLabel* label = Label({c.width, 100}, c.text);
+        label->multiline = true;
+        label->hardLineBreak = c.hard;
+        label->alignment = c.flags;
+        const BoundingBox& bounds = label->GetBounds();
+        ASSERT_EQ(label->lineCount, int32_t(c.lines.size()));
+        std::size_t first = 0;
+        for (const std::wstring& line : c.lines) {
+            std::size_t last = first + line.size() - 1;
+            EXPECT_FLOAT_EQ(label->characters[last]->y, label->characters[first]->y) << ToNarrow(line);
+            while (label->characters[last]->glyph == nullptr)
+                --last;
+            const float left = label->characters[first]->x;
+            const float right = label->characters[last]->x + label->characters[last]->width;
+            if (c.flags == AlignRight) {
+                EXPECT_FLOAT_EQ(right, c.width) << ToNarrow(line);
+            } else {
+                EXPECT_FLOAT_EQ(left + right, c.width) << ToNarrow(line);
+            }
+            EXPECT_GE(bounds.max.x, right) << ToNarrow(line);
+            first += line.size();
+        }
+    }
+}
+
 TEST_F(GUITextLabelTest, UnknownCharactersAreReportedAndTakeTheSpaceWidth)
 {
     GUITextLabel* label = Label({100, 20}, L"A?B");

@@ -1,6 +1,6 @@
 // The GUI drawn through the render system on the real OpenGL device,
 // headless: a label in the baked sample font, a button and a slider with its
-// thumb, compared with a reference picture.
+// thumb, and a wrapped centred label, compared with reference pictures.
 #include "support/GoldenImage.h"
 #include "support/GuiStack.h"
 #include "support/TempFolder.h"
@@ -15,11 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 using namespace VelkorEngine;
 
@@ -101,6 +102,29 @@ protected:
         EXPECT_NEAR(actual.b, expected.b, tolerance) << what;
     }
 
+    // The pixels of a box, left and bottom included, that differ from the
+    // reference by more than the channel tolerance: a text may not differ
+    // at all where the frame as a whole may in a few scattered pixels.
+    static int DifferingInBox(const goldenimage::Picture& frame, const std::string& name, uint32_t left,
+                              uint32_t bottom, uint32_t right, uint32_t top)
+    {
+        const char* source = std::getenv("VELKOR_TEST_SOURCE");
+        const std::string path = std::string(source ? source : ".") + "/" + VELKOR_GOLDEN_FOLDER + "/" + name + ".png";
+        goldenimage::Picture reference;
+        if (!goldenimage::ReadPng(path, reference) || reference.width != kWidth || reference.height != kHeight) {
+            ADD_FAILURE() << "no reference of " << kWidth << " x " << kHeight << " at " << path;
+            return -1;
+        }
+        int differing = 0;
+        for (uint32_t y = bottom; y < top; ++y)
+            for (uint32_t x = left; x < right; ++x) {
+                const Rgb got = At(frame, x, y), want = At(reference, x, y);
+                differing +=
+                    std::abs(got.r - want.r) > 6 || std::abs(got.g - want.g) > 6 || std::abs(got.b - want.b) > 6;
+            }
+        return differing;
+    }
+
     testsupport::TempFolder folder;
     std::unique_ptr<GUITools::GUIFontTool> fonts;
 };
@@ -154,20 +178,64 @@ TEST_F(GuiGolden, LabelButtonAndSliderMatchTheReference)
     // The frame as a whole may differ in a few scattered pixels; the text may
     // not: every pixel of the label's box matches the reference within the
     // channel tolerance.
-    const char* source = std::getenv("VELKOR_TEST_SOURCE");
-    const std::string path =
-        std::string(source ? source : ".") + "/" + VELKOR_GOLDEN_FOLDER + "/label_button_slider.png";
-    goldenimage::Picture reference;
-    ASSERT_TRUE(goldenimage::ReadPng(path, reference)) << path;
-    ASSERT_EQ(reference.width, kWidth);
-    ASSERT_EQ(reference.height, kHeight);
-    int differing = 0;
-    for (uint32_t y = 84; y < 112; ++y)
-        for (uint32_t x = 8; x < 152; ++x) {
-            const Rgb got = At(frame, x, y), want = At(reference, x, y);
-            differing += std::abs(got.r - want.r) > 6 || std::abs(got.g - want.g) > 6 || std::abs(got.b - want.b) > 6;
+    EXPECT_EQ(DifferingInBox(frame, "label_button_slider", 8, 84, 152, 112), 0)
+        << "pixels of the label's text differ from the reference";
+}
+
+TEST_F(GuiGolden, EachLineOfAWrappedCentredLabelSitsOnTheMiddle)
+{
+    // The baked font's blank is far wider as a quad than the gap it leaves:
+    // a line that wraps at a blank is centred on the letters it shows.
+    constexpr uint32_t kLeft = 20, kBottom = 8, kRight = 140, kTop = 112;
+    GUITextLabel* label = gui->CreateTextLabel(Vector2{float(kLeft), float(kBottom)},
+                                               Vector2{float(kRight - kLeft), float(kTop - kBottom)},
+                                               gui->GetRootWindow());
+    label->SetFont("main");
+    label->alignment = AlignCentreHorizontal | AlignCentreVertical;
+    label->multiline = true;
+    label->SetText(L"Lead the ant to its nest");
+    label->GetBounds();
+    ASSERT_GE(label->lineCount, 3);
+
+    const goldenimage::Picture frame = DrawCheckedFrame();
+    ASSERT_EQ(frame.width, kWidth);
+
+    // The rows with ink, in bands one per line, top down; each band's ink
+    // is as far from the label's left edge as from its right edge.
+    struct Band {
+        uint32_t left = kWidth, right = 0;
+    };
+    std::vector<Band> bands;
+    bool inBand = false;
+    for (uint32_t y = kTop; y-- > kBottom;) {
+        Band row;
+        for (uint32_t x = kLeft; x < kRight; ++x) {
+            const Rgb c = At(frame, x, y);
+            if (std::abs(c.r - kBackground.r) + std::abs(c.g - kBackground.g) + std::abs(c.b - kBackground.b) > 120) {
+                row.left = std::min(row.left, x);
+                row.right = std::max(row.right, x + 1);
+            }
         }
-    EXPECT_EQ(differing, 0) << "pixels of the label's text differ from the reference";
+        const bool ink = row.right > row.left;
+        if (ink && !inBand)
+            bands.push_back(row);
+        if (ink) {
+            bands.back().left = std::min(bands.back().left, row.left);
+            bands.back().right = std::max(bands.back().right, row.right);
+        }
+        inBand = ink;
+    }
+    ASSERT_EQ(int32_t(bands.size()), label->lineCount);
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        const int leftMargin = int(bands[k].left) - int(kLeft);
+        const int rightMargin = int(kRight) - int(bands[k].right);
+        EXPECT_LE(std::abs(leftMargin - rightMargin), 3) << "line " << k + 1 << ": ink from " << bands[k].left
+                                                         << " to " << bands[k].right;
+    }
+
+    EXPECT_TRUE(testsupport::MatchesReference(frame, "wrapped_centred_label"));
+    EXPECT_EQ(DifferingInBox(frame, "wrapped_centred_label", kLeft, kBottom, kRight, kTop), 0)
+        << "pixels of the label's text differ from the reference";
 }
 
 } // namespace
