@@ -29,31 +29,6 @@ const char* const kReadBackDiffers[] = {
     "lighthouse_runes",  // a skipped board comes back empty, to be skipped again
 };
 
-const char* const kHallGames[] = {
-    "lighthouse_jigsaw",
-    "lighthouse_colour_map",
-    "lighthouse_alchemist_ritual",
-    "lighthouse_bonfire",
-    "lighthouse_circuit",
-    "lighthouse_ants",
-    "lighthouse_barrier",
-    "treasury_minigame",
-    "weapon_cabinet_minigame",
-    "doors_minigame",
-    "hall_spiders",
-    "toms_office_drawer_minigame",
-    "tree_trunk",
-    "lighthouse_lamp",
-    "lighthouse_galley",
-    "lighthouse_base_door",
-    "lighthouse_platform_switcher",
-    "lighthouse_portal_emitter",
-    "lighthouse_pump_lid",
-    "lighthouse_runes",
-    "lighthouse_temple_gate",
-    "clock_lock",
-};
-
 // The files of a folder by name, with their bytes.
 std::map<std::string, std::string> FolderFiles(const std::string& folder)
 {
@@ -121,7 +96,7 @@ TEST_P(SavedHallGames, ASolvedGameOpensSolvedInTheNextRunBeforeAnySave)
     EXPECT_EQ(FolderFiles(again), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(HallGames, SavedHallGames, testing::ValuesIn(kHallGames),
+INSTANTIATE_TEST_SUITE_P(HallGames, SavedHallGames, testing::ValuesIn(hallgames::kHallGameNames),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
