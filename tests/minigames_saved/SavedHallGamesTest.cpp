@@ -24,9 +24,8 @@ namespace {
 // from (the game's own reading of its state leaves a value other than the
 // stored one); the state is still read, their bytes are not compared.
 const char* const kReadBackDiffers[] = {
-    "lighthouse_ants",   // two timing values of the ant come back changed
-    "treasury_minigame", // the solved treasury comes back active
-    "lighthouse_runes",  // a skipped board comes back empty, to be skipped again
+    "lighthouse_ants",  // two timing values of the ant come back changed
+    "lighthouse_runes", // a skipped board comes back empty, to be skipped again
 };
 
 // The files of a folder by name, with their bytes.
