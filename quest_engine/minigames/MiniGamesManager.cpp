@@ -158,7 +158,11 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
     gameConfig = config;
     if (states)
         states->LoadMiniGameState(*game);
-    completionRecorded = false;
+    // The completion is recorded when the game turns completed while it is
+    // played. A game that opens completed (solved, by play or by the skip,
+    // in an earlier opening) was recorded then, or never when it was
+    // skipped: it records nothing, grants no achievement and logs nothing.
+    completionRecorded = game->IsCompleted();
     if (listener)
         listener->OnMiniGameOpened(game.get());
 }

@@ -84,6 +84,8 @@ public:
     std::vector<std::unique_ptr<MiniGameConfig>> configs;
     std::unique_ptr<MiniGameBase> game;
     MiniGameConfig* gameConfig = nullptr;
+    // Set once the running game's completion is recorded, and from the start
+    // for a game that opens completed.
     bool completionRecorded = false;
     std::string* skipped = nullptr;
     std::string* reset = nullptr;

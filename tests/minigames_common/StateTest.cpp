@@ -184,7 +184,7 @@ struct Counter : MiniGameBase {
     std::vector<int32_t> marks = {1};
 };
 
-TEST_F(StateFiles, GameStateReplacesBytesAndKeepsBaseFieldsApart)
+TEST_F(StateFiles, GameStateReplacesBytesAndKeepsTheFlagsButNotTheTime)
 {
     QuestEngine::MiniGameCreationContext context;
     Counter game(context);
@@ -194,28 +194,52 @@ TEST_F(StateFiles, GameStateReplacesBytesAndKeepsBaseFieldsApart)
     EXPECT_FALSE(own.completed);
     EXPECT_EQ(own.elapsed, 0.0f);
 
+    game.SaveToState(*state);
+    EXPECT_FALSE(own.completed);
+    EXPECT_TRUE(own.active);
     game.count = 8;
     game.marks = {3, 4};
     game.elapsed = 12.0f;
-    game.completed = true;
+    game.Complete(true);
     game.SaveToState(*state);
     game.SaveToState(*state); // saving twice replaces
     EXPECT_EQ(own.bytes.size(), 16u);
-    EXPECT_FALSE(own.completed); // the base fields are not copied
+    // The flags are kept, the time is not.
+    EXPECT_TRUE(own.completed);
+    EXPECT_TRUE(own.completedBySkip);
+    EXPECT_FALSE(own.active);
     EXPECT_EQ(own.elapsed, 0.0f);
-
-    Counter reopened(context);
-    reopened.LoadFromState(*state);
-    EXPECT_EQ(reopened.count, 8);
-    EXPECT_EQ(reopened.marks, (std::vector<int32_t>{3, 4}));
-    EXPECT_EQ(reopened.elapsed, 0.0f); // every opening starts its time at 0
-    EXPECT_FALSE(reopened.completed);
 
     // Through the files and back.
     state->Save(Folder("counter"));
     MiniGameState fromDisk;
     fromDisk.Load(Folder("counter"));
     EXPECT_EQ(fromDisk.bytes, own.bytes);
+    EXPECT_TRUE(fromDisk.completed);
+    EXPECT_TRUE(fromDisk.completedBySkip);
+
+    for (const MiniGameState* kept : {&own, &fromDisk}) {
+        Counter reopened(context);
+        reopened.LoadFromState(*kept);
+        EXPECT_EQ(reopened.count, 8);
+        EXPECT_EQ(reopened.marks, (std::vector<int32_t>{3, 4}));
+        EXPECT_EQ(reopened.elapsed, 0.0f); // every opening starts its time at 0
+        // Completed as it was, by the skip, offering neither its
+        // description nor the skip.
+        EXPECT_TRUE(reopened.IsCompleted());
+        EXPECT_TRUE(reopened.WasCompletedBySkip());
+        EXPECT_FALSE(reopened.active);
+        EXPECT_FALSE(reopened.IsInteractive());
+    }
+
+    // A state that was not completed leaves the flags as the game has them.
+    MiniGameState unsolved;
+    unsolved.bytes = own.bytes;
+    Counter open(context);
+    open.LoadFromState(unsolved);
+    EXPECT_EQ(open.count, 8);
+    EXPECT_FALSE(open.IsCompleted());
+    EXPECT_TRUE(open.active);
 }
 
 TEST_F(StateFiles, ShortOrDamagedBytesStartTheGameAfresh)

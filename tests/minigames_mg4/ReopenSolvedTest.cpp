@@ -4,8 +4,8 @@
 // the board unsolved), and its state is kept as the mini-game manager keeps
 // it when the close-up is left. A new game object made over the same
 // close-up and given that state is completed, offers neither its
-// description nor the skip (it is inactive; the treasury, whose rules set it
-// active again, excepted), is told of no second completion and logs none,
+// description nor the skip (it is inactive), is told of no second
+// completion and logs none,
 // and stays so through a click on every spot of the close-up. A game whose
 // rules stop play once it is solved changes nothing it saves for those
 // clicks, before it is left and after it is reopened; the games whose rules
@@ -44,9 +44,6 @@ enum class Solved {
     Stops,
     // Its rules keep taking clicks: its board may change.
     TakesClicks,
-    // Its rules set it active again on reopening; solved by the skip, it
-    // takes no move.
-    StopsActive,
 };
 
 struct HallCase {
@@ -86,7 +83,7 @@ const HallCase kCases[] = {
     {"lighthouse_circuit", "circuit"},
     {"lighthouse_ants", "colony_of_ants"},
     {"lighthouse_barrier", "elements_barrier"},
-    {"treasury_minigame", "treasury", Solved::StopsActive},
+    {"treasury_minigame", "treasury"},
     {"weapon_cabinet_minigame", "weapon_cabinet"},
     {"doors_minigame", "spiders"},
     {"hall_spiders", "spiders"},
@@ -243,13 +240,13 @@ TEST_P(ReopenSolved, IsCompletedAndNotToldAgain)
     stage->game->LoadFromState(*state);
     Idle(2);
     EXPECT_TRUE(stage->game->IsCompleted());
-    EXPECT_EQ(stage->game->active, c.solved == Solved::StopsActive);
+    EXPECT_FALSE(stage->game->active);
     const auto reopened = Kept("reopened");
     ClickEverywhere();
     EXPECT_TRUE(stage->game->IsCompleted());
     ExpectNothingTold();
+    EXPECT_FALSE(stage->game->active);
     if (stops) {
-        EXPECT_EQ(stage->game->active, c.solved == Solved::StopsActive);
         EXPECT_EQ(Kept("after"), reopened);
     }
     EXPECT_TRUE(stage->s.log.Errors().empty());

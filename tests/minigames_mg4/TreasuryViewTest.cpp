@@ -122,19 +122,23 @@ TEST(TreasuryView, SkipGlidesHomeAndTheStateKeepsFlagsAcrossRuns)
     ASSERT_EQ(reread.positions.size(), 3u);
     EXPECT_EQ(reread.positions[0].x, 50.0f);
 
-    // Reopened: the positions come back and the skip glide replays.
+    // Reopened: the positions come back and the skip glide replays; the
+    // game stays inactive, as the skip left it.
     Gameplay again(stage.context);
     again.LoadFromState(reread);
     EXPECT_TRUE(again.IsCompleted());
+    EXPECT_TRUE(again.WasCompletedBySkip());
+    EXPECT_FALSE(again.active);
     EXPECT_EQ(again.caps[1]->star->GetPosition().x, 150.0f);
     again.Refresh(false);
     EXPECT_EQ(again.model->state, StateSkipMovement);
 }
 
-// Solved by play and reopened: still completed, active again, waiting with
-// its caps where they were saved, so a cap can be taken; a put-down on an
-// untangled board completes nothing a second time.
-TEST(TreasuryView, SolvedByPlayReopensActiveWithItsCapsDraggable)
+// Solved by play and reopened: still completed and, as it was left,
+// inactive (no description, no skip), waiting with its caps where they were
+// saved, so a cap can be taken; a put-down on an untangled board completes
+// nothing a second time.
+TEST(TreasuryView, SolvedByPlayReopensInactiveWithItsCapsDraggable)
 {
     struct Told : QuestEngine::MiniGameCompletionSink {
         void OnMiniGameCompleted(const std::string&) override { ++count; }
@@ -149,7 +153,7 @@ TEST(TreasuryView, SolvedByPlayReopensActiveWithItsCapsDraggable)
     again.LoadFromState(state);
     EXPECT_TRUE(again.IsCompleted());
     EXPECT_FALSE(again.WasCompletedBySkip());
-    EXPECT_TRUE(again.active);
+    EXPECT_FALSE(again.active);
     EXPECT_EQ(again.model->state, StateWaiting);
     EXPECT_EQ(again.caps[1]->star->GetPosition().x, 150.0f);
     stage.Hover("cap_holder/star_1", true);
@@ -162,6 +166,7 @@ TEST(TreasuryView, SolvedByPlayReopensActiveWithItsCapsDraggable)
     EXPECT_EQ(again.model->state, StateClosing);
     EXPECT_TRUE(again.IsCompleted());
     EXPECT_FALSE(again.WasCompletedBySkip());
+    EXPECT_FALSE(again.active);
     EXPECT_EQ(told.count, 0);
 }
 
@@ -189,6 +194,7 @@ TEST(TreasuryView, DamagedStateFilesLoadNoPositions)
     TreasuryState one;
     one.positions = {{10, 20}};
     game.LoadFromState(one);
+    EXPECT_TRUE(game.active); // unsolved, it is played again
     EXPECT_EQ(game.caps[0]->star->GetPosition().x, 10.0f);
     EXPECT_EQ(game.caps[2]->star->GetPosition().x, 200.0f);
 }

@@ -24,34 +24,8 @@ namespace {
 // from (the game's own reading of its state leaves a value other than the
 // stored one); the state is still read, their bytes are not compared.
 const char* const kReadBackDiffers[] = {
-    "lighthouse_ants",   // two timing values of the ant come back changed
-    "treasury_minigame", // the solved treasury comes back active
-    "lighthouse_runes",  // a skipped board comes back empty, to be skipped again
-};
-
-const char* const kHallGames[] = {
-    "lighthouse_jigsaw",
-    "lighthouse_colour_map",
-    "lighthouse_alchemist_ritual",
-    "lighthouse_bonfire",
-    "lighthouse_circuit",
-    "lighthouse_ants",
-    "lighthouse_barrier",
-    "treasury_minigame",
-    "weapon_cabinet_minigame",
-    "doors_minigame",
-    "hall_spiders",
-    "toms_office_drawer_minigame",
-    "tree_trunk",
-    "lighthouse_lamp",
-    "lighthouse_galley",
-    "lighthouse_base_door",
-    "lighthouse_platform_switcher",
-    "lighthouse_portal_emitter",
-    "lighthouse_pump_lid",
-    "lighthouse_runes",
-    "lighthouse_temple_gate",
-    "clock_lock",
+    "lighthouse_ants",  // two timing values of the ant come back changed
+    "lighthouse_runes", // a skipped board comes back empty, to be skipped again
 };
 
 // The files of a folder by name, with their bytes.
@@ -121,7 +95,7 @@ TEST_P(SavedHallGames, ASolvedGameOpensSolvedInTheNextRunBeforeAnySave)
     EXPECT_EQ(FolderFiles(again), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(HallGames, SavedHallGames, testing::ValuesIn(kHallGames),
+INSTANTIATE_TEST_SUITE_P(HallGames, SavedHallGames, testing::ValuesIn(hallgames::kHallGameNames),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

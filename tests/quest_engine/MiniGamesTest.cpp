@@ -136,6 +136,59 @@ TEST_F(QuestMiniGames, CompletionVariablesFollowTheMinuteAndTheSkip)
     }
 }
 
+// A game solved by play or by the skip, closed and opened again, in the same
+// run (its state held) or in the next one (its state read from the play
+// mode's folder), opens completed: its opening records nothing, grants no
+// achievement, logs no separator and tells neither the hint system nor the
+// scripts, however long or short it is played then.
+TEST_F(QuestMiniGames, AGameThatOpensCompletedRecordsNothing)
+{
+    for (bool bySkip : {false, true})
+        for (bool fromDisk : {false, true}) {
+            const std::string mode = std::string(bySkip ? "skipped" : "played") + (fromDisk ? "_next_run" : "_same_run");
+            SCOPED_TRACE(mode);
+            // A play mode of its own: nothing stored by another case.
+            states.folder = VelkorEngine::Utf8ToWide(s.folder.Path() + "/" + mode);
+            states.states.clear();
+            s.timers.frameTime = 1.0f;
+            lock->SetEnabled(true);
+            Frames(1);
+            ASSERT_NE(Running(), nullptr);
+            Frames(70); // longer than a minute: no achievement the first time
+            Running()->Complete(bySkip);
+            Frames(1);
+            lock->SetEnabled(false);
+            Frames(1);
+            ASSERT_EQ(Running(), nullptr);
+            if (fromDisk) {
+                states.SaveMiniGameStates();
+                states.states.clear();
+            }
+            variables.SetVariable("_complete_mini_game-lock", "");
+            variables.SetVariable("_complete_mini_game_under_minute", "");
+            hints.completed.clear();
+            s.TakeLines();
+
+            lock->SetEnabled(true);
+            s.timers.frameTime = 0.1f; // played again for a few seconds only
+            Frames(1);
+            ASSERT_NE(Running(), nullptr);
+            EXPECT_TRUE(Running()->IsCompleted());
+            EXPECT_EQ(Running()->WasCompletedBySkip(), bySkip);
+            Running()->Complete(false); // a second completion changes nothing
+            Frames(20);
+            EXPECT_EQ(variables.GetVariable("_complete_mini_game-lock"), "");
+            EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), "");
+            EXPECT_TRUE(hints.completed.empty());
+            for (const std::wstring& line : s.TakeLines()) {
+                EXPECT_NE(line, L":===================================");
+                EXPECT_NE(line, L"complete lock");
+            }
+            lock->SetEnabled(false);
+            Frames(1);
+        }
+}
+
 TEST_F(QuestMiniGames, OneGameAtATimeAndItsStateComesBack)
 {
     lock->SetEnabled(true);

@@ -22,6 +22,33 @@ using XMLNodeA = GameTools::XMLNode<char>;
 // The sample level file, as the game reads it.
 inline constexpr const char* kLevelsFile = "data\\levels\\levels.xml";
 
+// Every game of the sample's puzzle hall by its name in the hall's level
+// (together they are every type the factory makes).
+inline constexpr const char* kHallGameNames[] = {
+    "lighthouse_jigsaw",
+    "lighthouse_colour_map",
+    "lighthouse_alchemist_ritual",
+    "lighthouse_bonfire",
+    "lighthouse_circuit",
+    "lighthouse_ants",
+    "lighthouse_barrier",
+    "treasury_minigame",
+    "weapon_cabinet_minigame",
+    "doors_minigame",
+    "hall_spiders",
+    "toms_office_drawer_minigame",
+    "tree_trunk",
+    "lighthouse_lamp",
+    "lighthouse_galley",
+    "lighthouse_base_door",
+    "lighthouse_platform_switcher",
+    "lighthouse_portal_emitter",
+    "lighthouse_pump_lid",
+    "lighthouse_runes",
+    "lighthouse_temple_gate",
+    "clock_lock",
+};
+
 struct HallGame {
     // The game's entry in the level's mini-game list (its type and
     // configuration); null when no level lists the game.

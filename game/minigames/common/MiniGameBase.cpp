@@ -23,6 +23,12 @@ void MiniGameBase::SaveToState(QuestEngine::MiniGameStateBase& state) const
     StateWriter writer(bytes);
     WriteState(writer);
     own->bytes = std::move(bytes);
+    // The flags say whether the game was solved, and how, where its own
+    // bytes cannot: a board played on after its solution, or one the skip
+    // left as it stood.
+    own->completed = completed;
+    own->active = active;
+    own->completedBySkip = completedBySkip;
 }
 
 void MiniGameBase::LoadFromState(const QuestEngine::MiniGameStateBase& state)
@@ -33,14 +39,25 @@ void MiniGameBase::LoadFromState(const QuestEngine::MiniGameStateBase& state)
                                 VelkorEngine::ToWide(name) + L"' is of another kind");
         return;
     }
-    if (own->bytes.empty())
+    ReadOwnBytes(*own);
+    if (own->completed) {
+        if (!completed)
+            ReopenCompleted(own->completedBySkip);
+        // A game skipped counts as skipped, whatever its board shows.
+        completedBySkip = own->completedBySkip;
+    }
+}
+
+void MiniGameBase::ReadOwnBytes(const MiniGameState& own)
+{
+    if (own.bytes.empty())
         return;
     // The game as constructed, to return to when the saved bytes fail.
     std::vector<uint8_t> fresh;
     StateWriter snapshot(fresh);
     WriteState(snapshot);
     try {
-        StateReader reader(own->bytes);
+        StateReader reader(own.bytes);
         ReadState(reader);
     } catch (const StateReadError&) {
         VelkorEngine::LogMessageW(L"(MiniGameBase::LoadFromState): the saved state of mini game '" +

@@ -13,14 +13,19 @@ public:
 
     // A new, empty MiniGameState; the caller owns it.
     QuestEngine::MiniGameStateBase* CreateState() const override;
-    // Replaces the state's bytes with what WriteState writes. The base fields
-    // of the state object are left as they are.
+    // Replaces the state's bytes with what WriteState writes, and gives the
+    // state the game's completed, active and skipped flags (kept in
+    // "base_info.mgs"). The state's elapsed time is left as it is.
     void SaveToState(QuestEngine::MiniGameStateBase& state) const override;
-    // Reads the game's bytes with ReadState. The game's flags and elapsed time
-    // stay as its constructor set them. Empty bytes mean no saved state. Bytes
-    // that end before ReadState is done (or that ReadState rejects by raising
-    // StateReadError) also count as no saved state: the game is put back into
-    // the state it had before the read.
+    // Reads the game's bytes with ReadState. Empty bytes mean no saved state.
+    // Bytes that end before ReadState is done (or that ReadState rejects by
+    // raising StateReadError) also count as no saved state: the game is put
+    // back into the state it had before the read. The elapsed time starts
+    // again from 0. A state that was completed reopens the game completed
+    // (ReopenSolved, by skip as it was), whatever its bytes show: a board
+    // played on after its solution, or one the skip left as it stood, does
+    // not make a solved game unsolved. Otherwise the game's flags are what
+    // its constructor and ReadState make them.
     void LoadFromState(const QuestEngine::MiniGameStateBase& state) override;
 
     // Each game writes its own sequence; ReadState reads exactly that sequence
@@ -29,13 +34,23 @@ public:
     virtual void ReadState(StateReader& reader) = 0;
 
 protected:
-    // For a game whose own bytes show it solved: the game reopens completed
-    // (by skip or not, as given), inactive and not interactive, with the
-    // default cursor, so that it offers neither its description nor the
-    // skip. Its completion was told when it was solved; nothing (hint
-    // system, scripts, log) is told again. Whether a reopened game still
-    // takes moves is each game's own rule.
+    // For a game whose own bytes, or whose saved flags, show it solved: the
+    // game reopens completed (by skip or not, as given), inactive and not
+    // interactive, with the default cursor, so that it offers neither its
+    // description nor the skip. Its completion was told when it was solved;
+    // nothing (hint system, scripts, log, the mini-game manager) is told
+    // again. Whether a reopened game still takes moves is each game's own
+    // rule; solved again, it completes no second time.
     void ReopenSolved(bool bySkip);
+    // For a game whose saved flags show it solved while its bytes (read
+    // first) do not: the base makes it ReopenSolved. A game whose own
+    // waiting-when-solved state is more than the base's flags overrides it
+    // to enter that state too.
+    virtual void ReopenCompleted(bool bySkip) { ReopenSolved(bySkip); }
+
+private:
+    // ReadState on the state's bytes, as LoadFromState describes.
+    void ReadOwnBytes(const MiniGameState& own);
 };
 
 } // namespace TheGame::MiniGameCommon

@@ -180,16 +180,22 @@ void Gameplay::Complete(bool bySkip)
     MiniGameBase::Complete(bySkip);
 }
 
+void Gameplay::ReopenCompleted(bool bySkip)
+{
+    model->selected = -1;
+    model->zoneEnabled.fill(false);
+    model->state = 6;
+    model->interactive = model->active = false;
+    ReopenSolved(bySkip);
+    Sync();
+}
+
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
     ModelGame::ReadState(reader);
     if (model->Solved()) {
         // The teams stand swapped: the game waits in its solved state.
-        model->selected = -1;
-        model->zoneEnabled.fill(false);
-        model->state = 6;
-        model->interactive = model->active = false;
-        ReopenSolved(false);
+        ReopenCompleted(false);
     } else if (variables && variables->GetVariable(kSkipDoneVariable) == "1") {
         // The skip shows its final pictures over the places as they stood;
         // it shows them again, without completing the game a second time.

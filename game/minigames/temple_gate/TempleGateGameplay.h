@@ -29,6 +29,10 @@ public:
 
     std::unique_ptr<TempleGateModel> model;
 
+protected:
+    // Solved, the game waits in its solved state, whatever the places show.
+    void ReopenCompleted(bool bySkip) override;
+
 private:
     friend ModelGame;
 

@@ -296,7 +296,7 @@ void Gameplay::SaveToState(QuestEngine::MiniGameStateBase& state) const
 void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
 {
     QuestEngine::MiniGameBase::LoadFromState(state);
-    active = true;
+    active = !completed;
     if (const auto* own = dynamic_cast<const TreasuryState*>(&state))
         model->SetPositions(own->positions);
     ShowModel();

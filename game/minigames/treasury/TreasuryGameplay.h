@@ -80,6 +80,11 @@ public:
     void Complete(bool bySkip) override;
     QuestEngine::MiniGameStateBase* CreateState() const override;
     void SaveToState(QuestEngine::MiniGameStateBase& state) const override;
+    // The flags, elapsed time and cap positions of the state. An unsolved
+    // treasury is active again; a solved one reopens inactive, as it was
+    // left, so that it offers neither its description nor a skip that could
+    // no longer act (its caps still move; a second solution completes
+    // nothing). One solved by the skip replays the skip's movement.
     void LoadFromState(const QuestEngine::MiniGameStateBase& state) override;
 
     void ShowModel();

@@ -1,0 +1,289 @@
+// Every game of the sample's puzzle hall run by the mini-game manager as the
+// hall runs it: the close-up that hosts it is played, the manager opens the
+// game when the host layer's window is enabled and keeps its state when it
+// is disabled. A game solved (by its own completion, or by the skip as the
+// game logic makes it) and opened again, in the same run from the state the
+// manager kept, and in the next run from the state a profile save wrote,
+// opens completed as it was (a skipped game stays skipped), offers neither
+// its description nor the skip, and records nothing: no completion
+// variable, no under-a-minute achievement, no separator line, nothing told
+// to the hint system or the scripts.
+#include "minigames_golden/HallGameStack.h"
+#include "support/HallGames.h"
+#include "support/TempFolder.h"
+
+#include "engine/core/Helpers.h"
+#include "game/minigames/sub_drawer/SubDrawerGameplay.h"
+#include "quest_engine/gameplay/GameplayState.h"
+#include "quest_engine/minigames/MiniGamesManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+
+namespace {
+
+const char* const kSeparator = ":===================================";
+
+struct CountingSink : QuestEngine::MiniGameCompletionSink {
+    void OnMiniGameCompleted(const std::string&) override { ++count; }
+    int count = 0;
+};
+
+// The factory of the game, which makes every hall game.
+struct HallFactory : QuestEngine::MiniGamesFactoryBase {
+    QuestEngine::MiniGameBase* Create(const std::string& type,
+                                      const QuestEngine::MiniGameCreationContext& context) override
+    {
+        return TheGame::MiniGamesFactory().Create(type, context);
+    }
+};
+
+class HallGamesThroughTheManager : public hallgames::HallGameStack {
+protected:
+    void SetUp() override
+    {
+        HallGameStack::SetUp();
+        timers->frameTime = 0.1f;
+        profileFolder = VelkorEngine::Utf8ToWide(home.Path()) + L"\\profiles\\tester";
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        gameplay.reset();
+        HallGameStack::TearDown();
+    }
+
+    // A run of the game at the hall: its play mode's state (read from the
+    // profile's folder, as a new run reads it), the close-up that hosts the
+    // game, played anew with its host layer disabled, and a manager over it.
+    void NewRun(const std::string& name)
+    {
+        manager.reset();
+        player.reset();
+        gameplay = std::make_unique<QuestEngine::GameplayState>(L"se", profileFolder);
+        gameplay->Clear();
+        if (!levels)
+            GameTools::XMLParser().LoadFile(hallgames::kLevelsFile, levels);
+        ASSERT_NE(levels, nullptr);
+        const hallgames::HallGame hall = hallgames::Find(*levels, name);
+        ASSERT_NE(hall.entry, nullptr) << name;
+        keeper = std::make_unique<GameTools::DataKeeper>();
+        for (const std::string& resources : hall.resources)
+            keeper->Load(resources, true);
+        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), keeper.get(),
+                                                           gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
+                                                           false);
+        player->Start();
+        host = hallgames::HostLayer(*player, name);
+        ASSERT_NE(host, nullptr) << name;
+        host->SetEnabled(false);
+        // What the hall's script sets as the hall is entered.
+        for (const char* variable : {"activate_horse_puzzle", "weapon_cabinet_minigame_can_start",
+                                     "tree_trunk_minigame_can_start", "used_lock_part_inv_in_cargo_hold_sub_weapon_cabinet",
+                                     "used_lock_part_2_inv_in_cargo_hold_sub_weapon_cabinet"})
+            variables.SetVariable(variable, "1");
+        manager = std::make_unique<QuestEngine::MiniGamesManager>(
+            nullptr, keeper.get(), nullptr, nullptr, nullptr, &variables, &gameplay->miniGames, &told, &factory,
+            hall.entry->GetParent()->GetParent());
+        manager->AddConfig(host, hallgames::ClickAreaLayer(*player, host), player.get(), name);
+    }
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            GameTools::SpriteManager::instance->UpdateHover();
+            player->Update();
+            manager->Update(false, false, false);
+        }
+    }
+    QuestEngine::MiniGameBase* Open()
+    {
+        host->SetEnabled(true);
+        Step(1);
+        return manager->GetRunningGame();
+    }
+    void Close()
+    {
+        host->SetEnabled(false);
+        Step(1);
+        EXPECT_EQ(manager->GetRunningGame(), nullptr);
+    }
+    // The run's play mode written as a profile save writes it.
+    void SaveProfile()
+    {
+        gameplay->SaveMiniGameStates();
+    }
+    int Separators() const
+    {
+        int count = 0;
+        for (const VelkorEngine::LogMessage* message : log->newMessages)
+            if (message->text == VelkorEngine::Utf8ToWide(kSeparator))
+                ++count;
+        return count;
+    }
+    // The completion records are emptied, so that a second record shows.
+    void ForgetRecords(const std::string& name)
+    {
+        variables.SetVariable("_complete_mini_game-" + name, "");
+        variables.SetVariable("_complete_mini_game_under_minute", "");
+        told.count = 0;
+        log->ClearNewMessages();
+    }
+    // The game open again: completed as it was solved, offering neither its
+    // description nor the skip (the game logic shows both, and lets the skip
+    // act, only while the game is active), and nothing recorded or told
+    // through a few seconds of play.
+    void ExpectReopenedQuietly(const std::string& name, bool bySkip)
+    {
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        EXPECT_TRUE(game->IsCompleted());
+        EXPECT_EQ(game->WasCompletedBySkip(), bySkip);
+        EXPECT_FALSE(game->active);
+        Step(60);
+        ASSERT_EQ(manager->GetRunningGame(), game);
+        EXPECT_TRUE(game->IsCompleted());
+        EXPECT_FALSE(game->active);
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), "");
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), "");
+        EXPECT_EQ(Separators(), 0);
+        EXPECT_EQ(told.count, 0);
+    }
+
+    testsupport::TempFolder home;
+    std::wstring profileFolder;
+    std::unique_ptr<QuestEngine::GameplayState> gameplay;
+    std::unique_ptr<QuestEngine::MiniGamesManager> manager;
+    SceneTools::SceneLayer* host = nullptr;
+    CountingSink told;
+    HallFactory factory;
+};
+
+// Solved by the completion its play makes when the board is solved (the
+// game's Complete without the skip, or the base completion for a game whose
+// own Complete only starts the skip's ending), or by the skip. Solved by
+// play, a board may reopen as its pieces stood: the saved flags, not the
+// board, tell that it is solved.
+class ReopenedHallGames : public HallGamesThroughTheManager,
+                          public testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(ReopenedHallGames, RecordNothingAndOfferNoSkip)
+{
+    const std::string name = std::get<0>(GetParam());
+    const bool bySkip = std::get<1>(GetParam());
+    ASSERT_NO_FATAL_FAILURE(NewRun(name));
+    QuestEngine::MiniGameBase* game = Open();
+    ASSERT_NE(game, nullptr);
+    Step(8);
+    log->ClearNewMessages();
+    if (bySkip) {
+        // As the game logic skips.
+        *manager->skipped = "1";
+        game->Complete(true);
+    } else {
+        game->Complete(false);
+    }
+    for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
+        Step(1);
+    // A game whose own Complete only starts the skip's ending completes a
+    // solved board through the base completion.
+    if (!bySkip && !game->IsCompleted()) {
+        game->QuestEngine::MiniGameBase::Complete(false);
+        Step(1);
+    }
+    Step(40);
+    ASSERT_TRUE(game->IsCompleted());
+    EXPECT_EQ(told.count, 1);
+    // Solved by play within the minute, the completion and the achievement
+    // are recorded once; skipped, neither is.
+    EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), bySkip ? "" : "1");
+    EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), bySkip ? "" : "1");
+    EXPECT_EQ(Separators(), bySkip ? 0 : 1);
+    Close();
+
+    {
+        SCOPED_TRACE("reopened in the same run");
+        ForgetRecords(name);
+        ASSERT_NO_FATAL_FAILURE(ExpectReopenedQuietly(name, bySkip));
+        Close();
+    }
+    SaveProfile();
+    {
+        SCOPED_TRACE("reopened in the next run");
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        ForgetRecords(name);
+        ASSERT_NO_FATAL_FAILURE(ExpectReopenedQuietly(name, bySkip));
+        Close();
+        SaveProfile();
+    }
+    {
+        SCOPED_TRACE("reopened in a third run");
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        ForgetRecords(name);
+        ASSERT_NO_FATAL_FAILURE(ExpectReopenedQuietly(name, bySkip));
+    }
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, ReopenedHallGames,
+                         testing::Combine(testing::ValuesIn(hallgames::kHallGameNames), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_skipped" : "_played");
+                         });
+
+// The drawer stays live once solved: its rings still turn. Turned back out
+// of its solution, closed and opened again, in the same run and after a
+// restart, it is still the solved game the player left: no description, no
+// skip, nothing recorded, and brought to its solution again it completes no
+// second time.
+TEST_F(HallGamesThroughTheManager, ADrawerTurnedBackOutOfItsSolutionReopensSolved)
+{
+    const std::string name = "toms_office_drawer_minigame";
+    ASSERT_NO_FATAL_FAILURE(NewRun(name));
+    auto* drawer = dynamic_cast<TheGame::SubDrawer::Gameplay*>(Open());
+    ASSERT_NE(drawer, nullptr);
+    Step(4);
+    // The turns' end: every tile on its own place.
+    for (int32_t p = 0; p < TheGame::SubDrawer::kTiles; ++p)
+        drawer->model.board[size_t(p)] = p;
+    Step(2);
+    ASSERT_TRUE(drawer->IsCompleted());
+    ASSERT_FALSE(drawer->WasCompletedBySkip());
+    EXPECT_FALSE(drawer->active);
+    EXPECT_EQ(Separators(), 1);
+    // Turned back out of its solution.
+    drawer->model.board = TheGame::SubDrawer::kStartBoard;
+    Step(2);
+    EXPECT_TRUE(drawer->IsCompleted());
+    EXPECT_FALSE(drawer->active);
+    Close();
+
+    for (bool nextRun : {false, true}) {
+        SCOPED_TRACE(nextRun ? "after a restart" : "in the same run");
+        if (nextRun) {
+            SaveProfile();
+            ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        }
+        ForgetRecords(name);
+        ASSERT_NO_FATAL_FAILURE(ExpectReopenedQuietly(name, false));
+        drawer = dynamic_cast<TheGame::SubDrawer::Gameplay*>(manager->GetRunningGame());
+        ASSERT_NE(drawer, nullptr);
+        // The board it was left with.
+        EXPECT_EQ(drawer->model.board, TheGame::SubDrawer::kStartBoard);
+        // Solved again: nothing is recorded or told.
+        for (int32_t p = 0; p < TheGame::SubDrawer::kTiles; ++p)
+            drawer->model.board[size_t(p)] = p;
+        Step(4);
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), "");
+        EXPECT_EQ(Separators(), 0);
+        EXPECT_EQ(told.count, 0);
+        drawer->model.board = TheGame::SubDrawer::kStartBoard;
+        Step(1);
+        Close();
+    }
+}
+
+} // namespace
