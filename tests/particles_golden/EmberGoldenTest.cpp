@@ -128,7 +128,7 @@ TEST(EmberGolden, SampleEffectsAtFixedTimes)
                     std::memcpy(&frame.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
                 const std::string name =
                     std::string(c.effect) + "_" + std::to_string(static_cast<int>(target * 1000.0f)) + "ms";
-                EXPECT_EQ(goldenimage::CompareWithReference(frame, name, 8, 100), "");
+                EXPECT_EQ(goldenimage::CompareWithReference(frame, name), "");
             }
             host.emitter = nullptr;
             emitter.reset();

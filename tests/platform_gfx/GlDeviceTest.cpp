@@ -1,10 +1,10 @@
 // Renders headless through the OpenGL device and compares the frames with
 // reference pictures in golden/. VELKOR_UPDATE_GOLDEN=1 rewrites them.
 #include "platform/gfx/GlDevice.h"
+#include "support/GoldenImage.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,31 +45,14 @@ void ExpectMatchesGolden(FrameCapture frame, const std::string& name)
     FlipRows(frame);
     const std::string path = GoldenPath(name);
     const char* update = std::getenv("VELKOR_UPDATE_GOLDEN");
+    const goldenimage::Picture drawn{frame.width, frame.height, frame.rgba};
     if (update && std::string(update) == "1") {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = frame.width;
-        image.height = frame.height;
-        image.format = PNG_FORMAT_RGBA;
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, frame.rgba.data(), 0, nullptr)) << path;
+        ASSERT_TRUE(goldenimage::WritePng(path, drawn)) << path;
         return;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << "missing reference " << path;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
-    ASSERT_EQ(image.width, frame.width);
-    ASSERT_EQ(image.height, frame.height);
-    size_t off = 0;
-    for (size_t i = 0; i < expected.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(expected[i + c]) - int(frame.rgba[i + c])) > 6) {
-                ++off;
-                break;
-            }
-    EXPECT_LE(off, expected.size() / 4 / 200) << off << " pixels differ from " << path;
+    goldenimage::Picture expected;
+    ASSERT_TRUE(goldenimage::ReadPng(path, expected)) << "missing reference " << path;
+    EXPECT_EQ(goldenimage::Compare(expected, drawn), "") << path;
 }
 
 class GlDeviceTest : public testing::Test {

@@ -1,7 +1,14 @@
 #pragma once
 // Reference pictures of rendered frames: small PNGs in the golden/ folder of
-// the test program (VELKOR_GOLDEN_FOLDER), compared within a tolerance. VELKOR_UPDATE_GOLDEN=1 rewrites
+// the test program (VELKOR_GOLDEN_FOLDER). VELKOR_UPDATE_GOLDEN=1 rewrites
 // them from the frames drawn.
+//
+// The same build draws the same frame on every machine that runs the tests,
+// up to the rounding of the software rasteriser, which can differ between
+// processors: a colour level or two in a pixel, and now and then a lone pixel
+// on an edge. A comparison allows exactly that and nothing more: anything a
+// player could see (an icon flipped, a label missing, a sign changed) is a
+// group of neighbouring pixels that differ, and fails.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,10 +25,23 @@ struct Picture {
 bool WritePng(const std::string& path, const Picture& picture);
 bool ReadPng(const std::string& path, Picture& picture);
 
-// Compares a frame with the reference of that name: a pixel differs when any
-// colour channel is off by more than `channelTolerance`; at most one pixel
-// in `allowedOneIn` may differ. Empty on success, else what went wrong.
-std::string CompareWithReference(const Picture& frame, const std::string& name, int channelTolerance = 6,
-                                 uint32_t allowedOneIn = 200);
+// What a frame may differ from its reference by. A pixel differs when one of
+// its colour channels (alpha is not compared) is off by more than
+// `channelLevels`. Differing pixels are allowed only alone (none of their
+// eight neighbours differs) and only up to `isolatedPixels` of them.
+struct Tolerance {
+    int channelLevels = 3;
+    uint32_t isolatedPixels = 8;
+};
+
+// Empty when `frame` matches `expected` within `tolerance`, else what
+// differs: how many pixels, and where the largest group of neighbouring
+// differing pixels lies.
+std::string Compare(const Picture& expected, const Picture& frame, const Tolerance& tolerance = {});
+
+// Compares a frame with the reference of that name (see Compare). Empty on
+// success; else what went wrong, and the frame drawn is written to
+// $TMPDIR/golden-frames/NAME.png for a look beside the reference.
+std::string CompareWithReference(const Picture& frame, const std::string& name, const Tolerance& tolerance = {});
 
 } // namespace goldenimage
