@@ -75,8 +75,9 @@ struct ProfilesScreen : shelltest::ShellServices {
         list = std::make_unique<HogProfiles>(VelkorEngine::Utf8ToWide(folder.Path() + "/user"));
         texts.texts = {{"main_menu/welcome/player", L"Player"},
                        {"main_menu/profile_name", L"Hello, %PROFILE_NAME%!"},
-                       {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"}};
-        menu = std::make_unique<TheGame::GameMainMenu>(nullptr, &variables, nullptr, list.get(),
+                       {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"},
+                       {"gameplay/ui/scores_text_main_menu", L"Score: #TOTAL_SCORE#"}};
+        menu = std::make_unique<TheGame::GameMainMenu>(&texts, &variables, nullptr, list.get(),
                                                        gui->GetRootWindow());
         menu->Create();
         menu->justCreated = false; // the menu's own update is not part of these tests
@@ -269,6 +270,35 @@ TEST(ProfilesScreen, DeletingAsksByNameAndTheFirstRemainingProfileTakesOver)
     s.variables.SetVariable("_engine_track_delete_profile", "");
     s.Step({{"_engine_track_delete_profile", "1"}});
     EXPECT_EQ(s.Var("_engine_is_last_profile"), "1");
+}
+
+TEST(ProfilesScreen, DeletingTheLastPlayerLeavesThePlayersBoxEmpty)
+{
+    ProfilesScreen s;
+    s.Step();
+    s.AddProfile(L"Bob");
+    s.menu->Update();
+    auto* name = s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel);
+    auto* score = s.Widget<VelkorEngine::GUITextLabel>(TheGame::GameMainMenu::ScoreLayer);
+    EXPECT_EQ(name->GetText(), L"Hello, Bob!");
+    EXPECT_EQ(score->GetText(), L"Score: 0");
+
+    s.Step({{"_engine_track_delete_profile", "1"}});
+    EXPECT_EQ(s.Var("_engine_is_last_profile"), "1");
+    s.Step({{"_engine_delete_profile", "1"}});
+    s.menu->Update();
+    EXPECT_TRUE(s.list->GetProfiles().empty());
+    EXPECT_EQ(name->GetText(), L"") << "no greeting for a deleted player";
+    EXPECT_EQ(score->GetText(), L"") << "nor its score";
+    EXPECT_EQ(s.Var("_engine_is_any_profile"), "0");
+
+    // The next player is greeted again.
+    s.variables.SetVariable("_engine_track_delete_profile", "");
+    s.AddProfile(L"Ann");
+    s.menu->Update();
+    EXPECT_EQ(name->GetText(), L"Hello, Ann!");
+    EXPECT_EQ(score->GetText(), L"Score: 0");
+    EXPECT_EQ(s.Var("_engine_is_any_profile"), "1");
 }
 
 TEST(ProfilesScreen, TheListShowsTheActiveProfileFirstAndAClickChoosesAnother)
