@@ -185,6 +185,45 @@ TEST(ProfilesScreen, NameBoxesTakeTheSpaceOfTheLettersAndRefusePunctuation)
     EXPECT_TRUE(bare.Edit(GameHandlerProfiles::WelcomeEditBox)->symbolsBlocked);
 }
 
+TEST(ProfilesScreen, ANameWithAccentedLettersIsSavedAndReadBackAsTyped)
+{
+    // The sample game's letters: its name boxes take accented letters.
+    const std::string texts = SourceFile("content/data/texts/texts.xml");
+    const std::string key = "<input_letters letters=\"";
+    const std::size_t start = texts.find(key) + key.size();
+    ASSERT_GE(start, key.size());
+    ProfilesScreen s;
+    s.gui->SetInputLetters(VelkorEngine::Utf8ToWide(texts.substr(start, texts.find('"', start) - start)));
+    s.Step();
+    s.AddProfile(L"Tester");
+
+    const std::wstring name = L"Zo\u00eb \u00c5ngstr\u00f6m";
+    s.Step({{"_engine_track_new_profile", "1"}});
+    VelkorEngine::GUIEditBox* box = s.Edit(GameHandlerProfiles::NewProfileEditBox);
+    for (wchar_t c : name) {
+        EXPECT_TRUE(box->CanInsert(c)) << int(c);
+        box->SetText(box->GetText() + c);
+    }
+    s.Step({{"_engine_add_profile", "1"}});
+    ASSERT_EQ(s.Active(), name);
+    EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel)->GetText(),
+              L"Hello, " + name + L"!");
+    // Its file is named by the plain letters of the name, a safe name on
+    // every system.
+    const std::wstring file = s.list->GetActiveProfile()->GetFileName();
+    EXPECT_EQ(file.rfind(L"zongstrm_", 0), 0u) << VelkorEngine::WideToUtf8(file);
+    for (wchar_t c : file)
+        EXPECT_TRUE((c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'.') << int(c);
+
+    // The next start reads the same name back, still the chosen player.
+    HogProfiles again(VelkorEngine::Utf8ToWide(s.folder.Path() + "/user"));
+    again.LoadProfiles();
+    ASSERT_NE(again.GetActiveProfile(), nullptr);
+    EXPECT_EQ(again.GetActiveProfile()->GetDisplayName(), name);
+    ASSERT_NE(again.FindProfile(name), nullptr);
+    EXPECT_EQ(again.GetProfiles().size(), 2u);
+}
+
 TEST(ProfilesScreen, AnEmptyOrShortWelcomeNameFallsBackToTheDefaultName)
 {
     ProfilesScreen s;
