@@ -403,9 +403,11 @@ TEST(FontBaker, TheSampleFontsCarryEveryLetterAPlayerNameMayHold)
         std::set<uint16_t> codes;
         for (const FntGlyph& glyph : ParseFnt(testsupport::TempFolder::ReadFile(path)).glyphs)
             codes.insert(glyph.code);
-        for (wchar_t c : letters)
-            if (c != L'&' && c != L';') // the XML escape of the ampersand
+        for (wchar_t c : letters) {
+            if (c != L'&' && c != L';') { // the XML escape of the ampersand
                 EXPECT_TRUE(codes.count(uint16_t(c))) << "U+" << std::hex << int(c);
+            }
+        }
     }
 }
 
