@@ -14,7 +14,10 @@
 #include "engine/files/FileBinary.h"
 #include "engine/files/SaveTransaction.h"
 #include "engine/console/Console.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUISlider.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/render/Camera.h"
 #include "engine/gui_text/GUIFontTool.h"
@@ -270,6 +273,34 @@ void KeepInFront(VelkorEngine::GUITextLabel* label)
         label->SetLayer(deepest - rootLayer + 1);
 }
 
+// The rectangles (absolute GUI units) of the controls drawn now: buttons,
+// check boxes, sliders and edit boxes that are shown and not faded out,
+// enabled or not.
+std::vector<VelkorEngine::Rect4> DrawnControls(const VelkorEngine::GUIManager& gui)
+{
+    std::vector<VelkorEngine::Rect4> rectangles;
+    const auto add = [&rectangles](const auto& list) {
+        for (const VelkorEngine::GUIWindow* window : list.Objects()) {
+            if (window == nullptr || !window->effectiveVisible ||
+                window->effectiveAlpha < VelkorEngine::kGUIAlphaThreshold || !(window->size.x > 0.0f) ||
+                !(window->size.y > 0.0f))
+                continue;
+            const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(window);
+            rectangles.push_back(VelkorEngine::Rect4{at.y + window->size.y, at.y, at.x, at.x + window->size.x});
+        }
+    };
+    add(gui.buttons);
+    add(gui.checkBoxes);
+    add(gui.sliders);
+    add(gui.editBoxes);
+    return rectangles;
+}
+
+bool Overlaps(const VelkorEngine::Rect4& a, const VelkorEngine::Rect4& b)
+{
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
 } // namespace
 
 void GameBase::CreateStatisticsLabel()
@@ -330,42 +361,77 @@ void GameBase::ShowNotice(const std::wstring& text)
             noticeBackdrop->UpdateEnabled();
         }
     }
+    noticeLabel->SetText(text);
+    PlaceNotice();
+    noticeLabel->visible = true;
+    noticeLabel->UpdateVisible();
+    KeepInFront(noticeLabel);
+    noticeSecondsLeft = NoticeSeconds;
+}
+
+void GameBase::PlaceNotice()
+{
     // Within the part of the GUI the screen shows (a 4:3 screen shows the
     // middle of a wider GUI), wrapped to its width, and in the middle band
     // of the screen, clear of the panels along its top and bottom edges.
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
     VelkorEngine::Camera* camera = gui != nullptr ? gui->GetCamera() : nullptr;
     VelkorEngine::Rect4 area{};
+    VelkorEngine::Vector2 middle = noticeLabel->position;
     if (camera != nullptr) {
         area = camera->visibleArea;
         if (!(area.right > area.left) || !(area.top > area.bottom))
             area = VelkorEngine::Rect4{camera->height2D, 0.0f, 0.0f, camera->width2D};
         const float margin = std::min(NoticeMargin, (area.right - area.left) * 0.05f);
-        noticeLabel->SetPosition(
-            VelkorEngine::Vector2{area.left + margin, area.bottom + (area.top - area.bottom) * NoticeTop});
+        middle = VelkorEngine::Vector2{area.left + margin, area.bottom + (area.top - area.bottom) * NoticeTop};
         noticeLabel->SetSize(VelkorEngine::Vector2{std::max(area.right - area.left - 2.0f * margin, 1.0f), 0.0f});
     }
-    noticeLabel->SetText(text);
-    if (noticeBackdrop != nullptr) {
-        // Around the wrapped lines (label units), cut to the width the
-        // screen shows: a line may reach a little past the label's width.
-        const VelkorEngine::BoundingBox& bounds = noticeLabel->GetBounds();
-        float left = bounds.min.x - NoticePadding;
-        float right = bounds.max.x + NoticePadding;
-        if (camera != nullptr) {
-            left = std::max(left, area.left - noticeLabel->position.x);
-            right = std::min(right, area.right - noticeLabel->position.x);
+    // Around the wrapped lines (label units), cut to the width the screen
+    // shows: a line may reach a little past the label's width.
+    const VelkorEngine::BoundingBox& bounds = noticeLabel->GetBounds();
+    float left = bounds.min.x - NoticePadding;
+    float right = bounds.max.x + NoticePadding;
+    if (camera != nullptr) {
+        left = std::max(left, area.left - middle.x);
+        right = std::min(right, area.right - middle.x);
+    }
+    const float bottom = bounds.min.y - NoticePadding;
+    const float top = bounds.max.y + NoticePadding;
+    float y = middle.y;
+    if (camera != nullptr && top > bottom) {
+        // The notice hides no control drawn now (the title menu's buttons
+        // stand in the middle of the screen): from the middle band it moves
+        // up or down, the nearest first, to where its plate covers none,
+        // within what the screen shows; where every place covers one it
+        // stays in the middle. Placed anew every frame, it keeps clear of
+        // the controls of a screen that comes while it is shown.
+        const std::vector<VelkorEngine::Rect4> controls = DrawnControls(*gui);
+        const auto fits = [&](float at) {
+            const VelkorEngine::Rect4 plate{at + top, at + bottom, middle.x + left, middle.x + right};
+            if (plate.top > area.top || plate.bottom < area.bottom)
+                return false;
+            return std::none_of(controls.begin(), controls.end(),
+                                [&plate](const VelkorEngine::Rect4& control) { return Overlaps(plate, control); });
+        };
+        const float reach = area.top - area.bottom;
+        for (float shift = 0.0f; shift <= reach; shift += NoticeStep) {
+            if (fits(middle.y + shift)) {
+                y = middle.y + shift;
+                break;
+            }
+            if (shift > 0.0f && fits(middle.y - shift)) {
+                y = middle.y - shift;
+                break;
+            }
         }
-        const float bottom = bounds.min.y - NoticePadding;
-        const float top = bounds.max.y + NoticePadding;
+    }
+    if (camera != nullptr && (noticeLabel->position.x != middle.x || noticeLabel->position.y != y))
+        noticeLabel->SetPosition(VelkorEngine::Vector2{middle.x, y});
+    if (noticeBackdrop != nullptr) {
         const bool any = bounds.max.x > bounds.min.x && bounds.max.y > bounds.min.y && right > left;
         noticeBackdrop->SetPosition(any ? VelkorEngine::Vector2{left, bottom} : VelkorEngine::Vector2{});
         noticeBackdrop->SetSize(any ? VelkorEngine::Vector2{right - left, top - bottom} : VelkorEngine::Vector2{});
     }
-    noticeLabel->visible = true;
-    noticeLabel->UpdateVisible();
-    KeepInFront(noticeLabel);
-    noticeSecondsLeft = NoticeSeconds;
 }
 
 void GameBase::UpdateNotice()
@@ -378,7 +444,8 @@ void GameBase::UpdateNotice()
         noticeLabel->UpdateVisible();
         return;
     }
-    // A place loaded meanwhile brings windows of its own.
+    // A place loaded meanwhile brings windows and controls of its own.
+    PlaceNotice();
     KeepInFront(noticeLabel);
 }
 

@@ -140,6 +140,10 @@ public:
     // in GUI units.
     static constexpr float NoticeTop = 0.62f;
     static constexpr float NoticeMargin = 40.0f;
+    // Where the notice would hide a control drawn at that moment, it moves
+    // up or down in steps of this many GUI units to the nearest place that
+    // hides none.
+    static constexpr float NoticeStep = 4.0f;
     VelkorEngine::GUITextLabel* noticeLabel = nullptr;
     // The plate behind the notice's text (a child of the label, owned by the
     // GUI manager): the text's wrapped lines plus NoticePadding GUI units on
@@ -166,6 +170,9 @@ private:
     void CreateStatisticsLabel();
     void UpdateStatisticsLabel();
     void UpdateNotice();
+    // Lays the notice out over the part of the GUI the screen shows now,
+    // clear of the controls drawn now.
+    void PlaceNotice();
 };
 
 } // namespace GameFramework

@@ -107,6 +107,8 @@ void GameMainMenu::Update()
             SaveDifficulty(*profile);
             WriteProgress(*profile);
             ProcessScore(*profile);
+        } else {
+            ClearScore();
         }
     }
     if (videoManager)
@@ -192,6 +194,16 @@ void GameMainMenu::ProcessScore(ShellProfile& profile)
         text.replace(at, key.size(), score);
     if (label->text != text)
         label->SetText(text);
+}
+
+void GameMainMenu::ClearScore()
+{
+    // Without an active player (the last one deleted) the player's box
+    // shows no score: none of a player that is gone.
+    SceneTools::SceneLayer* layer = scenePlayer->FindLayer(ScoreLayer);
+    auto* label = layer != nullptr ? dynamic_cast<VelkorEngine::GUITextLabel*>(layer->GetWindow()) : nullptr;
+    if (label != nullptr && !label->text.empty())
+        label->SetText(L"");
 }
 
 void GameMainMenu::UpdateVideo()

@@ -88,6 +88,7 @@ private:
     void SaveDifficulty(ShellProfile& profile);
     void WriteProgress(ShellProfile& profile);
     void ProcessScore(ShellProfile& profile);
+    void ClearScore();
     void UpdateVideo();
 };
 

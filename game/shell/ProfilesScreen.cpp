@@ -357,8 +357,16 @@ void GameHandlerProfiles::TrackDeleteProfile()
     deleteProfile->clear();
     if (profiles->GetActiveProfile() != nullptr)
         profiles->DeleteProfile(profiles->GetActiveProfile()->GetDisplayName());
-    if (!profiles->GetProfiles().empty())
+    if (!profiles->GetProfiles().empty()) {
         UpdateProfileVariables();
+        return;
+    }
+    // The last player is gone: the player's box greets nobody (the menu
+    // empties its score), and the menu knows that no player is left.
+    if (profileNameLabel != nullptr)
+        profileNameLabel->SetText(L"");
+    *anyProfile = "0";
+    *tooManyProfiles = "";
 }
 
 void GameHandlerProfiles::TrackProfiles()

@@ -434,7 +434,7 @@ TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
     EXPECT_EQ(told.find(text, told.find(text) + 1), std::string::npos) << told;
 }
 
-TEST(EndToEnd, TheNoticeOfAFailedSaveIsReadWholeAboveTheHudPanelsAt4To3And16To9)
+TEST(EndToEnd, TheNoticeOfAFailedSaveIsReadWholeAboveTheHudPanelsAndClearOfTheTitleMenusButtons)
 {
     // A folder where the copy of the profile file goes: every save of the
     // profile fails from the moment the player leaves the harbour.
@@ -451,10 +451,19 @@ TEST(EndToEnd, TheNoticeOfAFailedSaveIsReadWholeAboveTheHudPanelsAt4To3And16To9)
                                        "set game:_engine_is_game_logic_loaded 0\n"
                                        "until game:_engine_is_game_logic_loaded 1 1800\n"
                                        "expect _current_place clockmaker_square\nwait 60\nscreenshot notice\nexit\n";
+    // The player goes back to the title menu from the in-game menu: that
+    // save fails, and the notice comes over the level and stays over the
+    // title menu, where it hides none of its buttons.
+    const std::string menu = start + "key escape\nwait 20\nexpect game:_engine_game_logic_state pause\n"
+                                     "click 683 320\nuntil game:_engine_game_logic_state loading 600\n"
+                                     "wait 120\nscreenshot notice\nexit\n";
     // Full screen on the headless 1024 x 768 display, and the game's own
-    // 1366 x 768 mode in a window: the whole 16:9 GUI.
+    // 1366 x 768 mode in a window: the whole 16:9 GUI (the window stays the
+    // choice of the runs after it).
     home.Write("4x3.steps", square);
     home.Write("16x9.steps", "windowed\n" + square);
+    home.Write("menu_4x3.steps", menu);
+    home.Write("menu_16x9.steps", "windowed\n" + menu);
     {
         GameProcess run(home);
         ASSERT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("first.steps"), "--profile",
@@ -469,7 +478,7 @@ TEST(EndToEnd, TheNoticeOfAFailedSaveIsReadWholeAboveTheHudPanelsAt4To3And16To9)
     ASSERT_FALSE(upf.empty());
     std::filesystem::remove(upf + ".prev");
     std::filesystem::create_directories(upf + ".prev/blocker");
-    for (const std::string screen : {"4x3", "16x9"}) {
+    for (const std::string screen : {"4x3", "menu_4x3", "16x9", "menu_16x9"}) {
         SCOPED_TRACE(screen);
         GameProcess run(home);
         const std::vector<std::string> arguments{"--steps", home.File(screen + ".steps"), "--transcript",

@@ -47,7 +47,11 @@
 //                        key NAME       press and release a key (enter,
 //                                       escape, space, tab, f1..f12, a..z,
 //                                       0..9); two frames
-//                        type TEXT      type TEXT as --input does
+//                        type TEXT      type TEXT as --input does; a
+//                                       character without a key there
+//                                       (capitals, accented letters: any
+//                                       UTF-8) comes as a typed character
+//                                       alone, as an input method gives it
 //                        wait N         let N frames pass
 //                        until VAR VALUE [N]  let frames pass until the
 //                                       variable holds VALUE ('' for the
@@ -203,6 +207,29 @@ uint8_t ScanCodeOf(char c)
     return 0;
 }
 
+// TEXT (UTF-8) cut into its characters, each with the scan code of its key
+// (0 for one without a key, typed alone); empty when TEXT is no valid UTF-8
+// or holds a control character.
+std::vector<std::pair<uint8_t, std::string>> TypedCharacters(const std::string& text)
+{
+    std::vector<std::pair<uint8_t, std::string>> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                 : lead >= 0xE0 && lead < 0xF0   ? 3
+                                                 : lead >= 0xF0 && lead < 0xF5   ? 4
+                                                                                 : 0;
+        if (length == 0 || i + length > text.size() || (length == 1 && (lead < 0x20 || lead == 0x7F)))
+            return {};
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return {};
+        out.emplace_back(length == 1 ? ScanCodeOf(text[i]) : 0, text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
 // PC scan code of a key name of the steps, 0 when unknown.
 uint8_t KeyCodeOf(const std::string& name)
 {
@@ -266,8 +293,7 @@ bool LoadSteps(Script& into, const std::string& path)
         if (good && step.verb == "focus")
             good = step.words[0] == "lost" || step.words[0] == "gained";
         if (good && step.verb == "type")
-            for (char c : line.substr(line.find("type") + 5))
-                good = good && (c == ' ' || ScanCodeOf(c) != 0);
+            good = !TypedCharacters(line.substr(line.find("type") + 5)).empty();
         if (!good) {
             std::fprintf(stderr, "%s:%d: bad step: %s\n", path.c_str(), number, line.c_str());
             return false;
@@ -764,14 +790,14 @@ public:
                 for (const std::string& word : step.words)
                     text += (text.empty() ? "" : " ") + word;
                 long at = frame;
-                for (char c : text) {
-                    const uint8_t code = ScanCodeOf(c);
-                    const std::string typed(1, c);
-                    scheduled[at].push_back([=] {
-                        platform::window::PushKey(code, true, id);
+                for (const auto& [code, typed] : TypedCharacters(text)) {
+                    scheduled[at].push_back([=, code = code, typed = typed] {
+                        if (code != 0)
+                            platform::window::PushKey(code, true, id);
                         platform::window::PushText(typed, id);
                     });
-                    scheduled[at + 1].push_back([=] { platform::window::PushKey(code, false, id); });
+                    if (code != 0)
+                        scheduled[at + 1].push_back([=, code = code] { platform::window::PushKey(code, false, id); });
                     at += 2;
                 }
                 resumeAt = at;

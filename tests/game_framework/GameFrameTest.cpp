@@ -2,6 +2,7 @@
 
 #include "engine/config/Config.h"
 #include "engine/files/SaveTransaction.h"
+#include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIFont.h"
 #include "engine/gui/GUITextLabel.h"
@@ -33,6 +34,23 @@ struct GameFrameTest : testing::Test {
     {
         auto* window = static_cast<VelkorEngine::Window_WinOS*>(VelkorEngine::Window::instance);
         return window->GetNativeWindow()->Id();
+    }
+    // The notice's text in the baked console font, so that it has lines to
+    // measure.
+    void UseBakedConsoleFont()
+    {
+        const std::filesystem::path baked = std::filesystem::path(VELKOR_TEST_BUILD_DIR) / "game/data/fonts/console";
+        ASSERT_TRUE(std::filesystem::exists(baked / "font.fnt")) << "build the content_fonts target";
+        const std::filesystem::path fonts = std::filesystem::path(folders.temp.Path()) / "data/fonts/console";
+        std::filesystem::create_directories(fonts);
+        std::filesystem::copy(baked, fonts, std::filesystem::copy_options::recursive);
+        game->fontTool = std::make_unique<GUITools::GUIFontTool>();
+        ASSERT_NE(VelkorEngine::GUIManager::instance->GetFontManager()->GetFont("console"), nullptr);
+    }
+    void FailSave() const
+    {
+        VelkorEngine::SaveTransaction save(VelkorEngine::Utf8ToWide(folders.temp.Path()));
+        VelkorEngine::SaveTransaction::NoteFailure(L"profiles\\a.upf", L"No space left on device");
     }
     frameworktest::UserFolders folders;
     std::unique_ptr<TestGame> game;
@@ -121,15 +139,8 @@ TEST_F(GameFrameTest, AFailedSaveIsToldOnScreenOnceWhileTheFramesGoOn)
 
 TEST_F(GameFrameTest, TheNoticeOfAFailedSaveStandsOnADarkPlateDrawnOverEverythingElse)
 {
-    // The text in the baked console font, so that it has lines to measure.
-    const std::filesystem::path baked = std::filesystem::path(VELKOR_TEST_BUILD_DIR) / "game/data/fonts/console";
-    ASSERT_TRUE(std::filesystem::exists(baked / "font.fnt")) << "build the content_fonts target";
-    const std::filesystem::path fonts = std::filesystem::path(folders.temp.Path()) / "data/fonts/console";
-    std::filesystem::create_directories(fonts);
-    std::filesystem::copy(baked, fonts, std::filesystem::copy_options::recursive);
-    game->fontTool = std::make_unique<GUITools::GUIFontTool>();
+    UseBakedConsoleFont();
     VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
-    ASSERT_NE(gui->GetFontManager()->GetFont("console"), nullptr);
     VelkorEngine::Camera* camera = gui->GetCamera();
     ASSERT_NE(camera, nullptr);
 
@@ -203,6 +214,58 @@ TEST_F(GameFrameTest, TheNoticeOfAFailedSaveStandsOnADarkPlateDrawnOverEverythin
     game->Frame();
     EXPECT_FALSE(plate->effectiveVisible) << "gone with the text";
     EXPECT_EQ(place(plate->model), std::ptrdiff_t(drawn.size()));
+}
+
+TEST_F(GameFrameTest, TheNoticeOfAFailedSaveMovesOffTheControlsOfTheScreenShownUnderIt)
+{
+    UseBakedConsoleFont();
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    // Told over a screen without controls in its middle band (a place),
+    // the notice stands there. (Each frame the camera sets what the screen
+    // shows from the window: the test window's 800 x 600.)
+    game->Frame();
+    const VelkorEngine::Rect4 shown = gui->GetCamera()->visibleArea;
+    ASSERT_FLOAT_EQ(shown.top - shown.bottom, 600.0f);
+    FailSave();
+    ASSERT_NE(game->noticeBackdrop, nullptr);
+    const VelkorEngine::GUIWindow& plate = *game->noticeBackdrop;
+    const float middle = shown.bottom + GameFramework::GameBase::NoticeTop * (shown.top - shown.bottom);
+    EXPECT_FLOAT_EQ(game->noticeLabel->position.y, middle);
+
+    // Then a title menu comes while it is shown: its column of buttons
+    // through the middle band, a player's box low on the left, and a
+    // dialog's button faded out where the notice goes (a faded control is
+    // not drawn, so the notice may cover it).
+    std::vector<VelkorEngine::GUIWindow*> drawn;
+    const auto button = [gui](float x, float y, float width, float height) {
+        return gui->CreateButton(VelkorEngine::Vector2{x, y}, VelkorEngine::Vector2{width, height}, nullptr,
+                                 gui->defaultDescriptor.get());
+    };
+    for (int i = 0; i < 5; ++i)
+        drawn.push_back(button(250.0f, 100.0f + 66.0f * float(i), 300.0f, 52.0f));
+    drawn.push_back(button(20.0f, 10.0f, 200.0f, 60.0f));
+    VelkorEngine::GUIButton* faded = button(200.0f, 430.0f, 400.0f, 40.0f);
+    faded->SetAlpha(0.0f);
+    game->Frame();
+    ASSERT_TRUE(game->noticeLabel->visible);
+    const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(&plate);
+    const auto covers = [&](const VelkorEngine::GUIWindow& control) {
+        const VelkorEngine::Vector2 c = VelkorEngine::GetWindowAbsolutePosition(&control);
+        return at.x < c.x + control.size.x && c.x < at.x + plate.size.x && at.y < c.y + control.size.y &&
+               c.y < at.y + plate.size.y;
+    };
+    ASSERT_GT(plate.size.y, 0.0f);
+    for (const VelkorEngine::GUIWindow* control : drawn)
+        EXPECT_FALSE(covers(*control)) << "a control at y " << control->position.y;
+    EXPECT_TRUE(covers(*faded));
+    // Just above the column, the nearest place to the middle band that
+    // hides nothing, and within the screen.
+    EXPECT_GT(game->noticeLabel->position.y, middle);
+    EXPECT_GE(at.y, 416.0f);
+    EXPECT_LT(at.y, 416.0f + GameFramework::GameBase::NoticeStep);
+    EXPECT_LE(at.y + plate.size.y, shown.top);
+    EXPECT_GE(at.x, shown.left);
+    EXPECT_LE(at.x + plate.size.x, shown.right);
 }
 
 TEST(GameFrame, SavedStatisticsAreOffAgainAfterTheNextStart)

@@ -75,8 +75,9 @@ struct ProfilesScreen : shelltest::ShellServices {
         list = std::make_unique<HogProfiles>(VelkorEngine::Utf8ToWide(folder.Path() + "/user"));
         texts.texts = {{"main_menu/welcome/player", L"Player"},
                        {"main_menu/profile_name", L"Hello, %PROFILE_NAME%!"},
-                       {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"}};
-        menu = std::make_unique<TheGame::GameMainMenu>(nullptr, &variables, nullptr, list.get(),
+                       {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"},
+                       {"gameplay/ui/scores_text_main_menu", L"Score: #TOTAL_SCORE#"}};
+        menu = std::make_unique<TheGame::GameMainMenu>(&texts, &variables, nullptr, list.get(),
                                                        gui->GetRootWindow());
         menu->Create();
         menu->justCreated = false; // the menu's own update is not part of these tests
@@ -184,6 +185,45 @@ TEST(ProfilesScreen, NameBoxesTakeTheSpaceOfTheLettersAndRefusePunctuation)
     EXPECT_TRUE(bare.Edit(GameHandlerProfiles::WelcomeEditBox)->symbolsBlocked);
 }
 
+TEST(ProfilesScreen, ANameWithAccentedLettersIsSavedAndReadBackAsTyped)
+{
+    // The sample game's letters: its name boxes take accented letters.
+    const std::string texts = SourceFile("content/data/texts/texts.xml");
+    const std::string key = "<input_letters letters=\"";
+    const std::size_t start = texts.find(key) + key.size();
+    ASSERT_GE(start, key.size());
+    ProfilesScreen s;
+    s.gui->SetInputLetters(VelkorEngine::Utf8ToWide(texts.substr(start, texts.find('"', start) - start)));
+    s.Step();
+    s.AddProfile(L"Tester");
+
+    const std::wstring name = L"Zo\u00eb \u00c5ngstr\u00f6m";
+    s.Step({{"_engine_track_new_profile", "1"}});
+    VelkorEngine::GUIEditBox* box = s.Edit(GameHandlerProfiles::NewProfileEditBox);
+    for (wchar_t c : name) {
+        EXPECT_TRUE(box->CanInsert(c)) << int(c);
+        box->SetText(box->GetText() + c);
+    }
+    s.Step({{"_engine_add_profile", "1"}});
+    ASSERT_EQ(s.Active(), name);
+    EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel)->GetText(),
+              L"Hello, " + name + L"!");
+    // Its file is named by the plain letters of the name, a safe name on
+    // every system.
+    const std::wstring file = s.list->GetActiveProfile()->GetFileName();
+    EXPECT_EQ(file.rfind(L"zongstrm_", 0), 0u) << VelkorEngine::WideToUtf8(file);
+    for (wchar_t c : file)
+        EXPECT_TRUE((c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'.') << int(c);
+
+    // The next start reads the same name back, still the chosen player.
+    HogProfiles again(VelkorEngine::Utf8ToWide(s.folder.Path() + "/user"));
+    again.LoadProfiles();
+    ASSERT_NE(again.GetActiveProfile(), nullptr);
+    EXPECT_EQ(again.GetActiveProfile()->GetDisplayName(), name);
+    ASSERT_NE(again.FindProfile(name), nullptr);
+    EXPECT_EQ(again.GetProfiles().size(), 2u);
+}
+
 TEST(ProfilesScreen, AnEmptyOrShortWelcomeNameFallsBackToTheDefaultName)
 {
     ProfilesScreen s;
@@ -269,6 +309,35 @@ TEST(ProfilesScreen, DeletingAsksByNameAndTheFirstRemainingProfileTakesOver)
     s.variables.SetVariable("_engine_track_delete_profile", "");
     s.Step({{"_engine_track_delete_profile", "1"}});
     EXPECT_EQ(s.Var("_engine_is_last_profile"), "1");
+}
+
+TEST(ProfilesScreen, DeletingTheLastPlayerLeavesThePlayersBoxEmpty)
+{
+    ProfilesScreen s;
+    s.Step();
+    s.AddProfile(L"Bob");
+    s.menu->Update();
+    auto* name = s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel);
+    auto* score = s.Widget<VelkorEngine::GUITextLabel>(TheGame::GameMainMenu::ScoreLayer);
+    EXPECT_EQ(name->GetText(), L"Hello, Bob!");
+    EXPECT_EQ(score->GetText(), L"Score: 0");
+
+    s.Step({{"_engine_track_delete_profile", "1"}});
+    EXPECT_EQ(s.Var("_engine_is_last_profile"), "1");
+    s.Step({{"_engine_delete_profile", "1"}});
+    s.menu->Update();
+    EXPECT_TRUE(s.list->GetProfiles().empty());
+    EXPECT_EQ(name->GetText(), L"") << "no greeting for a deleted player";
+    EXPECT_EQ(score->GetText(), L"") << "nor its score";
+    EXPECT_EQ(s.Var("_engine_is_any_profile"), "0");
+
+    // The next player is greeted again.
+    s.variables.SetVariable("_engine_track_delete_profile", "");
+    s.AddProfile(L"Ann");
+    s.menu->Update();
+    EXPECT_EQ(name->GetText(), L"Hello, Ann!");
+    EXPECT_EQ(score->GetText(), L"Score: 0");
+    EXPECT_EQ(s.Var("_engine_is_any_profile"), "1");
 }
 
 TEST(ProfilesScreen, TheListShowsTheActiveProfileFirstAndAClickChoosesAnother)

@@ -1,6 +1,7 @@
 #include "tools/fonts/FontBaker.h"
 #include "tools/fonts/FontFiles.h"
 
+#include "engine/core/Helpers.h"
 #include "engine/files/FileBinary.h"
 #include "engine/images/Image.h"
 #include "support/TempFolder.h"
@@ -374,6 +375,38 @@ TEST(FontBaker, BakedFontReadsBackWithGlyphsInTheTexture)
                         break;
                     }
             EXPECT_EQ(lowest, parsed.metricWords[2]) << "descender rows below the baseline";
+        }
+    }
+}
+
+TEST(FontBaker, TheSampleFontsCarryEveryLetterAPlayerNameMayHold)
+{
+    // The letters the texts let edit boxes take, and Latin-1 whole: a
+    // letter without a glyph would be refused by the name boxes, so a name
+    // typed with it could not be saved as typed.
+    const std::string texts =
+        testsupport::TempFolder::ReadFile(std::string(VELKOR_TEST_SOURCE_DIR) + "/content/data/texts/texts.xml");
+    const std::string key = "<input_letters letters=\"";
+    const std::size_t from = texts.find(key);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t start = from + key.size();
+    std::wstring letters = VelkorEngine::Utf8ToWide(texts.substr(start, texts.find('"', start) - start));
+    ASSERT_NE(letters.find(L'\u00eb'), std::wstring::npos) << "the texts allow accented letters";
+    for (wchar_t c = 0xA0; c <= 0xFF; ++c)
+        letters.push_back(c);
+    // The fonts of the menus (name boxes, player rows, the player's box and
+    // its dialogs) and of the titles.
+    for (const char* folder : {"main", "title"}) {
+        SCOPED_TRACE(folder);
+        const std::string path = std::string(VELKOR_TEST_BUILD_DIR) + "/game/data/fonts/" + folder + "/font.fnt";
+        ASSERT_TRUE(std::filesystem::exists(path)) << "build the content_fonts target";
+        std::set<uint16_t> codes;
+        for (const FntGlyph& glyph : ParseFnt(testsupport::TempFolder::ReadFile(path)).glyphs)
+            codes.insert(glyph.code);
+        for (wchar_t c : letters) {
+            if (c != L'&' && c != L';') { // the XML escape of the ampersand
+                EXPECT_TRUE(codes.count(uint16_t(c))) << "U+" << std::hex << int(c);
+            }
         }
     }
 }
