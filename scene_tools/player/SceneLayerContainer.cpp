@@ -10,7 +10,9 @@
 #include "engine/gui/GUIWindow.h"
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/loader/SceneLoader.h"
+#include "scene_tools/player/ScenePlayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace SceneTools {
@@ -37,11 +39,51 @@ void SceneHoverList::RemovePlayer(const ScenePlayer* player)
 {
     for (auto it = entries.begin(); it != entries.end();)
         it = it->second.second == player ? entries.erase(it) : std::next(it);
+    std::erase_if(passes, [player](const Pass& pass) { return pass.player == player; });
+}
+
+void SceneHoverList::BeginPass(ScenePlayer* player, Vector2 pointer)
+{
+    RemovePlayer(player);
+    passes.push_back({player, pointer});
+}
+
+void SceneHoverList::Set(int32_t absoluteLayer, SceneLayer* layer, ScenePlayer* player)
+{
+    std::pair<SceneLayer*, ScenePlayer*>& entry = entries[-absoluteLayer];
+    const bool keep = entry.second != nullptr && entry.second != player && !catchingUp.empty() &&
+                      std::find(catchingUp.begin(), catchingUp.end(), entry.second) == catchingUp.end();
+    if (!keep)
+        entry = {layer, player};
+}
+
+std::pair<SceneLayer*, ScenePlayer*> SceneHoverList::CurrentFront()
+{
+    const GUIManager* gui = GUIManager::instance;
+    // A pass made while catching up may ask again: it is answered from the
+    // entries as they stand.
+    if (gui == nullptr || !catchingUp.empty())
+        return Front();
+    const Vector2 pointer = gui->GetCursorPosition();
+    std::vector<ScenePlayer*> stale;
+    for (const Pass& pass : passes)
+        if (pass.pointer.x != pointer.x || pass.pointer.y != pointer.y)
+            stale.push_back(pass.player);
+    if (stale.empty())
+        return Front();
+    catchingUp.assign(stale.begin(), stale.end());
+    struct Done {
+        std::vector<const ScenePlayer*>& list;
+        ~Done() { list.clear(); }
+    } done{catchingUp};
+    for (ScenePlayer* player : stale)
+        player->RefreshHover();
+    return Front();
 }
 
 SceneLayer* GetLayerUnderCursor(const ScenePlayer* player)
 {
-    const auto [layer, owner] = SceneHoverList::Instance().Front();
+    const auto [layer, owner] = SceneHoverList::Instance().CurrentFront();
     return owner == player ? layer : nullptr;
 }
 
@@ -242,7 +284,12 @@ SceneLayer* SceneLayerContainer::GetLayerAtPoint(Vector2 point) const
 void SceneLayerContainer::UpdateHoverList(ScenePlayer* player)
 {
     SceneHoverList& list = SceneHoverList::Instance();
-    list.RemovePlayer(player);
+    // The pass is made for the pointer of the GUI's input pass of this frame,
+    // whose hit test set the flags read below.
+    if (player != nullptr && GUIManager::instance != nullptr)
+        list.BeginPass(player, GUIManager::instance->GetCursorPosition());
+    else
+        list.RemovePlayer(player);
     anyHovered = false;
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         SceneLayer& layer = **it;
@@ -258,7 +305,7 @@ void SceneLayerContainer::UpdateHoverList(ScenePlayer* player)
 
 std::string SceneLayerContainer::GetCursorName() const
 {
-    if (SceneLayer* front = SceneHoverList::Instance().Front().first)
+    if (SceneLayer* front = SceneHoverList::Instance().CurrentFront().first)
         return front->GetCursor();
     return defaultCursor;
 }

@@ -26,25 +26,54 @@ class ScenePlayer;
 
 // The layers under the cursor in all playing scenes, keyed by minus their
 // absolute GUI layer: the first entry is the front-most.
+//
+// Each scene enters its layers in its own hover pass, once a frame, so in a
+// frame where the pointer moved the scenes that have not made their pass yet
+// still hold entries for where the pointer was. A question about the
+// front-most layer (CurrentFront) therefore first lets every such scene make
+// its pass for this frame's pointer: one click, however quickly it follows
+// the pointer's move, is answered by one scene only.
 class SceneHoverList {
 public:
     static SceneHoverList& Instance();
+    // Takes the player's entries and its record out (the player is going).
     void RemovePlayer(const ScenePlayer* player);
-    void Clear() { entries.clear(); }
-    // Puts a player's hovered layer in at the given drawing depth (the
-    // absolute GUI layer), in place of what another layer left there.
-    void Set(int32_t absoluteLayer, SceneLayer* layer, ScenePlayer* player)
+    void Clear()
     {
-        entries[-absoluteLayer] = {layer, player};
+        entries.clear();
+        passes.clear();
     }
-    // The front-most entry's layer and player, nulls when none is hovered.
+    // Starts a player's hover pass: its entries leave the list, and the
+    // player is noted as the one that made the latest pass, for the pointer
+    // at the given point.
+    void BeginPass(ScenePlayer* player, VelkorEngine::Vector2 pointer);
+    // Puts a player's hovered layer in at the given drawing depth (the
+    // absolute GUI layer), in place of what another layer left there. While
+    // scenes catch up with the pointer, an entry of a scene whose pass was
+    // already made for this pointer is kept: that pass counts as the later.
+    void Set(int32_t absoluteLayer, SceneLayer* layer, ScenePlayer* player);
+    // The front-most entry's layer and player as the passes left them, nulls
+    // when none is hovered.
     std::pair<SceneLayer*, ScenePlayer*> Front() const
     {
         return entries.empty() ? std::pair<SceneLayer*, ScenePlayer*>{} : entries.begin()->second;
     }
+    // The front-most entry for the GUI's pointer of this frame: first every
+    // scene whose last pass was made for another pointer position makes its
+    // pass again (a scene that is not playing makes none and keeps its
+    // entries), the least recently passed first.
+    std::pair<SceneLayer*, ScenePlayer*> CurrentFront();
 
 private:
+    struct Pass {
+        ScenePlayer* player = nullptr;
+        VelkorEngine::Vector2 pointer;
+    };
     std::map<int32_t, std::pair<SceneLayer*, ScenePlayer*>> entries;
+    // One record per player that made a pass, the least recent first.
+    std::vector<Pass> passes;
+    // The players catching up with the pointer, while they do.
+    std::vector<const ScenePlayer*> catchingUp;
 };
 
 // One layer state per layer, in container order; no count of its own.
@@ -123,8 +152,9 @@ private:
     VelkorEngine::GUISlider* FindSlider(const std::string& path) const;
 };
 
-// The layer under the cursor when the front-most hovered layer belongs to
-// the player, else null.
+// The layer under the cursor when the front-most hovered layer (for this
+// frame's pointer, SceneHoverList::CurrentFront) belongs to the player, else
+// null.
 SceneLayer* GetLayerUnderCursor(const ScenePlayer* player);
 
 } // namespace SceneTools

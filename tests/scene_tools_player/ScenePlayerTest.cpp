@@ -229,6 +229,97 @@ TEST_F(Player, ClicksAndHoverGoToTheFrontMostLayerAcrossScenes)
     EXPECT_FALSE(back->IsClickedOnLayer("door"));
 }
 
+// A HUD's button lies over a close-up's dimmed backdrop. As in the game's
+// frame, the close-up makes its hover pass and asks for its click before the
+// HUD makes its own. When the pointer arrives and presses in one frame (a
+// tap), every scene is asked about the new pointer: only the front-most
+// layer there takes the click, whichever scene asks first.
+TEST_F(Player, ATapGoesToTheFrontMostLayerUnderTheNewPointerOnly)
+{
+    s.WriteData("scenes\\closeup.xml",
+                "<closeup><layers>" + Box("backdrop", 0, 0, 200, 200, "cursor='back'") + "</layers><maps/></closeup>");
+    s.WriteData("scenes\\hud.xml", "<hud><layers>" + Box("button", 0, 0, 20, 20, "cursor='hand' extra_height='5'") +
+                                       "</layers><maps/></hud>");
+    auto closeup = s.Player("scenes\\closeup.xml");
+    auto hud = s.Player("scenes\\hud.xml");
+    closeup->Start();
+    hud->Start();
+    struct Answers {
+        bool backdrop = false;
+        bool button = false;
+        std::string cursor;
+    };
+    // One frame; the answers the close-up gets before the HUD's own pass.
+    auto frame = [&](Vector2 point, bool press) {
+        s.Pass(point, press, press);
+        closeup->Update();
+        Answers early{closeup->IsClickedOnLayer("backdrop"), hud->IsClickedOnLayer("button"),
+                      closeup->GetCursorName()};
+        hud->Update();
+        // After every scene's own pass the answers are the same.
+        EXPECT_EQ(closeup->IsClickedOnLayer("backdrop"), early.backdrop);
+        EXPECT_EQ(hud->IsClickedOnLayer("button"), early.button);
+        return early;
+    };
+    const Vector2 onButton{10, 10};
+    const Vector2 onBackdrop{100, 100};
+    struct Case {
+        const char* name;
+        Vector2 rest;
+        Vector2 press;
+        bool backdrop;
+        bool button;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {"tap on the button", onBackdrop, onButton, false, true, "hand"},
+        {"tap on the backdrop", onButton, onBackdrop, true, false, "back"},
+        {"click on the resting button", onButton, onButton, false, true, "hand"},
+        {"click on the resting backdrop", onBackdrop, onBackdrop, true, false, "back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame(c.rest, false);
+        const Answers got = frame(c.press, true);
+        EXPECT_EQ(got.backdrop, c.backdrop);
+        EXPECT_EQ(got.button, c.button);
+        EXPECT_EQ(got.cursor, c.cursor);
+    }
+
+    // A scene that does not play makes no pass, not even to catch up, and
+    // keeps what it entered.
+    frame(onButton, false);
+    hud->Pause(true);
+    EXPECT_FALSE(frame(onBackdrop, true).backdrop);
+}
+
+// Two scenes whose layers stand at the same depth: the one that made its
+// pass later holds the place. A scene that catches up with a new pointer
+// when asked counts as having made its pass before the scenes that already
+// made theirs for this pointer, so the answers follow the order of the
+// scenes' own passes.
+TEST_F(Player, CatchingUpWithThePointerKeepsTheOrderOfThePasses)
+{
+    s.WriteData("scenes\\veil.xml", "<veil><layers>" + Box("veil", 0, 0, 100, 100) + "</layers><maps/></veil>");
+    auto first = s.Player("scenes\\veil.xml");
+    auto second = s.Player("scenes\\veil.xml");
+    first->Start();
+    second->Start();
+    s.Pass(Vector2{50, 50}, false, false);
+    first->Update();
+    second->Update();
+    ASSERT_NE(second->GetLayerUnderCursor(), nullptr);
+    EXPECT_EQ(first->GetLayerUnderCursor(), nullptr);
+
+    s.Pass(Vector2{60, 60}, false, false);
+    first->Update();
+    ASSERT_NE(first->GetLayerUnderCursor(), nullptr);
+    EXPECT_EQ(second->GetLayerUnderCursor(), nullptr);
+    second->Update();
+    EXPECT_EQ(first->GetLayerUnderCursor(), nullptr);
+    EXPECT_NE(second->GetLayerUnderCursor(), nullptr);
+}
+
 TEST_F(Player, GroupRunsTimersScriptsAndScenesInPasses)
 {
     SceneVariableManager store;
