@@ -6,6 +6,7 @@
 #include "engine/shaders/ShaderManager.h"
 
 #include "engine/config/Config.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Folders.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -97,8 +98,14 @@ GameBase::~GameBase()
     if (profileManager) {
         try {
             profileManager->SaveWhatWaits();
+        } catch (const VelkorEngine::Error& error) {
+            // The engine's errors stand apart from the standard ones; none
+            // may leave a destructor.
+            VelkorEngine::LogErrorW(L"The closing save failed: " + error.message);
         } catch (const std::exception& error) {
             VelkorEngine::LogErrorW(L"The closing save failed: " + VelkorEngine::CStrToWide(error.what()));
+        } catch (...) {
+            VelkorEngine::LogErrorW(L"The closing save failed: unknown error");
         }
     }
     profileManager.reset();

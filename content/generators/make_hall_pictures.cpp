@@ -1,7 +1,7 @@
-// Writes the pictures of five of the puzzle hall's games (RGBA PNG), drawn
+// Writes the pictures of six of the puzzle hall's games (RGBA PNG), drawn
 // from simple geometry so that each game shows what its instruction names:
 //   make_hall_pictures <game> <output folder>
-// <game> is one of runes, barrier, temple, drawer, trunk. Every picture is
+// <game> is one of runes, barrier, temple, drawer, trunk, treasury. Every picture is
 // drawn in the units of the layer that shows it (y up from the layer's
 // bottom edge, as the scenes place their layers) and stretched over a
 // canvas whose sides are powers of two; the layer stretches it back.
@@ -493,6 +493,10 @@ Painter DrawerPiece(int place, bool tile)
 
 // The drawer's bottom: three trays, each a ring of its colour round its
 // three places; over the "pics" area (the backdrop's 800 x 600).
+// How much of the drawer board's 800 x 600 frame lies below its layer: the
+// layer starts that much higher and its picture shows the rest.
+constexpr double kDrawerBoardCut = 12;
+
 Painter DrawerRings()
 {
     return [](Point p) {
@@ -542,7 +546,11 @@ void Drawer(const std::string& folder)
         Write(folder + "/tile_" + std::to_string(place) + ".png", 90, 90, DrawerPiece(place, true));
         Write(folder + "/home_" + std::to_string(place) + ".png", 90, 90, DrawerPiece(place, false));
     }
-    Write(folder + "/rings.png", 800, 600, DrawerRings());
+    // The close-up's board ends above the inventory bar: its picture leaves
+    // out the lowest 12 units of the rings' frame, where nothing is drawn.
+    const Painter rings = DrawerRings();
+    Write(folder + "/rings.png", 800, 600 - kDrawerBoardCut,
+          [rings](Point p) { return rings({p.x, p.y + kDrawerBoardCut}); });
     Write(folder + "/turn_cw.png", 60, 50, TurnButton(true));
     Write(folder + "/turn_ccw.png", 60, 50, TurnButton(false));
     Write(folder + "/home_glow.png", 110, 110, Glow(110));
@@ -578,12 +586,51 @@ void Trunk(const std::string& folder)
     Write(folder + "/finish_mark.png", 80, 80, TrunkEnd(false, {60, 8}, {-0.442, 0.897}));
 }
 
+// ---- Treasury ----------------------------------------------------------
+// A chain as its two materials show it: the picture spans 768 units of
+// chain (a chain of length L shows the middle L/768 of it) and the chain's
+// 16 units of thickness. Links alternate: one seen flat (an oval ring) and
+// one seen edge on (a bar through the rings either side of it).
+constexpr double kChainSpan = 768, kChainThick = 16, kLinkPitch = 24;
+
+Painter Chain(bool glowing)
+{
+    return [glowing](Point p) {
+        const double mid = kChainThick / 2;
+        // Iron links, or red-hot ones with a yellow core round a red halo:
+        // a chain that crosses another must be told from one that does not.
+        const Colour edge = glowing ? Rgb(0.55, 0.05, 0.02) : Rgb(0.12, 0.12, 0.14);
+        const Colour metal = glowing ? Rgb(1, 0.42, 0.12) : Rgb(0.66, 0.67, 0.72);
+        const Colour shine = glowing ? Rgb(1, 0.92, 0.45) : Rgb(0.92, 0.93, 0.96);
+        Colour c = glowing ? WithAlpha(Rgb(1, 0.2, 0.05), 0.55 * (1 - std::abs(p.y - mid) / mid)) : Colour{};
+        const double phase = std::fmod(p.x, kLinkPitch);
+        // The flat link: an oval ring round the middle of its pitch.
+        const Point centre{p.x - phase + kLinkPitch / 2, mid};
+        const double ring = std::abs(Ellipse(p, centre, 9.5, 5.5)) - 1.6;
+        // The edge-on links at the pitch's ends, through the flat ones.
+        const double bar = RoundRect({phase < kLinkPitch / 2 ? phase : phase - kLinkPitch, p.y}, -7, mid - 1.6, 7,
+                                     mid + 1.6, 1.6);
+        const double link = std::min(ring, bar);
+        c = Over(c, WithAlpha(edge, Cover(link - 0.8)));
+        c = Over(c, WithAlpha(metal, Cover(link)));
+        // A light along the upper side of each link.
+        c = Over(c, WithAlpha(shine, Cover(link + 0.6) * (p.y > mid + 2.5 || (bar < 0 && p.y > mid) ? 0.8 : 0.0)));
+        return c;
+    };
+}
+
+void Treasury(const std::string& folder)
+{
+    Write(folder + "/chain.png", kChainSpan, kChainThick, Chain(false));
+    Write(folder + "/chain_glow.png", kChainSpan, kChainThick, Chain(true));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_hall_pictures <runes|barrier|temple|drawer|trunk> <output folder>\n");
+        std::fprintf(stderr, "usage: make_hall_pictures <runes|barrier|temple|drawer|trunk|treasury> <output folder>\n");
         return 2;
     }
     try {
@@ -598,6 +645,8 @@ int main(int argc, char** argv)
             Drawer(argv[2]);
         else if (game == "trunk")
             Trunk(argv[2]);
+        else if (game == "treasury")
+            Treasury(argv[2]);
         else
             throw std::runtime_error("unknown game: " + game);
     } catch (const std::exception& e) {

@@ -5,7 +5,8 @@
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
 // gear_half_b, music_box, music_box_big, plus_on, plus_off,
 // wrong_click_cross, scroll, button_state0, button_state1, button_state2,
-// plate_first_steps, plate_sharp_eye, plate_collector.
+// scroll_left_state0 to scroll_left_state3, scroll_right_state0 to
+// scroll_right_state3, plate_first_steps, plate_sharp_eye, plate_collector.
 // Every picture is drawn
 // from simple geometry with soft (anti-aliased) edges.
 #include "tools/images/ImageWriters.h"
@@ -224,17 +225,28 @@ Canvas Draw(const std::string& name)
         c.Paint([](float u, float v) { return Gear(u, v, 10, -kPi, kPi); }, kGold);
         return c;
     }
-    if (name == "gear_half" || name == "gear_half_a" || name == "gear_half_b") {
+    if (name == "gear_half" || name == "gear_half_a") {
         // One half of the clock gear, shown as a part of the whole: the
         // half that is still missing is a faint shadow beside it, so that
         // the picture reads as the clock gear the pop-up names, half found.
-        const bool lower = name == "gear_half_b";
+        // The story gives the square's half first.
         Canvas c(64, 64);
         const Colour shadow{kGold.r, kGold.g, kGold.b, 0.28f};
-        c.Paint([lower](float u, float v) { return lower ? Gear(u, v, 10, -kPi, 0.0f) : Gear(u, v, 10, 0.0f, kPi); },
-                shadow);
-        c.Paint([lower](float u, float v) { return lower ? Gear(u, v, 10, 0.0f, kPi) : Gear(u, v, 10, -kPi, 0.0f); },
-                kGold);
+        c.Paint([](float u, float v) { return Gear(u, v, 10, 0.0f, kPi); }, shadow);
+        c.Paint([](float u, float v) { return Gear(u, v, 10, -kPi, 0.0f); }, kGold);
+        return c;
+    }
+    if (name == "gear_half_b") {
+        // The attic's half, which always comes second: it completes the
+        // gear, so the pop-up that gives it shows the whole gear, the new
+        // half joined to the first along a fine seam.
+        Canvas c(64, 64);
+        c.Paint([](float u, float v) { return Gear(u, v, 10, -kPi, kPi); }, kGold);
+        c.Paint(
+            [](float u, float v) {
+                return Gear(u, v, 10, -kPi, kPi) * Soft((std::fabs(v - 0.5f) - 0.004f) * 0.5f);
+            },
+            kEdge);
         return c;
     }
     if (name == "music_box" || name == "music_box_big") {
@@ -300,6 +312,46 @@ Canvas Draw(const std::string& name)
                     return std::min(std::min(u, 1.0f - u) * 2.0f, std::min(v, 1.0f - v)) < 0.08f ? 1.0f : 0.0f;
                 },
                 Colour{1.0f, 0.95f, 0.75f, 1.0f});
+        return c;
+    }
+    if (name.rfind("scroll_left_state", 0) == 0 || name.rfind("scroll_right_state", 0) == 0) {
+        // The inventory bar's scroll buttons, one picture a state of the
+        // button, tinted by the button's colour: a plate with a dark arrow
+        // pointing the way the strip scrolls. Plain (0), under the pointer
+        // (1: lighter, with a light rim), pressed (2: darker, the arrow a
+        // little lower) and disabled when there is nothing more to scroll
+        // to that side (3: faded).
+        const bool left = name.rfind("scroll_left_state", 0) == 0;
+        const char state = name.back();
+        if (state < '0' || state > '3' || name.size() != std::string(left ? "scroll_left_state0" : "scroll_right_state0").size())
+            throw std::runtime_error("unknown picture '" + name + "'");
+        Canvas c(64, 64);
+        const float plate = state == '1' ? 1.0f : state == '2' ? 0.62f
+                                                               : 0.82f;
+        const float fade = state == '3' ? 0.45f : 1.0f;
+        c.Paint([](float u, float v) { return Box(u, v, 0.04f, 0.04f, 0.96f, 0.96f); },
+                Colour{kEdge.r, kEdge.g, kEdge.b, kEdge.a * fade});
+        c.Paint([](float u, float v) { return Box(u, v, 0.09f, 0.09f, 0.91f, 0.91f); },
+                Colour{plate, plate, plate, fade});
+        if (state == '1')
+            c.Paint(
+                [](float u, float v) {
+                    return Box(u, v, 0.09f, 0.09f, 0.91f, 0.91f) * (1.0f - Box(u, v, 0.15f, 0.15f, 0.85f, 0.85f));
+                },
+                Colour{1.0f, 0.95f, 0.75f, 1.0f});
+        // The arrow's head: a triangle from its tip to its base, 0.6 high.
+        const float tip = left ? 0.24f : 0.76f;
+        const float base = left ? 0.7f : 0.3f;
+        const float drop = state == '2' ? 0.03f : 0.0f;
+        c.Paint(
+            [tip, base, drop](float u, float v) {
+                const float length = std::fabs(base - tip);
+                const float along = (u - tip) * (base > tip ? 1.0f : -1.0f);
+                const float slope = 0.3f / length;
+                const float side = (std::fabs(v - 0.5f - drop) - along * slope) / std::sqrt(1.0f + slope * slope);
+                return Soft(std::max(side, along - length) * 0.5f);
+            },
+            Colour{0.22f, 0.13f, 0.05f, state == '3' ? 0.35f : 1.0f});
         return c;
     }
     if (name == "plus_on" || name == "plus_off") {

@@ -3,7 +3,9 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
+#include "engine/files/FileBinary.h"
 #include "engine/files/FileManager.h"
+#include "engine/images/Image.h"
 #include "engine/sound/SoundBuffer.h"
 #include "game_framework/GameLoaderBase.h"
 #include "game_framework/LevelManagerBase.h"
@@ -380,6 +382,127 @@ TEST_F(BuiltData, NoWayOutOfTheHallLiesUnderAButtonOfTheHud)
     EXPECT_EQ(exits, 1);
 }
 
+// A picture of the built data below data/, decoded by the engine's reader
+// (rows bottom-up, RGBA); null when it cannot be read.
+std::unique_ptr<VelkorEngine::Image> BuiltPicture(const std::string& below)
+{
+    std::ifstream in(std::string(VELKOR_GAME_FOLDER) + "/data/" + below, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = std::make_unique<VelkorEngine::Image>();
+    auto file = VelkorEngine::FileBinary::FromMemory(L"picture.png", bytes.data(), bytes.size());
+    if (bytes.empty() || !VelkorEngine::ReadPNG(*file, *image, true) || image->bits != 32)
+        return nullptr;
+    return image;
+}
+
+uint8_t AlphaAt(const VelkorEngine::Image& image, uint32_t x, uint32_t row)
+{
+    return image.Pixels()[(std::size_t(row) * image.width + x) * 4 + 3];
+}
+
+// The clock gear is gathered from two halves, the square's first and the
+// attic's second (the attic opens once the square is searched). The
+// give-item pop-up shows the part it gives: the attic's half completes the
+// gear, so its picture is the whole gear, opaque wherever the whole gear's
+// icon is; the square's half shows one half solid and the other a shadow.
+TEST_F(BuiltData, TheHalfThatCompletesTheClockGearShowsTheWholeGear)
+{
+    const auto inventory = Load(std::string(VELKOR_GAME_FOLDER) + "/data/inventory/inventory.xml");
+    ASSERT_TRUE(inventory && inventory->GetChild("gear") && inventory->GetChild("gear")->GetChild("parts"));
+    std::vector<std::string> parts;
+    for (const XMLNode<char>* part : inventory->GetChild("gear")->GetChild("parts")->GetChildren())
+        if (IsElement(part))
+            parts.push_back(part->GetAttribute("shader"));
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string items = "inventory/items/";
+    ASSERT_EQ(parts[1].rfind(items, 0), 0u);
+    const auto whole = BuiltPicture("inventory/items/gear.png");
+    const auto first = BuiltPicture("inventory/items/" + parts[0].substr(items.size()) + ".png");
+    const auto last = BuiltPicture("inventory/items/" + parts[1].substr(items.size()) + ".png");
+    ASSERT_TRUE(whole && first && last);
+    ASSERT_TRUE(whole->width == last->width && whole->height == last->height && whole->width == first->width &&
+                whole->height == first->height);
+    // The gear's solid pixels, and how many of them each half shows solid,
+    // in the picture's lower and upper half.
+    int gear[2] = {0, 0}, lastSolid[2] = {0, 0}, firstSolid[2] = {0, 0};
+    for (uint32_t row = 0; row < whole->height; ++row)
+        for (uint32_t x = 0; x < whole->width; ++x) {
+            if (AlphaAt(*whole, x, row) < 200)
+                continue;
+            const int half = row * 2 < whole->height ? 0 : 1;
+            ++gear[half];
+            lastSolid[half] += AlphaAt(*last, x, row) >= 200;
+            firstSolid[half] += AlphaAt(*first, x, row) >= 200;
+        }
+    ASSERT_GT(gear[0], 100);
+    ASSERT_GT(gear[1], 100);
+    for (int half = 0; half < 2; ++half)
+        EXPECT_GT(lastSolid[half], gear[half] * 9 / 10) << "half " << half << " of the completed gear";
+    EXPECT_LT(std::min(firstSolid[0], firstSolid[1]), std::min(gear[0], gear[1]) / 10)
+        << "the first half leaves the other as a shadow";
+}
+
+// The inventory bar's scroll buttons show an arrow pointing the way each
+// scrolls, in each of their four states (plain, under the pointer,
+// pressed, disabled): the arrow's head is tallest near its tip's side.
+TEST_F(BuiltData, TheBarsScrollButtonsShowTheirArrowsInEveryState)
+{
+    const auto bar = Load(std::string(VELKOR_GAME_FOLDER) + "/data/ingame_ui/ui_inventory.xml");
+    const auto resources = Load(std::string(VELKOR_GAME_FOLDER) + "/data/ingame_ui/resources.xml");
+    ASSERT_TRUE(bar && resources);
+    std::map<std::string, const XMLNode<char>*> materials;
+    for (const XMLNode<char>* shader : resources->GetChildren())
+        if (IsElement(shader) && shader->GetAttribute("name"))
+            materials[shader->GetAttribute("name")] = shader;
+    std::function<const XMLNode<char>*(const XMLNode<char>&, const std::string&)> find =
+        [&](const XMLNode<char>& parent, const std::string& name) -> const XMLNode<char>* {
+        for (const XMLNode<char>* child : parent.GetChildren()) {
+            if (!IsElement(child))
+                continue;
+            if (child->GetName() == name)
+                return child;
+            if (const XMLNode<char>* found = find(*child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    for (const bool left : {true, false}) {
+        const std::string buttonName = left ? "scroll_left_button" : "scroll_right_button";
+        SCOPED_TRACE(buttonName);
+        const XMLNode<char>* button = find(*bar, buttonName);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->GetAttribute("shader") && materials.count(button->GetAttribute("shader")));
+        const XMLNode<char>* material = materials.at(button->GetAttribute("shader"));
+        ASSERT_TRUE(material->GetAttribute("texture_name") && material->GetAttribute("frame_count"));
+        EXPECT_EQ(std::string(material->GetAttribute("frame_count")), "4") << "a picture for each state";
+        std::string stem = material->GetAttribute("texture_name");
+        std::replace(stem.begin(), stem.end(), '\\', '/');
+        ASSERT_EQ(stem.back(), '0');
+        stem.pop_back();
+        for (int state = 0; state < 4; ++state) {
+            SCOPED_TRACE(state);
+            const auto picture = BuiltPicture("ingame_ui/" + stem + std::to_string(state) + ".png");
+            ASSERT_TRUE(picture);
+            // The arrow is dark on the light plate: per column, the height of
+            // its dark pixels.
+            std::vector<int> dark(picture->width, 0);
+            for (uint32_t row = 0; row < picture->height; ++row)
+                for (uint32_t x = 0; x < picture->width; ++x) {
+                    const uint8_t* p = picture->Pixels() + (std::size_t(row) * picture->width + x) * 4;
+                    const int inset = int(picture->width) / 6;
+                    if (int(x) > inset && int(x) < int(picture->width) - inset && int(row) > inset &&
+                        int(row) < int(picture->height) - inset && p[3] > 40 && p[0] < 120)
+                        ++dark[x];
+                }
+            const auto tallest = std::max_element(dark.begin(), dark.end());
+            ASSERT_GT(*tallest, int(picture->height) / 4) << "an arrow's head is drawn";
+            const bool onTheLeft = std::size_t(tallest - dark.begin()) * 2 < dark.size();
+            // The head's base is its tallest part, on the side away from the tip.
+            EXPECT_EQ(onTheLeft, !left);
+        }
+    }
+}
+
 // A hint in a searched place rings a spot of its hints file only when the
 // spot names a listed object (a spot given by a point names none, and is
 // never shown): every listed object, the reward among them, has a spot on
@@ -520,7 +643,12 @@ void CollectLayerBoxes(const XMLNode<char>& parent, float x, float y, const std:
 // spot's own radius, and at least 80) with the inner half of its 64-unit
 // runes lies inside the 1024 x 768 play area, so that the ring is seen
 // whole on a 4:3 screen and never over the side bars of a wide one. A way
-// back is marked by its arrow and a wide ring below the screen instead.
+// back is marked by its arrow and a wide ring below the screen instead. A
+// hint that names an item of the inventory bar rings the item's slot, round
+// (the slot's centre, 45) with radius 30 raised to 80: such a ring runs off
+// the bottom edge, so no quest names a bar item of its own choosing
+// ("highlight_inventory_item"). An apply quest rings its own item as well
+// as its drop zone whatever its file says.
 TEST_F(BuiltData, HintRingsOfTheStoryPlacesStayInsideThePlayArea)
 {
     const std::string data = std::string(VELKOR_GAME_FOLDER) + "/data/";
@@ -575,6 +703,13 @@ TEST_F(BuiltData, HintRingsOfTheStoryPlacesStayInsideThePlayArea)
                         layer = quest->GetAttribute("drop_zone");
                     if (layer != nullptr)
                         targets.push_back(layer);
+                    if (quest->GetAttribute("highlight_inventory_item") != nullptr) {
+                        const float slotY = 45.0f, reach = std::max(30.0f, 80.0f) + 16.0f;
+                        EXPECT_GE(slotY - reach, 0.0f)
+                            << quest->GetName() << ": ring of " << reach << " round the slot of "
+                            << quest->GetAttribute("highlight_inventory_item") << " in the bar";
+                        ++checked;
+                    }
                 }
         for (const std::string& path : targets)
             if (layers.count(path) && layers.at(path).cursor != "arrow_back")

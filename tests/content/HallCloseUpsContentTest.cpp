@@ -1,8 +1,9 @@
 // The puzzle hall's close-ups in the built data, read as the engine reads
 // them: the quads that carry tiles, rocks and items along their paths show
 // their pictures the right way up, each drawer tile shows what its overlay
-// shows once the tile is home, and the galley's roads light up where the
-// roads are drawn.
+// shows once the tile is home, the galley's roads light up where the
+// roads are drawn, every close-up ends above the inventory bar, and a
+// treasury chain that crosses another looks unlike one that does not.
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/files/FileBinary.h"
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -212,6 +215,124 @@ TEST(HallCloseUps, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
         middleY += y / double(stops.size());
     }
     EXPECT_EQ(light(middleX, middleY), 0);
+}
+
+// A close-up's drawn layers in GUI units, y up (a child's position is from
+// its parent's): path, box and whether the layer shows from the start.
+struct DrawnLayer {
+    std::string path;
+    Box box;
+    bool shown = true;
+};
+
+void CollectDrawn(const GameTools::XMLNode<char>& parent, double x, double y, const std::string& prefix,
+                  std::vector<DrawnLayer>& out)
+{
+    for (const GameTools::XMLNode<char>* child : parent.GetChildren()) {
+        if (child->GetName() == nullptr || *child->GetName() == '\0')
+            continue;
+        DrawnLayer layer{prefix.empty() ? child->GetName() : prefix + "/" + child->GetName(), {x, y, 0, 0}, true};
+        double px = 0, py = 0;
+        if (const char* position = child->GetAttribute("position"))
+            std::sscanf(position, "%lf %lf", &px, &py);
+        layer.box.left += px;
+        layer.box.bottom += py;
+        if (const char* size = child->GetAttribute("size"))
+            std::sscanf(size, "%lf %lf", &layer.box.width, &layer.box.height);
+        const char* alpha = child->GetAttribute("alpha");
+        layer.shown = (alpha == nullptr || std::atof(alpha) > 0) && child->GetAttribute("shader") != nullptr;
+        out.push_back(layer);
+        CollectDrawn(*child, layer.box.left, layer.box.bottom, layer.path, out);
+    }
+}
+
+// The inventory bar stands 96 units high along the bottom edge (and the
+// mini-games' instruction strip no higher): a close-up's board, its frame
+// and its panels (anything it draws 200 units or more in both directions,
+// short of the dimming that covers the whole height) end above it, so that
+// none of the close-up is hidden under the bar on any screen.
+TEST(HallCloseUps, EveryCloseUpEndsAboveTheInventoryBar)
+{
+    constexpr double kBarHeight = 96;
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log(L"Test", L"", false, false, L"");
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true);
+    const std::filesystem::path scenes = std::filesystem::path(VELKOR_GAME_FOLDER) / "data" / "scenes";
+    std::vector<std::filesystem::path> closeUps{scenes / "harbour_lighthouse" / "boathouse.xml",
+                                                std::filesystem::path(VELKOR_GAME_FOLDER) / "data" /
+                                                    "inventory_scenes" / "music_box" / "music_box.xml",
+                                                std::filesystem::path(VELKOR_GAME_FOLDER) / "data" /
+                                                    "inventory_scenes" / "gear" / "gear.xml"};
+    for (const auto& entry : std::filesystem::directory_iterator(scenes / "puzzle_hall"))
+        if (entry.path().extension() == ".xml" && entry.path().filename() != "scene.xml" &&
+            entry.path().filename() != "resources.xml")
+            closeUps.push_back(entry.path());
+    ASSERT_GE(closeUps.size(), 25u);
+    std::size_t panels = 0;
+    for (const auto& file : closeUps) {
+        SCOPED_TRACE(file.filename().string());
+        std::unique_ptr<GameTools::XMLNode<char>> root;
+        GameTools::XMLParser().LoadFile(file.string(), root);
+        ASSERT_TRUE(root && root->GetChild("layers"));
+        std::vector<DrawnLayer> layers;
+        CollectDrawn(*root->GetChild("layers"), 0, 0, "", layers);
+        for (const DrawnLayer& layer : layers) {
+            const Box& box = layer.box;
+            if (!layer.shown || box.width < 200 || box.height < 200 || box.height >= 768)
+                continue;
+            ++panels;
+            EXPECT_GE(box.bottom, kBarHeight) << layer.path << " reaches down to " << box.bottom;
+        }
+    }
+    EXPECT_GE(panels, 25u);
+}
+
+// A treasury chain glows while it crosses another: its two materials carry
+// pictures of links, and the glowing one differs from the plain one in
+// colour where the links are, so that a player sees which chains cross.
+TEST(HallCloseUps, TheTreasurysCrossingChainsLookUnlikeTheOthers)
+{
+    std::unique_ptr<GameTools::XMLNode<char>> resources;
+    testsupport::PublishedValue<VelkorEngine::MessageManager> log(L"Test", L"", false, false, L"");
+    testsupport::PublishedValue<VelkorEngine::FileManager> files(VelkorEngine::Utf8ToWide(VELKOR_GAME_FOLDER), true);
+    GameTools::XMLParser().LoadFile(kMiniGames + "treasury/resources.xml", resources);
+    ASSERT_TRUE(resources && resources->GetChild("treasury_minigame"));
+    std::map<std::string, std::string> textures;
+    for (const GameTools::XMLNode<char>* shader : resources->GetChild("treasury_minigame")->GetChildren())
+        if (shader->GetAttribute("name") && shader->GetAttribute("texture_name"))
+            textures[shader->GetAttribute("name")] = shader->GetAttribute("texture_name");
+    ASSERT_TRUE(textures.count("line") && textures.count("line_glow")) << "both chain materials carry a picture";
+    const auto plain = Picture(kMiniGames + "treasury/" + textures["line"] + ".png");
+    const auto glowing = Picture(kMiniGames + "treasury/" + textures["line_glow"] + ".png");
+    ASSERT_TRUE(plain && glowing);
+    ASSERT_EQ(plain->width, glowing->width);
+    ASSERT_EQ(plain->height, glowing->height);
+    // Links along the whole length: along the middle row, solid metal and
+    // gaps take turns many times.
+    const uint32_t middle = plain->height / 2;
+    int turns = 0;
+    bool solid = Texel(*plain, 0, middle)[3] > 128;
+    for (uint32_t x = 1; x < plain->width; ++x)
+        if (const bool now = Texel(*plain, x, middle)[3] > 128; now != solid) {
+            solid = now;
+            ++turns;
+        }
+    EXPECT_GE(turns, 40) << "a chain of links, not a plain bar";
+    // Where the plain chain's metal is, the glowing one is red-hot: its red
+    // well above its blue, where the plain metal is grey.
+    int metal = 0, hot = 0, grey = 0;
+    for (uint32_t row = 0; row < plain->height; ++row)
+        for (uint32_t x = 0; x < plain->width; ++x) {
+            const uint8_t* p = Texel(*plain, x, row);
+            const uint8_t* g = Texel(*glowing, x, row);
+            if (p[3] < 200)
+                continue;
+            ++metal;
+            grey += std::abs(int(p[0]) - int(p[2])) < 40;
+            hot += g[3] > 200 && int(g[0]) - int(g[2]) > 120;
+        }
+    ASSERT_GT(metal, 0);
+    EXPECT_GT(grey, metal * 9 / 10) << "the plain chain is iron grey";
+    EXPECT_GT(hot, metal * 9 / 10) << "the glowing chain is red-hot where the plain one is iron";
 }
 
 } // namespace hallcloseups

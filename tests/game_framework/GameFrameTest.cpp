@@ -16,11 +16,14 @@
 #include "game_framework/GameLogicBase.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
+#include "support/StatelessProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -266,6 +269,58 @@ TEST_F(GameFrameTest, TheNoticeOfAFailedSaveMovesOffTheControlsOfTheScreenShownU
     EXPECT_LE(at.y + plate.size.y, shown.top);
     EXPECT_GE(at.x, shown.left);
     EXPECT_LE(at.x + plate.size.x, shown.right);
+}
+
+// A profile whose progress waits for the closing save, which throws what the
+// test gives it.
+class ThrowingProfile : public testsupport::StatelessProfile {
+public:
+    ThrowingProfile(const std::wstring& base, std::function<void()> thrower)
+        : StatelessProfile(base, 0, L"thrower.upf"), raise(std::move(thrower))
+    {
+    }
+    bool HasUnsavedProgress() const override { return true; }
+    void Save() override { raise(); }
+    std::function<void()> raise;
+};
+
+class ThrowingProfileList : public GameFramework::ProfileManagerBase {
+public:
+    ThrowingProfileList(const std::wstring& base, std::function<void()> thrower) : ProfileManagerBase(base)
+    {
+        profiles.emplace_back(new ThrowingProfile(base, std::move(thrower)));
+    }
+    GameFramework::ProfileBase* CreateProfile(int32_t, const std::wstring&) override { return nullptr; }
+};
+
+// The closing save runs while the game object is destroyed: whatever it
+// throws, the engine's own errors included, is logged there and goes no
+// further.
+TEST(GameFrame, AnyErrorOfTheClosingSaveIsLoggedAndTheGameStillCloses)
+{
+    const struct {
+        const char* kind;
+        std::function<void()> thrower;
+    } cases[] = {
+        {"an engine error", [] { throw VelkorEngine::Error(L"no room left"); }},
+        {"a file error", [] { throw VelkorEngine::FileError(L"no room left"); }},
+        {"a standard exception", [] { throw std::runtime_error("no room left"); }},
+        {"anything else", [] { throw 7; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        frameworktest::UserFolders folders;
+        auto game = std::make_unique<TestGame>(
+            VelkorEngine::Utf8ToWide(folders.temp.Path()), 0,
+            [&](const std::wstring& userFolder) { return new ThrowingProfileList(userFolder, c.thrower); });
+        game->Frame();
+        EXPECT_NO_THROW(game.reset());
+        const std::string log = folders.temp.Read("Test Maker/Test Game/Test Game.html");
+        const std::string expected = std::string(c.kind) == "anything else"
+                                         ? "The closing save failed: unknown error"
+                                         : "The closing save failed: no room left";
+        EXPECT_NE(log.find(expected), std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    }
 }
 
 TEST(GameFrame, SavedStatisticsAreOffAgainAfterTheNextStart)

@@ -9,6 +9,7 @@
 #include "platform/window/NativeWindow.h"
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,13 @@ public:
 
 class TestGame : public GameFramework::GameBase {
 public:
-    explicit TestGame(const std::wstring& base, uint32_t restore = 0)
-        : GameBase(L"Test Maker", L"SOFTWARE\\Test Maker\\Test Game", L"Test Game", 105, base, "testdist", restore)
+    // `makeProfiles`, when given, makes the profile list over the game's
+    // per-user folder (the start-up asks for it before any derived class
+    // exists).
+    using ProfileListMaker = std::function<GameFramework::ProfileManagerBase*(const std::wstring& userFolder)>;
+    explicit TestGame(const std::wstring& base, uint32_t restore = 0, ProfileListMaker makeProfiles = {})
+        : GameBase(L"Test Maker", L"SOFTWARE\\Test Maker\\Test Game", L"Test Game", 105, base, "testdist", restore),
+          profileListMaker(std::move(makeProfiles))
     {
         Init();
     }
@@ -53,7 +59,10 @@ public:
         settings.videoMode = "320x200x32";
     }
     GameFramework::LevelManagerBase* CreateLevelManager() override { return nullptr; }
-    GameFramework::ProfileManagerBase* CreateProfileManager() override { return nullptr; }
+    GameFramework::ProfileManagerBase* CreateProfileManager() override
+    {
+        return profileListMaker ? profileListMaker(GetUserFolder()) : nullptr;
+    }
     void RequestModeChange() override
     {
         modeChanges.push_back(frames);
@@ -65,6 +74,7 @@ public:
         ++frames;
         GameBase::Frame();
     }
+    ProfileListMaker profileListMaker;
     int frames = 0;
     bool realModeChange = false;  // also ask the render system for the change
     std::vector<int> modeChanges; // the frame of every mode change asked for
