@@ -462,10 +462,8 @@ TEST(HintSystemSample, MainGameWalkThrough)
          },
          "clockmaker_square", "go_to_attic", false, ""},
         {nullptr, "clockmaker_workshop", "workbench/music_box", true, ""},
-        // With the box in the bar, the hint rings the cover it opens (and no
-        // slot of the bar).
         {[](HintSystem& s, V&) { s.OnItemCollected("music_box"); }, "clockmaker_workshop", "clock/clock_cover", true,
-         ""},
+         "music_box"},
         // Opened from the bar, the box's close-up rings its winding key; once
         // the tune has played, its way out.
         {nullptr, "iss_music_box", "box/winding_key", true, ""},
