@@ -228,6 +228,8 @@ private:
 
     // Hints, skips and the alternative game (GameLogicHints.cpp).
     void UpdateHintAndSkip();
+    // The player has taken the skip of this game, whose ending still plays.
+    static bool SkipTaken(const QuestEngine::MiniGameBase& game);
     void CollectItemThroughAlternative(const std::string& item);
     void UpdateHoAlternative();
 

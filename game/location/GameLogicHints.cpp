@@ -84,13 +84,22 @@ Vector2 InWindow(Vector2 absolute, const GUIWindow* window)
 // --------------------------------------------------------------------------
 // Hints, skips and the alternative game
 
+bool GameLogic::SkipTaken(const QuestEngine::MiniGameBase& game)
+{
+    // A game that ends its skip over time keeps playing after the skip; it
+    // has recorded that its completion comes by the skip.
+    return !game.IsCompleted() && game.WasCompletedBySkip();
+}
+
 void GameLogic::UpdateHintAndSkip()
 {
     if (!hud)
         return;
     const bool f2 = IsCheatModeOn() && Pressed("F2");
     if (currentMiniGame != nullptr && !currentMiniGame->IsCompleted() && currentMiniGame->active) {
-        if (hud->IsButtonPushed(UI::SkipButton) || f2) {
+        // A skip already taken plays its ending: the game is not skipped (nor
+        // the hint system told) again.
+        if (!SkipTaken(*currentMiniGame) && (hud->IsButtonPushed(UI::SkipButton) || f2)) {
             if (difficulty.skipEnabled) {
                 if (QuestEngine::MiniGameBase* game = miniGames->GetRunningGame()) {
                     if (miniGames->skipped != nullptr)

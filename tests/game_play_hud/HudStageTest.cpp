@@ -161,6 +161,38 @@ TEST_F(HudStageTest, HintAndSkipButtonsReportTheirOwnClicks)
     skip->clicked = false;
 }
 
+// A skip taken while its game's ending plays takes the skip button off the
+// screen and out of reach; the next game gets it back.
+TEST_F(HudStageTest, ATakenSkipFadesItsButtonOutUntilTheGameIsOver)
+{
+    auto* skip = dynamic_cast<VelkorEngine::GUIButton*>(ui->player->FindLayer(TheGame::UI::SkipButtonPath)->GetWindow());
+    ASSERT_NE(skip, nullptr);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            Frame();
+    };
+    // The stage runs no scripts: the skip button's parent is shown as the
+    // interface's script shows it in skip mode.
+    ui->SetButtonMode(TheGame::UI::SkipMode);
+    ui->player->PlayAnimationOnLayer("button_show", "right_part_parent/hint_skip_button_parent/skip_button_parent");
+    frames(30);
+    ASSERT_TRUE(skip->effectiveEnabled);
+    ASSERT_GT(skip->effectiveAlpha, 0.99f);
+
+    ui->SetSkipTaken(true);
+    frames(30);
+    EXPECT_FALSE(skip->effectiveEnabled);
+    EXPECT_LT(skip->effectiveAlpha, 0.01f);
+    ui->SetSkipTaken(true); // set again every frame: it stays out
+    frames(5);
+    EXPECT_FALSE(skip->effectiveEnabled);
+
+    ui->SetSkipTaken(false);
+    frames(30);
+    EXPECT_TRUE(skip->effectiveEnabled);
+    EXPECT_GT(skip->effectiveAlpha, 0.99f);
+}
+
 TEST_F(HudStageTest, MapClickIsClearedAtTheNextUpdate)
 {
     *ui->clickOnMap = "1";

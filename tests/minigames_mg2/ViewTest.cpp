@@ -341,6 +341,10 @@ TEST_P(HeldStage, BonfireIsSolvedByDragsAndBySkip)
     Open("bonfire", BonfireLayers());
     Idle(0.3f);
     game->Complete(true);
+    // While its finish plays the game is known to end by the skip, so the
+    // skip is not offered again.
+    EXPECT_FALSE(game->IsCompleted());
+    EXPECT_TRUE(game->WasCompletedBySkip());
     Idle(0.8f);
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());

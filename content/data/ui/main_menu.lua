@@ -17,6 +17,25 @@ local QUIET_AFTER_CREDITS = 0.3
 local playPending = false  -- a play mode was chosen; its level is asked for once the players screen took it
 local deletePending = nil  -- Yes was answered; the players screen deletes while the window is still tracked
 
+-- While a window is open over the title menu, the menu's column of buttons
+-- fades out and takes no clicks, and the player's box stays readable but
+-- deaf: only the open window answers the pointer (the script answers no
+-- title menu button meanwhile either), so nothing on screen looks as if it
+-- could be pressed and then does nothing.
+local TITLE_BUTTONS = { "button_play", "button_options", "button_extras", "button_credits", "button_quit" }
+local titleCovered = false
+
+local function cover_title_menu(scene, covered)
+  if covered == titleCovered then
+    return
+  end
+  titleCovered = covered
+  for _, name in ipairs(TITLE_BUTTONS) do
+    scene:play_animation_on_layer(covered and "title_button_hide" or "title_button_show", CONTROLS .. name)
+  end
+  scene:play_animation_on_layer(covered and "title_box_deaf" or "title_box_hears", CONTROLS .. "button_profile")
+end
+
 local function show(scene, window)
   scene:play_animation_on_layer("window_show", window)
   open = window
@@ -348,4 +367,5 @@ function update(scene)
   else
     update_title_menu(scene)
   end
+  cover_title_menu(scene, open ~= nil)
 end

@@ -132,6 +132,9 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
+    // Recorded at once, as the other games with an ending do: while the
+    // finish plays, the game is known to end by the skip.
+    completedBySkip = bySkip;
     model->Complete(bySkip);
     Sync();
 }

@@ -356,6 +356,17 @@ void UI::SetButtonMode(int32_t mode)
     }
 }
 
+void UI::SetSkipTaken(bool taken)
+{
+    if (taken == skipTaken)
+        return;
+    skipTaken = taken;
+    // The button itself, not its parent: the scene's script swaps the
+    // parents of the hint and skip buttons by the button mode.
+    if (player->FindLayer(SkipButtonPath) != nullptr)
+        player->PlayAnimationOnLayer(taken ? "button_hide" : "button_show", SkipButtonPath);
+}
+
 bool UI::IsButtonPushed(int32_t button) const
 {
     const SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();

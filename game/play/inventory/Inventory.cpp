@@ -6,6 +6,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUITextLabel.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/input/Controls.h"
@@ -470,6 +471,15 @@ void Inventory::UpdateAutoHide()
         slideModel->Update(false);
         const VelkorEngine::BoundingBox& box = slideModel->GetBoundingBox();
         slideParent->SetPosition(Vector2{box.worldMin.x, box.worldMin.y});
+    }
+    // The part counter of an item gathered in parts ("1/2") stands at the
+    // top of its slot, which the hidden strip leaves in the lip at the
+    // screen's edge, and the edge would cut it through: it fades out with
+    // the strip and comes back with it.
+    for (const auto& slot : slots) {
+        const InventoryItemManager* entry = slot->item;
+        if (entry != nullptr && entry->icon != nullptr && entry->icon->counterLabel != nullptr)
+            entry->icon->counterLabel->SetAlpha(slideFraction);
     }
 }
 
