@@ -28,8 +28,12 @@ void ShowStateFrame(AnimationControl* control, int32_t frame)
     if (control == nullptr)
         return;
     const uint32_t shown = frame >= 0 && uint32_t(frame) < control->frameCount ? uint32_t(frame) : 0u;
-    // The frame is held: the control stands still at the state's frame.
+    // The frame is held: the control stands still at the state's frame. It
+    // must not loop either: the shader's update derives the frame from the
+    // position again, and a looping range wraps its last frame back to the
+    // first (a button's last frame is its disabled picture).
     control->playing = false;
+    control->looping = false;
     control->speed = 0.0f;
     control->currentRange = AnimationControl::FullRange;
     control->position = float(shown);
