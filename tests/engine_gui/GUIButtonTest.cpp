@@ -123,6 +123,41 @@ TEST_F(GUIButtonTest, CheckBoxTogglesAndShowsItsFrames)
     EXPECT_EQ(box->GetState(), 7);
 }
 
+TEST_F(GUIButtonTest, AButtonSettledByItsOwnerReactsOnlyWhenSettled)
+{
+    GUICheckBox* box = s.gui->CreateCheckBox({0, 0}, {10, 10}, nullptr, nullptr);
+    box->settledByOwner = true;
+    s.Pass({50, 5}, false, false);
+    EXPECT_TRUE(box->Settle(true));
+    // The input pass only hit-tests: the hover is the hit's until settled.
+    s.Pass({5, 5}, true, true);
+    EXPECT_TRUE(box->hover);
+    EXPECT_EQ(box->GetState(), 0);
+    EXPECT_EQ(Played(), "");
+    // Not counting: no hover, no press, no sound.
+    EXPECT_TRUE(box->Settle(false));
+    EXPECT_FALSE(box->hover);
+    EXPECT_FALSE(box->pressed);
+    EXPECT_EQ(Played(), "");
+    // Counting: pressed, clicked on the release and toggled once, however
+    // often the owner settles in a pass.
+    s.Pass({5, 5}, true, true);
+    EXPECT_TRUE(box->Settle(true));
+    EXPECT_EQ(box->GetState(), 2);
+    EXPECT_EQ(Played(), "check_box_click");
+    s.Pass({5, 5}, false, false);
+    EXPECT_TRUE(box->Settle(true));
+    EXPECT_FALSE(box->Settle(true));
+    EXPECT_TRUE(box->clicked);
+    EXPECT_TRUE(box->checked);
+    // A disabled box takes no part: there is nothing to settle.
+    box->enabled = false;
+    box->UpdateEnabled();
+    s.Pass({5, 5}, true, true);
+    EXPECT_FALSE(box->Settle(true));
+    EXPECT_EQ(box->GetState(), 7);
+}
+
 TEST_F(GUIButtonTest, StateFrameOfTheTextureAnimation)
 {
     ShaderDescriptor look;
