@@ -28,8 +28,12 @@ void ShowStateFrame(AnimationControl* control, int32_t frame)
     if (control == nullptr)
         return;
     const uint32_t shown = frame >= 0 && uint32_t(frame) < control->frameCount ? uint32_t(frame) : 0u;
-    // The frame is held: the control stands still at the state's frame.
+    // The frame is held: the control stands still at the state's frame. It
+    // must not loop either: the shader's update derives the frame from the
+    // position again, and a looping range wraps its last frame back to the
+    // first (a button's last frame is its disabled picture).
     control->playing = false;
+    control->looping = false;
     control->speed = 0.0f;
     control->currentRange = AnimationControl::FullRange;
     control->position = float(shown);
@@ -49,10 +53,38 @@ GUIButton::~GUIButton() = default;
 bool GUIButton::ProcessMouse(Vector2 cursorPoint, bool buttonDown, bool buttonPressed)
 {
     clicked = false;
+    settlePending = false;
     if (!GUIWindow::ProcessMouse(cursorPoint, buttonDown, buttonPressed) || !effectiveEnabled)
         return false;
     if (hoverSource != nullptr && !(model != nullptr && model->clipRegion != nullptr))
         hover = hoverSource->hover;
+    if (settledByOwner) {
+        // The hit test's hover stays as it is until Settle: the owner learns
+        // from it whether the button is under the pointer at all.
+        settlePending = true;
+        pendingDown = buttonDown;
+        pendingPressed = buttonPressed;
+        return true;
+    }
+    React(buttonDown, buttonPressed);
+    return true;
+}
+
+bool GUIButton::Settle(bool counts)
+{
+    if (!settlePending)
+        return false;
+    settlePending = false;
+    // The source has had its own hit test of this pass by now.
+    if (hoverSource != nullptr && !(model != nullptr && model->clipRegion != nullptr))
+        hover = hoverSource->hover;
+    hover = hover && counts;
+    React(pendingDown, pendingPressed);
+    return true;
+}
+
+void GUIButton::React(bool buttonDown, bool buttonPressed)
+{
     if (hover && buttonPressed && !pressed) {
         pressed = true;
         if (soundManager != nullptr)
@@ -72,7 +104,6 @@ bool GUIButton::ProcessMouse(Vector2 cursorPoint, bool buttonDown, bool buttonPr
             soundManager->Play(selectSound);
     }
     previousHover = hover;
-    return true;
 }
 
 void GUIButton::UpdateVisible()
@@ -126,6 +157,14 @@ bool GUICheckBox::ProcessMouse(Vector2 cursorPoint, bool buttonDown, bool button
     if (result && clicked)
         checked = !checked;
     return result;
+}
+
+bool GUICheckBox::Settle(bool counts)
+{
+    const bool acted = GUIButton::Settle(counts);
+    if (acted && clicked)
+        checked = !checked;
+    return acted;
 }
 
 int32_t GUICheckBox::GetState() const

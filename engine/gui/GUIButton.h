@@ -33,6 +33,12 @@ public:
 
     // UpdateModel and the state frame (the refresh pass of one button).
     bool Refresh();
+    // The rest of the input pass for a button settled by its owner: the
+    // hover of the hit test (or of the hover source) counts only when
+    // `counts`; then the press, the click, the state and the sounds follow as
+    // in ProcessMouse. Does nothing unless this frame's input pass found the
+    // button taking part, and only once a pass; returns whether it acted.
+    virtual bool Settle(bool counts);
 
     GUISoundManager* soundManager = nullptr;
     GUIWindow* hoverSource = nullptr;
@@ -42,6 +48,20 @@ public:
     bool clicked = false;
     std::string selectSound = "gui_default_button_select";
     std::string clickSound = "gui_default_button_click";
+    // Set by an owner that decides where the pointer counts as over the
+    // button (a scene's button that lights, sounds and takes presses only
+    // where nothing is drawn over it): the input pass then only hit-tests the
+    // button and keeps the mouse button's flags for Settle, which the owner
+    // calls later in the frame, once it knows what lies in front.
+    bool settledByOwner = false;
+
+private:
+    // Steps of ProcessMouse after the hover is known.
+    void React(bool buttonDown, bool buttonPressed);
+
+    bool settlePending = false;
+    bool pendingDown = false;
+    bool pendingPressed = false;
 };
 
 class GUICheckBox : public GUIButton {
@@ -51,6 +71,7 @@ public:
     ~GUICheckBox() override;
 
     bool ProcessMouse(Vector2 cursorPoint, bool buttonDown, bool buttonPressed) override;
+    bool Settle(bool counts) override;
     // 0..2 unchecked, 3..5 checked, 6 and 7 disabled.
     int32_t GetState() const override;
 

@@ -5,6 +5,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
+#include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUISlider.h"
 #include "engine/gui/GUIWindow.h"
@@ -125,6 +126,7 @@ SceneLayerContainer::SceneLayerContainer(const GUITools::GUITextTool* textTool, 
 
 SceneLayerContainer::~SceneLayerContainer()
 {
+    frontOnlyButtons.clear();
     layers.clear();
     topLayers.clear();
     VelkorEngine::DestroyGUIWindow(overlayWindow);
@@ -204,6 +206,13 @@ bool SceneLayerContainer::FinishLoading()
         layer.BindExternalSelection(*this);
         if (auto* slider = dynamic_cast<VelkorEngine::GUISlider*>(layer.GetWindow()))
             slidersByPath[layer.GetPath()] = slider;
+        const char* frontOnly = layer.GetElement() ? layer.GetElement()->GetAttribute("front_only") : nullptr;
+        if (frontOnly != nullptr && std::atoi(frontOnly) != 0) {
+            if (auto* button = dynamic_cast<VelkorEngine::GUIButton*>(layer.GetWindow())) {
+                button->settledByOwner = true;
+                frontOnlyButtons.push_back(&layer);
+            }
+        }
     }
     return loadingPosition >= layers.size();
 }
@@ -300,6 +309,20 @@ void SceneLayerContainer::UpdateHoverList(ScenePlayer* player)
         SceneLayer* shown = layer.GetSelectionOwner() ? layer.GetSelectionOwner() : &layer;
         list.Set(own->GetAbsoluteLayer(), shown, player);
         anyHovered = true;
+    }
+}
+
+void SceneLayerContainer::SettleFrontOnlyButtons(const ScenePlayer* player) const
+{
+    if (frontOnlyButtons.empty())
+        return;
+    const SceneLayer* front = acceptsInput ? GetLayerUnderCursor(player) : nullptr;
+    for (SceneLayer* layer : frontOnlyButtons) {
+        bool counts = false;
+        for (const SceneLayer* at = front; at != nullptr && !counts; at = at->GetParentLayer())
+            counts = at == layer;
+        if (auto* button = dynamic_cast<VelkorEngine::GUIButton*>(layer->GetWindow()))
+            button->Settle(counts);
     }
 }
 

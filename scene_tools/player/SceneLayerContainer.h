@@ -103,6 +103,11 @@ public:
     std::size_t FindLayersByPathSubstring(const std::string& text, std::vector<SceneLayer*>& out) const;
     SceneLayer* GetLayerAtPoint(VelkorEngine::Vector2 point) const;
     void UpdateHoverList(ScenePlayer* player);
+    // Settles this frame's pointer on the buttons whose layers say
+    // front_only="1": each counts as under the pointer only where it or a
+    // layer inside it is the front-most layer under the pointer of all
+    // scenes (and the scene takes input). Run before the scene's scripts.
+    void SettleFrontOnlyButtons(const ScenePlayer* player) const;
     std::string GetCursorName() const;
     void Advance();
     void SetPaused(bool paused);
@@ -138,6 +143,7 @@ private:
     std::vector<SceneLayer*> topLayers;
     std::map<std::string, SceneLayer*> layersByPath;
     std::map<std::string, VelkorEngine::GUISlider*> slidersByPath;
+    std::vector<SceneLayer*> frontOnlyButtons;
     VelkorEngine::GUIWindow* layerRootWindow = nullptr;
     VelkorEngine::GUIWindow* overlayWindow = nullptr;
     std::string defaultCursor;

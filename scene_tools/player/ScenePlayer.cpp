@@ -269,6 +269,10 @@ void ScenePlayer::RunScripts()
     if (playState != Playing)
         return;
     RefreshHover();
+    // Buttons that take the pointer only where nothing lies over them learn
+    // it now, before the scripts ask whether they were pushed.
+    if (layers)
+        layers->SettleFrontOnlyButtons(this);
     if (firstUpdate)
         scripts->CallFunction("init");
     if (!startupCalled) {

@@ -3,11 +3,13 @@
 
 #include "engine/animation/AnimationControl.h"
 #include "engine/sound/SoundManager.h"
+#include "support/GoldenImage.h"
 #include "support/PublishedValue.h"
 #include "support/RecordingSoundSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,6 +123,41 @@ TEST_F(GUIButtonTest, CheckBoxTogglesAndShowsItsFrames)
     EXPECT_EQ(box->GetState(), 7);
 }
 
+TEST_F(GUIButtonTest, AButtonSettledByItsOwnerReactsOnlyWhenSettled)
+{
+    GUICheckBox* box = s.gui->CreateCheckBox({0, 0}, {10, 10}, nullptr, nullptr);
+    box->settledByOwner = true;
+    s.Pass({50, 5}, false, false);
+    EXPECT_TRUE(box->Settle(true));
+    // The input pass only hit-tests: the hover is the hit's until settled.
+    s.Pass({5, 5}, true, true);
+    EXPECT_TRUE(box->hover);
+    EXPECT_EQ(box->GetState(), 0);
+    EXPECT_EQ(Played(), "");
+    // Not counting: no hover, no press, no sound.
+    EXPECT_TRUE(box->Settle(false));
+    EXPECT_FALSE(box->hover);
+    EXPECT_FALSE(box->pressed);
+    EXPECT_EQ(Played(), "");
+    // Counting: pressed, clicked on the release and toggled once, however
+    // often the owner settles in a pass.
+    s.Pass({5, 5}, true, true);
+    EXPECT_TRUE(box->Settle(true));
+    EXPECT_EQ(box->GetState(), 2);
+    EXPECT_EQ(Played(), "check_box_click");
+    s.Pass({5, 5}, false, false);
+    EXPECT_TRUE(box->Settle(true));
+    EXPECT_FALSE(box->Settle(true));
+    EXPECT_TRUE(box->clicked);
+    EXPECT_TRUE(box->checked);
+    // A disabled box takes no part: there is nothing to settle.
+    box->enabled = false;
+    box->UpdateEnabled();
+    s.Pass({5, 5}, true, true);
+    EXPECT_FALSE(box->Settle(true));
+    EXPECT_EQ(box->GetState(), 7);
+}
+
 TEST_F(GUIButtonTest, StateFrameOfTheTextureAnimation)
 {
     ShaderDescriptor look;
@@ -133,6 +170,63 @@ TEST_F(GUIButtonTest, StateFrameOfTheTextureAnimation)
     EXPECT_EQ(control->frameA, 2u);
     ShowStateFrame(control, 9); // past the frames: frame 0
     EXPECT_EQ(control->frameA, 0u);
+}
+
+TEST_F(GUIButtonTest, DrawsThePictureOfEachStateAlsoTheLast)
+{
+    // One picture a state, told apart by its width: plain 8, under the
+    // pointer 16, pressed 32, disabled 64 texels.
+    std::filesystem::create_directories(s.folder.File("gui"));
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        const uint32_t width = 8u << frame;
+        goldenimage::Picture picture{width, 8, std::vector<uint8_t>(width * 8 * 4, 255)};
+        ASSERT_TRUE(goldenimage::WritePng(s.folder.File("gui/state" + std::to_string(frame) + ".png"), picture));
+    }
+    ShaderDescriptor look;
+    look.AddAnimatedTexture("gui\\state0", 4, 0.0f, false, true);
+    GUIButton* button = s.gui->CreateButton({0, 0}, {10, 10}, nullptr, &look);
+    button->SetParent(s.gui->GetRootWindow());
+    // A frame as the game makes it: the input pass, the shaders' update, the
+    // GUI refresh, the drawing; the width of the texture the button's quad
+    // was drawn with.
+    auto frame = [&](Vector2 point, bool down, bool pressedNow) {
+        s.Pass(point, down, pressedNow);
+        s.shaders.Update();
+        s.gui->Refresh();
+        s.models.Update();
+        s.render.device->ClearCalls();
+        s.models.Render();
+        const auto* texture = s.render.device->GetTexture(0);
+        return texture != nullptr ? texture->Width() : 0u;
+    };
+    struct Step {
+        const char* what;
+        Vector2 point;
+        bool down, pressed, enabled;
+        uint32_t width;
+    };
+    const Step steps[] = {
+        {"plain", {50, 50}, false, false, true, 8},
+        {"under the pointer", {5, 5}, false, false, true, 16},
+        {"pressed", {5, 5}, true, true, true, 32},
+        {"released", {5, 5}, false, false, true, 16},
+        {"disabled", {50, 50}, false, false, false, 64},
+        {"disabled, pointer over", {5, 5}, true, true, false, 64},
+        {"enabled again", {50, 50}, false, false, true, 8},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (button->enabled != step.enabled) {
+            button->enabled = step.enabled;
+            button->UpdateEnabled();
+        }
+        // The picture asked for in one frame is drawn from the next on (the
+        // shaders update before the refresh), and stays while nothing
+        // changes.
+        frame(step.point, step.down, step.pressed);
+        EXPECT_EQ(frame(step.point, step.down, false), step.width);
+        EXPECT_EQ(frame(step.point, step.down, false), step.width);
+    }
 }
 
 TEST_F(GUIButtonTest, SoundVariantsPlayInTurn)

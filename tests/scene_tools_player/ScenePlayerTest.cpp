@@ -1,6 +1,9 @@
 #include "SceneTestSupport.h"
 
 #include "engine/core/Errors.h"
+#include "engine/gui/GUIButton.h"
+#include "engine/sound/SoundManager.h"
+#include "support/RecordingSoundSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +294,109 @@ TEST_F(Player, ATapGoesToTheFrontMostLayerUnderTheNewPointerOnly)
     frame(onButton, false);
     hud->Pause(true);
     EXPECT_FALSE(frame(onBackdrop, true).backdrop);
+}
+
+// A HUD's button that a close-up's backdrop partly covers. Marked
+// front_only, it lights, sounds and takes a press only where it or a layer
+// inside it (its caption) is the front-most layer under the pointer; a plain
+// button beside it, covered too, lights wherever its rectangle is hovered.
+class FrontOnlyButton : public ::testing::Test {
+protected:
+    FrontOnlyButton()
+    {
+        for (const char* name : {"gui_default_button_select", "gui_default_button_click"})
+            s.gui->GetSoundManager()->AddSound(name, name, true);
+        s.WriteData("scenes\\closeup.xml", "<closeup><layers>" +
+                                               Box("backdrop", 20, 0, 200, 100, "extra_height='5'") +
+                                               "</layers><maps/></closeup>");
+        s.WriteData("scenes\\hud.xml",
+                    "<hud><layers>" +
+                        Box("button", 0, 0, 40, 40, "type='button' front_only='1'", Box("caption", 0, 0, 40, 20)) +
+                        Box("plain", 0, 50, 40, 40, "type='button'") + "</layers><maps/></hud>");
+        closeup = s.Player("scenes\\closeup.xml");
+        hud = s.Player("scenes\\hud.xml");
+        closeup->Start();
+        hud->Start();
+    }
+    // One frame as the game makes it: the input pass, the close-up, the HUD.
+    void Frame(Vector2 point, bool down, bool pressedNow)
+    {
+        s.Pass(point, down, pressedNow);
+        closeup->Update();
+        hud->Update();
+    }
+    int32_t State(const std::string& layer)
+    {
+        return dynamic_cast<VelkorEngine::GUIButton*>(hud->FindLayer(layer)->GetWindow())->GetState();
+    }
+    // The GUI sounds played since the last look.
+    std::string Played()
+    {
+        sounds.Update(true);
+        std::string calls = system.Calls();
+        const std::string prefix = "play gui_default_button_";
+        for (std::size_t at = calls.find(prefix); at != std::string::npos; at = calls.find(prefix))
+            calls.erase(at, prefix.size());
+        return calls;
+    }
+
+    testsupport::PublishedValue<testsupport::RecordingSoundSystem, VelkorEngine::SoundSystem> system;
+    testsupport::PublishedValue<VelkorEngine::SoundManager> sounds;
+    SceneServices s;
+    std::unique_ptr<ScenePlayer> closeup;
+    std::unique_ptr<ScenePlayer> hud;
+};
+
+TEST_F(FrontOnlyButton, LightsSoundsAndTakesPressesOnlyWhereNothingLiesOverIt)
+{
+    const Vector2 away{150, 150};
+    const Vector2 free{10, 30};
+    const Vector2 caption{10, 10};
+    const Vector2 covered{30, 30};
+    const Vector2 plainCovered{30, 70};
+    struct Step {
+        const char* what;
+        Vector2 point;
+        bool down, pressed;
+        int32_t state;
+        bool clicked;
+        const char* sounds;
+    };
+    const Step steps[] = {
+        {"away", away, false, false, 0, false, ""},
+        {"covered: no light, no sound", covered, false, false, 0, false, ""},
+        {"pressed where covered: no press", covered, true, true, 0, false, ""},
+        {"released there: no click", covered, false, false, 0, false, ""},
+        {"uncovered: lights and sounds", free, false, false, 1, false, "select"},
+        {"on its caption: still lit", caption, false, false, 1, false, ""},
+        {"covered again: dark", covered, false, false, 0, false, ""},
+        {"tap from under the close-up", free, true, true, 2, false, "click"},
+        {"held onto the covered part", covered, true, false, 0, false, ""},
+        {"back while held", free, true, false, 2, false, ""},
+        {"released: a click", free, false, false, 1, true, ""},
+        {"pressed on the close-up", covered, true, true, 0, false, ""},
+        {"carried onto the button", free, true, false, 1, false, "select"},
+        {"released: no click", free, false, false, 1, false, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Frame(step.point, step.down, step.pressed);
+        EXPECT_EQ(State("button"), step.state);
+        EXPECT_EQ(hud->IsButtonPushed("button"), step.clicked);
+        EXPECT_EQ(Played(), step.sounds);
+    }
+
+    // The plain button lights under the close-up.
+    Frame(plainCovered, false, false);
+    EXPECT_EQ(State("plain"), 1);
+    EXPECT_EQ(Played(), "select");
+
+    // A scene that takes no input lights nothing.
+    Frame(away, false, false);
+    hud->GetLayerContainer()->SetAcceptsInput(false);
+    Frame(free, false, false);
+    EXPECT_EQ(State("button"), 0);
+    EXPECT_EQ(Played(), "");
 }
 
 // Two scenes whose layers stand at the same depth: the one that made its

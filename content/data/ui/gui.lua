@@ -50,17 +50,16 @@ local update_check_marks =
   require("check_marks").new({ OPTIONS .. "fullscreen_check_box", OPTIONS .. "custom_cursor_check_box" })
 
 -- The menu button stands where close-ups and their backdrops may be drawn
--- over it. A click counts for it only where it is the front-most thing
--- under the pointer (it or its caption is the layer under the cursor of all
--- scenes): a click on what is drawn over it belongs to that alone. A layer
--- takes the pointer over its whole rectangle, drawn or not, so the scenes
--- drawn in front of the button (the HUD's, the item list's) keep their
--- layers off its place.
+-- over it. Its layer is "front_only": it lights, sounds, is pressed and
+-- clicks only where it (or its caption) is the front-most layer under the
+-- pointer of all scenes, so a click on what is drawn over it belongs to that
+-- alone. A layer takes the pointer over its whole rectangle, drawn or not,
+-- so the scenes drawn in front of the button (the HUD's, the item list's)
+-- keep their layers off its place.
 local MENU_BUTTON = "game_ui_WindowBase/menu_button"
 
 local function menu_button_clicked(scene)
-  return scene:is_button_pushed(MENU_BUTTON) and
-    (scene:is_mouse_on_layer(MENU_BUTTON) or scene:is_mouse_on_layer(MENU_BUTTON .. "/caption"))
+  return scene:is_button_pushed(MENU_BUTTON)
 end
 
 local function level_plays(scene)
