@@ -51,6 +51,7 @@ constexpr double kPrecinctSeconds = 1e-6;
 constexpr double kPacketSeconds = 0.2e-6;
 constexpr double kVisitSeconds = 60e-9;
 constexpr double kPassSampleSeconds = 6e-9;
+constexpr double kPositionSeconds = 5e-9;
 constexpr uint64_t kSampleBytes = 4;
 constexpr uint64_t kPixelBytes = 4;
 constexpr uint64_t kCodeBlockBytes = 450;
@@ -85,6 +86,7 @@ constexpr uint64_t kMemoryAtKnee = 480u << 20;
 constexpr uint32_t kMaxComponents = 4;
 constexpr uint64_t kTilePartBytes = 14; // start of tile and start of data
 constexpr uint32_t kMaxLevels = 32;
+constexpr uint64_t kMaxCoordinate = uint64_t(1) << 31;
 // 37 bit-planes at most (7 guard bits and an exponent of 31), three passes
 // each but the first.
 constexpr uint32_t kMaxPasses = 109;
@@ -273,6 +275,10 @@ bool ReadHeader(const uint8_t* stream, std::size_t size, Header& header)
         if (header.dx[c] == 0 || header.dy[c] == 0)
             return false;
     }
+    // The library works on the grid in 32 bits: past 2^31 its precinct and
+    // position arithmetic wraps where this walk's would not.
+    if (header.x1 > kMaxCoordinate || header.y1 > kMaxCoordinate)
+        return false;
     const uint64_t width = header.x1 - header.x0, height = header.y1 - header.y0;
     if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
         return false;
@@ -361,7 +367,8 @@ public:
         work.seconds = kSampleSeconds * double(work.samples) + kTileSeconds * double(work.tiles) +
                        kCodeBlockSeconds * double(work.codeBlocks) +
                        kPrecinctSeconds * double(work.precincts) + kPacketSeconds * double(work.packets) +
-                       kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples);
+                       kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples) +
+                       kPositionSeconds * double(work.positions);
         work.memory = kBaseBytes + kFileCopies * bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
                       kCodeBlockBytes * work.codeBlocks + kPrecinctBytes * work.precincts;
         return work.seconds <= seconds && work.memory <= memory;
@@ -749,10 +756,46 @@ int64_t Reached(int64_t tileStart, uint32_t sampling, const Resolution& res, uin
     return CeilDiv(tileStart, step) * step;
 }
 
+// The library walks the positions of a tile on its grid in 32-bit steps:
+// a resolution whose sampling shifted by its level, or by its level and
+// precinct size, leaves 31 bits (32 for the shift alone) is never visited,
+// and its packets are never read; nor are those of an empty resolution.
+bool PositionVisited(uint32_t dx, uint32_t dy, const Resolution& res)
+{
+    const uint64_t kBits31 = uint64_t(1) << 31, kBits32 = uint64_t(1) << 32;
+    if (res.level >= 32 || res.across == 0 || res.down == 0)
+        return false;
+    if ((uint64_t(dx) << res.level) >= kBits31 || (uint64_t(dy) << res.level) >= kBits31)
+        return false;
+    const uint32_t rx = res.precinctWidthExp + res.level, ry = res.precinctHeightExp + res.level;
+    return rx < 31 && ry < 31 && (uint64_t(dx) << rx) < kBits32 && (uint64_t(dy) << ry) < kBits32;
+}
+
+// The step of the walk over one axis: the smallest precinct on the grid of
+// the resolutions it takes in, those whose size there fits 32 bits; 0 when
+// none does (the library then walks no position).
+uint64_t PositionStep(uint32_t sampling, const Resolution& res, uint32_t precinctExp, uint64_t step)
+{
+    const uint32_t shift = precinctExp + res.level;
+    if (shift >= 32 || (uint64_t(sampling) << shift) > 0xFFFFFFFFu)
+        return step;
+    const uint64_t size = uint64_t(sampling) << shift;
+    return step == 0 ? size : std::min(step, size);
+}
+
+// The positions the walk visits on one axis from `start` to `end`: the
+// start, then every multiple of the step.
+uint64_t Positions(int64_t start, int64_t end, uint64_t step)
+{
+    const int64_t s = int64_t(step);
+    return 1 + uint64_t((end - 1) / s - start / s);
+}
+
 // Walks one tile's packets in its progression order; false when the file is
 // to be refused.
 bool WalkTile(const Header& header, const Scope& coding, std::vector<TileComponent>& components,
-              const std::vector<uint8_t>& data, int64_t tx0, int64_t ty0, Jpeg2000Work& work, Budget& budget)
+              const std::vector<uint8_t>& data, int64_t tx0, int64_t ty0, int64_t tx1, int64_t ty1,
+              Jpeg2000Work& work, Budget& budget)
 {
     const uint32_t count = static_cast<uint32_t>(components.size());
     uint32_t resolutions = 0;
@@ -797,14 +840,52 @@ bool WalkTile(const Header& header, const Scope& coding, std::vector<TileCompone
         return true;
     }
 
-    // Position-driven: every precinct where the walk over the tile's
-    // positions reaches it, in the order's nesting, then its layers.
+    // Position-driven: the library steps over the tile's positions (over
+    // each component's in turn in component-first order), and at every one
+    // looks at every component and resolution; a precinct's packets come
+    // where that walk first reaches it, in the order's nesting, then its
+    // layers. The walk's own steps are counted, and the resolutions it never
+    // visits are left out.
+    const bool componentFirst = coding.order == kCprl;
+    uint32_t walked = count; // components the walk gets to
+    uint64_t stepX = 0, stepY = 0;
+    for (uint32_t c = 0; c < count; ++c) {
+        uint64_t componentX = 0, componentY = 0;
+        for (const Resolution& res : components[c].resolutions) {
+            componentX = PositionStep(header.dx[c], res, res.precinctWidthExp, componentX);
+            componentY = PositionStep(header.dy[c], res, res.precinctHeightExp, componentY);
+        }
+        if (componentFirst) {
+            // A component with no step ends the walk there.
+            if (componentX == 0 || componentY == 0) {
+                walked = c;
+                break;
+            }
+            work.positions += Positions(tx0, tx1, componentX) * Positions(ty0, ty1, componentY) *
+                              components[c].resolutions.size();
+            continue;
+        }
+        stepX = componentX == 0 ? stepX : stepX == 0 ? componentX
+                                                     : std::min(stepX, componentX);
+        stepY = componentY == 0 ? stepY : stepY == 0 ? componentY
+                                                     : std::min(stepY, componentY);
+    }
+    if (!componentFirst) {
+        if (stepX == 0 || stepY == 0)
+            return true;
+        work.positions += Positions(tx0, tx1, stepX) * Positions(ty0, ty1, stepY) * count * resolutions;
+    }
+    if (!budget.Holds())
+        return false;
+
     using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
     std::vector<std::pair<Key, PacketPlace>> places;
-    for (uint32_t c = 0; c < count; ++c) {
+    for (uint32_t c = 0; c < walked; ++c) {
         const TileComponent& tc = components[c];
         for (uint32_t r = 0; r < tc.resolutions.size(); ++r) {
             const Resolution& res = tc.resolutions[r];
+            if (!PositionVisited(header.dx[c], header.dy[c], res))
+                continue;
             for (uint64_t row = 0; row < res.down; ++row) {
                 const int64_t y = Reached(ty0, header.dy[c], res, res.precinctHeightExp, res.y0, res.firstRow, row);
                 for (uint64_t column = 0; column < res.across; ++column) {
@@ -834,7 +915,7 @@ bool WalkTile(const Header& header, const Scope& coding, std::vector<TileCompone
 // main style), laid out on the tile's bounds.
 struct TileLayout {
     const Scope* coding = nullptr;
-    int64_t x0 = 0, y0 = 0;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::vector<TileComponent> components;
 };
 
@@ -844,8 +925,8 @@ void LayOutTile(const Header& header, uint64_t t, const Tile& tile, TileLayout& 
     const uint64_t p = t % header.tilesAcross, q = t / header.tilesAcross;
     layout.x0 = int64_t(std::max(header.tileX0 + p * header.tileWidth, header.x0));
     layout.y0 = int64_t(std::max(header.tileY0 + q * header.tileHeight, header.y0));
-    const int64_t x1 = int64_t(std::min(header.tileX0 + (p + 1) * header.tileWidth, header.x1));
-    const int64_t y1 = int64_t(std::min(header.tileY0 + (q + 1) * header.tileHeight, header.y1));
+    layout.x1 = int64_t(std::min(header.tileX0 + (p + 1) * header.tileWidth, header.x1));
+    layout.y1 = int64_t(std::min(header.tileY0 + (q + 1) * header.tileHeight, header.y1));
     layout.components.assign(header.components, TileComponent{});
     for (uint32_t c = 0; c < header.components; ++c) {
         TileComponent& tc = layout.components[c];
@@ -855,18 +936,20 @@ void LayOutTile(const Header& header, uint64_t t, const Tile& tile, TileLayout& 
                                         : &header.main.all;
         tc.x0 = CeilDiv(layout.x0, header.dx[c]);
         tc.y0 = CeilDiv(layout.y0, header.dy[c]);
-        tc.x1 = CeilDiv(x1, header.dx[c]);
-        tc.y1 = CeilDiv(y1, header.dy[c]);
+        tc.x1 = CeilDiv(layout.x1, header.dx[c]);
+        tc.y1 = CeilDiv(layout.y1, header.dy[c]);
         LayOut(tc);
     }
 }
 
-bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
+// Measures the code stream of `size` bytes in a file whose first `given`
+// bytes the library is given, and may cost what those bytes may.
+bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Work& work)
 {
     Header header;
     if (!ReadHeader(stream, size, header))
         return false;
-    Budget budget(work, size);
+    Budget budget(work, given);
     // Only the components the picture is made of are decoded: all three of a
     // colour picture, else the first.
     const uint32_t used = header.components == 3 ? 3 : 1;
@@ -926,7 +1009,8 @@ bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
         data.clear();
         for (const auto& [begin, end] : tile.parts)
             data.insert(data.end(), stream + begin, stream + end);
-        if (!WalkTile(header, *layout.coding, layout.components, data, layout.x0, layout.y0, work, budget))
+        if (!WalkTile(header, *layout.coding, layout.components, data, layout.x0, layout.y0, layout.x1, layout.y1,
+                      work, budget))
             return false;
     }
     return budget.Holds();
@@ -975,8 +1059,14 @@ bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& wo
         }
         if (length < header || length > size - at)
             return false;
-        if (type == 0x6A703263) // "jp2c": the code stream
-            return Jpeg2000Bounds::Measure(file + at + header, static_cast<std::size_t>(length) - header, work);
+        if (type == 0x6A703263) { // "jp2c": the code stream
+            // The library reads the boxes up to the code stream, then the
+            // code stream for as long as its bytes last: it is given the
+            // file up to the box's end, and nothing after it.
+            work.libraryBytes = at + static_cast<std::size_t>(length);
+            return Jpeg2000Bounds::Measure(file + at + header, static_cast<std::size_t>(length) - header,
+                                           work.libraryBytes, work);
+        }
         at += static_cast<std::size_t>(length);
     }
     return false;
