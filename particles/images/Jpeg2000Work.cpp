@@ -31,26 +31,32 @@ namespace {
 
 // --- What the library spends ------------------------------------------------
 //
-// Measured as processor time of a fresh process (the first touch of new
-// memory is much of it) on the optimised build, with crafted files that
-// each ask for one kind of work (tests/particles/Jp2Writer.h writes them),
-// rounded up:
-// - a decoded sample (transforms, level shift, the copy out): 90 ns and
-//   4 bytes, and 4 bytes of the picture handed out for every pixel;
-// - a code-block, laid out and decoded even when it holds nothing: 8 us and
-//   450 bytes whatever its size;
+// Measured as processor time and peak memory of a fresh process (the first
+// touch of new memory is much of it) on the optimised build, with crafted
+// files that each ask for one kind of work (tests/particles/Jp2Writer.h
+// writes them; bench/particles/Jpeg2000Bench.cpp measures the first three
+// again), and set above what was measured:
+// - a decoded sample (transforms, level shift, the copy out): 12 ns
+//   measured, counted 30 ns, and 4 bytes, and 4 bytes of the picture handed
+//   out for every pixel;
+// - a code-block, laid out and decoded even when it holds nothing: 0.2 us
+//   measured, counted 1 us, and 450 bytes whatever its size;
+// - a coding pass: 2.2 ns measured for every sample of its code-block,
+//   counted 3 ns;
 // - a tile: 120 us and 10 KB (its records and buffers);
 // - a precinct: 1 us and 400 bytes (its tag trees and records), a packet
 //   header 0.2 us;
-// - a code-block that a present packet header walks over: 60 ns;
-// - a coding pass: 6 ns for every sample of its code-block.
-constexpr double kSampleSeconds = 90e-9;
-constexpr double kCodeBlockSeconds = 8e-6;
+// - a code-block that a present packet header walks over: 18 ns measured,
+//   counted 60 ns;
+// - in the position-driven orders, a component and resolution looked at
+//   at one of the walk's positions: 5 ns (a few comparisons).
+constexpr double kSampleSeconds = 30e-9;
+constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 1e-6;
 constexpr double kPacketSeconds = 0.2e-6;
 constexpr double kVisitSeconds = 60e-9;
-constexpr double kPassSampleSeconds = 6e-9;
+constexpr double kPassSampleSeconds = 3e-9;
 constexpr double kPositionSeconds = 5e-9;
 constexpr uint64_t kSampleBytes = 4;
 constexpr uint64_t kPixelBytes = 4;
@@ -63,23 +69,18 @@ constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's
 // --- What a file may cost ---------------------------------------------------
 //
 // A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
-// 512 MB; each allowance keeps a margin below that. From 1 KB on, a file
-// may cost what the dearest real pictures spend on each of its bytes: at
-// 1:1000 a byte codes 1000 samples (1000 grey pixels or 333 colour ones),
-// in 4 x 4 code-blocks 62 code-blocks, about 0.6 ms and 32 KB; up to 64 KB
-// no more than 1.75 s and 480 MB. From there on every byte adds 0.1 ms and
-// 32 KB: no real picture passes 2^24 pixels, so larger files hold far fewer
-// samples a byte. Real pictures under 1 KB that cost more than 0.3 s (1:1000
-// in 4 x 4 code-blocks and over 300,000 samples) are refused.
+// 512 MB; each allowance keeps a margin below that (0.25 s and 56 MB, 1.75 s
+// and 480 MB), and a file may cost all of it. From 64 KB on every byte adds
+// 0.1 ms and 32 KB: no real picture passes 2^24 pixels, so larger files
+// hold far fewer samples a byte.
 constexpr uint64_t kSmall = 1024;
 constexpr uint64_t kKnee = 65536;
 constexpr double kSecondsSmall = 0.25;
-constexpr double kSecondsPerByte = 600e-6;
 constexpr double kSecondsAtKnee = 1.75;
 constexpr double kSecondsPerLargeByte = 100e-6;
 constexpr uint64_t kMemorySmall = 56u << 20;
-constexpr uint64_t kMemoryPerByte = 32u << 10;
 constexpr uint64_t kMemoryAtKnee = 480u << 20;
+constexpr uint64_t kMemoryPerLargeByte = 32u << 10;
 
 // --- The code stream ----------------------------------------------------------
 
@@ -1025,7 +1026,7 @@ double Jpeg2000SecondsAllowed(uint64_t bytes)
     if (bytes < kSmall)
         return kSecondsSmall;
     if (bytes < kKnee)
-        return std::clamp(kSecondsPerByte * double(bytes), kSecondsSmall, kSecondsAtKnee);
+        return kSecondsAtKnee;
     return kSecondsAtKnee + kSecondsPerLargeByte * double(bytes - kKnee);
 }
 
@@ -1035,8 +1036,8 @@ uint64_t Jpeg2000MemoryAllowed(uint64_t bytes)
     if (bytes < kSmall)
         return kMemorySmall;
     if (bytes < kKnee)
-        return std::clamp(kMemoryPerByte * bytes, kMemorySmall, kMemoryAtKnee);
-    return kMemoryAtKnee + kMemoryPerByte * (bytes - kKnee);
+        return kMemoryAtKnee;
+    return kMemoryAtKnee + kMemoryPerLargeByte * (bytes - kKnee);
 }
 
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work)

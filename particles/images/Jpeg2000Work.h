@@ -33,8 +33,8 @@ struct Jpeg2000Work {
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work);
 
 // The most time and memory a file of `bytes` bytes may make the library
-// spend: a fixed allowance under 1 KB, then what the dearest real pictures
-// spend per byte, held below a fixed allowance again up to 64 KB.
+// spend: a fixed allowance under 1 KB, a larger one up to 64 KB, then more
+// for every byte.
 double Jpeg2000SecondsAllowed(uint64_t bytes);
 uint64_t Jpeg2000MemoryAllowed(uint64_t bytes);
 
