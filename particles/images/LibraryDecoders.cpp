@@ -338,7 +338,7 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
         const bool componentsSet = image->numcomps == used ||
                                    opj_set_decoded_components(codec, used, kFirstComponent, OPJ_FALSE);
         if (image->numcomps >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
-            width * height <= kMaxImagePixels && BytesCouldHold(width * height, given) && componentsSet &&
+            width * height <= kMaxImagePixels && BytesCouldHold(width * height, bytes.size()) && componentsSet &&
             opj_decode(codec, input, image) && opj_end_decompress(codec, input)) {
             bool fits = true;
             for (uint32_t c = 0; c < used; ++c) {
