@@ -163,13 +163,17 @@ TEST(EmberJpeg2000Walk, BytesAfterTheCodeStreamBoxAreNotGiven)
         }
     }
     // The allowance is that of the bytes given, not of the file: padding
-    // after the box does not buy a larger one.
+    // after the box buys no larger one. 4 x 4 code-blocks over 2048 x 2048
+    // in under 1 KB cost more than such a file may.
     jp2test::Jp2Picture p;
-    p.width = p.height = 64;
+    p.width = p.height = 2048;
+    p.style.blockWidthExp = p.style.blockHeightExp = 2;
+    p.packetBytes = 800;
     std::string bytes = jp2test::Jp2File(p);
-    const std::size_t size = bytes.size();
+    ASSERT_LT(bytes.size(), 1024u);
     bytes += std::string(100000, '\0');
     Jpeg2000Work work;
-    ASSERT_TRUE(Measure(bytes, work));
-    EXPECT_EQ(work.libraryBytes, size);
+    EXPECT_FALSE(Measure(bytes, work));
+    EXPECT_EQ(work.libraryBytes, bytes.size() - 100000);
+    EXPECT_TRUE(Decode(bytes).empty());
 }
