@@ -31,26 +31,33 @@ namespace {
 
 // --- What the library spends ------------------------------------------------
 //
-// Measured as processor time of a fresh process (the first touch of new
-// memory is much of it) on the optimised build, with crafted files that
-// each ask for one kind of work (tests/particles/Jp2Writer.h writes them),
-// rounded up:
-// - a decoded sample (transforms, level shift, the copy out): 90 ns and
-//   4 bytes, and 4 bytes of the picture handed out for every pixel;
-// - a code-block, laid out and decoded even when it holds nothing: 8 us and
-//   450 bytes whatever its size;
+// Measured as processor time and peak memory of a fresh process (the first
+// touch of new memory is much of it) on the optimised build, with crafted
+// files that each ask for one kind of work (tests/particles/Jp2Writer.h
+// writes them; bench/particles/Jpeg2000Bench.cpp measures the first three
+// again), and set above what was measured:
+// - a decoded sample (transforms, level shift, the copy out): 12 ns
+//   measured, counted 30 ns, and 4 bytes, and 4 bytes of the picture handed
+//   out for every pixel;
+// - a code-block, laid out and decoded even when it holds nothing: 0.2 us
+//   measured, counted 1 us, and 450 bytes whatever its size;
+// - a coding pass: 2.2 ns measured for every sample of its code-block,
+//   counted 3 ns;
 // - a tile: 120 us and 10 KB (its records and buffers);
 // - a precinct: 1 us and 400 bytes (its tag trees and records), a packet
 //   header 0.2 us;
-// - a code-block that a present packet header walks over: 60 ns;
-// - a coding pass: 6 ns for every sample of its code-block.
-constexpr double kSampleSeconds = 90e-9;
-constexpr double kCodeBlockSeconds = 8e-6;
+// - a code-block that a present packet header walks over: 18 ns measured,
+//   counted 60 ns;
+// - in the position-driven orders, a component and resolution looked at
+//   at one of the walk's positions: 5 ns (a few comparisons).
+constexpr double kSampleSeconds = 30e-9;
+constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 1e-6;
 constexpr double kPacketSeconds = 0.2e-6;
 constexpr double kVisitSeconds = 60e-9;
-constexpr double kPassSampleSeconds = 6e-9;
+constexpr double kPassSampleSeconds = 3e-9;
+constexpr double kPositionSeconds = 5e-9;
 constexpr uint64_t kSampleBytes = 4;
 constexpr uint64_t kPixelBytes = 4;
 constexpr uint64_t kCodeBlockBytes = 450;
@@ -62,29 +69,25 @@ constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's
 // --- What a file may cost ---------------------------------------------------
 //
 // A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
-// 512 MB; each allowance keeps a margin below that. From 1 KB on, a file
-// may cost what the dearest real pictures spend on each of its bytes: at
-// 1:1000 a byte codes 1000 samples (1000 grey pixels or 333 colour ones),
-// in 4 x 4 code-blocks 62 code-blocks, about 0.6 ms and 32 KB; up to 64 KB
-// no more than 1.75 s and 480 MB. From there on every byte adds 0.1 ms and
-// 32 KB: no real picture passes 2^24 pixels, so larger files hold far fewer
-// samples a byte. Real pictures under 1 KB that cost more than 0.3 s (1:1000
-// in 4 x 4 code-blocks and over 300,000 samples) are refused.
+// 512 MB; each allowance keeps a margin below that (0.25 s and 56 MB, 1.75 s
+// and 480 MB), and a file may cost all of it. From 64 KB on every byte adds
+// 0.1 ms and 32 KB: no real picture passes 2^24 pixels, so larger files
+// hold far fewer samples a byte.
 constexpr uint64_t kSmall = 1024;
 constexpr uint64_t kKnee = 65536;
 constexpr double kSecondsSmall = 0.25;
-constexpr double kSecondsPerByte = 600e-6;
 constexpr double kSecondsAtKnee = 1.75;
 constexpr double kSecondsPerLargeByte = 100e-6;
 constexpr uint64_t kMemorySmall = 56u << 20;
-constexpr uint64_t kMemoryPerByte = 32u << 10;
 constexpr uint64_t kMemoryAtKnee = 480u << 20;
+constexpr uint64_t kMemoryPerLargeByte = 32u << 10;
 
 // --- The code stream ----------------------------------------------------------
 
 constexpr uint32_t kMaxComponents = 4;
 constexpr uint64_t kTilePartBytes = 14; // start of tile and start of data
 constexpr uint32_t kMaxLevels = 32;
+constexpr uint64_t kMaxCoordinate = uint64_t(1) << 31;
 // 37 bit-planes at most (7 guard bits and an exponent of 31), three passes
 // each but the first.
 constexpr uint32_t kMaxPasses = 109;
@@ -281,6 +284,10 @@ bool ReadHeader(const uint8_t* stream, std::size_t size, Header& header)
         if (CeilDiv(int64_t(header.x1), header.dx[c]) <= CeilDiv(int64_t(header.x0), header.dx[c]) ||
             CeilDiv(int64_t(header.y1), header.dy[c]) <= CeilDiv(int64_t(header.y0), header.dy[c]))
             return false;
+    // The library works on the grid in 32 bits: past 2^31 its precinct and
+    // position arithmetic wraps where this walk's would not.
+    if (header.x1 > kMaxCoordinate || header.y1 > kMaxCoordinate)
+        return false;
     const uint64_t width = header.x1 - header.x0, height = header.y1 - header.y0;
     if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
         return false;
@@ -369,7 +376,8 @@ public:
         work.seconds = kSampleSeconds * double(work.samples) + kTileSeconds * double(work.tiles) +
                        kCodeBlockSeconds * double(work.codeBlocks) +
                        kPrecinctSeconds * double(work.precincts) + kPacketSeconds * double(work.packets) +
-                       kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples);
+                       kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples) +
+                       kPositionSeconds * double(work.positions);
         work.memory = kBaseBytes + kFileCopies * bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
                       kCodeBlockBytes * work.codeBlocks + kPrecinctBytes * work.precincts;
         return work.seconds <= seconds && work.memory <= memory;
@@ -757,10 +765,46 @@ int64_t Reached(int64_t tileStart, uint32_t sampling, const Resolution& res, uin
     return CeilDiv(tileStart, step) * step;
 }
 
+// The library walks the positions of a tile on its grid in 32-bit steps:
+// a resolution whose sampling shifted by its level, or by its level and
+// precinct size, leaves 31 bits (32 for the shift alone) is never visited,
+// and its packets are never read; nor are those of an empty resolution.
+bool PositionVisited(uint32_t dx, uint32_t dy, const Resolution& res)
+{
+    const uint64_t kBits31 = uint64_t(1) << 31, kBits32 = uint64_t(1) << 32;
+    if (res.level >= 32 || res.across == 0 || res.down == 0)
+        return false;
+    if ((uint64_t(dx) << res.level) >= kBits31 || (uint64_t(dy) << res.level) >= kBits31)
+        return false;
+    const uint32_t rx = res.precinctWidthExp + res.level, ry = res.precinctHeightExp + res.level;
+    return rx < 31 && ry < 31 && (uint64_t(dx) << rx) < kBits32 && (uint64_t(dy) << ry) < kBits32;
+}
+
+// The step of the walk over one axis: the smallest precinct on the grid of
+// the resolutions it takes in, those whose size there fits 32 bits; 0 when
+// none does (the library then walks no position).
+uint64_t PositionStep(uint32_t sampling, const Resolution& res, uint32_t precinctExp, uint64_t step)
+{
+    const uint32_t shift = precinctExp + res.level;
+    if (shift >= 32 || (uint64_t(sampling) << shift) > 0xFFFFFFFFu)
+        return step;
+    const uint64_t size = uint64_t(sampling) << shift;
+    return step == 0 ? size : std::min(step, size);
+}
+
+// The positions the walk visits on one axis from `start` to `end`: the
+// start, then every multiple of the step.
+uint64_t Positions(int64_t start, int64_t end, uint64_t step)
+{
+    const int64_t s = int64_t(step);
+    return 1 + uint64_t((end - 1) / s - start / s);
+}
+
 // Walks one tile's packets in its progression order; false when the file is
 // to be refused.
 bool WalkTile(const Header& header, const Scope& coding, std::vector<TileComponent>& components,
-              const std::vector<uint8_t>& data, int64_t tx0, int64_t ty0, Jpeg2000Work& work, Budget& budget)
+              const std::vector<uint8_t>& data, int64_t tx0, int64_t ty0, int64_t tx1, int64_t ty1,
+              Jpeg2000Work& work, Budget& budget)
 {
     const uint32_t count = static_cast<uint32_t>(components.size());
     uint32_t resolutions = 0;
@@ -805,14 +849,52 @@ bool WalkTile(const Header& header, const Scope& coding, std::vector<TileCompone
         return true;
     }
 
-    // Position-driven: every precinct where the walk over the tile's
-    // positions reaches it, in the order's nesting, then its layers.
+    // Position-driven: the library steps over the tile's positions (over
+    // each component's in turn in component-first order), and at every one
+    // looks at every component and resolution; a precinct's packets come
+    // where that walk first reaches it, in the order's nesting, then its
+    // layers. The walk's own steps are counted, and the resolutions it never
+    // visits are left out.
+    const bool componentFirst = coding.order == kCprl;
+    uint32_t walked = count; // components the walk gets to
+    uint64_t stepX = 0, stepY = 0;
+    for (uint32_t c = 0; c < count; ++c) {
+        uint64_t componentX = 0, componentY = 0;
+        for (const Resolution& res : components[c].resolutions) {
+            componentX = PositionStep(header.dx[c], res, res.precinctWidthExp, componentX);
+            componentY = PositionStep(header.dy[c], res, res.precinctHeightExp, componentY);
+        }
+        if (componentFirst) {
+            // A component with no step ends the walk there.
+            if (componentX == 0 || componentY == 0) {
+                walked = c;
+                break;
+            }
+            work.positions += Positions(tx0, tx1, componentX) * Positions(ty0, ty1, componentY) *
+                              components[c].resolutions.size();
+            continue;
+        }
+        stepX = componentX == 0 ? stepX : stepX == 0 ? componentX
+                                                     : std::min(stepX, componentX);
+        stepY = componentY == 0 ? stepY : stepY == 0 ? componentY
+                                                     : std::min(stepY, componentY);
+    }
+    if (!componentFirst) {
+        if (stepX == 0 || stepY == 0)
+            return true;
+        work.positions += Positions(tx0, tx1, stepX) * Positions(ty0, ty1, stepY) * count * resolutions;
+    }
+    if (!budget.Holds())
+        return false;
+
     using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
     std::vector<std::pair<Key, PacketPlace>> places;
-    for (uint32_t c = 0; c < count; ++c) {
+    for (uint32_t c = 0; c < walked; ++c) {
         const TileComponent& tc = components[c];
         for (uint32_t r = 0; r < tc.resolutions.size(); ++r) {
             const Resolution& res = tc.resolutions[r];
+            if (!PositionVisited(header.dx[c], header.dy[c], res))
+                continue;
             for (uint64_t row = 0; row < res.down; ++row) {
                 const int64_t y = Reached(ty0, header.dy[c], res, res.precinctHeightExp, res.y0, res.firstRow, row);
                 for (uint64_t column = 0; column < res.across; ++column) {
@@ -842,7 +924,7 @@ bool WalkTile(const Header& header, const Scope& coding, std::vector<TileCompone
 // main style), laid out on the tile's bounds.
 struct TileLayout {
     const Scope* coding = nullptr;
-    int64_t x0 = 0, y0 = 0;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::vector<TileComponent> components;
 };
 
@@ -852,8 +934,8 @@ void LayOutTile(const Header& header, uint64_t t, const Tile& tile, TileLayout& 
     const uint64_t p = t % header.tilesAcross, q = t / header.tilesAcross;
     layout.x0 = int64_t(std::max(header.tileX0 + p * header.tileWidth, header.x0));
     layout.y0 = int64_t(std::max(header.tileY0 + q * header.tileHeight, header.y0));
-    const int64_t x1 = int64_t(std::min(header.tileX0 + (p + 1) * header.tileWidth, header.x1));
-    const int64_t y1 = int64_t(std::min(header.tileY0 + (q + 1) * header.tileHeight, header.y1));
+    layout.x1 = int64_t(std::min(header.tileX0 + (p + 1) * header.tileWidth, header.x1));
+    layout.y1 = int64_t(std::min(header.tileY0 + (q + 1) * header.tileHeight, header.y1));
     layout.components.assign(header.components, TileComponent{});
     for (uint32_t c = 0; c < header.components; ++c) {
         TileComponent& tc = layout.components[c];
@@ -863,18 +945,20 @@ void LayOutTile(const Header& header, uint64_t t, const Tile& tile, TileLayout& 
                                         : &header.main.all;
         tc.x0 = CeilDiv(layout.x0, header.dx[c]);
         tc.y0 = CeilDiv(layout.y0, header.dy[c]);
-        tc.x1 = CeilDiv(x1, header.dx[c]);
-        tc.y1 = CeilDiv(y1, header.dy[c]);
+        tc.x1 = CeilDiv(layout.x1, header.dx[c]);
+        tc.y1 = CeilDiv(layout.y1, header.dy[c]);
         LayOut(tc);
     }
 }
 
-bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
+// Measures the code stream of `size` bytes in a file whose first `given`
+// bytes the library is given, and may cost what those bytes may.
+bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Work& work)
 {
     Header header;
     if (!ReadHeader(stream, size, header))
         return false;
-    Budget budget(work, size);
+    Budget budget(work, given);
     // Only the components the picture is made of are decoded: all three of a
     // colour picture, else the first.
     const uint32_t used = header.components == 3 ? 3 : 1;
@@ -934,7 +1018,8 @@ bool Measure(const uint8_t* stream, std::size_t size, Jpeg2000Work& work)
         data.clear();
         for (const auto& [begin, end] : tile.parts)
             data.insert(data.end(), stream + begin, stream + end);
-        if (!WalkTile(header, *layout.coding, layout.components, data, layout.x0, layout.y0, work, budget))
+        if (!WalkTile(header, *layout.coding, layout.components, data, layout.x0, layout.y0, layout.x1, layout.y1,
+                      work, budget))
             return false;
     }
     return budget.Holds();
@@ -949,7 +1034,7 @@ double Jpeg2000SecondsAllowed(uint64_t bytes)
     if (bytes < kSmall)
         return kSecondsSmall;
     if (bytes < kKnee)
-        return std::clamp(kSecondsPerByte * double(bytes), kSecondsSmall, kSecondsAtKnee);
+        return kSecondsAtKnee;
     return kSecondsAtKnee + kSecondsPerLargeByte * double(bytes - kKnee);
 }
 
@@ -959,8 +1044,8 @@ uint64_t Jpeg2000MemoryAllowed(uint64_t bytes)
     if (bytes < kSmall)
         return kMemorySmall;
     if (bytes < kKnee)
-        return std::clamp(kMemoryPerByte * bytes, kMemorySmall, kMemoryAtKnee);
-    return kMemoryAtKnee + kMemoryPerByte * (bytes - kKnee);
+        return kMemoryAtKnee;
+    return kMemoryAtKnee + kMemoryPerLargeByte * (bytes - kKnee);
 }
 
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work)
@@ -983,8 +1068,14 @@ bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& wo
         }
         if (length < header || length > size - at)
             return false;
-        if (type == 0x6A703263) // "jp2c": the code stream
-            return Jpeg2000Bounds::Measure(file + at + header, static_cast<std::size_t>(length) - header, work);
+        if (type == 0x6A703263) { // "jp2c": the code stream
+            // The library reads the boxes up to the code stream, then the
+            // code stream for as long as its bytes last: it is given the
+            // file up to the box's end, and nothing after it.
+            work.libraryBytes = at + static_cast<std::size_t>(length);
+            return Jpeg2000Bounds::Measure(file + at + header, static_cast<std::size_t>(length) - header,
+                                           work.libraryBytes, work);
+        }
         at += static_cast<std::size_t>(length);
     }
     return false;

@@ -16,7 +16,9 @@ struct Jpeg2000Work {
     uint64_t codeBlocks = 0;    // of every tile and component
     uint64_t visits = 0;        // code-blocks a present packet header walks over
     uint64_t passSamples = 0;   // coding passes claimed, times the samples each covers
+    uint64_t positions = 0;     // components and resolutions looked at over the walk's positions
     bool packetsWalked = false; // false: the passes are those every code-block could claim
+    uint64_t libraryBytes = 0;  // the file up to the code stream's end: what the library is given
     // The estimates from the counts above.
     double seconds = 0;
     uint64_t memory = 0;
@@ -24,13 +26,15 @@ struct Jpeg2000Work {
 
 // Reads a JP2 file's code stream headers and walks its packet headers,
 // counting the work decoding it costs; false for a file that is malformed,
-// breaks off before its headers end, or whose work passes what `size` bytes
-// may cost (the walk stops there).
+// breaks off before its headers end, or whose work passes what the bytes
+// the library is given (`work.libraryBytes`, the file up to the code
+// stream's end) may cost (the walk stops there). The library is to be given
+// those bytes alone.
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work);
 
 // The most time and memory a file of `bytes` bytes may make the library
-// spend: a fixed allowance under 1 KB, then what the dearest real pictures
-// spend per byte, held below a fixed allowance again up to 64 KB.
+// spend: a fixed allowance under 1 KB, a larger one up to 64 KB, then more
+// for every byte.
 double Jpeg2000SecondsAllowed(uint64_t bytes);
 uint64_t Jpeg2000MemoryAllowed(uint64_t bytes);
 

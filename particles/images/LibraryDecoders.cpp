@@ -362,16 +362,19 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
     if (stream.Read(bytes.data(), static_cast<int32_t>(bytes.size())) != static_cast<int32_t>(bytes.size()))
         return false;
     // The work the file's headers ask of the library is bounded by its
-    // bytes before the library lays anything out.
+    // bytes before the library lays anything out; the library is given the
+    // bytes that were measured (the file up to the code stream's end), and
+    // none after them.
     Jpeg2000Work work;
     if (!MeasureJpeg2000Work(bytes.data(), bytes.size(), work))
         return false;
-    MemoryStream memory{bytes.data(), bytes.size(), 0};
+    const std::size_t given = static_cast<std::size_t>(work.libraryBytes);
+    MemoryStream memory{bytes.data(), given, 0};
     opj_stream_t* input = opj_stream_create(1 << 16, OPJ_TRUE);
     if (input == nullptr)
         return false;
     opj_stream_set_user_data(input, &memory, nullptr);
-    opj_stream_set_user_data_length(input, bytes.size());
+    opj_stream_set_user_data_length(input, given);
     opj_stream_set_read_function(input, Jp2Read);
     opj_stream_set_skip_function(input, Jp2Skip);
     opj_stream_set_seek_function(input, Jp2Seek);

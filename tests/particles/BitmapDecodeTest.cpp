@@ -388,8 +388,8 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
         {"960 x 960, smallest precincts", picture(960, 1, 800, [&](Jp2Picture& p) { smallest(p.style); }), false},
         {"960 x 960 x 3, smallest precincts", picture(960, 3, 600, [&](Jp2Picture& p) { smallest(p.style); }), false},
         {"256 x 256, 4096 layers", picture(256, 1, 800, [](Jp2Picture& p) { p.style.layers = 4096; }), false},
-        {"960 x 960, 4 x 4 code-blocks",
-         picture(960, 1, 800, [](Jp2Picture& p) { p.style.blockWidthExp = p.style.blockHeightExp = 2; }), false},
+        {"2048 x 2048, 4 x 4 code-blocks",
+         picture(2048, 1, 800, [](Jp2Picture& p) { p.style.blockWidthExp = p.style.blockHeightExp = 2; }), false},
         {"512 x 512, 4 x 4 code-blocks in 700 empty layers", picture(512, 1, 700, [](Jp2Picture& p) {
              p.style.levels = 0;
              p.style.layers = 700;
@@ -408,13 +408,13 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
              p.claimedBytes = 1;
          }),
          true},
-        {"2048 x 2048, every code-block claiming 88 passes", picture(2048, 1, 0, [](Jp2Picture& p) {
+        {"4096 x 4096, every code-block claiming 88 passes", picture(4096, 1, 0, [](Jp2Picture& p) {
              p.claimedPasses = 88;
              p.claimedBytes = 1;
              p.exponent = 24;
          }),
          false},
-        {"2048 x 2048 x 4, 4 x 4 code-blocks in component 0 by its own style", picture(2048, 4, 60000, [](Jp2Picture& p) {
+        {"2048 x 2048 x 4, 4 x 4 code-blocks in component 0 by its own style", picture(2048, 4, 800, [](Jp2Picture& p) {
              p.mainComponentStyle = true;
              p.mainComponent.blockWidthExp = p.mainComponent.blockHeightExp = 2;
          }),

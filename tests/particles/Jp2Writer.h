@@ -15,6 +15,11 @@
 namespace jp2test {
 
 struct CodingStyle {
+    // The progression order: 0 layer-resolution-component-position, 1
+    // resolution-layer-component-position, 2 resolution-position-component-
+    // layer, 3 position-component-resolution-layer, 4 component-position-
+    // resolution-layer.
+    uint8_t order = 0;
     uint16_t layers = 1;
     uint8_t levels = 5;         // decomposition levels; levels + 1 resolutions
     uint8_t blockWidthExp = 6;  // code-block width 2^exp
@@ -62,7 +67,25 @@ struct Jp2Picture {
     // how many bit-planes, and so passes, a code-block may have.
     uint8_t exponent = 0;
     uint8_t guardBits = 2;
+    // Every component sampled every `sampling` pixels across and down.
+    uint8_t sampling = 1;
+    // Each tile in two tile-parts: the first, inside the code stream box,
+    // with no data, and the second, with all of it, after the box's end
+    // (a decoder that reads on past the box finds it there).
+    bool dataAfterBox = false;
 };
+
+// Whether a decoder stepping over a tile's positions in 32 bits visits a
+// resolution at `level` decomposition levels below full size with precincts
+// of 2^`precinctExp` samples, its component sampled every `sampling`
+// pixels: the position-driven orders never read the packets of one whose
+// precinct exponent and level reach 31, or whose precinct on the picture's
+// grid does not fit 32 bits.
+inline bool VisitedOnPositions(uint32_t level, uint32_t precinctExp, uint32_t sampling)
+{
+    return level + precinctExp < 31 && (uint64_t(sampling) << (level + precinctExp)) < (uint64_t(1) << 32) &&
+           (uint64_t(sampling) << level) < (uint64_t(1) << 31);
+}
 
 inline void Put16(std::string& out, uint32_t v)
 {
@@ -85,7 +108,7 @@ inline std::string StyleSegment(uint16_t marker, const CodingStyle& style, int c
         body += char(component);
     body += char(style.precincts.empty() ? 0 : 1);
     if (component < 0) {
-        body += char(0); // layer, resolution, component, position
+        body += char(style.order);
         Put16(body, style.layers);
         body += char(0); // no component transform
     }
@@ -195,8 +218,8 @@ inline uint32_t FloorLog2(uint32_t v)
     return log;
 }
 
-// The packets of a tile (its bounds on the picture grid, every component
-// sampled 1:1, one precinct a resolution) that `claimedPasses` or
+// The packets of a tile (its bounds on the components' grid, one precinct
+// a resolution) that `claimedPasses` or
 // `visitingPackets` ask for.
 inline std::string CraftedPackets(const Jp2Picture& p, uint64_t x0, uint64_t y0, uint64_t x1, uint64_t y1)
 {
@@ -209,13 +232,25 @@ inline std::string CraftedPackets(const Jp2Picture& p, uint64_t x0, uint64_t y0,
         maxLevels = s.levels > maxLevels ? s.levels : maxLevels;
     }
     const uint32_t layers = p.claimedPasses != 0 ? 1 : p.style.layers;
+    // One precinct a resolution: the resolution-first orders take the
+    // resolutions outermost, the others the components; the position-driven
+    // ones leave out the resolutions they never visit.
+    const bool componentsOuter = p.style.order >= 3;
+    const bool positions = p.style.order >= 2;
+    const uint32_t outer = componentsOuter ? p.components : maxLevels + 1;
+    const uint32_t inner = componentsOuter ? maxLevels + 1 : p.components;
     for (uint32_t layer = 0; layer < layers; ++layer)
-        for (uint32_t r = 0; r <= maxLevels; ++r)
-            for (uint16_t c = 0; c < p.components; ++c) {
+        for (uint32_t i = 0; i < outer; ++i)
+            for (uint32_t j = 0; j < inner; ++j) {
+                const uint32_t r = componentsOuter ? j : i, c = componentsOuter ? i : j;
                 const CodingStyle& s = c == 0 && p.mainComponentStyle ? p.mainComponent : p.style;
                 if (r > s.levels)
                     continue;
                 const uint32_t level = s.levels - r;
+                const uint32_t precinctExp =
+                    s.precincts.empty() ? 15 : std::max(s.precincts[r].first, s.precincts[r].second);
+                if (positions && !VisitedOnPositions(level, precinctExp, p.sampling))
+                    continue;
                 bits.Put(1, 1); // not empty
                 for (uint32_t band = r == 0 ? 0 : 1; band <= (r == 0 ? 0u : 3u); ++band) {
                     const uint64_t xo = r == 0 ? 0 : band & 1, yo = r == 0 ? 0 : band >> 1;
@@ -269,8 +304,8 @@ inline std::string Jp2File(const Jp2Picture& p)
     Put16(stream, p.components);
     for (uint16_t c = 0; c < p.components; ++c) {
         stream += char(7); // 8 bits, unsigned
-        stream += char(1);
-        stream += char(1);
+        stream += char(p.sampling);
+        stream += char(p.sampling);
     }
     stream += StyleSegment(0xFF52, p.style);
     if (p.mainComponentStyle)
@@ -288,6 +323,7 @@ inline std::string Jp2File(const Jp2Picture& p)
                        << 3);
     const uint64_t tilesAcross = (uint64_t(p.width) + tileWidth - 1) / tileWidth;
     const uint64_t tilesDown = (uint64_t(p.height) + tileHeight - 1) / tileHeight;
+    std::string afterBox;
     for (uint64_t t = 0; t < tilesAcross * tilesDown; ++t) {
         std::string header;
         if (t == 0 && p.tileStyle)
@@ -297,22 +333,35 @@ inline std::string Jp2File(const Jp2Picture& p)
         std::string data;
         if (p.claimedPasses != 0 || p.visitingPackets) {
             const uint64_t tx = t % tilesAcross, ty = t / tilesAcross;
-            data = CraftedPackets(p, tx * tileWidth, ty * tileHeight,
-                                  std::min<uint64_t>((tx + 1) * tileWidth, p.width),
-                                  std::min<uint64_t>((ty + 1) * tileHeight, p.height));
+            // The tile on the components' grid.
+            auto grid = [&](uint64_t v) { return (v + p.sampling - 1) / p.sampling; };
+            data = CraftedPackets(p, grid(tx * tileWidth), grid(ty * tileHeight),
+                                  grid(std::min<uint64_t>((tx + 1) * tileWidth, p.width)),
+                                  grid(std::min<uint64_t>((ty + 1) * tileHeight, p.height)));
         }
         data += std::string(p.packetBytes, '\0');
+        const std::string inBox = p.dataAfterBox ? std::string() : data;
         Put16(stream, 0xFF90);
         Put16(stream, 10);
         Put16(stream, uint32_t(t));
-        Put32(stream, uint32_t(12 + header.size() + 2 + data.size()));
+        Put32(stream, uint32_t(12 + header.size() + 2 + inBox.size()));
         stream += char(0);
-        stream += char(1);
+        stream += char(p.dataAfterBox ? 2 : 1);
         stream += header;
         Put16(stream, 0xFF93);
-        stream += data;
+        stream += inBox;
+        if (p.dataAfterBox) {
+            Put16(afterBox, 0xFF90);
+            Put16(afterBox, 10);
+            Put16(afterBox, uint32_t(t));
+            Put32(afterBox, uint32_t(12 + 2 + data.size()));
+            afterBox += char(1);
+            afterBox += char(2);
+            Put16(afterBox, 0xFF93);
+            afterBox += data;
+        }
     }
-    Put16(stream, 0xFFD9);
+    Put16(p.dataAfterBox ? afterBox : stream, 0xFFD9);
 
     std::string file;
     Put32(file, 12);
@@ -340,7 +389,7 @@ inline std::string Jp2File(const Jp2Picture& p)
     Put32(file, p.components >= 3 ? 16 : 17);
     Put32(file, uint32_t(8 + stream.size()));
     file += "jp2c";
-    return file + stream;
+    return file + stream + afterBox;
 }
 
 } // namespace jp2test
