@@ -3,6 +3,7 @@
 #include "particles/images/Jpeg2000Work.h"
 #include "Jp2Encoder.h"
 #include "Jp2Writer.h"
+#include "ReaderDecode.h"
 #include "tools/ember/EmberWriter.h"
 #include "tools/images/ImageWriters.h"
 
@@ -17,28 +18,10 @@
 using namespace CBitmapIO;
 using jp2test::EncodeJp2;
 using jp2test::LibraryDecode;
+using readertest::Decode;
+using readertest::Decoded;
 
 namespace {
-
-struct Decoded {
-    bool ok = false;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Decoded Decode(const std::string& bytes)
-{
-    CMemoryInput input(bytes.data(), bytes.size());
-    DecodedImage image;
-    Decoded result;
-    result.ok = DecodeBitmap(input, 255, false, 0, image);
-    if (result.ok) {
-        result.width = image.width;
-        result.height = image.height;
-        result.rgba.assign(image.pixels.get(), image.pixels.get() + std::size_t(image.width) * image.height * 4);
-    }
-    return result;
-}
 
 int32_t Detect(const std::string& bytes)
 {

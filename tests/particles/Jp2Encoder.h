@@ -78,11 +78,20 @@ inline std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width
     return ok ? sink.bytes : std::string();
 }
 
-// The picture the library makes of a JP2 file with nothing in between,
-// as the decoder hands it out (the low byte of each sample; three
-// components give colour, others grey from the first); empty when the
-// library refuses it.
-inline std::vector<uint8_t> LibraryDecode(const std::string& bytes)
+// A component as the library decodes it, on its own grid.
+struct Component {
+    uint32_t dx = 1, dy = 1, x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<int32_t> data;
+};
+
+struct Components {
+    bool ok = false;
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<Component> comps;
+};
+
+// Every component of the file as the library alone decodes it.
+inline Components LibraryComponents(const std::string& bytes)
 {
     struct Memory {
         const std::string* bytes;
@@ -114,21 +123,79 @@ inline std::vector<uint8_t> LibraryDecode(const std::string& bytes)
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     opj_image_t* image = nullptr;
-    std::vector<uint8_t> rgba;
+    Components result;
     if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
         opj_decode(codec, stream, image) && opj_end_decompress(codec, stream)) {
-        const uint32_t used = image->numcomps == 3 ? 3 : 1;
-        const std::size_t pixels = std::size_t(image->x1 - image->x0) * (image->y1 - image->y0);
-        rgba.resize(pixels * 4);
-        for (std::size_t i = 0; i < pixels; ++i)
-            for (uint32_t c = 0; c < 4; ++c)
-                rgba[i * 4 + c] = c == 3 ? 255 : uint8_t(image->comps[used == 3 ? c : 0].data[i] & 0xFF);
+        result.ok = true;
+        result.x0 = image->x0;
+        result.y0 = image->y0;
+        result.x1 = image->x1;
+        result.y1 = image->y1;
+        for (uint32_t c = 0; c < image->numcomps; ++c) {
+            const opj_image_comp_t& comp = image->comps[c];
+            Component& copy = result.comps.emplace_back();
+            copy.dx = comp.dx;
+            copy.dy = comp.dy;
+            copy.x0 = comp.x0;
+            copy.y0 = comp.y0;
+            copy.w = comp.w;
+            copy.h = comp.h;
+            copy.data.assign(comp.data, comp.data + std::size_t(comp.w) * comp.h);
+        }
     }
     if (image != nullptr)
         opj_image_destroy(image);
     opj_destroy_codec(codec);
     opj_stream_destroy(stream);
+    return result;
+}
+
+// The picture the components make: three give red, green and blue, any
+// other count grey from the first, each the low byte of a sample, alpha
+// 255. Every sample is painted over the grid places it covers: from its own
+// position dx (dy) places on, and for a component's first column (row) also
+// the places of the picture before it. Empty when a pixel is left unpainted.
+inline std::vector<uint8_t> PaintedPicture(const Components& image)
+{
+    const uint32_t width = image.x1 - image.x0, height = image.y1 - image.y0;
+    std::vector<uint8_t> rgba(std::size_t(width) * height * 4, 255);
+    std::vector<uint8_t> painted(std::size_t(width) * height * 3, 0);
+    const uint32_t used = image.comps.size() == 3 ? 3 : 1;
+    for (uint32_t c = 0; c < used; ++c) {
+        const Component& comp = image.comps[c];
+        for (uint32_t j = 0; j < comp.h; ++j) {
+            const uint32_t top = j == 0 ? image.y0 : (comp.y0 + j) * comp.dy;
+            const uint32_t bottom = std::min((comp.y0 + j + 1) * comp.dy, image.y1);
+            for (uint32_t i = 0; i < comp.w; ++i) {
+                const uint32_t left = i == 0 ? image.x0 : (comp.x0 + i) * comp.dx;
+                const uint32_t right = std::min((comp.x0 + i + 1) * comp.dx, image.x1);
+                const uint8_t value = uint8_t(comp.data[std::size_t(j) * comp.w + i] & 0xFF);
+                for (uint32_t y = top; y < bottom; ++y)
+                    for (uint32_t x = left; x < right; ++x) {
+                        const std::size_t pixel = std::size_t(y - image.y0) * width + (x - image.x0);
+                        for (uint32_t k = 0; k < 3; ++k)
+                            if (used == 1 || k == c) {
+                                rgba[pixel * 4 + k] = value;
+                                ++painted[pixel * 3 + k];
+                            }
+                    }
+            }
+        }
+    }
+    // Each channel of each pixel painted exactly once.
+    if (std::any_of(painted.begin(), painted.end(), [](uint8_t n) { return n != 1; }))
+        return {};
     return rgba;
+}
+
+// The picture the library makes of a JP2 file with nothing in between,
+// as the reader's rule shows its components (the low byte of each sample;
+// three components give colour, others grey from the first; each pixel from
+// the sample that covers it); empty when the library refuses it.
+inline std::vector<uint8_t> LibraryDecode(const std::string& bytes)
+{
+    const Components image = LibraryComponents(bytes);
+    return image.ok ? PaintedPicture(image) : std::vector<uint8_t>();
 }
 
 } // namespace jp2test

@@ -2,8 +2,8 @@
 // sample of each component that covers it, at the picture's full size, and
 // a component that covers nothing of the picture is refused before the
 // library decodes anything.
-#include "particles/images/BitmapDecode.h"
-#include "particles/images/Jpeg2000Work.h"
+#include "Jp2Encoder.h"
+#include "ReaderDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,12 @@
 #include <vector>
 
 using namespace CBitmapIO;
+using jp2test::Components;
+using jp2test::LibraryComponents;
+using jp2test::PaintedPicture;
+using readertest::Decode;
+using readertest::Decoded;
+using readertest::Measured;
 
 namespace {
 
@@ -114,142 +120,6 @@ std::string Encode(const Layout& layout, const std::function<uint8_t(uint32_t c,
     opj_destroy_codec(codec);
     opj_image_destroy(image);
     return ok ? bytes : std::string();
-}
-
-// A component as the library decodes it, on its own grid.
-struct Component {
-    uint32_t dx = 1, dy = 1, x0 = 0, y0 = 0, w = 0, h = 0;
-    std::vector<int32_t> data;
-};
-
-struct Components {
-    bool ok = false;
-    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::vector<Component> comps;
-};
-
-// Every component of the file as the library alone decodes it.
-Components LibraryComponents(const std::string& bytes)
-{
-    struct Memory {
-        const std::string* bytes;
-        std::size_t position = 0;
-    } memory{&bytes};
-    opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_TRUE);
-    opj_stream_set_user_data(stream, &memory, nullptr);
-    opj_stream_set_user_data_length(stream, bytes.size());
-    opj_stream_set_read_function(stream, [](void* buffer, OPJ_SIZE_T count, void* user) -> OPJ_SIZE_T {
-        auto* m = static_cast<Memory*>(user);
-        if (m->position >= m->bytes->size())
-            return static_cast<OPJ_SIZE_T>(-1);
-        const std::size_t copied = std::min<std::size_t>(count, m->bytes->size() - m->position);
-        std::memcpy(buffer, m->bytes->data() + m->position, copied);
-        m->position += copied;
-        return copied;
-    });
-    opj_stream_set_skip_function(stream, [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
-        auto* m = static_cast<Memory*>(user);
-        const std::size_t moved = std::min<std::size_t>(std::size_t(count), m->bytes->size() - m->position);
-        m->position += moved;
-        return OPJ_OFF_T(moved);
-    });
-    opj_stream_set_seek_function(stream, [](OPJ_OFF_T at, void* user) -> OPJ_BOOL {
-        static_cast<Memory*>(user)->position = std::size_t(at);
-        return OPJ_TRUE;
-    });
-    opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
-    opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    opj_image_t* image = nullptr;
-    Components result;
-    if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
-        opj_decode(codec, stream, image) && opj_end_decompress(codec, stream)) {
-        result.ok = true;
-        result.x0 = image->x0;
-        result.y0 = image->y0;
-        result.x1 = image->x1;
-        result.y1 = image->y1;
-        for (uint32_t c = 0; c < image->numcomps; ++c) {
-            const opj_image_comp_t& comp = image->comps[c];
-            Component& copy = result.comps.emplace_back();
-            copy.dx = comp.dx;
-            copy.dy = comp.dy;
-            copy.x0 = comp.x0;
-            copy.y0 = comp.y0;
-            copy.w = comp.w;
-            copy.h = comp.h;
-            copy.data.assign(comp.data, comp.data + std::size_t(comp.w) * comp.h);
-        }
-    }
-    if (image != nullptr)
-        opj_image_destroy(image);
-    opj_destroy_codec(codec);
-    opj_stream_destroy(stream);
-    return result;
-}
-
-// The picture the components make: three give red, green and blue, any
-// other count grey from the first, each the low byte of a sample, alpha
-// 255. Every sample is painted over the grid places it covers: from its own
-// position dx (dy) places on, and for a component's first column (row) also
-// the places of the picture before it. Empty when a pixel is left unpainted.
-std::vector<uint8_t> PaintedPicture(const Components& image)
-{
-    const uint32_t width = image.x1 - image.x0, height = image.y1 - image.y0;
-    std::vector<uint8_t> rgba(std::size_t(width) * height * 4, 255);
-    std::vector<uint8_t> painted(std::size_t(width) * height * 3, 0);
-    const uint32_t used = image.comps.size() == 3 ? 3 : 1;
-    for (uint32_t c = 0; c < used; ++c) {
-        const Component& comp = image.comps[c];
-        for (uint32_t j = 0; j < comp.h; ++j) {
-            const uint32_t top = j == 0 ? image.y0 : (comp.y0 + j) * comp.dy;
-            const uint32_t bottom = std::min((comp.y0 + j + 1) * comp.dy, image.y1);
-            for (uint32_t i = 0; i < comp.w; ++i) {
-                const uint32_t left = i == 0 ? image.x0 : (comp.x0 + i) * comp.dx;
-                const uint32_t right = std::min((comp.x0 + i + 1) * comp.dx, image.x1);
-                const uint8_t value = uint8_t(comp.data[std::size_t(j) * comp.w + i] & 0xFF);
-                for (uint32_t y = top; y < bottom; ++y)
-                    for (uint32_t x = left; x < right; ++x) {
-                        const std::size_t pixel = std::size_t(y - image.y0) * width + (x - image.x0);
-                        for (uint32_t k = 0; k < 3; ++k)
-                            if (used == 1 || k == c) {
-                                rgba[pixel * 4 + k] = value;
-                                ++painted[pixel * 3 + k];
-                            }
-                    }
-            }
-        }
-    }
-    // Each channel of each pixel painted exactly once.
-    if (std::any_of(painted.begin(), painted.end(), [](uint8_t n) { return n != 1; }))
-        return {};
-    return rgba;
-}
-
-struct Decoded {
-    bool ok = false;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Decoded Decode(const std::string& bytes)
-{
-    CMemoryInput input(bytes.data(), bytes.size());
-    DecodedImage image;
-    Decoded result;
-    result.ok = DecodeBitmap(input, 255, false, 0, image);
-    if (result.ok) {
-        result.width = image.width;
-        result.height = image.height;
-        result.rgba.assign(image.pixels.get(), image.pixels.get() + std::size_t(image.width) * image.height * 4);
-    }
-    return result;
-}
-
-bool Measured(const std::string& bytes)
-{
-    Jpeg2000Work work;
-    return MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
 }
 
 // Varied samples: a gradient with noise, different in each component.

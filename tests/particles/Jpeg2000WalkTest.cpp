@@ -6,6 +6,7 @@
 #include "particles/images/Jpeg2000Work.h"
 #include "Jp2Encoder.h"
 #include "Jp2Writer.h"
+#include "ReaderDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,14 @@
 #include <vector>
 
 using namespace CBitmapIO;
+using readertest::Measure;
 
 namespace {
 
-bool Measure(const std::string& bytes, Jpeg2000Work& work)
-{
-    return MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
-}
-
 // Through the reader: the picture, or empty when refused.
-std::vector<uint8_t> Decode(const std::string& bytes)
+std::vector<uint8_t> Shown(const std::string& bytes)
 {
-    CMemoryInput input(bytes.data(), bytes.size());
-    DecodedImage image;
-    if (!DecodeJpeg2000(input, 255, image))
-        return {};
-    return std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + std::size_t(image.width) * image.height * 4);
+    return readertest::Decode(bytes).rgba;
 }
 
 // A square grey picture in 20 decomposition levels with the largest
@@ -71,12 +64,12 @@ TEST(EmberJpeg2000Walk, PositionOrdersWalkThePacketsTheLibraryReads)
         EXPECT_EQ(work.passSamples, 88u * (256u * 256u - unread));
         const std::vector<uint8_t> expected = jp2test::LibraryDecode(bytes);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(Decode(bytes), expected);
+        EXPECT_EQ(Shown(bytes), expected);
 
         const std::string large = jp2test::Jp2File(TwentyLevels(4096, order));
         EXPECT_LT(large.size(), 20000u);
         EXPECT_FALSE(Measure(large, work));
-        EXPECT_TRUE(Decode(large).empty());
+        EXPECT_TRUE(Shown(large).empty());
     }
 }
 
@@ -125,7 +118,7 @@ TEST(EmberJpeg2000Walk, ResolutionsBeyondThirtyOneBitsAreNotWalked)
         if (c.sampling == 1) {
             const std::vector<uint8_t> expected = jp2test::LibraryDecode(bytes);
             ASSERT_FALSE(expected.empty());
-            EXPECT_EQ(Decode(bytes), expected);
+            EXPECT_EQ(Shown(bytes), expected);
         }
     }
 }
@@ -156,7 +149,7 @@ TEST(EmberJpeg2000Walk, BytesAfterTheCodeStreamBoxAreNotGiven)
         EXPECT_EQ(work.passSamples, 0u);
         EXPECT_LE(work.seconds, Jpeg2000SecondsAllowed(work.libraryBytes));
         const std::vector<uint8_t> given = jp2test::LibraryDecode(bytes.substr(0, boxEnd));
-        EXPECT_EQ(Decode(bytes), given);
+        EXPECT_EQ(Shown(bytes), given);
         if (side == 256) {
             // The bytes after the box are a picture to the library.
             EXPECT_NE(jp2test::LibraryDecode(bytes), given);
@@ -175,5 +168,5 @@ TEST(EmberJpeg2000Walk, BytesAfterTheCodeStreamBoxAreNotGiven)
     Jpeg2000Work work;
     EXPECT_FALSE(Measure(bytes, work));
     EXPECT_EQ(work.libraryBytes, bytes.size() - 100000);
-    EXPECT_TRUE(Decode(bytes).empty());
+    EXPECT_TRUE(Shown(bytes).empty());
 }
