@@ -63,12 +63,7 @@ protected:
         ASSERT_NE(hall.entry, nullptr) << name;
         ASSERT_FALSE(hall.sceneFile.empty()) << name << " has no subscreen in its level";
         keeper = std::make_unique<GameTools::DataKeeper>();
-        for (const std::string& resources : hall.resources)
-            keeper->Load(resources, true);
-        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), keeper.get(),
-                                                           gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
-                                                           false);
-        player->Start();
+        player = PlayCloseUp(hall, *keeper, gui->GetRootWindow(), &variables);
         SceneTools::SceneLayer* host = HostLayer(*player, name);
         ASSERT_NE(host, nullptr) << hall.ScenePath() << " has no layer that hosts " << name;
         firstGameLine = log->newMessages.size();

@@ -61,12 +61,7 @@ protected:
         if (hall.entry == nullptr || hall.sceneFile.empty())
             return nullptr;
         resources = std::make_unique<GameTools::DataKeeper>();
-        for (const std::string& file : hall.resources)
-            resources->Load(file, true);
-        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), resources.get(),
-                                                           gui->GetRootWindow(), nullptr, &variables, nullptr,
-                                                           nullptr, false);
-        player->Start();
+        player = hallgames::PlayCloseUp(hall, *resources, gui->GetRootWindow(), &variables);
         SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
         EXPECT_NE(host, nullptr) << hall.ScenePath() << " has no layer that hosts " << name;
         if (host == nullptr)

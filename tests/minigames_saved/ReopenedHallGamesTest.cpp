@@ -71,12 +71,7 @@ protected:
         const hallgames::HallGame hall = hallgames::Find(*levels, name);
         ASSERT_NE(hall.entry, nullptr) << name;
         keeper = std::make_unique<GameTools::DataKeeper>();
-        for (const std::string& resources : hall.resources)
-            keeper->Load(resources, true);
-        player = std::make_unique<SceneTools::ScenePlayer>(nullptr, hall.ScenePath(), keeper.get(),
-                                                           gui->GetRootWindow(), nullptr, &variables, nullptr, nullptr,
-                                                           false);
-        player->Start();
+        player = hallgames::PlayCloseUp(hall, *keeper, gui->GetRootWindow(), &variables);
         host = hallgames::HostLayer(*player, name);
         ASSERT_NE(host, nullptr) << name;
         host->SetEnabled(false);

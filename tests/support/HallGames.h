@@ -7,11 +7,13 @@
 //
 // A header: a program that uses it links the scene player itself.
 #include "engine/xml/XMLNode.h"
+#include "game_tools/resources/DataKeeper.h"
 #include "quest_engine/minigames/MiniGameBase.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/player/ScenePlayer.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,21 @@ inline HallGame Find(const XMLNodeA& levels, const std::string& name)
             return game;
         }
     return game;
+}
+
+// The close-up that hosts `game`, played as the hall plays it: the level's
+// resources loaded into `keeper` at once, the scene started under `parent`
+// over `variables`.
+inline std::unique_ptr<SceneTools::ScenePlayer> PlayCloseUp(const HallGame& game, GameTools::DataKeeper& keeper,
+                                                            VelkorEngine::GUIWindow* parent,
+                                                            SceneTools::SceneVariableManager* variables)
+{
+    for (const std::string& resources : game.resources)
+        keeper.Load(resources, true);
+    auto player = std::make_unique<SceneTools::ScenePlayer>(nullptr, game.ScenePath(), &keeper, parent, nullptr,
+                                                            variables, nullptr, nullptr, false);
+    player->Start();
+    return player;
 }
 
 // The layer of a played scene that names the game (its "mini_game_name"),
