@@ -228,8 +228,9 @@ private:
 
     // Hints, skips and the alternative game (GameLogicHints.cpp).
     void UpdateHintAndSkip();
-    // The player has taken the skip of this game, whose ending still plays.
-    static bool SkipTaken(const QuestEngine::MiniGameBase& game);
+    // The skip of this game is not offered: the player has taken it and its
+    // ending still plays, or has solved the game, whose ending still plays.
+    static bool SkipWithheld(const QuestEngine::MiniGameBase& game);
     void CollectItemThroughAlternative(const std::string& item);
     void UpdateHoAlternative();
 

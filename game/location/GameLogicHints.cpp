@@ -14,6 +14,7 @@
 #include "game/shell/GameProfile.h"
 #include "game/shell/GUIGameUI.h"
 #include "game/shell/VideoManager.h"
+#include "game/minigames/common/MiniGameBase.h"
 #include "game/minigames/mahjong/MahjongGameplay.h"
 #include "game/play/dialog/Dialog.h"
 #include "game/play/hud/CommentBox.h"
@@ -84,11 +85,13 @@ Vector2 InWindow(Vector2 absolute, const GUIWindow* window)
 // --------------------------------------------------------------------------
 // Hints, skips and the alternative game
 
-bool GameLogic::SkipTaken(const QuestEngine::MiniGameBase& game)
+bool GameLogic::SkipWithheld(const QuestEngine::MiniGameBase& game)
 {
     // A game that ends its skip over time keeps playing after the skip; it
-    // has recorded that its completion comes by the skip.
-    return !game.IsCompleted() && game.WasCompletedBySkip();
+    // has recorded that its completion comes by the skip. One the player has
+    // solved may still play its ending before it completes: a skip there
+    // would take the player's solution for a skip.
+    return MiniGameCommon::SkipWithheld(game);
 }
 
 void GameLogic::UpdateHintAndSkip()
@@ -97,9 +100,9 @@ void GameLogic::UpdateHintAndSkip()
         return;
     const bool f2 = IsCheatModeOn() && Pressed("F2");
     if (currentMiniGame != nullptr && !currentMiniGame->IsCompleted() && currentMiniGame->active) {
-        // A skip already taken plays its ending: the game is not skipped (nor
-        // the hint system told) again.
-        if (!SkipTaken(*currentMiniGame) && (hud->IsButtonPushed(UI::SkipButton) || f2)) {
+        // A skip already taken plays its ending, and a game solved by play
+        // plays its own: the game is not skipped (nor the hint system told).
+        if (!SkipWithheld(*currentMiniGame) && (hud->IsButtonPushed(UI::SkipButton) || f2)) {
             if (difficulty.skipEnabled) {
                 if (QuestEngine::MiniGameBase* game = miniGames->GetRunningGame()) {
                     if (miniGames->skipped != nullptr)

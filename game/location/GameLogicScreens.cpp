@@ -244,7 +244,7 @@ void GameLogic::UpdateHud()
             hud->miniGameDescription->textLabel->SetText(currentMiniGame->description);
     }
     hud->SetButtonMode(miniGameActive ? UI::SkipMode : UI::HintMode);
-    hud->SetSkipTaken(miniGameActive && SkipTaken(*currentMiniGame));
+    hud->SetSkipWithheld(miniGameActive && SkipWithheld(*currentMiniGame));
     hud->ShowItemList(hasItemGroups || miniGameActive);
     hud->panelsShown = !(VarSet(Slot::HideUi) || DialogActive() || VarSet(Slot::ShowBlackStripes));
     hud->Update(frameFlags);

@@ -179,15 +179,15 @@ TEST_F(HudStageTest, ATakenSkipFadesItsButtonOutUntilTheGameIsOver)
     ASSERT_TRUE(skip->effectiveEnabled);
     ASSERT_GT(skip->effectiveAlpha, 0.99f);
 
-    ui->SetSkipTaken(true);
+    ui->SetSkipWithheld(true);
     frames(30);
     EXPECT_FALSE(skip->effectiveEnabled);
     EXPECT_LT(skip->effectiveAlpha, 0.01f);
-    ui->SetSkipTaken(true); // set again every frame: it stays out
+    ui->SetSkipWithheld(true); // set again every frame: it stays out
     frames(5);
     EXPECT_FALSE(skip->effectiveEnabled);
 
-    ui->SetSkipTaken(false);
+    ui->SetSkipWithheld(false);
     frames(30);
     EXPECT_TRUE(skip->effectiveEnabled);
     EXPECT_GT(skip->effectiveAlpha, 0.99f);

@@ -112,6 +112,8 @@ TEST(Circuit, ClosingALoopPutsOutStrayLampsAndSolves)
     EXPECT_EQ(model.lamps[40].lightAlpha, 1.0f);
     EXPECT_EQ(model.sounds.back(), kSoundComplete);
     EXPECT_EQ(model.phase, LevelSolved);
+    // A level before the last one solved leaves the game unsolved.
+    EXPECT_FALSE(model.Solved());
     EXPECT_TRUE(std::none_of(model.lamps.begin(), model.lamps.end(), [](const Lamp& l) { return l.lit; }));
 
     // The second level, then the finish with its variable.
@@ -121,9 +123,11 @@ TEST(Circuit, ClosingALoopPutsOutStrayLampsAndSolves)
     for (int lamp : {24, 29, 30, 35})
         model.Refresh(Click(PointOn(lamp)), false);
     EXPECT_EQ(model.phase, LevelSolved);
+    EXPECT_TRUE(model.Solved());
     Frames(model, 0.6f);
     EXPECT_EQ(model.level, 0);
     EXPECT_EQ(model.phase, Finish);
+    EXPECT_TRUE(model.Solved());
     CircuitInput idle;
     EXPECT_TRUE(model.Refresh(idle, false));
     EXPECT_TRUE(model.completeVariableSet);

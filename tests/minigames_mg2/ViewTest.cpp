@@ -9,6 +9,7 @@
 #include "game/minigames/circuit/CircuitGameplay.h"
 #include "game/minigames/colony_of_ants/ColonyOfAntsGameplay.h"
 #include "game/minigames/color_map/ColorMapGameplay.h"
+#include "game/minigames/common/MiniGameBase.h"
 #include "game/minigames/common/MiniGameState.h"
 #include "game/minigames/elements_barrier/ElementsBarrierGameplay.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
@@ -29,6 +30,7 @@ namespace {
 using scenetest::Box;
 using VelkorEngine::Vector2;
 
+using TheGame::MiniGameCommon::SkipWithheld;
 using Stage = minigametest::Stage;
 using minigametest::HeldStage;
 
@@ -192,11 +194,23 @@ TEST_P(HeldStage, CircuitIsSolvedByClickingItsLoop)
                 "<v x='2' y='5'/><h x='1' y='4'/></l></levels>");
     Open("second_floor_minigame", Box("back", 0, 0, 800, 600));
     Idle(0.6f);
-    for (const Vector2 point : {Vector2{462, 236}, Vector2{443, 269}, Vector2{512, 269}, Vector2{462, 315}})
+    for (const Vector2 point : {Vector2{462, 236}, Vector2{443, 269}, Vector2{512, 269}}) {
         Frame(point, true);
+        EXPECT_FALSE(SkipWithheld(*game));
+    }
+    Frame(Vector2{462, 315}, true);
+    // The loop closed, its pause plays before the game completes: the skip
+    // is not offered, and one forced records nothing as skipped.
+    EXPECT_FALSE(game->IsCompleted());
+    EXPECT_TRUE(SkipWithheld(*game));
+    game->Complete(true);
+    EXPECT_FALSE(game->WasCompletedBySkip());
+    EXPECT_EQ(dynamic_cast<TheGame::CircuitMinigame::Gameplay&>(*game).Model().phase,
+              TheGame::CircuitMinigame::LevelSolved);
     Idle(1.2f);
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_FALSE(game->WasCompletedBySkip());
+    EXPECT_FALSE(SkipWithheld(*game));
     EXPECT_EQ(variables.GetVariable("complete_second_floor_minigame"), "1");
 }
 
@@ -331,8 +345,16 @@ TEST_P(HeldStage, BonfireIsSolvedByDragsAndBySkip)
         const Vector2 cell{100.0f + 50.0f * float(kind.solutionColumn) + 25.0f,
                            100.0f + 50.0f * float(4 - kind.solutionRow) + 25.0f};
         Frame(cell);
+        EXPECT_FALSE(SkipWithheld(*game)) << k;
         Frame(cell, true);
     }
+    // The board filled, its lit finish plays before the game completes: the
+    // skip is not offered, and one forced records nothing as skipped.
+    EXPECT_FALSE(game->IsCompleted());
+    EXPECT_TRUE(SkipWithheld(*game));
+    game->Complete(true);
+    EXPECT_FALSE(game->WasCompletedBySkip());
+    EXPECT_FALSE(dynamic_cast<TheGame::Bonfire::Gameplay&>(*game).Model().finishBySkip);
     Idle(0.6f);
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_FALSE(game->WasCompletedBySkip());
@@ -342,9 +364,15 @@ TEST_P(HeldStage, BonfireIsSolvedByDragsAndBySkip)
     Idle(0.3f);
     game->Complete(true);
     // While its finish plays the game is known to end by the skip, so the
-    // skip is not offered again.
+    // skip is not offered again, nor after the game is left mid-finish and
+    // reopened.
     EXPECT_FALSE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());
+    Idle(0.1f);
+    Reopen("bonfire");
+    EXPECT_FALSE(game->IsCompleted());
+    EXPECT_TRUE(game->WasCompletedBySkip());
+    EXPECT_TRUE(SkipWithheld(*game));
     Idle(0.8f);
     EXPECT_TRUE(game->IsCompleted());
     EXPECT_TRUE(game->WasCompletedBySkip());

@@ -371,6 +371,13 @@ TEST_P(PortalStage, PortalEmitterIsSolvedByWiresAndBySkip)
     OpenPortal();
     game->Complete(true);
     EXPECT_FALSE(game->IsCompleted());
+    Idle(0.3f);
+    // Left in the skip's wait and reopened, it still ends by the skip: the
+    // skip is not offered again.
+    Reopen("disjoint_path_the_way");
+    EXPECT_FALSE(game->IsCompleted());
+    EXPECT_TRUE(game->WasCompletedBySkip());
+    EXPECT_TRUE(TheGame::MiniGameCommon::SkipWithheld(*game));
     Idle(1.2f);
     auto& skipped = dynamic_cast<pe::Gameplay&>(*game);
     EXPECT_EQ(skipped.model->cells[1].kind, 8);

@@ -132,6 +132,10 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
+    // The player's own solution stays the player's: a skip once the board is
+    // filled changes nothing.
+    if (bySkip && FinishingByPlay())
+        return;
     // Recorded at once, as the other games with an ending do: while the
     // finish plays, the game is known to end by the skip.
     completedBySkip = bySkip;
@@ -149,6 +153,13 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     if (model->finishing && !model->finishBySkip && variables &&
         variables->GetVariable("_complete_mini_game-" + name) == "1")
         ReopenSolved(false);
+    else if (model->finishing && model->finishBySkip)
+        completedBySkip = true;
+}
+
+bool Gameplay::FinishingByPlay() const
+{
+    return !completed && model->finishing && !model->finishBySkip;
 }
 
 } // namespace TheGame::Bonfire

@@ -34,8 +34,11 @@ public:
 
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
-    // The saved board; a bonfire saved finishing reopens solved.
+    // The saved board; a bonfire saved finishing reopens solved, or, saved
+    // in its skip's finish, knows that it ends by the skip.
     void ReadState(MiniGameCommon::StateReader& reader) override;
+    // The board filled by play, its lit finish still playing.
+    bool FinishingByPlay() const override;
 
     const BonfireModel& Model() const { return *model; }
 

@@ -123,6 +123,10 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
+    // The player's own solution stays the player's: a skip once the last
+    // loop is closed changes nothing.
+    if (bySkip && FinishingByPlay())
+        return;
     completedBySkip = bySkip;
     model->Complete(bySkip);
     Sync();
@@ -137,6 +141,11 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
         ReopenSolved(false);
     else if (model->phase == Skip)
         completedBySkip = true;
+}
+
+bool Gameplay::FinishingByPlay() const
+{
+    return !completed && !completedBySkip && model->Solved();
 }
 
 } // namespace TheGame::CircuitMinigame

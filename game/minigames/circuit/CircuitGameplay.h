@@ -29,6 +29,8 @@ public:
     // The saved phase, level and lamps; a circuit saved finished reopens
     // solved.
     void ReadState(MiniGameCommon::StateReader& reader) override;
+    // The last loop closed by play, its pause still playing.
+    bool FinishingByPlay() const override;
 
     const CircuitModel& Model() const { return *model; }
 

@@ -307,6 +307,13 @@ void CircuitModel::Complete(bool bySkip)
         Switch(lamp, false);
 }
 
+bool CircuitModel::Solved() const
+{
+    // The level after the last one is none: LoadLevel turns it into 0.
+    const bool lastLevel = level < 0 || size_t(level) >= data.childCount;
+    return phase == Finish || (phase == LevelSolved && lastLevel);
+}
+
 void CircuitModel::SoftReset()
 {
     skipStep = 1;

@@ -105,6 +105,9 @@ public:
     // completion (phase 4, not yet completed).
     bool Refresh(const CircuitInput& input, bool baseCompleted);
     void Complete(bool bySkip);
+    // The last level's loop is closed (its pause plays) or the game waits
+    // for its completion.
+    bool Solved() const;
     void SoftReset();
     // Restores phase, level and the lit lamps; false (nothing changed) for an
     // unknown phase.

@@ -81,4 +81,14 @@ void MiniGameBase::ReopenSolved(bool bySkip)
     cursorName = "default";
 }
 
+bool SkipWithheld(const QuestEngine::MiniGameBase& game)
+{
+    if (game.IsCompleted())
+        return false;
+    if (game.WasCompletedBySkip())
+        return true;
+    const auto* own = dynamic_cast<const MiniGameBase*>(&game);
+    return own != nullptr && own->FinishingByPlay();
+}
+
 } // namespace TheGame::MiniGameCommon

@@ -33,6 +33,12 @@ public:
     virtual void WriteState(StateWriter& writer) const = 0;
     virtual void ReadState(StateReader& reader) = 0;
 
+    // Whether the player has solved the game by play and it only waits for
+    // its completion (an ending that plays out first). A skip then would
+    // count the player's own solution as skipped: it is not offered, and
+    // the game takes none.
+    virtual bool FinishingByPlay() const { return false; }
+
 protected:
     // For a game whose own bytes, or whose saved flags, show it solved: the
     // game reopens completed (by skip or not, as given), inactive and not
@@ -52,5 +58,10 @@ private:
     // ReadState on the state's bytes, as LoadFromState describes.
     void ReadOwnBytes(const MiniGameState& own);
 };
+
+// Whether the running game's skip is held back: taken already (the game
+// plays its skip's ending), or needless (a game of the common base solved by
+// play whose completion is still to come).
+bool SkipWithheld(const QuestEngine::MiniGameBase& game);
 
 } // namespace TheGame::MiniGameCommon

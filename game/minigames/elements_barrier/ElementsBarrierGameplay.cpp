@@ -129,6 +129,10 @@ void Gameplay::Refresh(bool paused)
 
 void Gameplay::Complete(bool bySkip)
 {
+    // The player's own solution stays the player's: a skip once the
+    // elements are in place changes nothing.
+    if (bySkip && FinishingByPlay())
+        return;
     completedBySkip = bySkip;
     model.Complete(bySkip);
 }
@@ -157,6 +161,11 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
         ReopenSolved(false);
     else if (model.phase == SkipSlide)
         completedBySkip = true;
+}
+
+bool Gameplay::FinishingByPlay() const
+{
+    return !completed && !completedBySkip && model.phase == Finish;
 }
 
 } // namespace TheGame::ElementsBarrier

@@ -29,6 +29,8 @@ public:
     void SoftReset() override;
     void WriteState(MiniGameCommon::StateWriter& writer) const override;
     void ReadState(MiniGameCommon::StateReader& reader) override;
+    // The elements in place by play, the finish a frame from completing.
+    bool FinishingByPlay() const override;
 
     const ElementsBarrierModel& Model() const { return model; }
 

@@ -170,8 +170,12 @@ void Gameplay::Complete(bool bySkip)
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
     ModelGame::ReadState(reader);
+    // A board saved in the skip's wait (the solution laid out) completes at
+    // the wait's end, as by the skip.
     if (model->Solved())
         ReopenSolved(false);
+    else if (model->state == 2)
+        completedBySkip = true;
 }
 
 void WriteModelState(MiniGameCommon::StateWriter& writer, const PortalEmitterModel& model)

@@ -28,7 +28,7 @@ public:
     void Refresh(bool paused) override;
     void Complete(bool bySkip) override;
     // The saved board; a board saved with every socket joined reopens
-    // solved.
+    // solved, one saved in the skip's wait knows that it ends by the skip.
     void ReadState(MiniGameCommon::StateReader& reader) override;
 
     std::unique_ptr<PortalEmitterModel> model;

@@ -356,15 +356,15 @@ void UI::SetButtonMode(int32_t mode)
     }
 }
 
-void UI::SetSkipTaken(bool taken)
+void UI::SetSkipWithheld(bool withheld)
 {
-    if (taken == skipTaken)
+    if (withheld == skipWithheld)
         return;
-    skipTaken = taken;
+    skipWithheld = withheld;
     // The button itself, not its parent: the scene's script swaps the
     // parents of the hint and skip buttons by the button mode.
     if (player->FindLayer(SkipButtonPath) != nullptr)
-        player->PlayAnimationOnLayer(taken ? "button_hide" : "button_show", SkipButtonPath);
+        player->PlayAnimationOnLayer(withheld ? "button_hide" : "button_show", SkipButtonPath);
 }
 
 bool UI::IsButtonPushed(int32_t button) const

@@ -80,10 +80,11 @@ public:
     void ShowItemList(bool show);
     void SetCurrentList(int32_t index);
     void SetButtonMode(int32_t mode);
-    // Once the player has taken the skip of the running mini-game its ending
-    // plays on, and the skip button fades out and takes no clicks until the
-    // game is over; false brings it back for the next game.
-    void SetSkipTaken(bool taken);
+    // Once the player has taken the skip of the running mini-game, or has
+    // solved it, its ending plays on, and the skip button fades out and takes
+    // no clicks until the game is over; false brings it back for the next
+    // game.
+    void SetSkipWithheld(bool withheld);
     bool IsButtonPushed(int32_t button) const;
     void SetHintUsed(float value);
     void SetSkipUsed();
@@ -142,7 +143,7 @@ public:
     bool panelsShown = true;
     float panelSlide = 1.0f;
     bool itemListReported = false;
-    bool skipTaken = false;
+    bool skipWithheld = false;
     // Where the desktop file goes; the user's desktop unless replaced.
     std::function<std::wstring()> desktopFolder;
 
