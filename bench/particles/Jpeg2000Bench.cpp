@@ -131,16 +131,24 @@ const Genuine kGenuine[] = {
     {"1:1000_256x256x3_4x4", 256, 3, 1000, 4, 1},
 };
 
-std::string Encode(const Genuine& g)
+// Interleaved samples of a picture with flat patches, slow gradients and a
+// little noise, so that the encoder's output is neither trivial nor random.
+std::vector<uint8_t> Samples(uint32_t width, uint32_t height, uint32_t components)
 {
-    std::vector<uint8_t> samples(std::size_t(g.side) * g.side * g.components);
-    for (uint32_t y = 0; y < g.side; ++y)
-        for (uint32_t x = 0; x < g.side; ++x)
-            for (uint32_t c = 0; c < g.components; ++c) {
-                const std::size_t i = (std::size_t(y) * g.side + x) * g.components + c;
+    std::vector<uint8_t> samples(std::size_t(width) * height * components);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t c = 0; c < components; ++c) {
+                const std::size_t i = (std::size_t(y) * width + x) * components + c;
                 samples[i] = uint8_t(((x / 16 + y / 24) % 3) * 70 + c * 20 + ((x * x + y * y) >> 11) +
                                      (uint32_t(i * 2654435761u) >> 28));
             }
+    return samples;
+}
+
+std::string Encode(const Genuine& g)
+{
+    const std::vector<uint8_t> samples = Samples(g.side, g.side, g.components);
     return jp2test::EncodeJp2(samples, g.side, g.side, g.components, 0, [&](opj_cparameters_t& s) {
         s.tcp_numlayers = g.layers;
         for (int i = 0; i < g.layers; ++i)
@@ -297,14 +305,7 @@ const Sweep kSweep[] = {
 
 void SweepPicture(benchmark::State& state, const Sweep& g)
 {
-    std::vector<uint8_t> samples(std::size_t(g.width) * g.height * g.components);
-    for (uint32_t y = 0; y < g.height; ++y)
-        for (uint32_t x = 0; x < g.width; ++x)
-            for (uint32_t c = 0; c < g.components; ++c) {
-                const std::size_t i = (std::size_t(y) * g.width + x) * g.components + c;
-                samples[i] = uint8_t(((x / 16 + y / 24) % 3) * 70 + c * 20 + ((x * x + y * y) >> 11) +
-                                     (uint32_t(i * 2654435761u) >> 28));
-            }
+    const std::vector<uint8_t> samples = Samples(g.width, g.height, g.components);
     const std::string bytes =
         jp2test::EncodeJp2(samples, g.width, g.height, g.components, 0, [&](opj_cparameters_t& s) {
             s.tcp_numlayers = 1;

@@ -228,9 +228,6 @@ private:
 
     // Hints, skips and the alternative game (GameLogicHints.cpp).
     void UpdateHintAndSkip();
-    // The skip of this game is not offered: the player has taken it and its
-    // ending still plays, or has solved the game, whose ending still plays.
-    static bool SkipWithheld(const QuestEngine::MiniGameBase& game);
     void CollectItemThroughAlternative(const std::string& item);
     void UpdateHoAlternative();
 

@@ -85,15 +85,6 @@ Vector2 InWindow(Vector2 absolute, const GUIWindow* window)
 // --------------------------------------------------------------------------
 // Hints, skips and the alternative game
 
-bool GameLogic::SkipWithheld(const QuestEngine::MiniGameBase& game)
-{
-    // A game that ends its skip over time keeps playing after the skip; it
-    // has recorded that its completion comes by the skip. One the player has
-    // solved may still play its ending before it completes: a skip there
-    // would take the player's solution for a skip.
-    return MiniGameCommon::SkipWithheld(game);
-}
-
 void GameLogic::UpdateHintAndSkip()
 {
     if (!hud)
@@ -102,7 +93,7 @@ void GameLogic::UpdateHintAndSkip()
     if (currentMiniGame != nullptr && !currentMiniGame->IsCompleted() && currentMiniGame->active) {
         // A skip already taken plays its ending, and a game solved by play
         // plays its own: the game is not skipped (nor the hint system told).
-        if (!SkipWithheld(*currentMiniGame) && (hud->IsButtonPushed(UI::SkipButton) || f2)) {
+        if (!MiniGameCommon::SkipWithheld(*currentMiniGame) && (hud->IsButtonPushed(UI::SkipButton) || f2)) {
             if (difficulty.skipEnabled) {
                 if (QuestEngine::MiniGameBase* game = miniGames->GetRunningGame()) {
                     if (miniGames->skipped != nullptr)

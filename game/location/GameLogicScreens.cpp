@@ -15,6 +15,7 @@
 #include "game/shell/GameProfile.h"
 #include "game/shell/GUIGameUI.h"
 #include "game/shell/VideoManager.h"
+#include "game/minigames/common/MiniGameBase.h"
 #include "game/minigames/mahjong/MahjongGameplay.h"
 #include "game/play/dialog/Dialog.h"
 #include "game/play/hud/CommentBox.h"
@@ -244,7 +245,7 @@ void GameLogic::UpdateHud()
             hud->miniGameDescription->textLabel->SetText(currentMiniGame->description);
     }
     hud->SetButtonMode(miniGameActive ? UI::SkipMode : UI::HintMode);
-    hud->SetSkipWithheld(miniGameActive && SkipWithheld(*currentMiniGame));
+    hud->SetSkipWithheld(miniGameActive && MiniGameCommon::SkipWithheld(*currentMiniGame));
     hud->ShowItemList(hasItemGroups || miniGameActive);
     hud->panelsShown = !(VarSet(Slot::HideUi) || DialogActive() || VarSet(Slot::ShowBlackStripes));
     hud->Update(frameFlags);
