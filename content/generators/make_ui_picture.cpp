@@ -4,7 +4,7 @@
 // arrow_right_down, arrow_left_up, arrow_back, arrow_forward, cross_out_0,
 // cross_out_1, cross_out_2, gear, gear_big, gear_half, gear_half_a,
 // gear_half_b, music_box, music_box_big, plus_on, plus_off,
-// wrong_click_cross, scroll, button_state0, button_state1, button_state2,
+// wrong_click_cross, close_cross, scroll, button_state0, button_state1, button_state2,
 // scroll_left_state0 to scroll_left_state3, scroll_right_state0 to
 // scroll_right_state3, plate_first_steps, plate_sharp_eye, plate_collector.
 // Every picture is drawn
@@ -295,6 +295,36 @@ Canvas Draw(const std::string& name)
                 return Soft((d - 0.035f) * 0.5f);
             },
             Colour{0.85f, 0.1f, 0.08f, 1.0f});
+        return c;
+    }
+    if (name == "close_cross") {
+        // The close button of the diary and the map, drawn as the close-ups
+        // draw theirs on a layer of 40 x 40 units: a red square with a white
+        // cross in its middle, about 15 units high and wide, its strokes'
+        // ends cut level. 64 pixels a side, so the picture is not padded.
+        Canvas c(64, 64);
+        c.Paint([](float, float) { return 1.0f; }, Colour{0.8f, 0.2f, 0.2f, 1.0f});
+        c.Paint(
+            [](float u, float v) {
+                // Half the cross's height; its strokes' middle lines reach
+                // kEndX to either side at that height, so that with their
+                // thickness the cross is as wide as high.
+                constexpr float kHalf = 7.5f / 40.0f;
+                constexpr float kEndX = 5.4f / 40.0f;
+                constexpr float kStroke = 1.9f / 40.0f;
+                const float cx = 0.5f;
+                const float cy = 0.49f;
+                // Drawn past the level cut, so the ends are cut whole.
+                const float ex = kEndX * 1.2f;
+                const float ey = kHalf * 1.2f;
+                const float d = std::min(Segment(u, v, cx - ex, cy - ey, cx + ex, cy + ey),
+                                         Segment(u, v, cx + ex, cy - ey, cx - ex, cy + ey));
+                // One pixel of this picture is 1/64 of it.
+                const float stroke = Soft((d - kStroke) * 0.5f);
+                const float level = Soft((std::fabs(v - cy) - kHalf) * 0.5f);
+                return std::min(stroke, level);
+            },
+            Colour{1.0f, 1.0f, 1.0f, 1.0f});
         return c;
     }
     if (name == "button_state0" || name == "button_state1" || name == "button_state2") {

@@ -635,10 +635,15 @@ void GUITextLabel::LayoutLines()
         } else {
             a = rule.intersymbolFactor * width;
         }
+        const float shownMax = lineMax.x;
         lineMax.x = std::max(lineMax.x, modern && code == kSpace ? x + a : x + width);
         penX += s + a;
 
         if (code == uint16_t(kLineFeed)) {
+            // The line feed draws nothing: like a wrapped line, the line is
+            // measured to its last drawn character, a line of blanks to its
+            // blanks, and a line feed alone has no width.
+            lineMax.x = LastShownEdge(characters, i, lineFirst, shownMax == kFarMaximum ? x : shownMax);
             endLine(i);
             ++i;
             continue;

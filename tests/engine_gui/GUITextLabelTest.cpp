@@ -272,6 +272,56 @@ TEST_F(GUITextLabelTest, EachWrappedLineIsAlignedOnWhatItShows)
     }
 }
 
+TEST_F(GUITextLabelTest, ALineEndedByALineFeedIsAlignedOnWhatItShows)
+{
+    // The line feed draws nothing but has a quad as wide as a blank's (45
+    // units here), which must not count in its line's width.
+    font->space = 4.5f;
+    struct Case {
+        const char* name;
+        std::wstring text;
+        uint32_t flags;
+        std::vector<std::pair<float, float>> firstLetters; // per line: left and right edge of the first letter
+        float lastLeft;                                    // left edge of the last letter
+    };
+    // Letters are 5 wide in a 100-unit box.
+    const Case cases[] = {
+        {"centred", L"AB\nCD", AlignCentreHorizontal, {{45.0f, 50.0f}, {45.0f, 50.0f}}, 50.0f},
+        {"right", L"AB\nCD", AlignRight, {{90.0f, 95.0f}, {90.0f, 95.0f}}, 95.0f},
+        {"left", L"AB\nCD", 0, {{0.0f, 5.0f}, {0.0f, 5.0f}}, 5.0f},
+        // Blanks before the line feed are not measured either.
+        {"centred, trailing blank", L"AB \nCD", AlignCentreHorizontal, {{45.0f, 50.0f}, {45.0f, 50.0f}}, 50.0f},
+        // An empty line between them has no width and moves nothing.
+        {"centred, empty line", L"AB\n\nCD", AlignCentreHorizontal, {{45.0f, 50.0f}, {45.0f, 50.0f}}, 50.0f},
+        {"right, three lines", L"A\nBC\nD", AlignRight, {{95.0f, 100.0f}, {90.0f, 95.0f}, {95.0f, 100.0f}}, 95.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GUITextLabel* label = Label({100, 100}, c.text);
+        label->alignment = c.flags;
+        const BoundingBox& bounds = label->GetBounds();
+        std::vector<const TextCharacter*> firsts;
+        bool lineStart = true;
+        for (const TextCharacter* character : label->characters) {
+            if (lineStart && character->glyph != nullptr) {
+                firsts.push_back(character);
+                lineStart = false;
+            }
+            if (character->code == L'\n')
+                lineStart = true;
+        }
+        ASSERT_EQ(firsts.size(), c.firstLetters.size());
+        for (std::size_t k = 0; k < firsts.size(); ++k) {
+            EXPECT_FLOAT_EQ(firsts[k]->x, c.firstLetters[k].first) << "line " << k;
+            EXPECT_FLOAT_EQ(firsts[k]->x + firsts[k]->width, c.firstLetters[k].second) << "line " << k;
+        }
+        EXPECT_FLOAT_EQ(label->characters.back()->x, c.lastLeft);
+        // The text stays within its box.
+        EXPECT_GE(bounds.min.x, 0.0f);
+        EXPECT_LE(bounds.max.x, 100.0f);
+    }
+}
+
 TEST_F(GUITextLabelTest, UnknownCharactersAreReportedAndTakeTheSpaceWidth)
 {
     GUITextLabel* label = Label({100, 20}, L"A?B");

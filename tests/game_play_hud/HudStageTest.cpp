@@ -193,6 +193,70 @@ TEST_F(HudStageTest, ATakenSkipFadesItsButtonOutUntilTheGameIsOver)
     EXPECT_GT(skip->effectiveAlpha, 0.99f);
 }
 
+// The game whose skip was taken ends: the hint button fades in where the
+// skip button stood, and not a trace of the skip button shows through it
+// while its parent fades out; the next game's skip button fades in whole.
+TEST_F(HudStageTest, AWithheldSkipButtonStaysOutOnceTheHintButtonIsBack)
+{
+    auto* skip = dynamic_cast<VelkorEngine::GUIButton*>(ui->player->FindLayer(TheGame::UI::SkipButtonPath)->GetWindow());
+    ASSERT_NE(skip, nullptr);
+    const std::string hintParent = "right_part_parent/hint_skip_button_parent/hint_button_parent";
+    const std::string skipParent = "right_part_parent/hint_skip_button_parent/skip_button_parent";
+    // The stage runs no scripts: the parents are swapped as the interface's
+    // script swaps them when the mode changes.
+    auto mode = [&](int32_t buttonMode, bool withheld) {
+        const bool changed = buttonMode != ui->buttonMode;
+        ui->SetButtonMode(buttonMode);
+        ui->SetSkipWithheld(withheld);
+        if (changed) {
+            const bool skipMode = buttonMode == TheGame::UI::SkipMode;
+            ui->player->PlayAnimationOnLayer(skipMode ? "button_hide" : "button_show", hintParent);
+            ui->player->PlayAnimationOnLayer(skipMode ? "button_show" : "button_hide", skipParent);
+        }
+    };
+    mode(TheGame::UI::SkipMode, false);
+    for (int i = 0; i < 30; ++i) {
+        mode(TheGame::UI::SkipMode, false);
+        Frame();
+    }
+    ASSERT_GT(skip->effectiveAlpha, 0.99f);
+    for (int i = 0; i < 30; ++i) {
+        mode(TheGame::UI::SkipMode, true);
+        Frame();
+    }
+    ASSERT_LT(skip->effectiveAlpha, 0.01f);
+
+    float brightest = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        mode(TheGame::UI::HintMode, false);
+        Frame();
+        brightest = std::max(brightest, skip->effectiveAlpha);
+        EXPECT_FALSE(skip->effectiveEnabled) << "frame " << i;
+    }
+    EXPECT_LT(brightest, 0.01f);
+
+    for (int i = 0; i < 30; ++i) {
+        mode(TheGame::UI::SkipMode, false);
+        Frame();
+    }
+    EXPECT_TRUE(skip->effectiveEnabled);
+    EXPECT_GT(skip->effectiveAlpha, 0.99f);
+
+    // A game reopened while its skip's ending plays is withheld from its
+    // first frame: its skip button never shows.
+    for (int i = 0; i < 30; ++i) {
+        mode(TheGame::UI::HintMode, false);
+        Frame();
+    }
+    brightest = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        mode(TheGame::UI::SkipMode, true);
+        Frame();
+        brightest = std::max(brightest, skip->effectiveAlpha);
+    }
+    EXPECT_LT(brightest, 0.01f);
+}
+
 TEST_F(HudStageTest, MapClickIsClearedAtTheNextUpdate)
 {
     *ui->clickOnMap = "1";

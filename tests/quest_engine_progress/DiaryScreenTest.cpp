@@ -151,7 +151,7 @@ TEST_F(SampleBooks, CloseButtonsAskToClose)
         const char* folder;
         VelkorEngine::Vector2 closeButton;
     } books[] = {
-        {"diary", "diary", {233 + 880, 84 + 20}},
+        {"diary", "diary", {233 + 900, 84 + 600}},
         {"artefact", "artefact", {333 + 680, 134 + 20}},
     };
     // The books show and hide themselves with their own animations, so

@@ -172,6 +172,7 @@ void UI::Update(const bool* pauseFlags)
         root->SetEnabled(!paused);
     if (SceneTools::SceneLayerContainer* layers = player->GetLayerContainer())
         layers->SetAcceptsInput(!paused);
+    UpdateSkipButton();
     player->Update();
 
     for (auto& list : lists)
@@ -356,15 +357,25 @@ void UI::SetButtonMode(int32_t mode)
     }
 }
 
-void UI::SetSkipWithheld(bool withheld)
+void UI::SetSkipWithheld(bool withheld) { skipWithheld = withheld; }
+
+void UI::UpdateSkipButton()
 {
-    if (withheld == skipWithheld)
+    // The skip button itself is on show only while the skip is asked for and
+    // not withheld; its parent is swapped with the hint button's by the
+    // scene's script. It fades out with its parent when the hint button comes
+    // back and in with it when the next game asks for the skip, so it never
+    // shows through over the hint button while the parents cross-fade; a
+    // withheld skip takes it out at once, and a game reopened with its skip
+    // withheld keeps it out from the start.
+    const bool out = skipWithheld || buttonMode == HintMode;
+    if (out == skipButtonOut)
         return;
-    skipWithheld = withheld;
+    skipButtonOut = out;
     // The button itself, not its parent: the scene's script swaps the
     // parents of the hint and skip buttons by the button mode.
     if (player->FindLayer(SkipButtonPath) != nullptr)
-        player->PlayAnimationOnLayer(withheld ? "button_hide" : "button_show", SkipButtonPath);
+        player->PlayAnimationOnLayer(out ? "button_hide" : "button_show", SkipButtonPath);
 }
 
 bool UI::IsButtonPushed(int32_t button) const

@@ -82,8 +82,8 @@ public:
     void SetButtonMode(int32_t mode);
     // Once the player has taken the skip of the running mini-game, or has
     // solved it, its ending plays on, and the skip button fades out and takes
-    // no clicks until the game is over; false brings it back for the next
-    // game.
+    // no clicks until the game is over; it comes back when the skip is asked
+    // for again (skip mode, not withheld), never over the hint button.
     void SetSkipWithheld(bool withheld);
     bool IsButtonPushed(int32_t button) const;
     void SetHintUsed(float value);
@@ -144,12 +144,15 @@ public:
     float panelSlide = 1.0f;
     bool itemListReported = false;
     bool skipWithheld = false;
+    // The skip button itself is faded out (its own fade, under its parent's).
+    bool skipButtonOut = false;
     // Where the desktop file goes; the user's desktop unless replaced.
     std::function<std::wstring()> desktopFolder;
 
 private:
     void UpdateHintRunes(const bool* pauseFlags);
     void UpdatePanels(float dt);
+    void UpdateSkipButton();
     void UpdateDesktopFile();
     VelkorEngine::GUIWindow* ButtonWindow(const char* path) const;
 
