@@ -73,7 +73,7 @@ void SetEnabled(VelkorEngine::GUIWindow* window, bool enabled)
 
 // The wheel's turns arrive as window events, between two updates of the
 // screen; the screen takes what they added up to once a frame.
-class GameHandlerProfiles::WheelCounter : public platform::window::EventListener {
+class GameHandlerProfiles::WheelCounter final : public platform::window::EventListener {
 public:
     WheelCounter() { platform::window::AddEventListener(this); }
     ~WheelCounter() { platform::window::RemoveEventListener(this); }

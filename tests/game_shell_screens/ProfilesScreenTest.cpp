@@ -113,10 +113,11 @@ struct ProfilesScreen : shelltest::ShellServices {
                   scene.empty() ? "<menu><layers>" + layers + "</layers><animations/><maps/></menu>" : scene);
         std::filesystem::create_directories(folder.Path() + "/user");
         list = std::make_unique<HogProfiles>(VelkorEngine::Utf8ToWide(folder.Path() + "/user"));
-        texts.texts = {{"main_menu/welcome/player", L"Player"},
-                       {"main_menu/profile_name", L"Hello, %PROFILE_NAME%!"},
-                       {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"},
-                       {"gameplay/ui/scores_text_main_menu", L"Score: #TOTAL_SCORE#"}};
+        if (scene.empty())
+            texts.texts = {{"main_menu/welcome/player", L"Player"},
+                           {"main_menu/profile_name", L"Hello, %PROFILE_NAME%!"},
+                           {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"},
+                           {"gameplay/ui/scores_text_main_menu", L"Score: #TOTAL_SCORE#"}};
         menu = std::make_unique<TheGame::GameMainMenu>(&texts, &variables, nullptr, list.get(),
                                                        gui->GetRootWindow());
         menu->Create();
@@ -520,8 +521,7 @@ TEST(ProfilesScreen, TheListHoldsFifteenPlayersAndScrollsByWheelAndBar)
     auto* scroll = s.Widget<VelkorEngine::GUIScrollArea>(GameHandlerProfiles::ScrollLayer);
     ASSERT_TRUE(scroll->verticalOn) << "a bar for the rows out of sight";
     for (VelkorEngine::GUIWindow* part :
-         {static_cast<VelkorEngine::GUIWindow*>(scroll->verticalThumb), static_cast<VelkorEngine::GUIWindow*>(
-                                                                            scroll->verticalLowerButton),
+         {static_cast<VelkorEngine::GUIWindow*>(scroll->verticalThumb), static_cast<VelkorEngine::GUIWindow*>(scroll->verticalLowerButton),
           static_cast<VelkorEngine::GUIWindow*>(scroll->verticalUpperButton)}) {
         EXPECT_GT(part->alpha, 0.99f);
         EXPECT_TRUE(part->enabled);
