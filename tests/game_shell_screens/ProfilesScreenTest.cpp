@@ -520,9 +520,9 @@ TEST(ProfilesScreen, TheListHoldsFifteenPlayersAndScrollsByWheelAndBar)
         EXPECT_FALSE(s.RowTitle(i)->GetText().empty()) << "row " << i;
     auto* scroll = s.Widget<VelkorEngine::GUIScrollArea>(GameHandlerProfiles::ScrollLayer);
     ASSERT_TRUE(scroll->verticalOn) << "a bar for the rows out of sight";
-    for (VelkorEngine::GUIWindow* part :
-         {static_cast<VelkorEngine::GUIWindow*>(scroll->verticalThumb), static_cast<VelkorEngine::GUIWindow*>(scroll->verticalLowerButton),
-          static_cast<VelkorEngine::GUIWindow*>(scroll->verticalUpperButton)}) {
+    const std::vector<VelkorEngine::GUIWindow*> bar{scroll->verticalThumb, scroll->verticalLowerButton,
+                                                    scroll->verticalUpperButton};
+    for (VelkorEngine::GUIWindow* part : bar) {
         EXPECT_GT(part->alpha, 0.99f);
         EXPECT_TRUE(part->enabled);
     }
