@@ -13,10 +13,11 @@ local addPending = false  -- a new player was asked for; the answer comes next f
 local extrasOpened = false -- the extras window opened in the last frame
 local creditsShown = false -- the credits roll over the menu
 local quietUntil = nil     -- scene time until which the menu takes no clicks
--- The second click of a double click comes within this many seconds of the
--- first.
-local DOUBLE_CLICK_SECONDS = 0.5
-local QUIET_AFTER_CREDITS = DOUBLE_CLICK_SECONDS
+-- How long the menu stays deaf after what covered it went: the second
+-- click of a double click comes within half a second of the first, which
+-- closed the cover a few frames after it was pressed.
+local AFTER_DOUBLE_CLICK = 0.45
+local QUIET_AFTER_CREDITS = AFTER_DOUBLE_CLICK
 local playPending = false  -- a play mode was chosen; its level is asked for once the players screen took it
 local deletePending = nil  -- Yes was answered; the players screen deletes while the window is still tracked
 
@@ -29,12 +30,12 @@ local deletePending = nil  -- Yes was answered; the players screen deletes while
 -- The title menu takes clicks only once it is fully shown, the same way
 -- whatever uncovered it: after the logos once it has faded in
 -- (MENU_FADE_IN), and after a window over it closed once its buttons have
--- faded back (TITLE_FADE_IN, no shorter than a double click), deaf until
+-- faded back (TITLE_FADE_IN, as long as a double click takes), deaf until
 -- then. So the click that closed a window, or the second click of a double
 -- click on the window's button, presses nothing that the window uncovered.
 local TITLE_BUTTONS = { "button_play", "button_options", "button_extras", "button_credits", "button_quit" }
 local MENU_FADE_IN = 1.0   -- menu_fade_in
-local TITLE_FADE_IN = DOUBLE_CLICK_SECONDS -- title_button_show
+local TITLE_FADE_IN = AFTER_DOUBLE_CLICK -- title_button_show
 local titleCovered = false
 local titleLiveAt = nil    -- scene time from which the uncovered title menu takes clicks
 
