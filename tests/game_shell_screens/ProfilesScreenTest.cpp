@@ -5,6 +5,7 @@
 #include "engine/files/SaveTransaction.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Paths.h"
+#include "engine/files/FileManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUIScrollArea.h"
@@ -89,6 +90,9 @@ struct ProfilesScreen : shelltest::ShellServices {
         WriteData("data\\fonts\\fonts.xml", SourceFile("content/data/fonts/fonts.xml"));
         fonts = std::make_unique<GUITools::GUIFontTool>();
         WriteData("data\\texts\\texts.xml", SourceFile("content/data/texts/texts.xml"));
+        // The screen's own catalogue looked for the file before it was
+        // written; the folders are read again.
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
         const GUITools::GUITextTool sampleTexts;
         texts.texts = sampleTexts.texts;
         letters = sampleTexts.GetInputLetters();
