@@ -477,6 +477,12 @@ void GameHandlerProfiles::FitScrollToRows()
             lowest = std::min(lowest, topOf(row) - row->size.y);
     const float height = std::clamp(content->size.y - lowest + margin, 0.0f, content->size.y);
     scroll->SetContentSize(content->size.x, height);
+    if (!scroll->verticalOn) {
+        // Rows that all fit stand from the top of the list; a scroll area
+        // that does not scroll would show the window's bottom instead.
+        scroll->currentOffset.y = scroll->targetOffset.y = scroll->size.y - content->size.y;
+        content->SetPosition(scroll->currentOffset);
+    }
 }
 
 void GameHandlerProfiles::UpdateProfileVariables()

@@ -594,9 +594,19 @@ TEST(ProfilesScreen, TheListHoldsFifteenPlayersAndScrollsByWheelAndBar)
     EXPECT_FALSE(scroll->verticalOn);
     EXPECT_LT(scroll->verticalThumb->alpha, 0.01f);
     EXPECT_TRUE(s.RowTitle(4)->GetText().empty());
+    glide(overList);
+    const auto inSight = [&](int row) {
+        const VelkorEngine::GUIWindow* button = s.RowButton(row);
+        const float y = VelkorEngine::GetWindowAbsolutePosition(button).y;
+        return y >= area.y && y + button->size.y <= area.y + scroll->size.y;
+    };
+    for (int row = 0; row < 6; ++row)
+        EXPECT_TRUE(inSight(row)) << "the list shows its first rows, row " << row;
+    EXPECT_FALSE(lastRowInSight());
+    const float top = scroll->targetOffset.y;
     turnWheel(-3);
     s.Step();
-    EXPECT_FLOAT_EQ(scroll->targetOffset.y, scroll->verticalStart);
+    EXPECT_FLOAT_EQ(scroll->targetOffset.y, top) << "nothing to scroll to";
 }
 
 TEST(ProfilesScreen, ProfileVariablesFollowTheActiveProfile)
