@@ -406,19 +406,23 @@ void GameBase::PlaceNotice()
     const float top = bounds.max.y + NoticePadding;
     float y = middle.y;
     if (camera != nullptr && top > bottom) {
-        // The notice hides no control drawn now (the title menu's buttons
-        // stand in the middle of the screen): from the middle band it moves
-        // up or down, the nearest first, to where its plate covers none,
-        // within what the screen shows; where every place covers one it
-        // stays in the middle. Placed anew every frame, it keeps clear of
-        // the controls of a screen that comes while it is shown.
+        // The notice hides no control drawn now, nor touches one (the title
+        // menu's buttons stand in the middle of the screen): from the middle
+        // band it moves up or down, the nearest first, to where its plate
+        // keeps clear of all, within what the screen shows; where no place
+        // does it stays in the middle. Placed anew every frame, it keeps
+        // clear of the controls of a screen that comes while it is shown.
         const std::vector<VelkorEngine::Rect4> controls = DrawnControls(*gui);
         const auto fits = [&](float at) {
             const VelkorEngine::Rect4 plate{at + top, at + bottom, middle.x + left, middle.x + right};
             if (plate.top > area.top || plate.bottom < area.bottom)
                 return false;
+            // A gap between the plate and each control, so that the two
+            // read as apart.
+            const VelkorEngine::Rect4 clear{plate.top + NoticeGap, plate.bottom - NoticeGap, plate.left - NoticeGap,
+                                            plate.right + NoticeGap};
             return std::none_of(controls.begin(), controls.end(),
-                                [&plate](const VelkorEngine::Rect4& control) { return Overlaps(plate, control); });
+                                [&clear](const VelkorEngine::Rect4& control) { return Overlaps(clear, control); });
         };
         const float reach = area.top - area.bottom;
         for (float shift = 0.0f; shift <= reach; shift += NoticeStep) {

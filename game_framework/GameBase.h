@@ -140,10 +140,11 @@ public:
     // in GUI units.
     static constexpr float NoticeTop = 0.62f;
     static constexpr float NoticeMargin = 40.0f;
-    // Where the notice would hide a control drawn at that moment, it moves
-    // up or down in steps of this many GUI units to the nearest place that
-    // hides none.
+    // Where the notice would hide a control drawn at that moment, or come
+    // nearer to one than NoticeGap GUI units, it moves up or down in steps
+    // of NoticeStep GUI units to the nearest place that keeps clear of all.
     static constexpr float NoticeStep = 4.0f;
+    static constexpr float NoticeGap = 8.0f;
     VelkorEngine::GUITextLabel* noticeLabel = nullptr;
     // The plate behind the notice's text (a child of the label, owned by the
     // GUI manager): the text's wrapped lines plus NoticePadding GUI units on

@@ -6,7 +6,8 @@
 // gear_half_b, music_box, music_box_big, plus_on, plus_off,
 // wrong_click_cross, close_cross, scroll, button_state0, button_state1, button_state2,
 // scroll_left_state0 to scroll_left_state3, scroll_right_state0 to
-// scroll_right_state3, plate_first_steps, plate_sharp_eye, plate_collector.
+// scroll_right_state3, scroll_up_state0 to scroll_up_state3,
+// scroll_down_state0 to scroll_down_state3, plate_first_steps, plate_sharp_eye, plate_collector.
 // Every picture is drawn
 // from simple geometry with soft (anti-aliased) edges.
 #include "tools/images/ImageWriters.h"
@@ -344,16 +345,23 @@ Canvas Draw(const std::string& name)
                 Colour{1.0f, 0.95f, 0.75f, 1.0f});
         return c;
     }
-    if (name.rfind("scroll_left_state", 0) == 0 || name.rfind("scroll_right_state", 0) == 0) {
-        // The inventory bar's scroll buttons, one picture a state of the
-        // button, tinted by the button's colour: a plate with a dark arrow
-        // pointing the way the strip scrolls. Plain (0), under the pointer
-        // (1: lighter, with a light rim), pressed (2: darker, the arrow a
-        // little lower) and disabled when there is nothing more to scroll
-        // to that side (3: faded).
-        const bool left = name.rfind("scroll_left_state", 0) == 0;
+    const bool scrollButton = name.rfind("scroll_left_state", 0) == 0 || name.rfind("scroll_right_state", 0) == 0 ||
+                              name.rfind("scroll_up_state", 0) == 0 || name.rfind("scroll_down_state", 0) == 0;
+    if (scrollButton) {
+        // The scroll buttons (the inventory bar's left and right, the
+        // players list's up and down), one picture a state of the button,
+        // tinted by the button's colour: a plate with a dark arrow pointing
+        // the way the content scrolls. Plain (0), under the pointer (1:
+        // lighter, with a light rim), pressed (2: darker, the arrow a little
+        // lower) and disabled when there is nothing more to scroll to that
+        // side (3: faded).
+        const std::string way = name.substr(7, name.find("_state") - 7);
+        const bool left = way == "left" || way == "up";
+        // Up and down are left and right turned a quarter: the arrow runs
+        // along the picture's height.
+        const bool vertical = way == "up" || way == "down";
         const char state = name.back();
-        if (state < '0' || state > '3' || name.size() != std::string(left ? "scroll_left_state0" : "scroll_right_state0").size())
+        if (state < '0' || state > '3' || name.size() != ("scroll_" + way + "_state0").size())
             throw std::runtime_error("unknown picture '" + name + "'");
         Canvas c(64, 64);
         const float plate = state == '1' ? 1.0f : state == '2' ? 0.62f
@@ -374,7 +382,10 @@ Canvas Draw(const std::string& name)
         const float base = left ? 0.7f : 0.3f;
         const float drop = state == '2' ? 0.03f : 0.0f;
         c.Paint(
-            [tip, base, drop](float u, float v) {
+            [tip, base, drop, vertical](float x, float y) {
+                // Pressed, the arrow lies a little lower either way.
+                const float u = vertical ? y - drop : x;
+                const float v = vertical ? x + drop : y;
                 const float length = std::fabs(base - tip);
                 const float along = (u - tip) * (base > tip ? 1.0f : -1.0f);
                 const float slope = 0.3f / length;

@@ -13,12 +13,15 @@
 #include "game/shell/GameProfile.h"
 #include "game/shell/LevelManager.h"
 #include "game_framework/ProfileManagerBase.h"
+#include "platform/window/Events.h"
 #include "quest_engine/profile/ProfileHOG.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace TheGame {
 
@@ -68,6 +71,27 @@ void SetEnabled(VelkorEngine::GUIWindow* window, bool enabled)
 
 } // namespace
 
+// The wheel's turns arrive as window events, between two updates of the
+// screen; the screen takes what they added up to once a frame.
+class GameHandlerProfiles::WheelCounter final : public platform::window::EventListener {
+public:
+    WheelCounter() { platform::window::AddEventListener(this); }
+    ~WheelCounter() { platform::window::RemoveEventListener(this); }
+    WheelCounter(const WheelCounter&) = delete;
+    WheelCounter& operator=(const WheelCounter&) = delete;
+
+    void OnEvent(const platform::window::Event& event) override
+    {
+        if (event.type == platform::window::EventType::MouseWheel)
+            notches += event.y;
+    }
+    // Notches turned away from the player (up) count positive.
+    int Take() { return std::exchange(notches, 0); }
+
+private:
+    int notches = 0;
+};
+
 GameHandlerProfiles::GameHandlerProfiles(LevelManager* levels, const GUITools::GUITextTool* texts,
                                          GameFramework::ProfileManagerBase* profiles, GameMainMenu* mainMenu)
     : levels(levels), texts(texts), profiles(profiles), mainMenu(mainMenu)
@@ -90,7 +114,10 @@ GameHandlerProfiles::GameHandlerProfiles(LevelManager* levels, const GUITools::G
     anyProfile = store->BindVariable("_engine_is_any_profile");
     profileCorrupted = store->BindVariable("_engine_is_profile_corrupted");
     tooManyProfiles = store->BindVariable("_too_many_profiles");
+    wheel = std::make_unique<WheelCounter>();
 }
+
+GameHandlerProfiles::~GameHandlerProfiles() = default;
 
 QuestEngine::ProfileHOG* GameHandlerProfiles::ActiveProfile() const
 {
@@ -213,6 +240,8 @@ void GameHandlerProfiles::Update()
     }
     if (!gameplayType->empty())
         StartPlayMode();
+    // Turns of the wheel count only for the list open now.
+    const int wheelNotches = wheel->Take();
 
     // One open window is tracked per frame, in this order.
     if (*trackWelcome == "track")
@@ -222,7 +251,7 @@ void GameHandlerProfiles::Update()
     if (*trackDeleteProfile == "track")
         return TrackDeleteProfile();
     if (*trackProfiles == "track")
-        return TrackProfiles();
+        return TrackProfiles(wheelNotches);
 
     if (*trackWelcome == "1") {
         *trackWelcome = "track";
@@ -369,8 +398,14 @@ void GameHandlerProfiles::TrackDeleteProfile()
     *tooManyProfiles = "";
 }
 
-void GameHandlerProfiles::TrackProfiles()
+void GameHandlerProfiles::TrackProfiles(int wheelNotches)
 {
+    // The wheel scrolls the list while the pointer is over it, a notch at a
+    // time, as far as the list goes; the list glides there.
+    if (wheelNotches != 0 && scroll != nullptr && scroll->verticalOn && scroll->over)
+        scroll->targetOffset.y = std::clamp(scroll->targetOffset.y - float(wheelNotches) * WheelStep,
+                                            scroll->verticalStart, scroll->verticalEnd);
+
     const std::size_t count = std::min(rows.size(), shownNames.size());
     for (std::size_t i = 0; i < count; ++i) {
         VelkorEngine::GUIButton* button = rows[i].button;
@@ -379,7 +414,8 @@ void GameHandlerProfiles::TrackProfiles()
         if (GameFramework::ProfileBase* profile = profiles->FindProfile(shownNames[i])) {
             profiles->SetActiveProfile(profile);
             profiles->SaveProfilesFile();
-            FillRows();
+            // The list stays where the player scrolled it to.
+            FillRows(true);
             UpdateProfileVariables();
         }
         break; // one click per frame; the rows have changed
@@ -395,7 +431,7 @@ void GameHandlerProfiles::TrackProfiles()
     }
 }
 
-void GameHandlerProfiles::FillRows()
+void GameHandlerProfiles::FillRows(bool keepScroll)
 {
     const std::wstring active = ActiveName();
     const std::size_t profileCount = profiles->GetProfiles().size();
@@ -405,8 +441,48 @@ void GameHandlerProfiles::FillRows()
             rows[i].title->SetText(shown ? shownNames[i] : std::wstring());
         SetEnabled(rows[i].button, i < profileCount && !(shown && shownNames[i] == active));
     }
-    if (scroll != nullptr)
-        scroll->UpdateContent();
+    if (scroll == nullptr)
+        return;
+    const VelkorEngine::Vector2 current = scroll->currentOffset;
+    const VelkorEngine::Vector2 target = scroll->targetOffset;
+    FitScrollToRows();
+    if (keepScroll && scroll->verticalOn) {
+        const auto clamp = [this](float y) { return std::clamp(y, scroll->verticalStart, scroll->verticalEnd); };
+        scroll->currentOffset.y = clamp(current.y);
+        scroll->targetOffset.y = clamp(target.y);
+        if (scroll->contentWindow != nullptr)
+            scroll->contentWindow->SetPosition(scroll->currentOffset);
+    }
+}
+
+void GameHandlerProfiles::FitScrollToRows()
+{
+    // The rows stand from the top of the scrolled window down; the scroll
+    // reaches down to the last row that shows a name, with the margin the
+    // first row keeps above it, so that it offers no empty rows to scroll
+    // to. Without rows the whole window is the content.
+    scroll->UpdateContent();
+    VelkorEngine::GUIWindow* content = scroll->contentWindow;
+    const std::size_t named = std::min(rows.size(), shownNames.size());
+    if (content == nullptr || rows.empty() || rows.front().button == nullptr)
+        return;
+    const VelkorEngine::Vector2 origin = VelkorEngine::GetWindowAbsolutePosition(content);
+    const auto topOf = [&origin](const VelkorEngine::GUIWindow* row) {
+        return VelkorEngine::GetWindowAbsolutePosition(row).y - origin.y + row->size.y;
+    };
+    const float margin = std::max(content->size.y - topOf(rows.front().button), 0.0f);
+    float lowest = content->size.y;
+    for (std::size_t i = 0; i < named; ++i)
+        if (const VelkorEngine::GUIWindow* row = rows[i].button)
+            lowest = std::min(lowest, topOf(row) - row->size.y);
+    const float height = std::clamp(content->size.y - lowest + margin, 0.0f, content->size.y);
+    scroll->SetContentSize(content->size.x, height);
+    if (!scroll->verticalOn) {
+        // Rows that all fit stand from the top of the list; a scroll area
+        // that does not scroll would show the window's bottom instead.
+        scroll->currentOffset.y = scroll->targetOffset.y = scroll->size.y - content->size.y;
+        content->SetPosition(scroll->currentOffset);
+    }
 }
 
 void GameHandlerProfiles::UpdateProfileVariables()

@@ -10,6 +10,7 @@
 #include "game_framework/ScreenHandlerBase.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,16 @@ public:
     static constexpr int MaxRows = 100;
     // From this many profiles on the menu offers no new one.
     static constexpr std::size_t TooManyProfiles = 15;
+    // How far one notch of the mouse wheel scrolls the list, in GUI units
+    // (two rows of the menu's list).
+    static constexpr float WheelStep = 72.0f;
     static constexpr const wchar_t* DefaultProfileName = L"Player";
     // A display name that marks the main play mode completed at once.
     static constexpr const wchar_t* CompletedName = L"qorvimaslet";
 
     GameHandlerProfiles(LevelManager* levels, const GUITools::GUITextTool* texts,
                         GameFramework::ProfileManagerBase* profiles, GameMainMenu* mainMenu);
+    ~GameHandlerProfiles() override;
     void Update() override;
     std::string GetName() const override { return "GameHandlerProfiles"; }
 
@@ -93,6 +98,9 @@ public:
     VelkorEngine::GUIScrollArea* scroll = nullptr;
     std::vector<Row> rows;
     std::vector<std::wstring> shownNames;
+    // Counts the notches the mouse wheel turned between two updates.
+    class WheelCounter;
+    std::unique_ptr<WheelCounter> wheel;
 
     // The store's live values.
     std::string* trackWelcome = nullptr;
@@ -120,8 +128,11 @@ private:
     void TrackWelcome();
     void TrackNewProfile();
     void TrackDeleteProfile();
-    void TrackProfiles();
-    void FillRows();
+    void TrackProfiles(int wheelNotches);
+    // Shows the names in the rows and fits the scroll to the rows that hold
+    // one; `keepScroll` leaves the list where it was scrolled to.
+    void FillRows(bool keepScroll = false);
+    void FitScrollToRows();
     // Adds, activates and remembers a new profile; false when the name was
     // refused.
     bool CreateProfile(const std::wstring& name);

@@ -261,11 +261,13 @@ TEST_F(GameFrameTest, TheNoticeOfAFailedSaveMovesOffTheControlsOfTheScreenShownU
     for (const VelkorEngine::GUIWindow* control : drawn)
         EXPECT_FALSE(covers(*control)) << "a control at y " << control->position.y;
     EXPECT_TRUE(covers(*faded));
-    // Just above the column, the nearest place to the middle band that
-    // hides nothing, and within the screen.
+    // Just above the column, a gap clear of its top button: the nearest
+    // place to the middle band that hides nothing, and within the screen.
+    const float gap = GameFramework::GameBase::NoticeGap;
+    EXPECT_GT(gap, 0.0f);
     EXPECT_GT(game->noticeLabel->position.y, middle);
-    EXPECT_GE(at.y, 416.0f);
-    EXPECT_LT(at.y, 416.0f + GameFramework::GameBase::NoticeStep);
+    EXPECT_GE(at.y, 416.0f + gap);
+    EXPECT_LT(at.y, 416.0f + gap + GameFramework::GameBase::NoticeStep);
     EXPECT_LE(at.y + plate.size.y, shown.top);
     EXPECT_GE(at.x, shown.left);
     EXPECT_LE(at.x + plate.size.x, shown.right);

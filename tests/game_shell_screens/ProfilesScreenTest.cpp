@@ -5,19 +5,25 @@
 #include "engine/files/SaveTransaction.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Paths.h"
+#include "engine/files/FileManager.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIEditBox.h"
+#include "engine/gui/GUIScrollArea.h"
 #include "engine/gui/GUITextLabel.h"
+#include "engine/gui_text/GUIFontTool.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "game/shell/GameProfile.h"
 #include "game/shell/ProfilesScreen.h"
 #include "game_shell/ShellTestSupport.h"
+#include "platform/window/Events.h"
 #include "quest_engine/profile/ProfileHOG.h"
 #include "scene_tools/player/SceneLayer.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -61,8 +67,46 @@ std::string ProfileWindows(int rows)
            list + "</window_users></scroll><button_0 type='button' size='10 10'/></controls></window_profiles>";
 }
 
+// The sample game's own menu scene, its texts and its baked fonts, the
+// widgets set up from the scene file as the game does; without the scene's
+// pictures and script, which the screen does not need.
+struct SampleMenu {};
+
 struct ProfilesScreen : shelltest::ShellServices {
     explicit ProfilesScreen(const std::string& layers = ProfileWindows(3), bool skipMenus = false)
+    {
+        Prepare(layers, skipMenus);
+    }
+    explicit ProfilesScreen(SampleMenu)
+    {
+        for (int32_t kind = FirstWidgetKind; kind <= LastWidgetKind; ++kind)
+            SceneTools::SetSubAnimationFactory(kind, savedFactories[kind]);
+        const std::filesystem::path baked = std::filesystem::path(VELKOR_GAME_FOLDER) / "data/fonts";
+        for (const char* font : {"console", "main", "title"}) {
+            const std::filesystem::path to = std::filesystem::path(folder.Path()) / "data/fonts" / font;
+            std::filesystem::create_directories(to);
+            std::filesystem::copy(baked / font, to, std::filesystem::copy_options::recursive);
+        }
+        WriteData("data\\fonts\\fonts.xml", SourceFile("content/data/fonts/fonts.xml"));
+        fonts = std::make_unique<GUITools::GUIFontTool>();
+        WriteData("data\\texts\\texts.xml", SourceFile("content/data/texts/texts.xml"));
+        // The screen's own catalogue looked for the file before it was
+        // written; the folders are read again.
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
+        const GUITools::GUITextTool sampleTexts;
+        texts.texts = sampleTexts.texts;
+        letters = sampleTexts.GetInputLetters();
+        gui->SetInputLetters(letters);
+        std::string scene = SourceFile("content/data/ui/main_menu_loaded.xml");
+        scene = std::regex_replace(scene, std::regex(" shader=\"[a-z_]*\""), "");
+        scene = scene.substr(0, scene.find("<scripts>")) + scene.substr(scene.find("</scripts>") + 10);
+        Prepare("", false, scene);
+    }
+    // The scene kinds of the widgets: button to edit box.
+    static constexpr int32_t FirstWidgetKind = 10;
+    static constexpr int32_t LastWidgetKind = 15;
+
+    void Prepare(const std::string& layers, bool skipMenus, const std::string& scene = "")
     {
         for (const char* mode : {"se", "ce"})
             for (const char* kind : {"quest_", "navigation_"}) {
@@ -70,13 +114,14 @@ struct ProfilesScreen : shelltest::ShellServices {
                 WriteData("data\\hint_system\\" + name, SourceFile("content/data/hint_system/" + name));
             }
         WriteData("data\\ui\\main_menu_loaded.xml",
-                  "<menu><layers>" + layers + "</layers><animations/><maps/></menu>");
+                  scene.empty() ? "<menu><layers>" + layers + "</layers><animations/><maps/></menu>" : scene);
         std::filesystem::create_directories(folder.Path() + "/user");
         list = std::make_unique<HogProfiles>(VelkorEngine::Utf8ToWide(folder.Path() + "/user"));
-        texts.texts = {{"main_menu/welcome/player", L"Player"},
-                       {"main_menu/profile_name", L"Hello, %PROFILE_NAME%!"},
-                       {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"},
-                       {"gameplay/ui/scores_text_main_menu", L"Score: #TOTAL_SCORE#"}};
+        if (scene.empty())
+            texts.texts = {{"main_menu/welcome/player", L"Player"},
+                           {"main_menu/profile_name", L"Hello, %PROFILE_NAME%!"},
+                           {"main_menu/delete_profile/text", L"Delete %PROFILE_NAME%?"},
+                           {"gameplay/ui/scores_text_main_menu", L"Score: #TOTAL_SCORE#"}};
         menu = std::make_unique<TheGame::GameMainMenu>(&texts, &variables, nullptr, list.get(),
                                                        gui->GetRootWindow());
         menu->Create();
@@ -90,6 +135,7 @@ struct ProfilesScreen : shelltest::ShellServices {
         handler.reset();
         menu.reset();
         list.reset();
+        fonts.reset();
     }
     template <class T>
     T* Widget(const std::string& path)
@@ -99,7 +145,12 @@ struct ProfilesScreen : shelltest::ShellServices {
     VelkorEngine::GUIEditBox* Edit(const char* path) { return Widget<VelkorEngine::GUIEditBox>(path); }
     VelkorEngine::GUIButton* RowButton(int i) { return Widget<VelkorEngine::GUIButton>(Row(i)); }
     VelkorEngine::GUITextLabel* RowTitle(int i) { return Widget<VelkorEngine::GUITextLabel>(Row(i) + "/title"); }
-    static std::string Row(int i) { return std::string(GameHandlerProfiles::RowPrefix) + "0" + std::to_string(i); }
+    static std::string Row(int i)
+    {
+        char number[12];
+        std::snprintf(number, sizeof number, "%02d", i);
+        return GameHandlerProfiles::RowPrefix + std::string(number);
+    }
     std::wstring Active() const
     {
         return list->GetActiveProfile() ? list->GetActiveProfile()->GetDisplayName() : L"";
@@ -121,6 +172,8 @@ struct ProfilesScreen : shelltest::ShellServices {
         variables.SetVariable("_engine_track_new_profile", "");
     }
 
+    std::unique_ptr<GUITools::GUIFontTool> fonts;
+    std::wstring letters; // the letters of the sample's texts
     GUITools::GUITextTool texts;
     std::unique_ptr<HogProfiles> list;
     std::unique_ptr<TheGame::GameMainMenu> menu;
@@ -365,6 +418,195 @@ TEST(ProfilesScreen, TheListShowsTheActiveProfileFirstAndAClickChoosesAnother)
     EXPECT_TRUE(s.RowButton(0)->enabled);
     EXPECT_EQ(s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel)->GetText(),
               L"Hello, Cleo!");
+}
+
+// Types `text` into every visible edit box, a character a frame, as the
+// window hands typed characters to the GUI.
+void Type(ProfilesScreen& s, const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        s.window.ClearKeyEvents();
+        s.window.charEvent = true;
+        s.window.lastChar = uint16_t(c);
+        s.window.typedText = std::wstring(1, c);
+        s.Pass({0.0f, 0.0f}, false, false);
+    }
+    s.window.ClearKeyEvents();
+}
+
+// Whether the laid-out text of `label` lies within the label's own box.
+testing::AssertionResult FitsItsBox(VelkorEngine::GUITextLabel* label)
+{
+    const VelkorEngine::BoundingBox& text = label->GetBounds();
+    if (text.min.x >= -0.5f && text.max.x <= label->size.x + 0.5f && text.min.y >= -0.5f &&
+        text.max.y <= label->size.y + 0.5f)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "text from x " << text.min.x << " to " << text.max.x << ", y "
+                                       << text.min.y << " to " << text.max.y << " in a box of " << label->size.x
+                                       << " x " << label->size.y;
+}
+
+TEST(ProfilesScreen, ANameOfTheWidestLettersFitsEveryPlaceThatShowsIt)
+{
+    ProfilesScreen s{SampleMenu{}};
+    s.Step();
+    VelkorEngine::GUIEditBox* welcome = s.Edit(GameHandlerProfiles::WelcomeEditBox);
+    VelkorEngine::GUIEditBox* box = s.Edit(GameHandlerProfiles::NewProfileEditBox);
+    ASSERT_NE(box->defaultRule->font, nullptr) << "the sample's baked menu font";
+
+    // The widest letter a name may hold, in the boxes' font.
+    wchar_t widest = L'W';
+    for (wchar_t c : s.letters)
+        if (box->IsTypeable(c) && VelkorEngine::GUIEditBox::MeasureText(*box, std::wstring(1, c)).max.x >
+                                      VelkorEngine::GUIEditBox::MeasureText(*box, std::wstring(1, widest)).max.x)
+            widest = c;
+    const std::wstring full(20, widest); // the boxes' character limit
+
+    // Typed to the limit, each box stops at the last letter that fits it,
+    // the caret included.
+    s.Widget<VelkorEngine::GUIWindow>("window_create_profile")->SetAlpha(1.0f);
+    s.Step({{"_engine_track_new_profile", "1"}});
+    Type(s, full);
+    const std::wstring kept = box->GetText();
+    EXPECT_GT(kept.size(), 10u);
+    EXPECT_LT(kept.size(), full.size()) << "the box took letters past its edge";
+    EXPECT_EQ(kept, std::wstring(kept.size(), widest));
+    EXPECT_TRUE(FitsItsBox(box));
+    s.Widget<VelkorEngine::GUIWindow>("window_create_profile")->SetAlpha(0.0f);
+    s.Widget<VelkorEngine::GUIWindow>("window_welcome")->SetAlpha(1.0f);
+    welcome->SetText(L"");
+    Type(s, full);
+    EXPECT_EQ(welcome->GetText(), kept);
+    EXPECT_TRUE(FitsItsBox(welcome));
+    s.Widget<VelkorEngine::GUIWindow>("window_welcome")->SetAlpha(0.0f);
+
+    // Made from the box, and one of the full twenty letters from an older
+    // game that had no such limit: each shown in the player's box, the list
+    // and the question before deleting.
+    s.Step({{"_engine_add_profile", "1"}});
+    ASSERT_EQ(s.Active(), kept);
+    s.variables.SetVariable("_engine_track_new_profile", "");
+    ASSERT_NE(s.list->AddProfile(full), nullptr);
+    for (const std::wstring& name : {kept, full}) {
+        SCOPED_TRACE(name.size());
+        s.list->SetActiveProfile(s.list->FindProfile(name));
+        s.handler->UpdateProfileVariables();
+        auto* greeting = s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::ProfileNameLabel);
+        EXPECT_NE(greeting->GetText().find(name), std::wstring::npos);
+        EXPECT_TRUE(FitsItsBox(greeting));
+
+        s.Step({{"_engine_track_profiles", "1"}});
+        ASSERT_EQ(s.RowTitle(0)->GetText(), name);
+        EXPECT_TRUE(FitsItsBox(s.RowTitle(0)));
+        EXPECT_TRUE(FitsItsBox(s.RowTitle(1)));
+        s.variables.SetVariable("_engine_track_profiles", "");
+
+        s.Step({{"_engine_track_delete_profile", "1"}});
+        auto* question = s.Widget<VelkorEngine::GUITextLabel>(GameHandlerProfiles::DeleteText);
+        EXPECT_NE(question->GetText().find(name), std::wstring::npos);
+        EXPECT_TRUE(FitsItsBox(question));
+        s.variables.SetVariable("_engine_track_delete_profile", "");
+    }
+}
+
+TEST(ProfilesScreen, TheListHoldsFifteenPlayersAndScrollsByWheelAndBar)
+{
+    ProfilesScreen s{SampleMenu{}};
+    s.Step();
+    for (int i = 0; i < 15; ++i)
+        s.AddProfile(L"Player " + std::to_wstring(i + 1));
+    ASSERT_EQ(s.list->GetProfiles().size(), 15u);
+    EXPECT_EQ(s.Var("_too_many_profiles"), "1");
+
+    s.Widget<VelkorEngine::GUIWindow>("window_profiles")->SetAlpha(1.0f);
+    s.Step({{"_engine_track_profiles", "1"}});
+    for (int i = 0; i < 15; ++i)
+        EXPECT_FALSE(s.RowTitle(i)->GetText().empty()) << "row " << i;
+    auto* scroll = s.Widget<VelkorEngine::GUIScrollArea>(GameHandlerProfiles::ScrollLayer);
+    ASSERT_TRUE(scroll->verticalOn) << "a bar for the rows out of sight";
+    const std::vector<VelkorEngine::GUIWindow*> bar{scroll->verticalThumb, scroll->verticalLowerButton,
+                                                    scroll->verticalUpperButton};
+    for (VelkorEngine::GUIWindow* part : bar) {
+        EXPECT_GT(part->alpha, 0.99f);
+        EXPECT_TRUE(part->enabled);
+    }
+    const float start = scroll->verticalStart;
+    const float end = scroll->verticalEnd;
+    EXPECT_LT(start, end);
+
+    // Where the last row stands within the list's sight, once the list has
+    // glided to where it was sent.
+    const VelkorEngine::Vector2 area = VelkorEngine::GetWindowAbsolutePosition(scroll);
+    const auto glide = [&s, scroll](VelkorEngine::Vector2 pointer) {
+        for (int frame = 0; frame < 10; ++frame)
+            s.Pass(pointer, false, false);
+        EXPECT_FLOAT_EQ(scroll->currentOffset.y, scroll->targetOffset.y);
+    };
+    const auto lastRowInSight = [&] {
+        const VelkorEngine::GUIWindow* row = s.RowButton(14);
+        const float y = VelkorEngine::GetWindowAbsolutePosition(row).y;
+        return y >= area.y && y + row->size.y <= area.y + scroll->size.y;
+    };
+    const VelkorEngine::Vector2 overList{area.x + 20.0f, area.y + 20.0f};
+    glide(overList);
+    EXPECT_FALSE(lastRowInSight());
+
+    const auto turnWheel = [](int notches) {
+        platform::window::Event event;
+        event.type = platform::window::EventType::MouseWheel;
+        event.y = notches;
+        platform::window::DispatchEvent(event);
+    };
+    // The wheel turned while the pointer is elsewhere moves nothing.
+    glide({5.0f, 5.0f});
+    turnWheel(-1);
+    s.Step();
+    EXPECT_FLOAT_EQ(scroll->targetOffset.y, start);
+
+    // Over the list, each notch towards the player brings later rows, as
+    // far as the last one.
+    glide(overList);
+    turnWheel(-1);
+    s.Step();
+    EXPECT_FLOAT_EQ(scroll->targetOffset.y, start + GameHandlerProfiles::WheelStep);
+    turnWheel(-20);
+    s.Step();
+    EXPECT_FLOAT_EQ(scroll->targetOffset.y, end);
+    glide(overList);
+    EXPECT_TRUE(lastRowInSight());
+    // Choosing the last row leaves the list where it is.
+    const std::wstring last = s.RowTitle(14)->GetText();
+    s.RowButton(14)->clicked = true;
+    s.Step();
+    EXPECT_EQ(s.Active(), last);
+    EXPECT_FLOAT_EQ(scroll->currentOffset.y, end);
+    EXPECT_TRUE(lastRowInSight());
+    // And away from the player, back to the first.
+    turnWheel(30);
+    s.Step();
+    EXPECT_FLOAT_EQ(scroll->targetOffset.y, start);
+
+    // With no more players than rows in sight, the list does not scroll.
+    s.variables.SetVariable("_engine_track_profiles", "");
+    while (s.list->GetProfiles().size() > 4)
+        s.list->DeleteProfile(s.list->GetProfiles().back()->GetDisplayName());
+    s.Step({{"_engine_track_profiles", "1"}});
+    EXPECT_FALSE(scroll->verticalOn);
+    EXPECT_LT(scroll->verticalThumb->alpha, 0.01f);
+    EXPECT_TRUE(s.RowTitle(4)->GetText().empty());
+    glide(overList);
+    const auto inSight = [&](int row) {
+        const VelkorEngine::GUIWindow* button = s.RowButton(row);
+        const float y = VelkorEngine::GetWindowAbsolutePosition(button).y;
+        return y >= area.y && y + button->size.y <= area.y + scroll->size.y;
+    };
+    for (int row = 0; row < 6; ++row)
+        EXPECT_TRUE(inSight(row)) << "the list shows its first rows, row " << row;
+    EXPECT_FALSE(lastRowInSight());
+    const float top = scroll->targetOffset.y;
+    turnWheel(-3);
+    s.Step();
+    EXPECT_FLOAT_EQ(scroll->targetOffset.y, top) << "nothing to scroll to";
 }
 
 TEST(ProfilesScreen, ProfileVariablesFollowTheActiveProfile)

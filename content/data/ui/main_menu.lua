@@ -13,7 +13,11 @@ local addPending = false  -- a new player was asked for; the answer comes next f
 local extrasOpened = false -- the extras window opened in the last frame
 local creditsShown = false -- the credits roll over the menu
 local quietUntil = nil     -- scene time until which the menu takes no clicks
-local QUIET_AFTER_CREDITS = 0.3
+-- How long the menu stays deaf after what covered it went: the second
+-- click of a double click comes within half a second of the first, which
+-- closed the cover a few frames after it was pressed.
+local AFTER_DOUBLE_CLICK = 0.45
+local QUIET_AFTER_CREDITS = AFTER_DOUBLE_CLICK
 local playPending = false  -- a play mode was chosen; its level is asked for once the players screen took it
 local deletePending = nil  -- Yes was answered; the players screen deletes while the window is still tracked
 
@@ -22,8 +26,18 @@ local deletePending = nil  -- Yes was answered; the players screen deletes while
 -- deaf: only the open window answers the pointer (the script answers no
 -- title menu button meanwhile either), so nothing on screen looks as if it
 -- could be pressed and then does nothing.
+--
+-- The title menu takes clicks only once it is fully shown, the same way
+-- whatever uncovered it: after the logos once it has faded in
+-- (MENU_FADE_IN), and after a window over it closed once its buttons have
+-- faded back (TITLE_FADE_IN, as long as a double click takes), deaf until
+-- then. So the click that closed a window, or the second click of a double
+-- click on the window's button, presses nothing that the window uncovered.
 local TITLE_BUTTONS = { "button_play", "button_options", "button_extras", "button_credits", "button_quit" }
+local MENU_FADE_IN = 1.0   -- menu_fade_in
+local TITLE_FADE_IN = AFTER_DOUBLE_CLICK -- title_button_show
 local titleCovered = false
+local titleLiveAt = nil    -- scene time from which the uncovered title menu takes clicks
 
 local function cover_title_menu(scene, covered)
   if covered == titleCovered then
@@ -33,7 +47,29 @@ local function cover_title_menu(scene, covered)
   for _, name in ipairs(TITLE_BUTTONS) do
     scene:play_animation_on_layer(covered and "title_button_hide" or "title_button_show", CONTROLS .. name)
   end
-  scene:play_animation_on_layer(covered and "title_box_deaf" or "title_box_hears", CONTROLS .. "button_profile")
+  if covered then
+    titleLiveAt = nil
+    scene:play_animation_on_layer("title_box_deaf", CONTROLS .. "button_profile")
+  else
+    titleLiveAt = scene:get_scene_time() + TITLE_FADE_IN
+  end
+end
+
+-- True once the title menu takes clicks; the buttons and the player's box
+-- hear the pointer again from the frame its fade-in is over.
+local function title_menu_live(scene)
+  if not titleLiveAt then
+    return true
+  end
+  if scene:get_scene_time() < titleLiveAt then
+    return false
+  end
+  titleLiveAt = nil
+  for _, name in ipairs(TITLE_BUTTONS) do
+    scene:play_animation_on_layer("title_button_live", CONTROLS .. name)
+  end
+  scene:play_animation_on_layer("title_box_hears", CONTROLS .. "button_profile")
+  return true
 end
 
 local function show(scene, window)
@@ -71,7 +107,10 @@ end
 -- The list opens with the chosen player first; a click on another row
 -- chooses that player.
 local PLAYER_ROWS = "window_profiles/controls/scroll/window_users/name_"
-local PLAYER_ROW_COUNT = 6
+local PLAYER_ROW_COUNT = 15
+-- Told when New is pressed with the list full (the players screen sets
+-- "_too_many_profiles" from fifteen players on).
+local TOO_MANY = "window_profiles/controls/too_many"
 
 local function player_row(index)
   return string.format("%s%02d", PLAYER_ROWS, index)
@@ -94,6 +133,7 @@ local function update_title_menu(scene)
     scene:set_var("_engine_track_profiles", "1")
     -- With no player yet no row is chosen.
     mark_chosen_row(scene, scene:get_var("_engine_is_any_profile") == "1" and 0 or -1)
+    scene:play_animation_on_layer("mark_off", TOO_MANY)
     show(scene, "window_profiles")
   elseif clicked(scene, CONTROLS .. "button_credits") then
     -- The root scene's script rolls them over the menu.
@@ -214,6 +254,11 @@ local function update_profiles(scene)
   end
   local next = nil
   if clicked(scene, "window_profiles/controls/button_0") then
+    if scene:get_var("_too_many_profiles") == "1" then
+      -- The list is full: New makes no player and says why.
+      scene:play_animation_on_layer("window_show", TOO_MANY)
+      return
+    end
     next = "new"
   elseif clicked(scene, "window_profiles/controls/button_1") and scene:get_var("_engine_is_any_profile") == "1" then
     -- Without a player there is nobody to delete: the button does nothing.
@@ -345,6 +390,7 @@ function update(scene)
     if scene:get_var("_activate_main_menu") ~= "" then
       shown = true
       scene:fire_event("show_main_menu")
+      titleLiveAt = scene:get_scene_time() + MENU_FADE_IN
     end
     return
   end
@@ -364,7 +410,7 @@ function update(scene)
   end
   if open then
     updates[open](scene)
-  else
+  elseif title_menu_live(scene) then
     update_title_menu(scene)
   end
   cover_title_menu(scene, open ~= nil)
