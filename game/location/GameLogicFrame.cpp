@@ -5,6 +5,7 @@
 
 #include "quest_engine/inventory/InventoryBase.h"
 #include "engine/config/Config.h"
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
@@ -114,6 +115,7 @@ void GameLogic::Update()
         GUIWindow* window = dimming ? dimming->GetControl() : nullptr;
         const bool overBackdrop = window != nullptr && window->IsPointInside(Pointer());
         if (!overDiary && overBackdrop && framePressed != 0 && !PointerOverHud()) {
+            VelkorEngine::ClickReceivers::Note(window, "the diary's backdrop");
             diary->Close();
             diaryOpen = false;
         }
