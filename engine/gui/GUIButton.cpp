@@ -1,6 +1,7 @@
 #include "engine/gui/GUIButton.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/ClickReceivers.h"
 #include "engine/gui/GUISoundManager.h"
 #include "engine/models/Model.h"
 #include "engine/shaders/Shader.h"
@@ -96,6 +97,8 @@ void GUIButton::React(bool buttonDown, bool buttonPressed)
         } else {
             clicked = hover;
             pressed = false;
+            if (clicked)
+                ClickReceivers::Note(static_cast<const GUIWindow*>(this), clickName);
         }
     }
     if (!pressed) {

@@ -48,6 +48,9 @@ public:
     bool clicked = false;
     std::string selectSound = "gui_default_button_select";
     std::string clickSound = "gui_default_button_click";
+    // What the button's click is noted as in the record of click receivers
+    // (a scene names its button layers by their paths).
+    std::string clickName = "button";
     // Set by an owner that decides where the pointer counts as over the
     // button (a scene's button that lights, sounds and takes presses only
     // where nothing is drawn over it): the input pass then only hit-tests the

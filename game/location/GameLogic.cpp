@@ -397,6 +397,7 @@ FrameState GameLogic::CurrentFrameState() const
     s.paused = paused;
     s.pointerOverHud = PointerOverHud();
     s.pointerOverInventory = PointerOverInventory();
+    s.pointerOverOtherScene = PointerOverOtherScene();
     s.inventoryHoldsItem = InventoryHoldsItem();
     s.hoveredAlwaysAllowsClicks = hoveredAlwaysAllowClicks;
     s.giveItemPopupOpen = GiveItemPopUpOpen();

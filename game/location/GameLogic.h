@@ -180,6 +180,9 @@ private:
     FrameState CurrentFrameState() const;
     bool PointerOverHud() const;
     bool PointerOverInventory() const;
+    // The front-most layer under the pointer of all scenes belongs to
+    // another scene than the current one and is drawn over it.
+    bool PointerOverOtherScene() const;
     bool IsInventoryItem(const std::string& name) const;
     std::vector<SceneTools::ScenePlayer*> AllPlayers() const;
     bool FindLayerEverywhere(const std::string& path, SceneTools::SceneLayer*& layer,

@@ -4,6 +4,7 @@
 #include "game/location/GameLogicHelpers.h"
 
 #include "quest_engine/inventory/InventoryBase.h"
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
@@ -122,12 +123,28 @@ void GameLogic::CallHandlerEverywhere(const std::string& handler)
             CallIfDefined(subscreen->player, handler);
 }
 
+bool GameLogic::PointerOverOtherScene() const
+{
+    // Only a layer drawn over the current scene counts: the holder the
+    // scene is drawn in lies under the pointer wherever the scene has no
+    // layer of its own there.
+    const auto [layer, owner] = SceneTools::SceneHoverList::Instance().CurrentFront();
+    if (layer == nullptr || owner == nullptr || owner == currentPlayer || currentPlayer == nullptr)
+        return false;
+    const GUIWindow* window = layer->GetWindow();
+    const GUIWindow* root = currentPlayer->GetRootWindow();
+    return window != nullptr && root != nullptr && window->GetAbsoluteLayer() > root->GetAbsoluteLayer();
+}
+
 void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
 {
     if (player == nullptr)
         return;
     SceneTools::SceneLayer* layer = player->GetLayerUnderCursor();
     const Vector2 pointer = Pointer();
+    // What the scene took the click as when no layer of its own did: a wrong
+    // click, or the held item's drop.
+    std::string taken;
     if (hasItemGroups) {
         QuestEngine::GroupManager* manager = CurrentGroupManager();
         WrongClickState wrong;
@@ -151,6 +168,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         wrong.blackStripes = VarSet(Slot::ShowBlackStripes);
         wrong.pointerOverHud = PointerOverHud();
         if (IsWrongClick(wrong)) {
+            taken = "wrong click on " + place;
             if (!hoveredNoRapidClicks && !PenaltyVideoPlaying()) {
                 if (rapidClicks)
                     rapidClicks->RegisterClick();
@@ -173,6 +191,7 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
             QuestEngine::InventoryItemManager* held = inventory->heldSlot->item;
             QuestEngine::InventoryItemInfo* info = held->description.get();
             const std::string item = info != nullptr ? info->name : std::string();
+            taken = "held item " + item;
             Vector2 boxMin{pointer.x, pointer.y};
             Vector2 boxMax{pointer.x, pointer.y};
             // The held picture stands where the pointer is in this frame,
@@ -265,6 +284,13 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
                 hints->OnItemCollected(itemName);
         }
     }
+
+    // The scene took the click: on its layer (one receiver with the layer's
+    // own button or script), else as noted above.
+    if (layer != nullptr)
+        layer->NoteClickTaken();
+    else if (!taken.empty())
+        VelkorEngine::ClickReceivers::Note(player, taken);
 
     // The common tail.
     if (layer == nullptr || player->GetLayerContainer() == nullptr || !player->GetLayerContainer()->AcceptsInput())

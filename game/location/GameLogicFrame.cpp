@@ -5,6 +5,7 @@
 
 #include "quest_engine/inventory/InventoryBase.h"
 #include "engine/config/Config.h"
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
@@ -114,6 +115,7 @@ void GameLogic::Update()
         GUIWindow* window = dimming ? dimming->GetControl() : nullptr;
         const bool overBackdrop = window != nullptr && window->IsPointInside(Pointer());
         if (!overDiary && overBackdrop && framePressed != 0 && !PointerOverHud()) {
+            VelkorEngine::ClickReceivers::Note(window, "the diary's backdrop");
             diary->Close();
             diaryOpen = false;
         }
@@ -143,8 +145,14 @@ void GameLogic::Update()
     // What lies under this frame's pointer (the HUD, the inventory bar, the
     // current scene's layer), also when the pointer arrived in the frame of
     // the click: their own hover passes run later in the frame.
-    if (hud != nullptr && hud->player != nullptr)
+    if (hud != nullptr && hud->player != nullptr) {
         hud->player->RefreshHover();
+        // The HUD's buttons that take the pointer only where nothing lies
+        // over them learn it now: the hint and skip buttons' clicks are read
+        // before the HUD's scene runs.
+        if (SceneTools::SceneLayerContainer* layers = hud->player->GetLayerContainer())
+            layers->SettleFrontOnlyButtons(hud->player.get());
+    }
     if (inventory != nullptr && inventory->scene != nullptr)
         inventory->scene->RefreshHover();
     if (currentPlayer != nullptr)

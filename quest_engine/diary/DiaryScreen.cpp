@@ -70,8 +70,10 @@ void DiaryScreen::Update(bool paused)
     VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
     if (open && controls && controls->IsPressed("MOUSE1") && layers && layers->AcceptsInput()) {
-        if (SceneTools::SceneLayer* layer = player->GetLayerUnderCursor())
+        if (SceneTools::SceneLayer* layer = player->GetLayerUnderCursor()) {
+            layer->NoteClickTaken();
             CallIfDefined(ClickHandlerName(layer->GetPath()));
+        }
     }
     *stateVariable = open ? "opened" : "closed";
     closeRequested = !closeVariable->empty();

@@ -1,5 +1,6 @@
 #include "scene_tools/player/SceneLayer.h"
 
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -210,6 +211,12 @@ bool SceneLayer::IsMouseOver() const
 {
     const GUIWindow* window = GetTestWindow();
     return window && window->hover;
+}
+
+void SceneLayer::NoteClickTaken() const
+{
+    const GUIWindow* window = GetWindow();
+    VelkorEngine::ClickReceivers::Note(window != nullptr ? static_cast<const void*>(window) : this, "layer " + path);
 }
 
 void SceneLayer::SetEnabled(bool enabled)

@@ -80,6 +80,10 @@ public:
     // The replacement window when there is one, else the own window.
     VelkorEngine::GUIWindow* GetTestWindow() const;
     bool IsMouseOver() const;
+    // Notes the layer in the record of click receivers as having taken this
+    // frame's click, under its window (a button layer is one receiver
+    // whether its scene or its button takes the click).
+    void NoteClickTaken() const;
     void SetEnabled(bool enabled);
     void SaveState(SceneLayerState& state) const;
     void LoadState(const SceneLayerState& state);

@@ -206,6 +206,8 @@ bool SceneLayerContainer::FinishLoading()
         layer.BindExternalSelection(*this);
         if (auto* slider = dynamic_cast<VelkorEngine::GUISlider*>(layer.GetWindow()))
             slidersByPath[layer.GetPath()] = slider;
+        if (auto* button = dynamic_cast<VelkorEngine::GUIButton*>(layer.GetWindow()))
+            button->clickName = "button " + layer.GetPath();
         const char* frontOnly = layer.GetElement() ? layer.GetElement()->GetAttribute("front_only") : nullptr;
         if (frontOnly != nullptr && std::atoi(frontOnly) != 0) {
             if (auto* button = dynamic_cast<VelkorEngine::GUIButton*>(layer.GetWindow())) {

@@ -430,7 +430,11 @@ bool ScenePlayer::IsClickedOnLayer(const std::string& layerPath) const
     if (!controls || !controls->IsPressed("MOUSE1"))
         return false;
     const SceneLayer* layer = GetLayerUnderCursor();
-    return layer && layer->GetPath() == layerPath;
+    if (layer == nullptr || layer->GetPath() != layerPath)
+        return false;
+    // Asked by whatever acts on the click: the layer has taken it.
+    layer->NoteClickTaken();
+    return true;
 }
 
 bool ScenePlayer::IsMouseOnLayer(const std::string& layerPath) const

@@ -92,6 +92,10 @@
 //                      Variables are those of the active profile's current
 //                      play mode when it has them, else the game's own
 //                      ("game:" before a name picks the game's own).
+//                      Every click (click, rclick, tap, press to release) is
+//                      watched: one taken by more than one receiver (a
+//                      button, a scene's layer, a scene's wrong click, ...)
+//                      is a failed step of its own in the transcript.
 //   --desktop WxH      the display reports a desktop of W x H pixels in
 //                      place of its own (the headless one is always
 //                      1024 x 768); with "v_fullscreen 0" in the
@@ -139,9 +143,11 @@
 #include "platform/os/Os.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
+#include "tests/e2e/ClickWatch.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -642,6 +648,8 @@ public:
         if (!script.transcriptFile.empty())
             for (const std::string& line : gameWatch.Collect(VelkorEngine::ToOsPath(GetUserFolder())))
                 Say(line);
+        clicks.AfterFrame(frame, clickFailures);
+        ReportClickFailures();
         if (waiting)
             CheckUntil();
         if (frame == 1 && !script.readyFile.empty()) {
@@ -738,6 +746,24 @@ public:
         scheduled.erase(due);
     }
 
+    void ReportClickFailures()
+    {
+        for (const std::string& line : clickFailures) {
+            ++failures;
+            Say(line);
+        }
+        clickFailures.clear();
+    }
+
+    // A step's own words, to name its click in the transcript.
+    static std::string StepText(const Step& step)
+    {
+        std::string text = step.verb;
+        for (const std::string& word : step.words)
+            text += " " + word;
+        return text;
+    }
+
     void RunSteps()
     {
         const uint32_t id = WindowId();
@@ -752,7 +778,14 @@ public:
                 // button changes.
                 platform::window::PushMouseMotion(x, y, id);
                 const bool down = verb == "press";
-                scheduled[frame + 1].push_back([=] { platform::window::PushMouseButton(0, down, x, y, id); });
+                const std::string text = StepText(step);
+                scheduled[frame + 1].push_back([=, this] {
+                    if (down)
+                        BeginClick(text);
+                    else
+                        clicks.Release(frame);
+                    platform::window::PushMouseButton(0, down, x, y, id);
+                });
                 resumeAt = frame + 2;
             } else if (verb == "tap") {
                 int x = 0;
@@ -761,8 +794,12 @@ public:
                 // A hand that clicks as it arrives: the pointer moves and the
                 // button goes down in the same frame.
                 platform::window::PushMouseMotion(x, y, id);
+                BeginClick(StepText(step));
                 platform::window::PushMouseButton(0, true, x, y, id);
-                scheduled[frame + 1].push_back([=] { platform::window::PushMouseButton(0, false, x, y, id); });
+                scheduled[frame + 1].push_back([=, this] {
+                    clicks.Release(frame);
+                    platform::window::PushMouseButton(0, false, x, y, id);
+                });
                 resumeAt = frame + 2;
             } else if (verb == "click" || verb == "rclick" || verb == "move") {
                 int x = 0;
@@ -774,10 +811,15 @@ public:
                 resumeAt = frame + 1;
                 if (verb != "move") {
                     const int button = verb == "click" ? 0 : 1;
-                    scheduled[frame + 1].push_back(
-                        [=] { platform::window::PushMouseButton(button, true, x, y, id); });
-                    scheduled[frame + 2].push_back(
-                        [=] { platform::window::PushMouseButton(button, false, x, y, id); });
+                    const std::string text = StepText(step);
+                    scheduled[frame + 1].push_back([=, this] {
+                        BeginClick(text);
+                        platform::window::PushMouseButton(button, true, x, y, id);
+                    });
+                    scheduled[frame + 2].push_back([=, this] {
+                        clicks.Release(frame);
+                        platform::window::PushMouseButton(button, false, x, y, id);
+                    });
                     resumeAt = frame + 3;
                 }
             } else if (verb == "key") {
@@ -992,6 +1034,12 @@ public:
         resumeAt = frame + 1;
     }
 
+    void BeginClick(const std::string& step)
+    {
+        clicks.Begin(step, clickFailures);
+        ReportClickFailures();
+    }
+
     std::size_t pc = script.resumeStep;
     long resumeAt = 1;
     bool waiting = false;
@@ -1001,6 +1049,8 @@ public:
     std::map<long, std::vector<std::function<void()>>> scheduled;
     std::ofstream transcript;
     GameWatch gameWatch;
+    e2e::ClickWatch clicks;
+    std::vector<std::string> clickFailures;
 
     bool restored = false;
     bool deadlineLogged = false;

@@ -27,6 +27,7 @@ const Blocker blockers[] = {
     {"paused", &FrameState::paused, true, true},
     {"over HUD", &FrameState::pointerOverHud, true, true},
     {"over inventory", &FrameState::pointerOverInventory, true, true},
+    {"over another scene's layer", &FrameState::pointerOverOtherScene, false, true},
     {"give-item pop-up", &FrameState::giveItemPopupOpen, true, true},
     {"inventory flight", &FrameState::inventoryFlightUnderWay, true, true},
     {"applying item", &FrameState::inventoryApplyingItem, true, false},

@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/Errors.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/sound/SoundManager.h"
@@ -329,6 +330,15 @@ protected:
     {
         return dynamic_cast<VelkorEngine::GUIButton*>(hud->FindLayer(layer)->GetWindow())->GetState();
     }
+    // The click receivers noted since the last look, by name.
+    std::string Noted()
+    {
+        std::string names;
+        const uint64_t count = VelkorEngine::ClickReceivers::Count();
+        for (; noted < count; ++noted)
+            names += (names.empty() ? "" : ", ") + VelkorEngine::ClickReceivers::Get(noted)->name;
+        return names;
+    }
     // The GUI sounds played since the last look.
     std::string Played()
     {
@@ -345,6 +355,7 @@ protected:
     SceneServices s;
     std::unique_ptr<ScenePlayer> closeup;
     std::unique_ptr<ScenePlayer> hud;
+    uint64_t noted = VelkorEngine::ClickReceivers::Count();
 };
 
 TEST_F(FrontOnlyButton, LightsSoundsAndTakesPressesOnlyWhereNothingLiesOverIt)
@@ -361,22 +372,24 @@ TEST_F(FrontOnlyButton, LightsSoundsAndTakesPressesOnlyWhereNothingLiesOverIt)
         int32_t state;
         bool clicked;
         const char* sounds;
+        // Each click a receiver notes: the button, named by its layer.
+        const char* receivers;
     };
     const Step steps[] = {
-        {"away", away, false, false, 0, false, ""},
-        {"covered: no light, no sound", covered, false, false, 0, false, ""},
-        {"pressed where covered: no press", covered, true, true, 0, false, ""},
-        {"released there: no click", covered, false, false, 0, false, ""},
-        {"uncovered: lights and sounds", free, false, false, 1, false, "select"},
-        {"on its caption: still lit", caption, false, false, 1, false, ""},
-        {"covered again: dark", covered, false, false, 0, false, ""},
-        {"tap from under the close-up", free, true, true, 2, false, "click"},
-        {"held onto the covered part", covered, true, false, 0, false, ""},
-        {"back while held", free, true, false, 2, false, ""},
-        {"released: a click", free, false, false, 1, true, ""},
-        {"pressed on the close-up", covered, true, true, 0, false, ""},
-        {"carried onto the button", free, true, false, 1, false, "select"},
-        {"released: no click", free, false, false, 1, false, ""},
+        {"away", away, false, false, 0, false, "", ""},
+        {"covered: no light, no sound", covered, false, false, 0, false, "", ""},
+        {"pressed where covered: no press", covered, true, true, 0, false, "", ""},
+        {"released there: no click", covered, false, false, 0, false, "", ""},
+        {"uncovered: lights and sounds", free, false, false, 1, false, "select", ""},
+        {"on its caption: still lit", caption, false, false, 1, false, "", ""},
+        {"covered again: dark", covered, false, false, 0, false, "", ""},
+        {"tap from under the close-up", free, true, true, 2, false, "click", ""},
+        {"held onto the covered part", covered, true, false, 0, false, "", ""},
+        {"back while held", free, true, false, 2, false, "", ""},
+        {"released: a click", free, false, false, 1, true, "", "button button"},
+        {"pressed on the close-up", covered, true, true, 0, false, "", ""},
+        {"carried onto the button", free, true, false, 1, false, "select", ""},
+        {"released: no click", free, false, false, 1, false, "", ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -384,7 +397,20 @@ TEST_F(FrontOnlyButton, LightsSoundsAndTakesPressesOnlyWhereNothingLiesOverIt)
         EXPECT_EQ(State("button"), step.state);
         EXPECT_EQ(hud->IsButtonPushed("button"), step.clicked);
         EXPECT_EQ(Played(), step.sounds);
+        EXPECT_EQ(Noted(), step.receivers);
     }
+
+    // Its scene's script reading the press on the layer and the button's
+    // click are one receiver: both are noted under the button's window.
+    Frame(free, true, true);
+    EXPECT_TRUE(hud->IsClickedOnLayer("button"));
+    Frame(free, false, false);
+    EXPECT_EQ(Noted(), "layer button, button button");
+    const VelkorEngine::GUIWindow* window = hud->FindLayer("button")->GetWindow();
+    const uint64_t last = VelkorEngine::ClickReceivers::Count() - 1;
+    EXPECT_EQ(VelkorEngine::ClickReceivers::Get(last - 1)->control, window);
+    EXPECT_EQ(VelkorEngine::ClickReceivers::Get(last)->control, window);
+    Played();
 
     // The plain button lights under the close-up.
     Frame(plainCovered, false, false);

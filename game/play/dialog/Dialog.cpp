@@ -1,5 +1,6 @@
 #include "game/play/dialog/Dialog.h"
 
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -94,7 +95,11 @@ bool Dialog::AdvanceRequested() const
     if (!showNext->empty())
         return true;
     const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
-    return !modal && controls != nullptr && controls->IsPressed("MOUSE1");
+    if (modal || controls == nullptr || !controls->IsPressed("MOUSE1"))
+        return false;
+    // A click anywhere moves the dialog on: it takes the click.
+    VelkorEngine::ClickReceivers::Note(this, "the dialog");
+    return true;
 }
 
 void Dialog::Update()

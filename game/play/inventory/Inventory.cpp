@@ -1,6 +1,7 @@
 #include "game/play/inventory/Inventory.h"
 
 #include "engine/animation/AnimationControl.h"
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
@@ -375,6 +376,10 @@ void Inventory::Update(bool paused)
     // 8: a click on a slot.
     const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
     if (hoveredSlot != nullptr && controls != nullptr && controls->IsPressed("MOUSE1")) {
+        const bool takes = heldSlot != nullptr ? heldSlot == hoveredSlot
+                                               : !applying && canPick && hoveredSlot->item != nullptr;
+        if (takes)
+            VelkorEngine::ClickReceivers::Note(hoveredSlot, "slot of the item bar");
         if (heldSlot != nullptr) {
             if (heldSlot == hoveredSlot)
                 PutItem(heldSlot);

@@ -15,7 +15,8 @@ bool ClickOnSceneAllowed(const FrameState& s)
 {
     return s.loaded && !s.paused && !s.giveItemPopupOpen && s.mouse1Pressed && !s.pointerOverInventory &&
            !s.inventoryFlightUnderWay && !s.lockScene && !s.penaltyVideoPlaying && !s.pointerOverHud &&
-           !s.dialogActive && !s.mapOpen && !s.alternativeGameRuns && !s.artefactOpen && !s.diaryOpen;
+           !s.pointerOverOtherScene && !s.dialogActive && !s.mapOpen && !s.alternativeGameRuns && !s.artefactOpen &&
+           !s.diaryOpen;
 }
 
 bool SubscreenCloseAllowed(const FrameState& s)

@@ -13,6 +13,10 @@ struct FrameState {
     bool paused = false;
     bool pointerOverHud = false;
     bool pointerOverInventory = false;
+    // The front-most layer under the pointer of all scenes is another
+    // scene's, drawn over the current one (a button of the game's own
+    // interface over the place): the click is that layer's alone.
+    bool pointerOverOtherScene = false;
     bool inventoryHoldsItem = false;
     bool hoveredAlwaysAllowsClicks = false;
     bool giveItemPopupOpen = false;
