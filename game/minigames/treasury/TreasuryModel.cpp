@@ -136,6 +136,18 @@ void TreasuryModel::StartSkipMovement()
     state = StateSkipMovement;
 }
 
+void TreasuryModel::ShowSkipFinish()
+{
+    for (CapModel& cap : caps) {
+        cap.skipStart = cap.final;
+        cap.position = cap.final;
+        cap.highlightAlpha = 1.0f;
+        cap.selectAlpha = 1.0f;
+    }
+    timer = kClosingFade;
+    state = StateClosing;
+}
+
 void TreasuryModel::SetPositions(const std::vector<Vec2>& positions)
 {
     for (std::size_t i = 0; i < caps.size() && i < positions.size(); ++i)

@@ -1,0 +1,117 @@
+// Every game of the sample's puzzle hall, finished by its skip and opened
+// again, shows what the skip's ending left: in the same visit (the close-up
+// as the game left it), after leaving the hall (the close-up played anew,
+// the state kept in memory) and after a restart (the state read back from
+// the profile's folder). The frames are drawn with the pointer off the
+// window, so that nothing is hovered.
+#include "minigames_saved/HallGamesThroughTheManager.h"
+
+#include "support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using hallgames::HallGamesThroughTheManager;
+
+// Long enough for every skip's ending (the ant's walk to its nest, the
+// longest, takes 12.6 seconds) and every reopening's fades: fifteen seconds
+// at ten frames a second.
+constexpr int kSettleFrames = 150;
+
+class SkippedHallGames : public HallGamesThroughTheManager, public testing::WithParamInterface<const char*> {
+protected:
+    SkippedHallGames()
+    {
+        frameWidth = 512;
+        frameHeight = 384;
+    }
+
+    // The game skipped as the game logic skips it, played until its ending
+    // is over.
+    void SkipToTheEnd(const std::string& name)
+    {
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        Step(8);
+        *manager->skipped = "1";
+        game->Complete(true);
+        for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
+            Step(1);
+        ASSERT_TRUE(game->IsCompleted());
+        Step(kSettleFrames);
+    }
+    // The game opened again shows the skip's picture a second after it
+    // opens (time for a fade-in of what the close-up shows afresh, not for
+    // an ending played again) and still shows it once its fades are over.
+    void ExpectReopenedAsSkipped(const goldenimage::Picture& skipped, const std::string& when)
+    {
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr) << when;
+        EXPECT_TRUE(game->IsCompleted()) << when;
+        EXPECT_TRUE(game->WasCompletedBySkip()) << when;
+        Step(10);
+        ExpectSamePicture(skipped, Draw(), when + ", a second after opening");
+        Step(kSettleFrames - 10);
+        ExpectSamePicture(skipped, Draw(), when + ", fifteen seconds after opening");
+    }
+    // Both frames are kept beside the scratch files when they differ.
+    void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,
+                           const std::string& when)
+    {
+        const std::string difference = goldenimage::Compare(expected, frame);
+        EXPECT_EQ(difference, "") << when;
+        if (difference.empty())
+            return;
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string folder = std::string(temporary ? temporary : "/tmp") + "/golden-frames/";
+        std::filesystem::create_directories(folder);
+        std::string file = std::string(GetParam()) + " " + when;
+        for (char& c : file)
+            if (c == ' ' || c == ',')
+                c = '_';
+        goldenimage::WritePng(folder + file + "_expected.png", expected);
+        goldenimage::WritePng(folder + file + ".png", frame);
+    }
+    // The close-up played anew over the same play mode, as when the player
+    // comes back to the hall.
+    void NewVisit(const std::string& name)
+    {
+        std::unique_ptr<QuestEngine::GameplayState> kept = std::move(gameplay);
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        manager.reset();
+        gameplay = std::move(kept);
+        manager = std::make_unique<QuestEngine::MiniGamesManager>(
+            nullptr, keeper.get(), nullptr, nullptr, nullptr, &variables, &gameplay->miniGames, &told, &factory,
+            hallgames::Find(*levels, name).entry->GetParent()->GetParent());
+        manager->AddConfig(host, hallgames::ClickAreaLayer(*player, host), player.get(), name);
+    }
+};
+
+TEST_P(SkippedHallGames, ReopenAsTheSkipLeftThem)
+{
+    const std::string name = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SkipToTheEnd(name));
+    const goldenimage::Picture skipped = Draw();
+    Close();
+
+    ExpectReopenedAsSkipped(skipped, "reopened in the same visit");
+    Close();
+    ASSERT_NO_FATAL_FAILURE(NewVisit(name));
+    ExpectReopenedAsSkipped(skipped, "reopened after leaving the hall");
+    Close();
+    SaveProfile();
+    ASSERT_NO_FATAL_FAILURE(NewRun(name));
+    ExpectReopenedAsSkipped(skipped, "reopened after a restart");
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, SkippedHallGames, testing::ValuesIn(hallgames::kHallGameNames),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
