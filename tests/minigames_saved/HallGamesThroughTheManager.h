@@ -11,6 +11,7 @@
 
 #include "engine/core/Helpers.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "quest_engine/minigames/MiniGamesManager.h"
@@ -105,8 +106,9 @@ protected:
     }
     // Frames as the game runs them: the GUI's input pass (the pointer where
     // the test put it), the hover of the sprites, the close-up, then the
-    // manager with the running game. A press lasts the one frame it is made
-    // in.
+    // manager with the running game, the sprites' own animations and the
+    // models' update of the draw pass (which plays their animations). A
+    // press lasts the one frame it is made in.
     void Step(int count)
     {
         for (int i = 0; i < count; ++i) {
@@ -114,6 +116,8 @@ protected:
             GameTools::SpriteManager::instance->UpdateHover();
             player->Update();
             manager->Update(false, false, false);
+            GameTools::SpriteManager::instance->Update();
+            models->Update();
             VelkorEngine::Controls::instance->pressed["MOUSE1"] = false;
         }
     }
@@ -130,6 +134,17 @@ protected:
     {
         pointer->clientX = -100000.0f;
         pointer->clientY = -100000.0f;
+    }
+    // A left click on the middle of a layer of the close-up.
+    void ClickLayer(const std::string& path)
+    {
+        SceneTools::SceneLayer* layer = player->FindLayer(path);
+        ASSERT_NE(layer, nullptr) << path;
+        const VelkorEngine::GUIWindow* window = layer->GetTestWindow();
+        ASSERT_NE(window, nullptr) << path;
+        const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(window);
+        // GUI points grow upward from the bottom of the play area.
+        Click(at.x + window->size.x / 2.0f, 768.0f - (at.y + window->size.y / 2.0f));
     }
     // A left click at a point of the play area: the pointer moves there for
     // a frame, the button goes down for a frame and up again.

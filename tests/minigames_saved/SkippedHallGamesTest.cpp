@@ -8,24 +8,29 @@
 
 #include "support/GoldenImage.h"
 
+#include "game_tools/sprites/Sprite2D.h"
+#include "scene_tools/player/SceneLayer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
 using hallgames::HallGamesThroughTheManager;
 
 // Long enough for every skip's ending (the ant's walk to its nest, the
-// longest, takes 12.6 seconds) and every reopening's fades: fifteen seconds
-// at ten frames a second.
-constexpr int kSettleFrames = 150;
+// longest, takes 42 steps of four frames) and every reopening's fades:
+// twenty seconds at ten frames a second.
+constexpr int kSettleFrames = 200;
 
-class SkippedHallGames : public HallGamesThroughTheManager, public testing::WithParamInterface<const char*> {
+class SkippedHallGamesStack : public HallGamesThroughTheManager {
 protected:
-    SkippedHallGames()
+    SkippedHallGamesStack()
     {
         frameWidth = 512;
         frameHeight = 384;
@@ -58,7 +63,7 @@ protected:
         Step(10);
         ExpectSamePicture(skipped, Draw(), when + ", a second after opening");
         Step(kSettleFrames - 10);
-        ExpectSamePicture(skipped, Draw(), when + ", fifteen seconds after opening");
+        ExpectSamePicture(skipped, Draw(), when + ", twenty seconds after opening");
     }
     // Both frames are kept beside the scratch files when they differ.
     void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,
@@ -71,13 +76,16 @@ protected:
         const char* temporary = std::getenv("TMPDIR");
         const std::string folder = std::string(temporary ? temporary : "/tmp") + "/golden-frames/";
         std::filesystem::create_directories(folder);
-        std::string file = std::string(GetParam()) + " " + when;
+        std::string file = std::string(GameName()) + " " + when;
         for (char& c : file)
             if (c == ' ' || c == ',')
                 c = '_';
         goldenimage::WritePng(folder + file + "_expected.png", expected);
         goldenimage::WritePng(folder + file + ".png", frame);
     }
+    // The game under test, which names the frames kept.
+    virtual const char* GameName() const = 0;
+
     // The close-up played anew over the same play mode, as when the player
     // comes back to the hall.
     void NewVisit(const std::string& name)
@@ -91,6 +99,11 @@ protected:
             hallgames::Find(*levels, name).entry->GetParent()->GetParent());
         manager->AddConfig(host, hallgames::ClickAreaLayer(*player, host), player.get(), name);
     }
+};
+
+class SkippedHallGames : public SkippedHallGamesStack, public testing::WithParamInterface<const char*> {
+protected:
+    const char* GameName() const override { return GetParam(); }
 };
 
 TEST_P(SkippedHallGames, ReopenAsTheSkipLeftThem)
@@ -110,6 +123,75 @@ TEST_P(SkippedHallGames, ReopenAsTheSkipLeftThem)
     ExpectReopenedAsSkipped(skipped, "reopened after a restart");
     EXPECT_TRUE(NothingWorseThanWarnings());
 }
+
+// The games that take moves once solved, by play or by skip alike: a
+// control clicked (the move), then the one that undoes it, after which the
+// close-up shows the skip's picture again, every piece still there.
+struct LiveMove {
+    const char* name;
+    const char* control;
+    const char* undo; // null: the move changes nothing once its look fades
+    // The layers of the pieces, each fully shown once the move is made.
+    std::vector<const char*> pieces;
+};
+
+void PrintTo(const LiveMove& move, std::ostream* out)
+{
+    *out << move.name;
+}
+
+const LiveMove kLiveMoves[] = {
+    // Ring 0 turned one way and back.
+    {"toms_office_drawer_minigame",
+     "button_02",
+     "button_01",
+     {"pics/pic_00", "pics/pic_01", "pics/pic_02", "pics/pic_22", "pics/pic_10", "pics/pic_20", "pics/pic_21"}},
+    // A push, which moves no chip standing on its finish.
+    {"lighthouse_pump_lid", "button_01", nullptr, {}},
+};
+
+class SkippedLiveGames : public SkippedHallGamesStack, public testing::WithParamInterface<LiveMove> {
+protected:
+    const char* GameName() const override { return GetParam().name; }
+};
+
+TEST_P(SkippedLiveGames, TakeAMoveAndStayWhole)
+{
+    const LiveMove& move = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SkipToTheEnd(move.name));
+    const goldenimage::Picture skipped = Draw();
+    Close();
+    for (bool restart : {false, true}) {
+        const std::string when = restart ? "after a restart" : "in the same visit";
+        if (restart) {
+            SaveProfile();
+            ASSERT_NO_FATAL_FAILURE(NewRun(move.name));
+        }
+        ASSERT_NE(Open(), nullptr);
+        Step(10);
+        ASSERT_NO_FATAL_FAILURE(ClickLayer(move.control));
+        EXPECT_NE(goldenimage::Compare(skipped, Draw()), "") << when << ": the move shows";
+        Step(30);
+        for (const char* piece : move.pieces) {
+            const SceneTools::SceneLayer* layer = player->FindLayer(piece);
+            ASSERT_NE(layer, nullptr) << piece;
+            EXPECT_EQ(layer->GetSprite()->GetAlpha(), 1.0f) << when << ": " << piece << " shows after the move";
+        }
+        if (move.undo != nullptr) {
+            EXPECT_NE(goldenimage::Compare(skipped, Draw()), "") << when << ": the move is made";
+            ASSERT_NO_FATAL_FAILURE(ClickLayer(move.undo));
+            Step(30);
+        }
+        PointerOff();
+        Step(20);
+        ExpectSamePicture(skipped, Draw(), "moved and moved back " + when);
+        Close();
+    }
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, SkippedLiveGames, testing::ValuesIn(kLiveMoves),
+                         [](const testing::TestParamInfo<LiveMove>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(HallGames, SkippedHallGames, testing::ValuesIn(hallgames::kHallGameNames),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -317,6 +317,10 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
                 cap.selectAlpha = std::clamp(cap.selectAlpha + dt, 0.0f, 1.0f);
             }
         } else {
+            // The fade ends at full strength, however the frame times
+            // added up.
+            for (CapModel& cap : caps)
+                cap.highlightAlpha = cap.selectAlpha = 1.0f;
             out.completeBase = true;
         }
         break;
