@@ -135,16 +135,19 @@ protected:
         pointer->clientX = -100000.0f;
         pointer->clientY = -100000.0f;
     }
-    // A left click on the middle of a layer of the close-up.
-    void ClickLayer(const std::string& path)
+    // The middle of a layer of the close-up, as a point of the play area
+    // (y from the top); false when the close-up has no such layer.
+    bool LayerCentre(const std::string& path, float& x, float& y) const
     {
         SceneTools::SceneLayer* layer = player->FindLayer(path);
-        ASSERT_NE(layer, nullptr) << path;
-        const VelkorEngine::GUIWindow* window = layer->GetTestWindow();
-        ASSERT_NE(window, nullptr) << path;
+        const VelkorEngine::GUIWindow* window = layer ? layer->GetTestWindow() : nullptr;
+        if (window == nullptr)
+            return false;
         const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(window);
         // GUI points grow upward from the bottom of the play area.
-        Click(at.x + window->size.x / 2.0f, 768.0f - (at.y + window->size.y / 2.0f));
+        x = at.x + window->size.x / 2.0f;
+        y = 768.0f - (at.y + window->size.y / 2.0f);
+        return true;
     }
     // A left click at a point of the play area: the pointer moves there for
     // a frame, the button goes down for a frame and up again.

@@ -169,8 +169,15 @@ TEST_P(SkippedLiveGames, TakeAMoveAndStayWhole)
         }
         ASSERT_NE(Open(), nullptr);
         Step(10);
-        ASSERT_NO_FATAL_FAILURE(ClickLayer(move.control));
-        EXPECT_NE(goldenimage::Compare(skipped, Draw()), "") << when << ": the move shows";
+        // The pointer rests on the control first, so that what the click
+        // changes is told from what the pointer's hover changes.
+        float x = 0.0f, y = 0.0f;
+        ASSERT_TRUE(LayerCentre(move.control, x, y)) << move.control;
+        PointAt(x, y);
+        Step(10);
+        const goldenimage::Picture hovered = Draw();
+        Click(x, y);
+        EXPECT_NE(goldenimage::Compare(hovered, Draw()), "") << when << ": the click is taken";
         Step(30);
         for (const char* piece : move.pieces) {
             const SceneTools::SceneLayer* layer = player->FindLayer(piece);
@@ -179,7 +186,8 @@ TEST_P(SkippedLiveGames, TakeAMoveAndStayWhole)
         }
         if (move.undo != nullptr) {
             EXPECT_NE(goldenimage::Compare(skipped, Draw()), "") << when << ": the move is made";
-            ASSERT_NO_FATAL_FAILURE(ClickLayer(move.undo));
+            ASSERT_TRUE(LayerCentre(move.undo, x, y)) << move.undo;
+            Click(x, y);
             Step(30);
         }
         PointerOff();
