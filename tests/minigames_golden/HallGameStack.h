@@ -28,7 +28,14 @@ protected:
     void SetUp() override
     {
         SceneTools::RegisterScriptBinding();
-        SceneGoldenStack::SetUp();
+        // The scene stack, drawing frames of the size asked for.
+        testsupport::GuiStackOptions options;
+        options.folder = DataRoot();
+        options.title = L"Scene";
+        options.width = frameWidth;
+        options.height = frameHeight;
+        options.clearColor = VelkorEngine::Color4{0.0f, 0.0f, 0.0f, 1.0f};
+        ASSERT_TRUE(Start(options));
         // The hall's close-ups are laid out on the 1024 x 768 play area.
         gui->SetVirtualSize(1024.0f, 768.0f);
         // The game's fonts, which the close-ups' labels are written in.
@@ -82,6 +89,10 @@ protected:
         }
     }
 
+    // The size of the frames drawn, in pixels; a derived stack may set a
+    // larger one in its constructor.
+    uint32_t frameWidth = scenegolden::kWidth;
+    uint32_t frameHeight = scenegolden::kHeight;
     bool hoverPass = false;
     // The first message the game could have logged.
     size_t firstGameLine = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -187,6 +189,40 @@ TEST(ElementsBarrier, SkipSlidesEveryTileHomeWithinThreeQuarters)
                             [](const VelkorEngine::Vector2& o) { return o.x == 0.0f && o.y == 0.0f; }));
     // Every tile glows during the slide.
     EXPECT_TRUE(std::all_of(model.glowAlpha.begin(), model.glowAlpha.end(), [](float a) { return a > 0.0f; }));
+    // The tiles stand home, and the arrangement says so: a barrier reopened
+    // from this state shows the solved board, glowing on.
+    for (int s = 0; s < kTileCount; ++s)
+        EXPECT_EQ(model.slots[size_t(s)], s);
+    model.Refresh(Amulets(1.0f), true);
+    EXPECT_TRUE(std::all_of(model.glowAlpha.begin(), model.glowAlpha.end(), [](float a) { return a == 1.0f; }));
+}
+
+// A barrier reopened over a close-up played afresh (its tiles at home)
+// stands as its state says: the saved arrangement, and a turn under way
+// where its steps had carried the four tiles.
+TEST(ElementsBarrier, ReopenedTilesStandWhereTheStateHasThem)
+{
+    for (const float turned : {0.0f, 0.2f}) {
+        ElementsBarrierModel played = Playing();
+        played.Refresh(ClickControl(4), false);
+        for (float t = 0.0f; t < turned - 1e-4f; t += 0.05f)
+            played.Refresh(Amulets(0.05f), false);
+        if (turned == 0.0f)
+            FinishTurn(played);
+        std::vector<uint8_t> bytes;
+        TheGame::MiniGameCommon::StateWriter writer(bytes);
+        played.WriteState(writer);
+
+        ElementsBarrierModel reopened;
+        TheGame::MiniGameCommon::StateReader reader(bytes);
+        reopened.ReadState(reader);
+        reopened.PlaceTilesBySlots();
+        for (int t = 0; t < kTileCount; ++t) {
+            EXPECT_NEAR(reopened.offsets[size_t(t)].x, played.offsets[size_t(t)].x, 0.01f) << turned << " " << t;
+            EXPECT_NEAR(reopened.offsets[size_t(t)].y, played.offsets[size_t(t)].y, 0.01f) << turned << " " << t;
+        }
+        EXPECT_EQ(reopened.phase, turned == 0.0f ? Play : Turning);
+    }
 }
 
 TEST(ElementsBarrier, StateSoftResetAndDamagedArrangements)

@@ -154,6 +154,20 @@ TEST(PlatformSwitcher, ReplayStepsEveryEighthOfASecondWithItsOwnOffset)
     EXPECT_FLOAT_EQ(board.model.lines[0].x0, board.model.cells[24].position.x + 18.0f);
     EXPECT_FLOAT_EQ(board.model.lines[0].y0, board.model.cells[24].position.y + 28.0f);
     EXPECT_EQ(board.model.labels[1], 0);
+    // The replay's line is the game's own, as a line played is: its state,
+    // read back, shows the same line, cells and counters.
+    EXPECT_EQ(board.model.counters[1], 0);
+    std::vector<uint8_t> bytes;
+    StateWriter writer(bytes);
+    WriteSwitcherState(writer, board.model);
+    Board reopened;
+    StateReader reader(bytes);
+    ReadSwitcherState(reader, reopened.model);
+    EXPECT_TRUE(reopened.model.Solved());
+    EXPECT_EQ(reopened.model.labels, board.model.labels);
+    EXPECT_EQ(reopened.model.lines.size(), 7u);
+    for (int i = 0; i < kCellCount; ++i)
+        EXPECT_EQ(reopened.model.cells[std::size_t(i)].pressed, board.model.cells[std::size_t(i)].pressed) << i;
 }
 
 TEST(PlatformSwitcher, MalformedSolutionsEndTheReplayAndAreFatalInTheConfiguration)

@@ -253,7 +253,9 @@ TEST(Treasury, SkipGlidesToFinalPositionsThenCompletes)
     for (int i = 0; i < 9 && !completed; ++i)
         completed = model.Refresh(in).completeBase;
     EXPECT_TRUE(completed);
-    EXPECT_NEAR(model.caps[0].highlightAlpha, 0.875f, 1e-5f); // faded for 1 s, then done
+    // Faded for 1 s (seven steps of 0.125), then shown at full strength.
+    EXPECT_EQ(model.caps[0].highlightAlpha, 1.0f);
+    EXPECT_EQ(model.caps[0].selectAlpha, 1.0f);
 }
 
 TEST(Treasury, PositionsRestoreOnlyWhatExists)

@@ -122,16 +122,22 @@ TEST(TreasuryView, SkipGlidesHomeAndTheStateKeepsFlagsAcrossRuns)
     ASSERT_EQ(reread.positions.size(), 3u);
     EXPECT_EQ(reread.positions[0].x, 50.0f);
 
-    // Reopened: the positions come back and the skip glide replays; the
-    // game stays inactive, as the skip left it.
+    // Reopened: the game stays inactive and shows at once what the skip
+    // ended on, every cap on its final position and lit, without gliding
+    // or fading again.
     Gameplay again(stage.context);
     again.LoadFromState(reread);
     EXPECT_TRUE(again.IsCompleted());
     EXPECT_TRUE(again.WasCompletedBySkip());
     EXPECT_FALSE(again.active);
-    EXPECT_EQ(again.caps[1]->star->GetPosition().x, 150.0f);
     again.Refresh(false);
-    EXPECT_EQ(again.model->state, StateSkipMovement);
+    EXPECT_EQ(again.model->state, StateClosing);
+    for (const auto& cap : again.caps) {
+        EXPECT_EQ(cap->highlight->GetAlpha(), 1.0f);
+        EXPECT_EQ(cap->select->GetAlpha(), 1.0f);
+    }
+    EXPECT_EQ(again.caps[1]->star->GetPosition().x, game.caps[1]->star->GetPosition().x);
+    EXPECT_EQ(again.caps[2]->star->GetPosition().y, 150.0f);
 }
 
 // Solved by play and reopened: still completed and, as it was left,

@@ -8,153 +8,18 @@
 // its description nor the skip, and records nothing: no completion
 // variable, no under-a-minute achievement, no separator line, nothing told
 // to the hint system or the scripts.
-#include "minigames_golden/HallGameStack.h"
-#include "support/HallGames.h"
-#include "support/TempFolder.h"
+#include "minigames_saved/HallGamesThroughTheManager.h"
 
-#include "engine/core/Helpers.h"
 #include "game/minigames/sub_drawer/SubDrawerGameplay.h"
-#include "quest_engine/gameplay/GameplayState.h"
-#include "quest_engine/minigames/MiniGamesManager.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <tuple>
 
 namespace {
 
-const char* const kSeparator = ":===================================";
-
-struct CountingSink : QuestEngine::MiniGameCompletionSink {
-    void OnMiniGameCompleted(const std::string&) override { ++count; }
-    int count = 0;
-};
-
-// The factory of the game, which makes every hall game.
-struct HallFactory : QuestEngine::MiniGamesFactoryBase {
-    QuestEngine::MiniGameBase* Create(const std::string& type,
-                                      const QuestEngine::MiniGameCreationContext& context) override
-    {
-        return TheGame::MiniGamesFactory().Create(type, context);
-    }
-};
-
-class HallGamesThroughTheManager : public hallgames::HallGameStack {
-protected:
-    void SetUp() override
-    {
-        HallGameStack::SetUp();
-        timers->frameTime = 0.1f;
-        profileFolder = VelkorEngine::Utf8ToWide(home.Path()) + L"\\profiles\\tester";
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        gameplay.reset();
-        HallGameStack::TearDown();
-    }
-
-    // A run of the game at the hall: its play mode's state (read from the
-    // profile's folder, as a new run reads it), the close-up that hosts the
-    // game, played anew with its host layer disabled, and a manager over it.
-    void NewRun(const std::string& name)
-    {
-        manager.reset();
-        player.reset();
-        gameplay = std::make_unique<QuestEngine::GameplayState>(L"se", profileFolder);
-        gameplay->Clear();
-        if (!levels)
-            GameTools::XMLParser().LoadFile(hallgames::kLevelsFile, levels);
-        ASSERT_NE(levels, nullptr);
-        const hallgames::HallGame hall = hallgames::Find(*levels, name);
-        ASSERT_NE(hall.entry, nullptr) << name;
-        keeper = std::make_unique<GameTools::DataKeeper>();
-        player = hallgames::PlayCloseUp(hall, *keeper, gui->GetRootWindow(), &variables);
-        host = hallgames::HostLayer(*player, name);
-        ASSERT_NE(host, nullptr) << name;
-        host->SetEnabled(false);
-        // What the hall's script sets as the hall is entered.
-        for (const char* variable : {"activate_horse_puzzle", "weapon_cabinet_minigame_can_start",
-                                     "tree_trunk_minigame_can_start", "used_lock_part_inv_in_cargo_hold_sub_weapon_cabinet",
-                                     "used_lock_part_2_inv_in_cargo_hold_sub_weapon_cabinet"})
-            variables.SetVariable(variable, "1");
-        manager = std::make_unique<QuestEngine::MiniGamesManager>(
-            nullptr, keeper.get(), nullptr, nullptr, nullptr, &variables, &gameplay->miniGames, &told, &factory,
-            hall.entry->GetParent()->GetParent());
-        manager->AddConfig(host, hallgames::ClickAreaLayer(*player, host), player.get(), name);
-    }
-    void Step(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            GameTools::SpriteManager::instance->UpdateHover();
-            player->Update();
-            manager->Update(false, false, false);
-        }
-    }
-    QuestEngine::MiniGameBase* Open()
-    {
-        host->SetEnabled(true);
-        Step(1);
-        return manager->GetRunningGame();
-    }
-    void Close()
-    {
-        host->SetEnabled(false);
-        Step(1);
-        EXPECT_EQ(manager->GetRunningGame(), nullptr);
-    }
-    // The run's play mode written as a profile save writes it.
-    void SaveProfile()
-    {
-        gameplay->SaveMiniGameStates();
-    }
-    int Separators() const
-    {
-        int count = 0;
-        for (const VelkorEngine::LogMessage* message : log->newMessages)
-            if (message->text == VelkorEngine::Utf8ToWide(kSeparator))
-                ++count;
-        return count;
-    }
-    // The completion records are emptied, so that a second record shows.
-    void ForgetRecords(const std::string& name)
-    {
-        variables.SetVariable("_complete_mini_game-" + name, "");
-        variables.SetVariable("_complete_mini_game_under_minute", "");
-        told.count = 0;
-        log->ClearNewMessages();
-    }
-    // The game open again: completed as it was solved, offering neither its
-    // description nor the skip (the game logic shows both, and lets the skip
-    // act, only while the game is active), and nothing recorded or told
-    // through a few seconds of play.
-    void ExpectReopenedQuietly(const std::string& name, bool bySkip)
-    {
-        QuestEngine::MiniGameBase* game = Open();
-        ASSERT_NE(game, nullptr);
-        EXPECT_TRUE(game->IsCompleted());
-        EXPECT_EQ(game->WasCompletedBySkip(), bySkip);
-        EXPECT_FALSE(game->active);
-        Step(60);
-        ASSERT_EQ(manager->GetRunningGame(), game);
-        EXPECT_TRUE(game->IsCompleted());
-        EXPECT_FALSE(game->active);
-        EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), "");
-        EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), "");
-        EXPECT_EQ(Separators(), 0);
-        EXPECT_EQ(told.count, 0);
-    }
-
-    testsupport::TempFolder home;
-    std::wstring profileFolder;
-    std::unique_ptr<QuestEngine::GameplayState> gameplay;
-    std::unique_ptr<QuestEngine::MiniGamesManager> manager;
-    SceneTools::SceneLayer* host = nullptr;
-    CountingSink told;
-    HallFactory factory;
-};
+using hallgames::HallGamesThroughTheManager;
 
 // Solved by the completion its play makes when the board is solved (the
 // game's Complete without the skip, or the base completion for a game whose

@@ -331,6 +331,13 @@ bool CircuitModel::Restore(int32_t savedPhase, int32_t savedLevel, const std::ar
     for (int lamp = 0; lamp < kLampCount; ++lamp)
         if (lit[size_t(lamp)])
             Switch(lamp, true);
+    // The circuit reopens as it was left: its lamps' lights and, past their
+    // fade-in, its numbers at full strength. (Finished, no frame would
+    // fade them in.)
+    for (Lamp& lamp : lamps)
+        lamp.lightAlpha = lamp.lit ? 1.0f : 0.0f;
+    if (phase != NumbersAppear)
+        SetNumberAlpha(1.0f);
     return true;
 }
 

@@ -304,6 +304,12 @@ AntsRequest ColonyOfAntsModel::Refresh(const AntsInput& input, bool baseComplete
         }
         WalkUpdate(dt);
         break;
+    case SkipWalkDone:
+        // The last step of the skip's walk ends on the nest, where a
+        // reopened ant stands too.
+        if (moving)
+            WalkUpdate(dt);
+        break;
     default:
         break;
     }
@@ -342,7 +348,8 @@ bool ColonyOfAntsModel::Restore(const AntsSavedState& saved)
     ResetWalk();
     Place();
     HeadingChange(saved.heading);
-    if (phase == Solved) {
+    // Solved, or walked by the skip, the ant has no arrows.
+    if (phase != Play) {
         buttonsVisible = false;
         arrowsShown = false;
     }

@@ -98,8 +98,19 @@ void Gameplay::Complete(bool bySkip)
         if (variables)
             variables->SetVariable(kSkipVariable, "1");
         model.ApplySkipSolution();
+        model.RestLamps();
         Sync();
     }
+}
+
+void Gameplay::ReopenCompleted(bool bySkip)
+{
+    // A skipped map stays as its skip left it, the lamps at rest.
+    if (bySkip) {
+        model.RestLamps();
+        Sync();
+    }
+    ReopenSolved(bySkip);
 }
 
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)

@@ -25,6 +25,9 @@ public:
 
     const ColorMapModel& Model() const { return model; }
 
+protected:
+    void ReopenCompleted(bool bySkip) override;
+
 private:
     friend ModelGame;
 

@@ -177,4 +177,10 @@ void ColorMapModel::ReadState(MiniGameCommon::StateReader& reader)
     RestoreColours(colours);
 }
 
+void ColorMapModel::RestLamps()
+{
+    selectedColour = kDeselected;
+    lampAlpha.fill(kLampFloor);
+}
+
 } // namespace TheGame::ColorMap

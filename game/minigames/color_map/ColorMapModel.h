@@ -63,6 +63,9 @@ public:
     bool Refresh(const ColorMapInput& input);
     // Clears the map and paints the skip solution.
     void ApplySkipSolution();
+    // No lamp chosen, every lamp at rest: the map a skip leaves, which no
+    // frame changes any more.
+    void RestLamps();
 
     // 30 colours, region order.
     std::array<uint32_t, kRegionCount> Colours() const;

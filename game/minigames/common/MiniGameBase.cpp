@@ -41,7 +41,9 @@ void MiniGameBase::LoadFromState(const QuestEngine::MiniGameStateBase& state)
     }
     ReadOwnBytes(*own);
     if (own->completed) {
-        if (!completed)
+        // A board that reads as solved by play, in a game the skip finished,
+        // reopens as the skip left it.
+        if (!completed || (own->completedBySkip && !completedBySkip))
             ReopenCompleted(own->completedBySkip);
         // A game skipped counts as skipped, whatever its board shows.
         completedBySkip = own->completedBySkip;

@@ -154,6 +154,12 @@ void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
     model.ReadState(reader);
+    // The tiles stand where the saved arrangement has them, whatever the
+    // close-up showed: a close-up played afresh shows the start board, and
+    // one the game left shows the board it was left with.
+    model.PlaceTilesBySlots();
+    for (int t = 0; t < kTileCount; ++t)
+        tiles[size_t(t)].base->SetPosition(model.offsets[size_t(t)]);
     // A barrier saved finished reopens solved: the finish is not completed
     // a second time. One saved in the skip's slide has not completed yet; it
     // completes at the slide's end, as by the skip it came from.

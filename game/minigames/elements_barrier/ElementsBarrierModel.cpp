@@ -196,6 +196,10 @@ bool ElementsBarrierModel::Refresh(const ElementsInput& input, bool baseComplete
             // shows the solved barrier.
             for (VelkorEngine::Vector2& o : offsets)
                 o = {0.0f, 0.0f};
+            // Every tile now stands at home: the arrangement says so too, so
+            // that the glows and a reopened barrier show the solved board.
+            for (int s = 0; s < kTileCount; ++s)
+                slots[size_t(s)] = s;
             phase = Finish;
         }
         break;
@@ -251,6 +255,27 @@ bool ElementsBarrierModel::Restore(int32_t savedPhase, float savedTurnTime, int3
     bow = savedBow;
     slots = tiles;
     return true;
+}
+
+void ElementsBarrierModel::PlaceTilesBySlots()
+{
+    for (int s = 0; s < kTileCount; ++s)
+        offsets[size_t(slots[size_t(s)])] = SlotOffset(s, slots[size_t(s)]);
+    if (phase != Turning)
+        return;
+    // The four tiles of the block turning are on their way: what the turn's
+    // steps have added up to by its time.
+    const int b = block;
+    const float run = 2.0f * turnTime;
+    auto move = [this](int slot, float dx, float dy) {
+        VelkorEngine::Vector2& o = offsets[size_t(slots[size_t(slot)])];
+        o.x += dx;
+        o.y += dy;
+    };
+    move(b, -bow, kRowHeight * run);
+    move(b + 1, -kColumnWidth * run, -bow);
+    move(b + 4, kColumnWidth * run, bow);
+    move(b + 5, bow, -kRowHeight * run);
 }
 
 void ElementsBarrierModel::WriteState(MiniGameCommon::StateWriter& writer) const

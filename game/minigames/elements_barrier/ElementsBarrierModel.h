@@ -94,6 +94,8 @@ public:
                  const std::array<int32_t, kTileCount>& tiles);
     // Whether all four quarters hold their tiles (the glow layers lit).
     bool ElementCheck(float dt);
+    // Puts every tile where the arrangement (and a turn under way) has it.
+    void PlaceTilesBySlots();
     // phase, turn time, block, bow and the tile of each slot (80 bytes).
     void WriteState(MiniGameCommon::StateWriter& writer) const;
     void ReadState(MiniGameCommon::StateReader& reader);

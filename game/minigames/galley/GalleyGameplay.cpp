@@ -290,6 +290,10 @@ void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
                                       L"the chips keep their places",
                                       VelkorEngine::MessageNormal);
     }
+    // A galley the skip finished reopens as its skip's animation ended,
+    // without playing it again.
+    if (completed && completedBySkip)
+        model->ShowSkipFinish();
     Sync();
 }
 

@@ -488,6 +488,20 @@ void GalleyModel::SkipAnimation(float dt)
     }
 }
 
+void GalleyModel::ShowSkipFinish()
+{
+    for (Chip& chip : chips) {
+        chip.pictureAlpha = 1.0f;
+        chip.highlightAlpha = 0.0f;
+        chip.endAlpha = 1.0f;
+        chip.position = PointPos(chip.home);
+    }
+    for (float& alpha : pathLayerAlpha)
+        alpha = 1.0f;
+    skipTime = 0.0f;
+    skipPhase = 3;
+}
+
 std::vector<ChipRecord> GalleyModel::SaveRecords() const
 {
     std::vector<ChipRecord> records;

@@ -140,6 +140,9 @@ public:
     std::vector<int32_t> visited, reached, blocked;
     std::vector<std::pair<int32_t, int32_t>> edges;
     std::map<int32_t, std::vector<int32_t>> reachedFrom;
+    // The picture the skip's animation ends on, at once: every chip on its
+    // home point with its end picture, the paths shown.
+    void ShowSkipFinish();
     int32_t skipPhase = 0;
     float skipTime = 0.0f;
     bool moveLoopPlaying = false;

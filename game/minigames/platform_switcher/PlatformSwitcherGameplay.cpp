@@ -287,9 +287,12 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     // A line saved solved reopens solved, without completing again; one
     // saved while the skip's solution was replayed completes at the
     // replay's end, as by the skip.
-    if (model->Solved())
+    if (model->Solved()) {
+        // Its lights shine as they were left, not faded in anew.
+        lightStart->SetAlpha(1.0f);
+        lightEnd->SetAlpha(1.0f);
         ReopenSolved(false);
-    else if (model->state == 3 || model->state == 5)
+    } else if (model->state == 3 || model->state == 5)
         completedBySkip = true;
     Sync();
 }

@@ -302,10 +302,17 @@ void PlatformSwitcherModel::ReplayStep()
     Toggle(cell);
     pendingSounds.push_back(Sound::ButtonClick);
     AddSegment(cells[std::size_t(CurrentIndex())], cell, {18.0f, 28.0f});
+    // The cell joins the line and uses up its colour as a step of play
+    // does, so that the state saved after the replay holds the line and
+    // the counters the labels show.
+    cell.fromCol = curCol;
+    cell.fromRow = curRow;
     curCol = col;
     curRow = row;
-    if (cell.colour != 0)
+    if (cell.colour != 0) {
+        counters[std::size_t(cell.colour)] -= 1;
         labels[std::size_t(cell.colour)] -= 1;
+    }
     state = 5;
     timer = 0.0f;
 }

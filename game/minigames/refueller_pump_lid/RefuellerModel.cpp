@@ -175,7 +175,9 @@ FrameOutput RefuellerModel::Frame(const FrameInput& in)
 {
     FrameOutput out;
     if (pressed == kIdle) {
-        if (in.completed && in.skipped) {
+        // After a skip the stored presses replay; once they have all been
+        // made, the buttons take clicks as after a solution by play.
+        if (in.completed && in.skipped && skipIndex < int32_t(skipOrders.size())) {
             if (skipIndex == 0) {
                 ChipsToStart();
                 speed = 10.0f;
@@ -299,6 +301,8 @@ bool RefuellerModel::Restore(int32_t savedPressed, int32_t savedSkipIndex, const
         chip.moveFrom = chip.moveTo = ScreenPosition(chip.position);
         Place(chip, chip.moveFrom);
         chip.moving = false;
+        // The finish mark shows at once on a chip restored on its finish.
+        chip.markAlpha = chip.position == chip.finish ? 1.0f : 0.0f;
     }
     return true;
 }

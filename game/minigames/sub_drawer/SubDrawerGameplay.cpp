@@ -163,6 +163,11 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
         throw MiniGameCommon::StateReadError();
     for (const auto& ring : rings)
         ring->SetAnimation(false);
+    // A reopened drawer is idle: its tiles show, also those a skip faded
+    // out, so that a ring turned shows its tiles moving.
+    for (int t = 0; t < kTiles; ++t)
+        model.looks[t].tileAlpha = 1.0f;
+    ShowModel();
     // A board saved solved reopens solved.
     if (model.Solved())
         ReopenSolved(false);

@@ -182,6 +182,13 @@ void Gameplay::Complete(bool bySkip)
 
 void Gameplay::ReopenCompleted(bool bySkip)
 {
+    if (bySkip) {
+        // Skipped, the gate shows the final pictures its skip ended on.
+        model->ShowSkipFinish();
+        ReopenSolved(true);
+        Sync();
+        return;
+    }
     model->selected = -1;
     model->zoneEnabled.fill(false);
     model->state = 6;
@@ -199,8 +206,7 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     } else if (variables && variables->GetVariable(kSkipDoneVariable) == "1") {
         // The skip shows its final pictures over the places as they stood;
         // it shows them again, without completing the game a second time.
-        model->Complete(true);
-        ReopenSolved(true);
+        ReopenCompleted(true);
     }
     Sync();
 }

@@ -270,6 +270,12 @@ void TempleGateModel::State3(float dt)
     }
     if (!faded)
         return;
+    PlaceGoalTotems();
+    state = 4;
+}
+
+void TempleGateModel::PlaceGoalTotems()
+{
     for (int32_t p = 0; p < kPlaceCount; ++p) {
         const int32_t t = kPlaces[std::size_t(p)].goalTotem;
         occupant[std::size_t(p)] = t;
@@ -280,7 +286,21 @@ void TempleGateModel::State3(float dt)
         animator.ShowFrame(t, kPlaces[std::size_t(p)].stillFrame);
         totems[std::size_t(t)].enabled.fill(false);
     }
-    state = 4;
+}
+
+void TempleGateModel::ShowSkipFinish()
+{
+    selected = target = hovered = -1;
+    glow.fill(false);
+    glowAlpha.fill(0.0f);
+    PlaceGoalTotems();
+    for (int32_t p = 0; p < kPlaceCount; ++p) {
+        const int32_t t = occupant[std::size_t(p)];
+        if (t != kEmpty)
+            totems[std::size_t(t)].alpha = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    interactive = active = false;
+    state = 5;
 }
 
 void TempleGateModel::State4(float dt, FrameOutput& out)

@@ -89,6 +89,9 @@ public:
     FrameOutput Frame(const FrameInput& in);
     // The part of Complete that belongs to the rules; a skip starts the fade.
     void Complete(bool bySkip);
+    // The picture the skip ends on, at once: every totem on its goal place
+    // showing its final picture, nothing to click.
+    void ShowSkipFinish();
 
     static bool IsLinked(int32_t p, int32_t q);
     // (frame at the origin end, frame at the destination end), or (0, 0).
@@ -118,6 +121,7 @@ private:
     void State0(const FrameInput& in, FrameOutput& out);
     void State1(FrameOutput& out);
     void State2();
+    void PlaceGoalTotems();
     void State3(float dt);
     void State4(float dt, FrameOutput& out);
     void UpdateTotemLayers();

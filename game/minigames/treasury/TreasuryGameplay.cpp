@@ -299,6 +299,10 @@ void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
     active = !completed;
     if (const auto* own = dynamic_cast<const TreasuryState*>(&state))
         model->SetPositions(own->positions);
+    // A treasury the skip finished reopens as its skip ended: the caps on
+    // their final positions, lit, waiting for nothing more.
+    if (completed && completedBySkip)
+        model->ShowSkipFinish();
     ShowModel();
 }
 

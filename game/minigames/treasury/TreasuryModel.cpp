@@ -136,6 +136,18 @@ void TreasuryModel::StartSkipMovement()
     state = StateSkipMovement;
 }
 
+void TreasuryModel::ShowSkipFinish()
+{
+    for (CapModel& cap : caps) {
+        cap.skipStart = cap.final;
+        cap.position = cap.final;
+        cap.highlightAlpha = 1.0f;
+        cap.selectAlpha = 1.0f;
+    }
+    timer = kClosingFade;
+    state = StateClosing;
+}
+
 void TreasuryModel::SetPositions(const std::vector<Vec2>& positions)
 {
     for (std::size_t i = 0; i < caps.size() && i < positions.size(); ++i)
@@ -305,6 +317,10 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
                 cap.selectAlpha = std::clamp(cap.selectAlpha + dt, 0.0f, 1.0f);
             }
         } else {
+            // The fade ends at full strength, however the frame times
+            // added up.
+            for (CapModel& cap : caps)
+                cap.highlightAlpha = cap.selectAlpha = 1.0f;
             out.completeBase = true;
         }
         break;

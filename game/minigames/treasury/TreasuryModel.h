@@ -109,6 +109,9 @@ public:
     FrameOutput Refresh(const FrameInput& input);
     // The skip: every cap glides from where it is to its final position.
     void StartSkipMovement();
+    // Where the skip's movement and closing fade end, at once: every cap on
+    // its final position, lit.
+    void ShowSkipFinish();
     // Restores saved positions; extra positions are ignored and missing ones
     // leave their caps where they are.
     void SetPositions(const std::vector<Vec2>& positions);

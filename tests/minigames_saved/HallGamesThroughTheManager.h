@@ -1,0 +1,228 @@
+#pragma once
+// A game of the sample's puzzle hall run by the mini-game manager as the
+// hall runs it: the close-up that hosts it is played, the manager opens the
+// game when the host layer's window is enabled and keeps its state when it
+// is disabled; a run's play mode is written as a profile save writes it and
+// read by the next run. The pointer is scripted: off the window unless a
+// test points or clicks.
+#include "minigames_golden/HallGameStack.h"
+#include "support/HallGames.h"
+#include "support/TempFolder.h"
+
+#include "engine/core/Helpers.h"
+#include "engine/gui/GUIManager.h"
+#include "engine/gui/GUIWindow.h"
+#include "engine/input/Controls.h"
+#include "quest_engine/gameplay/GameplayState.h"
+#include "quest_engine/minigames/MiniGamesManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace hallgames {
+
+inline constexpr const char* kSeparator = ":===================================";
+
+// The pointer in client pixels, where the test puts it.
+struct ScriptedPointer : VelkorEngine::GUIPointerDevice {
+    bool GetClientPosition(float& x, float& y) override
+    {
+        x = clientX;
+        y = clientY;
+        return true;
+    }
+    void SetClientPosition(int32_t x, int32_t y) override
+    {
+        clientX = float(x);
+        clientY = float(y);
+    }
+    float clientX = 0.0f;
+    float clientY = 0.0f;
+};
+
+struct CountingSink : QuestEngine::MiniGameCompletionSink {
+    void OnMiniGameCompleted(const std::string&) override { ++count; }
+    int count = 0;
+};
+
+// The factory of the game, which makes every hall game.
+struct HallFactory : QuestEngine::MiniGamesFactoryBase {
+    QuestEngine::MiniGameBase* Create(const std::string& type,
+                                      const QuestEngine::MiniGameCreationContext& context) override
+    {
+        return TheGame::MiniGamesFactory().Create(type, context);
+    }
+};
+
+class HallGamesThroughTheManager : public hallgames::HallGameStack {
+protected:
+    void SetUp() override
+    {
+        HallGameStack::SetUp();
+        auto scripted = std::make_unique<ScriptedPointer>();
+        pointer = scripted.get();
+        gui->SetPointerDevice(std::move(scripted));
+        PointerOff();
+        timers->frameTime = 0.1f;
+        profileFolder = VelkorEngine::Utf8ToWide(home.Path()) + L"\\profiles\\tester";
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        gameplay.reset();
+        HallGameStack::TearDown();
+    }
+
+    // A run of the game at the hall: its play mode's state (read from the
+    // profile's folder, as a new run reads it), the close-up that hosts the
+    // game, played anew with its host layer disabled, and a manager over it.
+    void NewRun(const std::string& name)
+    {
+        manager.reset();
+        player.reset();
+        gameplay = std::make_unique<QuestEngine::GameplayState>(L"se", profileFolder);
+        gameplay->Clear();
+        if (!levels)
+            GameTools::XMLParser().LoadFile(hallgames::kLevelsFile, levels);
+        ASSERT_NE(levels, nullptr);
+        const hallgames::HallGame hall = hallgames::Find(*levels, name);
+        ASSERT_NE(hall.entry, nullptr) << name;
+        keeper = std::make_unique<GameTools::DataKeeper>();
+        player = hallgames::PlayCloseUp(hall, *keeper, gui->GetRootWindow(), &variables);
+        host = hallgames::HostLayer(*player, name);
+        ASSERT_NE(host, nullptr) << name;
+        host->SetEnabled(false);
+        // What the hall's script sets as the hall is entered.
+        for (const char* variable : {"activate_horse_puzzle", "weapon_cabinet_minigame_can_start",
+                                     "tree_trunk_minigame_can_start", "used_lock_part_inv_in_cargo_hold_sub_weapon_cabinet",
+                                     "used_lock_part_2_inv_in_cargo_hold_sub_weapon_cabinet"})
+            variables.SetVariable(variable, "1");
+        manager = std::make_unique<QuestEngine::MiniGamesManager>(
+            nullptr, keeper.get(), nullptr, nullptr, nullptr, &variables, &gameplay->miniGames, &told, &factory,
+            hall.entry->GetParent()->GetParent());
+        manager->AddConfig(host, hallgames::ClickAreaLayer(*player, host), player.get(), name);
+    }
+    // Frames as the game runs them: the GUI's input pass (the pointer where
+    // the test put it), the hover of the sprites, the close-up, then the
+    // manager with the running game, the sprites' own animations and the
+    // models' update of the draw pass (which plays their animations). A
+    // press lasts the one frame it is made in.
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            gui->Update();
+            GameTools::SpriteManager::instance->UpdateHover();
+            player->Update();
+            manager->Update(false, false, false);
+            GameTools::SpriteManager::instance->Update();
+            models->Update();
+            VelkorEngine::Controls::instance->pressed["MOUSE1"] = false;
+        }
+    }
+    // The pointer at a point of the 1024 x 768 play area (y from the top),
+    // or off the window.
+    void PointAt(float x, float y)
+    {
+        float width = 1.0f, height = 1.0f;
+        gui->GetClientSize(width, height);
+        pointer->clientX = x * width / 1024.0f;
+        pointer->clientY = y * height / 768.0f;
+    }
+    void PointerOff()
+    {
+        pointer->clientX = -100000.0f;
+        pointer->clientY = -100000.0f;
+    }
+    // The middle of a layer of the close-up, as a point of the play area
+    // (y from the top); false when the close-up has no such layer.
+    bool LayerCentre(const std::string& path, float& x, float& y) const
+    {
+        SceneTools::SceneLayer* layer = player->FindLayer(path);
+        const VelkorEngine::GUIWindow* window = layer ? layer->GetTestWindow() : nullptr;
+        if (window == nullptr)
+            return false;
+        const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(window);
+        // GUI points grow upward from the bottom of the play area.
+        x = at.x + window->size.x / 2.0f;
+        y = 768.0f - (at.y + window->size.y / 2.0f);
+        return true;
+    }
+    // A left click at a point of the play area: the pointer moves there for
+    // a frame, the button goes down for a frame and up again.
+    void Click(float x, float y)
+    {
+        PointAt(x, y);
+        Step(1);
+        VelkorEngine::Controls::instance->pressed["MOUSE1"] = true;
+        VelkorEngine::Controls::instance->held["MOUSE1"] = true;
+        Step(1);
+        VelkorEngine::Controls::instance->held["MOUSE1"] = false;
+        Step(1);
+    }
+    QuestEngine::MiniGameBase* Open()
+    {
+        host->SetEnabled(true);
+        Step(1);
+        return manager->GetRunningGame();
+    }
+    void Close()
+    {
+        host->SetEnabled(false);
+        Step(1);
+        EXPECT_EQ(manager->GetRunningGame(), nullptr);
+    }
+    // The run's play mode written as a profile save writes it.
+    void SaveProfile()
+    {
+        gameplay->SaveMiniGameStates();
+    }
+    int Separators() const
+    {
+        int count = 0;
+        for (const VelkorEngine::LogMessage* message : log->newMessages)
+            if (message->text == VelkorEngine::Utf8ToWide(kSeparator))
+                ++count;
+        return count;
+    }
+    // The completion records are emptied, so that a second record shows.
+    void ForgetRecords(const std::string& name)
+    {
+        variables.SetVariable("_complete_mini_game-" + name, "");
+        variables.SetVariable("_complete_mini_game_under_minute", "");
+        told.count = 0;
+        log->ClearNewMessages();
+    }
+    // The game open again: completed as it was solved, offering neither its
+    // description nor the skip (the game logic shows both, and lets the skip
+    // act, only while the game is active), and nothing recorded or told
+    // through a few seconds of play.
+    void ExpectReopenedQuietly(const std::string& name, bool bySkip)
+    {
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        EXPECT_TRUE(game->IsCompleted());
+        EXPECT_EQ(game->WasCompletedBySkip(), bySkip);
+        EXPECT_FALSE(game->active);
+        Step(60);
+        ASSERT_EQ(manager->GetRunningGame(), game);
+        EXPECT_TRUE(game->IsCompleted());
+        EXPECT_FALSE(game->active);
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), "");
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), "");
+        EXPECT_EQ(Separators(), 0);
+        EXPECT_EQ(told.count, 0);
+    }
+
+    ScriptedPointer* pointer = nullptr;
+    testsupport::TempFolder home;
+    std::wstring profileFolder;
+    std::unique_ptr<QuestEngine::GameplayState> gameplay;
+    std::unique_ptr<QuestEngine::MiniGamesManager> manager;
+    SceneTools::SceneLayer* host = nullptr;
+    CountingSink told;
+    HallFactory factory;
+};
+
+} // namespace hallgames
