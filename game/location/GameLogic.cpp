@@ -473,6 +473,7 @@ GameLogic::~GameLogic()
     state.subscreenManagerExists = subscreens != nullptr;
     state.inventorySubscreenManagerExists = inventorySubscreens != nullptr;
     state.alternativeGameExists = alternative != nullptr;
+    state.miniGameRunning = miniGames && miniGames->GetRunningGame() != nullptr;
     state.levelChanged = levelChanged;
     state.unsavedProgress = profile->HasUnsavedProgress();
 

@@ -172,6 +172,12 @@ void GameLogic::RunShutdownStep(SaveStep step)
     case SaveStep::HoAlternativeState:
         gameplay->SaveHoAlternativeState(*alternative, place);
         break;
+    case SaveStep::RunningMiniGame:
+        // The game left open (its close-up still shown) keeps its state as
+        // on closing; the profile's save below writes it.
+        currentMiniGame = nullptr;
+        miniGames->CloseRunningGame();
+        break;
     case SaveStep::Inventory:
         if (!gameplay->inventory)
             gameplay->inventory = std::make_unique<QuestEngine::InventoryRecord>();

@@ -95,11 +95,7 @@ MiniGamesManager::MiniGamesManager(const GameTools::DataKeeper* globalResources,
     reset = variables->BindVariable("_reset_mini_game");
 }
 
-MiniGamesManager::~MiniGamesManager()
-{
-    if (game)
-        CloseRunningGame();
-}
+MiniGamesManager::~MiniGamesManager() { CloseRunningGame(); }
 
 void MiniGamesManager::AddConfig(SceneTools::SceneLayer* ownerLayer, SceneTools::SceneLayer* clickAreaLayer,
                                  SceneTools::ScenePlayer* scenePlayer, const std::string& name)
@@ -169,6 +165,8 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
 
 void MiniGamesManager::CloseRunningGame()
 {
+    if (!game)
+        return;
     if (listener)
         listener->OnMiniGameClosing(game.get());
     if (states)

@@ -69,6 +69,11 @@ public:
     MiniGameBase* CreateMiniGame(const MiniGameConfig& config);
 
     MiniGameBase* GetRunningGame() const { return game.get(); }
+    // Closes the running game as its layer's disabling does: its state is
+    // kept by the play mode's saved state, then the game is deleted. The
+    // location calls it before its closing save, so that a game left open
+    // is saved with the rest. Nothing happens when no game runs.
+    void CloseRunningGame();
 
     const GameTools::DataKeeper* globalResources = nullptr;
     const GameTools::DataKeeper* levelResources = nullptr;
@@ -89,9 +94,6 @@ public:
     bool completionRecorded = false;
     std::string* skipped = nullptr;
     std::string* reset = nullptr;
-
-private:
-    void CloseRunningGame();
 };
 
 // True when the window and every ancestor are enabled.

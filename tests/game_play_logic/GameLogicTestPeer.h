@@ -34,6 +34,7 @@ struct GameLogicTestPeer {
     auto& rapidClicks() { return logic.rapidClicks; }
     auto& wrongClicks() { return logic.wrongClicks; }
     auto& dropZones() { return logic.dropZones; }
+    auto& miniGames() { return logic.miniGames; }
     auto& cheatHighlights() { return logic.cheatHighlights; }
     auto& cameraAnimation() { return logic.cameraAnimation; }
     auto& extrasPieces() { return logic.extrasPieces; }

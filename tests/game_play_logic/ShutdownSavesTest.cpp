@@ -58,7 +58,7 @@ TEST(ShutdownSaves, LeavingAfterLoadingWritesEverythingInOrder)
     s.loaded = s.profileSceneExists = s.hudExists = s.diaryExists = s.artefactExists = s.mapExists = true;
     s.groupManagers = 1;
     s.collectionPieceFlight = s.locationPlayerExists = s.subscreenManagerExists = true;
-    s.inventorySubscreenManagerExists = s.alternativeGameExists = true;
+    s.inventorySubscreenManagerExists = s.alternativeGameExists = s.miniGameRunning = true;
     EXPECT_EQ(TheGame::PlanShutdownSaves(s),
               (std::vector<SaveStep>{
                   SaveStep::PlayTime, SaveStep::GroupStates, SaveStep::HintSystemStates, SaveStep::UiSceneState,
@@ -66,13 +66,16 @@ TEST(ShutdownSaves, LeavingAfterLoadingWritesEverythingInOrder)
                   SaveStep::ScorePlates, SaveStep::GrantedBonusIds, SaveStep::ExtrasPuzzle,
                   SaveStep::CameraAnimationFile, SaveStep::VideoStateFile, SaveStep::LocationSceneState,
                   SaveStep::SubscreenStates, SaveStep::InventorySubscreenStates, SaveStep::HoAlternativeState,
-                  SaveStep::Inventory, SaveStep::DialogRecord, SaveStep::RemoveGroupingWindows, SaveStep::Profile,
-                  SaveStep::Variables}));
+                  SaveStep::RunningMiniGame, SaveStep::Inventory, SaveStep::DialogRecord,
+                  SaveStep::RemoveGroupingWindows, SaveStep::Profile, SaveStep::Variables}));
 
-    // An adventure location has no group states to write.
+    // An adventure location has no group states to write; with no mini-game
+    // open there is none to close.
     s.groupManagers = 0;
+    s.miniGameRunning = false;
     const auto plan = TheGame::PlanShutdownSaves(s);
     EXPECT_EQ(std::count(plan.begin(), plan.end(), SaveStep::GroupStates), 0);
+    EXPECT_EQ(std::count(plan.begin(), plan.end(), SaveStep::RunningMiniGame), 0);
 }
 
 TEST(ShutdownSaves, AFailingFileWriteIsLoggedAndLaterSavesStillRun)

@@ -30,6 +30,7 @@ const char* SaveStepName(SaveStep step)
     case SaveStep::ClearSavedSubscreen: return "saved subscreen";
     case SaveStep::InventorySubscreenStates: return "inventory subscreens";
     case SaveStep::HoAlternativeState: return "alternative game";
+    case SaveStep::RunningMiniGame: return "running mini-game";
     case SaveStep::Inventory: return "inventory";
     case SaveStep::DialogRecord: return "dialog";
     case SaveStep::RemoveGroupingWindows: return "grouping windows";
@@ -64,6 +65,10 @@ std::vector<SaveStep> PlanShutdownSaves(const ShutdownState& s)
     add(!s.subscreenManagerExists, SaveStep::ClearSavedSubscreen);
     add(s.loaded && s.inventorySubscreenManagerExists, SaveStep::InventorySubscreenStates);
     add(s.alternativeGameExists, SaveStep::HoAlternativeState);
+    // The open mini-game's state reaches the play mode's saved state only
+    // when the game is closed: closed before the profile is saved, it is
+    // written with the rest of the location in the same save.
+    add(s.miniGameRunning, SaveStep::RunningMiniGame);
     add(s.loaded, SaveStep::Inventory);
     add(s.loaded, SaveStep::DialogRecord);
     add(true, SaveStep::RemoveGroupingWindows);

@@ -32,6 +32,7 @@ enum class SaveStep {
     ClearSavedSubscreen, // no subscreen manager: the saved current one goes
     InventorySubscreenStates,
     HoAlternativeState,
+    RunningMiniGame, // closed, its state kept for the profile's save
     Inventory,
     DialogRecord,
     RemoveGroupingWindows, // all seven
@@ -55,6 +56,8 @@ struct ShutdownState {
     bool subscreenManagerExists = false;
     bool inventorySubscreenManagerExists = false;
     bool alternativeGameExists = false;
+    // A mini-game is open (its close-up shown) as the location ends.
+    bool miniGameRunning = false;
     // The player moved on to another place: the profile holding it is saved
     // with the place's states, also when the place never finished loading.
     bool levelChanged = false;
