@@ -301,10 +301,22 @@ protected:
         const Area strip{"the bar's strip", 0, 0, kAreaWidth, kBarHeight};
         EXPECT_NE(Intrusion(grounds, hallAlone, strip), "") << "the close-up is not drawn over the hall";
 
-        EXPECT_EQ(Intrusion(frame, grounds, strip), "");
+        bool clear = true;
+        const std::string underBar = Intrusion(frame, grounds, strip);
+        EXPECT_EQ(underBar, "");
+        clear = clear && underBar.empty();
         for (const Area& button : Buttons()) {
             ASSERT_LT(button.left, button.right) << button.name << " is missing from the interface";
-            EXPECT_EQ(Intrusion(frame, grounds, button), "");
+            const std::string underButton = Intrusion(frame, grounds, button);
+            EXPECT_EQ(underButton, "");
+            clear = clear && underButton.empty();
+        }
+        // For a look at what intrudes: the frame and its grounds.
+        if (!clear) {
+            const char* folder = std::getenv("TMPDIR");
+            const std::string base = std::string(folder ? folder : "/tmp") + "/close-up-frames-" + c.name + "-" + when;
+            goldenimage::WritePng(base + ".png", frame);
+            goldenimage::WritePng(base + "-grounds.png", grounds);
         }
     }
 
@@ -318,6 +330,9 @@ TEST_P(CloseUpFrames, ShowNothingButTheirGroundsUnderTheBarAndTheButtons)
     const CloseUpCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(PlayHall(c.name));
     ASSERT_NO_FATAL_FAILURE(OpenHallGame(c.name, true));
+    // The close-up stands in front of the hall, as a subscreen does: 500
+    // layers up.
+    player->GetRootWindow()->SetLayer(player->GetRootWindow()->layer + 500);
     timers->frameTime = 0.1f;
     Frames(8);
     ASSERT_TRUE(NothingWorseThanWarnings());
@@ -327,7 +342,9 @@ TEST_P(CloseUpFrames, ShowNothingButTheirGroundsUnderTheBarAndTheButtons)
     for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
         Frames(1);
     ASSERT_TRUE(game->IsCompleted());
-    Frames(20);
+    // Some games end their skip before its pictures settle (the jigsaw's
+    // pieces fade in on their way home).
+    Frames(150);
     ASSERT_TRUE(NothingWorseThanWarnings());
     ASSERT_NO_FATAL_FAILURE(CheckFrame(c, "solved"));
 }
