@@ -3,10 +3,10 @@
 // of regions that may not share a colour (the game's own neighbour table)
 // is joined by a dark link, so that the rule can be read off the board.
 // The regions' boxes come from the scene's click areas "part_s_NN"
-// (position and size); the picture covers the board (x 132 to 868, y 96 to
-// 666 of the scene, y up, clear of the HUD's Menu and hint buttons), which
-// the board layer shows stretched to its own size; its sides are powers of
-// two, as every texture's must be.
+// (position and size); the picture covers the board layer "board" (its
+// position and size in the scene, 736 x 570 units, y up), which shows it
+// stretched to its own size; its sides are powers of two, as every
+// texture's must be.
 //
 //   make_colour_links OUTPUT SCENE_XML
 #include "content/generators/GeneratorCanvas.h"
@@ -28,8 +28,6 @@ namespace gen = content_generators;
 namespace cmap = TheGame::ColorMap;
 
 constexpr int kSide = 1024;
-constexpr double kLeft = 132.0;
-constexpr double kBottom = 96.0;
 constexpr double kWidth = 736.0;
 constexpr double kHeight = 570.0;
 constexpr double kLink = 2.5; // half a link's thickness, scene units
@@ -52,6 +50,13 @@ int main(int argc, char** argv)
     if (!input)
         return 1;
     const std::string& scene = *input;
+    // Where the board stands: the picture's lower-left corner.
+    std::smatch board;
+    if (!std::regex_search(scene, board, std::regex(R"re(<board\s[^>]*position="([-\d.]+) ([-\d.]+)")re"))) {
+        std::fprintf(stderr, "make_colour_links: %s has no board layer with a position\n", argv[2]);
+        return 1;
+    }
+    const double left = std::stod(board[1]), bottom = std::stod(board[2]);
     std::array<Box, cmap::kRegionCount> boxes{};
     const std::regex area(R"re(<part_s_(\d\d)\s[^>]*position="([-\d.]+) ([-\d.]+)"\s+size="([\d.]+) ([\d.]+)")re");
     for (std::sregex_iterator it(scene.begin(), scene.end(), area), end; it != end; ++it) {
@@ -82,8 +87,8 @@ int main(int argc, char** argv)
     for (int py = 0; py < kSide; ++py)
         for (int px = 0; px < kSide; ++px) {
             // Scene units, y up; the picture's rows run from the top.
-            const double x = kLeft + (px + 0.5) * kWidth / kSide;
-            const double y = kBottom + (kSide - py - 0.5) * kHeight / kSide;
+            const double x = left + (px + 0.5) * kWidth / kSide;
+            const double y = bottom + (kSide - py - 0.5) * kHeight / kSide;
             std::array<double, 3> c = {0.82, 0.76, 0.6};
             for (const Link& link : links)
                 if (gen::SegmentDistance(x, y, link.ax, link.ay, link.bx, link.by) < kLink)

@@ -1,5 +1,5 @@
 // make_galley_map: writes the galley's map (RGBA PNG) from its data file and
-// the game's chip table: the sea, an island under the route, the route's
+// the game's chip table: an island under the route (the sea left clear), the route's
 // paths as sandy roads between their points, every point as a stop, and
 // each chip's own place ringed in the chip's colour. A chip picture stands
 // with its lower-left corner on its point and its chip is drawn 42 units up
@@ -220,11 +220,14 @@ int main(int argc, char** argv)
             double road = 1e9;
             for (const Segment& s : roads)
                 road = std::min(road, gen::SegmentDistance(x, y, s.a[0], s.a[1], s.b[0], s.b[1]));
-            // Sea with a faint swell; land within reach of the roads.
+            // The sea is left clear: the close-up's own ground, which fills
+            // the screen, shows through. Land within reach of the roads.
             std::array<double, 3> c = {0.14, 0.28, 0.44};
-            c[2] += 0.03 * std::sin(x * 0.04 + std::sin(y * 0.03) * 2.0);
-            if (road < 90.0 + 12.0 * std::sin(x * 0.02) * std::cos(y * 0.025))
+            bool sea = true;
+            if (road < 90.0 + 12.0 * std::sin(x * 0.02) * std::cos(y * 0.025)) {
                 c = {0.36, 0.5, 0.3};
+                sea = false;
+            }
             if (road < kRoadHalf)
                 c = road > 9.0 ? std::array<double, 3>{0.45, 0.36, 0.22} : std::array<double, 3>{0.86, 0.76, 0.54};
             for (const auto& stop : stops) {
@@ -246,7 +249,7 @@ int main(int argc, char** argv)
             uint8_t* out = &bytes[(std::size_t(py) * kSide + std::size_t(px)) * 4];
             for (int k = 0; k < 3; ++k)
                 out[k] = uint8_t(std::lround(std::clamp(c[std::size_t(k)], 0.0, 1.0) * 255));
-            out[3] = 255;
+            out[3] = sea ? 0 : 255;
         }
     return gen::WriteRgbaPng("make_galley_map", output, bytes.data(), kSide, kSide) ? 0 : 1;
 }

@@ -4,9 +4,11 @@
 // each chip's finish place, one step beyond the network's edge, ringed in
 // the chip's colour and joined to the network. Grid position (x, y) lies at
 // (182 + 38.5 x, 166 + 0.125 x + 45.125 y) of the scene (y up), as the
-// game places its chips. The picture covers the lid layer (x 130 to 570, y
-// 100 to 570), stretched to its own size; its sides are powers of two, as
-// every texture's must be.
+// game places its chips before their offset. The picture covers the lid
+// layer as it stands before the same offset (x 130 to 570, y 100 to 570):
+// the scene moves the lid by the chips' offset (from -14, -14), so grooves
+// and chips stay together. It is stretched to its own size; its sides are
+// powers of two, as every texture's must be.
 //
 //   make_lid_network OUTPUT LID_XML
 #include "content/generators/GeneratorCanvas.h"

@@ -144,7 +144,8 @@ struct Box {
 // Once the galley is solved its seven "path_" layers fade in: together they
 // light every road and stop of the map and nothing between them (the
 // island's middle, inside the ring of roads, stays as it was). Stops are
-// drawn 42 units up and right of their points, where the chips stand.
+// drawn 42 units up and right of their points (in the map layer's units),
+// where the chips stand.
 TEST(HallCloseUps, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
 {
     testsupport::PublishedValue<VelkorEngine::MessageManager> log(L"Test", L"", false, false, L"");
@@ -188,12 +189,18 @@ TEST(HallCloseUps, TheSolvedGalleyLightsItsRoadsWhereTheyAreDrawn)
         return alpha;
     };
 
+    // The points are the map's own, and the map layer stands where the
+    // scene puts it.
+    const GameTools::XMLNode<char>* map = scene->GetChild("layers")->GetChild("chip_place");
+    ASSERT_NE(map, nullptr);
+    double mapX = 0, mapY = 0;
+    std::sscanf(map->GetAttribute("position"), "%lf %lf", &mapX, &mapY);
     std::vector<std::pair<double, double>> points;
     for (const GameTools::XMLNode<char>* child : data->GetChildren())
         if (std::string(child->GetName()) == "point") {
             double x = 0, y = 0;
             std::sscanf(child->GetAttribute("pos"), "%lf %lf", &x, &y);
-            points.push_back({x + 42, y + 42});
+            points.push_back({mapX + x + 42, mapY + y + 42});
         }
     const GameTools::XMLNode<char>* path = data->GetChild("path");
     ASSERT_NE(path, nullptr);

@@ -46,8 +46,8 @@ protected:
         // the content folder, or the built data beside the game.
         options.folder = DataRoot();
         options.title = L"Scene";
-        options.width = kWidth;
-        options.height = kHeight;
+        options.width = FrameWidth();
+        options.height = FrameHeight();
         options.clearColor = Color4{0.0f, 0.0f, 0.0f, 1.0f};
         options.virtualWidth = 800.0f;
         options.virtualHeight = 600.0f;
@@ -55,6 +55,9 @@ protected:
     }
 
     virtual std::string DataRoot() const { return std::string(VELKOR_TEST_SOURCE_DIR) + "/content"; }
+    // The size of the frames drawn, in pixels.
+    virtual uint32_t FrameWidth() const { return kWidth; }
+    virtual uint32_t FrameHeight() const { return kHeight; }
 
     void TearDown() override
     {
