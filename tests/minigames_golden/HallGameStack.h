@@ -32,8 +32,8 @@ protected:
         testsupport::GuiStackOptions options;
         options.folder = DataRoot();
         options.title = L"Scene";
-        options.width = frameWidth;
-        options.height = frameHeight;
+        options.width = FrameWidth();
+        options.height = FrameHeight();
         options.clearColor = VelkorEngine::Color4{0.0f, 0.0f, 0.0f, 1.0f};
         ASSERT_TRUE(Start(options));
         // The hall's close-ups are laid out on the 1024 x 768 play area.
@@ -89,10 +89,6 @@ protected:
         }
     }
 
-    // The size of the frames drawn, in pixels; a derived stack may set a
-    // larger one in its constructor.
-    uint32_t frameWidth = scenegolden::kWidth;
-    uint32_t frameHeight = scenegolden::kHeight;
     bool hoverPass = false;
     // The first message the game could have logged.
     size_t firstGameLine = 0;

@@ -30,11 +30,8 @@ constexpr int kSettleFrames = 200;
 
 class SkippedHallGamesStack : public HallGamesThroughTheManager {
 protected:
-    SkippedHallGamesStack()
-    {
-        frameWidth = 512;
-        frameHeight = 384;
-    }
+    uint32_t FrameWidth() const override { return 512; }
+    uint32_t FrameHeight() const override { return 384; }
 
     // The game skipped as the game logic skips it, played until its ending
     // is over.
