@@ -92,6 +92,10 @@ constexpr uint64_t kMaxCoordinate = uint64_t(1) << 31;
 // each but the first.
 constexpr uint32_t kMaxPasses = 109;
 
+// Code-block style bits of the high-throughput coder, and of its mix with
+// the original one.
+constexpr uint8_t kHighThroughputStyles = 0x40 | 0x80;
+
 constexpr uint16_t kSot = 0xFF90;
 constexpr uint16_t kSod = 0xFF93;
 constexpr uint16_t kEoc = 0xFFD9;
@@ -150,8 +154,9 @@ struct Scope {
     bool cod = false;
     uint8_t order = 0;
     uint32_t layers = 0;
-    bool sop = false; // packets may start with a start-of-packet marker
-    bool eph = false; // packet headers end with an end-of-header marker
+    bool sop = false;       // packets may start with a start-of-packet marker
+    bool eph = false;       // packet headers end with an end-of-header marker
+    bool transform = false; // the component transform over the first three
     ComponentStyle all;
     bool coc[kMaxComponents] = {};
     ComponentStyle component[kMaxComponents];
@@ -186,6 +191,12 @@ bool ReadComponentStyle(const uint8_t* body, std::size_t size, bool precincts, C
     style.blockWidthExp = body[1] + 2u;
     style.blockHeightExp = body[2] + 2u;
     style.blockStyle = body[3];
+    // The high-throughput code-block style (and its mixed form) splits a
+    // code-block's passes into segments the walk does not follow: the
+    // library reads two lengths where the walk would read one, and every
+    // packet after it would be miscounted. Such code streams are refused.
+    if ((style.blockStyle & kHighThroughputStyles) != 0)
+        return false;
     if (style.levels > kMaxLevels || style.blockWidthExp > 10 || style.blockHeightExp > 10 ||
         style.blockWidthExp + style.blockHeightExp > 12)
         return false;
@@ -224,6 +235,7 @@ bool ReadScopeMarker(uint16_t marker, const uint8_t* body, std::size_t size, uin
         scope.eph = (body[0] & 4) != 0;
         scope.order = body[1];
         scope.layers = BigEndian(body + 2, 2);
+        scope.transform = body[4] != 0;
         if (scope.order > kCprl || scope.layers == 0 ||
             !ReadComponentStyle(body + 5, size - 5, (body[0] & 1) != 0, scope.all))
             return false;
@@ -960,8 +972,15 @@ bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Wo
         return false;
     Budget budget(work, given);
     // Only the components the picture is made of are decoded: all three of a
-    // colour picture, else the first.
-    const uint32_t used = header.components == 3 ? 3 : 1;
+    // colour picture, else the first, or all four when the component
+    // transform makes the first of four from the first three (the library
+    // skips the transform unless it decodes the whole picture).
+    bool transform = header.main.transform;
+    for (const auto& [t, tile] : header.tiles)
+        transform = transform || tile.scope.transform;
+    const uint32_t used = header.components == 3 ? 3 : header.components == 4 && transform ? 4
+                                                                                           : 1;
+    work.decodedComponents = used;
     work.pixels = (header.x1 - header.x0) * (header.y1 - header.y0);
     const Tile none;
     const uint64_t tiles = header.tilesAcross * header.tilesDown;

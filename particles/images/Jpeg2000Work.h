@@ -8,6 +8,10 @@
 namespace CBitmapIO {
 
 struct Jpeg2000Work {
+    // The components the library decodes, from the first: 3 of a colour
+    // picture, all 4 of a picture whose first is made by the component
+    // transform, else 1.
+    uint32_t decodedComponents = 0;
     uint64_t samples = 0; // samples of the decoded components
     uint64_t pixels = 0;  // pixels of the decoded picture
     uint64_t tiles = 0;

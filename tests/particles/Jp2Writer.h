@@ -24,6 +24,8 @@ struct CodingStyle {
     uint8_t levels = 5;         // decomposition levels; levels + 1 resolutions
     uint8_t blockWidthExp = 6;  // code-block width 2^exp
     uint8_t blockHeightExp = 6; // code-block height 2^exp
+    uint8_t blockStyle = 0;     // the code-block style's bits
+    bool transform = false;     // the component transform (a COD's only)
     // Precinct size exponents per resolution (x, then y), lowest first; empty
     // for the largest precincts (the marker then carries none).
     std::vector<std::pair<uint8_t, uint8_t>> precincts;
@@ -110,12 +112,12 @@ inline std::string StyleSegment(uint16_t marker, const CodingStyle& style, int c
     if (component < 0) {
         body += char(style.order);
         Put16(body, style.layers);
-        body += char(0); // no component transform
+        body += char(style.transform ? 1 : 0);
     }
     body += char(style.levels);
     body += char(style.blockWidthExp - 2);
     body += char(style.blockHeightExp - 2);
-    body += char(0); // code-block style
+    body += char(style.blockStyle);
     body += char(1); // reversible 5-3 filter
     for (const auto& [x, y] : style.precincts)
         body += char(x | y << 4);
@@ -274,6 +276,17 @@ inline std::string CraftedPackets(const Jp2Picture& p, uint64_t x0, uint64_t y0,
                             zeroPlanes.Code(x, y, bits);
                             PutPasses(bits, p.claimedPasses);
                             bits.Put(0, 1); // the length field keeps 3 bits
+                            if ((s.blockStyle & 0x40) != 0) {
+                                // High-throughput: the first pass's segment
+                                // (a cleanup pass whose last two bytes say
+                                // its suffix is 2 bytes long), then one of
+                                // no bytes for the rest.
+                                bits.Put(2, 3);
+                                if (p.claimedPasses > 1)
+                                    bits.Put(0, 3 + int(FloorLog2(p.claimedPasses - 1u)));
+                                body += std::string("\x02\x00", 2);
+                                continue;
+                            }
                             bits.Put(p.claimedBytes, 3 + int(FloorLog2(p.claimedPasses)));
                             body += std::string(p.claimedBytes, '\x55');
                         }
