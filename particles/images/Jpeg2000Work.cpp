@@ -31,36 +31,50 @@ namespace {
 
 // --- What the library spends ------------------------------------------------
 //
-// Measured as processor time and peak memory of a fresh process (the first
-// touch of new memory is much of it) on the optimised build, with crafted
-// files that each ask for one kind of work (tests/particles/Jp2Writer.h
-// writes them; bench/particles/Jpeg2000Bench.cpp measures the first three
-// again), and set above what was measured:
-// - a decoded sample (transforms, level shift, the copy out): 12 ns
-//   measured, counted 30 ns, and 4 bytes, and 4 bytes of the picture handed
-//   out for every pixel;
-// - a code-block, laid out and decoded even when it holds nothing: 0.2 us
-//   measured, counted 1 us, and 450 bytes whatever its size;
-// - a coding pass: 2.2 ns measured for every sample of its code-block,
-//   counted 3 ns;
+// Measured as processor time and peak memory of a fresh process on the
+// optimised build, with crafted files that each ask for one kind of work
+// (tests/particles/Jp2Writer.h writes them; bench/particles/Jpeg2000Bench.cpp
+// measures them in fresh processes), and set above what was measured.
+//
+// On this machine class the first touch of new memory is most of it: a page
+// fault costs 30 to 35 us (8 ns a byte), so every byte the library and the
+// reader take fresh from the system is counted at 12 ns besides the work
+// done on it:
+// - a decoded sample (transforms, level shift, the copy out): 12 ns and
+//   5 bytes (4 measured, 42 to 70 ns all told);
+// - a pixel of the picture handed out (the conversion to RGBA): 8 ns and
+//   5 bytes (4 measured, 41 to 66 ns all told);
+// - a code-block, laid out and decoded even when it holds nothing: 1 us and
+//   480 bytes whatever its size (464 measured, 3.5 to 6.4 us all told);
+// - a coding pass: 6 ns for every sample of its code-block in the dearest
+//   code-block style (3.2 to 5.0 ns measured), 0.15 us for the pass itself
+//   (55 to 135 ns over 4 x 4 code-blocks), and 1 us for each codeword
+//   segment it starts (0.41 to 0.88 us a pass where every pass or two
+//   start one);
 // - a tile: 120 us and 10 KB (its records and buffers);
 // - a precinct: 1 us and 400 bytes (its tag trees and records), a packet
 //   header 0.2 us;
 // - a code-block that a present packet header walks over: 18 ns measured,
 //   counted 60 ns;
 // - in the position-driven orders, a component and resolution looked at
-//   at one of the walk's positions: 5 ns (a few comparisons).
-constexpr double kSampleSeconds = 30e-9;
+//   at one of the walk's positions: 5 ns (a few comparisons);
+// - any decode: 15 ms (6 to 12 ms measured) and the library's own state.
+constexpr double kSampleSeconds = 12e-9;
+constexpr double kPixelSeconds = 8e-9;
 constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 1e-6;
 constexpr double kPacketSeconds = 0.2e-6;
 constexpr double kVisitSeconds = 60e-9;
-constexpr double kPassSampleSeconds = 3e-9;
+constexpr double kPassSampleSeconds = 6e-9;
+constexpr double kPassSeconds = 0.15e-6;
+constexpr double kSegmentSeconds = 1e-6;
 constexpr double kPositionSeconds = 5e-9;
-constexpr uint64_t kSampleBytes = 4;
-constexpr uint64_t kPixelBytes = 4;
-constexpr uint64_t kCodeBlockBytes = 450;
+constexpr double kBaseSeconds = 15e-3;
+constexpr double kNewByteSeconds = 12e-9;
+constexpr uint64_t kSampleBytes = 5;
+constexpr uint64_t kPixelBytes = 5;
+constexpr uint64_t kCodeBlockBytes = 480;
 constexpr uint64_t kPrecinctBytes = 400;
 constexpr uint64_t kTileBytes = 10u << 10;
 constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state
@@ -385,13 +399,18 @@ public:
     // Brings the estimates up to date; false once either passes its allowance.
     bool Holds()
     {
-        work.seconds = kSampleSeconds * double(work.samples) + kTileSeconds * double(work.tiles) +
-                       kCodeBlockSeconds * double(work.codeBlocks) +
-                       kPrecinctSeconds * double(work.precincts) + kPacketSeconds * double(work.packets) +
-                       kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples) +
-                       kPositionSeconds * double(work.positions);
-        work.memory = kBaseBytes + kFileCopies * bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
-                      kCodeBlockBytes * work.codeBlocks + kPrecinctBytes * work.precincts;
+        // The reader's copy of the file and what the library makes are
+        // new memory; the caller's bytes are not.
+        const uint64_t fresh = bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels +
+                               kTileBytes * work.tiles + kCodeBlockBytes * work.codeBlocks +
+                               kPrecinctBytes * work.precincts;
+        work.seconds = kBaseSeconds + kNewByteSeconds * double(fresh) + kSampleSeconds * double(work.samples) +
+                       kPixelSeconds * double(work.pixels) + kTileSeconds * double(work.tiles) +
+                       kCodeBlockSeconds * double(work.codeBlocks) + kPrecinctSeconds * double(work.precincts) +
+                       kPacketSeconds * double(work.packets) + kVisitSeconds * double(work.visits) +
+                       kPassSampleSeconds * double(work.passSamples) + kPassSeconds * double(work.passes) +
+                       kSegmentSeconds * double(work.segments) + kPositionSeconds * double(work.positions);
+        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh;
         return work.seconds <= seconds && work.memory <= memory;
     }
 
@@ -733,12 +752,17 @@ Read ReadPacket(Precinct& precinct, uint32_t layer, const Scope& coding, uint8_t
                         if (lengthBits > 32)
                             return Read::kBad;
                         body += bits.Bits(lengthBits);
+                        // A segment the code-block had begun goes on; a new
+                        // one starts where the last ended.
+                        if (pass == 0 || SegmentEnd(pass - 1, blockStyle) == pass)
+                            ++work.segments;
                         pass += inSegment;
                         left -= inSegment;
                     }
                     if (block.passes + passes > kMaxPasses)
                         return Read::kBad;
                     block.passes = static_cast<uint16_t>(block.passes + passes);
+                    work.passes += passes;
                     work.passSamples += uint64_t(passes) * block.samples;
                 }
         }
@@ -1027,8 +1051,15 @@ bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Wo
             work.packetsWalked = false;
             for (const TileComponent& tc : layout.components) {
                 work.passSamples += uint64_t(tc.x1 - tc.x0) * uint64_t(tc.y1 - tc.y0) * kMaxPasses;
-                for (const Resolution& res : tc.resolutions)
+                uint64_t segments = 0;
+                for (uint32_t pass = 0; pass < kMaxPasses; pass = SegmentEnd(pass, tc.style->blockStyle))
+                    ++segments;
+                for (const Resolution& res : tc.resolutions) {
                     work.visits += CodeBlocks(res) * layout.coding->layers;
+                    work.passes += CodeBlocks(res) * kMaxPasses;
+                    // Each layer may end a segment early and start another.
+                    work.segments += CodeBlocks(res) * std::min<uint64_t>(kMaxPasses, segments + layout.coding->layers - 1);
+                }
             }
             if (!budget.Holds())
                 return false;

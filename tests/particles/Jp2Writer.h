@@ -220,6 +220,20 @@ inline uint32_t FloorLog2(uint32_t v)
     return log;
 }
 
+// The pass after which the codeword segment holding pass `pass` (from 0)
+// ends: each pass when every pass is terminated (style bit 0x04); with the
+// bypass (0x01) the first ten, then two raw passes and one coded pass
+// each; otherwise never.
+inline uint32_t SegmentEnd(uint32_t pass, uint8_t blockStyle)
+{
+    if ((blockStyle & 4) != 0)
+        return pass + 1;
+    if ((blockStyle & 1) != 0)
+        return pass < 10 ? 10 : (pass - 10) % 3 == 0 ? pass + 2
+                                                     : pass + 1;
+    return 0xFFFFFFFFu;
+}
+
 // The packets of a tile (its bounds on the components' grid, one precinct
 // a resolution) that `claimedPasses` or
 // `visitingPackets` ask for.
@@ -287,8 +301,16 @@ inline std::string CraftedPackets(const Jp2Picture& p, uint64_t x0, uint64_t y0,
                                 body += std::string("\x02\x00", 2);
                                 continue;
                             }
-                            bits.Put(p.claimedBytes, 3 + int(FloorLog2(p.claimedPasses)));
-                            body += std::string(p.claimedBytes, '\x55');
+                            // A length for each codeword segment: one for
+                            // all the passes, or as the terminating and
+                            // bypass styles split them.
+                            for (uint32_t pass = 0; pass < p.claimedPasses;) {
+                                const uint32_t end = SegmentEnd(pass, s.blockStyle);
+                                const uint32_t inSegment = std::min<uint32_t>(end, p.claimedPasses) - pass;
+                                bits.Put(p.claimedBytes, 3 + int(FloorLog2(inSegment)));
+                                body += std::string(p.claimedBytes, '\x55');
+                                pass += inSegment;
+                            }
                         }
                 }
                 out += bits.Finish() + body;

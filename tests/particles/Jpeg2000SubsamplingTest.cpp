@@ -334,8 +334,8 @@ TEST(EmberJpeg2000Subsampling, SubsampledGreyPicturesDecode)
         Layout layout;
     } cases[] = {
         {"1024 x 1024 in samples of 2 x 2", {0, 0, 1024, 1024, {{2, 2}}, 0, ratio}},
-        {"2048 x 2048 in samples of 4 x 4", {0, 0, 2048, 2048, {{4, 4}}, 0, ratio}},
-        {"2048 x 1536 in samples of 4 x 2 from (1, 3)", {1, 3, 2048, 1536, {{4, 2}}, 0, ratio}},
+        {"4096 x 4096 in samples of 4 x 4", {0, 0, 4096, 4096, {{4, 4}}, 0, ratio}},
+        {"3000 x 2000 in samples of 4 x 2 from (1, 3)", {1, 3, 3000, 2000, {{4, 2}}, 0, ratio}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
