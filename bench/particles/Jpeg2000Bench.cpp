@@ -12,14 +12,19 @@
 //   packet headers first adds; goal: at most 1.2 times), with the estimate
 //   beside the measured time;
 // - the library's unit costs, from crafted files that each ask mostly for
-//   one kind of work (samples, code-blocks, coding passes) and a tiny file
-//   for what any decode costs: the bare library's processor time on each,
-//   solved for the cost of a sample, a code-block and a pass over a sample
-//   (`ns_per_sample`, `us_per_code_block`, `ns_per_pass_sample`), with what
-//   the estimate makes of each file against its measured time beside them
-//   (`estimate_over_real_*`: at least 1 keeps the bound); large blocks come
-//   fresh from the system in every decode (as in a new process, where the
-//   first touch of new memory is much of the time);
+//   one kind of work (samples, code-blocks, the pixels of a picture of
+//   sub-sampled samples through the reader, coding passes in every
+//   code-block style over large and over 4 x 4 code-blocks) and a tiny file
+//   for what any decode costs, each decoded in fresh processes (page faults
+//   and all): solved for the cost of a sample, a code-block, a pixel, a
+//   pass over a sample and a pass of a 4 x 4 code-block, from the least and
+//   from the most of the runs (`*_most`), with the dearest code-block
+//   style named, and the memory each takes;
+// - files crafted to the allowance: each kind of work made as large as the
+//   estimate lets through under 1 KB and under 64 KB, decoded through the
+//   reader in fresh processes (`real_s`, `real_s_most`, `real_mb`) against
+//   the budget of its size (`within_budget`: 0.3 s and 64 MB, 2 s and
+//   512 MB);
 // - a sweep of small encoder-made pictures at the dearest settings (1:1000,
 //   4 x 4 code-blocks): the bare library's time on each (`bare_s`) beside
 //   the estimate and the allowance, and `refused` (1 when the reader refuses
@@ -39,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -414,6 +420,156 @@ void UnitCosts(benchmark::State& state)
     }
 }
 
+// --- Crafted to the allowance ------------------------------------------------
+
+// Files that each ask mostly for one kind of work, made as large as the
+// estimate lets through in a file under 1 KB or under 64 KB: what they cost
+// through the reader in fresh processes (the least and the most of three)
+// against the budget of their size (0.3 s and 64 MB under 1 KB, 2 s and
+// 512 MB under 64 KB).
+struct AtAllowance {
+    const char* name;
+    // The picture at a side, padded with zero bytes toward `padTo`.
+    std::function<jp2test::Jp2Picture(uint32_t side)> make;
+};
+
+jp2test::Jp2Picture Plain(uint32_t side)
+{
+    jp2test::Jp2Picture p;
+    p.width = p.height = side;
+    p.packetBytes = 0;
+    return p;
+}
+
+const AtAllowance kAtAllowance[] = {
+    {"samples", [](uint32_t side) { return Plain(side); }},
+    {"colour_samples",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.components = 3;
+         return p;
+     }},
+    {"pixels_of_4x4_samples",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.sampling = 4;
+         return p;
+     }},
+    {"code_blocks_4x4",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.style.levels = 0;
+         p.style.blockWidthExp = p.style.blockHeightExp = 2;
+         return p;
+     }},
+    {"passes_88_style_0x32",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = PassesPicture(0x32, false, 88);
+         p.width = p.height = side;
+         return p;
+     }},
+    {"passes_70_in_4x4_style_0x04",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = PassesPicture(0x04, true, 70);
+         p.width = p.height = side;
+         return p;
+     }},
+    {"passes_70_in_4x4_style_0",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = PassesPicture(0, true, 70);
+         p.width = p.height = side;
+         return p;
+     }},
+    {"smallest_precincts",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.style.precincts = jp2test::CodingStyle::Smallest(p.style.levels);
+         return p;
+     }},
+    {"layers_visiting_4x4",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.style.levels = 0;
+         p.style.layers = 300;
+         p.style.blockWidthExp = p.style.blockHeightExp = 2;
+         p.visitingPackets = true;
+         return p;
+     }},
+    {"tiles_16x16",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.tileSide = 16;
+         p.style.levels = 2;
+         return p;
+     }},
+};
+
+// The largest side (a multiple of 8) whose file, padded toward `padTo`
+// bytes, stays under `limit` bytes and is let through; empty when none is.
+std::string LargestLetThrough(const AtAllowance& kind, std::size_t padTo, std::size_t limit, uint32_t& side)
+{
+    auto file = [&](uint32_t s) {
+        jp2test::Jp2Picture p = kind.make(s);
+        std::string bytes = jp2test::Jp2File(p);
+        if (bytes.size() < padTo) {
+            p.packetBytes += padTo - bytes.size();
+            bytes = jp2test::Jp2File(p);
+        }
+        // Let through by the estimate, and by the reader's rule of samples
+        // a byte (every component here is sampled alike).
+        Jpeg2000Work work;
+        return bytes.size() < limit &&
+                       MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work) &&
+                       BytesCouldHold(work.samples / work.decodedComponents, bytes.size())
+                   ? bytes
+                   : std::string();
+    };
+    uint32_t low = 1, high = 4096; // in eighths
+    if (file(8).empty())
+        return {};
+    while (low < high) {
+        const uint32_t middle = (low + high + 1) / 2;
+        if (file(middle * 8).empty())
+            high = middle - 1;
+        else
+            low = middle;
+    }
+    side = low * 8;
+    return file(side);
+}
+
+void CraftedToAllowance(benchmark::State& state, const AtAllowance& kind, bool small)
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    uint32_t side = 0;
+    const std::string bytes = small ? LargestLetThrough(kind, 900, 1024, side)
+                                    : LargestLetThrough(kind, 60000, 65536, side);
+    if (bytes.empty()) {
+        BenchSupport::Fail(state, "no such file is let through");
+        return;
+    }
+    Jpeg2000Work work;
+    MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
+    FreshRange range;
+    for (auto _ : state) {
+        range = FreshRuns(bytes, true, 3);
+        if (!range.ok) {
+            BenchSupport::Fail(state, "the reader did not decode the file it let through");
+            return;
+        }
+    }
+    const double budget = small ? 0.3 : 2.0, budgetMb = small ? 64 : 512;
+    state.counters["side"] = side;
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["estimate_s"] = work.seconds;
+    state.counters["estimate_mb"] = double(work.memory) / 1048576;
+    state.counters["real_s"] = range.least;
+    state.counters["real_s_most"] = range.most;
+    state.counters["real_mb"] = range.megabytes;
+    state.counters["within_budget"] = range.most <= budget && range.megabytes <= budgetMb ? 1 : 0;
+}
+
 // --- Small genuine pictures at the dearest settings --------------------------
 
 struct Sweep {
@@ -483,6 +639,13 @@ void SweepPicture(benchmark::State& state, const Sweep& g)
 
 const bool kRegistered = [] {
     benchmark::RegisterBenchmark("Jpeg2000UnitCosts", UnitCosts)->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const AtAllowance& k : kAtAllowance)
+        for (const bool small : {true, false})
+            benchmark::RegisterBenchmark(
+                (std::string("Jpeg2000AtAllowance/") + k.name + (small ? "_under_1KB" : "_under_64KB")).c_str(),
+                CraftedToAllowance, k, small)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     for (const Sweep& g : kSweep)
         benchmark::RegisterBenchmark((std::string("Jpeg2000Sweep/") + g.name).c_str(), SweepPicture, g)
             ->Unit(benchmark::kMillisecond);

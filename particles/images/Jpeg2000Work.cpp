@@ -44,16 +44,19 @@ namespace {
 //   5 bytes (4 measured, 42 to 70 ns all told);
 // - a pixel of the picture handed out (the conversion to RGBA): 8 ns and
 //   5 bytes (4 measured, 41 to 66 ns all told);
-// - a code-block, laid out and decoded even when it holds nothing: 1 us and
-//   480 bytes whatever its size (464 measured, 3.5 to 6.4 us all told);
+// - a code-block, laid out and decoded even when it holds nothing: 5 us and
+//   480 bytes whatever its size (464 measured; 3.5 to 6.4 us all told when
+//   empty, 7.4 to 11.6 us in encoder-made pictures of 4 x 4 code-blocks at
+//   1:200 and 1:1000, where some hold data);
 // - a coding pass: 6 ns for every sample of its code-block in the dearest
 //   code-block style (3.2 to 5.0 ns measured), 0.15 us for the pass itself
 //   (55 to 135 ns over 4 x 4 code-blocks), and 1 us for each codeword
 //   segment it starts (0.41 to 0.88 us a pass where every pass or two
 //   start one);
 // - a tile: 120 us and 10 KB (its records and buffers);
-// - a precinct: 1 us and 400 bytes (its tag trees and records), a packet
-//   header 0.2 us;
+// - a precinct: 8 us and 400 bytes (its tag trees and records; 30 to 33 us
+//   measured all told with its three code-blocks of one sample each), a
+//   packet header 0.2 us;
 // - a code-block that a present packet header walks over: 18 ns measured,
 //   counted 60 ns;
 // - in the position-driven orders, a component and resolution looked at
@@ -61,9 +64,9 @@ namespace {
 // - any decode: 15 ms (6 to 12 ms measured) and the library's own state.
 constexpr double kSampleSeconds = 12e-9;
 constexpr double kPixelSeconds = 8e-9;
-constexpr double kCodeBlockSeconds = 1e-6;
+constexpr double kCodeBlockSeconds = 5e-6;
 constexpr double kTileSeconds = 120e-6;
-constexpr double kPrecinctSeconds = 1e-6;
+constexpr double kPrecinctSeconds = 8e-6;
 constexpr double kPacketSeconds = 0.2e-6;
 constexpr double kVisitSeconds = 60e-9;
 constexpr double kPassSampleSeconds = 6e-9;
