@@ -36,35 +36,34 @@ namespace {
 // (tests/particles/Jp2Writer.h writes them; bench/particles/Jpeg2000Bench.cpp
 // measures them in fresh processes), and set above what was measured.
 //
-// On this machine class the first touch of new memory is most of it: a page
-// fault costs 30 to 35 us (8 ns a byte), so every byte the library and the
-// reader take fresh from the system is counted at 12 ns besides the work
-// done on it:
-// - a decoded sample (transforms, level shift, the copy out): 12 ns and
-//   5 bytes (4 measured, 42 to 70 ns all told);
+// On this machine class the first touch of new memory is much of it: a
+// page fault costs 17 to 23 us (4 to 5.6 ns a byte) with the machine
+// quiet and 30 to 35 us under heavy load, so every byte the library and
+// the reader take fresh from the system is counted at 8 ns besides the
+// work done on it (the rest measured with a load of 6 to 10 on 8 cores):
+// - a decoded sample (transforms, level shift, the copy out): 20 ns and
+//   5 bytes (4.1 bytes and 32 to 45 ns all told measured);
 // - a pixel of the picture handed out (the conversion to RGBA): 8 ns and
-//   5 bytes (4 measured, 41 to 66 ns all told);
-// - a code-block, laid out and decoded even when it holds nothing: 5 us and
-//   480 bytes whatever its size (464 measured; 3.5 to 6.4 us all told when
-//   empty, 7.4 to 11.6 us in encoder-made pictures of 4 x 4 code-blocks at
-//   1:200 and 1:1000, where some hold data);
+//   5 bytes (4 bytes and 24 to 33 ns all told);
+// - a code-block, laid out and decoded even when it holds nothing: 1 us and
+//   480 bytes whatever its size (463 bytes and 2.8 to 3.3 us all told);
 // - a coding pass: 6 ns for every sample of its code-block in the dearest
-//   code-block style (3.2 to 5.0 ns measured), 0.15 us for the pass itself
-//   (55 to 135 ns over 4 x 4 code-blocks), and 1 us for each codeword
-//   segment it starts (0.41 to 0.88 us a pass where every pass or two
-//   start one);
+//   code-block style (3.5 ns in the plain style, 5.7 ns in the dearest),
+//   0.15 us for the pass itself (87 ns over 4 x 4 code-blocks in the plain
+//   style), and 1 us for each codeword segment it starts (0.96 us a pass,
+//   its own work included, where every pass starts one);
 // - a tile: 120 us and 10 KB (its records and buffers);
-// - a precinct: 8 us and 400 bytes (its tag trees and records; 30 to 33 us
-//   measured all told with its three code-blocks of one sample each), a
-//   packet header 0.2 us;
+// - a precinct: 8 us and 400 bytes (its tag trees and records; 20 us
+//   measured all told with its three code-blocks of one sample each at a
+//   load of 15, 30 to 33 us at 35), a packet header 0.2 us;
 // - a code-block that a present packet header walks over: 18 ns measured,
 //   counted 60 ns;
 // - in the position-driven orders, a component and resolution looked at
 //   at one of the walk's positions: 5 ns (a few comparisons);
-// - any decode: 15 ms (6 to 12 ms measured) and the library's own state.
-constexpr double kSampleSeconds = 12e-9;
+// - any decode: 15 ms (3 to 12 ms measured) and the library's own state.
+constexpr double kSampleSeconds = 20e-9;
 constexpr double kPixelSeconds = 8e-9;
-constexpr double kCodeBlockSeconds = 5e-6;
+constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 8e-6;
 constexpr double kPacketSeconds = 0.2e-6;
@@ -74,7 +73,7 @@ constexpr double kPassSeconds = 0.15e-6;
 constexpr double kSegmentSeconds = 1e-6;
 constexpr double kPositionSeconds = 5e-9;
 constexpr double kBaseSeconds = 15e-3;
-constexpr double kNewByteSeconds = 12e-9;
+constexpr double kNewByteSeconds = 8e-9;
 constexpr uint64_t kSampleBytes = 5;
 constexpr uint64_t kPixelBytes = 5;
 constexpr uint64_t kCodeBlockBytes = 480;
@@ -84,6 +83,10 @@ constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state
 constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's copy
 
 // --- What a file may cost ---------------------------------------------------
+//
+// Under a heavy load (30 and more on 8 cores, other processes faulting in
+// memory at the same time) decoding costs up to two or three times what it
+// costs on a quiet machine, more than the margins below absorb.
 //
 // A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
 // 512 MB; each allowance keeps a margin below that (0.25 s and 56 MB, 1.75 s
