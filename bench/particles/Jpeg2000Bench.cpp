@@ -12,14 +12,19 @@
 //   packet headers first adds; goal: at most 1.2 times), with the estimate
 //   beside the measured time;
 // - the library's unit costs, from crafted files that each ask mostly for
-//   one kind of work (samples, code-blocks, coding passes) and a tiny file
-//   for what any decode costs: the bare library's processor time on each,
-//   solved for the cost of a sample, a code-block and a pass over a sample
-//   (`ns_per_sample`, `us_per_code_block`, `ns_per_pass_sample`), with what
-//   the estimate makes of each file against its measured time beside them
-//   (`estimate_over_real_*`: at least 1 keeps the bound); large blocks come
-//   fresh from the system in every decode (as in a new process, where the
-//   first touch of new memory is much of the time);
+//   one kind of work (samples, code-blocks, the pixels of a picture of
+//   sub-sampled samples through the reader, coding passes in every
+//   code-block style over large and over 4 x 4 code-blocks) and a tiny file
+//   for what any decode costs, each decoded in fresh processes (page faults
+//   and all): solved for the cost of a sample, a code-block, a pixel, a
+//   pass over a sample and a pass of a 4 x 4 code-block, from the least and
+//   from the most of the runs (`*_most`), with the dearest code-block
+//   style named, and the memory each takes;
+// - files crafted to the allowance: each kind of work made as large as the
+//   estimate lets through under 1 KB and under 64 KB, decoded through the
+//   reader in fresh processes (`real_s`, `real_s_most`, `real_mb`) against
+//   the budget of its size (`within_budget`: 0.3 s and 64 MB, 2 s and
+//   512 MB);
 // - a sweep of small encoder-made pictures at the dearest settings (1:1000,
 //   4 x 4 code-blocks): the bare library's time on each (`bare_s`) beside
 //   the estimate and the allowance, and `refused` (1 when the reader refuses
@@ -34,6 +39,12 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -196,89 +207,367 @@ void Decoded(benchmark::State& state, const Genuine& g)
     state.counters["decode_s"] = round > 0 ? subject.cpu / double(round) : 0;
 }
 
-// --- Unit costs ------------------------------------------------------------
+// --- Unit costs, in fresh processes -------------------------------------------
 
-struct UnitFile {
-    std::string bytes;
-    Jpeg2000Work work;
+// What one decode costs in a process of its own: the processor time (user
+// and system) and the growth of the peak resident memory of a child process
+// that decodes the bytes once (through the reader, or the whole picture by
+// the bare library) and frees everything. New memory comes fresh from the
+// system, page faults and all, as it does in a new process.
+struct Fresh {
+    bool ok = false;
+    double seconds = 0;
+    double megabytes = 0;
 };
 
-UnitFile MakeUnitFile(const jp2test::Jp2Picture& picture)
+Fresh InFreshProcess(const std::string& bytes, bool reader)
 {
-    UnitFile file{jp2test::Jp2File(picture), {}};
-    if (!MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), file.work))
-        file.bytes.clear();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        bool ok = false;
+        if (reader) {
+            CMemoryInput input(bytes.data(), bytes.size());
+            DecodedImage image;
+            ok = DecodeJpeg2000(input, 255, image);
+        } else {
+            ok = jp2test::WithLibraryImage(bytes, [](const opj_image_t&) {});
+        }
+        getrusage(RUSAGE_SELF, &after);
+        auto seconds = [](const rusage& u) {
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+        };
+        const Fresh result{ok, seconds(after) - seconds(before), double(after.ru_maxrss - before.ru_maxrss) / 1024};
+        const ssize_t written = write(pipeEnds[1], &result, sizeof result);
+        _exit(written == sizeof result ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    Fresh result;
+    if (child < 0 || read(pipeEnds[0], &result, sizeof result) != sizeof result)
+        result = Fresh{};
+    close(pipeEnds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return result;
+}
+
+// The least and the most of `runs` fresh decodes.
+struct FreshRange {
+    bool ok = true;
+    double least = 1e9, most = 0, megabytes = 0;
+};
+
+FreshRange FreshRuns(const std::string& bytes, bool reader, int runs)
+{
+    FreshRange range;
+    for (int i = 0; i < runs; ++i) {
+        const Fresh f = InFreshProcess(bytes, reader);
+        range.ok = range.ok && f.ok;
+        range.least = std::min(range.least, f.seconds);
+        range.most = std::max(range.most, f.seconds);
+        range.megabytes = std::max(range.megabytes, f.megabytes);
+    }
+    return range;
+}
+
+struct UnitFile {
+    const char* name;
+    std::string bytes;
+    Jpeg2000Work work; // as the estimate counts it, whether it fits or not
+};
+
+UnitFile MakeUnitFile(const char* name, const jp2test::Jp2Picture& picture)
+{
+    UnitFile file{name, jp2test::Jp2File(picture), {}};
+    MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), file.work);
     return file;
 }
 
+// Every code-block of 1024 x 1024 (64 x 64 code-blocks) or of 512 x 512 in
+// one resolution (4 x 4 code-blocks) claiming `passes` passes of a byte each
+// segment in the code-block style `style`.
+jp2test::Jp2Picture PassesPicture(uint8_t style, bool smallBlocks, uint8_t passes)
+{
+    jp2test::Jp2Picture p;
+    p.width = p.height = smallBlocks ? 512 : 1024;
+    if (smallBlocks) {
+        p.style.levels = 0;
+        p.style.blockWidthExp = p.style.blockHeightExp = 2;
+    }
+    p.style.blockStyle = style;
+    p.packetBytes = 0;
+    p.claimedPasses = passes;
+    p.claimedBytes = 1;
+    p.exponent = 24;
+    return p;
+}
+
+// The bare library's (and for pixels the reader's) processor time in fresh
+// processes on crafted files that each ask mostly for one kind of work,
+// solved for the cost of each kind; the least of five runs a file, the
+// unit costs from the least and (`_most`) from the most. Then every
+// code-block style's passes, the dearest named by `slowest_style`.
 void UnitCosts(benchmark::State& state)
 {
-    // Blocks of 128 KB and more from the system in every decode, and back
-    // to it at once: what a new process pays for them.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    constexpr int kRuns = 5;
     jp2test::Jp2Picture p;
     p.width = p.height = 16;
-    const UnitFile base = MakeUnitFile(p);
-    // Samples: 2048 x 2048 in 64 x 64 code-blocks, every packet empty (the
-    // zero bytes pad the file to an allowance the work fits).
+    const UnitFile base = MakeUnitFile("base", p);
+    // Samples: 2048 x 2048 grey in 64 x 64 code-blocks, every packet empty.
     p.width = p.height = 2048;
     p.packetBytes = 4096;
-    const UnitFile samples = MakeUnitFile(p);
+    const UnitFile samples = MakeUnitFile("samples", p);
     // Code-blocks: 1024 x 1024 in 4 x 4 code-blocks, no decomposition.
     p.width = p.height = 1024;
     p.style.levels = 0;
     p.style.blockWidthExp = p.style.blockHeightExp = 2;
-    const UnitFile blocks = MakeUnitFile(p);
-    // Passes: 1024 x 1024 in 64 x 64 code-blocks, each claiming 88 passes.
+    const UnitFile blocks = MakeUnitFile("code_blocks", p);
+    // Pixels: 4096 x 4096 grey of samples each covering 4 x 4 pixels,
+    // through the reader (the conversion to RGBA and its page faults).
     p = jp2test::Jp2Picture{};
-    p.width = p.height = 1024;
-    p.packetBytes = 4096;
-    p.claimedPasses = 88;
-    p.claimedBytes = 1;
-    p.exponent = 24;
-    const UnitFile passes = MakeUnitFile(p);
-    const UnitFile* files[] = {&base, &samples, &blocks, &passes};
-    for (const UnitFile* f : files)
-        if (f->bytes.empty() || jp2test::LibraryDecode(f->bytes).empty()) {
-            BenchSupport::Fail(state, "a unit-cost file is refused by the estimate or by the library");
+    p.width = p.height = 4096;
+    p.sampling = 4;
+    p.packetBytes = 32768;
+    const UnitFile pixels = MakeUnitFile("pixels", p);
+    for (auto _ : state) {
+        FreshRange r[4];
+        const UnitFile* files[] = {&base, &samples, &blocks, &pixels};
+        for (int i = 0; i < 4; ++i) {
+            r[i] = FreshRuns(files[i]->bytes, i == 3, kRuns);
+            if (!r[i].ok) {
+                BenchSupport::Fail(state, std::string("a unit-cost file did not decode: ") + files[i]->name);
+                return;
+            }
+        }
+        const FreshRange pixelsBare = FreshRuns(pixels.bytes, false, kRuns);
+        // Samples and code-blocks: two files, two unknowns, over the tiny
+        // file's time.
+        auto solve = [&](double FreshRange::*which, double& perSample, double& perBlock) {
+            const double t1 = r[1].*which - r[0].*which, t2 = r[2].*which - r[0].*which;
+            const double s1 = double(samples.work.samples), b1 = double(samples.work.codeBlocks);
+            const double s2 = double(blocks.work.samples), b2 = double(blocks.work.codeBlocks);
+            const double determinant = s1 * b2 - s2 * b1;
+            perSample = (t1 * b2 - t2 * b1) / determinant;
+            perBlock = (s1 * t2 - s2 * t1) / determinant;
+        };
+        double perSample = 0, perBlock = 0, perSampleMost = 0, perBlockMost = 0;
+        solve(&FreshRange::least, perSample, perBlock);
+        solve(&FreshRange::most, perSampleMost, perBlockMost);
+        state.counters["ns_per_sample"] = perSample * 1e9;
+        state.counters["ns_per_sample_most"] = perSampleMost * 1e9;
+        state.counters["us_per_code_block"] = perBlock * 1e6;
+        state.counters["us_per_code_block_most"] = perBlockMost * 1e6;
+        state.counters["bytes_per_sample"] = (r[1].megabytes - r[0].megabytes) * 1048576 / double(samples.work.samples);
+        state.counters["bytes_per_code_block"] =
+            (r[2].megabytes - r[0].megabytes) * 1048576 / double(blocks.work.codeBlocks);
+        // Pixels: the reader over the bare library, per pixel.
+        state.counters["ns_per_pixel"] = (r[3].least - pixelsBare.least) / double(pixels.work.pixels) * 1e9;
+        state.counters["ns_per_pixel_most"] = (r[3].most - pixelsBare.least) / double(pixels.work.pixels) * 1e9;
+        state.counters["bytes_per_pixel"] =
+            (r[3].megabytes - pixelsBare.megabytes) * 1048576 / double(pixels.work.pixels);
+        for (int i = 0; i < 4; ++i) {
+            const UnitFile* f = files[i];
+            state.counters[std::string("real_s_") + f->name] = r[i].least;
+            state.counters[std::string("real_s_most_") + f->name] = r[i].most;
+            state.counters[std::string("estimate_over_real_") + f->name] = f->work.seconds / r[i].most;
+            state.counters[std::string("real_mb_") + f->name] = r[i].megabytes;
+        }
+        // Passes: in every code-block style the library reads as the walk
+        // does, over large code-blocks (per sample) and over 4 x 4 ones (per
+        // pass, what a pass costs over its samples' share).
+        double slowest = 0, slowestSmall = 0;
+        int slowestStyle = 0, slowestSmallStyle = 0;
+        for (int style = 0; style < 0x40; ++style) {
+            const UnitFile large = MakeUnitFile("passes", PassesPicture(uint8_t(style), false, 88));
+            const UnitFile small = MakeUnitFile("passes_4x4", PassesPicture(uint8_t(style), true, 70));
+            const FreshRange l = FreshRuns(large.bytes, false, 3), s = FreshRuns(small.bytes, false, 3);
+            if (!l.ok || !s.ok) {
+                BenchSupport::Fail(state, "a passes file did not decode");
+                return;
+            }
+            const double perPassSample =
+                (l.most - r[0].least - perSample * double(large.work.samples) -
+                 perBlock * double(large.work.codeBlocks)) /
+                double(large.work.passSamples);
+            const double perPass = (s.most - r[0].least - perSample * double(small.work.samples) -
+                                    perBlock * double(small.work.codeBlocks)) /
+                                   double(small.work.passes);
+            if (perPassSample > slowest) {
+                slowest = perPassSample;
+                slowestStyle = style;
+            }
+            if (perPass > slowestSmall) {
+                slowestSmall = perPass;
+                slowestSmallStyle = style;
+            }
+            if (style == 0) {
+                state.counters["ns_per_pass_sample_style_0"] = perPassSample * 1e9;
+                state.counters["ns_per_pass_4x4_style_0"] = perPass * 1e9;
+            }
+        }
+        state.counters["ns_per_pass_sample_slowest"] = slowest * 1e9;
+        state.counters["slowest_style"] = slowestStyle;
+        state.counters["ns_per_pass_4x4_slowest"] = slowestSmall * 1e9;
+        state.counters["slowest_style_4x4"] = slowestSmallStyle;
+    }
+}
+
+// --- Crafted to the allowance ------------------------------------------------
+
+// Files that each ask mostly for one kind of work, made as large as the
+// estimate lets through in a file under 1 KB or under 64 KB: what they cost
+// through the reader in fresh processes (the least and the most of three)
+// against the budget of their size (0.3 s and 64 MB under 1 KB, 2 s and
+// 512 MB under 64 KB).
+struct AtAllowance {
+    const char* name;
+    // The picture at a side, padded with zero bytes toward `padTo`.
+    std::function<jp2test::Jp2Picture(uint32_t side)> make;
+};
+
+jp2test::Jp2Picture Plain(uint32_t side)
+{
+    jp2test::Jp2Picture p;
+    p.width = p.height = side;
+    p.packetBytes = 0;
+    return p;
+}
+
+const AtAllowance kAtAllowance[] = {
+    {"samples", [](uint32_t side) { return Plain(side); }},
+    {"colour_samples",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.components = 3;
+         return p;
+     }},
+    {"pixels_of_4x4_samples",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.sampling = 4;
+         return p;
+     }},
+    {"code_blocks_4x4",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.style.levels = 0;
+         p.style.blockWidthExp = p.style.blockHeightExp = 2;
+         return p;
+     }},
+    {"passes_88_style_0x32",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = PassesPicture(0x32, false, 88);
+         p.width = p.height = side;
+         return p;
+     }},
+    {"passes_70_in_4x4_style_0x04",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = PassesPicture(0x04, true, 70);
+         p.width = p.height = side;
+         return p;
+     }},
+    {"passes_70_in_4x4_style_0",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = PassesPicture(0, true, 70);
+         p.width = p.height = side;
+         return p;
+     }},
+    {"smallest_precincts",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.style.precincts = jp2test::CodingStyle::Smallest(p.style.levels);
+         return p;
+     }},
+    {"layers_visiting_4x4",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.style.levels = 0;
+         p.style.layers = 300;
+         p.style.blockWidthExp = p.style.blockHeightExp = 2;
+         p.visitingPackets = true;
+         return p;
+     }},
+    {"tiles_16x16",
+     [](uint32_t side) {
+         jp2test::Jp2Picture p = Plain(side);
+         p.tileSide = 16;
+         p.style.levels = 2;
+         return p;
+     }},
+};
+
+// The largest side (a multiple of 8) whose file, padded toward `padTo`
+// bytes, stays under `limit` bytes and is let through; empty when none is.
+std::string LargestLetThrough(const AtAllowance& kind, std::size_t padTo, std::size_t limit, uint32_t& side)
+{
+    auto file = [&](uint32_t s) {
+        jp2test::Jp2Picture p = kind.make(s);
+        std::string bytes = jp2test::Jp2File(p);
+        if (bytes.size() < padTo) {
+            p.packetBytes += padTo - bytes.size();
+            bytes = jp2test::Jp2File(p);
+        }
+        // Let through by the estimate, and by the reader's rule of samples
+        // a byte (every component here is sampled alike).
+        Jpeg2000Work work;
+        return bytes.size() < limit &&
+                       MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work) &&
+                       BytesCouldHold(work.samples / work.decodedComponents, bytes.size())
+                   ? bytes
+                   : std::string();
+    };
+    uint32_t low = 1, high = 4096; // in eighths
+    if (file(8).empty())
+        return {};
+    while (low < high) {
+        const uint32_t middle = (low + high + 1) / 2;
+        if (file(middle * 8).empty())
+            high = middle - 1;
+        else
+            low = middle;
+    }
+    side = low * 8;
+    return file(side);
+}
+
+void CraftedToAllowance(benchmark::State& state, const AtAllowance& kind, bool small)
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    uint32_t side = 0;
+    const std::string bytes = small ? LargestLetThrough(kind, 900, 1024, side)
+                                    : LargestLetThrough(kind, 60000, 65536, side);
+    if (bytes.empty()) {
+        BenchSupport::Fail(state, "no such file is let through");
+        return;
+    }
+    Jpeg2000Work work;
+    MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
+    FreshRange range;
+    for (auto _ : state) {
+        range = FreshRuns(bytes, true, 3);
+        if (!range.ok) {
+            BenchSupport::Fail(state, "the reader did not decode the file it let through");
             return;
         }
-    double seconds[4] = {};
-    uint64_t rounds = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 4; ++i) {
-            const double start = BenchSupport::ThreadCpuSeconds();
-            if (jp2test::LibraryDecode(files[i]->bytes).empty())
-                BenchSupport::Fail(state, "the library did not decode a unit-cost file");
-            seconds[i] += BenchSupport::ThreadCpuSeconds() - start;
-        }
-        ++rounds;
     }
-    if (rounds == 0)
-        return;
-    for (double& s : seconds)
-        s /= double(rounds);
-    // Each file's time over the tiny file's, in samples and code-blocks (two
-    // equations, two unknowns), then the passes' file's rest over its
-    // passes.
-    const double t1 = seconds[1] - seconds[0], t2 = seconds[2] - seconds[0];
-    const double s1 = double(samples.work.samples), b1 = double(samples.work.codeBlocks);
-    const double s2 = double(blocks.work.samples), b2 = double(blocks.work.codeBlocks);
-    const double determinant = s1 * b2 - s2 * b1;
-    const double perSample = (t1 * b2 - t2 * b1) / determinant;
-    const double perBlock = (s1 * t2 - s2 * t1) / determinant;
-    const double perPass = (seconds[3] - seconds[0] - perSample * double(passes.work.samples) -
-                            perBlock * double(passes.work.codeBlocks)) /
-                           double(passes.work.passSamples);
-    state.counters["ns_per_sample"] = perSample * 1e9;
-    state.counters["us_per_code_block"] = perBlock * 1e6;
-    state.counters["ns_per_pass_sample"] = perPass * 1e9;
-    const char* names[] = {"base", "samples", "code_blocks", "passes"};
-    for (int i = 0; i < 4; ++i) {
-        state.counters[std::string("real_s_") + names[i]] = seconds[i];
-        state.counters[std::string("estimate_over_real_") + names[i]] = files[i]->work.seconds / seconds[i];
-    }
+    const double budget = small ? 0.3 : 2.0, budgetMb = small ? 64 : 512;
+    state.counters["side"] = side;
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["estimate_s"] = work.seconds;
+    state.counters["estimate_mb"] = double(work.memory) / 1048576;
+    state.counters["real_s"] = range.least;
+    state.counters["real_s_most"] = range.most;
+    state.counters["real_mb"] = range.megabytes;
+    state.counters["within_budget"] = range.most <= budget && range.megabytes <= budgetMb ? 1 : 0;
 }
 
 // --- Small genuine pictures at the dearest settings --------------------------
@@ -349,7 +638,14 @@ void SweepPicture(benchmark::State& state, const Sweep& g)
 }
 
 const bool kRegistered = [] {
-    benchmark::RegisterBenchmark("Jpeg2000UnitCosts", UnitCosts)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Jpeg2000UnitCosts", UnitCosts)->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const AtAllowance& k : kAtAllowance)
+        for (const bool small : {true, false})
+            benchmark::RegisterBenchmark(
+                (std::string("Jpeg2000AtAllowance/") + k.name + (small ? "_under_1KB" : "_under_64KB")).c_str(),
+                CraftedToAllowance, k, small)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     for (const Sweep& g : kSweep)
         benchmark::RegisterBenchmark((std::string("Jpeg2000Sweep/") + g.name).c_str(), SweepPicture, g)
             ->Unit(benchmark::kMillisecond);

@@ -55,7 +55,9 @@ constexpr uint64_t kMaxImagePixels = 1u << 24;
 // a byte holds at most 512 pixels; twice that is allowed. Arithmetic-coded
 // JPEG and JPEG 2000 can hold a flat picture of any size in a few dozen
 // bytes, so their formats bound nothing: they are allowed the same, which
-// real pictures stay far below.
+// real pictures stay far below (JPEG 2000 counts the samples of its largest
+// decoded component, which a sub-sampled picture holds fewer of than it has
+// pixels).
 constexpr bool BytesCouldHold(uint64_t pixels, uint64_t bytes)
 {
     return pixels / 1024 + (pixels % 1024 != 0) <= bytes;

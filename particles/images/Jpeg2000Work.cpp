@@ -31,42 +31,62 @@ namespace {
 
 // --- What the library spends ------------------------------------------------
 //
-// Measured as processor time and peak memory of a fresh process (the first
-// touch of new memory is much of it) on the optimised build, with crafted
-// files that each ask for one kind of work (tests/particles/Jp2Writer.h
-// writes them; bench/particles/Jpeg2000Bench.cpp measures the first three
-// again), and set above what was measured:
-// - a decoded sample (transforms, level shift, the copy out): 12 ns
-//   measured, counted 30 ns, and 4 bytes, and 4 bytes of the picture handed
-//   out for every pixel;
-// - a code-block, laid out and decoded even when it holds nothing: 0.2 us
-//   measured, counted 1 us, and 450 bytes whatever its size;
-// - a coding pass: 2.2 ns measured for every sample of its code-block,
-//   counted 3 ns;
+// Measured as processor time and peak memory of a fresh process on the
+// optimised build, with crafted files that each ask for one kind of work
+// (tests/particles/Jp2Writer.h writes them; bench/particles/Jpeg2000Bench.cpp
+// measures them in fresh processes), and set above what was measured.
+//
+// On this machine class the first touch of new memory is much of it: a
+// page fault costs 17 to 23 us (4 to 5.6 ns a byte) with the machine
+// quiet and 30 to 35 us under heavy load, so every byte the library and
+// the reader take fresh from the system is counted at 8 ns besides the
+// work done on it (the rest measured with a load of 6 to 10 on 8 cores):
+// - a decoded sample (transforms, level shift, the copy out): 20 ns and
+//   5 bytes (4.1 bytes and 32 to 45 ns all told measured);
+// - a pixel of the picture handed out (the conversion to RGBA): 8 ns and
+//   5 bytes (4 bytes and 24 to 33 ns all told);
+// - a code-block, laid out and decoded even when it holds nothing: 1 us and
+//   480 bytes whatever its size (463 bytes and 2.8 to 3.3 us all told);
+// - a coding pass: 6 ns for every sample of its code-block in the dearest
+//   code-block style (3.5 ns in the plain style, 5.7 ns in the dearest),
+//   0.15 us for the pass itself (87 ns over 4 x 4 code-blocks in the plain
+//   style), and 1 us for each codeword segment it starts (0.96 us a pass,
+//   its own work included, where every pass starts one);
 // - a tile: 120 us and 10 KB (its records and buffers);
-// - a precinct: 1 us and 400 bytes (its tag trees and records), a packet
-//   header 0.2 us;
+// - a precinct: 8 us and 400 bytes (its tag trees and records; 20 us
+//   measured all told with its three code-blocks of one sample each at a
+//   load of 15, 30 to 33 us at 35), a packet header 0.2 us;
 // - a code-block that a present packet header walks over: 18 ns measured,
 //   counted 60 ns;
 // - in the position-driven orders, a component and resolution looked at
-//   at one of the walk's positions: 5 ns (a few comparisons).
-constexpr double kSampleSeconds = 30e-9;
+//   at one of the walk's positions: 5 ns (a few comparisons);
+// - any decode: 15 ms (3 to 12 ms measured) and the library's own state.
+constexpr double kSampleSeconds = 20e-9;
+constexpr double kPixelSeconds = 8e-9;
 constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
-constexpr double kPrecinctSeconds = 1e-6;
+constexpr double kPrecinctSeconds = 8e-6;
 constexpr double kPacketSeconds = 0.2e-6;
 constexpr double kVisitSeconds = 60e-9;
-constexpr double kPassSampleSeconds = 3e-9;
+constexpr double kPassSampleSeconds = 6e-9;
+constexpr double kPassSeconds = 0.15e-6;
+constexpr double kSegmentSeconds = 1e-6;
 constexpr double kPositionSeconds = 5e-9;
-constexpr uint64_t kSampleBytes = 4;
-constexpr uint64_t kPixelBytes = 4;
-constexpr uint64_t kCodeBlockBytes = 450;
+constexpr double kBaseSeconds = 15e-3;
+constexpr double kNewByteSeconds = 8e-9;
+constexpr uint64_t kSampleBytes = 5;
+constexpr uint64_t kPixelBytes = 5;
+constexpr uint64_t kCodeBlockBytes = 480;
 constexpr uint64_t kPrecinctBytes = 400;
 constexpr uint64_t kTileBytes = 10u << 10;
 constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state
 constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's copy
 
 // --- What a file may cost ---------------------------------------------------
+//
+// Under a heavy load (30 and more on 8 cores, other processes faulting in
+// memory at the same time) decoding costs up to two or three times what it
+// costs on a quiet machine, more than the margins below absorb.
 //
 // A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
 // 512 MB; each allowance keeps a margin below that (0.25 s and 56 MB, 1.75 s
@@ -91,6 +111,10 @@ constexpr uint64_t kMaxCoordinate = uint64_t(1) << 31;
 // 37 bit-planes at most (7 guard bits and an exponent of 31), three passes
 // each but the first.
 constexpr uint32_t kMaxPasses = 109;
+
+// Code-block style bits of the high-throughput coder, and of its mix with
+// the original one.
+constexpr uint8_t kHighThroughputStyles = 0x40 | 0x80;
 
 constexpr uint16_t kSot = 0xFF90;
 constexpr uint16_t kSod = 0xFF93;
@@ -150,8 +174,9 @@ struct Scope {
     bool cod = false;
     uint8_t order = 0;
     uint32_t layers = 0;
-    bool sop = false; // packets may start with a start-of-packet marker
-    bool eph = false; // packet headers end with an end-of-header marker
+    bool sop = false;       // packets may start with a start-of-packet marker
+    bool eph = false;       // packet headers end with an end-of-header marker
+    bool transform = false; // the component transform over the first three
     ComponentStyle all;
     bool coc[kMaxComponents] = {};
     ComponentStyle component[kMaxComponents];
@@ -186,6 +211,12 @@ bool ReadComponentStyle(const uint8_t* body, std::size_t size, bool precincts, C
     style.blockWidthExp = body[1] + 2u;
     style.blockHeightExp = body[2] + 2u;
     style.blockStyle = body[3];
+    // The high-throughput code-block style (and its mixed form) splits a
+    // code-block's passes into segments the walk does not follow: the
+    // library reads two lengths where the walk would read one, and every
+    // packet after it would be miscounted. Such code streams are refused.
+    if ((style.blockStyle & kHighThroughputStyles) != 0)
+        return false;
     if (style.levels > kMaxLevels || style.blockWidthExp > 10 || style.blockHeightExp > 10 ||
         style.blockWidthExp + style.blockHeightExp > 12)
         return false;
@@ -224,6 +255,7 @@ bool ReadScopeMarker(uint16_t marker, const uint8_t* body, std::size_t size, uin
         scope.eph = (body[0] & 4) != 0;
         scope.order = body[1];
         scope.layers = BigEndian(body + 2, 2);
+        scope.transform = body[4] != 0;
         if (scope.order > kCprl || scope.layers == 0 ||
             !ReadComponentStyle(body + 5, size - 5, (body[0] & 1) != 0, scope.all))
             return false;
@@ -373,13 +405,18 @@ public:
     // Brings the estimates up to date; false once either passes its allowance.
     bool Holds()
     {
-        work.seconds = kSampleSeconds * double(work.samples) + kTileSeconds * double(work.tiles) +
-                       kCodeBlockSeconds * double(work.codeBlocks) +
-                       kPrecinctSeconds * double(work.precincts) + kPacketSeconds * double(work.packets) +
-                       kVisitSeconds * double(work.visits) + kPassSampleSeconds * double(work.passSamples) +
-                       kPositionSeconds * double(work.positions);
-        work.memory = kBaseBytes + kFileCopies * bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels + kTileBytes * work.tiles +
-                      kCodeBlockBytes * work.codeBlocks + kPrecinctBytes * work.precincts;
+        // The reader's copy of the file and what the library makes are
+        // new memory; the caller's bytes are not.
+        const uint64_t fresh = bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels +
+                               kTileBytes * work.tiles + kCodeBlockBytes * work.codeBlocks +
+                               kPrecinctBytes * work.precincts;
+        work.seconds = kBaseSeconds + kNewByteSeconds * double(fresh) + kSampleSeconds * double(work.samples) +
+                       kPixelSeconds * double(work.pixels) + kTileSeconds * double(work.tiles) +
+                       kCodeBlockSeconds * double(work.codeBlocks) + kPrecinctSeconds * double(work.precincts) +
+                       kPacketSeconds * double(work.packets) + kVisitSeconds * double(work.visits) +
+                       kPassSampleSeconds * double(work.passSamples) + kPassSeconds * double(work.passes) +
+                       kSegmentSeconds * double(work.segments) + kPositionSeconds * double(work.positions);
+        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh;
         return work.seconds <= seconds && work.memory <= memory;
     }
 
@@ -721,12 +758,17 @@ Read ReadPacket(Precinct& precinct, uint32_t layer, const Scope& coding, uint8_t
                         if (lengthBits > 32)
                             return Read::kBad;
                         body += bits.Bits(lengthBits);
+                        // A segment the code-block had begun goes on; a new
+                        // one starts where the last ended.
+                        if (pass == 0 || SegmentEnd(pass - 1, blockStyle) == pass)
+                            ++work.segments;
                         pass += inSegment;
                         left -= inSegment;
                     }
                     if (block.passes + passes > kMaxPasses)
                         return Read::kBad;
                     block.passes = static_cast<uint16_t>(block.passes + passes);
+                    work.passes += passes;
                     work.passSamples += uint64_t(passes) * block.samples;
                 }
         }
@@ -960,8 +1002,15 @@ bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Wo
         return false;
     Budget budget(work, given);
     // Only the components the picture is made of are decoded: all three of a
-    // colour picture, else the first.
-    const uint32_t used = header.components == 3 ? 3 : 1;
+    // colour picture, else the first, or all four when the component
+    // transform makes the first of four from the first three (the library
+    // skips the transform unless it decodes the whole picture).
+    bool transform = header.main.transform;
+    for (const auto& [t, tile] : header.tiles)
+        transform = transform || tile.scope.transform;
+    const uint32_t used = header.components == 3 ? 3 : header.components == 4 && transform ? 4
+                                                                                           : 1;
+    work.decodedComponents = used;
     work.pixels = (header.x1 - header.x0) * (header.y1 - header.y0);
     const Tile none;
     const uint64_t tiles = header.tilesAcross * header.tilesDown;
@@ -1008,8 +1057,15 @@ bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Wo
             work.packetsWalked = false;
             for (const TileComponent& tc : layout.components) {
                 work.passSamples += uint64_t(tc.x1 - tc.x0) * uint64_t(tc.y1 - tc.y0) * kMaxPasses;
-                for (const Resolution& res : tc.resolutions)
+                uint64_t segments = 0;
+                for (uint32_t pass = 0; pass < kMaxPasses; pass = SegmentEnd(pass, tc.style->blockStyle))
+                    ++segments;
+                for (const Resolution& res : tc.resolutions) {
                     work.visits += CodeBlocks(res) * layout.coding->layers;
+                    work.passes += CodeBlocks(res) * kMaxPasses;
+                    // Each layer may end a segment early and start another.
+                    work.segments += CodeBlocks(res) * std::min<uint64_t>(kMaxPasses, segments + layout.coding->layers - 1);
+                }
             }
             if (!budget.Holds())
                 return false;

@@ -8,6 +8,10 @@
 namespace CBitmapIO {
 
 struct Jpeg2000Work {
+    // The components the library decodes, from the first: 3 of a colour
+    // picture, all 4 of a picture whose first is made by the component
+    // transform, else 1.
+    uint32_t decodedComponents = 0;
     uint64_t samples = 0; // samples of the decoded components
     uint64_t pixels = 0;  // pixels of the decoded picture
     uint64_t tiles = 0;
@@ -15,7 +19,9 @@ struct Jpeg2000Work {
     uint64_t packets = 0;       // precincts times layers
     uint64_t codeBlocks = 0;    // of every tile and component
     uint64_t visits = 0;        // code-blocks a present packet header walks over
+    uint64_t passes = 0;        // coding passes claimed, each in one code-block
     uint64_t passSamples = 0;   // coding passes claimed, times the samples each covers
+    uint64_t segments = 0;      // codeword segments the passes start
     uint64_t positions = 0;     // components and resolutions looked at over the walk's positions
     bool packetsWalked = false; // false: the passes are those every code-block could claim
     uint64_t libraryBytes = 0;  // the file up to the code stream's end: what the library is given

@@ -390,15 +390,24 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
     if (opj_setup_decoder(codec, &parameters) && opj_read_header(input, codec, &image) && image != nullptr) {
         const uint64_t width = image->x1 - image->x0;
         const uint64_t height = image->y1 - image->y0;
-        // Only the components the picture is made of are decoded (all three
-        // of a colour picture, else the first): the library makes each
-        // decoded component at its own size, four bytes a sample.
-        const uint32_t used = image->numcomps == 3 ? 3 : 1;
+        // Only the components the pre-reader measured are decoded: all
+        // three of a colour picture; of others the first, or the whole
+        // picture when the component transform makes the first (the library
+        // applies it only then). The library makes each decoded component
+        // at its own size, four bytes a sample.
+        const uint32_t decodedComponents = work.decodedComponents;
         static const OPJ_UINT32 kFirstComponent[1] = {0};
-        const bool componentsSet = image->numcomps == used ||
-                                   opj_set_decoded_components(codec, used, kFirstComponent, OPJ_FALSE);
+        const bool componentsSet = image->numcomps == decodedComponents ||
+                                   (decodedComponents == 1 &&
+                                    opj_set_decoded_components(codec, 1, kFirstComponent, OPJ_FALSE));
+        // The samples the file holds, in the largest decoded component,
+        // are what its bytes must be able to hold: a sub-sampled component
+        // holds fewer than the picture has pixels.
+        uint64_t largest = 0;
+        for (uint32_t c = 0; c < image->numcomps && c < decodedComponents; ++c)
+            largest = std::max<uint64_t>(largest, uint64_t(image->comps[c].w) * image->comps[c].h);
         if (image->numcomps >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
-            width * height <= kMaxImagePixels && BytesCouldHold(width * height, bytes.size()) && componentsSet &&
+            width * height <= kMaxImagePixels && BytesCouldHold(largest, bytes.size()) && componentsSet &&
             opj_decode(codec, input, image) && opj_end_decompress(codec, input))
             decoded = ComponentsToPixels(*image, defaultAlpha, out);
     }

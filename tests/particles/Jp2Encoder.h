@@ -90,8 +90,9 @@ struct Components {
     std::vector<Component> comps;
 };
 
-// Every component of the file as the library alone decodes it.
-inline Components LibraryComponents(const std::string& bytes)
+// Decodes the whole file with the library alone and hands the picture to
+// `use`; false when the library fails it.
+inline bool WithLibraryImage(const std::string& bytes, const std::function<void(const opj_image_t&)>& use)
 {
     struct Memory {
         const std::string* bytes;
@@ -123,16 +124,28 @@ inline Components LibraryComponents(const std::string& bytes)
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     opj_image_t* image = nullptr;
+    const bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
+                    opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
+    if (ok)
+        use(*image);
+    if (image != nullptr)
+        opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return ok;
+}
+
+// Every component of the file as the library alone decodes it.
+inline Components LibraryComponents(const std::string& bytes)
+{
     Components result;
-    if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
-        opj_decode(codec, stream, image) && opj_end_decompress(codec, stream)) {
-        result.ok = true;
-        result.x0 = image->x0;
-        result.y0 = image->y0;
-        result.x1 = image->x1;
-        result.y1 = image->y1;
-        for (uint32_t c = 0; c < image->numcomps; ++c) {
-            const opj_image_comp_t& comp = image->comps[c];
+    result.ok = WithLibraryImage(bytes, [&](const opj_image_t& image) {
+        result.x0 = image.x0;
+        result.y0 = image.y0;
+        result.x1 = image.x1;
+        result.y1 = image.y1;
+        for (uint32_t c = 0; c < image.numcomps; ++c) {
+            const opj_image_comp_t& comp = image.comps[c];
             Component& copy = result.comps.emplace_back();
             copy.dx = comp.dx;
             copy.dy = comp.dy;
@@ -142,11 +155,7 @@ inline Components LibraryComponents(const std::string& bytes)
             copy.h = comp.h;
             copy.data.assign(comp.data, comp.data + std::size_t(comp.w) * comp.h);
         }
-    }
-    if (image != nullptr)
-        opj_image_destroy(image);
-    opj_destroy_codec(codec);
-    opj_stream_destroy(stream);
+    });
     return result;
 }
 

@@ -24,6 +24,8 @@ struct CodingStyle {
     uint8_t levels = 5;         // decomposition levels; levels + 1 resolutions
     uint8_t blockWidthExp = 6;  // code-block width 2^exp
     uint8_t blockHeightExp = 6; // code-block height 2^exp
+    uint8_t blockStyle = 0;     // the code-block style's bits
+    bool transform = false;     // the component transform (a COD's only)
     // Precinct size exponents per resolution (x, then y), lowest first; empty
     // for the largest precincts (the marker then carries none).
     std::vector<std::pair<uint8_t, uint8_t>> precincts;
@@ -110,12 +112,12 @@ inline std::string StyleSegment(uint16_t marker, const CodingStyle& style, int c
     if (component < 0) {
         body += char(style.order);
         Put16(body, style.layers);
-        body += char(0); // no component transform
+        body += char(style.transform ? 1 : 0);
     }
     body += char(style.levels);
     body += char(style.blockWidthExp - 2);
     body += char(style.blockHeightExp - 2);
-    body += char(0); // code-block style
+    body += char(style.blockStyle);
     body += char(1); // reversible 5-3 filter
     for (const auto& [x, y] : style.precincts)
         body += char(x | y << 4);
@@ -218,6 +220,20 @@ inline uint32_t FloorLog2(uint32_t v)
     return log;
 }
 
+// The pass after which the codeword segment holding pass `pass` (from 0)
+// ends: each pass when every pass is terminated (style bit 0x04); with the
+// bypass (0x01) the first ten, then two raw passes and one coded pass
+// each; otherwise never.
+inline uint32_t SegmentEnd(uint32_t pass, uint8_t blockStyle)
+{
+    if ((blockStyle & 4) != 0)
+        return pass + 1;
+    if ((blockStyle & 1) != 0)
+        return pass < 10 ? 10 : (pass - 10) % 3 == 0 ? pass + 2
+                                                     : pass + 1;
+    return 0xFFFFFFFFu;
+}
+
 // The packets of a tile (its bounds on the components' grid, one precinct
 // a resolution) that `claimedPasses` or
 // `visitingPackets` ask for.
@@ -274,8 +290,27 @@ inline std::string CraftedPackets(const Jp2Picture& p, uint64_t x0, uint64_t y0,
                             zeroPlanes.Code(x, y, bits);
                             PutPasses(bits, p.claimedPasses);
                             bits.Put(0, 1); // the length field keeps 3 bits
-                            bits.Put(p.claimedBytes, 3 + int(FloorLog2(p.claimedPasses)));
-                            body += std::string(p.claimedBytes, '\x55');
+                            if ((s.blockStyle & 0x40) != 0) {
+                                // High-throughput: the first pass's segment
+                                // (a cleanup pass whose last two bytes say
+                                // its suffix is 2 bytes long), then one of
+                                // no bytes for the rest.
+                                bits.Put(2, 3);
+                                if (p.claimedPasses > 1)
+                                    bits.Put(0, 3 + int(FloorLog2(p.claimedPasses - 1u)));
+                                body += std::string("\x02\x00", 2);
+                                continue;
+                            }
+                            // A length for each codeword segment: one for
+                            // all the passes, or as the terminating and
+                            // bypass styles split them.
+                            for (uint32_t pass = 0; pass < p.claimedPasses;) {
+                                const uint32_t end = SegmentEnd(pass, s.blockStyle);
+                                const uint32_t inSegment = std::min<uint32_t>(end, p.claimedPasses) - pass;
+                                bits.Put(p.claimedBytes, 3 + int(FloorLog2(inSegment)));
+                                body += std::string(p.claimedBytes, '\x55');
+                                pass += inSegment;
+                            }
                         }
                 }
                 out += bits.Finish() + body;

@@ -271,4 +271,84 @@ TEST(EmberJpeg2000Subsampling, AComponentCoveringNothingIsRefusedBeforeDecoding)
     }
 }
 
+// A picture of four components with the component transform takes its
+// grey from the first component after the transform, as the library's
+// decode of the whole picture makes it; without the transform the first
+// component alone is decoded. Encoder-made, lossless and 9-7, and one
+// written here whose first tile alone has the transform.
+TEST(EmberJpeg2000Subsampling, FourComponentsShowTheFirstAsTheWholePictureDecodes)
+{
+    auto coding = [](int transform, bool irreversible) {
+        return [=](opj_cparameters_t& s) {
+            s.tcp_mct = char(transform);
+            s.irreversible = irreversible;
+            s.tcp_rates[0] = irreversible ? 6 : 0;
+        };
+    };
+    jp2test::Jp2Picture tileTransform;
+    tileTransform.width = tileTransform.height = 64;
+    tileTransform.components = 4;
+    tileTransform.tileSide = 32;
+    tileTransform.tileStyle = true;
+    tileTransform.tile.transform = true;
+    tileTransform.claimedPasses = 10;
+    tileTransform.claimedBytes = 3;
+    tileTransform.packetBytes = 0;
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint32_t decoded;
+    } cases[] = {
+        {"transform, lossless", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(1, false)}, Noise), 4},
+        {"transform, 9-7", Encode(Layout{3, 1, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {2, 2}}, 16, coding(1, true)}, Noise), 4},
+        {"no transform", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(0, false)}, Noise), 1},
+        {"the first tile's transform", jp2test::Jp2File(tileTransform), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        CBitmapIO::Jpeg2000Work work;
+        ASSERT_TRUE(readertest::Measure(c.bytes, work));
+        EXPECT_EQ(work.decodedComponents, c.decoded);
+        const Components whole = LibraryComponents(c.bytes);
+        ASSERT_TRUE(whole.ok);
+        ASSERT_EQ(whole.comps.size(), 4u);
+        const Decoded d = Decode(c.bytes);
+        ASSERT_TRUE(d.ok);
+        EXPECT_TRUE(d.rgba == PaintedPicture(whole));
+    }
+}
+
+// Grey pictures of sub-sampled samples hold a sample for every 2 x 2 or
+// 4 x 4 pixels: their bytes are held against the samples they code, not the
+// picture's pixels, and they decode at full size as the library makes them.
+TEST(EmberJpeg2000Subsampling, SubsampledGreyPicturesDecode)
+{
+    auto ratio = [](opj_cparameters_t& s) {
+        s.numresolution = 6;
+        s.irreversible = true;
+        s.tcp_rates[0] = 400;
+    };
+    const struct {
+        const char* name;
+        Layout layout;
+    } cases[] = {
+        {"1024 x 1024 in samples of 2 x 2", {0, 0, 1024, 1024, {{2, 2}}, 0, ratio}},
+        {"4096 x 4096 in samples of 4 x 4", {0, 0, 4096, 4096, {{4, 4}}, 0, ratio}},
+        {"3000 x 2000 in samples of 4 x 2 from (1, 3)", {1, 3, 3000, 2000, {{4, 2}}, 0, ratio}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = Encode(c.layout, Noise);
+        ASSERT_FALSE(bytes.empty());
+        // Fewer bytes than a picture of as many samples as pixels needs.
+        EXPECT_LT(bytes.size() * 1024, uint64_t(c.layout.width) * c.layout.height);
+        const Components reference = LibraryComponents(bytes);
+        ASSERT_TRUE(reference.ok);
+        const Decoded d = Decode(bytes);
+        ASSERT_TRUE(d.ok);
+        EXPECT_TRUE(d.rgba == PaintedPicture(reference));
+    }
+}
+
 } // namespace

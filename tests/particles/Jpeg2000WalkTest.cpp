@@ -170,3 +170,82 @@ TEST(EmberJpeg2000Walk, BytesAfterTheCodeStreamBoxAreNotGiven)
     EXPECT_EQ(work.libraryBytes, bytes.size() - 100000);
     EXPECT_TRUE(Shown(bytes).empty());
 }
+
+// The high-throughput code-block style (bit 0x40, and 0x80 with it) splits a
+// code-block's passes into two segments with a length each, which the walk
+// does not follow: a code stream with it in any coding style is refused
+// before the library decodes anything, in every progression order, while
+// the library alone decodes the same crafted packets. The other style bits
+// leave one segment a code-block and are walked.
+TEST(EmberJpeg2000Walk, HighThroughputCodeBlocksAreRefused)
+{
+    enum Where { kMain,
+                 kMainComponent,
+                 kTile,
+                 kTileComponent };
+    const struct {
+        const char* name;
+        Where where;
+        uint8_t blockStyle;
+    } cases[] = {
+        {"main style, 0x40", kMain, 0x40},
+        {"main style, 0x40 with termination on every pass", kMain, 0x44},
+        {"main style, 0xC0", kMain, 0xC0},
+        {"main style, 0x80", kMain, 0x80},
+        {"component 0's style, 0x40", kMainComponent, 0x40},
+        {"the first tile's style, 0x40", kTile, 0x40},
+        {"the first tile's component 0, 0x40", kTileComponent, 0x40},
+    };
+    for (uint8_t order = 0; order < 5; ++order)
+        for (const auto& c : cases)
+            for (const uint32_t side : {256u, 4096u}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", order " << int(order) << ", " << side);
+                jp2test::Jp2Picture p;
+                p.width = p.height = side;
+                p.style.order = order;
+                p.packetBytes = 0;
+                p.exponent = 24;
+                jp2test::CodingStyle& style = c.where == kMain            ? p.style
+                                              : c.where == kMainComponent ? p.mainComponent
+                                              : c.where == kTile          ? p.tile
+                                                                          : p.tileComponent;
+                p.mainComponentStyle = c.where == kMainComponent;
+                p.tileStyle = c.where == kTile;
+                p.tileComponentStyle = c.where == kTileComponent;
+                style.order = order;
+                style.blockStyle = c.blockStyle;
+                // Packets as the library reads them where the writer knows
+                // the style they are read in.
+                if (c.where == kMain || c.where == kMainComponent) {
+                    p.claimedPasses = 100;
+                    p.claimedBytes = 1;
+                } else {
+                    p.packetBytes = 64;
+                }
+                const std::string bytes = jp2test::Jp2File(p);
+                EXPECT_LT(bytes.size(), 65536u);
+                if (side == 256 && c.where == kMain && c.blockStyle == 0x40) {
+                    EXPECT_FALSE(jp2test::LibraryDecode(bytes).empty());
+                }
+                Jpeg2000Work work;
+                EXPECT_FALSE(Measure(bytes, work));
+                EXPECT_TRUE(Shown(bytes).empty());
+            }
+    // Resetting, vertically causal, predictable termination and
+    // segmentation symbols keep one segment: the passes are counted and the
+    // picture is the library's.
+    jp2test::Jp2Picture p;
+    p.width = p.height = 256;
+    p.style.blockStyle = 0x02 | 0x08 | 0x10 | 0x20;
+    p.packetBytes = 0;
+    p.claimedPasses = 100;
+    p.claimedBytes = 1;
+    p.exponent = 24;
+    const std::string bytes = jp2test::Jp2File(p);
+    Jpeg2000Work work;
+    ASSERT_TRUE(Measure(bytes, work));
+    EXPECT_EQ(work.passSamples, 100u * 256 * 256);
+    const std::vector<uint8_t> expected = jp2test::LibraryDecode(bytes);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Shown(bytes), expected);
+}
