@@ -9,6 +9,8 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/Paths.h"
+#include "engine/files/FileManager.h"
+#include "engine/files/SaveTransaction.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
@@ -44,6 +46,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -291,6 +294,47 @@ struct World {
         return logic->CurrentGroupManager() ? logic->CurrentGroupManager()->FindItem(name) : nullptr;
     }
 
+    // The player's folder, and every file in it by its path there.
+    std::string User() const { return s.folder.Path() + "/user"; }
+    std::map<std::string, std::string> Disk() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(User()))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[std::filesystem::relative(entry.path(), User()).generic_string()] =
+                    std::string((std::istreambuf_iterator<char>(in)), {});
+            }
+        return files;
+    }
+    // The program ends (what is in memory goes) and starts again with the
+    // profile `fileName`, as a start finds the disk: an interrupted save
+    // recovered, stale temporary files gone.
+    void Restart()
+    {
+        logic.reset();
+        profile.reset();
+        const std::wstring user = VelkorEngine::Utf8ToWide(User());
+        VelkorEngine::RecoverInterruptedSave(user);
+        VelkorEngine::RemoveStaleTemporaryFiles(User());
+        VelkorEngine::FileManager::instance->ForgetFolderCache();
+        profile = std::make_unique<TheGame::Profile>(user, GameFramework::ProfileBase::ModeExisting, fileName);
+        profile->Reset(GameFramework::ProfileBase::ModeExisting);
+        profile->Load();
+    }
+    // The disk put back as `start` holds it, and a new start over it.
+    void BackToTheStart()
+    {
+        logic.reset();
+        profile.reset();
+        std::filesystem::remove_all(User());
+        for (const auto& [path, bytes] : start) {
+            std::filesystem::create_directories(std::filesystem::path(User() + "/" + path).parent_path());
+            std::ofstream(User() + "/" + path, std::ios::binary) << bytes;
+        }
+        Restart();
+    }
+
     scenetest::SceneServices s;
     GUITools::GUITextTool texts;
     std::unique_ptr<TheGame::GameData> gameData;
@@ -313,6 +357,9 @@ struct World {
     TheGame::MusicManager* music = nullptr;
     // Told of an engine error before it propagates.
     std::function<void(const std::wstring&)> onError;
+    // The saved profile a restart loads, and the disk a test goes back to.
+    std::wstring fileName;
+    std::map<std::string, std::string> start;
 };
 
 

@@ -301,42 +301,6 @@ protected:
         fileName = profile->GetFileName();
         start = Disk();
     }
-    std::map<std::string, std::string> Disk() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(User()))
-            if (entry.is_regular_file()) {
-                std::ifstream in(entry.path(), std::ios::binary);
-                files[std::filesystem::relative(entry.path(), User()).string()] =
-                    std::string((std::istreambuf_iterator<char>(in)), {});
-            }
-        return files;
-    }
-    std::string User() const { return s.folder.Path() + "/user"; }
-    // The program ends (what is in memory goes) and starts again.
-    void Restart()
-    {
-        logic.reset();
-        profile.reset();
-        const std::wstring user = VelkorEngine::Utf8ToWide(User());
-        VelkorEngine::RecoverInterruptedSave(user);
-        VelkorEngine::RemoveStaleTemporaryFiles(User());
-        VelkorEngine::FileManager::instance->ForgetFolderCache();
-        profile = std::make_unique<TheGame::Profile>(user, GameFramework::ProfileBase::ModeExisting, fileName);
-        profile->Reset(GameFramework::ProfileBase::ModeExisting);
-        profile->Load();
-    }
-    void BackToTheStart()
-    {
-        logic.reset();
-        profile.reset();
-        std::filesystem::remove_all(User());
-        for (const auto& [path, bytes] : start) {
-            std::filesystem::create_directories(std::filesystem::path(User() + "/" + path).parent_path());
-            std::ofstream(User() + "/" + path, std::ios::binary) << bytes;
-        }
-        Restart();
-    }
     // The anchor clicked, and the points the script pays for it asked for.
     void FindTheAnchor()
     {
@@ -430,8 +394,6 @@ protected:
     }
 
     TheGame::LevelManager levels;
-    std::wstring fileName;
-    std::map<std::string, std::string> start;
     std::map<std::string, std::string> entered;
 };
 
