@@ -24,6 +24,7 @@
 #include "engine/window/Window.h"
 #include "support/LogCapture.h"
 #include "support/PublishedValue.h"
+#include "support/ScriptedPointer.h"
 #include "support/RecordingRenderSystem.h"
 #include "support/TempFolder.h"
 #include "tools/fonts/FontFiles.h"
@@ -56,23 +57,7 @@ public:
 // The fake window published as the window service while it lives.
 using PublishedFakeWindow = testsupport::PublishedValue<FakeWindow, Window>;
 
-// The pointer in client pixels, moved by the test.
-class ScriptedPointer : public GUIPointerDevice {
-public:
-    bool GetClientPosition(float& x, float& y) override
-    {
-        x = clientX;
-        y = clientY;
-        return true;
-    }
-    void SetClientPosition(int32_t x, int32_t y) override
-    {
-        clientX = float(x);
-        clientY = float(y);
-    }
-    float clientX = 0.0f;
-    float clientY = 0.0f;
-};
+using testsupport::ScriptedPointer;
 
 // A glyph file: every code of `codes` a glyph of aspect 0.5 and advance 4,
 // laid in a row across the texture.

@@ -7,6 +7,7 @@
 // test points or clicks.
 #include "minigames_golden/HallGameStack.h"
 #include "support/HallGames.h"
+#include "support/ScriptedPointer.h"
 #include "support/TempFolder.h"
 
 #include "engine/core/Helpers.h"
@@ -25,22 +26,7 @@ namespace hallgames {
 
 inline constexpr const char* kSeparator = ":===================================";
 
-// The pointer in client pixels, where the test puts it.
-struct ScriptedPointer : VelkorEngine::GUIPointerDevice {
-    bool GetClientPosition(float& x, float& y) override
-    {
-        x = clientX;
-        y = clientY;
-        return true;
-    }
-    void SetClientPosition(int32_t x, int32_t y) override
-    {
-        clientX = float(x);
-        clientY = float(y);
-    }
-    float clientX = 0.0f;
-    float clientY = 0.0f;
-};
+using testsupport::ScriptedPointer;
 
 struct CountingSink : QuestEngine::MiniGameCompletionSink {
     void OnMiniGameCompleted(const std::string&) override { ++count; }
