@@ -402,6 +402,16 @@ bool PushMouseMotion(int x, int y, uint32_t windowId)
     return SDL_PushEvent(&event) == 1;
 }
 
+bool PushMouseWheel(int notches, uint32_t windowId)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = windowId;
+    event.wheel.y = notches;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return SDL_PushEvent(&event) == 1;
+}
+
 bool PushWindowEvent(EventType type, uint32_t windowId)
 {
     SDL_Event event{};

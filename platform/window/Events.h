@@ -93,6 +93,8 @@ bool PushKey(uint8_t keyCode, bool down, uint32_t windowId);
 bool PushText(const std::string& utf8, uint32_t windowId);
 bool PushMouseButton(int button, bool down, int x, int y, uint32_t windowId);
 bool PushMouseMotion(int x, int y, uint32_t windowId);
+// `notches` turns of the wheel, positive away from the user (up).
+bool PushMouseWheel(int notches, uint32_t windowId);
 bool PushWindowEvent(EventType type, uint32_t windowId);
 bool PushQuit();
 

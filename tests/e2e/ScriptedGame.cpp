@@ -271,7 +271,7 @@ bool LoadSteps(Script& into, const std::string& path)
     }
     // clang-format off
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
-        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}, {"colour", {3, 3}}};
@@ -296,6 +296,11 @@ bool LoadSteps(Script& into, const std::string& path)
         if (good && step.verb == "colour")
             good = step.words[2].size() == 6 &&
                    step.words[2].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        if (good && step.verb == "wheel") {
+            const std::string& notches = step.words[2];
+            const std::size_t digits = notches.rfind('-', 0) == 0 ? 1 : 0;
+            good = notches.size() > digits && notches.find_first_not_of("0123456789", digits) == std::string::npos;
+        }
         if (good && step.verb == "focus")
             good = step.words[0] == "lost" || step.words[0] == "gained";
         if (good && step.verb == "type")
@@ -822,6 +827,16 @@ public:
                     });
                     resumeAt = frame + 3;
                 }
+            } else if (verb == "wheel") {
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                // The pointer arrives over what it turns a frame before the
+                // wheel does.
+                platform::window::PushMouseMotion(x, y, id);
+                const int notches = std::atoi(step.words[2].c_str());
+                scheduled[frame + 1].push_back([=] { platform::window::PushMouseWheel(notches, id); });
+                resumeAt = frame + 2;
             } else if (verb == "key") {
                 const uint8_t code = KeyCodeOf(step.words[0]);
                 platform::window::PushKey(code, true, id);
