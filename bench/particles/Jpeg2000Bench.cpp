@@ -32,6 +32,7 @@
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/Jpeg2000Work.h"
 #include "particles/Jp2Encoder.h"
+#include "particles/Jp2Genuine.h"
 #include "particles/Jp2Writer.h"
 #include "support/BenchCheck.h"
 #include "support/PairTimer.h"
@@ -515,12 +516,10 @@ std::string LargestLetThrough(const AtAllowance& kind, std::size_t padTo, std::s
             p.packetBytes += padTo - bytes.size();
             bytes = jp2test::Jp2File(p);
         }
-        // Let through by the estimate, and by the reader's rule of samples
-        // a byte (every component here is sampled alike).
+        // Let through by the estimate.
         Jpeg2000Work work;
         return bytes.size() < limit &&
-                       MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work) &&
-                       BytesCouldHold(work.samples / work.decodedComponents, bytes.size())
+                       MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work)
                    ? bytes
                    : std::string();
     };
@@ -637,7 +636,54 @@ void SweepPicture(benchmark::State& state, const Sweep& g)
     state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
 }
 
+// --- Large genuine pictures near the allowance -----------------------------
+
+// Encoder-made pictures that cost a large share of what their size allows:
+// the bare library's whole decode in fresh processes (`bare_s`,
+// `bare_s_most`, `bare_mb`) beside the estimate, the allowance and the
+// reader's verdict (`read`), and, where read, the reader's own decode
+// (`real_s`, `real_s_most`, `real_mb`).
+void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g)
+{
+    const std::string bytes = jp2test::EncodeGenuine(g);
+    if (bytes.empty()) {
+        BenchSupport::Fail(state, "the encoder failed");
+        return;
+    }
+    Jpeg2000Work work;
+    const bool read = MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    FreshRange bare, reader;
+    for (auto _ : state) {
+        bare = FreshRuns(bytes, false, 3);
+        reader = read ? FreshRuns(bytes, true, 3) : FreshRange{};
+        if (!bare.ok || (read && !reader.ok)) {
+            BenchSupport::Fail(state, "the picture did not decode");
+            return;
+        }
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["read"] = read ? 1 : 0;
+    state.counters["expected_read"] = g.read ? 1 : 0;
+    state.counters["estimate_s"] = work.seconds;
+    state.counters["estimate_mb"] = double(work.memory) / 1048576;
+    state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
+    state.counters["bare_s"] = bare.least;
+    state.counters["bare_s_most"] = bare.most;
+    state.counters["bare_mb"] = bare.megabytes;
+    if (read) {
+        state.counters["real_s"] = reader.least;
+        state.counters["real_s_most"] = reader.most;
+        state.counters["real_mb"] = reader.megabytes;
+    }
+}
+
 const bool kRegistered = [] {
+    for (const jp2test::GenuinePicture& g : jp2test::GenuinePictures())
+        benchmark::RegisterBenchmark((std::string("Jpeg2000LargeGenuine/") + g.name).c_str(), LargeGenuine, g)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     benchmark::RegisterBenchmark("Jpeg2000UnitCosts", UnitCosts)->Unit(benchmark::kMillisecond)->Iterations(1);
     for (const AtAllowance& k : kAtAllowance)
         for (const bool small : {true, false})

@@ -297,19 +297,19 @@ TEST(EmberJpeg2000Subsampling, FourComponentsShowTheFirstAsTheWholePictureDecode
     const struct {
         const char* name;
         std::string bytes;
-        uint32_t decoded;
+        uint32_t decoded; // the components decoded, one bit each
     } cases[] = {
-        {"transform, lossless", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(1, false)}, Noise), 4},
-        {"transform, 9-7", Encode(Layout{3, 1, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {2, 2}}, 16, coding(1, true)}, Noise), 4},
+        {"transform, lossless", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(1, false)}, Noise), 15},
+        {"transform, 9-7", Encode(Layout{3, 1, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {2, 2}}, 16, coding(1, true)}, Noise), 15},
         {"no transform", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(0, false)}, Noise), 1},
-        {"the first tile's transform", jp2test::Jp2File(tileTransform), 4},
+        {"the first tile's transform", jp2test::Jp2File(tileTransform), 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
         CBitmapIO::Jpeg2000Work work;
         ASSERT_TRUE(readertest::Measure(c.bytes, work));
-        EXPECT_EQ(work.decodedComponents, c.decoded);
+        EXPECT_EQ(work.decodedMask, c.decoded);
         const Components whole = LibraryComponents(c.bytes);
         ASSERT_TRUE(whole.ok);
         ASSERT_EQ(whole.comps.size(), 4u);
