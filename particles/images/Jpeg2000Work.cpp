@@ -40,11 +40,18 @@ namespace {
 // page fault costs 17 to 23 us (4 to 5.6 ns a byte) with the machine
 // quiet and 30 to 35 us under heavy load, so every byte the library and
 // the reader take fresh from the system is counted at 8 ns besides the
-// work done on it (the rest measured with a load of 6 to 10 on 8 cores):
-// - a decoded sample (transforms, level shift, the copy out): 20 ns and
-//   5 bytes (4.1 bytes and 32 to 45 ns all told measured);
-// - a pixel of the picture handed out (the conversion to RGBA): 8 ns and
-//   5 bytes (4 bytes and 24 to 33 ns all told);
+// work done on it (the rest measured with a load of 6 to 10 on 8 cores),
+// but for the samples and pixels, the bulk of a genuine picture's cost,
+// which are counted all told at what they were measured to cost at most:
+// - a decoded sample (transforms, level shift, the copy out, its 4 bytes'
+//   first touch): 36 ns and 5 bytes (4.1 bytes and 18 to 35 ns measured on
+//   crafted files, 20 to 23 ns a sample on encoder-made pictures of 17 to
+//   67 million samples);
+// - a pixel of the picture handed out (the conversion to RGBA and its
+//   4 bytes): 24 ns and 5 bytes (4 bytes and 15 to 19 ns measured on
+//   crafted files, 19 to 25 ns on an encoder-made picture): a grey pixel
+//   costs 60 ns where decoding pays 37 to 45 ns, a colour one 132 ns where
+//   it pays about 85 ns;
 // - a code-block, laid out and decoded even when it holds nothing: 1 us and
 //   480 bytes whatever its size (463 bytes and 2.8 to 3.3 us all told);
 // - a coding pass: 6 ns for every sample of its code-block in the dearest
@@ -61,8 +68,8 @@ namespace {
 // - in the position-driven orders, a component and resolution looked at
 //   at one of the walk's positions: 5 ns (a few comparisons);
 // - any decode: 15 ms (3 to 12 ms measured) and the library's own state.
-constexpr double kSampleSeconds = 20e-9;
-constexpr double kPixelSeconds = 8e-9;
+constexpr double kSampleSeconds = 36e-9;
+constexpr double kPixelSeconds = 24e-9;
 constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 8e-6;
@@ -406,9 +413,10 @@ public:
     bool Holds()
     {
         // The reader's copy of the file and what the library makes are
-        // new memory; the caller's bytes are not.
-        const uint64_t fresh = bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels +
-                               kTileBytes * work.tiles + kCodeBlockBytes * work.codeBlocks +
+        // new memory; the caller's bytes are not. The samples' and pixels'
+        // first touch is counted in their own time.
+        const uint64_t pictureBytes = kSampleBytes * work.samples + kPixelBytes * work.pixels;
+        const uint64_t fresh = bytes + kTileBytes * work.tiles + kCodeBlockBytes * work.codeBlocks +
                                kPrecinctBytes * work.precincts + work.headerBytes;
         work.seconds = kBaseSeconds + kNewByteSeconds * double(fresh) + kSampleSeconds * double(work.samples) +
                        kPixelSeconds * double(work.pixels) + kTileSeconds * double(work.tiles) +
@@ -416,7 +424,7 @@ public:
                        kPacketSeconds * double(work.packets) + kVisitSeconds * double(work.visits) +
                        kPassSampleSeconds * double(work.passSamples) + kPassSeconds * double(work.passes) +
                        kSegmentSeconds * double(work.segments) + kPositionSeconds * double(work.positions);
-        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh;
+        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh + pictureBytes;
         return work.seconds <= seconds && work.memory <= memory;
     }
 

@@ -33,7 +33,7 @@ inline const std::vector<GenuinePicture>& GenuinePictures()
         {"2048x2048 grey 1:1000 in 20 layers", 2048, 1, 1000, 0, false, 20, 1, true},
         {"2896x2896 colour 1:1000", 2896, 3, 1000, 0, true, 1, 1, true},
         {"2896x2896 colour 1:500", 2896, 3, 500, 0, true, 1, 1, true},
-        {"2048x2048x4 transform 1:376 in 64 tiles", 2048, 4, 376, 64, true, 1, 1, true},
+        {"2048x2048x4 transform 1:376 in 64x64 tiles", 2048, 4, 376, 64, true, 1, 1, true},
         {"4096x4096x4 no transform 1:1000", 4096, 4, 1000, 0, false, 1, 1, true},
         {"4096x4096 colour 1:1000", 4096, 3, 1000, 0, true, 1, 1, false},
     };
@@ -50,7 +50,7 @@ inline std::string EncodeGenuine(const GenuinePicture& g)
             for (uint32_t c = 0; c < g.components; ++c) {
                 const std::size_t i = (std::size_t(y) * side + x) * g.components + c;
                 samples[i] = uint8_t(((x / 16 + y / 24) % 3) * 70 + c * 20 + ((x * x + y * y) >> 13) +
-                                     (uint32_t(i * 2654435761u) >> 28));
+                                     ((x ^ y) >> 3 & 7));
             }
     return EncodeJp2(
         samples, g.side, g.side, g.components, g.tile, [&](opj_cparameters_t& s) {
