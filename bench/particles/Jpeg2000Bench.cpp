@@ -25,6 +25,13 @@
 //   reader in fresh processes (`real_s`, `real_s_most`, `real_mb`) against
 //   the budget of its size (`within_budget`: 0.3 s and 64 MB, 2 s and
 //   512 MB);
+// - crafted files whose JP2 palette has up to 255 columns over a large
+//   picture, decoded through the reader in fresh processes against their
+//   budget (the reader builds only the shown channels);
+// - large encoder-made pictures near the allowance (4096 x 4096 grey at
+//   1:400 to 1:1000, 2896 x 2896 colour, four components with and without
+//   the transform): the bare library's whole decode and the reader's in
+//   fresh processes beside the estimate and the verdict;
 // - a sweep of small encoder-made pictures at the dearest settings (1:1000,
 //   4 x 4 code-blocks): the bare library's time on each (`bare_s`) beside
 //   the estimate and the allowance, and `refused` (1 when the reader refuses
@@ -679,7 +686,66 @@ void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g)
     }
 }
 
+// --- Palettes of many columns --------------------------------------------------
+
+// Crafted files whose JP2 palette has many columns over a large picture (one
+// entry, every sample index 0): the library's whole decode would write every
+// column out. Decoded through the reader in fresh processes (`real_s`,
+// `real_s_most`, `real_mb`) against the budget of their size
+// (`within_budget`).
+struct PaletteCrafted {
+    const char* name;
+    uint32_t side, columns;
+    std::size_t packetBytes;
+};
+
+const PaletteCrafted kPaletteCrafted[] = {
+    {"1000x1000_136_columns", 1000, 136, 8},
+    {"1448x1448_255_columns", 1448, 255, 8},
+    {"3840x3840_40_columns", 3840, 40, 14000},
+    {"2896x2896_255_columns_15KB", 2896, 255, 14000},
+};
+
+void PaletteFile(benchmark::State& state, const PaletteCrafted& c)
+{
+    jp2test::Jp2Picture p;
+    p.width = p.height = c.side;
+    p.packetBytes = c.packetBytes;
+    std::vector<jp2test::Mapping> map;
+    for (uint32_t k = 0; k < c.columns; ++k)
+        map.push_back({0, 1, uint8_t(k)});
+    const std::string bytes = jp2test::WithHeaderBoxes(
+        jp2test::Jp2File(p),
+        jp2test::PaletteBox({std::vector<uint32_t>(c.columns, 200)}) + jp2test::MappingBox(map));
+    Jpeg2000Work work;
+    const bool read = MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    FreshRange range;
+    for (auto _ : state) {
+        range = FreshRuns(bytes, true, 3);
+        if (range.ok != read) {
+            BenchSupport::Fail(state, "the reader's decode and its estimate disagree");
+            return;
+        }
+    }
+    const bool small = bytes.size() < 1024;
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["read"] = read ? 1 : 0;
+    state.counters["estimate_s"] = work.seconds;
+    state.counters["estimate_mb"] = double(work.memory) / 1048576;
+    state.counters["real_s"] = range.least;
+    state.counters["real_s_most"] = range.most;
+    state.counters["real_mb"] = range.megabytes;
+    state.counters["within_budget"] =
+        range.most <= (small ? 0.3 : 2.0) && range.megabytes <= (small ? 64 : 512) ? 1 : 0;
+}
+
 const bool kRegistered = [] {
+    for (const PaletteCrafted& c : kPaletteCrafted)
+        benchmark::RegisterBenchmark((std::string("Jpeg2000PaletteCrafted/") + c.name).c_str(), PaletteFile, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     for (const jp2test::GenuinePicture& g : jp2test::GenuinePictures())
         benchmark::RegisterBenchmark((std::string("Jpeg2000LargeGenuine/") + g.name).c_str(), LargeGenuine, g)
             ->Unit(benchmark::kMillisecond)

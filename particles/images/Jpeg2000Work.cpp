@@ -1144,19 +1144,13 @@ bool ReadJp2Header(const uint8_t* body, std::size_t size, ColourBoxes& boxes)
     return imageHeader;
 }
 
-// The component sizes the code stream's header gives.
-uint64_t ComponentSamples(const Header& header, uint32_t c)
-{
-    const int64_t w = CeilDiv(int64_t(header.x1), header.dx[c]) - CeilDiv(int64_t(header.x0), header.dx[c]);
-    const int64_t h = CeilDiv(int64_t(header.y1), header.dy[c]) - CeilDiv(int64_t(header.y0), header.dy[c]);
-    return uint64_t(w) * uint64_t(h);
-}
-
 // The channels the library's whole decode makes of the components, and the
 // components the shown ones come from; false where the library fails the
 // whole decode (a palette mapping or channel definitions that do not fit
-// the picture), or where its palette step would copy a component's samples
-// into a channel of another size.
+// the picture). A channel that takes a component's own samples beside the
+// palette's shows that component (the library's whole decode copies as
+// many samples as the first channel has, past the component's end or
+// short of it where the two differ in size).
 bool PlanChannels(ColourBoxes& boxes, const Header& header, bool transform, Jpeg2000Work& work)
 {
     const uint32_t components = header.components;
@@ -1201,11 +1195,6 @@ bool PlanChannels(ColourBoxes& boxes, const Header& header, bool transform, Jpeg
                 map[i] = {map[i].component, 1, uint8_t(i)};
         if (!sane)
             return false;
-        // A channel that takes a component itself is filled with as many
-        // samples as the first channel has.
-        for (uint32_t i = 0; i < count; ++i)
-            if (map[i].type == 0 && ComponentSamples(header, map[i].component) != ComponentSamples(header, map[0].component))
-                return false;
     }
     // The channel definitions swap a colour channel with the one it is
     // associated with, in their order; a swap renames the channels the
