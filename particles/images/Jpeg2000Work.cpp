@@ -48,10 +48,11 @@ namespace {
 //   crafted files, 20 to 23 ns a sample on encoder-made pictures of 17 to
 //   67 million samples);
 // - a pixel of the picture handed out (the conversion to RGBA and its
-//   4 bytes): 24 ns and 5 bytes (4 bytes and 15 to 19 ns measured on
-//   crafted files, 19 to 25 ns on an encoder-made picture): a grey pixel
-//   costs 60 ns where decoding pays 37 to 45 ns, a colour one 132 ns where
-//   it pays about 85 ns;
+//   4 bytes): 32 ns and 5 bytes (4 bytes and 15 to 19 ns measured on
+//   crafted files at a load of 5 to 9, 24 to 33 ns at 6.5 to 10, 19 to
+//   25 ns on an encoder-made picture): a grey pixel costs 68 ns where
+//   decoding pays 37 to 45 ns, a colour one 140 ns where it pays about
+//   85 ns;
 // - a code-block, laid out and decoded even when it holds nothing: 1 us and
 //   480 bytes whatever its size (463 bytes and 2.8 to 3.3 us all told);
 // - a coding pass: 6 ns for every sample of its code-block in the dearest
@@ -69,7 +70,7 @@ namespace {
 //   at one of the walk's positions: 5 ns (a few comparisons);
 // - any decode: 15 ms (3 to 12 ms measured) and the library's own state.
 constexpr double kSampleSeconds = 36e-9;
-constexpr double kPixelSeconds = 24e-9;
+constexpr double kPixelSeconds = 32e-9;
 constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 8e-6;
