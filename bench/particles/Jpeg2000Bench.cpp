@@ -700,7 +700,7 @@ struct PaletteCrafted {
 };
 
 const PaletteCrafted kPaletteCrafted[] = {
-    {"1000x1000_136_columns", 1000, 136, 8},
+    {"1000x1000_136_columns", 1000, 136, 6},
     {"1448x1448_255_columns", 1448, 255, 8},
     {"3840x3840_40_columns", 3840, 40, 14000},
     {"2896x2896_255_columns_15KB", 2896, 255, 14000},
