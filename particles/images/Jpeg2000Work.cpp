@@ -1016,8 +1016,8 @@ void LayOutTile(const Header& header, uint64_t t, const Tile& tile, TileLayout& 
 // same checks here, before anything is decoded, and in the pixel conversion
 // only the one or three channels the picture shows, each a lookup a pixel.
 // What is left of the header's cost is the boxes themselves: the library
-// keeps a copy of each and of the colour profile, and the palette as four
-// bytes an entry (as does the reader), counted as memory.
+// keeps a copy of each and of the colour profile, and the palette at four
+// bytes a value (as does the reader), counted as memory.
 
 struct ComponentMapping {
     uint16_t component = 0;

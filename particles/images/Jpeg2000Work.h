@@ -31,7 +31,7 @@ struct Jpeg2000Work {
     uint32_t decodedMask = 0;
     uint32_t components = 0; // of the code stream
     Jpeg2000Channels channels;
-    uint64_t headerBytes = 0; // of the JP2 header boxes the library reads and keeps
+    uint64_t headerBytes = 0; // new memory for the JP2 header boxes: their copies and palette tables
     uint64_t samples = 0;     // samples of the decoded components
     uint64_t pixels = 0;      // pixels of the decoded picture
     uint64_t tiles = 0;
