@@ -25,6 +25,13 @@
 //   reader in fresh processes (`real_s`, `real_s_most`, `real_mb`) against
 //   the budget of its size (`within_budget`: 0.3 s and 64 MB, 2 s and
 //   512 MB);
+// - crafted files whose JP2 palette has up to 255 columns over a large
+//   picture, decoded through the reader in fresh processes against their
+//   budget (the reader builds only the shown channels);
+// - large encoder-made pictures near the allowance (4096 x 4096 grey at
+//   1:400 to 1:1000, 2896 x 2896 colour, four components with and without
+//   the transform): the bare library's whole decode and the reader's in
+//   fresh processes beside the estimate and the verdict;
 // - a sweep of small encoder-made pictures at the dearest settings (1:1000,
 //   4 x 4 code-blocks): the bare library's time on each (`bare_s`) beside
 //   the estimate and the allowance, and `refused` (1 when the reader refuses
@@ -32,6 +39,7 @@
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/Jpeg2000Work.h"
 #include "particles/Jp2Encoder.h"
+#include "particles/Jp2Genuine.h"
 #include "particles/Jp2Writer.h"
 #include "support/BenchCheck.h"
 #include "support/PairTimer.h"
@@ -515,12 +523,10 @@ std::string LargestLetThrough(const AtAllowance& kind, std::size_t padTo, std::s
             p.packetBytes += padTo - bytes.size();
             bytes = jp2test::Jp2File(p);
         }
-        // Let through by the estimate, and by the reader's rule of samples
-        // a byte (every component here is sampled alike).
+        // Let through by the estimate.
         Jpeg2000Work work;
         return bytes.size() < limit &&
-                       MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work) &&
-                       BytesCouldHold(work.samples / work.decodedComponents, bytes.size())
+                       MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work)
                    ? bytes
                    : std::string();
     };
@@ -637,7 +643,113 @@ void SweepPicture(benchmark::State& state, const Sweep& g)
     state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
 }
 
+// --- Large genuine pictures near the allowance -----------------------------
+
+// Encoder-made pictures that cost a large share of what their size allows:
+// the bare library's whole decode in fresh processes (`bare_s`,
+// `bare_s_most`, `bare_mb`) beside the estimate, the allowance and the
+// reader's verdict (`read`), and, where read, the reader's own decode
+// (`real_s`, `real_s_most`, `real_mb`).
+void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g)
+{
+    const std::string bytes = jp2test::EncodeGenuine(g);
+    if (bytes.empty()) {
+        BenchSupport::Fail(state, "the encoder failed");
+        return;
+    }
+    Jpeg2000Work work;
+    const bool read = MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    FreshRange bare, reader;
+    for (auto _ : state) {
+        bare = FreshRuns(bytes, false, 3);
+        reader = read ? FreshRuns(bytes, true, 3) : FreshRange{};
+        if (!bare.ok || (read && !reader.ok)) {
+            BenchSupport::Fail(state, "the picture did not decode");
+            return;
+        }
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["read"] = read ? 1 : 0;
+    state.counters["expected_read"] = g.read ? 1 : 0;
+    state.counters["estimate_s"] = work.seconds;
+    state.counters["estimate_mb"] = double(work.memory) / 1048576;
+    state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
+    state.counters["bare_s"] = bare.least;
+    state.counters["bare_s_most"] = bare.most;
+    state.counters["bare_mb"] = bare.megabytes;
+    if (read) {
+        state.counters["real_s"] = reader.least;
+        state.counters["real_s_most"] = reader.most;
+        state.counters["real_mb"] = reader.megabytes;
+    }
+}
+
+// --- Palettes of many columns --------------------------------------------------
+
+// Crafted files whose JP2 palette has many columns over a large picture (one
+// entry, every sample index 0): the library's whole decode would write every
+// column out. Decoded through the reader in fresh processes (`real_s`,
+// `real_s_most`, `real_mb`) against the budget of their size
+// (`within_budget`).
+struct PaletteCrafted {
+    const char* name;
+    uint32_t side, columns;
+    std::size_t packetBytes;
+};
+
+const PaletteCrafted kPaletteCrafted[] = {
+    {"1000x1000_136_columns", 1000, 136, 6},
+    {"1448x1448_255_columns", 1448, 255, 8},
+    {"3840x3840_40_columns", 3840, 40, 14000},
+    {"2896x2896_255_columns_15KB", 2896, 255, 14000},
+};
+
+void PaletteFile(benchmark::State& state, const PaletteCrafted& c)
+{
+    jp2test::Jp2Picture p;
+    p.width = p.height = c.side;
+    p.packetBytes = c.packetBytes;
+    std::vector<jp2test::Mapping> map;
+    for (uint32_t k = 0; k < c.columns; ++k)
+        map.push_back({0, 1, uint8_t(k)});
+    const std::string bytes = jp2test::WithHeaderBoxes(
+        jp2test::Jp2File(p),
+        jp2test::PaletteBox({std::vector<uint32_t>(c.columns, 200)}) + jp2test::MappingBox(map));
+    Jpeg2000Work work;
+    const bool read = MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    FreshRange range;
+    for (auto _ : state) {
+        range = FreshRuns(bytes, true, 3);
+        if (range.ok != read) {
+            BenchSupport::Fail(state, "the reader's decode and its estimate disagree");
+            return;
+        }
+    }
+    const bool small = bytes.size() < 1024;
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["read"] = read ? 1 : 0;
+    state.counters["estimate_s"] = work.seconds;
+    state.counters["estimate_mb"] = double(work.memory) / 1048576;
+    state.counters["real_s"] = range.least;
+    state.counters["real_s_most"] = range.most;
+    state.counters["real_mb"] = range.megabytes;
+    state.counters["within_budget"] =
+        range.most <= (small ? 0.3 : 2.0) && range.megabytes <= (small ? 64 : 512) ? 1 : 0;
+}
+
 const bool kRegistered = [] {
+    for (const PaletteCrafted& c : kPaletteCrafted)
+        benchmark::RegisterBenchmark((std::string("Jpeg2000PaletteCrafted/") + c.name).c_str(), PaletteFile, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const jp2test::GenuinePicture& g : jp2test::GenuinePictures())
+        benchmark::RegisterBenchmark((std::string("Jpeg2000LargeGenuine/") + g.name).c_str(), LargeGenuine, g)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     benchmark::RegisterBenchmark("Jpeg2000UnitCosts", UnitCosts)->Unit(benchmark::kMillisecond)->Iterations(1);
     for (const AtAllowance& k : kAtAllowance)
         for (const bool small : {true, false})

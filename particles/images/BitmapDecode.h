@@ -50,14 +50,10 @@ enum BitmapFormat : int32_t {
 constexpr uint32_t kMaxImageSide = 32768;
 constexpr uint64_t kMaxImagePixels = 1u << 24;
 
-// Whether `bytes` of compressed data can hold a picture of `pixels` pixels.
-// A JPEG's Huffman coding spends at least one bit on each 8 x 8 block, so
-// a byte holds at most 512 pixels; twice that is allowed. Arithmetic-coded
-// JPEG and JPEG 2000 can hold a flat picture of any size in a few dozen
-// bytes, so their formats bound nothing: they are allowed the same, which
-// real pictures stay far below (JPEG 2000 counts the samples of its largest
-// decoded component, which a sub-sampled picture holds fewer of than it has
-// pixels).
+// Whether `bytes` of JPEG data can hold a picture of `pixels` pixels.
+// Huffman coding spends at least one bit on each 8 x 8 block, so a byte
+// holds at most 512 pixels; twice that is allowed. (A JPEG 2000 picture is
+// held instead to what decoding it costs against what its size allows.)
 constexpr bool BytesCouldHold(uint64_t pixels, uint64_t bytes)
 {
     return pixels / 1024 + (pixels % 1024 != 0) <= bytes;

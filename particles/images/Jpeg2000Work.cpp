@@ -40,11 +40,19 @@ namespace {
 // page fault costs 17 to 23 us (4 to 5.6 ns a byte) with the machine
 // quiet and 30 to 35 us under heavy load, so every byte the library and
 // the reader take fresh from the system is counted at 8 ns besides the
-// work done on it (the rest measured with a load of 6 to 10 on 8 cores):
-// - a decoded sample (transforms, level shift, the copy out): 20 ns and
-//   5 bytes (4.1 bytes and 32 to 45 ns all told measured);
-// - a pixel of the picture handed out (the conversion to RGBA): 8 ns and
-//   5 bytes (4 bytes and 24 to 33 ns all told);
+// work done on it (the rest measured with a load of 6 to 10 on 8 cores),
+// but for the samples and pixels, the bulk of a genuine picture's cost,
+// which are counted all told at what they were measured to cost at most:
+// - a decoded sample (transforms, level shift, the copy out, its 4 bytes'
+//   first touch): 36 ns and 5 bytes (4.1 bytes and 18 to 35 ns measured on
+//   crafted files, 20 to 23 ns a sample on encoder-made pictures of 17 to
+//   67 million samples);
+// - a pixel of the picture handed out (the conversion to RGBA and its
+//   4 bytes): 32 ns and 5 bytes (4 bytes and 15 to 19 ns measured on
+//   crafted files at a load of 5 to 9, 24 to 33 ns at 6.5 to 10, 19 to
+//   25 ns on an encoder-made picture): a grey pixel costs 68 ns where
+//   decoding pays 37 to 45 ns, a colour one 140 ns where it pays about
+//   85 ns;
 // - a code-block, laid out and decoded even when it holds nothing: 1 us and
 //   480 bytes whatever its size (463 bytes and 2.8 to 3.3 us all told);
 // - a coding pass: 6 ns for every sample of its code-block in the dearest
@@ -61,8 +69,8 @@ namespace {
 // - in the position-driven orders, a component and resolution looked at
 //   at one of the walk's positions: 5 ns (a few comparisons);
 // - any decode: 15 ms (3 to 12 ms measured) and the library's own state.
-constexpr double kSampleSeconds = 20e-9;
-constexpr double kPixelSeconds = 8e-9;
+constexpr double kSampleSeconds = 36e-9;
+constexpr double kPixelSeconds = 32e-9;
 constexpr double kCodeBlockSeconds = 1e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 8e-6;
@@ -406,17 +414,18 @@ public:
     bool Holds()
     {
         // The reader's copy of the file and what the library makes are
-        // new memory; the caller's bytes are not.
-        const uint64_t fresh = bytes + kSampleBytes * work.samples + kPixelBytes * work.pixels +
-                               kTileBytes * work.tiles + kCodeBlockBytes * work.codeBlocks +
-                               kPrecinctBytes * work.precincts;
+        // new memory; the caller's bytes are not. The samples' and pixels'
+        // first touch is counted in their own time.
+        const uint64_t pictureBytes = kSampleBytes * work.samples + kPixelBytes * work.pixels;
+        const uint64_t fresh = bytes + kTileBytes * work.tiles + kCodeBlockBytes * work.codeBlocks +
+                               kPrecinctBytes * work.precincts + work.headerBytes;
         work.seconds = kBaseSeconds + kNewByteSeconds * double(fresh) + kSampleSeconds * double(work.samples) +
                        kPixelSeconds * double(work.pixels) + kTileSeconds * double(work.tiles) +
                        kCodeBlockSeconds * double(work.codeBlocks) + kPrecinctSeconds * double(work.precincts) +
                        kPacketSeconds * double(work.packets) + kVisitSeconds * double(work.visits) +
                        kPassSampleSeconds * double(work.passSamples) + kPassSeconds * double(work.passes) +
                        kSegmentSeconds * double(work.segments) + kPositionSeconds * double(work.positions);
-        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh;
+        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh + pictureBytes;
         return work.seconds <= seconds && work.memory <= memory;
     }
 
@@ -993,24 +1002,260 @@ void LayOutTile(const Header& header, uint64_t t, const Tile& tile, TileLayout& 
     }
 }
 
+// --- The JP2 header boxes ----------------------------------------------------
+//
+// After decoding the code stream, a whole decode by the library goes on with
+// the JP2 header's colour boxes: it checks the palette, the component
+// mapping and the channel definitions against the picture (and fails the
+// decode when they do not fit), turns the mapped components into one channel
+// for every palette column (up to 255, each written whole at four bytes a
+// sample), then reorders the channels as their definitions say; it tags the
+// colour space and hands over the colour profile it read with the header
+// (neither converts a sample; nor does it up-sample sub-sampled components).
+// The reader asks the library to skip those steps and does them itself: the
+// same checks here, before anything is decoded, and in the pixel conversion
+// only the one or three channels the picture shows, each a lookup a pixel.
+// What is left of the header's cost is the boxes themselves: the library
+// keeps a copy of each and of the colour profile, and the palette at four
+// bytes a value (as does the reader), counted as memory.
+
+struct ComponentMapping {
+    uint16_t component = 0;
+    uint8_t type = 0;   // 0 the component itself, 1 through the palette
+    uint8_t column = 0; // the palette column
+};
+
+struct ChannelDefinition {
+    uint16_t channel = 0;
+    uint16_t type = 0;
+    uint16_t association = 0;
+};
+
+struct ColourBoxes {
+    bool palette = false;
+    uint32_t entries = 0, columns = 0;
+    std::vector<uint32_t> values; // entries x columns
+    bool mapping = false;
+    std::vector<ComponentMapping> map;
+    bool definitions = false;
+    std::vector<ChannelDefinition> definition;
+    uint64_t boxBytes = 0; // of the boxes in the JP2 header the library reads
+};
+
+constexpr uint32_t kIhdr = 0x69686472; // "ihdr"
+constexpr uint32_t kPclr = 0x70636C72; // "pclr"
+constexpr uint32_t kCmap = 0x636D6170; // "cmap"
+constexpr uint32_t kCdef = 0x63646566; // "cdef"
+constexpr uint32_t kColr = 0x636F6C72; // "colr"
+constexpr uint32_t kBpcc = 0x62706363; // "bpcc"
+constexpr uint32_t kJp2h = 0x6A703268; // "jp2h"
+constexpr uint32_t kJp2c = 0x6A703263; // "jp2c"
+
+bool ImageHeaderBox(uint32_t type)
+{
+    return type == kIhdr || type == kColr || type == kBpcc || type == kPclr || type == kCmap || type == kCdef;
+}
+
+// One box of the JP2 header (within the header box, or one the library
+// reads though it stands after it); false where the library's reading of
+// the header fails.
+bool ReadImageHeaderBox(uint32_t type, const uint8_t* body, std::size_t size, ColourBoxes& boxes)
+{
+    boxes.boxBytes += size;
+    if (type == kPclr) {
+        if (boxes.palette || size < 3)
+            return false;
+        boxes.entries = BigEndian(body, 2);
+        boxes.columns = body[2];
+        if (boxes.entries == 0 || boxes.entries > 1024 || boxes.columns == 0 || size < 3 + boxes.columns)
+            return false;
+        boxes.palette = true;
+        // Each column's values take as many bytes as its depth needs, at
+        // most four.
+        std::vector<uint32_t> bytes(boxes.columns);
+        for (uint32_t i = 0; i < boxes.columns; ++i)
+            bytes[i] = std::min<uint32_t>(((body[3 + i] & 0x7Fu) + 1 + 7) >> 3, 4);
+        uint64_t rowBytes = 0;
+        for (const uint32_t count : bytes)
+            rowBytes += count;
+        std::size_t at = 3 + boxes.columns;
+        if (rowBytes * boxes.entries > size - at)
+            return false;
+        boxes.values.resize(std::size_t(boxes.entries) * boxes.columns);
+        for (std::size_t k = 0; k < boxes.values.size(); ++k) {
+            const uint32_t count = bytes[k % boxes.columns];
+            boxes.values[k] = BigEndian(body + at, int(count));
+            at += count;
+        }
+        return true;
+    }
+    if (type == kCmap) {
+        // After the palette, once, a mapping for each of its columns.
+        if (!boxes.palette || boxes.mapping || size < std::size_t(boxes.columns) * 4)
+            return false;
+        boxes.mapping = true;
+        boxes.map.resize(boxes.columns);
+        for (uint32_t i = 0; i < boxes.columns; ++i)
+            boxes.map[i] = {uint16_t(BigEndian(body + 4 * i, 2)), body[4 * i + 2], body[4 * i + 3]};
+        return true;
+    }
+    if (type == kCdef) {
+        if (boxes.definitions || size < 2)
+            return false;
+        const uint32_t count = BigEndian(body, 2);
+        if (count == 0 || size < 2 + 6 * std::size_t(count))
+            return false;
+        boxes.definitions = true;
+        boxes.definition.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* entry = body + 2 + 6 * i;
+            boxes.definition[i] = {uint16_t(BigEndian(entry, 2)), uint16_t(BigEndian(entry + 2, 2)),
+                                   uint16_t(BigEndian(entry + 4, 2))};
+        }
+    }
+    return true;
+}
+
+// The boxes inside the JP2 header box, as the library walks them; false
+// where it fails.
+bool ReadJp2Header(const uint8_t* body, std::size_t size, ColourBoxes& boxes)
+{
+    bool imageHeader = false;
+    while (size > 0) {
+        if (size < 8)
+            return false;
+        uint64_t length = BigEndian(body, 4);
+        const uint32_t type = BigEndian(body + 4, 4);
+        std::size_t header = 8;
+        if (length == 1) {
+            if (size < 16 || BigEndian(body + 8, 4) != 0)
+                return false;
+            length = BigEndian(body + 12, 4);
+            header = 16;
+        }
+        if (length == 0 || length < header || length > size)
+            return false;
+        if (ImageHeaderBox(type) &&
+            !ReadImageHeaderBox(type, body + header, static_cast<std::size_t>(length) - header, boxes))
+            return false;
+        imageHeader = imageHeader || type == kIhdr;
+        body += length;
+        size -= static_cast<std::size_t>(length);
+    }
+    return imageHeader;
+}
+
+// The channels the library's whole decode makes of the components, and the
+// components the shown ones come from; false where the library fails the
+// whole decode (a palette mapping or channel definitions that do not fit
+// the picture). A channel that takes a component's own samples beside the
+// palette's shows that component (the library's whole decode copies as
+// many samples as the first channel has, past the component's end or
+// short of it where the two differ in size).
+bool PlanChannels(ColourBoxes& boxes, const Header& header, bool transform, Jpeg2000Work& work)
+{
+    const uint32_t components = header.components;
+    // A palette without its component mapping is dropped.
+    const bool palette = boxes.palette && boxes.mapping;
+    const uint32_t count = palette ? boxes.columns : components;
+    if (boxes.definitions) {
+        // Every definition names a channel there is, and every channel has
+        // one.
+        std::vector<bool> defined(count, false);
+        for (const ChannelDefinition& d : boxes.definition) {
+            if (d.channel >= count)
+                return false;
+            if (d.association != 65535 && d.association > 0 && uint32_t(d.association - 1) >= count)
+                return false;
+            defined[d.channel] = true;
+        }
+        if (std::find(defined.begin(), defined.end(), false) != defined.end())
+            return false;
+    }
+    std::vector<ComponentMapping>& map = boxes.map;
+    if (palette) {
+        bool sane = true;
+        std::vector<bool> used(count, false);
+        for (uint32_t i = 0; i < count; ++i) {
+            const ComponentMapping& m = map[i];
+            if (m.component >= components)
+                sane = false;
+            if (m.type > 1 || m.column >= count || (used[m.column] && m.type == 1) || (m.type == 0 && m.column != 0) ||
+                (m.type == 1 && m.column != i))
+                sane = false;
+            else
+                used[m.column] = true;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            if (!used[i] && map[i].type != 0)
+                sane = false;
+        // With one component, a mapping that leaves a column out is taken as
+        // every column of the palette over it.
+        if (sane && components == 1 && std::find(used.begin(), used.end(), false) != used.end())
+            for (uint32_t i = 0; i < count; ++i)
+                map[i] = {map[i].component, 1, uint8_t(i)};
+        if (!sane)
+            return false;
+    }
+    // The channel definitions swap a colour channel with the one it is
+    // associated with, in their order; a swap renames the channels the
+    // definitions after it name.
+    std::vector<uint32_t> order(count), current(count), named(count);
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = current[i] = named[i] = i;
+    for (const ChannelDefinition& d : boxes.definition) {
+        const uint32_t channel = current[d.channel];
+        if (d.association == 0 || d.association == 65535)
+            continue;
+        const uint32_t associated = d.association - 1u;
+        if (channel == associated || d.type != 0)
+            continue;
+        std::swap(order[channel], order[associated]);
+        const uint32_t a = named[channel], b = named[associated];
+        current[a] = associated;
+        current[b] = channel;
+        named[associated] = a;
+        named[channel] = b;
+    }
+    Jpeg2000Channels& channels = work.channels;
+    channels.count = count;
+    channels.shown = count == 3 ? 3 : 1;
+    work.decodedMask = 0;
+    for (uint32_t k = 0; k < channels.shown; ++k) {
+        const uint32_t channel = order[k];
+        channels.source[k] = palette ? map[channel].component : channel;
+        channels.column[k] = palette && map[channel].type == 1 ? int32_t(map[channel].column) : -1;
+        work.decodedMask |= 1u << channels.source[k];
+    }
+    if (palette) {
+        channels.columns = boxes.columns;
+        channels.entries = boxes.entries;
+        channels.palette = std::move(boxes.values);
+    }
+    // The component transform is applied only when the whole picture is
+    // decoded.
+    if (transform && components >= 3 && (work.decodedMask & 7) != 0)
+        work.decodedMask = (1u << components) - 1;
+    work.headerBytes = 2 * boxes.boxBytes + 8 * uint64_t(boxes.entries) * boxes.columns;
+    return true;
+}
+
 // Measures the code stream of `size` bytes in a file whose first `given`
 // bytes the library is given, and may cost what those bytes may.
-bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Work& work)
+bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, ColourBoxes& boxes, Jpeg2000Work& work)
 {
     Header header;
     if (!ReadHeader(stream, size, header))
         return false;
     Budget budget(work, given);
-    // Only the components the picture is made of are decoded: all three of a
-    // colour picture, else the first, or all four when the component
-    // transform makes the first of four from the first three (the library
-    // skips the transform unless it decodes the whole picture).
+    // Only the components the shown channels come from are decoded (with
+    // the first three when the component transform makes one of those).
     bool transform = header.main.transform;
     for (const auto& [t, tile] : header.tiles)
         transform = transform || tile.scope.transform;
-    const uint32_t used = header.components == 3 ? 3 : header.components == 4 && transform ? 4
-                                                                                           : 1;
-    work.decodedComponents = used;
+    work.components = header.components;
+    if (!PlanChannels(boxes, header, transform, work))
+        return false;
     work.pixels = (header.x1 - header.x0) * (header.y1 - header.y0);
     const Tile none;
     const uint64_t tiles = header.tilesAcross * header.tilesDown;
@@ -1028,7 +1273,7 @@ bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, Jpeg2000Wo
                 work.packets += res.across * res.down * layout.coding->layers;
                 work.codeBlocks += CodeBlocks(res);
             }
-            if (c < used)
+            if ((work.decodedMask >> c & 1) != 0)
                 work.samples += uint64_t(tc.x1 - tc.x0) * uint64_t(tc.y1 - tc.y0);
             // Every packet takes a byte at least: no more than the bytes.
             // The sides are at most kMaxImageSide and a style has at most
@@ -1106,31 +1351,43 @@ uint64_t Jpeg2000MemoryAllowed(uint64_t bytes)
 
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work)
 {
-    // The boxes of the file, up to the code stream.
+    // The boxes of the file, up to the code stream: the JP2 header box, and
+    // after it any box of its kind the library reads where it stands.
+    using namespace Jpeg2000Bounds;
     work = Jpeg2000Work{};
+    ColourBoxes boxes;
+    bool headerRead = false;
     std::size_t at = 0;
     while (at + 8 <= size) {
-        uint64_t length = Jpeg2000Bounds::BigEndian(file + at, 4);
-        const uint32_t type = Jpeg2000Bounds::BigEndian(file + at + 4, 4);
+        uint64_t length = BigEndian(file + at, 4);
+        const uint32_t type = BigEndian(file + at + 4, 4);
         std::size_t header = 8;
         if (length == 1) {
             if (at + 16 > size)
                 return false;
-            length = uint64_t(Jpeg2000Bounds::BigEndian(file + at + 8, 4)) << 32 |
-                     Jpeg2000Bounds::BigEndian(file + at + 12, 4);
+            length = uint64_t(BigEndian(file + at + 8, 4)) << 32 | BigEndian(file + at + 12, 4);
             header = 16;
         } else if (length == 0) {
             length = size - at;
         }
         if (length < header || length > size - at)
             return false;
-        if (type == 0x6A703263) { // "jp2c": the code stream
+        if (type == kJp2c) { // the code stream
             // The library reads the boxes up to the code stream, then the
             // code stream for as long as its bytes last: it is given the
             // file up to the box's end, and nothing after it.
             work.libraryBytes = at + static_cast<std::size_t>(length);
-            return Jpeg2000Bounds::Measure(file + at + header, static_cast<std::size_t>(length) - header,
-                                           work.libraryBytes, work);
+            return headerRead && Measure(file + at + header, static_cast<std::size_t>(length) - header,
+                                         work.libraryBytes, boxes, work);
+        }
+        const uint8_t* body = file + at + header;
+        const std::size_t bodySize = static_cast<std::size_t>(length) - header;
+        if (type == kJp2h) {
+            if (!ReadJp2Header(body, bodySize, boxes))
+                return false;
+            headerRead = true;
+        } else if (headerRead && ImageHeaderBox(type) && !ReadImageHeaderBox(type, body, bodySize, boxes)) {
+            return false;
         }
         at += static_cast<std::size_t>(length);
     }

@@ -272,37 +272,62 @@ bool CoveringSamples(uint64_t start, uint64_t places, uint32_t step, uint64_t fi
     return true;
 }
 
-// The decoded components as pixels at the picture's full size: three
-// components give red, green and blue, any other count grey from the first,
-// each from the low byte of the sample that covers the pixel (a component
-// sub-sampled by dx x dy has a sample for every dx x dy places of the
-// picture). False when a component the picture is made of does not cover it.
-bool ComponentsToPixels(const opj_image_t& image, uint8_t defaultAlpha, DecodedImage& out)
+// The shown channels as pixels at the picture's full size: three give red,
+// green and blue, one grey. Each channel is the component it comes from
+// (at that component's size: one sub-sampled by dx x dy has a sample for
+// every dx x dy places of the picture), or that component's samples as
+// indices into a palette column (below 0 the first entry, past the last the
+// last); a pixel takes the low byte of the value. False when a component a
+// shown channel comes from does not cover the picture.
+bool ChannelsToPixels(const opj_image_t& image, const Jpeg2000Work& work, uint8_t defaultAlpha, DecodedImage& out)
 {
-    if (image.numcomps == 0 || image.x1 <= image.x0 || image.y1 <= image.y0)
+    const Jpeg2000Channels& channels = work.channels;
+    if (image.numcomps == 0 || image.x1 <= image.x0 || image.y1 <= image.y0 || channels.shown == 0 ||
+        channels.shown > 3)
         return false;
     const uint64_t width = image.x1 - image.x0;
     const uint64_t height = image.y1 - image.y0;
-    const uint32_t used = image.numcomps == 3 ? 3 : 1;
+    const uint32_t shown = channels.shown;
+    const bool whole = work.decodedMask == (1u << work.components) - 1;
     std::vector<uint32_t> columns[3], rows[3];
-    for (uint32_t c = 0; c < used; ++c) {
-        const opj_image_comp_t& comp = image.comps[c];
-        if (comp.data == nullptr ||
-            !CoveringSamples(image.x0, width, comp.dx, comp.x0, comp.w, columns[c]) ||
-            !CoveringSamples(image.y0, height, comp.dy, comp.y0, comp.h, rows[c]))
+    const opj_image_comp_t* comps[3] = {};
+    for (uint32_t k = 0; k < shown; ++k) {
+        // A part of the picture holds its components in their order.
+        const uint32_t source = channels.source[k];
+        const uint32_t index =
+            whole ? source : static_cast<uint32_t>(__builtin_popcount(work.decodedMask & ((1u << source) - 1)));
+        if (index >= image.numcomps)
             return false;
+        const opj_image_comp_t& comp = image.comps[index];
+        if (comp.data == nullptr || !CoveringSamples(image.x0, width, comp.dx, comp.x0, comp.w, columns[k]) ||
+            !CoveringSamples(image.y0, height, comp.dy, comp.y0, comp.h, rows[k]))
+            return false;
+        comps[k] = &comp;
+    }
+    // The low byte of every palette value of the shown columns.
+    std::vector<uint8_t> palette[3];
+    for (uint32_t k = 0; k < shown; ++k) {
+        if (channels.column[k] < 0)
+            continue;
+        palette[k].resize(channels.entries);
+        for (uint32_t e = 0; e < channels.entries; ++e)
+            palette[k][e] = static_cast<uint8_t>(
+                channels.palette[std::size_t(e) * channels.columns + uint32_t(channels.column[k])] & 0xFF);
     }
     if (!out.Allocate(width, height))
         return false;
+    const OPJ_INT32 last = static_cast<OPJ_INT32>(channels.entries) - 1;
     for (uint64_t y = 0; y < height; ++y) {
         const OPJ_INT32* line[3];
-        for (uint32_t c = 0; c < used; ++c)
-            line[c] = image.comps[c].data + static_cast<std::size_t>(rows[c][y]) * image.comps[c].w;
+        for (uint32_t k = 0; k < shown; ++k)
+            line[k] = comps[k]->data + static_cast<std::size_t>(rows[k][y]) * comps[k]->w;
         uint8_t* target = &out.pixels[y * width * 4];
         for (uint64_t x = 0; x < width; ++x, target += 4) {
             for (uint32_t c = 0; c < 3; ++c) {
-                const uint32_t k = used == 3 ? c : 0;
-                target[c] = static_cast<uint8_t>(line[k][columns[k][x]] & 0xFF);
+                const uint32_t k = shown == 3 ? c : 0;
+                const OPJ_INT32 sample = line[k][columns[k][x]];
+                target[c] = palette[k].empty() ? static_cast<uint8_t>(sample & 0xFF)
+                                               : palette[k][static_cast<std::size_t>(std::clamp(sample, 0, last))];
             }
             target[3] = defaultAlpha;
         }
@@ -381,6 +406,9 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
     opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
+    // The palette, the component mapping and the channel definitions are
+    // applied in the pixel conversion, to the shown channels alone.
+    parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
     // The library prints to the console unless told otherwise.
     opj_set_info_handler(codec, Jp2Quiet, nullptr);
     opj_set_warning_handler(codec, Jp2Quiet, nullptr);
@@ -390,26 +418,21 @@ bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
     if (opj_setup_decoder(codec, &parameters) && opj_read_header(input, codec, &image) && image != nullptr) {
         const uint64_t width = image->x1 - image->x0;
         const uint64_t height = image->y1 - image->y0;
-        // Only the components the pre-reader measured are decoded: all
-        // three of a colour picture; of others the first, or the whole
-        // picture when the component transform makes the first (the library
-        // applies it only then). The library makes each decoded component
-        // at its own size, four bytes a sample.
-        const uint32_t decodedComponents = work.decodedComponents;
-        static const OPJ_UINT32 kFirstComponent[1] = {0};
-        const bool componentsSet = image->numcomps == decodedComponents ||
-                                   (decodedComponents == 1 &&
-                                    opj_set_decoded_components(codec, 1, kFirstComponent, OPJ_FALSE));
-        // The samples the file holds, in the largest decoded component,
-        // are what its bytes must be able to hold: a sub-sampled component
-        // holds fewer than the picture has pixels.
-        uint64_t largest = 0;
-        for (uint32_t c = 0; c < image->numcomps && c < decodedComponents; ++c)
-            largest = std::max<uint64_t>(largest, uint64_t(image->comps[c].w) * image->comps[c].h);
-        if (image->numcomps >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
-            width * height <= kMaxImagePixels && BytesCouldHold(largest, bytes.size()) && componentsSet &&
+        // Only the components the pre-reader measured are decoded: those
+        // the shown channels come from, or all of them where the component
+        // transform is wanted (the library applies it only then). The
+        // library makes each decoded component at its own size, four bytes
+        // a sample.
+        OPJ_UINT32 list[4] = {};
+        OPJ_UINT32 listed = 0;
+        for (uint32_t c = 0; c < work.components && c < 4; ++c)
+            if ((work.decodedMask >> c & 1) != 0)
+                list[listed++] = c;
+        const bool componentsSet = image->numcomps == work.components &&
+                                   (listed == work.components || opj_set_decoded_components(codec, listed, list, OPJ_FALSE));
+        if (componentsSet && width <= kMaxImageSide && height <= kMaxImageSide && width * height <= kMaxImagePixels &&
             opj_decode(codec, input, image) && opj_end_decompress(codec, input))
-            decoded = ComponentsToPixels(*image, defaultAlpha, out);
+            decoded = ChannelsToPixels(*image, work, defaultAlpha, out);
     }
     if (image != nullptr)
         opj_image_destroy(image);

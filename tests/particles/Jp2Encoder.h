@@ -14,16 +14,20 @@ namespace jp2test {
 
 // A JP2 file of `components` 8-bit components (samples interleaved in
 // `samples`), in tiles of `tile` x `tile` pixels when `tile` is set, made by
-// the library's encoder.
+// the library's encoder. With `sampling` above 1 every component has a
+// sample for every `sampling` x `sampling` pixels of the picture, and
+// `samples` holds as many.
 inline std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, uint32_t components = 3,
-                             uint32_t tile = 0, const std::function<void(opj_cparameters_t&)>& adjust = {})
+                             uint32_t tile = 0, const std::function<void(opj_cparameters_t&)>& adjust = {},
+                             uint32_t sampling = 1)
 {
     std::vector<opj_image_cmptparm_t> parameters(components);
     std::memset(parameters.data(), 0, sizeof(opj_image_cmptparm_t) * components);
+    const uint32_t across = (width + sampling - 1) / sampling, down = (height + sampling - 1) / sampling;
     for (auto& p : parameters) {
-        p.dx = p.dy = 1;
-        p.w = width;
-        p.h = height;
+        p.dx = p.dy = sampling;
+        p.w = across;
+        p.h = down;
         p.prec = 8;
         p.sgnd = 0;
     }
@@ -32,7 +36,7 @@ inline std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width
     image->x1 = width;
     image->y1 = height;
     for (uint32_t c = 0; c < components; ++c)
-        for (uint32_t i = 0; i < width * height; ++i)
+        for (uint32_t i = 0; i < across * down; ++i)
             image->comps[c].data[i] = samples[i * components + c];
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);

@@ -427,4 +427,91 @@ inline std::string Jp2File(const Jp2Picture& p)
     return file + stream + afterBox;
 }
 
+// --- JP2 header boxes ---------------------------------------------------------
+
+// A box of `type` holding `body`.
+inline std::string Box(const char* type, const std::string& body)
+{
+    std::string box;
+    Put32(box, uint32_t(8 + body.size()));
+    box.append(type, 4);
+    return box + body;
+}
+
+// The file with `inside` added at the end of its JP2 header box and `after`
+// standing right after that box; empty when the file has none.
+inline std::string WithHeaderBoxes(const std::string& file, const std::string& inside, const std::string& after = {})
+{
+    std::size_t at = 0;
+    while (at + 8 <= file.size()) {
+        uint32_t length = 0;
+        for (int k = 0; k < 4; ++k)
+            length = length << 8 | uint8_t(file[at + k]);
+        if (length < 8)
+            return {};
+        if (file.compare(at + 4, 4, "jp2h") == 0) {
+            std::string out = file.substr(0, at);
+            Put32(out, uint32_t(length + inside.size()));
+            return out + file.substr(at + 4, length - 4) + inside + after + file.substr(at + length);
+        }
+        at += length;
+    }
+    return {};
+}
+
+// A palette of `rows` (each as many values as there are columns), every
+// column `depth` bits deep, unsigned.
+inline std::string PaletteBox(const std::vector<std::vector<uint32_t>>& rows, uint8_t depth = 8)
+{
+    std::string body;
+    Put16(body, uint32_t(rows.size()));
+    const uint32_t columns = rows.empty() ? 0 : uint32_t(rows[0].size());
+    body += char(columns);
+    for (uint32_t i = 0; i < columns; ++i)
+        body += char(depth - 1);
+    const int bytes = std::min((depth + 7) / 8, 4);
+    for (const auto& row : rows)
+        for (const uint32_t v : row)
+            for (int b = bytes - 1; b >= 0; --b)
+                body += char(v >> (8 * b));
+    return Box("pclr", body);
+}
+
+// The component mapping: for each palette column, the component it comes
+// from, how (0 the component itself, 1 through the palette) and the column.
+struct Mapping {
+    uint16_t component;
+    uint8_t type;
+    uint8_t column;
+};
+
+inline std::string MappingBox(const std::vector<Mapping>& map)
+{
+    std::string body;
+    for (const Mapping& m : map) {
+        Put16(body, m.component);
+        body += char(m.type);
+        body += char(m.column);
+    }
+    return Box("cmap", body);
+}
+
+// The channel definitions: each channel's type (0 colour, 1 opacity) and the
+// colour it is associated with (from 1; 0 the whole picture, 65535 none).
+struct Definition {
+    uint16_t channel, type, association;
+};
+
+inline std::string DefinitionBox(const std::vector<Definition>& definitions)
+{
+    std::string body;
+    Put16(body, uint32_t(definitions.size()));
+    for (const Definition& d : definitions) {
+        Put16(body, d.channel);
+        Put16(body, d.type);
+        Put16(body, d.association);
+    }
+    return Box("cdef", body);
+}
+
 } // namespace jp2test

@@ -3,6 +3,7 @@
 // a component that covers nothing of the picture is refused before the
 // library decodes anything.
 #include "Jp2Encoder.h"
+#include "Jp2Writer.h"
 #include "ReaderDecode.h"
 
 #include <gtest/gtest.h>
@@ -297,19 +298,19 @@ TEST(EmberJpeg2000Subsampling, FourComponentsShowTheFirstAsTheWholePictureDecode
     const struct {
         const char* name;
         std::string bytes;
-        uint32_t decoded;
+        uint32_t decoded; // the components decoded, one bit each
     } cases[] = {
-        {"transform, lossless", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(1, false)}, Noise), 4},
-        {"transform, 9-7", Encode(Layout{3, 1, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {2, 2}}, 16, coding(1, true)}, Noise), 4},
+        {"transform, lossless", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(1, false)}, Noise), 15},
+        {"transform, 9-7", Encode(Layout{3, 1, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {2, 2}}, 16, coding(1, true)}, Noise), 15},
         {"no transform", Encode(Layout{0, 0, 40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0, coding(0, false)}, Noise), 1},
-        {"the first tile's transform", jp2test::Jp2File(tileTransform), 4},
+        {"the first tile's transform", jp2test::Jp2File(tileTransform), 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
         CBitmapIO::Jpeg2000Work work;
         ASSERT_TRUE(readertest::Measure(c.bytes, work));
-        EXPECT_EQ(work.decodedComponents, c.decoded);
+        EXPECT_EQ(work.decodedMask, c.decoded);
         const Components whole = LibraryComponents(c.bytes);
         ASSERT_TRUE(whole.ok);
         ASSERT_EQ(whole.comps.size(), 4u);
@@ -349,6 +350,37 @@ TEST(EmberJpeg2000Subsampling, SubsampledGreyPicturesDecode)
         ASSERT_TRUE(d.ok);
         EXPECT_TRUE(d.rgba == PaintedPicture(reference));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A palette channel that takes a component's own samples shows that
+// component whole at its own size, beside the palette's channels over a
+// component of another size (where the library's whole decode copies as
+// many samples as the first channel has).
+TEST(EmberJpeg2000Subsampling, AChannelTakingASubsampledComponentShowsItWhole)
+{
+    const std::string plain = Encode(Layout{0, 0, 30, 20, {{1, 1}, {2, 2}}}, Noise);
+    ASSERT_FALSE(plain.empty());
+    std::vector<std::vector<uint32_t>> rows(256, std::vector<uint32_t>(3));
+    for (uint32_t e = 0; e < 256; ++e)
+        rows[e] = {255 - e, e * 3, e ^ 0x5A};
+    const std::string bytes = jp2test::WithHeaderBoxes(
+        plain, jp2test::PaletteBox(rows) + jp2test::MappingBox({{0, 1, 0}, {1, 0, 0}, {0, 1, 2}}));
+    // The expected channels: the palette over component 0 in red and blue,
+    // component 1 itself in green.
+    Components raw = LibraryComponents(plain);
+    ASSERT_TRUE(raw.ok);
+    Components expected = raw;
+    expected.comps = {raw.comps[0], raw.comps[1], raw.comps[0]};
+    for (const uint32_t k : {0u, 2u})
+        for (int32_t& v : expected.comps[k].data)
+            v = int32_t(rows[uint32_t(v)][k]);
+    const Decoded d = Decode(bytes);
+    ASSERT_TRUE(d.ok);
+    EXPECT_TRUE(d.rgba == PaintedPicture(expected));
 }
 
 } // namespace

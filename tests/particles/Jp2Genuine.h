@@ -1,0 +1,67 @@
+#pragma once
+// Genuine pictures at the edge of what the JPEG 2000 reader lets through:
+// large pictures compressed far, made by the library's encoder, each with
+// the verdict the reader must give (the benchmark measures what each costs).
+#include "Jp2Encoder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jp2test {
+
+struct GenuinePicture {
+    const char* name;
+    uint32_t side, components;
+    float ratio;       // of the raw 8-bit samples to the code stream
+    uint32_t tile;     // 0: one tile
+    bool transform;    // the component transform over the first three
+    uint32_t layers;   // quality layers, the last at `ratio`
+    uint32_t sampling; // every component sampled every `sampling` pixels
+    bool read;         // whether the reader decodes it
+};
+
+// The verdicts: read where the whole decode costs under half of what the
+// file's size allows (0.3 s under 1 KB, 2 s under 64 KB); 4096 x 4096 colour
+// at 1:1000 costs about 1.5 s, three quarters of it, and is refused.
+inline const std::vector<GenuinePicture>& GenuinePictures()
+{
+    static const std::vector<GenuinePicture> pictures = {
+        {"4096x4096 grey 1:1000", 4096, 1, 1000, 0, false, 1, 1, true},
+        {"4096x4096 grey 1:400 in 1024 tiles", 4096, 1, 400, 1024, false, 1, 1, true},
+        {"4096x4096 grey 1:1000 sampled 2x2", 4096, 1, 1000, 0, false, 1, 2, true},
+        {"2048x2048 grey 1:1000 in 20 layers", 2048, 1, 1000, 0, false, 20, 1, true},
+        {"2896x2896 colour 1:1000", 2896, 3, 1000, 0, true, 1, 1, true},
+        {"2896x2896 colour 1:500", 2896, 3, 500, 0, true, 1, 1, true},
+        {"2048x2048x4 transform 1:376 in 64x64 tiles", 2048, 4, 376, 64, true, 1, 1, true},
+        {"4096x4096x4 no transform 1:1000", 4096, 4, 1000, 0, false, 1, 1, true},
+        {"4096x4096 colour 1:1000", 4096, 3, 1000, 0, true, 1, 1, false},
+    };
+    return pictures;
+}
+
+// A picture of flat patches, slow gradients and a little noise.
+inline std::string EncodeGenuine(const GenuinePicture& g)
+{
+    const uint32_t side = g.side / g.sampling;
+    std::vector<uint8_t> samples(std::size_t(side) * side * g.components);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            for (uint32_t c = 0; c < g.components; ++c) {
+                const std::size_t i = (std::size_t(y) * side + x) * g.components + c;
+                samples[i] = uint8_t(((x / 16 + y / 24) % 3) * 70 + c * 20 + ((x * x + y * y) >> 13) +
+                                     ((x ^ y) >> 3 & 7));
+            }
+    return EncodeJp2(
+        samples, g.side, g.side, g.components, g.tile, [&](opj_cparameters_t& s) {
+            s.tcp_numlayers = int(g.layers);
+            for (uint32_t i = 0; i < g.layers; ++i)
+                s.tcp_rates[i] = g.ratio * float(g.layers - i);
+            s.numresolution = 6;
+            s.irreversible = 1;
+            s.tcp_mct = g.transform ? 1 : 0;
+        },
+        g.sampling);
+}
+
+} // namespace jp2test
