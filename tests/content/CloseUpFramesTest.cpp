@@ -12,6 +12,7 @@
 // sides as well.
 #include "minigames_golden/HallGameStack.h"
 #include "support/GoldenImage.h"
+#include "support/HallCloseUpBoards.h"
 #include "support/HallGames.h"
 
 #include "engine/gui/GUIWindow.h"
@@ -34,6 +35,9 @@
 
 namespace {
 
+using hallgames::Area;
+using hallgames::CloseUpBoard;
+using hallgames::LayerArea;
 using hallgames::XMLNodeA;
 
 // The play area the close-ups are laid out on, and the frames drawn of it.
@@ -52,105 +56,10 @@ constexpr float kBarHeight = 96.0f;
 // middle.
 constexpr float kMenuGuiLeftMargin = (1366.0f - 1024.0f) / 2.0f;
 
-// A rectangle of the play area in GUI units, y up.
-struct Area {
-    std::string name;
-    float left = 0, bottom = 0, right = 0, top = 0;
-};
-
-struct CloseUpCase {
-    // The game's name in the hall's level (its subscreen and host layer).
-    const char* name;
-    // The close-up's own layer that fills the screen and may run under the
-    // bar and the buttons (a ground or a picture under the whole game),
-    // beside the dimming that every close-up lays over the hall; null when
-    // it has none.
-    const char* ground;
-    // The close-up's layers (names separated by blanks) whose rectangles
-    // hold every picture the game draws; null where the game's board is a
-    // picture of the whole play area.
-    const char* board = nullptr;
-    // Whether the ground fills the sides of a wide screen too.
-    bool fillsWidth = false;
-};
-
-const CloseUpCase kCloseUps[] = {
-    {"lighthouse_jigsaw", "table"},
-    {"lighthouse_colour_map", nullptr, "board lamp_shelf"},
-    {"lighthouse_alchemist_ritual", "sky"},
-    {"lighthouse_bonfire", "ground"},
-    {"lighthouse_circuit", "back"},
-    {"lighthouse_ants", "ground", nullptr, true},
-    {"lighthouse_barrier", "wall"},
-    {"treasury_minigame", nullptr, "backdrop"},
-    {"weapon_cabinet_minigame", nullptr, "backdrop"},
-    {"doors_minigame", nullptr, "backdrop"},
-    {"hall_spiders", nullptr, "backdrop"},
-    {"toms_office_drawer_minigame", nullptr, "backdrop"},
-    {"tree_trunk", nullptr, "backdrop"},
-    {"lighthouse_lamp", nullptr, "backdrop"},
-    {"lighthouse_galley", "sea", "chip_place", true},
-    {"lighthouse_base_door", nullptr, "door"},
-    {"lighthouse_platform_switcher", "back"},
-    {"lighthouse_portal_emitter", nullptr, "board"},
-    {"lighthouse_pump_lid", nullptr, "housing"},
-    {"lighthouse_runes", "ground", nullptr, true},
-    {"lighthouse_temple_gate", nullptr, "gate"},
-    {"clock_lock", nullptr, "lock_plate"},
-};
-
-void PrintTo(const CloseUpCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // The layers every close-up dims the hall with, across the whole screen.
 const char* const kDimming[] = {"kessvar", "shade"};
 
-// The element `name` below `parent` (depth first) and the sum of the
-// positions on the way to it, the element's own included.
-const XMLNodeA* FindPlaced(const XMLNodeA& parent, const std::string& name, float& x, float& y)
-{
-    for (const XMLNodeA* child : parent.GetChildren()) {
-        float cx = 0, cy = 0;
-        if (const char* position = child->GetAttribute("position"))
-            std::sscanf(position, "%f %f", &cx, &cy);
-        if (child->GetName() != nullptr && name == child->GetName()) {
-            x += cx;
-            y += cy;
-            return child;
-        }
-        float dx = x + cx, dy = y + cy;
-        if (const XMLNodeA* found = FindPlaced(*child, name, dx, dy)) {
-            x = dx;
-            y = dy;
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-// The rectangle of the layer `name` of the scene file `file` (below the
-// built data folder), moved by (dx, dy).
-Area LayerArea(const std::string& file, const std::string& name, float dx = 0, float dy = 0)
-{
-    std::unique_ptr<XMLNodeA> root;
-    GameTools::XMLParser().LoadFile(file, root);
-    Area area{name};
-    float x = dx, y = dy, width = 0, height = 0;
-    const XMLNodeA* layers = root ? root->GetChild("layers") : nullptr;
-    const XMLNodeA* layer = layers ? FindPlaced(*layers, name, x, y) : nullptr;
-    if (layer == nullptr || layer->GetAttribute("size") == nullptr)
-        return area;
-    std::sscanf(layer->GetAttribute("size"), "%f %f", &width, &height);
-    area.left = x;
-    area.bottom = y;
-    area.right = x + width;
-    area.top = y + height;
-    return area;
-}
-
-class CloseUpFrames : public hallgames::HallGameStack, public testing::WithParamInterface<CloseUpCase> {
+class CloseUpFrames : public hallgames::HallGameStack, public testing::WithParamInterface<CloseUpBoard> {
 protected:
     // A wide screen: the GUI 1366 units wide, the play area in its middle.
     virtual bool Wide() const { return false; }
@@ -216,20 +125,7 @@ protected:
         boardFile = DataRoot() + "/data/scenes/" + closeUp.sceneFolder + "/" + closeUp.sceneFile;
     }
 
-    // The rectangles the game's pictures stand in: its board layers and the
-    // close button; empty when the whole play area is its board.
-    std::vector<Area> Board(const CloseUpCase& c) const
-    {
-        std::vector<Area> board;
-        if (c.board == nullptr)
-            return board;
-        std::istringstream names(c.board);
-        std::string name;
-        while (names >> name)
-            board.push_back(LayerArea(boardFile, name));
-        board.push_back(LayerArea(boardFile, "close_button"));
-        return board;
-    }
+    std::vector<Area> Board(const CloseUpBoard& c) const { return hallgames::BoardAreas(boardFile, c); }
 
     // The interface's buttons in the play area: the diary, artefact and
     // hint buttons of the in-game panels and the title menu's Menu button,
@@ -244,7 +140,7 @@ protected:
     // Hides every window of the close-up but its screen-filling dimming and
     // ground (their children hidden too), or the whole close-up with
     // `everything`; `Show` undoes it.
-    void HideAllBut(const CloseUpCase& c, bool everything)
+    void HideAllBut(const CloseUpBoard& c, bool everything)
     {
         std::set<const VelkorEngine::GUIWindow*> kept;
         if (!everything)
@@ -377,7 +273,7 @@ protected:
 
     // Draws the close-up as it stands and with only its grounds, and checks
     // the bar's strip and the buttons' rectangles.
-    void CheckFrame(const CloseUpCase& c, const std::string& when)
+    void CheckFrame(const CloseUpBoard& c, const std::string& when)
     {
         SCOPED_TRACE(when);
         const goldenimage::Picture frame = Draw();
@@ -432,7 +328,7 @@ protected:
 
     // Every picture of the ending stands on the board: a frame of it every
     // half second, against the grounds drawn as the game opened.
-    void CheckEnding(const CloseUpCase& c)
+    void CheckEnding(const CloseUpBoard& c)
     {
         const std::vector<Area> board = Board(c);
         for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
@@ -446,7 +342,7 @@ protected:
         }
     }
 
-    void Run(const CloseUpCase& c)
+    void Run(const CloseUpBoard& c)
     {
         ASSERT_NO_FATAL_FAILURE(PlayHall(c.name));
         ASSERT_NO_FATAL_FAILURE(OpenCloseUp(c.name));
@@ -491,9 +387,9 @@ TEST_P(WideCloseUpFrames, ShowNothingButTheirGroundsUnderTheBarAndTheButtons)
     Run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hall, CloseUpFrames, testing::ValuesIn(kCloseUps),
-                         [](const testing::TestParamInfo<CloseUpCase>& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Hall, WideCloseUpFrames, testing::ValuesIn(kCloseUps),
-                         [](const testing::TestParamInfo<CloseUpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hall, CloseUpFrames, testing::ValuesIn(hallgames::kCloseUpBoards),
+                         [](const testing::TestParamInfo<CloseUpBoard>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hall, WideCloseUpFrames, testing::ValuesIn(hallgames::kCloseUpBoards),
+                         [](const testing::TestParamInfo<CloseUpBoard>& info) { return std::string(info.param.name); });
 
 } // namespace

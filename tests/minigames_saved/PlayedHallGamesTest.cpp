@@ -3,11 +3,14 @@
 // play area), its ending let finish, then opened again: in the same visit
 // (the close-up as the game left it) and after a restart (the state read
 // back from the profile's folder), it shows what it showed when it was
-// left. The frames are drawn with the pointer off the window, so that
-// nothing is hovered.
+// left. The frames compared are drawn with the pointer off the window, so
+// that nothing is hovered. Through the play and its ending, nothing the
+// game draws (a chosen piece, a hover, a glow, a lit path) strays off its
+// board.
 #include "minigames_saved/HallGamesThroughTheManager.h"
 
 #include "support/GoldenImage.h"
+#include "support/HallCloseUpBoards.h"
 
 #include "scene_tools/player/SceneScriptManager.h"
 
@@ -20,6 +23,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -190,6 +194,12 @@ const Play kPlays[] = {
 const char* const kReopenedLookDiffers[] = {
     "lighthouse_bonfire",           // placed pieces come back about a unit from where play left them
     "lighthouse_platform_switcher", // the solution's lit line shows after play, not when reopened
+    // A layer whose colour is partly clear, once its alpha is set, draws at
+    // its colour's alpha or at full strength, by whether a frame was drawn
+    // in between: the rims of the barrier and a mark of the moon maze show
+    // stronger after play than after a restart.
+    "lighthouse_barrier",
+    "lighthouse_alchemist_ritual",
 };
 
 // The ending of a solution, and the fades of a reopened close-up, are over
@@ -225,6 +235,7 @@ protected:
                 const std::string handler = "ON_CLICK_" + layer;
                 if (scripts != nullptr && scripts->HasFunction(handler))
                     scripts->CallFunction(handler);
+                ExpectOnBoard("after the step " + word);
                 continue;
             }
             char comma = 0;
@@ -255,6 +266,7 @@ protected:
                 break;
             default: ADD_FAILURE() << "unknown step " << word; return false;
             }
+            ExpectOnBoard("after the step " + word);
         }
         return true;
     }
@@ -266,6 +278,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
         QuestEngine::MiniGameBase* game = Open();
         ASSERT_NE(game, nullptr);
+        const hallgames::HallGame hall = hallgames::Find(*levels, play.name);
+        const hallgames::CloseUpBoard* entry = hallgames::FindBoard(play.name);
+        ASSERT_NE(entry, nullptr) << play.name;
+        board = hallgames::BoardAreas(DataRoot() + "/data/scenes/" + hall.sceneFolder + "/" + hall.sceneFile, *entry);
+        opening = DrawFrame();
         timers->frameTime = 1.0f / 60.0f;
         ASSERT_TRUE(Perform(play.steps));
         PointerOff();
@@ -275,7 +292,10 @@ protected:
         ASSERT_FALSE(game->WasCompletedBySkip());
         EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + std::string(play.name)), "1");
         timers->frameTime = 0.1f;
-        Step(kSolvedSettleFrames);
+        for (int i = 0; i < kSolvedSettleFrames; i += 10) {
+            Step(10);
+            ExpectOnBoard("in the ending");
+        }
     }
 
     // The game opened again shows the solved picture a second after it
@@ -296,6 +316,44 @@ protected:
         ExpectSamePicture(solved, Draw(), when + ", twenty seconds after opening");
     }
 
+    // Off the game's board, the frame shows what the close-up showed as it
+    // opened (a pixel whose middle lies within a pixel's width of the board
+    // counts as on it). Only the first stray frame is reported.
+    void ExpectOnBoard(const std::string& when)
+    {
+        if (board.empty() || strayReported)
+            return;
+        // Drawn as the frames run: the sprites' own update is the step's.
+        const goldenimage::Picture frame = DrawFrame();
+        const double unit = 1024.0 / frame.width;
+        std::size_t count = 0;
+        double firstX = 0, firstY = 0;
+        for (uint32_t row = 0; row < frame.height; ++row)
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const double ax = (x + 0.5) * unit, ay = 768.0 - (row + 0.5) * unit;
+                const bool on = std::any_of(board.begin(), board.end(), [&](const hallgames::Area& a) {
+                    return ax >= a.left - unit && ax <= a.right + unit && ay >= a.bottom - unit && ay <= a.top + unit;
+                });
+                const std::size_t at = (std::size_t(row) * frame.width + x) * 4;
+                bool differs = false;
+                for (int k = 0; k < 3; ++k)
+                    differs = differs || std::abs(int(frame.rgba[at + std::size_t(k)]) -
+                                                  int(opening.rgba[at + std::size_t(k)])) > 3;
+                if (on || !differs)
+                    continue;
+                if (count++ == 0) {
+                    firstX = ax;
+                    firstY = ay;
+                }
+            }
+        if (count == 0)
+            return;
+        strayReported = true;
+        ADD_FAILURE() << when << ": " << count << " pixels drawn off the board, the first at (" << firstX << ", "
+                      << firstY << ")";
+        ExpectSamePicture(opening, frame, "off the board " + when);
+    }
+
     // Both frames are kept beside the scratch files when they differ.
     void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,
                            const std::string& when)
@@ -314,6 +372,11 @@ protected:
         goldenimage::WritePng(folder + file + "_expected.png", expected);
         goldenimage::WritePng(folder + file + ".png", frame);
     }
+
+    // The game's board, and the close-up as it opened.
+    std::vector<hallgames::Area> board;
+    goldenimage::Picture opening;
+    bool strayReported = false;
 };
 
 TEST_P(PlayedHallGames, ReopenAsThePlayLeftThem)
