@@ -5,9 +5,14 @@
 // the rectangles of the interface's buttons, the frame shows nothing but what
 // the close-up's screen-filling backdrops show there: the dimming over the
 // hall, or a game's own full-screen ground. A board, a frame, a light or a
-// fog drawn there would be hidden under the bar or under a button.
+// fog drawn there would be hidden under the bar or under a button. And every
+// picture a game draws, through its ending as well, stands on its board: in
+// the rectangles of the close-up's board layers (or the close button), at
+// 4:3 and on a wide screen, where a ground that fills the screen fills its
+// sides as well.
 #include "minigames_golden/HallGameStack.h"
 #include "support/GoldenImage.h"
+#include "support/HallCloseUpBoards.h"
 #include "support/HallGames.h"
 
 #include "engine/gui/GUIWindow.h"
@@ -30,12 +35,19 @@
 
 namespace {
 
+using hallgames::Area;
+using hallgames::CloseUpBoard;
+using hallgames::LayerArea;
 using hallgames::XMLNodeA;
 
 // The play area the close-ups are laid out on, and the frames drawn of it.
 constexpr float kAreaWidth = 1024.0f;
+// A wide screen's GUI, with the play area in its middle.
+constexpr float kWideGuiWidth = 1366.0f;
+constexpr float kWideAreaLeft = (kWideGuiWidth - kAreaWidth) / 2.0f;
 constexpr float kAreaHeight = 768.0f;
 constexpr uint32_t kFrameWidth = 512;
+constexpr uint32_t kWideFrameWidth = 683;
 constexpr uint32_t kFrameHeight = 384;
 // The inventory bar and the mini-games' instruction strip stand this high
 // along the bottom edge of the play area.
@@ -44,102 +56,25 @@ constexpr float kBarHeight = 96.0f;
 // middle.
 constexpr float kMenuGuiLeftMargin = (1366.0f - 1024.0f) / 2.0f;
 
-// A rectangle of the play area in GUI units, y up.
-struct Area {
-    std::string name;
-    float left = 0, bottom = 0, right = 0, top = 0;
-};
-
-struct CloseUpCase {
-    // The game's name in the hall's level (its subscreen and host layer).
-    const char* name;
-    // The close-up's own layer that fills the screen and may run under the
-    // bar and the buttons (a ground or a picture under the whole game),
-    // beside the dimming that every close-up lays over the hall; null when
-    // it has none.
-    const char* ground;
-};
-
-const CloseUpCase kCloseUps[] = {
-    {"lighthouse_jigsaw", "table"},
-    {"lighthouse_colour_map", nullptr},
-    {"lighthouse_alchemist_ritual", "sky"},
-    {"lighthouse_bonfire", "ground"},
-    {"lighthouse_circuit", "back"},
-    {"lighthouse_ants", "ground"},
-    {"lighthouse_barrier", "wall"},
-    {"treasury_minigame", nullptr},
-    {"weapon_cabinet_minigame", nullptr},
-    {"doors_minigame", nullptr},
-    {"hall_spiders", nullptr},
-    {"toms_office_drawer_minigame", nullptr},
-    {"tree_trunk", nullptr},
-    {"lighthouse_lamp", nullptr},
-    {"lighthouse_galley", "sea"},
-    {"lighthouse_base_door", nullptr},
-    {"lighthouse_platform_switcher", "back"},
-    {"lighthouse_portal_emitter", nullptr},
-    {"lighthouse_pump_lid", nullptr},
-    {"lighthouse_runes", "floor"},
-    {"lighthouse_temple_gate", nullptr},
-    {"clock_lock", nullptr},
-};
-
-void PrintTo(const CloseUpCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // The layers every close-up dims the hall with, across the whole screen.
 const char* const kDimming[] = {"kessvar", "shade"};
 
-// The element `name` below `parent` (depth first) and the sum of the
-// positions on the way to it, the element's own included.
-const XMLNodeA* FindPlaced(const XMLNodeA& parent, const std::string& name, float& x, float& y)
-{
-    for (const XMLNodeA* child : parent.GetChildren()) {
-        float cx = 0, cy = 0;
-        if (const char* position = child->GetAttribute("position"))
-            std::sscanf(position, "%f %f", &cx, &cy);
-        if (child->GetName() != nullptr && name == child->GetName()) {
-            x += cx;
-            y += cy;
-            return child;
-        }
-        float dx = x + cx, dy = y + cy;
-        if (const XMLNodeA* found = FindPlaced(*child, name, dx, dy)) {
-            x = dx;
-            y = dy;
-            return found;
+class CloseUpFrames : public hallgames::HallGameStack, public testing::WithParamInterface<CloseUpBoard> {
+protected:
+    // A wide screen: the GUI 1366 units wide, the play area in its middle.
+    virtual bool Wide() const { return false; }
+    uint32_t FrameWidth() const override { return Wide() ? kWideFrameWidth : kFrameWidth; }
+    uint32_t FrameHeight() const override { return kFrameHeight; }
+
+    void SetUp() override
+    {
+        HallGameStack::SetUp();
+        if (Wide()) {
+            gui->SetVirtualSize(kWideGuiWidth, kAreaHeight);
+            guiWidth = kWideGuiWidth;
+            areaLeft = kWideAreaLeft;
         }
     }
-    return nullptr;
-}
-
-// The rectangle of the layer `name` of the scene file `file` (below the
-// built data folder), moved by (dx, dy).
-Area LayerArea(const std::string& file, const std::string& name, float dx = 0, float dy = 0)
-{
-    std::unique_ptr<XMLNodeA> root;
-    GameTools::XMLParser().LoadFile(file, root);
-    Area area{name};
-    float x = dx, y = dy, width = 0, height = 0;
-    const XMLNodeA* layers = root ? root->GetChild("layers") : nullptr;
-    const XMLNodeA* layer = layers ? FindPlaced(*layers, name, x, y) : nullptr;
-    if (layer == nullptr || layer->GetAttribute("size") == nullptr)
-        return area;
-    std::sscanf(layer->GetAttribute("size"), "%f %f", &width, &height);
-    area.left = x;
-    area.bottom = y;
-    area.right = x + width;
-    area.top = y + height;
-    return area;
-}
-
-class CloseUpFrames : public hallgames::HallGameStack, public testing::WithParamInterface<CloseUpCase> {
-protected:
-    uint32_t FrameWidth() const override { return kFrameWidth; }
-    uint32_t FrameHeight() const override { return kFrameHeight; }
 
     void TearDown() override
     {
@@ -165,8 +100,32 @@ protected:
                                                          hallResources.get(), gui->GetRootWindow(), nullptr,
                                                          &variables, nullptr, nullptr, false);
         hall->Start();
+        hall->GetRootWindow()->SetPosition({areaLeft, 0.0f});
         hall->Update();
     }
+
+    // The close-up that hosts the game played over the hall and the game
+    // made in it, as the hall does when the player opens it; its scene
+    // stands where the play area stands before the game takes its places
+    // from it.
+    void OpenCloseUp(const std::string& name)
+    {
+        hoverPass = true;
+        const hallgames::HallGame closeUp = hallgames::Find(*levels, name);
+        ASSERT_NE(closeUp.entry, nullptr) << name;
+        keeper = std::make_unique<GameTools::DataKeeper>();
+        player = hallgames::PlayCloseUp(closeUp, *keeper, gui->GetRootWindow(), &variables);
+        player->GetRootWindow()->SetPosition({areaLeft, 0.0f});
+        SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
+        ASSERT_NE(host, nullptr) << name;
+        firstGameLine = log->newMessages.size();
+        game.reset(TheGame::MiniGamesFactory().Create(
+            closeUp.entry->GetAttribute("type"), hallgames::Context(closeUp, *player, *host, keeper.get(), &variables)));
+        ASSERT_NE(game, nullptr) << name;
+        boardFile = DataRoot() + "/data/scenes/" + closeUp.sceneFolder + "/" + closeUp.sceneFile;
+    }
+
+    std::vector<Area> Board(const CloseUpBoard& c) const { return hallgames::BoardAreas(boardFile, c); }
 
     // The interface's buttons in the play area: the diary, artefact and
     // hint buttons of the in-game panels and the title menu's Menu button,
@@ -181,7 +140,7 @@ protected:
     // Hides every window of the close-up but its screen-filling dimming and
     // ground (their children hidden too), or the whole close-up with
     // `everything`; `Show` undoes it.
-    void HideAllBut(const CloseUpCase& c, bool everything)
+    void HideAllBut(const CloseUpBoard& c, bool everything)
     {
         std::set<const VelkorEngine::GUIWindow*> kept;
         if (!everything)
@@ -235,11 +194,11 @@ protected:
 
     // The pixels of `area` in a frame of the play area (rows top-down).
     template <typename Visit>
-    static void ForEachPixel(const Area& area, Visit visit)
+    void ForEachPixel(const Area& area, Visit visit) const
     {
-        const double sx = kFrameWidth / kAreaWidth, sy = kFrameHeight / kAreaHeight;
-        const int left = std::max(0, int(std::floor(area.left * sx)));
-        const int right = std::min(int(kFrameWidth), int(std::ceil(area.right * sx)));
+        const double sx = FrameWidth() / guiWidth, sy = kFrameHeight / kAreaHeight;
+        const int left = std::max(0, int(std::floor((area.left + areaLeft) * sx)));
+        const int right = std::min(int(FrameWidth()), int(std::ceil((area.right + areaLeft) * sx)));
         const int top = std::max(0, int(std::floor((kAreaHeight - area.top) * sy)));
         const int bottom = std::min(int(kFrameHeight), int(std::ceil((kAreaHeight - area.bottom) * sy)));
         for (int row = top; row < bottom; ++row)
@@ -249,7 +208,7 @@ protected:
 
     static bool Differs(const goldenimage::Picture& a, const goldenimage::Picture& b, uint32_t x, uint32_t row)
     {
-        const std::size_t at = (std::size_t(row) * kFrameWidth + x) * 4;
+        const std::size_t at = (std::size_t(row) * a.width + x) * 4;
         for (int k = 0; k < 3; ++k)
             if (std::abs(int(a.rgba[at + std::size_t(k)]) - int(b.rgba[at + std::size_t(k)])) > 3)
                 return true;
@@ -258,8 +217,8 @@ protected:
 
     // Where `frame` shows more than `grounds` inside `area`: how many
     // pixels, and the highest of them in GUI units; empty when nothing.
-    static std::string Intrusion(const goldenimage::Picture& frame, const goldenimage::Picture& grounds,
-                                 const Area& area)
+    std::string Intrusion(const goldenimage::Picture& frame, const goldenimage::Picture& grounds,
+                          const Area& area) const
     {
         std::size_t count = 0;
         double highest = -1, at = 0;
@@ -270,7 +229,7 @@ protected:
             const double y = kAreaHeight - row * (kAreaHeight / kFrameHeight);
             if (y > highest) {
                 highest = y;
-                at = x * (kAreaWidth / kFrameWidth);
+                at = x * (guiWidth / FrameWidth()) - areaLeft;
             }
         });
         if (count == 0)
@@ -280,9 +239,41 @@ protected:
         return text.str();
     }
 
+    // Where `frame` shows more than `grounds` off the game's board: how
+    // many pixels, and the first of them in GUI units; empty when nothing,
+    // or when the whole play area is the board. A pixel whose middle lies within a pixel's width of the board counts
+    // as on it.
+    std::string OffBoard(const goldenimage::Picture& frame, const goldenimage::Picture& grounds,
+                         const std::vector<Area>& board) const
+    {
+        if (board.empty())
+            return "";
+        const double ux = guiWidth / FrameWidth(), uy = kAreaHeight / kFrameHeight;
+        std::size_t count = 0;
+        double firstX = 0, firstY = 0;
+        for (uint32_t row = 0; row < kFrameHeight; ++row)
+            for (uint32_t x = 0; x < FrameWidth(); ++x) {
+                const double ax = (x + 0.5) * ux - areaLeft, ay = kAreaHeight - (row + 0.5) * uy;
+                const bool on = std::any_of(board.begin(), board.end(), [&](const Area& a) {
+                    return ax >= a.left - ux && ax <= a.right + ux && ay >= a.bottom - uy && ay <= a.top + uy;
+                });
+                if (on || !Differs(frame, grounds, x, row))
+                    continue;
+                if (count++ == 0) {
+                    firstX = ax;
+                    firstY = ay;
+                }
+            }
+        if (count == 0)
+            return "";
+        std::ostringstream text;
+        text << count << " pixels drawn off the board, the first at (" << firstX << ", " << firstY << ")";
+        return text.str();
+    }
+
     // Draws the close-up as it stands and with only its grounds, and checks
     // the bar's strip and the buttons' rectangles.
-    void CheckFrame(const CloseUpCase& c, const std::string& when)
+    void CheckFrame(const CloseUpBoard& c, const std::string& when)
     {
         SCOPED_TRACE(when);
         const goldenimage::Picture frame = Draw();
@@ -292,7 +283,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(HideAllBut(c, true));
         const goldenimage::Picture hallAlone = Draw();
         Show();
-        ASSERT_EQ(frame.rgba.size(), std::size_t(kFrameWidth) * kFrameHeight * 4);
+        ASSERT_EQ(frame.rgba.size(), std::size_t(FrameWidth()) * kFrameHeight * 4);
+        groundsAlone = grounds;
 
         // The hidden layers were drawn (the close-up differs from its
         // grounds in its middle), and the grounds over the hall.
@@ -311,45 +303,93 @@ protected:
             EXPECT_EQ(underButton, "");
             clear = clear && underButton.empty();
         }
+        const std::string offBoard = OffBoard(frame, grounds, Board(c));
+        EXPECT_EQ(offBoard, "");
+        clear = clear && offBoard.empty();
+        // On a wide screen, a ground that fills the screen fills its sides:
+        // nothing of them shows the hall's dimmed edge.
+        if (Wide() && c.fillsWidth)
+            for (const Area& side : {Area{"the left side", -kWideAreaLeft, 0, 0, kAreaHeight},
+                                     Area{"the right side", kAreaWidth, 0, kAreaWidth + kWideAreaLeft, kAreaHeight}}) {
+                std::size_t bare = 0;
+                ForEachPixel(side, [&](uint32_t x, uint32_t row) { bare += Differs(grounds, hallAlone, x, row) ? 0 : 1; });
+                EXPECT_EQ(bare, 0u) << "pixels of " << side.name << " without the ground";
+                clear = clear && bare == 0;
+            }
         // For a look at what intrudes: the frame and its grounds.
         if (!clear) {
             const char* folder = std::getenv("TMPDIR");
-            const std::string base = std::string(folder ? folder : "/tmp") + "/close-up-frames-" + c.name + "-" + when;
+            const std::string base = std::string(folder ? folder : "/tmp") + "/close-up-frames-" + c.name + "-" + when +
+                                     (Wide() ? "-wide" : "");
             goldenimage::WritePng(base + ".png", frame);
             goldenimage::WritePng(base + "-grounds.png", grounds);
         }
     }
 
+    // Every picture of the ending stands on the board: a frame of it every
+    // half second, against the grounds drawn as the game opened.
+    void CheckEnding(const CloseUpBoard& c)
+    {
+        const std::vector<Area> board = Board(c);
+        for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
+            Frames(1);
+        for (int i = 0; i < 150; ++i) {
+            if (i % 5 == 0 && !board.empty()) {
+                const std::string offBoard = OffBoard(Draw(), groundsAlone, board);
+                ASSERT_EQ(offBoard, "") << (Wide() ? "wide, " : "") << "the ending's frame " << i;
+            }
+            Frames(1);
+        }
+    }
+
+    void Run(const CloseUpBoard& c)
+    {
+        ASSERT_NO_FATAL_FAILURE(PlayHall(c.name));
+        ASSERT_NO_FATAL_FAILURE(OpenCloseUp(c.name));
+        // The close-up stands in front of the hall, as a subscreen does: 500
+        // layers up.
+        player->GetRootWindow()->SetLayer(player->GetRootWindow()->layer + 500);
+        timers->frameTime = 0.1f;
+        Frames(8);
+        ASSERT_TRUE(NothingWorseThanWarnings());
+        ASSERT_NO_FATAL_FAILURE(CheckFrame(c, "opened"));
+
+        game->Complete(true);
+        // Some games end their skip before its pictures settle (the jigsaw's
+        // pieces fade in on their way home).
+        ASSERT_NO_FATAL_FAILURE(CheckEnding(c));
+        ASSERT_TRUE(game->IsCompleted());
+        ASSERT_TRUE(NothingWorseThanWarnings());
+        ASSERT_NO_FATAL_FAILURE(CheckFrame(c, "solved"));
+    }
+
+    float guiWidth = kAreaWidth;
+    float areaLeft = 0.0f;
+    std::string boardFile;
+    goldenimage::Picture groundsAlone;
     std::unique_ptr<GameTools::DataKeeper> hallResources;
     std::unique_ptr<SceneTools::ScenePlayer> hall;
     std::vector<VelkorEngine::GUIWindow*> hidden;
 };
 
+class WideCloseUpFrames : public CloseUpFrames {
+protected:
+    bool Wide() const override { return true; }
+};
+
 TEST_P(CloseUpFrames, ShowNothingButTheirGroundsUnderTheBarAndTheButtons)
 {
-    const CloseUpCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(PlayHall(c.name));
-    ASSERT_NO_FATAL_FAILURE(OpenHallGame(c.name, true));
-    // The close-up stands in front of the hall, as a subscreen does: 500
-    // layers up.
-    player->GetRootWindow()->SetLayer(player->GetRootWindow()->layer + 500);
-    timers->frameTime = 0.1f;
-    Frames(8);
-    ASSERT_TRUE(NothingWorseThanWarnings());
-    ASSERT_NO_FATAL_FAILURE(CheckFrame(c, "opened"));
-
-    game->Complete(true);
-    for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
-        Frames(1);
-    ASSERT_TRUE(game->IsCompleted());
-    // Some games end their skip before its pictures settle (the jigsaw's
-    // pieces fade in on their way home).
-    Frames(150);
-    ASSERT_TRUE(NothingWorseThanWarnings());
-    ASSERT_NO_FATAL_FAILURE(CheckFrame(c, "solved"));
+    Run(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hall, CloseUpFrames, testing::ValuesIn(kCloseUps),
-                         [](const testing::TestParamInfo<CloseUpCase>& info) { return std::string(info.param.name); });
+TEST_P(WideCloseUpFrames, ShowNothingButTheirGroundsUnderTheBarAndTheButtons)
+{
+    Run(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hall, CloseUpFrames, testing::ValuesIn(hallgames::kCloseUpBoards),
+                         [](const testing::TestParamInfo<CloseUpBoard>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hall, WideCloseUpFrames, testing::ValuesIn(hallgames::kCloseUpBoards),
+                         [](const testing::TestParamInfo<CloseUpBoard>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -141,10 +141,10 @@ TEST(TreasuryView, SkipGlidesHomeAndTheStateKeepsFlagsAcrossRuns)
 }
 
 // Solved by play and reopened: still completed and, as it was left,
-// inactive (no description, no skip), waiting with its caps where they were
-// saved, so a cap can be taken; a put-down on an untangled board completes
-// nothing a second time.
-TEST(TreasuryView, SolvedByPlayReopensInactiveWithItsCapsDraggable)
+// inactive (no description, no skip), with its caps lit where they were
+// saved, as its closing fade left them; a press on a cap takes nothing and
+// nothing is completed or told a second time.
+TEST(TreasuryView, SolvedByPlayReopensLitWithItsCapsWhereTheyWereLeft)
 {
     struct Told : QuestEngine::MiniGameCompletionSink {
         void OnMiniGameCompleted(const std::string&) override { ++count; }
@@ -160,16 +160,21 @@ TEST(TreasuryView, SolvedByPlayReopensInactiveWithItsCapsDraggable)
     EXPECT_TRUE(again.IsCompleted());
     EXPECT_FALSE(again.WasCompletedBySkip());
     EXPECT_FALSE(again.active);
-    EXPECT_EQ(again.model->state, StateWaiting);
+    EXPECT_EQ(again.model->state, StateClosing);
     EXPECT_EQ(again.caps[1]->star->GetPosition().x, 150.0f);
+    EXPECT_EQ(again.caps[2]->star->GetPosition().y, 150.0f);
+    for (const auto& cap : again.caps) {
+        EXPECT_EQ(cap->highlight->GetAlpha(), 1.0f);
+        EXPECT_EQ(cap->select->GetAlpha(), 1.0f);
+    }
     stage.Hover("cap_holder/star_1", true);
     stage.Press(true);
     again.Refresh(false);
-    EXPECT_EQ(again.model->state, StateDragging);
     stage.Press(false);
     for (int i = 0; i < 40; ++i)
         again.Refresh(false);
     EXPECT_EQ(again.model->state, StateClosing);
+    EXPECT_EQ(again.caps[0]->star->GetPosition().x, 50.0f);
     EXPECT_TRUE(again.IsCompleted());
     EXPECT_FALSE(again.WasCompletedBySkip());
     EXPECT_FALSE(again.active);

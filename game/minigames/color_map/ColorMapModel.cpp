@@ -128,6 +128,9 @@ bool ColorMapModel::Refresh(const ColorMapInput& input)
             if (AllRegionsColoured()) {
                 cursor = "default";
                 complete = true;
+                // The painted map puts its lamp down, as it reopens: no
+                // lamp stays chosen once the map is finished.
+                selectedColour = kDeselected;
             }
         }
         Region& region = regions[size_t(r)];

@@ -139,9 +139,12 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
     SceneTools::SceneLayer* chipPlace = MiniGameCommon::FindRequiredLayer(scenePlayer, "chip_place", kGameName);
     chipWindow = chipPlace->GetWindow();
 
+    // The lit stretches and the click mask belong to the map: they hang in
+    // the chip place's window, so that they stand where the map stands
+    // wherever the close-up places it.
     for (int i = 0; i < kChipCount; ++i) {
         auto path = std::make_unique<GameTools::Sprite2D>(pack("galley_minigame/paths"), "path" + std::to_string(i));
-        MiniGameCommon::PlaceInScene(*path, scenePlayer);
+        MiniGameCommon::PlaceInScene(*path, scenePlayer, chipWindow);
         path->control->SetLayer(100);
         path->SetAlpha(0.0f);
         pathPictures[std::size_t(i)] = std::move(path);
@@ -174,7 +177,7 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : MiniGa
         MiniGameCommon::UseCameraOf(*c.picture, chipWindow);
     }
     clickMask = std::make_unique<GameTools::Sprite2D>(pack("galley_minigame/alpha_selection"), "click_mask");
-    MiniGameCommon::PlaceInScene(*clickMask, scenePlayer);
+    MiniGameCommon::PlaceInScene(*clickMask, scenePlayer, chipWindow);
     clickMask->control->SetLayer(180);
     for (int i = 0; i < kPathLayerCount; ++i) {
         SceneTools::SceneLayer* layer = scenePlayer ? scenePlayer->FindLayer("path_" + std::to_string(i + 1)) : nullptr;
@@ -290,10 +293,12 @@ void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
                                       L"the chips keep their places",
                                       VelkorEngine::MessageNormal);
     }
-    // A galley the skip finished reopens as its skip's animation ended,
-    // without playing it again.
+    // A finished galley reopens as its ending left it, without playing it
+    // again: the skip's animation over, or every chip home and lit.
     if (completed && completedBySkip)
         model->ShowSkipFinish();
+    else if (completed)
+        model->ShowSolvedFinish();
     Sync();
 }
 

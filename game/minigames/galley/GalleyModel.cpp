@@ -173,9 +173,12 @@ FrameOutput GalleyModel::Frame(const FrameInput& in)
             alpha = Approach(alpha, 1.5f * in.dt);
         // The chip whose arrival completed the game shows it is home as the
         // others do, and no chip stays chosen.
-        for (Chip& chip : chips) {
-            if (AtHome(chip))
+        for (int i = 0; i < kChipCount; ++i) {
+            Chip& chip = chips[i];
+            if (AtHome(chip)) {
                 chip.endAlpha = Approach(chip.endAlpha, in.dt);
+                pathPictureAlpha[i] = Approach(pathPictureAlpha[i], in.dt);
+            }
             chip.highlightAlpha = Approach(chip.highlightAlpha, -1.5f * in.dt);
         }
         return out;
@@ -500,6 +503,21 @@ void GalleyModel::ShowSkipFinish()
         alpha = 1.0f;
     skipTime = 0.0f;
     skipPhase = 3;
+}
+
+void GalleyModel::ShowSolvedFinish()
+{
+    for (int i = 0; i < kChipCount; ++i) {
+        Chip& chip = chips[i];
+        chip.highlightAlpha = 0.0f;
+        chip.endVisible = AtHome(chip);
+        if (chip.endVisible) {
+            chip.endAlpha = 1.0f;
+            pathPictureAlpha[i] = 1.0f;
+        }
+    }
+    for (float& alpha : pathLayerAlpha)
+        alpha = 1.0f;
 }
 
 std::vector<ChipRecord> GalleyModel::SaveRecords() const

@@ -143,6 +143,10 @@ public:
     // The picture the skip's animation ends on, at once: every chip on its
     // home point with its end picture, the paths shown.
     void ShowSkipFinish();
+    // The picture a game solved by play settles on, at once: every chip at
+    // home with its end picture and its lit stretch, none chosen, the paths
+    // shown.
+    void ShowSolvedFinish();
     int32_t skipPhase = 0;
     float skipTime = 0.0f;
     bool moveLoopPlaying = false;

@@ -189,10 +189,8 @@ void Gameplay::ReopenCompleted(bool bySkip)
         Sync();
         return;
     }
-    model->selected = -1;
-    model->zoneEnabled.fill(false);
-    model->state = 6;
-    model->interactive = model->active = false;
+    // Solved by play, it shows the final pictures its ending faded in.
+    model->ShowSolvedFinish();
     ReopenSolved(bySkip);
     Sync();
 }

@@ -133,6 +133,7 @@ FrameOutput TempleGateModel::Frame(const FrameInput& in)
     case 2: State2(); break;
     case 3: State3(in.dt); break;
     case 4: State4(in.dt, out); break;
+    case 6: State6(in.dt); break;
     default: break;
     }
     if (state == 0)
@@ -319,6 +320,39 @@ void TempleGateModel::State4(float dt, FrameOutput& out)
         out.skipFinished = true;
         state = 5;
     }
+}
+
+// Solved by play: every totem stands on its goal place, and its final
+// picture fades in over what it showed on arrival, as after the skip.
+void TempleGateModel::State6(float dt)
+{
+    for (int32_t p = 0; p < kPlaceCount; ++p) {
+        const int32_t t = occupant[std::size_t(p)];
+        if (t == kEmpty)
+            continue;
+        Totem& totem = totems[std::size_t(t)];
+        totem.display = 3;
+        for (std::size_t l = 0; l < 3; ++l)
+            totem.alpha[l] = Clamp01(totem.alpha[l] - kFadeRate * dt);
+        totem.alpha[3] = Clamp01(totem.alpha[3] + kFadeRate * dt);
+    }
+}
+
+void TempleGateModel::ShowSolvedFinish()
+{
+    selected = target = hovered = -1;
+    glow.fill(false);
+    glowAlpha.fill(0.0f);
+    zoneEnabled.fill(false);
+    for (int32_t p = 0; p < kPlaceCount; ++p) {
+        const int32_t t = occupant[std::size_t(p)];
+        if (t == kEmpty)
+            continue;
+        totems[std::size_t(t)].display = 3;
+        totems[std::size_t(t)].alpha = {0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    interactive = active = false;
+    state = 6;
 }
 
 void TempleGateModel::Complete(bool bySkip)

@@ -92,6 +92,9 @@ public:
     // The picture the skip ends on, at once: every totem on its goal place
     // showing its final picture, nothing to click.
     void ShowSkipFinish();
+    // The picture a game solved by play settles on, at once: every totem
+    // where it stands, showing its final picture, nothing to click.
+    void ShowSolvedFinish();
 
     static bool IsLinked(int32_t p, int32_t q);
     // (frame at the origin end, frame at the destination end), or (0, 0).
@@ -124,6 +127,7 @@ private:
     void PlaceGoalTotems();
     void State3(float dt);
     void State4(float dt, FrameOutput& out);
+    void State6(float dt);
     void UpdateTotemLayers();
 
     TotemAnimator& animator;

@@ -299,10 +299,13 @@ void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
     active = !completed;
     if (const auto* own = dynamic_cast<const TreasuryState*>(&state))
         model->SetPositions(own->positions);
-    // A treasury the skip finished reopens as its skip ended: the caps on
-    // their final positions, lit, waiting for nothing more.
+    // A finished treasury reopens as its ending left it, waiting for
+    // nothing more: the caps lit, on their final positions after a skip,
+    // where the player put them after play.
     if (completed && completedBySkip)
         model->ShowSkipFinish();
+    else if (completed)
+        model->ShowSolvedFinish();
     ShowModel();
 }
 

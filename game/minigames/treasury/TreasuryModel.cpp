@@ -141,9 +141,17 @@ void TreasuryModel::ShowSkipFinish()
     for (CapModel& cap : caps) {
         cap.skipStart = cap.final;
         cap.position = cap.final;
+    }
+    ShowSolvedFinish();
+}
+
+void TreasuryModel::ShowSolvedFinish()
+{
+    for (CapModel& cap : caps) {
         cap.highlightAlpha = 1.0f;
         cap.selectAlpha = 1.0f;
     }
+    dragged = -1;
     timer = kClosingFade;
     state = StateClosing;
 }

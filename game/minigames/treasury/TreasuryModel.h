@@ -112,6 +112,9 @@ public:
     // Where the skip's movement and closing fade end, at once: every cap on
     // its final position, lit.
     void ShowSkipFinish();
+    // Where the closing fade of a game solved by play ends, at once: every
+    // cap where it was put down, lit.
+    void ShowSolvedFinish();
     // Restores saved positions; extra positions are ignored and missing ones
     // leave their caps where they are.
     void SetPositions(const std::vector<Vec2>& positions);
