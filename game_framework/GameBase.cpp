@@ -303,6 +303,29 @@ std::vector<VelkorEngine::Rect4> DrawnControls(const VelkorEngine::GUIManager& g
     return rectangles;
 }
 
+// The rectangles (absolute GUI units) of the bands drawn now: pictured
+// windows, shown and not faded out, that run across the whole width of
+// `area` but not over its whole height (the title menu's band, a strip
+// along an edge). A plate that crossed one's edge would seem stuck to it;
+// what covers the whole area (a backdrop, a place's picture) is no band.
+std::vector<VelkorEngine::Rect4> DrawnBands(const VelkorEngine::GUIManager& gui, const VelkorEngine::Rect4& area,
+                                            const VelkorEngine::GUIWindow* own)
+{
+    std::vector<VelkorEngine::Rect4> bands;
+    for (const VelkorEngine::GUIWindow* window : gui.windows.Objects()) {
+        if (window == nullptr || window == own || window->model == nullptr || !window->effectiveVisible ||
+            window->effectiveAlpha < VelkorEngine::kGUIAlphaThreshold || !(window->size.y > 0.0f))
+            continue;
+        const VelkorEngine::Vector2 at = VelkorEngine::GetWindowAbsolutePosition(window);
+        const VelkorEngine::Rect4 band{at.y + window->size.y, at.y, at.x, at.x + window->size.x};
+        const bool acrossTheWidth = band.left <= area.left + 0.5f && band.right >= area.right - 0.5f;
+        const bool overTheHeight = band.bottom <= area.bottom + 0.5f && band.top >= area.top - 0.5f;
+        if (acrossTheWidth && !overTheHeight)
+            bands.push_back(band);
+    }
+    return bands;
+}
+
 bool Overlaps(const VelkorEngine::Rect4& a, const VelkorEngine::Rect4& b)
 {
     return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
@@ -407,12 +430,16 @@ void GameBase::PlaceNotice()
     float y = middle.y;
     if (camera != nullptr && top > bottom) {
         // The notice hides no control drawn now, nor touches one (the title
-        // menu's buttons stand in the middle of the screen): from the middle
-        // band it moves up or down, the nearest first, to where its plate
-        // keeps clear of all, within what the screen shows; where no place
-        // does it stays in the middle. Placed anew every frame, it keeps
-        // clear of the controls of a screen that comes while it is shown.
-        const std::vector<VelkorEngine::Rect4> controls = DrawnControls(*gui);
+        // menu's buttons stand in the middle of the screen), nor a band
+        // across the screen (the title menu's band above its buttons): from
+        // the middle band it moves up or down, the nearest first, to where
+        // its plate keeps clear of all, within what the screen shows; where
+        // no place does it stays in the middle. Placed anew every frame, it
+        // keeps clear of the controls of a screen that comes while it is
+        // shown.
+        std::vector<VelkorEngine::Rect4> controls = DrawnControls(*gui);
+        for (const VelkorEngine::Rect4& band : DrawnBands(*gui, area, noticeBackdrop))
+            controls.push_back(band);
         const auto fits = [&](float at) {
             const VelkorEngine::Rect4 plate{at + top, at + bottom, middle.x + left, middle.x + right};
             if (plate.top > area.top || plate.bottom < area.bottom)

@@ -140,9 +140,10 @@ public:
     // in GUI units.
     static constexpr float NoticeTop = 0.62f;
     static constexpr float NoticeMargin = 40.0f;
-    // Where the notice would hide a control drawn at that moment, or come
-    // nearer to one than NoticeGap GUI units, it moves up or down in steps
-    // of NoticeStep GUI units to the nearest place that keeps clear of all.
+    // Where the notice would hide a control drawn at that moment or cross a
+    // band drawn across the screen, or come nearer to one than NoticeGap GUI
+    // units, it moves up or down in steps of NoticeStep GUI units to the
+    // nearest place that keeps clear of all.
     static constexpr float NoticeStep = 4.0f;
     static constexpr float NoticeGap = 8.0f;
     VelkorEngine::GUITextLabel* noticeLabel = nullptr;

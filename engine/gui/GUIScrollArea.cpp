@@ -187,6 +187,7 @@ void GUIScrollArea::UpdateScrollLimits()
     }
     currentOffset = targetOffset = Vector2{horizontalStart, verticalStart};
     glideRemainder = Vector2{};
+    verticalThumbHeld = horizontalThumbHeld = false;
 }
 
 void GUIScrollArea::CreateClipRegion()
@@ -239,12 +240,18 @@ void GUIScrollArea::UpdateScroll()
     const Vector2 areaPosition = GetWindowAbsolutePosition(this);
     const Vector2 pointer =
         GUIManager::instance != nullptr ? GUIManager::instance->GetCursorPosition() : cursor;
+    // The drag holds the thumb, not the pointer's place over it: a pointer
+    // that outruns the thumb in one frame still drags it.
+    const bool held = MouseHeld();
+    if (!held)
+        verticalThumbHeld = horizontalThumbHeld = false;
     if (verticalOn) {
         if (verticalLowerButton->clicked) {
             targetOffset.y = std::min(targetOffset.y + size.y, verticalEnd);
         } else if (verticalUpperButton->clicked) {
             targetOffset.y = std::max(targetOffset.y - size.y, verticalStart);
-        } else if (MouseHeld() && verticalThumb->hover) {
+        } else if (held && (verticalThumbHeld || verticalThumb->hover)) {
+            verticalThumbHeld = true;
             const float t = verticalThumb->size.y;
             const float low = verticalLowerButton->size.y + t * 0.5f;
             const float high = size.y - verticalUpperButton->size.y - t * 0.5f;
@@ -261,7 +268,8 @@ void GUIScrollArea::UpdateScroll()
             targetOffset.x = std::max(targetOffset.x - size.x, horizontalEnd);
         } else if (horizontalLeftButton->clicked) {
             targetOffset.x = std::min(targetOffset.x + size.x, horizontalStart);
-        } else if (MouseHeld() && horizontalThumb->hover) {
+        } else if (held && (horizontalThumbHeld || horizontalThumb->hover)) {
+            horizontalThumbHeld = true;
             const float t = horizontalThumb->size.x;
             const float low = horizontalLeftButton->size.x + t * 0.5f;
             const float high = size.x - horizontalRightButton->size.x - t * 0.5f;

@@ -4,7 +4,8 @@
 // buttons and by dragging a thumb, and glide towards their target at 600
 // units per second in whole units. A scroll bar is a thumb and two page
 // buttons (plus an optional bar window), shown only when the content exceeds
-// the area in its direction.
+// the area in its direction. A thumb is dragged from the moment the held
+// button is over it until the button is released.
 #include "engine/gui/GUIWindow.h"
 
 namespace VelkorEngine {
@@ -57,6 +58,10 @@ public:
     GUIWindow* horizontalBar = nullptr;
     // Fractions of a unit the glide owes from earlier frames, per axis.
     Vector2 glideRemainder;
+    // A thumb taken by the held button keeps following the pointer until
+    // the button is released, however fast the pointer leaves it.
+    bool verticalThumbHeld = false;
+    bool horizontalThumbHeld = false;
 
 private:
     float GlideAxis(float current, float target, float& remainder, float frameTime);

@@ -169,21 +169,24 @@ void GameLogic::ClickOnScene(SceneTools::ScenePlayer* player)
         wrong.pointerOverHud = PointerOverHud();
         if (IsWrongClick(wrong)) {
             taken = "wrong click on " + place;
+            // The miss-click area is the play area, whose origin is the
+            // level's holder window in GUI space. Beside it (the bands of a
+            // wide screen) a wrong click is heard but neither marked nor
+            // shown by a cross: the cross shows where a mark was made.
+            const Vector2 playOrigin = VelkorEngine::GetWindowAbsolutePosition(sceneWindow);
+            const bool inPlayArea = InsideMissClickArea(pointer.x - playOrigin.x, pointer.y - playOrigin.y);
             if (!hoveredNoRapidClicks && !PenaltyVideoPlaying()) {
                 if (rapidClicks)
                     rapidClicks->RegisterClick();
                 PlaySound("sounds/ho_bad_click");
-                if (wrongClicks) {
+                if (wrongClicks && inPlayArea) {
                     // The pointer is an absolute GUI position; the crosses
                     // stand in the upper window's space.
                     const Vector2 upper = VelkorEngine::GetWindowAbsolutePosition(upperWindow);
                     wrongClicks->Add(Vector2{pointer.x - upper.x, pointer.y - upper.y});
                 }
             }
-            // The miss-click area is the play area, whose origin is the
-            // level's holder window in GUI space.
-            const Vector2 playOrigin = VelkorEngine::GetWindowAbsolutePosition(sceneWindow);
-            if (InsideMissClickArea(pointer.x - playOrigin.x, pointer.y - playOrigin.y))
+            if (inPlayArea)
                 SetVar("_missclicked_on-" + place, "1");
         }
     } else if (InventoryHoldsItem()) {

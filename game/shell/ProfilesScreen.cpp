@@ -20,6 +20,7 @@
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -479,8 +480,12 @@ void GameHandlerProfiles::FitScrollToRows()
     scroll->SetContentSize(content->size.x, height);
     if (!scroll->verticalOn) {
         // Rows that all fit stand from the top of the list; a scroll area
-        // that does not scroll would show the window's bottom instead.
+        // that does not scroll would show the window's bottom instead. With
+        // the bar hidden, the rows take the middle of the list's width that
+        // the rows and the bar share, under the window's centred title.
         scroll->currentOffset.y = scroll->targetOffset.y = scroll->size.y - content->size.y;
+        if (!scroll->horizontalOn && content->size.x < scroll->size.x)
+            scroll->currentOffset.x = scroll->targetOffset.x = std::floor((scroll->size.x - content->size.x) * 0.5f);
         content->SetPosition(scroll->currentOffset);
     }
 }

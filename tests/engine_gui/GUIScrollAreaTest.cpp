@@ -102,6 +102,36 @@ TEST_F(GUIScrollAreaTest, DraggingTheThumbJumpsWithoutGliding)
     EXPECT_FLOAT_EQ(area->currentOffset.y, -200.0f);
 }
 
+TEST_F(GUIScrollAreaTest, AHeldThumbFollowsAFastPointerUntilTheButtonIsReleased)
+{
+    s.Pass({500, 500}, false, false);
+    s.Pass({95, 85}, true, true); // grabbed at its middle
+    // 24 units a frame and more leave the 10-unit thumb behind after the
+    // first step; beside the bar, and below the area, it still follows:
+    // its middle stays at the pointer's height, within its run (15 to 85).
+    const struct {
+        Vector2 pointer;
+        float middle;
+    } steps[] = {{{95, 61}, 61.0f}, {{130, 37}, 37.0f}, {{300, 13}, 15.0f}, {{95, -40}, 15.0f}, {{-50, 49}, 49.0f}};
+    for (const auto& step : steps) {
+        s.Pass(step.pointer, true, false);
+        EXPECT_FLOAT_EQ(thumb->position.y + 5.0f, step.middle) << step.pointer.x << "," << step.pointer.y;
+        EXPECT_FLOAT_EQ(area->targetOffset.y, area->currentOffset.y); // no glide
+        EXPECT_FLOAT_EQ(content->position.y, area->currentOffset.y);
+    }
+    EXPECT_FLOAT_EQ(area->currentOffset.y, -200.0f * (49.0f - 15.0f) / 70.0f);
+    // Released away from the thumb: the pointer moves on, and a press
+    // elsewhere drags nothing; the list stays where it was let go.
+    const float offset = area->currentOffset.y;
+    s.Pass({-50, 49}, false, false);
+    s.Pass({95, 85}, false, false);
+    s.Pass({50, 50}, true, true);
+    s.Pass({50, 20}, true, false);
+    s.Pass({95, 20}, true, false);
+    EXPECT_FLOAT_EQ(area->currentOffset.y, offset);
+    EXPECT_FLOAT_EQ(thumb->position.y + 5.0f, 49.0f);
+}
+
 TEST(GUIScrollAreaMissingPartsTest, LogsAndStaysOff)
 {
     Services s;

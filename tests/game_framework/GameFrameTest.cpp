@@ -273,6 +273,49 @@ TEST_F(GameFrameTest, TheNoticeOfAFailedSaveMovesOffTheControlsOfTheScreenShownU
     EXPECT_LE(at.x + plate.size.x, shown.right);
 }
 
+TEST_F(GameFrameTest, TheNoticeOfAFailedSaveKeepsItsGapFromABandAcrossTheScreen)
+{
+    UseBakedConsoleFont();
+    VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    const auto quad = [gui](float x, float y, float width, float height) {
+        VelkorEngine::GUIWindow* window = gui->CreateWindow(VelkorEngine::Vector2{x, y},
+                                                            VelkorEngine::Vector2{width, height}, nullptr,
+                                                            gui->defaultDescriptor.get(), gui->GetRootWindow());
+        window->SetColor(0.1f, 0.1f, 0.2f, 1.0f);
+        return window;
+    };
+    // A title menu: a backdrop over the whole GUI (no band: it covers what
+    // the screen shows) and a column of buttons through the middle band.
+    game->Frame();
+    const VelkorEngine::Rect4 shown = gui->GetCamera()->visibleArea;
+    quad(0.0f, 0.0f, 1366.0f, 768.0f);
+    for (int i = 0; i < 5; ++i)
+        gui->CreateButton(VelkorEngine::Vector2{250.0f, 100.0f + 66.0f * float(i)}, VelkorEngine::Vector2{300.0f, 52.0f},
+                          nullptr, gui->defaultDescriptor.get());
+    FailSave();
+    game->Frame();
+    ASSERT_NE(game->noticeBackdrop, nullptr);
+    const VelkorEngine::GUIWindow& plate = *game->noticeBackdrop;
+    const float gap = GameFramework::GameBase::NoticeGap;
+    const float step = GameFramework::GameBase::NoticeStep;
+    const float height = plate.size.y;
+    ASSERT_GT(height, 0.0f);
+    float at = VelkorEngine::GetWindowAbsolutePosition(&plate).y;
+    ASSERT_GE(at, 416.0f + gap) << "above the column, the backdrop notwithstanding";
+    ASSERT_LT(at, 416.0f + gap + step);
+
+    // A band across the screen comes just above that place, nearer than the
+    // gap: the notice leaves the gap below it, or goes above it.
+    const float bandBottom = at + height + 2.0f;
+    const float bandHeight = 60.0f;
+    ASSERT_LE(bandBottom + bandHeight + gap + height, shown.top) << "room above the band";
+    quad(shown.left - 20.0f, bandBottom, shown.right - shown.left + 40.0f, bandHeight);
+    game->Frame();
+    at = VelkorEngine::GetWindowAbsolutePosition(&plate).y;
+    EXPECT_GE(at, bandBottom + bandHeight + gap);
+    EXPECT_LT(at, bandBottom + bandHeight + gap + step);
+}
+
 // A profile whose progress waits for the closing save, which throws what the
 // test gives it.
 class ThrowingProfile : public testsupport::StatelessProfile {

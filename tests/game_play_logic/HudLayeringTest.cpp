@@ -46,6 +46,8 @@ protected:
         onError = [](const std::wstring& message) { ADD_FAILURE() << VelkorEngine::WideToUtf8(message); };
         upperWindow = s.gui->CreateEmptyWindow(s.gui->GetRootWindow());
         upperWindow->SetPosition(Vector2{kPlayAreaLeft, 0.0f});
+        sceneWindow = s.gui->CreateEmptyWindow(s.gui->GetRootWindow());
+        sceneWindow->SetPosition(Vector2{kPlayAreaLeft, 0.0f});
     }
     // The HUD's diary button, in GUI units.
     static Vector2 DiaryButton() { return Vector2{kPlayAreaLeft + 60.0f, 60.0f}; }
@@ -136,6 +138,39 @@ TEST_F(WideGui, AWrongClickCrossLandsAtTheClickPoint)
     EXPECT_FLOAT_EQ(corner.x + cross->size.x / 2.0f, at.x) << "centred on the click across";
     EXPECT_LT(corner.y, at.y);
     EXPECT_GT(corner.y + cross->size.y, at.y);
+}
+
+// Beside the play area (the bands of a wide GUI) a wrong click counts, as
+// every wrong click, towards the rapid-click penalty, but sets no mark and
+// draws no cross; on the play area's edges and inside it, it does both.
+TEST_F(WideGui, AWrongClickBesideThePlayAreaIsNeitherMarkedNorCrossed)
+{
+    EnterAndLoad("attic");
+    const Vector2 shelf = Centre("room/shelf");
+    const struct {
+        Vector2 at;
+        bool marked;
+    } clicks[] = {
+        {{40.0f, 400.0f}, false},
+        {{kPlayAreaLeft - 1.0f, shelf.y}, false},
+        {{kPlayAreaLeft + 1025.0f, shelf.y}, false},
+        {{1326.0f, 700.0f}, false},
+        {shelf, true},
+        {{kPlayAreaLeft + 1024.0f, shelf.y}, true},
+    };
+    ASSERT_TRUE(Peer().rapidClicks());
+    ASSERT_TRUE(Peer().wrongClicks());
+    std::size_t crosses = 0;
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(testing::Message() << click.at.x << "," << click.at.y);
+        SetVar("_missclicked_on-attic", "");
+        Peer().rapidClicks()->Clear();
+        Click(click.at);
+        EXPECT_EQ(Peer().rapidClicks()->clicks.size(), 1u) << "a wrong click";
+        EXPECT_EQ(Var("_missclicked_on-attic"), click.marked ? "1" : "");
+        EXPECT_EQ(Peer().wrongClicks()->crosses.size(), crosses + (click.marked ? 1 : 0));
+        crosses = Peer().wrongClicks()->crosses.size();
+    }
 }
 
 // A ring of hint runes closes in on its target: its centre, in absolute GUI

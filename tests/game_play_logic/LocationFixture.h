@@ -223,7 +223,7 @@ struct World {
                                                 sounds != nullptr ? sounds->library.get() : nullptr, music,
                                                 profile.get(),
                                                 cursor, gameData.get(), s.keeper.get(), &texts,
-                                                s.gui->GetRootWindow(),
+                                                sceneWindow != nullptr ? sceneWindow : s.gui->GetRootWindow(),
                                                 upperWindow != nullptr ? upperWindow : s.gui->GetRootWindow());
         });
     }
@@ -344,10 +344,12 @@ struct World {
     GameFramework::StageInfo stage;
     std::unique_ptr<GameLogic> logic;
     bool cheat = true;
-    // Handed to the game logic when set: the game cursor, and the window
-    // the HUD stands in (the GUI's root window when none).
+    // Handed to the game logic when set: the game cursor, the window the
+    // HUD stands in and the one the place is drawn in (the GUI's root
+    // window when none).
     TheGame::GUIGameCursor* cursor = nullptr;
     VelkorEngine::GUIWindow* upperWindow = nullptr;
+    VelkorEngine::GUIWindow* sceneWindow = nullptr;
     // Handed to the game logic when made before entering; none by default.
     std::unique_ptr<Sounds> sounds;
     // Handed to the game logic when set: the game's interface, its levels

@@ -609,6 +609,61 @@ TEST(ProfilesScreen, TheListHoldsFifteenPlayersAndScrollsByWheelAndBar)
     EXPECT_FLOAT_EQ(scroll->targetOffset.y, top) << "nothing to scroll to";
 }
 
+TEST(ProfilesScreen, TheListStandsUnderTheCentredTitleWithOrWithoutItsBar)
+{
+    ProfilesScreen s{SampleMenu{}};
+    s.Step();
+    s.Widget<VelkorEngine::GUIWindow>("window_profiles")->SetAlpha(1.0f);
+    auto* scroll = s.Widget<VelkorEngine::GUIScrollArea>(GameHandlerProfiles::ScrollLayer);
+    const auto middle = [](const VelkorEngine::GUIWindow* window) {
+        return VelkorEngine::GetWindowAbsolutePosition(window).x + window->size.x * 0.5f;
+    };
+    const float title = middle(s.Widget<VelkorEngine::GUIWindow>("window_profiles/controls/title"));
+    const float left = VelkorEngine::GetWindowAbsolutePosition(scroll).x;
+    int players = 0;
+    // Without the bar (six players or fewer) the rows alone take the middle;
+    // with it, the rows and the bar together do.
+    for (int wanted : {1, 6, 7, 15}) {
+        SCOPED_TRACE(wanted);
+        while (players < wanted)
+            s.AddProfile(L"Player " + std::to_wstring(++players));
+        s.Step({{"_engine_track_profiles", "1"}});
+        for (int frame = 0; frame < 3; ++frame)
+            s.Pass({0.0f, 0.0f}, false, false);
+        ASSERT_EQ(scroll->verticalOn, wanted > 6);
+        const VelkorEngine::GUIWindow* row = s.RowButton(0);
+        if (scroll->verticalOn) {
+            EXPECT_FLOAT_EQ(VelkorEngine::GetWindowAbsolutePosition(row).x, left);
+            EXPECT_FLOAT_EQ(middle(scroll), title);
+        } else {
+            EXPECT_NEAR(middle(row), title, 0.5f);
+        }
+        for (int i = 1; i < wanted; ++i)
+            EXPECT_FLOAT_EQ(middle(s.RowButton(i)), middle(row)) << "row " << i;
+        s.variables.SetVariable("_engine_track_profiles", "");
+    }
+}
+
+TEST(ProfilesScreen, TheFullListsWordKeepsTheButtonsMarginFromTheWindowsSides)
+{
+    ProfilesScreen s{SampleMenu{}};
+    s.Step();
+    auto* word = s.Widget<VelkorEngine::GUITextLabel>("window_profiles/controls/too_many");
+    ASSERT_FALSE(word->GetText().empty());
+    ASSERT_GT(word->GetBounds().max.x, word->GetBounds().min.x) << "the sample's text, laid out";
+    const auto* window = s.Widget<VelkorEngine::GUIWindow>("window_profiles");
+    const float windowLeft = VelkorEngine::GetWindowAbsolutePosition(window).x;
+    const float margin = VelkorEngine::GetWindowAbsolutePosition(s.Widget<VelkorEngine::GUIWindow>(
+                                                                     "window_profiles/controls/button_0"))
+                             .x -
+                         windowLeft;
+    ASSERT_GE(margin, 16.0f);
+    const float textLeft = VelkorEngine::GetWindowAbsolutePosition(word).x + word->GetBounds().min.x;
+    const float textRight = VelkorEngine::GetWindowAbsolutePosition(word).x + word->GetBounds().max.x;
+    EXPECT_GE(textLeft - windowLeft, margin - 0.5f);
+    EXPECT_GE(windowLeft + window->size.x - textRight, margin - 0.5f);
+}
+
 TEST(ProfilesScreen, ProfileVariablesFollowTheActiveProfile)
 {
     ProfilesScreen s;

@@ -14,7 +14,7 @@ end
 -- The book is hidden and takes no clicks while it is closed, so that the
 -- location under it gets them.
 function ON_OPEN(scene)
-  scene:play_animation_on_layer("show", "backdrop")
+  scene:play_animation_on_layer("dim", "backdrop")
   scene:play_animation_on_layer("show", "case")
   if scene:get_var("_artefact_found-clock_gear") ~= "" then
     scene:play_animation_on_layer("found", "case/clock_gear/gear")
@@ -25,7 +25,7 @@ end
 
 function ON_CLOSE(scene)
   scene:set_var("_artefact_selected", "")
-  scene:play_animation_on_layer("hide", "backdrop")
+  scene:play_animation_on_layer("undim", "backdrop")
   scene:play_animation_on_layer("hide", "case")
 end
 

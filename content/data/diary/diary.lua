@@ -130,7 +130,7 @@ end
 -- location under it gets them. It opens at the spread it was closed on, or
 -- at the first page written since it was last open.
 function ON_OPEN(scene)
-  scene:play_animation_on_layer("show", "backdrop")
+  scene:play_animation_on_layer("dim", "backdrop")
   scene:play_animation_on_layer("show", "book")
   ink_bonus_page(scene)
   local list, first_new = pages(scene)
@@ -139,7 +139,7 @@ function ON_OPEN(scene)
 end
 
 function ON_CLOSE(scene)
-  scene:play_animation_on_layer("hide", "backdrop")
+  scene:play_animation_on_layer("undim", "backdrop")
   scene:play_animation_on_layer("hide", "book")
 end
 
