@@ -167,6 +167,13 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
         ReopenSolved(false);
     else if (model.phase == SkipSlide)
         completedBySkip = true;
+    // Its amulets went in when it was first played: a barrier reopened
+    // unsolved is played on, and offers its description and skip again, as
+    // when the amulets made it active.
+    if (model.phase == Play || model.phase == Turning) {
+        SetActive(true);
+        SetInteractive(true);
+    }
 }
 
 bool Gameplay::FinishingByPlay() const

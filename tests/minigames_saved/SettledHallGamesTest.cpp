@@ -1,0 +1,252 @@
+// A game of the sample's puzzle hall is settled in the frame its end is
+// decided. Skipped, its ending is only a picture being played: cut at its
+// first frame, its middle or its last frame, by closing the close-up or by
+// ending the program, the game is marked solved at once and reopens as the
+// finished ending leaves it, its skip spent once, nothing recorded twice.
+// And a game opened and closed before it is solved reopens whole: it offers
+// its description and its skip again, and takes a move.
+#include "minigames_saved/HallGamesThroughTheManager.h"
+
+#include "game/minigames/common/MiniGameBase.h"
+#include "game/minigames/common/MiniGameState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using hallgames::SkippedHallGamesStack;
+
+enum class WayOut { CloseTheCloseUp,
+                    EndTheProgram };
+
+const char* Name(WayOut way)
+{
+    return way == WayOut::CloseTheCloseUp ? "closed" : "ended";
+}
+
+// Games whose reopened picture is not compared yet: the treasury keeps a
+// state of its own, which the common base's settling does not reach; the
+// barrier reopened in a later close-up of the same test process loses the
+// glows of its finished board even when its ending was let finish, so its
+// pictures cannot tell a cut ending from a finished one here.
+const std::string kPictureNotCompared[] = {"treasury_minigame", "lighthouse_barrier"};
+
+class SettledHallGames : public SkippedHallGamesStack,
+                         public testing::WithParamInterface<std::tuple<const char*, WayOut>> {
+protected:
+    const char* GameName() const override { return std::get<0>(GetParam()); }
+
+    // The skip's ending let finish: the frames it takes until the picture
+    // stands still (measured frame by frame), and what the game shows when
+    // it is opened again after it: a second and twenty seconds after
+    // opening.
+    void FinishedEnding(const std::string& name, int& frames, goldenimage::Picture& second,
+                        goldenimage::Picture& later)
+    {
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        Step(8);
+        Skip(*game);
+        goldenimage::Picture previous = Draw();
+        frames = 0;
+        int still = 0;
+        for (int frame = 1; frame <= 400 && still < 30; ++frame) {
+            Step(1);
+            goldenimage::Picture picture = Draw();
+            if (goldenimage::Compare(previous, picture).empty() && game->IsCompleted()) {
+                ++still;
+            } else {
+                still = 0;
+                frames = frame;
+            }
+            previous = std::move(picture);
+        }
+        ASSERT_TRUE(game->IsCompleted());
+        Step(hallgames::kSettleFrames);
+        EXPECT_EQ(told.count, 1);
+        Close();
+        ASSERT_NE(Open(), nullptr);
+        Step(10);
+        second = Draw();
+        Step(hallgames::kSettleFrames - 10);
+        later = Draw();
+        Close();
+    }
+
+    // The saved state of the game, as the play mode holds it.
+    const QuestEngine::MiniGameStateBase* Kept(const std::string& name) const
+    {
+        return gameplay ? gameplay->miniGames.FindState(name) : nullptr;
+    }
+};
+
+TEST_P(SettledHallGames, ASkipCutShortReopensAsItsFinishedEnding)
+{
+    const std::string name = std::get<0>(GetParam());
+    const WayOut way = std::get<1>(GetParam());
+    int frames = 0;
+    goldenimage::Picture second, later;
+    ASSERT_NO_FATAL_FAILURE(FinishedEnding(name, frames, second, later));
+
+    const std::pair<const char*, int> cuts[] = {
+        {"at its first frame", 1}, {"in its middle", std::max(1, frames / 2)}, {"at its last frame", std::max(1, frames - 1)}};
+    for (const auto& [where, frame] : cuts) {
+        const std::string when = std::string("skip ") + Name(way) + " " + where + " (frame " +
+                                 std::to_string(frame) + " of " + std::to_string(frames) + ")";
+        SCOPED_TRACE(when);
+        Forget(name);
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        Step(8);
+        log->ClearNewMessages();
+        Skip(*game);
+        Step(frame);
+        if (way == WayOut::CloseTheCloseUp)
+            Close();
+        else
+            manager->CloseRunningGame();
+        // Solved at once: told once, kept completed by the skip.
+        EXPECT_EQ(told.count, 1);
+        const QuestEngine::MiniGameStateBase* kept = Kept(name);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(kept->completed);
+        EXPECT_TRUE(kept->completedBySkip);
+        if (way == WayOut::EndTheProgram) {
+            SaveProfile();
+            ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        }
+        // Reopened: the finished ending's picture, no skip offered again and
+        // nothing recorded or told a second time.
+        const bool drawn = std::find(std::begin(kPictureNotCompared), std::end(kPictureNotCompared), name) ==
+                           std::end(kPictureNotCompared);
+        QuestEngine::MiniGameBase* reopened = Open();
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_TRUE(reopened->IsCompleted());
+        EXPECT_TRUE(reopened->WasCompletedBySkip());
+        EXPECT_FALSE(reopened->active);
+        Step(10);
+        if (drawn)
+            ExpectSamePicture(second, Draw(), when + ", a second after opening");
+        Step(hallgames::kSettleFrames - 10);
+        if (drawn)
+            ExpectSamePicture(later, Draw(), when + ", twenty seconds after opening");
+        EXPECT_EQ(told.count, 1);
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), "");
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), "");
+        EXPECT_EQ(Separators(), 0);
+        Close();
+    }
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, SettledHallGames,
+                         testing::Combine(testing::ValuesIn(hallgames::kHallGameNames),
+                                          testing::Values(WayOut::CloseTheCloseUp, WayOut::EndTheProgram)),
+                         [](const testing::TestParamInfo<std::tuple<const char*, WayOut>>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + Name(std::get<1>(info.param));
+                         });
+
+// A first move of each game, as the player makes it: clicks at points of the
+// play area (y from the top), the pointer resting on each first. The two
+// games run by their close-up's own script (the lamp, the clock lock) take
+// their clicks through the location, which this fixture does not run; the
+// games without points have none found yet that this fixture's pointer
+// reaches.
+struct FirstMove {
+    const char* name;
+    std::vector<std::pair<float, float>> clicks;
+};
+
+void PrintTo(const FirstMove& move, std::ostream* out)
+{
+    *out << move.name;
+}
+
+const FirstMove kFirstMoves[] = {
+    {"lighthouse_jigsaw", {{72, 316}, {469, 248}}},
+    {"lighthouse_colour_map", {{332, 39}, {212, 606}}},
+    {"lighthouse_alchemist_ritual", {}},
+    {"lighthouse_bonfire", {}},
+    {"lighthouse_circuit", {{512, 384}}},
+    {"lighthouse_ants", {}},
+    {"lighthouse_barrier", {{290, 516}}},
+    {"treasury_minigame", {}},
+    {"weapon_cabinet_minigame", {}},
+    {"doors_minigame", {{662, 347}, {797, 337}}},
+    {"hall_spiders", {{662, 347}, {797, 337}, {552, 332}}},
+    {"toms_office_drawer_minigame", {{590, 446}}},
+    {"tree_trunk", {{400, 330}}},
+    {"lighthouse_lamp", {}},
+    {"lighthouse_galley", {}},
+    {"lighthouse_base_door", {{332, 204}}},
+    {"lighthouse_platform_switcher", {{352, 368}, {400, 368}}},
+    {"lighthouse_portal_emitter", {{327, 549}}},
+    {"lighthouse_pump_lid", {}},
+    {"lighthouse_runes", {{890, 173}, {180, 108}}},
+    {"lighthouse_temple_gate", {{300, 154}}},
+    {"clock_lock", {}},
+};
+
+class UnsolvedHallGames : public SkippedHallGamesStack, public testing::WithParamInterface<FirstMove> {
+protected:
+    const char* GameName() const override { return GetParam().name; }
+
+    // The game open and unsolved offers its description and its skip.
+    void ExpectOnOffer(const QuestEngine::MiniGameBase* game, const std::string& when)
+    {
+        ASSERT_NE(game, nullptr) << when;
+        EXPECT_FALSE(game->IsCompleted()) << when;
+        EXPECT_TRUE(game->active) << when << ": description and skip shown";
+        EXPECT_FALSE(TheGame::MiniGameCommon::SkipWithheld(*game)) << when;
+    }
+};
+
+TEST_P(UnsolvedHallGames, ReopenWithTheirDescriptionAndSkipAndTakeAMove)
+{
+    const FirstMove& move = GetParam();
+    ASSERT_NO_FATAL_FAILURE(NewRun(move.name));
+    QuestEngine::MiniGameBase* game = Open();
+    Step(30);
+    ASSERT_NO_FATAL_FAILURE(ExpectOnOffer(game, "opened"));
+    Close();
+    for (const char* when : {"reopened in the same visit", "reopened after a restart"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "reopened after a restart") {
+            SaveProfile();
+            ASSERT_NO_FATAL_FAILURE(NewRun(move.name));
+        }
+        game = Open();
+        Step(30);
+        ASSERT_NO_FATAL_FAILURE(ExpectOnOffer(game, when));
+        if (!move.clicks.empty()) {
+            PointAt(move.clicks.front().first, move.clicks.front().second);
+            Step(10);
+            const goldenimage::Picture before = Draw();
+            for (const auto& [x, y] : move.clicks) {
+                PointAt(x, y);
+                Step(5);
+                Click(x, y);
+                Step(15);
+            }
+            PointAt(move.clicks.front().first, move.clicks.front().second);
+            Step(10);
+            EXPECT_NE(goldenimage::Compare(before, Draw()), "") << "the move is taken";
+        }
+        Close();
+    }
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, UnsolvedHallGames, testing::ValuesIn(kFirstMoves),
+                         [](const testing::TestParamInfo<FirstMove>& info) { return std::string(info.param.name); });
+
+} // namespace
