@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -30,13 +29,6 @@ const char* Name(WayOut way)
 {
     return way == WayOut::CloseTheCloseUp ? "closed" : "ended";
 }
-
-// Games whose reopened picture is not compared yet: the treasury keeps a
-// state of its own, which the common base's settling does not reach; the
-// barrier reopened in a later close-up of the same test process loses the
-// glows of its finished board even when its ending was let finish, so its
-// pictures cannot tell a cut ending from a finished one here.
-const std::string kPictureNotCompared[] = {"treasury_minigame", "lighthouse_barrier"};
 
 class SettledHallGames : public SkippedHallGamesStack,
                          public testing::WithParamInterface<std::tuple<const char*, WayOut>> {
@@ -109,7 +101,11 @@ TEST_P(SettledHallGames, ASkipCutShortReopensAsItsFinishedEnding)
         Step(8);
         log->ClearNewMessages();
         Skip(*game);
-        Step(frame);
+        // Each frame drawn, as the game draws it.
+        for (int i = 0; i < frame; ++i) {
+            Step(1);
+            Draw();
+        }
         if (way == WayOut::CloseTheCloseUp)
             Close();
         else
@@ -123,22 +119,20 @@ TEST_P(SettledHallGames, ASkipCutShortReopensAsItsFinishedEnding)
         if (way == WayOut::EndTheProgram) {
             SaveProfile();
             ASSERT_NO_FATAL_FAILURE(NewRun(name));
+            // The hall's first frame, drawn before the close-up opens.
+            Draw();
         }
         // Reopened: the finished ending's picture, no skip offered again and
         // nothing recorded or told a second time.
-        const bool drawn = std::find(std::begin(kPictureNotCompared), std::end(kPictureNotCompared), name) ==
-                           std::end(kPictureNotCompared);
         QuestEngine::MiniGameBase* reopened = Open();
         ASSERT_NE(reopened, nullptr);
         EXPECT_TRUE(reopened->IsCompleted());
         EXPECT_TRUE(reopened->WasCompletedBySkip());
         EXPECT_FALSE(reopened->active);
         Step(10);
-        if (drawn)
-            ExpectSamePicture(second, Draw(), when + ", a second after opening");
+        ExpectSamePicture(second, Draw(), when + ", a second after opening");
         Step(hallgames::kSettleFrames - 10);
-        if (drawn)
-            ExpectSamePicture(later, Draw(), when + ", twenty seconds after opening");
+        ExpectSamePicture(later, Draw(), when + ", twenty seconds after opening");
         EXPECT_EQ(told.count, 1);
         EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), "");
         EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), "");
@@ -158,9 +152,7 @@ INSTANTIATE_TEST_SUITE_P(HallGames, SettledHallGames,
 // A first move of each game, as the player makes it: clicks at points of the
 // play area (y from the top), the pointer resting on each first. The two
 // games run by their close-up's own script (the lamp, the clock lock) take
-// their clicks through the location, which this fixture does not run; the
-// games without points have none found yet that this fixture's pointer
-// reaches.
+// their clicks through the location, which this fixture does not run.
 struct FirstMove {
     const char* name;
     std::vector<std::pair<float, float>> clicks;
@@ -174,23 +166,23 @@ void PrintTo(const FirstMove& move, std::ostream* out)
 const FirstMove kFirstMoves[] = {
     {"lighthouse_jigsaw", {{72, 316}, {469, 248}}},
     {"lighthouse_colour_map", {{332, 39}, {212, 606}}},
-    {"lighthouse_alchemist_ritual", {}},
-    {"lighthouse_bonfire", {}},
+    {"lighthouse_alchemist_ritual", {{440, 400}}},
+    {"lighthouse_bonfire", {{824, 80}, {240, 486}}},
     {"lighthouse_circuit", {{512, 384}}},
-    {"lighthouse_ants", {}},
+    {"lighthouse_ants", {{838, 472}}},
     {"lighthouse_barrier", {{290, 516}}},
-    {"treasury_minigame", {}},
-    {"weapon_cabinet_minigame", {}},
+    {"treasury_minigame", {{452, 512}}},
+    {"weapon_cabinet_minigame", {{384, 324}}},
     {"doors_minigame", {{662, 347}, {797, 337}}},
     {"hall_spiders", {{662, 347}, {797, 337}, {552, 332}}},
     {"toms_office_drawer_minigame", {{590, 446}}},
     {"tree_trunk", {{400, 330}}},
     {"lighthouse_lamp", {}},
-    {"lighthouse_galley", {}},
+    {"lighthouse_galley", {{178, 204}}},
     {"lighthouse_base_door", {{332, 204}}},
     {"lighthouse_platform_switcher", {{352, 368}, {400, 368}}},
     {"lighthouse_portal_emitter", {{327, 549}}},
-    {"lighthouse_pump_lid", {}},
+    {"lighthouse_pump_lid", {{727, 315}}},
     {"lighthouse_runes", {{890, 173}, {180, 108}}},
     {"lighthouse_temple_gate", {{300, 154}}},
     {"clock_lock", {}},
@@ -200,6 +192,14 @@ class UnsolvedHallGames : public SkippedHallGamesStack, public testing::WithPara
 protected:
     const char* GameName() const override { return GetParam().name; }
 
+    // Frames drawn, as the game draws each.
+    void StepDrawn(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Step(1);
+            Draw();
+        }
+    }
     // The game open and unsolved offers its description and its skip.
     void ExpectOnOffer(const QuestEngine::MiniGameBase* game, const std::string& when)
     {
@@ -229,16 +229,16 @@ TEST_P(UnsolvedHallGames, ReopenWithTheirDescriptionAndSkipAndTakeAMove)
         ASSERT_NO_FATAL_FAILURE(ExpectOnOffer(game, when));
         if (!move.clicks.empty()) {
             PointAt(move.clicks.front().first, move.clicks.front().second);
-            Step(10);
+            StepDrawn(10);
             const goldenimage::Picture before = Draw();
             for (const auto& [x, y] : move.clicks) {
                 PointAt(x, y);
-                Step(5);
+                StepDrawn(5);
                 Click(x, y);
-                Step(15);
+                StepDrawn(15);
             }
             PointAt(move.clicks.front().first, move.clicks.front().second);
-            Step(10);
+            StepDrawn(10);
             EXPECT_NE(goldenimage::Compare(before, Draw()), "") << "the move is taken";
         }
         Close();
