@@ -10,10 +10,14 @@
 #include "game/minigames/common/MiniGameBase.h"
 #include "game/minigames/common/MiniGameState.h"
 
+#include "engine/core/TimerManager.h"
+#include "engine/input/Controls.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -21,6 +25,7 @@
 
 namespace {
 
+using hallgames::HallGamesThroughTheManager;
 using hallgames::SkippedHallGamesStack;
 
 enum class WayOut { CloseTheCloseUp,
@@ -167,6 +172,94 @@ INSTANTIATE_TEST_SUITE_P(HallGames, SettledHallGames,
                          [](const testing::TestParamInfo<std::tuple<const char*, WayOut>>& info) {
                              return std::string(std::get<0>(info.param)) + "_" + Name(std::get<1>(info.param));
                          });
+
+// The ending played out when the game is left takes nothing of the frame it
+// is left in: the button pressed and held in it, and the frame's length,
+// are as they were, and the game is completed as its ending completes it.
+TEST_F(HallGamesThroughTheManager, AnEndingPlayedOutKeepsTheFramesButtonsAndTime)
+{
+    const std::string name = "toms_office_drawer_minigame";
+    ASSERT_NO_FATAL_FAILURE(NewRun(name));
+    QuestEngine::MiniGameBase* game = Open();
+    ASSERT_NE(game, nullptr);
+    Step(8);
+    *manager->skipped = "1";
+    game->Complete(true);
+    Step(1);
+    VelkorEngine::Controls::instance->pressed["MOUSE1"] = true;
+    VelkorEngine::Controls::instance->held["MOUSE1"] = true;
+    manager->SettleRunningGame();
+    EXPECT_TRUE(game->IsCompleted());
+    EXPECT_TRUE(game->WasCompletedBySkip());
+    EXPECT_EQ(told.count, 1);
+    EXPECT_TRUE(VelkorEngine::Controls::instance->IsPressed("MOUSE1"));
+    EXPECT_TRUE(VelkorEngine::Controls::instance->IsDown("MOUSE1"));
+    EXPECT_FLOAT_EQ(timers->frameTime, 0.1f);
+    VelkorEngine::Controls::instance->held["MOUSE1"] = false;
+    // Settled once, it is not played out again.
+    manager->CloseRunningGame();
+    EXPECT_EQ(told.count, 1);
+}
+
+// Solved by play: the elements barrier's last turn put every tile home and
+// it finishes a frame later. Left in that frame (its close-up closed, or the
+// program ended), it is solved by play at once, recorded once, and reopens
+// solved with nothing recorded again.
+class HallGamesSolvedByPlay : public SkippedHallGamesStack {
+protected:
+    const char* GameName() const override { return "lighthouse_barrier"; }
+};
+
+TEST_F(HallGamesSolvedByPlay, ABarrierSolvedByPlayAndLeftBeforeItsFinishIsSolvedAtOnce)
+{
+    const std::string name = "lighthouse_barrier";
+    for (const bool endTheProgram : {false, true}) {
+        SCOPED_TRACE(endTheProgram ? "the program ended" : "the close-up closed");
+        Forget(name);
+        told.count = 0;
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        // Saved turning the air block, a frame from its end: the turn puts
+        // tiles 0, 1, 4 and 5 on their own slots, the last ones away.
+        auto saved = std::make_unique<TheGame::MiniGameCommon::MiniGameState>();
+        TheGame::MiniGameCommon::StateWriter writer(saved->bytes);
+        writer.WriteInt32(2);     // turning
+        writer.WriteFloat(0.45f); // turn time
+        writer.WriteInt32(0);     // the air block
+        writer.WriteFloat(0.0f);  // bow
+        for (int32_t slot = 0; slot < 16; ++slot) {
+            const int32_t before[16] = {4, 0, 2, 3, 5, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+            writer.WriteInt32(before[slot]);
+        }
+        gameplay->miniGames.states[name] = std::move(saved);
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        ASSERT_FALSE(game->IsCompleted());
+        // The turn ends: the barrier is solved and waits a frame to finish.
+        for (int i = 0; i < 5 && !TheGame::MiniGameCommon::SkipWithheld(*game); ++i)
+            Step(1);
+        ASSERT_TRUE(TheGame::MiniGameCommon::SkipWithheld(*game));
+        ASSERT_FALSE(game->IsCompleted());
+        log->ClearNewMessages();
+        if (endTheProgram)
+            manager->CloseRunningGame();
+        else
+            Close();
+        EXPECT_EQ(told.count, 1);
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), "1");
+        EXPECT_EQ(Separators(), 1);
+        const QuestEngine::MiniGameStateBase* kept = gameplay->miniGames.FindState(name);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(kept->completed);
+        EXPECT_FALSE(kept->completedBySkip);
+        if (endTheProgram) {
+            SaveProfile();
+            ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        }
+        ForgetRecords(name);
+        ASSERT_NO_FATAL_FAILURE(ExpectReopenedQuietly(name, false));
+        Close();
+    }
+}
 
 // A first move of each game, as the player makes it: clicks at points of the
 // play area (y from the top), the pointer resting on each first. The two
