@@ -264,12 +264,16 @@ TEST_F(HallGamesSolvedByPlay, ABarrierSolvedByPlayAndLeftBeforeItsFinishIsSolved
 // A first move of each game, as the player makes it: clicks at points of the
 // play area (y from the top), the pointer resting on each first. The two
 // games run by their close-up's own script (the lamp, the clock lock) take
-// their clicks through the location, which this fixture does not run; for
-// the games without points no click found yet reaches them through this
-// fixture's pointer, so only their offer is checked.
+// their clicks through the location, which this fixture does not run. For
+// the games marked to search, a click is looked for over the play area; the
+// treasury's move is a cap dragged along its chain.
 struct FirstMove {
     const char* name;
     std::vector<std::pair<float, float>> clicks;
+    // No clicks listed: a click is searched for over the play area.
+    bool search = false;
+    // Or a drag from the first point to the second.
+    std::vector<std::pair<float, float>> drag = {};
 };
 
 void PrintTo(const FirstMove& move, std::ostream* out)
@@ -280,23 +284,23 @@ void PrintTo(const FirstMove& move, std::ostream* out)
 const FirstMove kFirstMoves[] = {
     {"lighthouse_jigsaw", {{72, 316}, {469, 248}}},
     {"lighthouse_colour_map", {{332, 39}, {212, 606}}},
-    {"lighthouse_alchemist_ritual", {}},
-    {"lighthouse_bonfire", {}},
+    {"lighthouse_alchemist_ritual", {{440, 345}}},
+    {"lighthouse_bonfire", {}, true},
     {"lighthouse_circuit", {{512, 384}}},
-    {"lighthouse_ants", {}},
+    {"lighthouse_ants", {}, true},
     {"lighthouse_barrier", {{290, 516}}},
-    {"treasury_minigame", {}},
-    {"weapon_cabinet_minigame", {}},
+    {"treasury_minigame", {}, false, {{452, 512}, {562, 532}}},
+    {"weapon_cabinet_minigame", {}, true},
     {"doors_minigame", {{662, 347}, {797, 337}}},
     {"hall_spiders", {{662, 347}, {797, 337}, {552, 332}}},
     {"toms_office_drawer_minigame", {{590, 446}}},
     {"tree_trunk", {{400, 330}}},
     {"lighthouse_lamp", {}},
-    {"lighthouse_galley", {}},
+    {"lighthouse_galley", {}, true},
     {"lighthouse_base_door", {{332, 204}}},
     {"lighthouse_platform_switcher", {{352, 368}, {400, 368}}},
     {"lighthouse_portal_emitter", {{327, 549}}},
-    {"lighthouse_pump_lid", {}},
+    {"lighthouse_pump_lid", {}, true},
     {"lighthouse_runes", {{890, 173}, {180, 108}}},
     {"lighthouse_temple_gate", {{300, 154}}},
     {"clock_lock", {}},
@@ -307,6 +311,23 @@ protected:
 
     const char* GameName() const override { return GetParam().name; }
 
+    // Clicks on a grid over the play area, each with the pointer resting on
+    // its point before and after it, until one changes what the close-up
+    // shows.
+    bool SomeClickIsTaken()
+    {
+        for (float y = 32.0f; y < 768.0f; y += 48.0f)
+            for (float x = 32.0f; x < 1024.0f; x += 48.0f) {
+                PointAt(x, y);
+                Step(8);
+                const goldenimage::Picture before = Draw();
+                Click(x, y);
+                Step(12);
+                if (!goldenimage::Compare(before, Draw()).empty())
+                    return true;
+            }
+        return false;
+    }
     // The game open and unsolved offers its description and its skip.
     void ExpectOnOffer(const QuestEngine::MiniGameBase* game, const std::string& when)
     {
@@ -330,10 +351,18 @@ TEST_P(UnsolvedHallGames, ReopenWithTheirDescriptionAndSkipAndTakeAMove)
         if (std::string(when) == "reopened after a restart") {
             SaveProfile();
             ASSERT_NO_FATAL_FAILURE(NewRun(move.name));
+            // The first frame of the new run, drawn before the close-up
+            // opens.
+            Draw();
         }
         game = Open();
         Step(30);
         ASSERT_NO_FATAL_FAILURE(ExpectOnOffer(game, when));
+        // The move is made once, on the reopening from the disk.
+        if (std::string(when) != "reopened after a restart") {
+            Close();
+            continue;
+        }
         if (!move.clicks.empty()) {
             PointAt(move.clicks.front().first, move.clicks.front().second);
             Step(10);
@@ -348,6 +377,27 @@ TEST_P(UnsolvedHallGames, ReopenWithTheirDescriptionAndSkipAndTakeAMove)
             Step(10);
             EXPECT_NE(goldenimage::Compare(before, Draw()), "") << "the move is taken";
         }
+        if (move.drag.size() == 2) {
+            const auto [fromX, fromY] = move.drag[0];
+            const auto [toX, toY] = move.drag[1];
+            PointAt(fromX, fromY);
+            Step(10);
+            const goldenimage::Picture before = Draw();
+            VelkorEngine::Controls::instance->pressed["MOUSE1"] = true;
+            VelkorEngine::Controls::instance->held["MOUSE1"] = true;
+            Step(3);
+            for (int i = 1; i <= 4; ++i) {
+                PointAt(fromX + (toX - fromX) * float(i) / 4.0f, fromY + (toY - fromY) * float(i) / 4.0f);
+                Step(2);
+            }
+            VelkorEngine::Controls::instance->held["MOUSE1"] = false;
+            Step(40);
+            PointAt(fromX, fromY);
+            Step(10);
+            EXPECT_NE(goldenimage::Compare(before, Draw()), "") << "the drag is taken";
+        }
+        if (move.search)
+            EXPECT_TRUE(SomeClickIsTaken()) << "no click on the play area is taken";
         Close();
     }
     EXPECT_TRUE(NothingWorseThanWarnings());
