@@ -460,6 +460,11 @@ GameLogic::~GameLogic()
         cursor->SetCursor("default");
         cursor->SetVisible(true);
     }
+    // A mini-game left during its ending is brought to its end before
+    // anything of the location is kept: the hint system, the scenes and the
+    // variables are saved as the finished ending leaves them.
+    if (miniGames)
+        miniGames->SettleRunningGame();
     ShutdownState state;
     state.loaded = loaded;
     state.profileSceneExists = profileScene != nullptr;

@@ -10,12 +10,15 @@
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
+#include "engine/input/Controls.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/player/SceneScriptManager.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace QuestEngine {
 
@@ -145,6 +148,48 @@ void MiniGameBase::Kill()
         return;
     killPending = false;
     CallInEveryScene("ON_MINI_GAME_KILL_" + name);
+}
+
+void MiniGameBase::PlayOutEnding(const std::function<bool()>& over)
+{
+    constexpr float kLongest = 60.0f;
+    VelkorEngine::TimerManager* timers = VelkorEngine::TimerManager::instance;
+    // Without a clock no frame of the game advances, played now or later.
+    if (timers == nullptr)
+        return;
+    // What the played frames change for a moment, given back on every way
+    // out of here.
+    struct Borrowed {
+        Borrowed(VelkorEngine::TimerManager* timers, GameTools::SoundLibrary*& sounds)
+            : timers(timers), sounds(sounds), frameTime(timers->frameTime), heard(sounds)
+        {
+        }
+        Borrowed(const Borrowed&) = delete;
+        Borrowed& operator=(const Borrowed&) = delete;
+        VelkorEngine::TimerManager* timers;
+        GameTools::SoundLibrary*& sounds;
+        float frameTime;
+        GameTools::SoundLibrary* heard;
+        std::map<std::string, bool> held, pressed;
+        ~Borrowed()
+        {
+            timers->frameTime = frameTime;
+            sounds = heard;
+            if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
+                controls->held.swap(held);
+                controls->pressed.swap(pressed);
+            }
+        }
+    } borrowed(timers, sounds);
+    if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
+        borrowed.held.swap(controls->held);
+        borrowed.pressed.swap(controls->pressed);
+    }
+    sounds = nullptr;
+    const float step = borrowed.frameTime > 0.0f ? std::min(borrowed.frameTime, 0.1f) : 1.0f / 60.0f;
+    timers->frameTime = step;
+    for (float played = 0.0f; played < kLongest && !over(); played += step)
+        Refresh(false);
 }
 
 void MiniGameBase::SetAllowClose(bool allow)

@@ -5,6 +5,7 @@
 #include "engine/xml/XMLNode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -106,6 +107,13 @@ public:
     virtual void SetCursorVisible(bool visible) { cursorVisible = visible; }
     virtual void SetActive(bool on) { active = on; }
     virtual float GetElapsedTime() const { return elapsed; }
+    // Brings an ending the game has already decided (its skip taken, or its
+    // solution reached by play) to its end at once: its state, completion
+    // and look become those the finished ending leaves. The manager calls it
+    // before the game is kept and closed, whichever way the game is left,
+    // so that an ending cut short gives what letting it finish gives. A game
+    // with no ending under way is left as it is (the base's case).
+    virtual void SettleEnding() {}
     virtual MiniGameStateBase* CreateState() const { return new MiniGameStateBase(); }
     virtual void SaveToState(MiniGameStateBase& state) const;
     virtual void LoadFromState(const MiniGameStateBase& state);
@@ -141,6 +149,13 @@ public:
 protected:
     // Calls the handler in every scene player of the group that defines it.
     void CallInEveryScene(const std::string& handler) const;
+    // Plays the game's own frames (Refresh) at once, one after another,
+    // until `over` says the ending is over or a minute of play has passed:
+    // each frame as long as the running frame (a sixtieth of a second when
+    // none runs), with no button held or pressed and no sound played, so
+    // that the ending's rules alone decide where it ends. The frame time,
+    // the buttons and the sounds are given back afterwards.
+    void PlayOutEnding(const std::function<bool()>& over);
 };
 
 class MiniGamesFactoryBase {

@@ -163,10 +163,32 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
         listener->OnMiniGameOpened(game.get());
 }
 
+void MiniGamesManager::RecordCompletion()
+{
+    if (!game->IsCompleted() || game->WasCompletedBySkip() || completionRecorded)
+        return;
+    variables->SetVariable("_complete_mini_game-" + game->name, "1");
+    VelkorEngine::LogMessageW(L":===================================", VelkorEngine::MessageNormal);
+    completionRecorded = true;
+    if (game->GetElapsedTime() <= kUnderMinuteSeconds)
+        variables->SetVariable("_complete_mini_game_under_minute", "1");
+}
+
+void MiniGamesManager::SettleRunningGame()
+{
+    if (!game)
+        return;
+    game->SettleEnding();
+    RecordCompletion();
+}
+
 void MiniGamesManager::CloseRunningGame()
 {
     if (!game)
         return;
+    // An ending cut short is played to its end first: what is kept is what
+    // the finished ending leaves.
+    SettleRunningGame();
     if (listener)
         listener->OnMiniGameClosing(game.get());
     if (states)
@@ -189,13 +211,7 @@ void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
             reset->clear();
         }
         game->Refresh(paused);
-        if (game->IsCompleted() && !game->WasCompletedBySkip() && !completionRecorded) {
-            variables->SetVariable("_complete_mini_game-" + game->name, "1");
-            VelkorEngine::LogMessageW(L":===================================", VelkorEngine::MessageNormal);
-            completionRecorded = true;
-            if (game->GetElapsedTime() <= kUnderMinuteSeconds)
-                variables->SetVariable("_complete_mini_game_under_minute", "1");
-        }
+        RecordCompletion();
         if (!IsWindowEffectivelyEnabled(WindowOf(gameConfig->ownerLayer)))
             CloseRunningGame();
     }

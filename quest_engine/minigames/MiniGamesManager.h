@@ -74,6 +74,12 @@ public:
     // location calls it before its closing save, so that a game left open
     // is saved with the rest. Nothing happens when no game runs.
     void CloseRunningGame();
+    // Brings the running game's decided ending to its end at once
+    // (MiniGameBase::SettleEnding) and records its completion as an update
+    // does. Every way out of a game goes through it first: the closing of
+    // its close-up, and the location's closing save before anything of the
+    // location is kept. Nothing happens when no game runs.
+    void SettleRunningGame();
 
     const GameTools::DataKeeper* globalResources = nullptr;
     const GameTools::DataKeeper* levelResources = nullptr;
@@ -89,6 +95,12 @@ public:
     std::vector<std::unique_ptr<MiniGameConfig>> configs;
     std::unique_ptr<MiniGameBase> game;
     MiniGameConfig* gameConfig = nullptr;
+
+private:
+    // The running game's completion by play, recorded once.
+    void RecordCompletion();
+
+public:
     // Set once the running game's completion is recorded, and from the start
     // for a game that opens completed.
     bool completionRecorded = false;

@@ -6,11 +6,13 @@
 // read by the next run. The pointer is scripted: off the window unless a
 // test points or clicks.
 #include "minigames_golden/HallGameStack.h"
+#include "support/GoldenImage.h"
 #include "support/HallGames.h"
 #include "support/ScriptedPointer.h"
 #include "support/TempFolder.h"
 
 #include "engine/core/Helpers.h"
+#include "engine/files/FileManager.h"
 #include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
@@ -19,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -209,6 +213,104 @@ protected:
     SceneTools::SceneLayer* host = nullptr;
     CountingSink told;
     HallFactory factory;
+};
+
+// Long enough for every skip's ending (the ant's walk to its nest, the
+// longest, takes 42 steps of four frames) and every reopening's fades:
+// twenty seconds at ten frames a second.
+inline constexpr int kSettleFrames = 200;
+
+class SkippedHallGamesStack : public HallGamesThroughTheManager {
+protected:
+    uint32_t FrameWidth() const override { return 512; }
+    uint32_t FrameHeight() const override { return 384; }
+
+    // The running game skipped as the game logic skips it.
+    void Skip(QuestEngine::MiniGameBase& game)
+    {
+        *manager->skipped = "1";
+        game.Complete(true);
+    }
+    // The game skipped as the game logic skips it, played until its ending
+    // is over.
+    void SkipToTheEnd(const std::string& name)
+    {
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        Step(8);
+        Skip(*game);
+        for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
+            Step(1);
+        ASSERT_TRUE(game->IsCompleted());
+        Step(kSettleFrames);
+    }
+    // The game opened again shows the skip's picture a second after it
+    // opens (time for a fade-in of what the close-up shows afresh, not for
+    // an ending played again) and still shows it once its fades are over.
+    void ExpectReopenedAsSkipped(const goldenimage::Picture& skipped, const std::string& when)
+    {
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr) << when;
+        EXPECT_TRUE(game->IsCompleted()) << when;
+        EXPECT_TRUE(game->WasCompletedBySkip()) << when;
+        Step(10);
+        ExpectSamePicture(skipped, Draw(), when + ", a second after opening");
+        Step(kSettleFrames - 10);
+        ExpectSamePicture(skipped, Draw(), when + ", twenty seconds after opening");
+    }
+    // Both frames are kept beside the scratch files when they differ.
+    void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,
+                           const std::string& when)
+    {
+        const std::string difference = goldenimage::Compare(expected, frame);
+        EXPECT_EQ(difference, "") << when;
+        if (difference.empty())
+            return;
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string folder = std::string(temporary ? temporary : "/tmp") + "/golden-frames/";
+        std::filesystem::create_directories(folder);
+        std::string file = std::string(GameName()) + " " + when;
+        for (char& c : file)
+            if (c == ' ' || c == ',')
+                c = '_';
+        goldenimage::WritePng(folder + file + "_expected.png", expected);
+        goldenimage::WritePng(folder + file + ".png", frame);
+    }
+    // The game under test, which names the frames kept.
+    virtual const char* GameName() const = 0;
+
+    // No run has played or saved anything yet: the profile's folder and the
+    // records are gone.
+    void Forget(const std::string& name)
+    {
+        manager.reset();
+        gameplay.reset();
+        std::error_code error;
+        std::filesystem::remove_all(home.Path() + "/profiles", error);
+        if (VelkorEngine::FileManager::instance != nullptr)
+            VelkorEngine::FileManager::instance->ForgetFolderCache();
+        ForgetRecords(name);
+        // What a game run by its close-up's script was completed by.
+        if (levels)
+            if (const XMLNodeA* entry = hallgames::Find(*levels, name).entry)
+                if (const char* done = entry->GetAttribute("complete_mini_game_variable"))
+                    variables.SetVariable(done, "");
+    }
+
+    // The close-up played anew over the same play mode, as when the player
+    // comes back to the hall.
+    void NewVisit(const std::string& name)
+    {
+        std::unique_ptr<QuestEngine::GameplayState> kept = std::move(gameplay);
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        manager.reset();
+        gameplay = std::move(kept);
+        manager = std::make_unique<QuestEngine::MiniGamesManager>(
+            nullptr, keeper.get(), nullptr, nullptr, nullptr, &variables, &gameplay->miniGames, &told, &factory,
+            hallgames::Find(*levels, name).entry->GetParent()->GetParent());
+        manager->AddConfig(host, hallgames::ClickAreaLayer(*player, host), player.get(), name);
+    }
 };
 
 } // namespace hallgames

@@ -6,97 +6,18 @@
 // window, so that nothing is hovered.
 #include "minigames_saved/HallGamesThroughTheManager.h"
 
-#include "support/GoldenImage.h"
-
 #include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using hallgames::HallGamesThroughTheManager;
-
-// Long enough for every skip's ending (the ant's walk to its nest, the
-// longest, takes 42 steps of four frames) and every reopening's fades:
-// twenty seconds at ten frames a second.
-constexpr int kSettleFrames = 200;
-
-class SkippedHallGamesStack : public HallGamesThroughTheManager {
-protected:
-    uint32_t FrameWidth() const override { return 512; }
-    uint32_t FrameHeight() const override { return 384; }
-
-    // The game skipped as the game logic skips it, played until its ending
-    // is over.
-    void SkipToTheEnd(const std::string& name)
-    {
-        ASSERT_NO_FATAL_FAILURE(NewRun(name));
-        QuestEngine::MiniGameBase* game = Open();
-        ASSERT_NE(game, nullptr);
-        Step(8);
-        *manager->skipped = "1";
-        game->Complete(true);
-        for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
-            Step(1);
-        ASSERT_TRUE(game->IsCompleted());
-        Step(kSettleFrames);
-    }
-    // The game opened again shows the skip's picture a second after it
-    // opens (time for a fade-in of what the close-up shows afresh, not for
-    // an ending played again) and still shows it once its fades are over.
-    void ExpectReopenedAsSkipped(const goldenimage::Picture& skipped, const std::string& when)
-    {
-        QuestEngine::MiniGameBase* game = Open();
-        ASSERT_NE(game, nullptr) << when;
-        EXPECT_TRUE(game->IsCompleted()) << when;
-        EXPECT_TRUE(game->WasCompletedBySkip()) << when;
-        Step(10);
-        ExpectSamePicture(skipped, Draw(), when + ", a second after opening");
-        Step(kSettleFrames - 10);
-        ExpectSamePicture(skipped, Draw(), when + ", twenty seconds after opening");
-    }
-    // Both frames are kept beside the scratch files when they differ.
-    void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,
-                           const std::string& when)
-    {
-        const std::string difference = goldenimage::Compare(expected, frame);
-        EXPECT_EQ(difference, "") << when;
-        if (difference.empty())
-            return;
-        const char* temporary = std::getenv("TMPDIR");
-        const std::string folder = std::string(temporary ? temporary : "/tmp") + "/golden-frames/";
-        std::filesystem::create_directories(folder);
-        std::string file = std::string(GameName()) + " " + when;
-        for (char& c : file)
-            if (c == ' ' || c == ',')
-                c = '_';
-        goldenimage::WritePng(folder + file + "_expected.png", expected);
-        goldenimage::WritePng(folder + file + ".png", frame);
-    }
-    // The game under test, which names the frames kept.
-    virtual const char* GameName() const = 0;
-
-    // The close-up played anew over the same play mode, as when the player
-    // comes back to the hall.
-    void NewVisit(const std::string& name)
-    {
-        std::unique_ptr<QuestEngine::GameplayState> kept = std::move(gameplay);
-        ASSERT_NO_FATAL_FAILURE(NewRun(name));
-        manager.reset();
-        gameplay = std::move(kept);
-        manager = std::make_unique<QuestEngine::MiniGamesManager>(
-            nullptr, keeper.get(), nullptr, nullptr, nullptr, &variables, &gameplay->miniGames, &told, &factory,
-            hallgames::Find(*levels, name).entry->GetParent()->GetParent());
-        manager->AddConfig(host, hallgames::ClickAreaLayer(*player, host), player.get(), name);
-    }
-};
+using hallgames::SkippedHallGamesStack;
 
 class SkippedHallGames : public SkippedHallGamesStack, public testing::WithParamInterface<const char*> {
 protected:

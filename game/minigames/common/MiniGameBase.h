@@ -39,6 +39,12 @@ public:
     // the game takes none.
     virtual bool FinishingByPlay() const { return false; }
 
+    // An ending decided in this opening (the skip taken, or the solution
+    // reached by play) is played out at once, frame by frame by the game's
+    // own rules, until the game is completed and its state has stood still
+    // for a second. A game that opened solved has no ending to play.
+    void SettleEnding() override;
+
 protected:
     // For a game whose own bytes, or whose saved flags, show it solved: the
     // game reopens completed (by skip or not, as given), inactive and not
@@ -57,6 +63,11 @@ protected:
 private:
     // ReadState on the state's bytes, as LoadFromState describes.
     void ReadOwnBytes(const MiniGameState& own);
+    // What WriteState writes now.
+    std::vector<uint8_t> OwnBytes() const;
+
+    // Set when the game opened solved.
+    bool openedSolved = false;
 };
 
 // Whether the running game's skip is held back: taken already (the game

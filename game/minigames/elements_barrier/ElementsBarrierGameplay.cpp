@@ -163,10 +163,20 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     // A barrier saved finished reopens solved: the finish is not completed
     // a second time. One saved in the skip's slide has not completed yet; it
     // completes at the slide's end, as by the skip it came from.
-    if (model.phase == Finish)
+    if (model.phase == Finish) {
         ReopenSolved(false);
-    else if (model.phase == SkipSlide)
+        // The finished barrier's whirligig stays lit, whether or not the
+        // close-up kept its look.
+        whirligigDone->SetAlpha(1.0f);
+    } else if (model.phase == SkipSlide)
         completedBySkip = true;
+    // Its amulets went in when it was first played: a barrier reopened
+    // unsolved is played on, and offers its description and skip again, as
+    // when the amulets made it active.
+    if (model.phase == Play || model.phase == Turning) {
+        SetActive(true);
+        SetInteractive(true);
+    }
 }
 
 bool Gameplay::FinishingByPlay() const
