@@ -402,6 +402,25 @@ TEST(EndToEnd, AStepsFileWithAnUnknownStepIsRefused)
     }
 }
 
+TEST(EndToEnd, AColourStepReadsTheFrameJustDrawnBehindChecksThatPassNoFrame)
+{
+    // The title band of the main menu (dark blue, not the black of a frame
+    // never drawn), read in the frame after a wait behind each kind of
+    // check that lets no frame pass.
+    testsupport::TempFolder home;
+    std::string steps = "until game:_activate_main_menu 1 1800\nwait 90\n";
+    for (const std::string check :
+         {"errors 0", "expect game:_engine_track_profiles", "file profiles.pmf", "set game:_scratch 1", "wait 0"})
+        steps += "wait 1\n" + check + "\ncolour 250 560 1f264d\n";
+    home.Write("checks.steps", steps);
+    GameProcess run(home);
+    EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("checks.steps"), "--transcript",
+                                                            home.File("transcript.txt"), "--deadline-ms", "120000"})),
+              0);
+    const std::string transcript = home.Read("transcript.txt");
+    EXPECT_NE(transcript.find("steps done, 0 failed"), std::string::npos) << transcript;
+}
+
 TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)
 {
     // A file stands where the profiles folder goes: no save can be written

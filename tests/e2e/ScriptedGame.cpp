@@ -1023,6 +1023,7 @@ public:
             if (step.verb == "screenshot" || step.verb == "colour")
                 return true;
             const bool passesFrames = step.verb != "set" && step.verb != "expect" && step.verb != "file" &&
+                                      step.verb != "errors" &&
                                       !(step.verb == "wait" && std::atol(step.words[0].c_str()) <= 0);
             if (passesFrames)
                 return false;
