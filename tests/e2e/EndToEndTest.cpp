@@ -388,9 +388,12 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario, testing::ValuesIn(ScenarioNames())
 
 TEST(EndToEnd, AStepsFileWithAnUnknownStepIsRefused)
 {
-    // A step short of its words, a colour that is not six hex digits and a
-    // wheel turned by no number.
-    for (const std::string bad : {"click 10", "colour 10 20 gold", "colour 10 20 12345", "wheel 10 20 up", "wheel 10 20"}) {
+    // A step short of its words, a colour that is not six hex digits or
+    // whose tolerance is no number from 0 to 255, and a wheel turned by no
+    // number.
+    for (const std::string bad : {"click 10", "colour 10 20 gold", "colour 10 20 12345", "colour 10 20 123456 near",
+                                  "colour 10 20 123456 256", "colour 10 20 123456 -1", "wheel 10 20 up",
+                                  "wheel 10 20"}) {
         testsupport::TempFolder home;
         home.Write("bad.steps", "wait 5\n" + bad + "\n");
         GameProcess run(home);
@@ -400,6 +403,43 @@ TEST(EndToEnd, AStepsFileWithAnUnknownStepIsRefused)
         EXPECT_NE(home.Read("stderr.txt").find("bad.steps:2: bad step: " + bad), std::string::npos)
             << home.Read("stderr.txt");
     }
+}
+
+TEST(EndToEnd, AColourStepReadsTheFrameJustDrawnBehindChecksThatPassNoFrame)
+{
+    // The title band of the main menu (dark blue, not the black of a frame
+    // never drawn), read in the frame after a wait behind each kind of
+    // check that lets no frame pass.
+    testsupport::TempFolder home;
+    std::string steps = "until game:_activate_main_menu 1 1800\nwait 90\n";
+    for (const std::string check :
+         {"errors 0", "expect game:_engine_track_profiles", "file profiles.pmf", "set game:_scratch 1", "wait 0"})
+        steps += "wait 1\n" + check + "\ncolour 250 560 1f264d\n";
+    home.Write("checks.steps", steps);
+    GameProcess run(home);
+    EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("checks.steps"), "--transcript",
+                                                            home.File("transcript.txt"), "--deadline-ms", "120000"})),
+              0);
+    const std::string transcript = home.Read("transcript.txt");
+    EXPECT_NE(transcript.find("steps done, 0 failed"), std::string::npos) << transcript;
+}
+
+TEST(EndToEnd, AColourStepComparesEachChannelWithinItsTolerance)
+{
+    // The menu's title band is 1f264d: a red 11 higher is near enough by
+    // default, not within 8, and the band itself is within 0.
+    testsupport::TempFolder home;
+    home.Write("near.steps", "until game:_activate_main_menu 1 1800\nwait 90\ncolour 250 560 2a264d\n"
+                             "colour 250 560 2a264d 8\ncolour 250 560 1f264d 0\n");
+    GameProcess run(home);
+    EXPECT_EQ(GameProcess::Wait(run.Start(E2E_DRIVER_PATH, {"--steps", home.File("near.steps"), "--transcript",
+                                                            home.File("transcript.txt"), "--deadline-ms", "120000"})),
+              0);
+    const std::string transcript = home.Read("transcript.txt");
+    EXPECT_NE(transcript.find("colour 250 560 2a264d: ok\ncolour 250 560 2a264d 8: it is 1f264d\n"
+                              "colour 250 560 1f264d 0: ok\nsteps done, 1 failed"),
+              std::string::npos)
+        << transcript;
 }
 
 TEST(EndToEnd, SavesThatCannotBeWrittenAreLoggedAndToldOnceAndTheGameGoesOn)

@@ -63,10 +63,13 @@
 //                        screenshot NAME      save the frame drawn last as
 //                                       NAME.ppm (half size) in the --shots
 //                                       folder
-//                        colour X Y RRGGBB  compare the colour of the
-//                                       frame drawn last at GUI point X Y
-//                                       with RRGGBB (hex; each channel
-//                                       within 24)
+//                        colour X Y RRGGBB [T]  compare the colour of
+//                                       the frame drawn last at GUI point
+//                                       X Y with RRGGBB (hex; each channel
+//                                       within T, 0 to 255, 24 by default:
+//                                       a smaller T tells apart shades that
+//                                       differ little, as a lit button
+//                                       under a dimmed backdrop)
 //                        file PATH      whether PATH exists below the
 //                                       per-user folder ('/' between
 //                                       folders; '*' in a name stands for
@@ -274,7 +277,7 @@ bool LoadSteps(Script& into, const std::string& path)
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
-        {"errors", {1, 1}}, {"colour", {3, 3}}};
+        {"errors", {1, 1}}, {"colour", {3, 4}}};
     // clang-format on
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -293,9 +296,16 @@ bool LoadSteps(Script& into, const std::string& path)
                     step.words.size() <= known->second.second;
         if (good && step.verb == "key")
             good = KeyCodeOf(step.words[0]) != 0;
-        if (good && step.verb == "colour")
+        if (good && step.verb == "colour") {
             good = step.words[2].size() == 6 &&
                    step.words[2].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            if (step.words.size() > 3) {
+                const std::string& tolerance = step.words[3];
+                good = good && !tolerance.empty() && tolerance.size() <= 3 &&
+                       tolerance.find_first_not_of("0123456789") == std::string::npos &&
+                       std::atoi(tolerance.c_str()) <= 255;
+            }
+        }
         if (good && step.verb == "wheel") {
             const std::string& notches = step.words[2];
             const std::size_t digits = notches.rfind('-', 0) == 0 ? 1 : 0;
@@ -895,10 +905,11 @@ public:
                 ToWindow(step, x, y);
                 uint8_t rgb[3] = {};
                 const unsigned long wanted = std::strtoul(step.words[2].c_str(), nullptr, 16);
+                const int tolerance = step.words.size() > 3 ? std::atoi(step.words[3].c_str()) : 24;
                 const bool read = FramePixel(x, y, rgb);
                 bool good = read;
                 for (int c = 0; c < 3; ++c)
-                    good = good && std::abs(int(rgb[c]) - int((wanted >> (16 - 8 * c)) & 0xFF)) <= 24;
+                    good = good && std::abs(int(rgb[c]) - int((wanted >> (16 - 8 * c)) & 0xFF)) <= tolerance;
                 failures += good ? 0 : 1;
                 char seen[8] = {};
                 std::snprintf(seen, sizeof seen, "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
@@ -907,7 +918,7 @@ public:
                     result = "not read";
                 else if (!good)
                     result = "it is " + std::string(seen);
-                Say("colour " + step.words[0] + " " + step.words[1] + " " + step.words[2] + ": " + result);
+                Say(StepText(step) + ": " + result);
             } else if (verb == "file") {
                 const std::filesystem::path base(VelkorEngine::ToOsPath(GetUserFolder()));
                 Say("file " + step.words[0] + ": " + (PathExists(base, step.words[0]) ? "exists" : "missing"));
@@ -1023,6 +1034,7 @@ public:
             if (step.verb == "screenshot" || step.verb == "colour")
                 return true;
             const bool passesFrames = step.verb != "set" && step.verb != "expect" && step.verb != "file" &&
+                                      step.verb != "errors" &&
                                       !(step.verb == "wait" && std::atol(step.words[0].c_str()) <= 0);
             if (passesFrames)
                 return false;
