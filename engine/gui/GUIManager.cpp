@@ -1,5 +1,8 @@
 #include "engine/gui/GUIManager.h"
 
+#include "engine/core/ClickReceivers.h"
+#include "engine/core/FrameTime.h"
+
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUIFont.h"
@@ -432,11 +435,23 @@ void GUIManager::Update()
     pointerPositions[0] = Vector2{RoundHalfUp(x), RoundHalfUp(y)};
 
     cursorMoved = false;
-    const Controls* controls = Controls::instance;
+    inputClock += CurrentFrameTime();
+    Controls* controls = Controls::instance;
     buttonDown = controls != nullptr && controls->IsDown("MOUSE1");
     buttonPressed = controls != nullptr && controls->IsPressed("MOUSE1");
 
     const Vector2 point = pointerPositions[0];
+    WatchLastPress();
+    bool landing = false;
+    if (buttonPressed) {
+        if (EndsAsPartnerOfAClosingPress(lastClientPosition, point)) {
+            controls->EndPrimaryPress();
+            buttonDown = false;
+            buttonPressed = false;
+        } else {
+            landing = true;
+        }
+    }
     ProcessList(windows, point);
     ProcessList(buttons, point);
     ProcessList(checkBoxes, point);
@@ -446,6 +461,105 @@ void GUIManager::Update()
     ProcessList(scrollAreas, point);
     for (std::size_t i = 0; i < modalWindows.size(); ++i)
         modalWindows[i]->ProcessMouse(point, buttonDown, buttonPressed);
+    if (landing)
+        lastPress.target = GetFrontWindowUnderPointer();
+}
+
+void GUIManager::WatchLastPress()
+{
+    PrimaryPress& press = lastPress;
+    if (!press.valid)
+        return;
+    if (inputClock - press.time > DoubleClickTime) {
+        press = PrimaryPress{};
+        return;
+    }
+    const uint64_t count = ClickReceivers::Count();
+    for (; press.notesRead < count; ++press.notesRead) {
+        const ClickReceiver* note = ClickReceivers::Get(press.notesRead);
+        if (note == nullptr)
+            continue;
+        // Only the widgets the manager lists are watched: a receiver may be
+        // anything (a scene, a dialog).
+        const GUIWindow* widget = FindWidget(note->control);
+        if (widget != nullptr && widget != press.target &&
+            std::find(press.takers.begin(), press.takers.end(), widget) == press.takers.end())
+            press.takers.push_back(widget);
+    }
+    if (press.spent)
+        return;
+    // The widget it landed on must still be there under the press; one that
+    // took it from anywhere (a dialog moved on by a click) must still show.
+    if (press.target != nullptr)
+        press.spent = FindWidget(press.target) == nullptr || !press.target->TakesPointerAt(press.point);
+    for (std::size_t i = 0; i < press.takers.size() && !press.spent; ++i) {
+        const GUIWindow* widget = press.takers[i];
+        press.spent = FindWidget(widget) == nullptr || !widget->effectiveVisible || !widget->effectiveEnabled ||
+                      widget->effectiveAlpha < kGUIAlphaThreshold;
+    }
+}
+
+bool GUIManager::EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point)
+{
+    const PrimaryPress first = lastPress;
+    lastPress = PrimaryPress{};
+    lastPress.valid = true;
+    lastPress.time = inputClock;
+    lastPress.client = client;
+    lastPress.point = point;
+    lastPress.notesBefore = lastPress.notesRead = ClickReceivers::Count();
+    // A first click that nothing took (a logo skipped by a click anywhere)
+    // closed nothing the player aimed at.
+    const bool taken = first.valid && first.notesRead > first.notesBefore;
+    const bool partner = taken && inputClock - first.time <= DoubleClickTime &&
+                         std::fabs(client.x - first.client.x) <= DoubleClickDistance &&
+                         std::fabs(client.y - first.client.y) <= DoubleClickDistance;
+    // What the first click concerned still there takes the second as it
+    // took the first; gone, the second would land on what it uncovered or
+    // what came after, which the player never aimed at.
+    if (!partner || !first.spent)
+        return false;
+    // The pair is spent: a third press is a press of its own.
+    lastPress = PrimaryPress{};
+    return true;
+}
+
+const GUIWindow* GUIManager::FindWidget(const void* control) const
+{
+    const GUIWindow* found = nullptr;
+    auto look = [control, &found](const auto& list) {
+        for (std::size_t i = 0; i < list.Size() && found == nullptr; ++i)
+            if (static_cast<const void*>(static_cast<const GUIWindow*>(list[i])) == control)
+                found = list[i];
+    };
+    look(windows);
+    look(buttons);
+    look(checkBoxes);
+    look(textLabels);
+    look(editBoxes);
+    look(sliders);
+    look(scrollAreas);
+    return found;
+}
+
+const GUIWindow* GUIManager::GetFrontWindowUnderPointer() const
+{
+    const GUIWindow* front = nullptr;
+    auto look = [&front](const auto& list) {
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            const GUIWindow* widget = list[i];
+            if (widget != nullptr && widget->over && (front == nullptr || widget->depth < front->depth))
+                front = widget;
+        }
+    };
+    look(windows);
+    look(buttons);
+    look(checkBoxes);
+    look(textLabels);
+    look(editBoxes);
+    look(sliders);
+    look(scrollAreas);
+    return front;
 }
 
 void GUIManager::Refresh()

@@ -58,6 +58,11 @@ public:
     static constexpr float CameraNear = 500.0f;
     static constexpr float CameraFar = -500.0f;
     static constexpr float SideBarDepth = -401.0f;
+    // The system's double click: a second press of the primary button this
+    // long after the first (seconds) and this near to it (client pixels,
+    // across and up) makes a double click with it.
+    static constexpr double DoubleClickTime = 0.5;
+    static constexpr float DoubleClickDistance = 4.0f;
 
     // Needs the camera manager. Does not publish itself; the creator sets
     // GUIManager::instance.
@@ -132,6 +137,9 @@ public:
     void SetPointerDevice(std::unique_ptr<GUIPointerDevice> pointer);
     // The window's client size, (1, 1) without a window.
     void GetClientSize(float& width, float& height) const;
+    // The front-most widget under the pointer as the last input pass found
+    // it (null over nothing).
+    const GUIWindow* GetFrontWindowUnderPointer() const;
 
     Camera* guiCamera = nullptr;
     GUIFontManager* fontManager = nullptr;
@@ -164,9 +172,45 @@ public:
     std::unique_ptr<ShaderDescriptor> defaultDescriptor;
 
 private:
+    // The last press of the primary button that counted, watched until the
+    // double-click time has passed: when it came (on the input passes'
+    // clock), where (client pixels and GUI units), the count of click
+    // receivers noted before it and read since, the front-most widget it
+    // landed on, the widgets that took its click, and whether one of them
+    // has gone since.
+    struct PrimaryPress {
+        bool valid = false;
+        double time = 0.0;
+        Vector2 client;
+        Vector2 point;
+        uint64_t notesBefore = 0;
+        uint64_t notesRead = 0;
+        const GUIWindow* target = nullptr;
+        std::vector<const GUIWindow*> takers;
+        bool spent = false;
+    };
+
     template <class T>
     void ProcessList(const ObjectManager<T>& list, Vector2 point);
     void ReleaseWindow(GUIWindow* window);
+    // Follows the last press while a second press could still make a double
+    // click with it: takes in the widgets that took its click, and notes
+    // when the widget it landed on no longer takes the pointer where it
+    // landed, or a widget that took it is no longer shown (closed, hidden,
+    // faded out, deleted), even for a moment.
+    void WatchLastPress();
+    // The double-click rule, at a press of the primary button before anything
+    // sees it: true when the press is the second of a double click whose
+    // first click something took and which took away what it concerned, so
+    // that the second would reach what lay beneath or came after. Such a
+    // press is ended unseen; any other press is recorded.
+    bool EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point);
+    // The listed widget at `control`'s address; null when none is.
+    const GUIWindow* FindWidget(const void* control) const;
+
+    // Seconds of frame time the input passes have run.
+    double inputClock = 0.0;
+    PrimaryPress lastPress;
 
     std::unique_ptr<GUIPointerDevice> pointerDevice;
 };

@@ -36,6 +36,11 @@ public:
     bool AnyPressed() const;
     // Every held and pressed flag is cleared.
     void Reset();
+    // The primary button's press in progress does nothing more: from now
+    // until the button is released it reads as neither down nor pressed.
+    // Nothing happens while the button is up.
+    void EndPrimaryPress();
+    bool IsPrimaryPressEnded() const { return !endedButton.empty(); }
 
     // WindowInputLink
     void ResetKeys() override { Reset(); }
@@ -48,6 +53,14 @@ public:
     std::vector<std::string> mouseButtonNames;
     bool inputBlocked = false;
     float blockTime = 0.0f;
+
+private:
+    // Whether `key` (upper case) is the button of a press that has ended.
+    bool Ended(const std::string& key) const { return !endedButton.empty() && key == endedButton; }
+
+    // The name the primary button had when its press was ended; empty when
+    // no press is ended.
+    std::string endedButton;
 };
 
 } // namespace VelkorEngine
