@@ -437,20 +437,17 @@ void GUIManager::Update()
     cursorMoved = false;
     inputClock += CurrentFrameTime();
     Controls* controls = Controls::instance;
+    if (controls != nullptr)
+        controls->SettleEndedPress();
     buttonDown = controls != nullptr && controls->IsDown("MOUSE1");
     buttonPressed = controls != nullptr && controls->IsPressed("MOUSE1");
 
     const Vector2 point = pointerPositions[0];
     WatchLastPress();
-    bool landing = false;
-    if (buttonPressed) {
-        if (EndsAsPartnerOfAClosingPress(lastClientPosition, point)) {
-            controls->EndPrimaryPress();
-            buttonDown = false;
-            buttonPressed = false;
-        } else {
-            landing = true;
-        }
+    if (buttonPressed && EndsAsPartnerOfAClosingPress(lastClientPosition, point)) {
+        controls->EndPrimaryPress();
+        buttonDown = false;
+        buttonPressed = false;
     }
     ProcessList(windows, point);
     ProcessList(buttons, point);
@@ -461,8 +458,6 @@ void GUIManager::Update()
     ProcessList(scrollAreas, point);
     for (std::size_t i = 0; i < modalWindows.size(); ++i)
         modalWindows[i]->ProcessMouse(point, buttonDown, buttonPressed);
-    if (landing)
-        lastPress.target = GetFrontWindowUnderPointer();
 }
 
 void GUIManager::WatchLastPress()
@@ -482,20 +477,24 @@ void GUIManager::WatchLastPress()
         // Only the widgets the manager lists are watched: a receiver may be
         // anything (a scene, a dialog).
         const GUIWindow* widget = FindWidget(note->control);
-        if (widget != nullptr && widget != press.target &&
-            std::find(press.takers.begin(), press.takers.end(), widget) == press.takers.end())
-            press.takers.push_back(widget);
+        const bool known = std::any_of(press.takers.begin(), press.takers.end(),
+                                       [widget](const Taker& taker) { return taker.widget == widget; });
+        if (widget != nullptr && !known)
+            press.takers.push_back(Taker{widget, widget->TakesPointerAt(press.point)});
     }
-    if (press.spent)
-        return;
-    // The widget it landed on must still be there under the press; one that
-    // took it from anywhere (a dialog moved on by a click) must still show.
-    if (press.target != nullptr)
-        press.spent = FindWidget(press.target) == nullptr || !press.target->TakesPointerAt(press.point);
+    // A widget that took the click where it was pressed must still be
+    // there; one that took it from anywhere (a dialog moved on by a click
+    // wherever it lands) must still show.
     for (std::size_t i = 0; i < press.takers.size() && !press.spent; ++i) {
-        const GUIWindow* widget = press.takers[i];
-        press.spent = FindWidget(widget) == nullptr || !widget->effectiveVisible || !widget->effectiveEnabled ||
-                      widget->effectiveAlpha < kGUIAlphaThreshold;
+        const Taker& taker = press.takers[i];
+        const GUIWindow* widget = taker.widget;
+        if (FindWidget(widget) == nullptr)
+            press.spent = true;
+        else if (taker.underPress)
+            press.spent = !widget->TakesPointerAt(press.point);
+        else
+            press.spent = !widget->effectiveVisible || !widget->effectiveEnabled ||
+                          widget->effectiveAlpha < kGUIAlphaThreshold;
     }
 }
 
@@ -507,16 +506,15 @@ bool GUIManager::EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point)
     lastPress.time = inputClock;
     lastPress.client = client;
     lastPress.point = point;
-    lastPress.notesBefore = lastPress.notesRead = ClickReceivers::Count();
-    // A first click that nothing took (a logo skipped by a click anywhere)
-    // closed nothing the player aimed at.
-    const bool taken = first.valid && first.notesRead > first.notesBefore;
-    const bool partner = taken && inputClock - first.time <= DoubleClickTime &&
+    lastPress.notesRead = ClickReceivers::Count();
+    const bool partner = first.valid && inputClock - first.time <= DoubleClickTime &&
                          std::fabs(client.x - first.client.x) <= DoubleClickDistance &&
                          std::fabs(client.y - first.client.y) <= DoubleClickDistance;
-    // What the first click concerned still there takes the second as it
-    // took the first; gone, the second would land on what it uncovered or
-    // what came after, which the player never aimed at.
+    // What took the first click still there takes the second as it took the
+    // first; gone, the second would land on what it uncovered or what came
+    // after, which the player never aimed at. A first click that no widget
+    // took (a logo skipped by a click anywhere, a scene's click on itself)
+    // leaves the second as it is.
     if (!partner || !first.spent)
         return false;
     // The pair is spent: a third press is a press of its own.
@@ -540,26 +538,6 @@ const GUIWindow* GUIManager::FindWidget(const void* control) const
     look(sliders);
     look(scrollAreas);
     return found;
-}
-
-const GUIWindow* GUIManager::GetFrontWindowUnderPointer() const
-{
-    const GUIWindow* front = nullptr;
-    auto look = [&front](const auto& list) {
-        for (std::size_t i = 0; i < list.Size(); ++i) {
-            const GUIWindow* widget = list[i];
-            if (widget != nullptr && widget->over && (front == nullptr || widget->depth < front->depth))
-                front = widget;
-        }
-    };
-    look(windows);
-    look(buttons);
-    look(checkBoxes);
-    look(textLabels);
-    look(editBoxes);
-    look(sliders);
-    look(scrollAreas);
-    return front;
 }
 
 void GUIManager::Refresh()

@@ -70,9 +70,7 @@ void Controls::Update()
     mouseButtonNames[0] = buttonsSwapped ? "MOUSE2" : "MOUSE1";
     mouseButtonNames[1] = buttonsSwapped ? "MOUSE1" : "MOUSE2";
 
-    // An ended press is over once its button is up.
-    if (!endedButton.empty() && !held[endedButton] && !pressed[endedButton])
-        endedButton.clear();
+    SettleEndedPress();
 
     // 2. The input block holds until no key is held or pressed, or until
     // half a second has passed and the system reports no key down.
@@ -162,11 +160,16 @@ bool Controls::AnyPressed() const
     return false;
 }
 
+void Controls::SettleEndedPress()
+{
+    if (primaryEnded && !held["MOUSE1"] && !pressed["MOUSE1"])
+        primaryEnded = false;
+}
+
 void Controls::EndPrimaryPress()
 {
-    const std::string& name = mouseButtonNames[0];
-    if (held[name] || pressed[name])
-        endedButton = name;
+    if (held["MOUSE1"] || pressed["MOUSE1"])
+        primaryEnded = true;
 }
 
 void Controls::Reset()
@@ -175,7 +178,7 @@ void Controls::Reset()
         item.second = false;
     for (auto& item : pressed)
         item.second = false;
-    endedButton.clear();
+    primaryEnded = false;
 }
 
 } // namespace VelkorEngine

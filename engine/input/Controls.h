@@ -40,7 +40,10 @@ public:
     // until the button is released it reads as neither down nor pressed.
     // Nothing happens while the button is up.
     void EndPrimaryPress();
-    bool IsPrimaryPressEnded() const { return !endedButton.empty(); }
+    bool IsPrimaryPressEnded() const { return primaryEnded; }
+    // An ended press is over once its button is up. The per-frame step does
+    // it, and so does the GUI's input pass before it reads the button.
+    void SettleEndedPress();
 
     // WindowInputLink
     void ResetKeys() override { Reset(); }
@@ -56,11 +59,11 @@ public:
 
 private:
     // Whether `key` (upper case) is the button of a press that has ended.
-    bool Ended(const std::string& key) const { return !endedButton.empty() && key == endedButton; }
+    bool Ended(const std::string& key) const { return primaryEnded && key == "MOUSE1"; }
 
-    // The name the primary button had when its press was ended; empty when
-    // no press is ended.
-    std::string endedButton;
+    // A press of the primary button ("MOUSE1", whichever physical button it
+    // is) has ended and its button is not yet up.
+    bool primaryEnded = false;
 };
 
 } // namespace VelkorEngine

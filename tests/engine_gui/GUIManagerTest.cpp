@@ -178,15 +178,14 @@ struct DoubleClickCase {
 
 class DoubleClickRule : public testing::TestWithParam<DoubleClickCase> {
 protected:
-    // One frame: the input service's step, the GUI's input pass, the end of
-    // the frame.
+    // One frame: the GUI's input pass (which lets an ended press go once its
+    // button is up), what the rest of the frame reads, the frame's end.
     void Frame(Services& s, Vector2 point, bool down, bool pressedNow)
     {
         s.pointer->clientX = point.x;
         s.pointer->clientY = float(s.window.height) - 1.0f - point.y;
         s.controls.held["MOUSE1"] = down;
         s.controls.pressed["MOUSE1"] = pressedNow;
-        s.controls.Update();
         s.gui->Update();
         seenDown = s.controls.IsDown("MOUSE1");
         seenPressed = s.controls.IsPressed("MOUSE1");
@@ -217,7 +216,6 @@ TEST_P(DoubleClickRule, SecondPressReachesWhatTheFirstUncoveredOnlyWhenAimed)
     GUIWindow* dialog = s.gui->CreateWindow({500, 400}, {200, 100}, nullptr, nullptr, nullptr);
     const Vector2 point{150, 150};
     Frame(s, point, false, false);
-    ASSERT_EQ(s.gui->GetFrontWindowUnderPointer(), window);
 
     Frame(s, point, true, true);
     if (c.firstTaken)
