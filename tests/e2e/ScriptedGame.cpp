@@ -300,6 +300,8 @@ bool LoadSteps(Script& into, const std::string& path)
         if (good && step.verb == "colour")
             good = step.words[2].size() == 6 &&
                    step.words[2].find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+        if (good && step.verb == "taken")
+            good = !step.words[0].empty() && step.words[0].find_first_not_of("0123456789") == std::string::npos;
         if (good && step.verb == "wheel") {
             const std::string& notches = step.words[2];
             const std::size_t digits = notches.rfind('-', 0) == 0 ? 1 : 0;
