@@ -153,11 +153,11 @@ TEST(GUIManagerTest, DestroyedWindowLeavesTheModalListAndGoesOnce)
 
 // The double-click rule: a window W with its close control lies over a
 // button B, which takes no clicks while W covers it. A first click, taken by
-// W's control (or by nothing), closes W (or does not);
-// the second press comes `gap` frames later, `shift` client pixels away. It
-// reaches B only when it is no double click with the first or when W still
-// takes the pointer there; a press ended by the rule reads as neither down
-// nor pressed to anything until its button comes up.
+// W's control (or by nothing), closes W (or does not); the second press
+// comes `gap` frames later, `shift` client pixels away. It counts only when
+// it is no double click with the first, or when what took the first has
+// stayed all along; a press ended by the rule reads as neither down nor
+// pressed to anything until its button comes up.
 struct DoubleClickCase {
     const char* what;
     int gap;     // frames of 1/60 s from the first press to the second
