@@ -2,7 +2,6 @@
 
 #include "engine/core/ClickReceivers.h"
 #include "engine/core/FrameTime.h"
-
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUIFont.h"

@@ -160,15 +160,22 @@ bool Controls::AnyPressed() const
     return false;
 }
 
+bool Controls::PrimaryHeldOrPressed() const
+{
+    const auto isHeld = held.find("MOUSE1");
+    const auto isPressed = pressed.find("MOUSE1");
+    return (isHeld != held.end() && isHeld->second) || (isPressed != pressed.end() && isPressed->second);
+}
+
 void Controls::SettleEndedPress()
 {
-    if (primaryEnded && !held["MOUSE1"] && !pressed["MOUSE1"])
+    if (primaryEnded && !PrimaryHeldOrPressed())
         primaryEnded = false;
 }
 
 void Controls::EndPrimaryPress()
 {
-    if (held["MOUSE1"] || pressed["MOUSE1"])
+    if (PrimaryHeldOrPressed())
         primaryEnded = true;
 }
 

@@ -58,6 +58,8 @@ public:
     float blockTime = 0.0f;
 
 private:
+    // The primary button as the device left it, ended or not.
+    bool PrimaryHeldOrPressed() const;
     // Whether `key` (upper case) is the button of a press that has ended.
     bool Ended(const std::string& key) const { return primaryEnded && key == "MOUSE1"; }
 
