@@ -1,5 +1,7 @@
 #include "engine/gui/GUIManager.h"
 
+#include "engine/core/ClickReceivers.h"
+#include "engine/core/FrameTime.h"
 #include "engine/gui/GUIButton.h"
 #include "engine/gui/GUIEditBox.h"
 #include "engine/gui/GUIFont.h"
@@ -432,11 +434,20 @@ void GUIManager::Update()
     pointerPositions[0] = Vector2{RoundHalfUp(x), RoundHalfUp(y)};
 
     cursorMoved = false;
-    const Controls* controls = Controls::instance;
+    inputClock += CurrentFrameTime();
+    Controls* controls = Controls::instance;
+    if (controls != nullptr)
+        controls->SettleEndedPress();
     buttonDown = controls != nullptr && controls->IsDown("MOUSE1");
     buttonPressed = controls != nullptr && controls->IsPressed("MOUSE1");
 
     const Vector2 point = pointerPositions[0];
+    WatchLastPress();
+    if (buttonPressed && EndsAsPartnerOfAClosingPress(lastClientPosition, point)) {
+        controls->EndPrimaryPress();
+        buttonDown = false;
+        buttonPressed = false;
+    }
     ProcessList(windows, point);
     ProcessList(buttons, point);
     ProcessList(checkBoxes, point);
@@ -446,6 +457,86 @@ void GUIManager::Update()
     ProcessList(scrollAreas, point);
     for (std::size_t i = 0; i < modalWindows.size(); ++i)
         modalWindows[i]->ProcessMouse(point, buttonDown, buttonPressed);
+}
+
+void GUIManager::WatchLastPress()
+{
+    PrimaryPress& press = lastPress;
+    if (!press.valid)
+        return;
+    if (inputClock - press.time > DoubleClickTime) {
+        press = PrimaryPress{};
+        return;
+    }
+    const uint64_t count = ClickReceivers::Count();
+    for (; press.notesRead < count; ++press.notesRead) {
+        const ClickReceiver* note = ClickReceivers::Get(press.notesRead);
+        if (note == nullptr)
+            continue;
+        // Only the widgets the manager lists are watched: a receiver may be
+        // anything (a scene, a dialog).
+        const GUIWindow* widget = FindWidget(note->control);
+        const bool known = std::any_of(press.takers.begin(), press.takers.end(),
+                                       [widget](const Taker& taker) { return taker.widget == widget; });
+        if (widget != nullptr && !known)
+            press.takers.push_back(Taker{widget, widget->TakesPointerAt(press.point)});
+    }
+    // A widget that took the click where it was pressed must still be
+    // there; one that took it from anywhere (a dialog moved on by a click
+    // wherever it lands) must still show.
+    for (std::size_t i = 0; i < press.takers.size() && !press.spent; ++i) {
+        const Taker& taker = press.takers[i];
+        const GUIWindow* widget = taker.widget;
+        if (FindWidget(widget) == nullptr)
+            press.spent = true;
+        else if (taker.underPress)
+            press.spent = !widget->TakesPointerAt(press.point);
+        else
+            press.spent = !widget->effectiveVisible || !widget->effectiveEnabled ||
+                          widget->effectiveAlpha < kGUIAlphaThreshold;
+    }
+}
+
+bool GUIManager::EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point)
+{
+    const PrimaryPress first = lastPress;
+    lastPress = PrimaryPress{};
+    lastPress.valid = true;
+    lastPress.time = inputClock;
+    lastPress.client = client;
+    lastPress.point = point;
+    lastPress.notesRead = ClickReceivers::Count();
+    const bool partner = first.valid && inputClock - first.time <= DoubleClickTime &&
+                         std::fabs(client.x - first.client.x) <= DoubleClickDistance &&
+                         std::fabs(client.y - first.client.y) <= DoubleClickDistance;
+    // What took the first click still there takes the second as it took the
+    // first; gone, the second would land on what it uncovered or what came
+    // after, which the player never aimed at. A first click that no widget
+    // took (a logo skipped by a click anywhere, a scene's click on itself)
+    // leaves the second as it is.
+    if (!partner || !first.spent)
+        return false;
+    // The pair is spent: a third press is a press of its own.
+    lastPress = PrimaryPress{};
+    return true;
+}
+
+const GUIWindow* GUIManager::FindWidget(const void* control) const
+{
+    const GUIWindow* found = nullptr;
+    auto look = [control, &found](const auto& list) {
+        for (std::size_t i = 0; i < list.Size() && found == nullptr; ++i)
+            if (static_cast<const void*>(static_cast<const GUIWindow*>(list[i])) == control)
+                found = list[i];
+    };
+    look(windows);
+    look(buttons);
+    look(checkBoxes);
+    look(textLabels);
+    look(editBoxes);
+    look(sliders);
+    look(scrollAreas);
+    return found;
 }
 
 void GUIManager::Refresh()

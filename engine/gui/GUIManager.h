@@ -3,9 +3,11 @@
 // camera they are drawn through, the font manager, the GUI sound manager and
 // the text-label group manager. Once per frame the engine's frame begin runs
 // the input pass (Update), which maps the system pointer into GUI units and
-// lets every widget hit-test itself; after the screen handlers the game runs
-// the refresh pass (Refresh), which brings models, texts and state frames up
-// to date before the models are sorted and drawn.
+// lets every widget hit-test itself (the second press of a double click whose
+// first took away what it concerned is ended there, unseen by anything, so
+// that it never reaches what a closed window uncovered); after the screen
+// handlers the game runs the refresh pass (Refresh), which brings models,
+// texts and state frames up to date before the models are sorted and drawn.
 #include "engine/core/GlobalPointerHolder.h"
 #include "engine/core/Math.h"
 #include "engine/core/ObjectManager.h"
@@ -58,6 +60,11 @@ public:
     static constexpr float CameraNear = 500.0f;
     static constexpr float CameraFar = -500.0f;
     static constexpr float SideBarDepth = -401.0f;
+    // The system's double click: a second press of the primary button this
+    // long after the first (seconds) and this near to it (client pixels,
+    // across and up) makes a double click with it.
+    static constexpr double DoubleClickTime = 0.5;
+    static constexpr float DoubleClickDistance = 4.0f;
 
     // Needs the camera manager. Does not publish itself; the creator sets
     // GUIManager::instance.
@@ -164,9 +171,48 @@ public:
     std::unique_ptr<ShaderDescriptor> defaultDescriptor;
 
 private:
+    // A widget that took a click, and whether it lay under the press.
+    struct Taker {
+        const GUIWindow* widget = nullptr;
+        bool underPress = false;
+    };
+    // The last press of the primary button that counted, watched until the
+    // double-click time has passed: when it came (on the input passes'
+    // clock), where (client pixels and GUI units), the count of click
+    // receivers read since it, the widgets that took its click, and whether
+    // one of them has gone since.
+    struct PrimaryPress {
+        bool valid = false;
+        double time = 0.0;
+        Vector2 client;
+        Vector2 point;
+        uint64_t notesRead = 0;
+        std::vector<Taker> takers;
+        bool spent = false;
+    };
+
     template <class T>
     void ProcessList(const ObjectManager<T>& list, Vector2 point);
     void ReleaseWindow(GUIWindow* window);
+    // Follows the last press while a second press could still make a double
+    // click with it: takes in the widgets that took its click (a button, a
+    // scene's layer, a dialog's window, a backdrop; a scene's own click on
+    // nothing of its own is no widget), and notes when one of them has gone,
+    // even for a moment: closed, hidden, faded out, disabled or deleted, or,
+    // for one under the press, moved from under it.
+    void WatchLastPress();
+    // The double-click rule, at a press of the primary button before anything
+    // sees it: true when the press is the second of a double click whose
+    // first click took away the widget that took it, so that the second
+    // would reach what lay beneath or came after. Such a press is ended
+    // unseen; any other press is recorded.
+    bool EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point);
+    // The listed widget at `control`'s address; null when none is.
+    const GUIWindow* FindWidget(const void* control) const;
+
+    // Seconds of frame time the input passes have run.
+    double inputClock = 0.0;
+    PrimaryPress lastPress;
 
     std::unique_ptr<GUIPointerDevice> pointerDevice;
 };

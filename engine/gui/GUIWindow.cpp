@@ -182,16 +182,12 @@ void GUIWindow::GetRectangle(Vector2& minimum, Vector2& maximum) const
                       minimum.y + size.y * (modelExtent[3] - modelExtent[1])};
 }
 
-bool GUIWindow::HitTest(Vector2 c, bool withClip)
+bool GUIWindow::Reach(Vector2 c, bool withClip, Vector2& mapped, bool& inside) const
 {
-    over = false;
-    if (!hoverKept)
-        hover = false;
-    if (!effectiveVisible || !effectiveEnabled || effectiveAlpha < kGUIAlphaThreshold) {
-        hover = false;
+    inside = false;
+    mapped = c;
+    if (!effectiveVisible || !effectiveEnabled || effectiveAlpha < kGUIAlphaThreshold)
         return false;
-    }
-    cursor = c;
     Vector2 minimum;
     Vector2 maximum;
     Vector2 p;
@@ -205,10 +201,10 @@ bool GUIWindow::HitTest(Vector2 c, bool withClip)
         if (camera != nullptr && camera->zoom > 1.0f) {
             Matrix4 zoomInverse = camera->zoomMatrix;
             InvertMatrix4(zoomInverse);
-            Vector3 mapped = Transform(zoomInverse, cursor.x, cursor.y);
-            cursor = Vector2{mapped.x, mapped.y};
-            mapped = Transform(zoomInverse, p.x, p.y);
-            p = Vector2{mapped.x, mapped.y};
+            Vector3 moved = Transform(zoomInverse, mapped.x, mapped.y);
+            mapped = Vector2{moved.x, moved.y};
+            moved = Transform(zoomInverse, p.x, p.y);
+            p = Vector2{moved.x, moved.y};
         }
     } else {
         GetRectangle(minimum, maximum);
@@ -223,15 +219,38 @@ bool GUIWindow::HitTest(Vector2 c, bool withClip)
             if (camera->zoom > 1.0f) {
                 Matrix4 zoomInverse = camera->zoomMatrix;
                 InvertMatrix4(zoomInverse);
-                Vector3 mapped = Transform(zoomInverse, cursor.x, cursor.y);
-                cursor = Vector2{mapped.x, mapped.y};
+                Vector3 moved = Transform(zoomInverse, mapped.x, mapped.y);
+                mapped = Vector2{moved.x, moved.y};
             }
         }
-        p = cursor;
+        p = mapped;
     }
-    over = minimum.x < p.x && p.x < maximum.x && minimum.y < p.y && p.y < maximum.y;
+    inside = minimum.x < p.x && p.x < maximum.x && minimum.y < p.y && p.y < maximum.y;
     if (withClip && clipRegion != nullptr)
-        over = over && clipRegion->box.IsPointInside(c.x, c.y);
+        inside = inside && clipRegion->box.IsPointInside(c.x, c.y);
+    return true;
+}
+
+bool GUIWindow::TakesPointerAt(Vector2 point) const
+{
+    Vector2 mapped;
+    bool inside = false;
+    return Reach(point, true, mapped, inside) && inside;
+}
+
+bool GUIWindow::HitTest(Vector2 c, bool withClip)
+{
+    over = false;
+    if (!hoverKept)
+        hover = false;
+    Vector2 mapped;
+    bool inside = false;
+    if (!Reach(c, withClip, mapped, inside)) {
+        hover = false;
+        return false;
+    }
+    cursor = mapped;
+    over = inside;
     if (!hoverKept)
         hover = over;
     return true;

@@ -69,6 +69,10 @@ public:
     int32_t GetAbsoluteLayer() const;
     // The rectangle test without camera, zoom or clip region (strict edges).
     bool IsPointInside(Vector2 point) const;
+    // Whether the input pass's hit test would find the window under `point`
+    // now (shown, enabled, not transparent, inside its rectangle and clip
+    // region), without touching its hover state.
+    bool TakesPointerAt(Vector2 point) const;
     // Per-frame model update of the refresh pass; false (and nothing done)
     // while the window is effectively hidden.
     bool UpdateModel();
@@ -114,6 +118,10 @@ public:
 
 protected:
     bool HitTest(Vector2 cursorPoint, bool withClip);
+    // The hit test's reckoning: false when the window takes no part (hidden,
+    // disabled, transparent); else `mapped` is the pointer in the window's
+    // camera space and `inside` whether it lies over the window.
+    bool Reach(Vector2 cursorPoint, bool withClip, Vector2& mapped, bool& inside) const;
     // The rectangle of step "without a custom matrix", in absolute units.
     void GetRectangle(Vector2& minimum, Vector2& maximum) const;
     void ShowModel(bool show);

@@ -70,6 +70,8 @@ void Controls::Update()
     mouseButtonNames[0] = buttonsSwapped ? "MOUSE2" : "MOUSE1";
     mouseButtonNames[1] = buttonsSwapped ? "MOUSE1" : "MOUSE2";
 
+    SettleEndedPress();
+
     // 2. The input block holds until no key is held or pressed, or until
     // half a second has passed and the system reports no key down.
     if (inputBlocked) {
@@ -123,7 +125,7 @@ bool Controls::IsDown(const std::string& name) const
     std::string key = name;
     ToUpper(key);
     auto it = held.find(key);
-    if (it == held.end())
+    if (it == held.end() || Ended(key))
         return false;
     return it->second || pressed.at(key);
 }
@@ -135,7 +137,7 @@ bool Controls::IsPressed(const std::string& name) const
     std::string key = name;
     ToUpper(key);
     auto it = pressed.find(key);
-    return it != pressed.end() && it->second;
+    return it != pressed.end() && it->second && !Ended(key);
 }
 
 bool Controls::AnyDown() const
@@ -143,7 +145,7 @@ bool Controls::AnyDown() const
     if (inputBlocked)
         return false;
     for (const auto& item : held)
-        if (item.second || pressed.at(item.first))
+        if ((item.second || pressed.at(item.first)) && !Ended(item.first))
             return true;
     return false;
 }
@@ -153,9 +155,28 @@ bool Controls::AnyPressed() const
     if (inputBlocked)
         return false;
     for (const auto& item : pressed)
-        if (item.second)
+        if (item.second && !Ended(item.first))
             return true;
     return false;
+}
+
+bool Controls::PrimaryHeldOrPressed() const
+{
+    const auto isHeld = held.find("MOUSE1");
+    const auto isPressed = pressed.find("MOUSE1");
+    return (isHeld != held.end() && isHeld->second) || (isPressed != pressed.end() && isPressed->second);
+}
+
+void Controls::SettleEndedPress()
+{
+    if (primaryEnded && !PrimaryHeldOrPressed())
+        primaryEnded = false;
+}
+
+void Controls::EndPrimaryPress()
+{
+    if (PrimaryHeldOrPressed())
+        primaryEnded = true;
 }
 
 void Controls::Reset()
@@ -164,6 +185,7 @@ void Controls::Reset()
         item.second = false;
     for (auto& item : pressed)
         item.second = false;
+    primaryEnded = false;
 }
 
 } // namespace VelkorEngine

@@ -36,6 +36,14 @@ public:
     bool AnyPressed() const;
     // Every held and pressed flag is cleared.
     void Reset();
+    // The primary button's press in progress does nothing more: from now
+    // until the button is released it reads as neither down nor pressed.
+    // Nothing happens while the button is up.
+    void EndPrimaryPress();
+    bool IsPrimaryPressEnded() const { return primaryEnded; }
+    // An ended press is over once its button is up. The per-frame step does
+    // it, and so does the GUI's input pass before it reads the button.
+    void SettleEndedPress();
 
     // WindowInputLink
     void ResetKeys() override { Reset(); }
@@ -48,6 +56,16 @@ public:
     std::vector<std::string> mouseButtonNames;
     bool inputBlocked = false;
     float blockTime = 0.0f;
+
+private:
+    // The primary button as the device left it, ended or not.
+    bool PrimaryHeldOrPressed() const;
+    // Whether `key` (upper case) is the button of a press that has ended.
+    bool Ended(const std::string& key) const { return primaryEnded && key == "MOUSE1"; }
+
+    // A press of the primary button ("MOUSE1", whichever physical button it
+    // is) has ended and its button is not yet up.
+    bool primaryEnded = false;
 };
 
 } // namespace VelkorEngine

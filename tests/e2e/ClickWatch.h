@@ -67,6 +67,10 @@ public:
         if (!open)
             return;
         open = false;
+        lastTaken = lost ? -1 : int(receivers.size());
+        lastTakers.clear();
+        for (const auto& receiver : receivers)
+            lastTakers += (lastTakers.empty() ? "" : ", ") + receiver.second;
         if (receivers.size() <= 1 && !lost)
             return;
         std::string line = what + ": taken by " + std::to_string(receivers.size());
@@ -77,8 +81,16 @@ public:
         failed.push_back(line);
     }
 
+    // How many receivers took the last click judged: 0 when it reached
+    // nothing, -1 before any click has ended or when the record lost some.
+    int LastTaken() const { return lastTaken; }
+    // Their names, comma-separated.
+    const std::string& LastTakers() const { return lastTakers; }
+
 private:
     uint64_t read = 0;
+    int lastTaken = -1;
+    std::string lastTakers;
     bool open = false;
     long releaseFrame = -1;
     std::string what;

@@ -20,22 +20,30 @@ TEST(ClickWatch, AClickWithTwoReceiversFailsAndOneControlNotedTwiceIsOne)
         std::vector<std::pair<const void*, const char*>> press;
         std::vector<std::pair<const void*, const char*>> release;
         std::string failure; // empty: the click passes
+        int taken;           // how many receivers the taken step counts
+        std::string takers;  // and names
     };
     const Case cases[] = {
-        {"nothing took it", {}, {}, ""},
-        {"one layer", {{&layer, "layer a"}}, {}, ""},
+        {"nothing took it", {}, {}, "", 0, ""},
+        {"one layer", {{&layer, "layer a"}}, {}, "", 1, "layer a"},
         {"a button read as its layer and clicked as a button",
          {{&button, "layer b"}},
          {{&button, "button b"}, {&button, "button b"}},
-         ""},
+         "",
+         1,
+         "layer b"},
         {"a button and the scene's wrong click",
          {{&scene, "wrong click on square"}},
          {{&button, "button menu"}},
-         "click 241 674: taken by 2: wrong click on square, button menu"},
+         "click 241 674: taken by 2: wrong click on square, button menu",
+         2,
+         "wrong click on square, button menu"},
         {"three in one frame",
          {{&layer, "layer a"}, {&scene, "wrong click on square"}, {&button, "button menu"}},
          {},
-         "click 241 674: taken by 3: layer a, wrong click on square, button menu"},
+         "click 241 674: taken by 3: layer a, wrong click on square, button menu",
+         3,
+         "layer a, wrong click on square, button menu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +68,9 @@ TEST(ClickWatch, AClickWithTwoReceiversFailsAndOneControlNotedTwiceIsOne)
             EXPECT_TRUE(failed.empty()) << failed.front();
         else
             EXPECT_EQ(failed, std::vector<std::string>{c.failure});
+        // The taken step reads the click judged last.
+        EXPECT_EQ(watch.LastTakers(), c.takers);
+        EXPECT_EQ(watch.LastTaken(), c.taken);
     }
 }
 
@@ -87,6 +98,7 @@ TEST(ClickWatch, NotesTheRecordNoLongerHoldsFailTheClick)
     watch.AfterFrame(1, failed);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0], "click 1 2: taken by 1: layer a (and receivers the record no longer held)");
+    EXPECT_EQ(watch.LastTaken(), -1);
 }
 
 } // namespace

@@ -389,11 +389,11 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario, testing::ValuesIn(ScenarioNames())
 TEST(EndToEnd, AStepsFileWithAnUnknownStepIsRefused)
 {
     // A step short of its words, a colour that is not six hex digits or
-    // whose tolerance is no number from 0 to 255, and a wheel turned by no
-    // number.
+    // whose tolerance is no number from 0 to 255, a wheel turned by no
+    // number and a count of receivers that is none.
     for (const std::string bad : {"click 10", "colour 10 20 gold", "colour 10 20 12345", "colour 10 20 123456 near",
                                   "colour 10 20 123456 256", "colour 10 20 123456 -1", "wheel 10 20 up",
-                                  "wheel 10 20"}) {
+                                  "wheel 10 20", "taken one", "taken"}) {
         testsupport::TempFolder home;
         home.Write("bad.steps", "wait 5\n" + bad + "\n");
         GameProcess run(home);

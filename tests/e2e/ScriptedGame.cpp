@@ -60,6 +60,10 @@
 //                        set VAR VALUE  set a scene variable (the rest of the
 //                                       line is the value; none: empty)
 //                        expect VAR VALUE     compare a scene variable
+//                        taken N        compare how many receivers took the
+//                                       last click that has ended with N
+//                                       (0: it reached nothing); the
+//                                       transcript names them
 //                        screenshot NAME      save the frame drawn last as
 //                                       NAME.ppm (half size) in the --shots
 //                                       folder
@@ -277,7 +281,7 @@ bool LoadSteps(Script& into, const std::string& path)
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
-        {"errors", {1, 1}}, {"colour", {3, 4}}};
+        {"errors", {1, 1}}, {"colour", {3, 4}}, {"taken", {1, 1}}};
     // clang-format on
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -306,6 +310,8 @@ bool LoadSteps(Script& into, const std::string& path)
                        std::atoi(tolerance.c_str()) <= 255;
             }
         }
+        if (good && step.verb == "taken")
+            good = !step.words[0].empty() && step.words[0].find_first_not_of("0123456789") == std::string::npos;
         if (good && step.verb == "wheel") {
             const std::string& notches = step.words[2];
             const std::size_t digits = notches.rfind('-', 0) == 0 ? 1 : 0;
@@ -939,6 +945,15 @@ public:
                     for (const std::string& line : lines)
                         said += "\n  " + line;
                 }
+                Say(said);
+            } else if (verb == "taken") {
+                const int count = clicks.LastTaken();
+                const bool good = count == std::atoi(step.words[0].c_str());
+                failures += good ? 0 : 1;
+                std::string said = "taken " + step.words[0] + ": ";
+                said += good ? "ok" : "the last click was taken by " + std::to_string(count);
+                if (count > 0)
+                    said += ": " + clicks.LastTakers();
                 Say(said);
             } else if (verb == "exit") {
                 VelkorEngine::Config::instance->SetCommandState("exit", 0);

@@ -1,6 +1,8 @@
 // The GUI manager: pointer mapping, modal windows, side bars, settings.
 #include "GuiTestSupport.h"
 
+#include "engine/core/ClickReceivers.h"
+
 #include <gtest/gtest.h>
 
 using namespace guitest;
@@ -148,3 +150,171 @@ TEST(GUIManagerTest, DestroyedWindowLeavesTheModalListAndGoesOnce)
 }
 
 } // namespace
+
+// The double-click rule: a window W with its close control lies over a
+// button B, which takes no clicks while W covers it. A first click, taken by
+// W's control (or by nothing), closes W (or does not); the second press
+// comes `gap` frames later, `shift` client pixels away. It counts only when
+// it is no double click with the first, or when what took the first has
+// stayed all along; a press ended by the rule reads as neither down nor
+// pressed to anything until its button comes up.
+struct DoubleClickCase {
+    const char* what;
+    int gap;     // frames of 1/60 s from the first press to the second
+    float shift; // client pixels across between the presses
+    // What the first click does to W: hides, moves or deletes it, leaves it,
+    // hides it for one frame only, or leaves it and fades out for a frame a
+    // dialog D elsewhere on the screen that took the click as well.
+    enum Change { Hidden,
+                  Moved,
+                  Destroyed,
+                  Stays,
+                  Flickers,
+                  TakerElsewhereFades };
+    Change change;
+    bool firstTaken; // whether anything took the first click
+    bool reaches;    // whether the second press reaches B
+};
+
+class DoubleClickRule : public testing::TestWithParam<DoubleClickCase> {
+protected:
+    // One frame: the GUI's input pass (which lets an ended press go once its
+    // button is up), what the rest of the frame reads, the frame's end.
+    void Frame(Services& s, Vector2 point, bool down, bool pressedNow)
+    {
+        s.pointer->clientX = point.x;
+        s.pointer->clientY = float(s.window.height) - 1.0f - point.y;
+        s.controls.held["MOUSE1"] = down;
+        s.controls.pressed["MOUSE1"] = pressedNow;
+        s.gui->Update();
+        seenDown = s.controls.IsDown("MOUSE1");
+        seenPressed = s.controls.IsPressed("MOUSE1");
+        s.controls.EndFrame();
+    }
+    // A click: pressed in one frame, released in the next.
+    void Click(Services& s, Vector2 point)
+    {
+        Frame(s, point, true, true);
+        pressSeen = seenPressed;
+        Frame(s, point, false, false);
+    }
+    bool seenDown = false;
+    bool seenPressed = false;
+    bool pressSeen = false;
+};
+
+TEST_P(DoubleClickRule, SecondPressReachesWhatTheFirstUncoveredOnlyWhenAimed)
+{
+    const DoubleClickCase& c = GetParam();
+    Services s;
+    s.timers.frameTime = 1.0f / 60.0f;
+    GUIButton* below = s.gui->CreateButton({100, 100}, {200, 100}, nullptr, nullptr);
+    GUIWindow* window = s.gui->CreateWindow({100, 100}, {200, 100}, nullptr, nullptr, nullptr);
+    window->SetLayer(5); // in front of the button
+    below->enabled = false;
+    below->UpdateEnabled();
+    GUIWindow* dialog = s.gui->CreateWindow({500, 400}, {200, 100}, nullptr, nullptr, nullptr);
+    const Vector2 point{150, 150};
+    Frame(s, point, false, false);
+
+    Frame(s, point, true, true);
+    if (c.firstTaken)
+        ClickReceivers::Note(window, "close control");
+    if (c.change == DoubleClickCase::TakerElsewhereFades)
+        ClickReceivers::Note(dialog, "dialog");
+    Frame(s, point, false, false);
+    switch (c.change) {
+    case DoubleClickCase::Hidden:
+        window->visible = false;
+        window->UpdateVisible();
+        break;
+    case DoubleClickCase::Moved:
+        window->SetPosition({400, 300});
+        break;
+    case DoubleClickCase::Destroyed:
+        s.gui->DestroyWindow(window);
+        break;
+    case DoubleClickCase::Flickers:
+        window->visible = false;
+        window->UpdateVisible();
+        Frame(s, point, false, false);
+        window->visible = true;
+        window->UpdateVisible();
+        break;
+    case DoubleClickCase::TakerElsewhereFades:
+        dialog->SetAlpha(0.0f);
+        Frame(s, point, false, false);
+        dialog->SetAlpha(0.5f);
+        break;
+    case DoubleClickCase::Stays:
+        break;
+    }
+    const bool uncovered = c.change == DoubleClickCase::Hidden || c.change == DoubleClickCase::Moved ||
+                           c.change == DoubleClickCase::Destroyed;
+    if (uncovered) {
+        below->enabled = true;
+        below->UpdateEnabled();
+    }
+    const int framesSpent = c.change == DoubleClickCase::Flickers || c.change == DoubleClickCase::TakerElsewhereFades ? 3 : 2;
+    for (int i = framesSpent; i < c.gap; ++i)
+        Frame(s, point, false, false);
+    const Vector2 second{point.x + c.shift, point.y};
+    Frame(s, second, true, true);
+    EXPECT_EQ(seenPressed, c.reaches) << c.what;
+    EXPECT_EQ(seenDown, c.reaches) << c.what;
+    Frame(s, second, true, false);
+    EXPECT_EQ(seenDown, c.reaches) << c.what << ": held";
+    Frame(s, second, false, false);
+    EXPECT_EQ(below->clicked, c.reaches && uncovered) << c.what;
+
+    // A press after the pair, at once and at the same point, is a press of
+    // its own, and so is the next press anywhere.
+    Click(s, second);
+    EXPECT_TRUE(pressSeen) << c.what << ": third press";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GUIManagerTest, DoubleClickRule,
+    testing::Values(DoubleClickCase{"closed, 50 ms", 3, 0.0f, DoubleClickCase::Hidden, true, false},
+                    DoubleClickCase{"closed, 150 ms", 9, 0.0f, DoubleClickCase::Hidden, true, false},
+                    DoubleClickCase{"closed, 480 ms", 29, 0.0f, DoubleClickCase::Hidden, true, false},
+                    DoubleClickCase{"closed, 4 px off", 3, 4.0f, DoubleClickCase::Hidden, true, false},
+                    DoubleClickCase{"moved away", 3, 0.0f, DoubleClickCase::Moved, true, false},
+                    DoubleClickCase{"destroyed", 3, 0.0f, DoubleClickCase::Destroyed, true, false},
+                    DoubleClickCase{"closed, 520 ms: aimed", 31, 0.0f, DoubleClickCase::Hidden, true, true},
+                    DoubleClickCase{"closed, 5 px off: aimed", 3, 5.0f, DoubleClickCase::Hidden, true, true},
+                    DoubleClickCase{"still there", 3, 0.0f, DoubleClickCase::Stays, true, true},
+                    DoubleClickCase{"gone for a frame", 9, 0.0f, DoubleClickCase::Flickers, true, false},
+                    DoubleClickCase{"a taker elsewhere faded out and back", 9, 0.0f,
+                                    DoubleClickCase::TakerElsewhereFades, true, false},
+                    DoubleClickCase{"first click taken by nothing", 3, 0.0f, DoubleClickCase::Hidden, false,
+                                    true}),
+    [](const testing::TestParamInfo<DoubleClickCase>& info) { return "case" + std::to_string(info.index); });
+
+// An ended press stays ended until its button comes up; ending it while the
+// button is up does nothing.
+TEST(GUIManagerTest, AnEndedPressReadsAsUpUntilReleased)
+{
+    Services s;
+    s.controls.EndPrimaryPress();
+    EXPECT_FALSE(s.controls.IsPrimaryPressEnded());
+    s.controls.held["MOUSE1"] = true;
+    s.controls.pressed["MOUSE1"] = true;
+    s.controls.held["SPACE"] = true;
+    s.controls.EndPrimaryPress();
+    EXPECT_FALSE(s.controls.IsPressed("mouse1"));
+    EXPECT_FALSE(s.controls.IsDown("MOUSE1"));
+    EXPECT_TRUE(s.controls.IsDown("SPACE"));
+    s.controls.held["SPACE"] = false;
+    EXPECT_FALSE(s.controls.AnyDown());
+    EXPECT_FALSE(s.controls.AnyPressed());
+    s.controls.EndFrame();
+    s.controls.Update();
+    EXPECT_FALSE(s.controls.IsDown("MOUSE1")); // still held
+    s.controls.held["MOUSE1"] = false;
+    s.controls.Update();
+    EXPECT_FALSE(s.controls.IsPrimaryPressEnded());
+    s.controls.held["MOUSE1"] = true;
+    s.controls.pressed["MOUSE1"] = true;
+    EXPECT_TRUE(s.controls.IsPressed("MOUSE1"));
+}

@@ -239,6 +239,12 @@ struct World {
             if (calls > 100)
                 break;
         }
+        // Loading takes the player well past a double click: a click before
+        // it and one after it are no pair, also at the same point.
+        const float step = s.timers.frameTime;
+        s.timers.frameTime = 1.0f;
+        s.gui->Update();
+        s.timers.frameTime = step;
         return calls;
     }
     void EnterAndLoad(const std::string& place)

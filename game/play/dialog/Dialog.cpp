@@ -97,8 +97,11 @@ bool Dialog::AdvanceRequested() const
     const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
     if (modal || controls == nullptr || !controls->IsPressed("MOUSE1"))
         return false;
-    // A click anywhere moves the dialog on: it takes the click.
-    VelkorEngine::ClickReceivers::Note(this, "the dialog");
+    // A click anywhere moves the dialog on: it takes the click. Its window
+    // stands for it, so that the GUI knows the click's taker is gone while
+    // the window has faded out.
+    VelkorEngine::ClickReceivers::Note(parentWindow != nullptr ? static_cast<const void*>(parentWindow) : this,
+                                       "the dialog");
     return true;
 }
 
