@@ -194,12 +194,7 @@ const Play kPlays[] = {
 const char* const kReopenedLookDiffers[] = {
     "lighthouse_bonfire",           // placed pieces come back about a unit from where play left them
     "lighthouse_platform_switcher", // the solution's lit line shows after play, not when reopened
-    // A layer whose colour is partly clear, once its alpha is set, draws at
-    // its colour's alpha or at full strength, by whether a frame was drawn
-    // in between: the rims of the barrier and a mark of the moon maze show
-    // stronger after play than after a restart.
-    "lighthouse_barrier",
-    "lighthouse_alchemist_ritual",
+    "lighthouse_barrier",           // the element glows and a hover look differ after a restart
 };
 
 // The ending of a solution, and the fades of a reopened close-up, are over
