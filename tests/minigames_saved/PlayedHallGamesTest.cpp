@@ -192,7 +192,6 @@ const Play kPlays[] = {
 // Games that do not yet reopen as their play left them; they are solved
 // and reopened, their frames are not compared.
 const char* const kReopenedLookDiffers[] = {
-    "lighthouse_bonfire",           // placed pieces come back about a unit from where play left them
     "lighthouse_platform_switcher", // the solution's lit line shows after play, not when reopened
     "lighthouse_barrier",           // the element glows and a hover look differ after a restart
 };
