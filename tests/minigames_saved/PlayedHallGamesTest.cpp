@@ -193,7 +193,6 @@ const Play kPlays[] = {
 // and reopened, their frames are not compared.
 const char* const kReopenedLookDiffers[] = {
     "lighthouse_platform_switcher", // the solution's lit line shows after play, not when reopened
-    "lighthouse_barrier",           // the element glows and a hover look differ after a restart
 };
 
 // The ending of a solution, and the fades of a reopened close-up, are over
