@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -189,12 +188,6 @@ const Play kPlays[] = {
     {"clock_lock", "w45 hkey w60"},
 };
 
-// Games that do not yet reopen as their play left them; they are solved
-// and reopened, their frames are not compared.
-const char* const kReopenedLookDiffers[] = {
-    "lighthouse_platform_switcher", // the solution's lit line shows after play, not when reopened
-};
-
 // The ending of a solution, and the fades of a reopened close-up, are over
 // in twenty seconds at ten frames a second.
 constexpr int kSolvedSettleFrames = 200;
@@ -300,9 +293,6 @@ protected:
         ASSERT_NE(game, nullptr) << when;
         EXPECT_TRUE(game->IsCompleted()) << when;
         EXPECT_FALSE(game->WasCompletedBySkip()) << when;
-        if (std::find(std::begin(kReopenedLookDiffers), std::end(kReopenedLookDiffers),
-                      std::string(GetParam().name)) != std::end(kReopenedLookDiffers))
-            return;
         Step(10);
         ExpectSamePicture(solved, Draw(), when + ", a second after opening");
         Step(kSolvedSettleFrames - 10);
