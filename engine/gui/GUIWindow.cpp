@@ -465,6 +465,10 @@ void GUIWindow::SetColor(float r, float g, float b, float a)
             vertices->SetColor(r, g, b, a);
         if (VertexBuffer* drawn = model->GetVertexBuffer(); drawn != nullptr && drawn != model->GetSourceVertexBuffer())
             drawn->SetColor(r, g, b, a);
+        // The vertices now hold the colour's alpha: the next refresh compares
+        // the effective alpha with that, so a later SetAlpha is drawn the same
+        // whether or not a frame was drawn in between.
+        appliedAlpha = alpha;
     }
 }
 

@@ -171,6 +171,44 @@ TEST_F(GUIWindowTest, HiddenWindowKeepsItsAppliedAlpha)
     EXPECT_FLOAT_EQ(m[5], 2.0f);
 }
 
+// A colour's alpha is the window's own alpha: what is drawn after a refresh
+// is the effective alpha, whether or not a frame was drawn between the colour
+// and a later change of alpha.
+TEST_F(GUIWindowTest, ColourAlphaDrawnTheSameWithOrWithoutAFrameBetween)
+{
+    struct Case {
+        const char* name;
+        float parentAlpha;
+        float colourAlpha;
+        float laterAlpha; // negative: none
+        float drawn;
+    };
+    const Case cases[] = {
+        {"partly clear colour, then full alpha", 1.0f, 0.6f, 1.0f, 1.0f},
+        {"partly clear colour, then clear", 1.0f, 0.6f, 0.0f, 0.0f},
+        {"colour alone", 1.0f, 0.6f, -1.0f, 0.6f},
+        {"opaque colour under a half parent", 0.5f, 1.0f, -1.0f, 0.5f},
+        {"clear colour under a half parent, then full alpha", 0.5f, 0.0f, 1.0f, 0.5f},
+    };
+    ShaderDescriptor material;
+    for (const Case& c : cases)
+        for (const bool frameBetween : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (frameBetween ? ", a frame between" : ", no frame between"));
+            GUIWindow* parent = Make({}, {});
+            parent->SetAlpha(c.parentAlpha);
+            GUIWindow* window = s.gui->CreateWindow({0, 0}, {4, 2}, nullptr, &material, parent);
+            ASSERT_NE(window->model, nullptr);
+            EXPECT_TRUE(window->UpdateModel());
+            window->SetColor(1.0f, 1.0f, 0.6f, c.colourAlpha);
+            if (frameBetween)
+                EXPECT_TRUE(window->UpdateModel());
+            if (c.laterAlpha >= 0.0f)
+                window->SetAlpha(c.laterAlpha);
+            EXPECT_TRUE(window->UpdateModel());
+            EXPECT_NEAR(window->model->GetAlpha(), c.drawn, 0.01f);
+        }
+}
+
 TEST_F(GUIWindowTest, TextureCoordinateTurns)
 {
     ShaderDescriptor material;

@@ -159,6 +159,17 @@ TEST(Bonfire, ScriptedDropsFillTheBoardThenLightAndComplete)
     }
     EXPECT_FALSE(RunFrames(model, 0.2f));
     EXPECT_TRUE(RunFrames(model, 0.2f));
+    // The lit looks stand over the board looks; a game restored from that
+    // finish comes back to the same looks once its fades are over.
+    BonfireModel copy(Geometry());
+    mg2test::LoadBytes(copy, mg2test::SaveBytes(model));
+    RunFrames(copy, 1.0f);
+    for (int k = 0; k < kPieceCount; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(model.pieces[size_t(k)].alpha[3], 1.0f);
+        EXPECT_EQ(copy.pieces[size_t(k)].look, 5);
+        EXPECT_EQ(copy.pieces[size_t(k)].alpha, model.pieces[size_t(k)].alpha);
+    }
 }
 
 TEST(Bonfire, SkipFadesOutLaysOutTheSolutionAndLightsIt)

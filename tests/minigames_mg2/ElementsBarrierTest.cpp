@@ -168,9 +168,19 @@ TEST(ElementsBarrier, CompleteQuartersLightAndTheLastTurnFinishes)
     EXPECT_EQ(model.phase, Finish);
     EXPECT_EQ(model.slots, identity);
     EXPECT_EQ(model.elementGlow, (std::array<float, 4>{1, 1, 1, 1}));
-    EXPECT_TRUE(model.Refresh(Amulets(0.01f), false));
+    // The whirligig lit under the pointer that turned it last: with the
+    // pointer still on it, its looks fade out on the finished barrier.
+    model.controls[4].over = 1.0f;
+    model.controls[4].held = 1.0f;
+    ElementsInput stillOver = ClickControl(4);
+    stillOver.mousePressed = false;
+    stillOver.frameTime = 0.01f;
+    EXPECT_TRUE(model.Refresh(stillOver, false));
     EXPECT_EQ(model.whirligigDone, 1.0f);
-    EXPECT_FALSE(model.Refresh(Amulets(0.01f), true));
+    stillOver.frameTime = 0.5f;
+    EXPECT_FALSE(model.Refresh(stillOver, true));
+    EXPECT_EQ(model.controls[4].over, 0.0f);
+    EXPECT_EQ(model.controls[4].held, 0.0f);
 }
 
 TEST(ElementsBarrier, SkipSlidesEveryTileHomeWithinThreeQuarters)
@@ -193,6 +203,9 @@ TEST(ElementsBarrier, SkipSlidesEveryTileHomeWithinThreeQuarters)
     // from this state shows the solved board, glowing on.
     for (int s = 0; s < kTileCount; ++s)
         EXPECT_EQ(model.slots[size_t(s)], s);
+    // Its four quarters are complete and light, without the sound of play.
+    EXPECT_EQ(model.elementGlow, (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(std::count(model.sounds.begin(), model.sounds.end(), kSoundElementComplete), 0);
     model.Refresh(Amulets(1.0f), true);
     EXPECT_TRUE(std::all_of(model.glowAlpha.begin(), model.glowAlpha.end(), [](float a) { return a == 1.0f; }));
 }

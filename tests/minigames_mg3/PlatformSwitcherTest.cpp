@@ -93,6 +93,21 @@ TEST(PlatformSwitcher, ScriptedLineSolvesAndPlaysTheSounds)
     const Segment& first = board.model.lines[0];
     EXPECT_FLOAT_EQ(first.x0, board.model.cells[24].position.x + 20.0f);
     EXPECT_FLOAT_EQ(first.y0, board.model.cells[24].position.y + 26.0f);
+    // What the pointer lit on the last cells fades out on the solved line,
+    // even with the pointer held there.
+    const Cell& last = board.model.cells[std::size_t(3 * kColumns + kColumns - 1)];
+    EXPECT_GT(last.highlightAlpha + last.pressedAlpha, 0.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+        FrameInput in;
+        in.dt = 0.01f;
+        in.held = true;
+        in.hovered[std::size_t(3 * kColumns + kColumns - 1)] = true;
+        board.model.Frame(in);
+    }
+    for (const Cell& cell : board.model.cells) {
+        EXPECT_EQ(cell.highlightAlpha, 0.0f);
+        EXPECT_EQ(cell.pressedAlpha, 0.0f);
+    }
 }
 
 TEST(PlatformSwitcher, TakeBackRestoresTheCounterButNeverTheStartCell)

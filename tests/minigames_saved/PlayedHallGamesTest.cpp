@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -189,19 +188,6 @@ const Play kPlays[] = {
     {"clock_lock", "w45 hkey w60"},
 };
 
-// Games that do not yet reopen as their play left them; they are solved
-// and reopened, their frames are not compared.
-const char* const kReopenedLookDiffers[] = {
-    "lighthouse_bonfire",           // placed pieces come back about a unit from where play left them
-    "lighthouse_platform_switcher", // the solution's lit line shows after play, not when reopened
-    // A layer whose colour is partly clear, once its alpha is set, draws at
-    // its colour's alpha or at full strength, by whether a frame was drawn
-    // in between: the rims of the barrier and a mark of the moon maze show
-    // stronger after play than after a restart.
-    "lighthouse_barrier",
-    "lighthouse_alchemist_ritual",
-};
-
 // The ending of a solution, and the fades of a reopened close-up, are over
 // in twenty seconds at ten frames a second.
 constexpr int kSolvedSettleFrames = 200;
@@ -307,9 +293,6 @@ protected:
         ASSERT_NE(game, nullptr) << when;
         EXPECT_TRUE(game->IsCompleted()) << when;
         EXPECT_FALSE(game->WasCompletedBySkip()) << when;
-        if (std::find(std::begin(kReopenedLookDiffers), std::end(kReopenedLookDiffers),
-                      std::string(GetParam().name)) != std::end(kReopenedLookDiffers))
-            return;
         Step(10);
         ExpectSamePicture(solved, Draw(), when + ", a second after opening");
         Step(kSolvedSettleFrames - 10);

@@ -290,9 +290,29 @@ void BonfireModel::LightUp(Piece& piece)
 {
     if (piece.carriedLayer == kLitLayer)
         return;
+    // A solution by play is lit over the board looks, as its finish showed
+    // it; a game reopened after that finish shows the same.
+    if (!finishBySkip) {
+        LightOverBoardLook(piece);
+        return;
+    }
     ShowLook(piece, 5);
     piece.carriedLayer = kLitLayer;
     piece.alpha[5] = 0.0f;
+    piece.fade = 1;
+}
+
+void BonfireModel::LightOverBoardLook(Piece& piece)
+{
+    if (!IsBoardLook(piece.look))
+        ShowLook(piece, 3);
+    const int32_t before = piece.look;
+    ShowLook(piece, 5);
+    piece.carriedLayer = kLitLayer;
+    piece.alpha[5] = 0.0f;
+    ShowLook(piece, before);
+    // The lit look fades in over the board look, which stays shown.
+    piece.look = 5;
     piece.fade = 1;
 }
 
@@ -358,17 +378,9 @@ void BonfireModel::Complete(bool bySkip)
         for (Piece& piece : pieces)
             piece.fade = -1;
     } else {
-        for (Piece& piece : pieces) {
-            if (piece.carriedLayer == kLitLayer)
-                continue;
-            const int32_t before = piece.look;
-            ShowLook(piece, 5);
-            piece.carriedLayer = kLitLayer;
-            piece.alpha[5] = 0.0f;
-            ShowLook(piece, before);
-            piece.look = 5;
-            piece.fade = 1;
-        }
+        for (Piece& piece : pieces)
+            if (piece.carriedLayer != kLitLayer)
+                LightOverBoardLook(piece);
     }
     finishing = true;
     finishBySkip = bySkip;

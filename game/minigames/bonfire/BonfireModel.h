@@ -155,6 +155,8 @@ private:
     void Fades(float dt);
     void Solve();
     void LightUp(Piece& piece);
+    // The lit look, faded in over the piece's board look.
+    void LightOverBoardLook(Piece& piece);
 };
 
 } // namespace TheGame::Bonfire

@@ -82,7 +82,7 @@ void Gameplay::Sync()
         tiles[size_t(t)].base->SetPosition(model.offsets[size_t(t)]);
         tiles[size_t(t)].glow->SetAlpha(model.glowAlpha[size_t(t)]);
     }
-    if (model.phase == Play || model.phase == Turning)
+    if (model.phase == Play || model.phase == Turning || model.phase == Finish)
         for (int c = 0; c < kControlCount; ++c) {
             controls[size_t(c)].over->SetAlpha(model.controls[size_t(c)].over);
             controls[size_t(c)].held->SetAlpha(model.controls[size_t(c)].held);
@@ -160,6 +160,13 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     model.PlaceTilesBySlots();
     for (int t = 0; t < kTileCount; ++t)
         tiles[size_t(t)].base->SetPosition(model.offsets[size_t(t)]);
+    // Once the barrier is played, the quarters that hold their tiles glow,
+    // whatever the close-up kept.
+    if (model.phase != WaitingForAmulets && model.phase != SkipSlide) {
+        model.ElementGlowsOfArrangement();
+        for (int e = 0; e < 4; ++e)
+            elementGlows[size_t(e)]->SetAlpha(model.elementGlow[size_t(e)]);
+    }
     // A barrier saved finished reopens solved: the finish is not completed
     // a second time. One saved in the skip's slide has not completed yet; it
     // completes at the slide's end, as by the skip it came from.

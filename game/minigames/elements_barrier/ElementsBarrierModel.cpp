@@ -88,11 +88,18 @@ void ElementsBarrierModel::ControlLooksStep(const ElementsInput& input)
 bool ElementsBarrierModel::ElementCheck(float dt)
 {
     ++elementChecks;
-    elementGlow.fill(0.0f);
     whirligigDone = 0.0f;
+    GlowFade(dt);
+    if (ElementGlowsOfArrangement())
+        sounds.push_back(kSoundElementComplete);
+    return std::all_of(elementGlow.begin(), elementGlow.end(), [](float glow) { return glow == 1.0f; });
+}
+
+bool ElementsBarrierModel::ElementGlowsOfArrangement()
+{
+    elementGlow.fill(0.0f);
     std::array<int, 4> counts{};
     bool anyComplete = false;
-    GlowFade(dt);
     for (int s = 0; s < kTileCount; ++s) {
         const int t = slots[size_t(s)];
         const int element = kTiles[size_t(t)].element;
@@ -101,9 +108,7 @@ bool ElementsBarrierModel::ElementCheck(float dt)
             anyComplete = true;
         }
     }
-    if (anyComplete)
-        sounds.push_back(kSoundElementComplete);
-    return std::all_of(counts.begin(), counts.end(), [](int n) { return n == 4; });
+    return anyComplete;
 }
 
 void ElementsBarrierModel::TurnStep(float dt)
@@ -200,17 +205,29 @@ bool ElementsBarrierModel::Refresh(const ElementsInput& input, bool baseComplete
             // that the glows and a reopened barrier show the solved board.
             for (int s = 0; s < kTileCount; ++s)
                 slots[size_t(s)] = s;
+            // The quarters are complete: their glows light, as after a
+            // solution by play (without its sound).
+            ElementGlowsOfArrangement();
+            ++elementChecks;
             phase = Finish;
         }
         break;
     }
-    case Finish:
+    case Finish: {
+        // Nothing is pointed at or held on a finished barrier: the control
+        // looks fade out, so that no hover stays lit after the finish, as on
+        // the barrier reopened.
+        ElementsInput away = input;
+        away.controlUnderCursor.fill(false);
+        away.mouseDown = false;
+        ControlLooksStep(away);
         if (!baseCompleted) {
             whirligigDone = 1.0f;
             interactive = false;
             return true;
         }
         break;
+    }
     default:
         break;
     }

@@ -94,6 +94,9 @@ public:
                  const std::array<int32_t, kTileCount>& tiles);
     // Whether all four quarters hold their tiles (the glow layers lit).
     bool ElementCheck(float dt);
+    // The element glows as the arrangement has them (1 for a quarter that
+    // holds its four tiles, 0 otherwise); whether any quarter is complete.
+    bool ElementGlowsOfArrangement();
     // Puts every tile where the arrangement (and a turn under way) has it.
     void PlaceTilesBySlots();
     // phase, turn time, block, bow and the tile of each slot (80 bytes).

@@ -198,6 +198,12 @@ FrameOutput PlatformSwitcherModel::Frame(const FrameInput& in)
         if (timer >= kReplayPause)
             state = 3;
         break;
+    case 4:
+        // The solved line is no longer played: what the pointer lit on its
+        // cells fades out, so that it shows as on the switcher reopened.
+        for (Cell& cell : cells)
+            HoverLook(cell, false, false, in.dt);
+        break;
     default:
         break;
     }
