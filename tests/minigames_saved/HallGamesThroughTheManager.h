@@ -220,7 +220,7 @@ protected:
 // twenty seconds at ten frames a second.
 inline constexpr int kSettleFrames = 200;
 
-class SkippedHallGamesStack : public HallGamesThroughTheManager {
+class DrawnHallGamesStack : public HallGamesThroughTheManager {
 protected:
     uint32_t FrameWidth() const override { return 512; }
     uint32_t FrameHeight() const override { return 384; }
@@ -245,19 +245,20 @@ protected:
         ASSERT_TRUE(game->IsCompleted());
         Step(kSettleFrames);
     }
-    // The game opened again shows the skip's picture a second after it
-    // opens (time for a fade-in of what the close-up shows afresh, not for
-    // an ending played again) and still shows it once its fades are over.
-    void ExpectReopenedAsSkipped(const goldenimage::Picture& skipped, const std::string& when)
+    // The game opened again shows the picture it was left with a second
+    // after it opens (time for a fade-in of what the close-up shows afresh,
+    // not for an ending played again) and still shows it once its fades are
+    // over; it is completed, by its skip or by play as `bySkip` says.
+    void ExpectReopenedAsLeft(const goldenimage::Picture& left, const std::string& when, bool bySkip)
     {
         QuestEngine::MiniGameBase* game = Open();
         ASSERT_NE(game, nullptr) << when;
         EXPECT_TRUE(game->IsCompleted()) << when;
-        EXPECT_TRUE(game->WasCompletedBySkip()) << when;
+        EXPECT_EQ(game->WasCompletedBySkip(), bySkip) << when;
         Step(10);
-        ExpectSamePicture(skipped, Draw(), when + ", a second after opening");
+        ExpectSamePicture(left, Draw(), when + ", a second after opening");
         Step(kSettleFrames - 10);
-        ExpectSamePicture(skipped, Draw(), when + ", twenty seconds after opening");
+        ExpectSamePicture(left, Draw(), when + ", twenty seconds after opening");
     }
     // Both frames are kept beside the scratch files when they differ.
     void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,

@@ -26,7 +26,7 @@
 
 namespace {
 
-using hallgames::HallGamesThroughTheManager;
+using hallgames::DrawnHallGamesStack;
 
 // A game's solution as pointer steps on the 1024 x 768 play area (y from
 // the top), at sixty frames a second: "w<frames>" waits, "m<x>,<y>" moves
@@ -45,6 +45,23 @@ void PrintTo(const Play& play, std::ostream* out)
 {
     *out << play.name;
 }
+
+// The doors and the spiders stand on the same board and are solved by the
+// same clicks.
+const char* const kDoorsAndSpidersPlay =
+    "w45 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 "
+    "c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 "
+    "m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 m662,347 w3 c662,347 "
+    "w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 w30 m662,347 w3 "
+    "c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m797,337 w3 c797,337 w30 "
+    "m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 "
+    "w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 "
+    "c557,417 w30 m452,347 w3 c452,347 w30 m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 "
+    "m317,337 w3 c317,337 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 "
+    "w30 m552,332 w3 c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 "
+    "c452,347 w30 m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 "
+    "m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 "
+    "w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w150 ";
 
 const Play kPlays[] = {
     {"lighthouse_jigsaw",
@@ -102,34 +119,8 @@ const Play kPlays[] = {
      "w45 c217,324 w30 c552,102 w40 c384,324 w30 c217,324 w40 c552,324 w30 c384,324 w40 c720,324 w30 "
      "c552,324 w40 c887,324 w30 c720,324 w40 c217,324 w30 c552,546 w40 c552,102 w30 c217,324 w40 "
      "c552,546 w30 c887,324 w160 "},
-    {"doors_minigame",
-     "w45 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 "
-     "c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 "
-     "m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 m662,347 w3 c662,347 "
-     "w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 w30 m662,347 w3 "
-     "c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m797,337 w3 c797,337 w30 "
-     "m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 "
-     "w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 "
-     "c557,417 w30 m452,347 w3 c452,347 w30 m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 "
-     "m317,337 w3 c317,337 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 "
-     "w30 m552,332 w3 c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 "
-     "c452,347 w30 m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 "
-     "m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 "
-     "w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w150 "},
-    {"hall_spiders",
-     "w45 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 "
-     "c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 "
-     "m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 m662,347 w3 c662,347 "
-     "w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 w30 m662,347 w3 "
-     "c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m797,337 w3 c797,337 w30 "
-     "m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 "
-     "w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 "
-     "c557,417 w30 m452,347 w3 c452,347 w30 m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 "
-     "m317,337 w3 c317,337 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 "
-     "w30 m552,332 w3 c552,332 w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 "
-     "c452,347 w30 m797,337 w3 c797,337 w30 m557,537 w3 c557,537 w30 m317,337 w3 c317,337 w30 "
-     "m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w30 m552,332 w3 c552,332 "
-     "w30 m662,347 w3 c662,347 w30 m557,417 w3 c557,417 w30 m452,347 w3 c452,347 w150 "},
+    {"doors_minigame", kDoorsAndSpidersPlay},
+    {"hall_spiders", kDoorsAndSpidersPlay},
     {"toms_office_drawer_minigame",
      "w45 c345,316 w60 c590,446 w60 c345,316 w60 c630,216 w60 c345,316 w60 c590,516 w60 c630,216 w60 "
      "c345,316 w60 c590,516 w150 "},
@@ -188,14 +179,9 @@ const Play kPlays[] = {
     {"clock_lock", "w45 hkey w60"},
 };
 
-// The ending of a solution, and the fades of a reopened close-up, are over
-// in twenty seconds at ten frames a second.
-constexpr int kSolvedSettleFrames = 200;
-
-class PlayedHallGames : public HallGamesThroughTheManager, public testing::WithParamInterface<Play> {
+class PlayedHallGames : public DrawnHallGamesStack, public testing::WithParamInterface<Play> {
 protected:
-    uint32_t FrameWidth() const override { return 512; }
-    uint32_t FrameHeight() const override { return 384; }
+    const char* GameName() const override { return GetParam().name; }
 
     // The steps of `steps` played one after the other; false (with a
     // failure) on a step it cannot read.
@@ -278,25 +264,10 @@ protected:
         ASSERT_FALSE(game->WasCompletedBySkip());
         EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + std::string(play.name)), "1");
         timers->frameTime = 0.1f;
-        for (int i = 0; i < kSolvedSettleFrames; i += 10) {
+        for (int i = 0; i < hallgames::kSettleFrames; i += 10) {
             Step(10);
             ExpectOnBoard("in the ending");
         }
-    }
-
-    // The game opened again shows the solved picture a second after it
-    // opens (time for a fade-in of what the close-up shows afresh, not for
-    // an ending played again) and still shows it once its fades are over.
-    void ExpectReopenedAsSolved(const goldenimage::Picture& solved, const std::string& when)
-    {
-        QuestEngine::MiniGameBase* game = Open();
-        ASSERT_NE(game, nullptr) << when;
-        EXPECT_TRUE(game->IsCompleted()) << when;
-        EXPECT_FALSE(game->WasCompletedBySkip()) << when;
-        Step(10);
-        ExpectSamePicture(solved, Draw(), when + ", a second after opening");
-        Step(kSolvedSettleFrames - 10);
-        ExpectSamePicture(solved, Draw(), when + ", twenty seconds after opening");
     }
 
     // Off the game's board, the frame shows what the close-up showed as it
@@ -337,25 +308,6 @@ protected:
         ExpectSamePicture(opening, frame, "off the board " + when);
     }
 
-    // Both frames are kept beside the scratch files when they differ.
-    void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,
-                           const std::string& when)
-    {
-        const std::string difference = goldenimage::Compare(expected, frame);
-        EXPECT_EQ(difference, "") << when;
-        if (difference.empty())
-            return;
-        const char* temporary = std::getenv("TMPDIR");
-        const std::string folder = std::string(temporary ? temporary : "/tmp") + "/golden-frames/";
-        std::filesystem::create_directories(folder);
-        std::string file = std::string("played ") + GetParam().name + " " + when;
-        for (char& c : file)
-            if (c == ' ' || c == ',')
-                c = '_';
-        goldenimage::WritePng(folder + file + "_expected.png", expected);
-        goldenimage::WritePng(folder + file + ".png", frame);
-    }
-
     // The game's board, and the close-up as it opened.
     std::vector<hallgames::Area> board;
     goldenimage::Picture opening;
@@ -369,11 +321,11 @@ TEST_P(PlayedHallGames, ReopenAsThePlayLeftThem)
     const goldenimage::Picture solved = Draw();
     Close();
 
-    ExpectReopenedAsSolved(solved, "reopened in the same visit");
+    ExpectReopenedAsLeft(solved, "played, reopened in the same visit", false);
     Close();
     SaveProfile();
     ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
-    ExpectReopenedAsSolved(solved, "reopened after a restart");
+    ExpectReopenedAsLeft(solved, "played, reopened after a restart", false);
     EXPECT_TRUE(NothingWorseThanWarnings());
 }
 

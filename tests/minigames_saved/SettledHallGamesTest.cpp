@@ -26,7 +26,7 @@
 namespace {
 
 using hallgames::HallGamesThroughTheManager;
-using hallgames::SkippedHallGamesStack;
+using hallgames::DrawnHallGamesStack;
 
 enum class WayOut { CloseTheCloseUp,
                     EndTheProgram };
@@ -36,7 +36,7 @@ const char* Name(WayOut way)
     return way == WayOut::CloseTheCloseUp ? "closed" : "ended";
 }
 
-class SettledHallGames : public SkippedHallGamesStack,
+class SettledHallGames : public DrawnHallGamesStack,
                          public testing::WithParamInterface<std::tuple<const char*, WayOut>> {
 protected:
 
@@ -205,7 +205,7 @@ TEST_F(HallGamesThroughTheManager, AnEndingPlayedOutKeepsTheFramesButtonsAndTime
 // it finishes a frame later. Left in that frame (its close-up closed, or the
 // program ended), it is solved by play at once, recorded once, and reopens
 // solved with nothing recorded again.
-class HallGamesSolvedByPlay : public SkippedHallGamesStack {
+class HallGamesSolvedByPlay : public DrawnHallGamesStack {
 protected:
     const char* GameName() const override { return "lighthouse_barrier"; }
 };
@@ -306,7 +306,7 @@ const FirstMove kFirstMoves[] = {
     {"clock_lock", {}},
 };
 
-class UnsolvedHallGames : public SkippedHallGamesStack, public testing::WithParamInterface<FirstMove> {
+class UnsolvedHallGames : public DrawnHallGamesStack, public testing::WithParamInterface<FirstMove> {
 protected:
 
     const char* GameName() const override { return GetParam().name; }

@@ -17,9 +17,9 @@
 
 namespace {
 
-using hallgames::SkippedHallGamesStack;
+using hallgames::DrawnHallGamesStack;
 
-class SkippedHallGames : public SkippedHallGamesStack, public testing::WithParamInterface<const char*> {
+class SkippedHallGames : public DrawnHallGamesStack, public testing::WithParamInterface<const char*> {
 protected:
     const char* GameName() const override { return GetParam(); }
 };
@@ -31,14 +31,14 @@ TEST_P(SkippedHallGames, ReopenAsTheSkipLeftThem)
     const goldenimage::Picture skipped = Draw();
     Close();
 
-    ExpectReopenedAsSkipped(skipped, "reopened in the same visit");
+    ExpectReopenedAsLeft(skipped, "reopened in the same visit", true);
     Close();
     ASSERT_NO_FATAL_FAILURE(NewVisit(name));
-    ExpectReopenedAsSkipped(skipped, "reopened after leaving the hall");
+    ExpectReopenedAsLeft(skipped, "reopened after leaving the hall", true);
     Close();
     SaveProfile();
     ASSERT_NO_FATAL_FAILURE(NewRun(name));
-    ExpectReopenedAsSkipped(skipped, "reopened after a restart");
+    ExpectReopenedAsLeft(skipped, "reopened after a restart", true);
     EXPECT_TRUE(NothingWorseThanWarnings());
 }
 
@@ -68,7 +68,7 @@ const LiveMove kLiveMoves[] = {
     {"lighthouse_pump_lid", "button_01", nullptr, {}},
 };
 
-class SkippedLiveGames : public SkippedHallGamesStack, public testing::WithParamInterface<LiveMove> {
+class SkippedLiveGames : public DrawnHallGamesStack, public testing::WithParamInterface<LiveMove> {
 protected:
     const char* GameName() const override { return GetParam().name; }
 };
