@@ -12,6 +12,7 @@
 #include "support/GoldenImage.h"
 #include "support/HallCloseUpBoards.h"
 
+#include "game/minigames/common/MiniGameBase.h"
 #include "scene_tools/player/SceneScriptManager.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,74 @@ TEST_P(PlayedHallGames, ReopenAsThePlayLeftThem)
     SaveProfile();
     ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
     ExpectReopenedAsLeft(solved, "played, reopened after a restart", false);
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+// Games whose last move, cut a quarter of a second after the click that
+// makes it, is not yet made: they reopen as before that move, unsolved.
+const char* const kLastMoveLostWhenCut[] = {
+    "lighthouse_barrier",
+    "lighthouse_pump_lid",
+    "toms_office_drawer_minigame",
+    "weapon_cabinet_minigame",
+};
+
+// A game solved by play and closed in the frame its solution is decided,
+// or a quarter of a second after the click that decides it, reopens as the
+// finished ending leaves it, and its completion is recorded once. The
+// finished ending is taken from the same game solved and let finish first.
+TEST_P(PlayedHallGames, ClosedAsItIsSolvedReopenAsTheFinishedEnding)
+{
+    const Play& play = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SolveByPlay(play));
+    Close();
+    ASSERT_NE(Open(), nullptr);
+    Step(hallgames::kSettleFrames);
+    const goldenimage::Picture finished = Draw();
+    Close();
+
+    // The play without its last wait, which lets the ending run.
+    std::string steps = play.steps;
+    while (!steps.empty() && steps.back() == ' ')
+        steps.pop_back();
+    const std::size_t last = steps.rfind(' ');
+    ASSERT_NE(last, std::string::npos);
+    ASSERT_EQ(steps[last + 1], 'w') << "the play ends with a wait";
+    steps.resize(last);
+    const bool moveLost = std::any_of(std::begin(kLastMoveLostWhenCut), std::end(kLastMoveLostWhenCut),
+                                      [&](const char* name) { return std::string(name) == play.name; });
+    for (const int cutFrames : {-1, 15}) {
+        if (cutFrames > 0 && moveLost)
+            continue;
+        const std::string when =
+            cutFrames < 0 ? "closed in the frame it is solved" : "closed a quarter second after the last click";
+        Forget(play.name);
+        ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        timers->frameTime = 1.0f / 60.0f;
+        board.clear();
+        ASSERT_TRUE(Perform(steps));
+        PointerOff();
+        const auto* own = dynamic_cast<const TheGame::MiniGameCommon::MiniGameBase*>(game);
+        const auto decided = [&] { return game->IsCompleted() || (own != nullptr && own->FinishingByPlay()); };
+        if (cutFrames < 0) {
+            for (int i = 0; i < 600 && !decided(); ++i)
+                Step(1);
+            ASSERT_TRUE(decided()) << "the play does not solve the game";
+        } else {
+            Step(cutFrames);
+        }
+        Close();
+        EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + std::string(play.name)), "1") << when;
+        EXPECT_EQ(told.count, 1) << when;
+
+        timers->frameTime = 0.1f;
+        ExpectReopenedAsLeft(finished, "played, " + when + ", reopened", false);
+        EXPECT_EQ(told.count, 1) << when;
+        EXPECT_EQ(Separators(), 1) << when;
+        Close();
+    }
     EXPECT_TRUE(NothingWorseThanWarnings());
 }
 

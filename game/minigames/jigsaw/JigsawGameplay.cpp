@@ -170,4 +170,11 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
         ReopenSolved(false);
 }
 
+bool Gameplay::FinishingByPlay() const
+{
+    return !completed && !completedBySkip && std::all_of(model->pieces.begin(), model->pieces.end(), [](const Piece& p) {
+        return p.state == Snapping || p.state == Settling || p.state == Placed;
+    });
+}
+
 } // namespace TheGame::PuzzleMiniGame

@@ -30,6 +30,9 @@ public:
     void Complete(bool bySkip) override;
     // The placed pieces; a picture saved whole reopens solved.
     void ReadState(MiniGameCommon::StateReader& reader) override;
+    // Every piece dropped home, the last still snapping or settling into
+    // its place: the picture is whole once they end.
+    bool FinishingByPlay() const override;
 
     const JigsawModel& Model() const { return *model; }
 

@@ -126,4 +126,9 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
         ReopenSolved(false);
 }
 
+bool Gameplay::FinishingByPlay() const
+{
+    return !completed && !completedBySkip && model->Solved();
+}
+
 } // namespace TheGame::MilitaryBaseDoor

@@ -23,6 +23,9 @@ public:
     void SoftReset() override;
     void WriteState(MiniGameCommon::StateWriter& writer) const override;
     void ReadState(MiniGameCommon::StateReader& reader) override;
+    // Every tile on its place, the last swap still fading: the door is
+    // solved once it ends.
+    bool FinishingByPlay() const override;
 
     std::unique_ptr<MilitaryBaseDoorModel> model;
 

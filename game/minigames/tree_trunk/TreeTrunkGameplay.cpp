@@ -209,4 +209,16 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     ShowModel();
 }
 
+bool Gameplay::FinishingByPlay() const
+{
+    if (completed || completedBySkip)
+        return false;
+    TreeTrunkModel turned = *model;
+    for (CellModel& cell : turned.cells)
+        cell.turning = false;
+    FrameOutput check;
+    turned.CheckConnections(check);
+    return check.completeSolved;
+}
+
 } // namespace TheGame::TreeTrunk

@@ -49,6 +49,9 @@ public:
     void SoftReset() override;
     void WriteState(MiniGameCommon::StateWriter& writer) const override;
     void ReadState(MiniGameCommon::StateReader& reader) override;
+    // The chips the player turned last lead the flow through once their
+    // turns end.
+    bool FinishingByPlay() const override;
 
     void ShowModel();
 
