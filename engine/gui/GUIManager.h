@@ -4,8 +4,9 @@
 // the text-label group manager. Once per frame the engine's frame begin runs
 // the input pass (Update), which maps the system pointer into GUI units and
 // lets every widget hit-test itself (the second press of a double click whose
-// first took away what it concerned is ended there, unseen by anything, so
-// that it never reaches what a closed window uncovered); after the screen
+// first took away what it concerned, or opened a window under it, is ended
+// there, unseen by anything, so that it never reaches what a closed window
+// uncovered nor the window the first opened); after the screen
 // handlers the game runs the refresh pass (Refresh), which brings models,
 // texts and state frames up to date before the models are sorted and drawn.
 #include "engine/core/GlobalPointerHolder.h"
