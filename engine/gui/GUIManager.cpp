@@ -443,7 +443,7 @@ void GUIManager::Update()
 
     const Vector2 point = pointerPositions[0];
     WatchLastPress();
-    if (buttonPressed && EndsAsPartnerOfAClosingPress(lastClientPosition, point)) {
+    if (buttonPressed && EndsAsDoubleClickPartner(lastClientPosition, point)) {
         controls->EndPrimaryPress();
         buttonDown = false;
         buttonPressed = false;
@@ -482,13 +482,16 @@ void GUIManager::WatchLastPress()
             press.takers.push_back(Taker{widget, widget->TakesPointerAt(press.point)});
     }
     // A widget that took the click where it was pressed must still be
-    // there; one that took it from anywhere (a dialog moved on by a click
-    // wherever it lands) must still show.
+    // there; one that took it from anywhere must still show. A window that
+    // takes clicks anywhere (a dialog moving on to its next line) stays
+    // while it does, though it fades between its lines.
     for (std::size_t i = 0; i < press.takers.size() && !press.spent; ++i) {
         const Taker& taker = press.takers[i];
         const GUIWindow* widget = taker.widget;
         if (FindWidget(widget) == nullptr)
             press.spent = true;
+        else if (widget->takesClicksAnywhere)
+            press.spent = !widget->effectiveVisible || !widget->effectiveEnabled;
         else if (taker.underPress)
             press.spent = !widget->TakesPointerAt(press.point);
         else
@@ -497,7 +500,7 @@ void GUIManager::WatchLastPress()
     }
 }
 
-bool GUIManager::EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point)
+bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
 {
     const PrimaryPress first = lastPress;
     lastPress = PrimaryPress{};
@@ -506,19 +509,76 @@ bool GUIManager::EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point)
     lastPress.client = client;
     lastPress.point = point;
     lastPress.notesRead = ClickReceivers::Count();
+    lastPress.receivers = ReceiversAt(point);
     const bool partner = first.valid && inputClock - first.time <= DoubleClickTime &&
                          std::fabs(client.x - first.client.x) <= DoubleClickDistance &&
                          std::fabs(client.y - first.client.y) <= DoubleClickDistance;
+    if (!partner)
+        return false;
     // What took the first click still there takes the second as it took the
     // first; gone, the second would land on what it uncovered or what came
     // after, which the player never aimed at. A first click that no widget
     // took (a logo skipped by a click anywhere, a scene's click on itself)
-    // leaves the second as it is.
-    if (!partner || !first.spent)
+    // leaves the second as it is, unless a window opened since under it: a
+    // window the first click opened takes nothing from its partner, which
+    // the player aimed at what opened it.
+    const bool opened = OpensSince(first.receivers, lastPress.receivers);
+    if (!first.spent && !opened)
         return false;
     // The pair is spent: a third press is a press of its own.
     lastPress = PrimaryPress{};
     return true;
+}
+
+bool GUIManager::OpensSince(const std::vector<const GUIWindow*>& before, const std::vector<const GUIWindow*>& now)
+{
+    auto was = [&before](const GUIWindow* widget) {
+        return widget != nullptr && std::find(before.begin(), before.end(), widget) != before.end();
+    };
+    // A window that takes clicks anywhere would take this press wherever
+    // it lands; under the press, the front-most widget would.
+    float front = 0.0f;
+    bool any = false;
+    for (const GUIWindow* widget : now) {
+        if (widget->takesClicksAnywhere) {
+            if (!was(widget))
+                return true;
+        } else if (!any || widget->depth < front) {
+            front = widget->depth;
+            any = true;
+        }
+    }
+    // The front-most is new when it was not there or could take no click
+    // at the first press; a part of a widget that was there (a light shown
+    // over a lamp that was clicked) opens no window.
+    for (const GUIWindow* widget : now)
+        if (!widget->takesClicksAnywhere && widget->depth <= front && !was(widget) && !was(widget->parent))
+            return true;
+    return false;
+}
+
+std::vector<const GUIWindow*> GUIManager::ReceiversAt(Vector2 point) const
+{
+    std::vector<const GUIWindow*> found;
+    const bool anyModal = !modalWindows.empty();
+    auto look = [&](const auto& list) {
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            const GUIWindow* widget = list[i];
+            if (widget == nullptr || (anyModal && !widget->modal))
+                continue;
+            const bool shown = widget->effectiveVisible && widget->effectiveEnabled;
+            if (widget->TakesPointerAt(point) || (widget->takesClicksAnywhere && shown))
+                found.push_back(widget);
+        }
+    };
+    look(windows);
+    look(buttons);
+    look(checkBoxes);
+    look(textLabels);
+    look(editBoxes);
+    look(sliders);
+    look(scrollAreas);
+    return found;
 }
 
 const GUIWindow* GUIManager::FindWidget(const void* control) const

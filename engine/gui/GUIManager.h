@@ -4,8 +4,9 @@
 // the text-label group manager. Once per frame the engine's frame begin runs
 // the input pass (Update), which maps the system pointer into GUI units and
 // lets every widget hit-test itself (the second press of a double click whose
-// first took away what it concerned is ended there, unseen by anything, so
-// that it never reaches what a closed window uncovered); after the screen
+// first took away what it concerned, or opened a window under it, is ended
+// there, unseen by anything, so that it never reaches what a closed window
+// uncovered nor the window the first opened); after the screen
 // handlers the game runs the refresh pass (Refresh), which brings models,
 // texts and state frames up to date before the models are sorted and drawn.
 #include "engine/core/GlobalPointerHolder.h"
@@ -179,8 +180,9 @@ private:
     // The last press of the primary button that counted, watched until the
     // double-click time has passed: when it came (on the input passes'
     // clock), where (client pixels and GUI units), the count of click
-    // receivers read since it, the widgets that took its click, and whether
-    // one of them has gone since.
+    // receivers read since it, the widgets that took its click, whether one
+    // of them has gone since, and the widgets that would have taken it as it
+    // came.
     struct PrimaryPress {
         bool valid = false;
         double time = 0.0;
@@ -189,6 +191,7 @@ private:
         uint64_t notesRead = 0;
         std::vector<Taker> takers;
         bool spent = false;
+        std::vector<const GUIWindow*> receivers;
     };
 
     template <class T>
@@ -202,11 +205,23 @@ private:
     // for one under the press, moved from under it.
     void WatchLastPress();
     // The double-click rule, at a press of the primary button before anything
-    // sees it: true when the press is the second of a double click whose
-    // first click took away the widget that took it, so that the second
-    // would reach what lay beneath or came after. Such a press is ended
-    // unseen; any other press is recorded.
-    bool EndsAsPartnerOfAClosingPress(Vector2 client, Vector2 point);
+    // sees it: true when the press is the second of a double click that the
+    // first took from the player, because the first click took away the
+    // widget that took it (so that the second would reach what lay beneath
+    // or came after) or opened a window that would take the second (which
+    // the player aimed at what opened it). Such a press is ended unseen; any
+    // other press is recorded.
+    bool EndsAsDoubleClickPartner(Vector2 client, Vector2 point);
+    // Whether a window opened under a press since an earlier one: among the
+    // widgets that would take it now (`now`, as ReceiversAt finds them), one
+    // that takes clicks anywhere, or the front-most under the press, was not
+    // among those that would have taken the earlier (`before`) and is no
+    // part of one of them.
+    static bool OpensSince(const std::vector<const GUIWindow*>& before, const std::vector<const GUIWindow*>& now);
+    // The widgets that would take a press at `point` now: those the input
+    // pass's hit test finds there (only modal ones while a modal window
+    // shows) and the shown ones that take clicks anywhere.
+    std::vector<const GUIWindow*> ReceiversAt(Vector2 point) const;
     // The listed widget at `control`'s address; null when none is.
     const GUIWindow* FindWidget(const void* control) const;
 

@@ -113,6 +113,12 @@ public:
     float appliedAlpha = 1.0f;
     float modelExtent[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     bool modal = false;
+    // Whether the window takes a click wherever it lands, not only over its
+    // rectangle (a running dialog, moved on by a click anywhere). The GUI's
+    // double-click rule reads it: such a window would take every press while
+    // it shows, and it stays the receiver of a click while it fades from one
+    // of its lines to the next.
+    bool takesClicksAnywhere = false;
     // The model's transform before any window placement.
     Matrix4 modelBaseTransform;
 

@@ -156,27 +156,33 @@ TEST(GUIManagerTest, DestroyedWindowLeavesTheModalListAndGoesOnce)
 // W's control (or by nothing), closes W (or does not); the second press
 // comes `gap` frames later, `shift` client pixels away. It counts only when
 // it is no double click with the first, or when what took the first has
-// stayed all along; a press ended by the rule reads as neither down nor
-// pressed to anything until its button comes up.
+// stayed all along (B, enabled under a first click that nothing took,
+// would take the second as a window opened under it would); a press ended
+// by the rule reads as neither down nor pressed to anything until its
+// button comes up.
 struct DoubleClickCase {
     const char* what;
     int gap;     // frames of 1/60 s from the first press to the second
     float shift; // client pixels across between the presses
     // What the first click does to W: hides, moves or deletes it, leaves it,
     // hides it for one frame only, or leaves it and fades out for a frame a
-    // dialog D elsewhere on the screen that took the click as well.
+    // dialog D elsewhere on the screen that took the click as well (D taking
+    // clicks anywhere all along, as a dialog moving on to its next line, or
+    // not).
     enum Change { Hidden,
                   Moved,
                   Destroyed,
                   Stays,
                   Flickers,
-                  TakerElsewhereFades };
+                  TakerElsewhereFades,
+                  DialogMovesOn };
     Change change;
     bool firstTaken; // whether anything took the first click
     bool reaches;    // whether the second press reaches B
 };
 
-class DoubleClickRule : public testing::TestWithParam<DoubleClickCase> {
+// Frames of the GUI's input pass under a scripted pointer and button.
+class DoubleClickFrames : public testing::Test {
 protected:
     // One frame: the GUI's input pass (which lets an ended press go once its
     // button is up), what the rest of the frame reads, the frame's end.
@@ -203,6 +209,8 @@ protected:
     bool pressSeen = false;
 };
 
+class DoubleClickRule : public DoubleClickFrames, public testing::WithParamInterface<DoubleClickCase> {};
+
 TEST_P(DoubleClickRule, SecondPressReachesWhatTheFirstUncoveredOnlyWhenAimed)
 {
     const DoubleClickCase& c = GetParam();
@@ -215,12 +223,13 @@ TEST_P(DoubleClickRule, SecondPressReachesWhatTheFirstUncoveredOnlyWhenAimed)
     below->UpdateEnabled();
     GUIWindow* dialog = s.gui->CreateWindow({500, 400}, {200, 100}, nullptr, nullptr, nullptr);
     const Vector2 point{150, 150};
+    dialog->takesClicksAnywhere = c.change == DoubleClickCase::DialogMovesOn;
     Frame(s, point, false, false);
 
     Frame(s, point, true, true);
     if (c.firstTaken)
         ClickReceivers::Note(window, "close control");
-    if (c.change == DoubleClickCase::TakerElsewhereFades)
+    if (c.change == DoubleClickCase::TakerElsewhereFades || c.change == DoubleClickCase::DialogMovesOn)
         ClickReceivers::Note(dialog, "dialog");
     Frame(s, point, false, false);
     switch (c.change) {
@@ -242,6 +251,7 @@ TEST_P(DoubleClickRule, SecondPressReachesWhatTheFirstUncoveredOnlyWhenAimed)
         window->UpdateVisible();
         break;
     case DoubleClickCase::TakerElsewhereFades:
+    case DoubleClickCase::DialogMovesOn:
         dialog->SetAlpha(0.0f);
         Frame(s, point, false, false);
         dialog->SetAlpha(0.5f);
@@ -255,7 +265,10 @@ TEST_P(DoubleClickRule, SecondPressReachesWhatTheFirstUncoveredOnlyWhenAimed)
         below->enabled = true;
         below->UpdateEnabled();
     }
-    const int framesSpent = c.change == DoubleClickCase::Flickers || c.change == DoubleClickCase::TakerElsewhereFades ? 3 : 2;
+    const int framesSpent = c.change == DoubleClickCase::Flickers || c.change == DoubleClickCase::TakerElsewhereFades ||
+                                    c.change == DoubleClickCase::DialogMovesOn
+                                ? 3
+                                : 2;
     for (int i = framesSpent; i < c.gap; ++i)
         Frame(s, point, false, false);
     const Vector2 second{point.x + c.shift, point.y};
@@ -287,9 +300,136 @@ INSTANTIATE_TEST_SUITE_P(
                     DoubleClickCase{"gone for a frame", 9, 0.0f, DoubleClickCase::Flickers, true, false},
                     DoubleClickCase{"a taker elsewhere faded out and back", 9, 0.0f,
                                     DoubleClickCase::TakerElsewhereFades, true, false},
-                    DoubleClickCase{"first click taken by nothing", 3, 0.0f, DoubleClickCase::Hidden, false,
-                                    true}),
+                    DoubleClickCase{"a dialog moved on to its next line", 9, 0.0f, DoubleClickCase::DialogMovesOn,
+                                    false, true},
+                    DoubleClickCase{"first click taken by nothing, B able since", 3, 0.0f,
+                                    DoubleClickCase::Hidden, false, false}),
     [](const testing::TestParamInfo<DoubleClickCase>& info) { return "case" + std::to_string(info.index); });
+
+// The double-click rule's mirror: a button O opens a window; a first click
+// on O (taken by it, or by nothing of the GUI's, as a scene's click on a
+// door) opens the window, and the second press comes `gap` frames later,
+// `shift` client pixels away. It counts only when it is no double click with
+// the first, or when nothing that would take it opened since: a window
+// shown, faded in or enabled over O, or one that takes clicks anywhere (a
+// dialog) anywhere on the screen. What showed as a part of O, or lay
+// behind it, takes nothing from O.
+struct OpenCase {
+    const char* what;
+    int gap;     // frames of 1/60 s from the first press to the second
+    float shift; // client pixels across between the presses
+    // What opens: a window over O shown, faded in or enabled; a picture
+    // shown as O's own child; a window behind O; a window elsewhere that
+    // takes clicks anywhere; nothing.
+    enum Change { Shown,
+                  FadedIn,
+                  Enabled,
+                  PartOfOpener,
+                  Behind,
+                  TakesClicksAnywhere,
+                  Nothing };
+    Change change;
+    bool firstTaken; // whether O noted the first click as taken
+    bool reaches;    // whether the second press is seen
+};
+
+class DoubleClickOpens : public DoubleClickFrames, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
+{
+    const OpenCase& c = GetParam();
+    Services s;
+    s.timers.frameTime = 1.0f / 60.0f;
+    // Layers order the children of one window: the screen's.
+    GUIWindow* screen = s.gui->CreateEmptyWindow(nullptr);
+    GUIButton* opener = s.gui->CreateButton({100, 100}, {200, 100}, nullptr, nullptr);
+    opener->SetParent(screen);
+    opener->SetLayer(3);
+    const bool elsewhere = c.change == OpenCase::TakesClicksAnywhere;
+    GUIWindow* parent = c.change == OpenCase::PartOfOpener ? opener : screen;
+    const Vector2 at = parent == opener ? Vector2{0, 0} : elsewhere ? Vector2{500, 400}
+                                                                    : Vector2{100, 100};
+    GUIWindow* opened = s.gui->CreateWindow(at, {200, 100}, nullptr, nullptr, parent);
+    opened->SetLayer(c.change == OpenCase::Behind ? 0 : 5);
+    opened->visible = false;
+    opened->UpdateVisible();
+    const Vector2 point{150, 150};
+    Frame(s, point, false, false);
+
+    Frame(s, point, true, true);
+    if (c.firstTaken)
+        ClickReceivers::Note(opener, "opener");
+    // The first click's frame opens the window.
+    switch (c.change) {
+    case OpenCase::FadedIn:
+        opened->SetAlpha(0.0f);
+        opened->visible = true;
+        opened->UpdateVisible();
+        break;
+    case OpenCase::Enabled:
+        opened->enabled = false;
+        opened->UpdateEnabled();
+        opened->visible = true;
+        opened->UpdateVisible();
+        break;
+    default:
+        break;
+    }
+    Frame(s, point, false, false);
+    switch (c.change) {
+    case OpenCase::Shown:
+    case OpenCase::PartOfOpener:
+    case OpenCase::Behind:
+        opened->visible = true;
+        opened->UpdateVisible();
+        break;
+    case OpenCase::FadedIn:
+        opened->SetAlpha(0.1f);
+        break;
+    case OpenCase::Enabled:
+        opened->enabled = true;
+        opened->UpdateEnabled();
+        break;
+    case OpenCase::TakesClicksAnywhere:
+        opened->takesClicksAnywhere = true;
+        opened->visible = true;
+        opened->UpdateVisible();
+        break;
+    case OpenCase::Nothing:
+        break;
+    }
+    for (int i = 2; i < c.gap; ++i)
+        Frame(s, point, false, false);
+    const Vector2 second{point.x + c.shift, point.y};
+    Frame(s, second, true, true);
+    EXPECT_EQ(seenPressed, c.reaches) << c.what;
+    Frame(s, second, true, false);
+    EXPECT_EQ(seenDown, c.reaches) << c.what << ": held";
+    Frame(s, second, false, false);
+
+    // A press after the pair, at once and at the same point, is a press of
+    // its own.
+    Click(s, second);
+    EXPECT_TRUE(pressSeen) << c.what << ": third press";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GUIManagerTest, DoubleClickOpens,
+    testing::Values(OpenCase{"opened over it, 50 ms", 3, 0.0f, OpenCase::Shown, true, false},
+                    OpenCase{"opened over it, 150 ms", 9, 0.0f, OpenCase::Shown, true, false},
+                    OpenCase{"opened over it, 400 ms", 24, 0.0f, OpenCase::Shown, true, false},
+                    OpenCase{"opened over it, 4 px off", 3, 4.0f, OpenCase::Shown, true, false},
+                    OpenCase{"opened by a scene's click", 9, 0.0f, OpenCase::Shown, false, false},
+                    OpenCase{"fading in over it", 9, 0.0f, OpenCase::FadedIn, true, false},
+                    OpenCase{"enabled over it", 9, 0.0f, OpenCase::Enabled, true, false},
+                    OpenCase{"a dialog elsewhere started", 9, 0.0f, OpenCase::TakesClicksAnywhere, false, false},
+                    OpenCase{"opened, 520 ms: aimed", 31, 0.0f, OpenCase::Shown, true, true},
+                    OpenCase{"opened, 5 px off: aimed", 3, 5.0f, OpenCase::Shown, true, true},
+                    OpenCase{"a part of it shown", 3, 0.0f, OpenCase::PartOfOpener, true, true},
+                    OpenCase{"opened behind it", 3, 0.0f, OpenCase::Behind, true, true},
+                    OpenCase{"nothing opened", 3, 0.0f, OpenCase::Nothing, true, true},
+                    OpenCase{"nothing opened, nothing took the first", 3, 0.0f, OpenCase::Nothing, false, true}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return "case" + std::to_string(info.index); });
 
 // An ended press stays ended until its button comes up; ending it while the
 // button is up does nothing.

@@ -3,6 +3,7 @@
 // missing-layer and empty-list errors.
 #include "game/play/dialog/Dialog.h"
 
+#include "engine/core/ClickReceivers.h"
 #include "engine/core/Errors.h"
 #include "engine/gui/GUITextLabel.h"
 #include "engine/gui_text/GUITextTool.h"
@@ -97,6 +98,45 @@ TEST_F(DialogFixture, ClickDuringFadeInSkipsToFadeOut)
     EXPECT_EQ(dialog->state, Dialog::FadingOut);
     FramesUntil(Dialog::FadingIn);
     EXPECT_EQ(Shown(), L"Second");
+}
+
+// Clicks at a reader's pace come while a phrase still fades out: each one
+// passes over one more phrase, and is taken, as long as a phrase is left to
+// move on to. The window takes clicks anywhere until the last phrase has
+// been clicked, which closes the dialog.
+TEST_F(DialogFixture, ClicksWhileAPhraseFadesOutEachPassOverOnePhrase)
+{
+    dialog->Start("intro", false);
+    FramesUntil(Dialog::Shown);
+    EXPECT_TRUE(dialog->parentWindow->takesClicksAnywhere);
+    const uint64_t notes = VelkorEngine::ClickReceivers::Count();
+    Frame(true);
+    Frame();
+    Frame(true); // Second is passed over
+    EXPECT_EQ(dialog->state, Dialog::FadingOut);
+    EXPECT_TRUE(dialog->parentWindow->takesClicksAnywhere);
+    Frame(true); // the last phrase's click: the dialog closes
+    EXPECT_FALSE(dialog->parentWindow->takesClicksAnywhere);
+    Frame(true); // nothing left to move on to: not taken
+    EXPECT_EQ(VelkorEngine::ClickReceivers::Count() - notes, 3u);
+    std::vector<std::string> current;
+    for (int i = 0; i < 100 && dialog->active; ++i) {
+        Frame();
+        if (current.empty() || current.back() != Current())
+            current.push_back(Current());
+    }
+    EXPECT_FALSE(dialog->active);
+    EXPECT_EQ(current, (std::vector<std::string>{"a_first", "b_second", "c_third", ""}));
+    EXPECT_FALSE(dialog->parentWindow->takesClicksAnywhere);
+
+    // Started again, nothing passed over is left from before; one click
+    // while the first phrase fades out shows the third after it.
+    dialog->Start("intro", false);
+    FramesUntil(Dialog::Shown);
+    Frame(true);
+    Frame(true);
+    FramesUntil(Dialog::Shown);
+    EXPECT_EQ(Current(), "c_third");
 }
 
 TEST_F(DialogFixture, ModalDialogsAdvanceOnlyOnTheScriptsRequest)

@@ -67,6 +67,7 @@ void Dialog::Start(const std::string& list, bool modalDialog)
         VelkorEngine::RaiseFatal(L"Dialog list '" + VelkorEngine::ToWide(list) + L"' is empty!");
     }
     index = 0;
+    skipped = 0;
     showNext->clear();
     ShowPhrase();
     state = FadingIn;
@@ -94,12 +95,18 @@ bool Dialog::AdvanceRequested() const
 {
     if (!showNext->empty())
         return true;
+    return TakesClick();
+}
+
+bool Dialog::TakesClick() const
+{
     const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
     if (modal || controls == nullptr || !controls->IsPressed("MOUSE1"))
         return false;
     // A click anywhere moves the dialog on: it takes the click. Its window
-    // stands for it, so that the GUI knows the click's taker is gone while
-    // the window has faded out.
+    // stands for it, so that the GUI knows the click's taker: while a line
+    // is left to move on to, the window takes clicks anywhere and stays,
+    // though it fades between lines; the click on the last line closes it.
     VelkorEngine::ClickReceivers::Note(parentWindow != nullptr ? static_cast<const void*>(parentWindow) : this,
                                        "the dialog");
     return true;
@@ -121,6 +128,10 @@ void Dialog::Update()
             if (AdvanceRequested())
                 state = FadingOut;
         } else if (state == FadingOut) {
+            // A click while a line fades out moves the dialog on by one
+            // more line, as long as there is one to move on to.
+            if (LinesAfterFadingOne() > 0 && TakesClick())
+                ++skipped;
             alpha = std::clamp(alpha - step, 0.0f, 1.0f);
             if (alpha < 0.0001f) {
                 ++index;
@@ -128,16 +139,32 @@ void Dialog::Update()
                     state = Idle;
                     index = int32_t(phrases.size()) - 1;
                     active = false;
+                    skipped = 0;
                     currentPhrase->clear();
                 } else {
                     ShowPhrase();
                     state = FadingIn;
+                    if (skipped > 0) {
+                        --skipped;
+                        state = FadingOut;
+                    }
                 }
             }
         }
     }
     parentWindow->SetAlpha(std::clamp(alpha, 0.0f, 1.0f));
+    // The window takes clicks anywhere while a click would move the dialog
+    // on to a line still to come.
+    parentWindow->takesClicksAnywhere =
+        active && !modal && (state != FadingOut || LinesAfterFadingOne() > 0);
     showNext->clear();
+}
+
+int32_t Dialog::LinesAfterFadingOne() const
+{
+    if (stopRequested)
+        return 0;
+    return int32_t(phrases.size()) - 1 - index - skipped;
 }
 
 void Dialog::Stop()

@@ -2,7 +2,9 @@
 // A conversation: every text under "gameplay/dialogs/<list>/" of the text
 // catalogue, in key order, shown one phrase at a time in the HUD scene's
 // dialog area. Each phrase fades in, waits for a click (or, in a modal
-// dialog, for a script to set "_show_next_dialog_phrase") and fades out.
+// dialog, for a script to set "_show_next_dialog_phrase") and fades out;
+// each click while a phrase fades out passes over one more phrase, as long
+// as one is left after it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,9 +69,15 @@ public:
     bool active = false;
     bool stopRequested = false;
     bool modal = false;
+    // Clicks taken while a phrase faded out: each passes over a phrase.
+    int32_t skipped = 0;
 
 private:
     bool AdvanceRequested() const;
+    // A click of this frame on a dialog that is not modal, noted as taken.
+    bool TakesClick() const;
+    // The phrases left after the one fading out and those passed over.
+    int32_t LinesAfterFadingOne() const;
 };
 
 } // namespace TheGame
