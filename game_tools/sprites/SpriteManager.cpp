@@ -108,6 +108,27 @@ void SpriteManager::Update()
     }
 }
 
+void SpriteManager::AdvanceWithin(const GUIWindow* root)
+{
+    if (root == nullptr)
+        return;
+    for (std::size_t i = 0; i < sprites.Size(); ++i) {
+        Sprite2D* sprite = sprites.At(i);
+        bool within = false;
+        for (const GUIWindow* window = sprite->control; window != nullptr && !within; window = window->parent)
+            within = window == root;
+        if (!within || sprite->color[3] == 0.0f)
+            continue;
+        if (sprite->texturePack != nullptr) {
+            if (sprite->ownsFrameAnimation())
+                sprite->frameAnimation->Update();
+            sprite->UpdateTexturePackFrame();
+        }
+        if (!sprite->movementOffsets.empty())
+            sprite->UpdateMovement();
+    }
+}
+
 void ClickResolver::Update()
 {
     if (!enabled)

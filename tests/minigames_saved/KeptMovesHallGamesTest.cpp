@@ -1,0 +1,331 @@
+// A move the player takes in a game of the sample's puzzle hall is kept,
+// whatever way out follows it and however soon: the move is played to its
+// end before the game is kept. The deciding move of each game's solution,
+// cut 0, 1, 5, 15 and 30 frames after its last click by the close-up's
+// cross, by ending the program, or by the game menu's Main menu, leaves the
+// game marked solved before the program ends, recorded once, kept and
+// reopened as the same move let finish leaves it, and grants nothing the
+// uncut play does not. The first move of each game, cut the same ways, is
+// kept whole as the same move let finish keeps it.
+#include "minigames_saved/HallGamePlays.h"
+
+#include "engine/core/TimerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hallgames::Play;
+
+enum class WayOut { Cross,
+                    Restart,
+                    MainMenu };
+
+const char* Name(WayOut way)
+{
+    switch (way) {
+    case WayOut::Cross: return "the cross";
+    case WayOut::Restart: return "a restart";
+    case WayOut::MainMenu: return "Main menu";
+    }
+    return "";
+}
+
+constexpr WayOut kWaysOut[] = {WayOut::Cross, WayOut::Restart, WayOut::MainMenu};
+constexpr int kCuts[] = {0, 1, 5, 15, 30};
+
+// A play's words split at its moves: the action words (clicks, presses,
+// releases, handler clicks) are counted, and the pointer's arrival just
+// before a move's first action belongs to that move.
+struct SplitPlay {
+    std::string before; // everything before the last move
+    std::string last;   // the last move, without the wait after it
+    std::string first;  // the play up to the end of its first move
+    bool oneMove = false;
+};
+
+bool IsAction(const std::string& word)
+{
+    return !word.empty() && (word[0] == 'c' || word[0] == 'p' || word[0] == 'r' || word[0] == 'h');
+}
+
+std::string Join(const std::vector<std::string>& words, std::size_t from, std::size_t to)
+{
+    std::string joined;
+    for (std::size_t i = from; i < to; ++i)
+        joined += words[i] + " ";
+    return joined;
+}
+
+SplitPlay Split(const Play& play)
+{
+    std::vector<std::string> words;
+    std::istringstream in(play.steps);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    while (!words.empty() && words.back()[0] == 'w')
+        words.pop_back();
+    std::vector<std::size_t> actions;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (IsAction(words[i]))
+            actions.push_back(i);
+    SplitPlay split;
+    const std::size_t n = std::size_t(play.moveActions);
+    if (actions.size() < n)
+        return split;
+    std::size_t start = actions[actions.size() - n];
+    // The pointer brought to the move's first action ("m x,y w3").
+    if (start >= 2 && words[start - 2][0] == 'm' && words[start - 1][0] == 'w' && std::atoi(words[start - 1].c_str() + 1) < 10)
+        start -= 2;
+    else if (start >= 1 && words[start - 1][0] == 'm')
+        start -= 1;
+    split.before = Join(words, 0, start);
+    split.last = Join(words, start, words.size());
+    split.first = Join(words, 0, actions[n - 1] + 1);
+    split.oneMove = actions.size() == n;
+    return split;
+}
+
+class KeptMoves : public hallgames::PlayingHallGames {
+protected:
+    std::string Kept() const { return home.Path() + "/profiles"; }
+    std::string Stored() const { return home.Path() + "/stored_profiles"; }
+
+    // The profile's folder as it is now, to come back to.
+    void Store()
+    {
+        std::filesystem::remove_all(Stored());
+        std::filesystem::copy(Kept(), Stored(), std::filesystem::copy_options::recursive);
+    }
+    // No records and the stored profile's folder, or none when nothing was
+    // stored.
+    void Restore(const std::string& name)
+    {
+        Forget(name);
+        if (std::filesystem::exists(Stored()))
+            std::filesystem::copy(Stored(), Kept(), std::filesystem::copy_options::recursive);
+    }
+
+    // The game left by `way`: the close-up's cross; the program ended (the
+    // location's closing settles the game, then closes it and writes the
+    // play mode) and started again; or the game menu opened over the game
+    // (which stands still under it) and Main menu chosen, which ends the
+    // location as the program's end does. `atTheEnd` runs once the game is
+    // closed, before the program ends.
+    void Leave(WayOut way, const std::string& name, const std::function<void()>& atTheEnd)
+    {
+        if (way == WayOut::Cross) {
+            Close();
+            atTheEnd();
+            return;
+        }
+        if (way == WayOut::MainMenu)
+            Step(20, true);
+        manager->SettleRunningGame();
+        manager->CloseRunningGame();
+        atTheEnd();
+        SaveProfile();
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        Draw();
+    }
+
+    // What the play mode keeps of the game.
+    std::vector<uint8_t> KeptBytes(const std::string& name) const
+    {
+        std::vector<uint8_t> bytes;
+        if (const QuestEngine::MiniGameStateBase* state = gameplay ? gameplay->miniGames.FindState(name) : nullptr)
+            state->AppendKept(bytes);
+        return bytes;
+    }
+
+    // What a move let finish leaves: the game's kept bytes, its completion,
+    // the records and the picture a second after it is opened again.
+    struct Outcome {
+        std::vector<uint8_t> kept;
+        bool completed = false;
+        int told = 0;
+        std::string recorded, underMinute;
+        int separators = 0;
+        goldenimage::Picture reopened;
+    };
+
+    // The game opened (from the stored profile, or afresh), `move` played
+    // and let finish, closed, and opened again.
+    void LetFinish(const std::string& name, const std::string& move, Outcome& outcome)
+    {
+        Restore(name);
+        ASSERT_NO_FATAL_FAILURE(NewRun(name));
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        timers->frameTime = 1.0f / 60.0f;
+        ASSERT_TRUE(Perform(move));
+        PointerOff();
+        Step(120);
+        timers->frameTime = 0.1f;
+        Step(hallgames::kSettleFrames);
+        outcome.completed = game->IsCompleted();
+        Close();
+        outcome.kept = KeptBytes(name);
+        outcome.told = told.count;
+        outcome.recorded = variables.GetVariable("_complete_mini_game-" + name);
+        outcome.underMinute = variables.GetVariable("_complete_mini_game_under_minute");
+        outcome.separators = Separators();
+        ASSERT_NE(Open(), nullptr);
+        Step(10);
+        outcome.reopened = Draw();
+        Close();
+    }
+
+    // `move` cut `cut` frames after its last step by every way out: kept,
+    // recorded and reopened as the move let finish (`finished`) leaves it.
+    void CutEveryWay(const std::string& name, const std::string& move, const Outcome& finished)
+    {
+        for (const WayOut way : kWaysOut)
+            for (const int cut : kCuts) {
+                const std::string when = std::string("cut ") + std::to_string(cut) + " frames after, by " + Name(way);
+                SCOPED_TRACE(when);
+                Restore(name);
+                ASSERT_NO_FATAL_FAILURE(NewRun(name));
+                QuestEngine::MiniGameBase* game = Open();
+                ASSERT_NE(game, nullptr);
+                timers->frameTime = 1.0f / 60.0f;
+                ASSERT_TRUE(Perform(move));
+                Step(cut);
+                ASSERT_NO_FATAL_FAILURE(Leave(way, name, [&] {
+                    // Kept as the move let finish keeps it, and marked
+                    // solved (or not) before the program ends.
+                    EXPECT_EQ(KeptBytes(name), finished.kept);
+                    const QuestEngine::MiniGameStateBase* kept = gameplay->miniGames.FindState(name);
+                    ASSERT_NE(kept, nullptr);
+                    EXPECT_EQ(kept->completed, finished.completed);
+                    EXPECT_FALSE(kept->completedBySkip);
+                    EXPECT_EQ(told.count, finished.told);
+                    EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), finished.recorded);
+                    EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), finished.underMinute);
+                }));
+                timers->frameTime = 0.1f;
+                QuestEngine::MiniGameBase* reopened = Open();
+                ASSERT_NE(reopened, nullptr);
+                EXPECT_EQ(reopened->IsCompleted(), finished.completed);
+                Step(10);
+                ExpectSamePicture(finished.reopened, Draw(), when + ", a second after opening again");
+                Close();
+                // Recorded once, and nothing granted a second time.
+                EXPECT_EQ(told.count, finished.told);
+                EXPECT_EQ(Separators(), finished.separators);
+                EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), finished.recorded);
+                EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), finished.underMinute);
+            }
+    }
+
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(Stored(), error);
+        PlayingHallGames::TearDown();
+    }
+};
+
+TEST_P(KeptMoves, TheDecidingMoveCutShortSolvesTheGameThen)
+{
+    const Play& play = GetParam();
+    const SplitPlay split = Split(play);
+    ASSERT_FALSE(split.last.empty()) << "the play has fewer actions than a move";
+    // The play up to its last move, kept, and stored to start from.
+    Forget(play.name);
+    std::filesystem::remove_all(Stored());
+    ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
+    ASSERT_NE(Open(), nullptr);
+    timers->frameTime = 1.0f / 60.0f;
+    ASSERT_TRUE(Perform(split.before));
+    PointerOff();
+    Step(60);
+    Close();
+    SaveProfile();
+    Store();
+
+    Outcome finished;
+    ASSERT_NO_FATAL_FAILURE(LetFinish(play.name, split.last, finished));
+    ASSERT_TRUE(finished.completed) << "the last move does not solve the game";
+    ASSERT_EQ(finished.told, 1);
+    ASSERT_EQ(finished.recorded, "1");
+    ASSERT_NO_FATAL_FAILURE(CutEveryWay(play.name, split.last, finished));
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+TEST_P(KeptMoves, TheFirstMoveCutShortIsKeptWhole)
+{
+    const Play& play = GetParam();
+    const SplitPlay split = Split(play);
+    ASSERT_FALSE(split.first.empty()) << "the play has fewer actions than a move";
+    Forget(play.name);
+    std::filesystem::remove_all(Stored());
+    Outcome finished;
+    ASSERT_NO_FATAL_FAILURE(LetFinish(play.name, split.first, finished));
+    // Only a game solved by a single move is solved by its first.
+    EXPECT_EQ(finished.completed, split.oneMove);
+    ASSERT_NO_FATAL_FAILURE(CutEveryWay(play.name, split.first, finished));
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, KeptMoves, testing::ValuesIn(hallgames::kPlays),
+                         [](const testing::TestParamInfo<Play>& info) { return std::string(info.param.name); });
+
+// A slow solution earns no under-a-minute record, however soon after its
+// deciding click the game is left: the pump lid and the elements barrier,
+// opened and left alone past a minute, then solved and left a frame after
+// the last click, by every way out, record their completion once and
+// nothing more, as the same play let finish does; solved at once, they
+// earn it.
+class SlowSolutions : public hallgames::PlayingHallGames {};
+
+TEST_P(SlowSolutions, EarnTheUnderAMinuteRecordOnlyWhenFast)
+{
+    const Play& play = GetParam();
+    for (const bool slow : {false, true})
+        for (const int way : {-1, 0, 1, 2}) {
+            const std::string when = std::string(slow ? "slow" : "fast") + ", " +
+                                     (way < 0 ? std::string("let finish") : std::string("left by ") + Name(kWaysOut[way]));
+            SCOPED_TRACE(when);
+            Forget(play.name);
+            ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
+            QuestEngine::MiniGameBase* game = Open();
+            ASSERT_NE(game, nullptr);
+            timers->frameTime = 1.0f / 60.0f;
+            if (slow)
+                Step(3700);
+            std::string steps = play.steps;
+            while (!steps.empty() && steps.back() == ' ')
+                steps.pop_back();
+            steps.resize(steps.rfind(' '));
+            ASSERT_TRUE(Perform(steps));
+            if (way < 0) {
+                Step(600);
+                EXPECT_TRUE(game->IsCompleted());
+            } else {
+                Step(1);
+                if (kWaysOut[way] == WayOut::Cross) {
+                    Close();
+                } else {
+                    if (kWaysOut[way] == WayOut::MainMenu)
+                        Step(20, true);
+                    manager->SettleRunningGame();
+                    manager->CloseRunningGame();
+                }
+            }
+            EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + std::string(play.name)), "1");
+            EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), slow ? "" : "1");
+            EXPECT_EQ(told.count, 1);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, SlowSolutions, testing::Values(hallgames::kPlays[6], hallgames::kPlays[18]),
+                         [](const testing::TestParamInfo<Play>& info) { return std::string(info.param.name); });
+
+} // namespace
