@@ -178,7 +178,7 @@ public:
     // How long the game's kept bytes, its completion and its look must stand
     // still for SettleEnding to stop: longer than any pause inside a move
     // (a cap put down waits 0.3 s before its chains are judged).
-    static constexpr float kStillTime = 0.75f;
+    static constexpr float kStillTime = 1.0f;
     // What the game would keep now (SaveToState into a fresh state), as
     // bytes to compare.
     std::vector<uint8_t> KeptBytes() const;

@@ -208,14 +208,6 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
         out.allowCloseChanged = true;
         out.allowClose = true;
         dragged = -1;
-        // A board at rest whose chains no longer cross is judged as a cap
-        // put down is, whatever move left it so (one kept from an earlier
-        // opening included): it does not wait for a cap to be taken again.
-        if (clear) {
-            timer = 0.0f;
-            SetState(StatePutDown, out);
-            break;
-        }
         for (std::size_t i = 0; i < caps.size(); ++i) {
             caps[i].selectAlpha = 0.0f;
             caps[i].highlightAlpha = hovered(i) ? 1.0f : 0.0f;
