@@ -174,7 +174,7 @@ public:
     // How long SettleEnding plays at most: longer than any move or ending
     // of a game takes, and the whole cost of leaving a game whose close-up
     // never stands still.
-    static constexpr float kLongestPlayOut = 8.0f;
+    static constexpr float kLongestPlayOut = 20.0f;
     // How long the game's kept bytes, its completion and its look must stand
     // still for SettleEnding to stop: longer than any pause inside a move
     // (a cap put down waits 0.3 s before its chains are judged).

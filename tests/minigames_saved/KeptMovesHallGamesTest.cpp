@@ -24,8 +24,8 @@ namespace {
 using hallgames::Play;
 
 enum class Exit { Cross,
-                    Restart,
-                    MainMenu };
+                  Restart,
+                  MainMenu };
 
 const char* ExitName(Exit way)
 {
