@@ -46,6 +46,8 @@ public:
     // and movements), for the sprites whose control lies under `root` (or
     // is it) only; hover is left as it is.
     void AdvanceWithin(const VelkorEngine::GUIWindow* root);
+    // The sprites whose control lies under `root` (or is it).
+    std::vector<Sprite2D*> Within(const VelkorEngine::GUIWindow* root) const;
 
     VelkorEngine::ObjectManager<Sprite2D> sprites;
     const std::vector<Sprite2D*>* spriteList = nullptr;

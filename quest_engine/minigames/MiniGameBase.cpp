@@ -13,6 +13,7 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/input/Controls.h"
 #include "engine/models/Model.h"
+#include "game_tools/sprites/Sprite2D.h"
 #include "game_tools/sprites/SpriteManager.h"
 #include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/player/ScenePlayer.h"
@@ -49,6 +50,16 @@ VelkorEngine::AnimationControl* FramesOf(const VelkorEngine::GUIWindow& window)
     if (model == nullptr || !(model->flags & (VelkorEngine::ModelVertexAnimated | VelkorEngine::ModelSkeletal)))
         return nullptr;
     return model->GetAnimationControl();
+}
+
+// The state of an animation that plays to an end, as numbers to compare; a
+// looping one never ends, so it is no move in flight and adds nothing.
+void AppendFrames(std::vector<float>& look, const VelkorEngine::AnimationControl* frames)
+{
+    if (frames == nullptr || frames->looping)
+        return;
+    look.insert(look.end(), {frames->playing ? 1.0f : 0.0f, frames->completed ? 1.0f : 0.0f, float(frames->frameA),
+                             float(frames->frameB), frames->blend});
 }
 
 } // namespace
@@ -266,10 +277,13 @@ std::vector<float> MiniGameBase::LookNow() const
         look.insert(look.end(), {shown.position.x, shown.position.y, shown.size.x, shown.size.y, shown.alpha});
         if (shown.hasCustomMatrix)
             look.insert(look.end(), std::begin(shown.customMatrix.m), std::end(shown.customMatrix.m));
-        if (const VelkorEngine::AnimationControl* frames = FramesOf(shown); frames != nullptr && !frames->looping)
-            look.insert(look.end(), {frames->playing ? 1.0f : 0.0f, frames->completed ? 1.0f : 0.0f,
-                                     float(frames->frameA), float(frames->frameB), frames->blend});
+        AppendFrames(look, FramesOf(shown));
     });
+    // The frames the close-up's pictures play, seen or not: a hidden one
+    // may still be finishing the move it plays.
+    if (const GameTools::SpriteManager* spriteManager = GameTools::SpriteManager::instance)
+        for (const GameTools::Sprite2D* sprite : spriteManager->Within(CloseUpRoot()))
+            AppendFrames(look, sprite->GetFrameAnimation());
     return look;
 }
 

@@ -39,15 +39,31 @@ const char* ExitName(Exit way)
 
 constexpr Exit kExits[] = {Exit::Cross, Exit::Restart, Exit::MainMenu};
 constexpr int kCuts[] = {0, 1, 5, 15, 30};
+// The frames a close-up takes to fade in and take clicks, as the plays wait.
+constexpr int kOpening = 45;
 
 // A play's words split at its moves: the action words (clicks, presses,
-// releases, handler clicks) are counted, and the pointer's arrival just
-// before a move's first action belongs to that move.
+// releases, handler clicks) are counted, each `moveActions` of them make a
+// move, and the pointer's arrival just before a move's first action belongs
+// to that move. The play's closing waits are dropped.
 struct SplitPlay {
-    std::string before; // everything before the last move
-    std::string last;   // the last move, without the wait after it
-    std::string first;  // the play up to the end of its first move
-    bool oneMove = false;
+    std::vector<std::string> words;
+    std::vector<std::size_t> starts; // where each move begins
+    std::vector<std::size_t> ends;   // one past each move's last action
+
+    std::size_t Moves() const { return starts.size(); }
+    // Everything before move `k`.
+    std::string Before(std::size_t k) const { return Join(0, starts[k]); }
+    // Move `k`, without the wait after it.
+    std::string Move(std::size_t k) const { return Join(starts[k], ends[k]); }
+
+    std::string Join(std::size_t from, std::size_t to) const
+    {
+        std::string joined;
+        for (std::size_t i = from; i < to; ++i)
+            joined += words[i] + " ";
+        return joined;
+    }
 };
 
 bool IsAction(const std::string& word)
@@ -55,40 +71,41 @@ bool IsAction(const std::string& word)
     return !word.empty() && (word[0] == 'c' || word[0] == 'p' || word[0] == 'r' || word[0] == 'h');
 }
 
-std::string Join(const std::vector<std::string>& words, std::size_t from, std::size_t to)
-{
-    std::string joined;
-    for (std::size_t i = from; i < to; ++i)
-        joined += words[i] + " ";
-    return joined;
-}
-
 SplitPlay Split(const Play& play)
 {
-    std::vector<std::string> words;
+    SplitPlay split;
     std::istringstream in(play.steps);
     for (std::string word; in >> word;)
-        words.push_back(word);
+        split.words.push_back(word);
+    auto& words = split.words;
     while (!words.empty() && words.back()[0] == 'w')
         words.pop_back();
     std::vector<std::size_t> actions;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (IsAction(words[i]))
             actions.push_back(i);
-    SplitPlay split;
+    // Counted from the play's end, so that its last move is whole: actions
+    // left over at the start (a choice made before the moves) make the
+    // first move.
     const std::size_t n = std::size_t(play.moveActions);
-    if (actions.size() < n)
-        return split;
-    std::size_t start = actions[actions.size() - n];
-    // The pointer brought to the move's first action ("m x,y w3").
-    if (start >= 2 && words[start - 2][0] == 'm' && words[start - 1][0] == 'w' && std::atoi(words[start - 1].c_str() + 1) < 10)
-        start -= 2;
-    else if (start >= 1 && words[start - 1][0] == 'm')
-        start -= 1;
-    split.before = Join(words, 0, start);
-    split.last = Join(words, start, words.size());
-    split.first = Join(words, 0, actions[n - 1] + 1);
-    split.oneMove = actions.size() == n;
+    std::vector<std::pair<std::size_t, std::size_t>> groups; // first action, count
+    std::size_t first = actions.size() % n;
+    if (first > 0)
+        groups.emplace_back(0, first);
+    for (; first + n <= actions.size(); first += n)
+        groups.emplace_back(first, n);
+    for (const auto& [firstAction, count] : groups) {
+        std::size_t start = actions[firstAction];
+        // The pointer brought to the move's first action ("m x,y w3").
+        const std::size_t floor = split.ends.empty() ? 0 : split.ends.back();
+        if (start >= floor + 2 && words[start - 2][0] == 'm' && words[start - 1][0] == 'w' &&
+            std::atoi(words[start - 1].c_str() + 1) < 10)
+            start -= 2;
+        else if (start >= floor + 1 && words[start - 1][0] == 'm')
+            start -= 1;
+        split.starts.push_back(start);
+        split.ends.push_back(actions[firstAction + count - 1] + 1);
+    }
     return split;
 }
 
@@ -164,6 +181,8 @@ protected:
         QuestEngine::MiniGameBase* game = Open();
         ASSERT_NE(game, nullptr);
         timers->frameTime = 1.0f / 60.0f;
+        // The close-up takes clicks once it has faded in.
+        Step(kOpening);
         ASSERT_TRUE(Perform(move));
         PointerOff();
         Step(120);
@@ -195,6 +214,7 @@ protected:
                 QuestEngine::MiniGameBase* game = Open();
                 ASSERT_NE(game, nullptr);
                 timers->frameTime = 1.0f / 60.0f;
+                Step(kOpening);
                 ASSERT_TRUE(Perform(move));
                 Step(cut);
                 ASSERT_NO_FATAL_FAILURE(Leave(way, name, [&] {
@@ -208,6 +228,8 @@ protected:
                     EXPECT_EQ(variables.GetVariable("_complete_mini_game-" + name), finished.recorded);
                     EXPECT_EQ(variables.GetVariable("_complete_mini_game_under_minute"), finished.underMinute);
                 }));
+                // Reopened with the pointer away, as the move let finish is.
+                PointerOff();
                 timers->frameTime = 0.1f;
                 QuestEngine::MiniGameBase* reopened = Open();
                 ASSERT_NE(reopened, nullptr);
@@ -235,26 +257,36 @@ TEST_P(KeptMoves, TheDecidingMoveCutShortSolvesTheGameThen)
 {
     const Play& play = GetParam();
     const SplitPlay split = Split(play);
-    ASSERT_FALSE(split.last.empty()) << "the play has fewer actions than a move";
-    // The play up to its last move, kept, and stored to start from.
-    Forget(play.name);
-    std::filesystem::remove_all(Stored());
-    ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
-    ASSERT_NE(Open(), nullptr);
-    timers->frameTime = 1.0f / 60.0f;
-    ASSERT_TRUE(Perform(split.before));
-    PointerOff();
-    Step(60);
-    Close();
-    SaveProfile();
+    ASSERT_GT(split.Moves(), 0u) << "the play has fewer actions than a move";
+    // The deciding move: the last one whose moves before it, let finish,
+    // leave the game unsolved (a play may hold moves after its solution).
+    std::size_t deciding = split.Moves();
+    while (deciding-- > 0) {
+        Forget(play.name);
+        std::filesystem::remove_all(Stored());
+        ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
+        QuestEngine::MiniGameBase* game = Open();
+        ASSERT_NE(game, nullptr);
+        timers->frameTime = 1.0f / 60.0f;
+        ASSERT_TRUE(Perform(split.Before(deciding)));
+        PointerOff();
+        Step(600);
+        const bool solved = game->IsCompleted();
+        Close();
+        SaveProfile();
+        if (!solved)
+            break;
+    }
+    ASSERT_LT(deciding, split.Moves()) << "the play's first move solves the game already";
+    // The moves before it, kept, are stored to start from.
     Store();
 
     Outcome finished;
-    ASSERT_NO_FATAL_FAILURE(LetFinish(play.name, split.last, finished));
-    ASSERT_TRUE(finished.completed) << "the last move does not solve the game";
+    ASSERT_NO_FATAL_FAILURE(LetFinish(play.name, split.Move(deciding), finished));
+    ASSERT_TRUE(finished.completed) << "the deciding move does not solve the game";
     ASSERT_EQ(finished.told, 1);
     ASSERT_EQ(finished.recorded, "1");
-    ASSERT_NO_FATAL_FAILURE(CutEveryWay(play.name, split.last, finished));
+    ASSERT_NO_FATAL_FAILURE(CutEveryWay(play.name, split.Move(deciding), finished));
     EXPECT_TRUE(NothingWorseThanWarnings());
 }
 
@@ -262,14 +294,15 @@ TEST_P(KeptMoves, TheFirstMoveCutShortIsKeptWhole)
 {
     const Play& play = GetParam();
     const SplitPlay split = Split(play);
-    ASSERT_FALSE(split.first.empty()) << "the play has fewer actions than a move";
+    ASSERT_GT(split.Moves(), 0u) << "the play has fewer actions than a move";
     Forget(play.name);
     std::filesystem::remove_all(Stored());
+    const std::string first = split.Before(0) + split.Move(0);
     Outcome finished;
-    ASSERT_NO_FATAL_FAILURE(LetFinish(play.name, split.first, finished));
+    ASSERT_NO_FATAL_FAILURE(LetFinish(play.name, first, finished));
     // Only a game solved by a single move is solved by its first.
-    EXPECT_EQ(finished.completed, split.oneMove);
-    ASSERT_NO_FATAL_FAILURE(CutEveryWay(play.name, split.first, finished));
+    EXPECT_EQ(finished.completed, split.Moves() == 1);
+    ASSERT_NO_FATAL_FAILURE(CutEveryWay(play.name, first, finished));
     EXPECT_TRUE(NothingWorseThanWarnings());
 }
 
