@@ -292,11 +292,18 @@ void MiniGameBase::SettleEnding()
     std::vector<uint8_t> kept = KeptBytes();
     std::vector<float> look = LookNow();
     bool wasCompleted = IsCompleted();
+    // The played frames are no play of the player's: the game's time stays
+    // as it was left, but for a move that completes the game here, whose
+    // time up to its completion counts as it would have in play.
+    const float elapsedWhenLeft = elapsed;
+    float elapsedWhenCompleted = -1.0f;
     float still = 0.0f;
     PlayOutEnding([&] {
         std::vector<uint8_t> keptNow = KeptBytes();
         std::vector<float> lookNow = LookNow();
         const bool completedNow = IsCompleted();
+        if (completedNow && !wasCompleted && elapsedWhenCompleted < 0.0f)
+            elapsedWhenCompleted = elapsed;
         if (keptNow == kept && lookNow == look && completedNow == wasCompleted) {
             still += VelkorEngine::CurrentFrameTime();
         } else {
@@ -307,6 +314,7 @@ void MiniGameBase::SettleEnding()
         }
         return still >= kStillTime;
     });
+    elapsed = elapsedWhenCompleted >= 0.0f ? elapsedWhenCompleted : elapsedWhenLeft;
 }
 
 void MiniGameBase::SetAllowClose(bool allow)

@@ -116,8 +116,10 @@ public:
     // Plays whatever the game has in flight to its end at once (a move
     // under way, a drag let go, an ending decided by the skip or by play):
     // the game's own frames, with no button held or pressed, until nothing
-    // of it moves any more (SettleFrames). A move that solves the game
-    // completes it here. The manager calls it before the game is kept and
+    // of it moves any more (its kept bytes, completion and look stand still
+    // for kStillTime). A move that solves the game completes it here, and
+    // the game's time is what it was when left, or what it was when that
+    // move completed it. The manager calls it before the game is kept and
     // closed, whichever way the game is left, so that what is kept is what
     // letting the game run on would keep.
     void SettleEnding();
@@ -160,8 +162,9 @@ protected:
     // says the ending is over or kLongestPlayOut of play has passed: each
     // frame the game's Refresh, its scene's layer animations and the
     // animations and movements of what its close-up shows (the windows
-    // under its scene's root, or under its own window without a scene), each frame as long as the running frame (a
-    // sixtieth of a second when none runs), with no button held or pressed
+    // under its scene's root, or under its own window without a scene),
+    // each frame as long as the running frame (a sixtieth of a second when
+    // none runs, a tenth at most), with no button held or pressed
     // and no sound played, so that the game's rules alone decide where it
     // ends. The frame time, the buttons and the sounds are given back
     // afterwards.
