@@ -108,6 +108,39 @@ void SpriteManager::Update()
     }
 }
 
+std::vector<Sprite2D*> SpriteManager::Within(const GUIWindow* root) const
+{
+    std::vector<Sprite2D*> found;
+    if (root == nullptr)
+        return found;
+    for (std::size_t i = 0; i < sprites.Size(); ++i) {
+        Sprite2D* sprite = sprites.At(i);
+        for (const GUIWindow* window = sprite->control; window != nullptr; window = window->parent)
+            if (window == root) {
+                found.push_back(sprite);
+                break;
+            }
+    }
+    return found;
+}
+
+void SpriteManager::AdvanceWithin(const GUIWindow* root)
+{
+    // As UpdateHover does, a sprite's own frame animation runs whatever its
+    // alpha (a hidden picture still finishes the move it plays); as Update
+    // does, the shown frame and the movement follow only for a sprite seen.
+    for (Sprite2D* sprite : Within(root)) {
+        if (sprite->texturePack != nullptr && sprite->ownsFrameAnimation())
+            sprite->frameAnimation->Update();
+        if (sprite->color[3] == 0.0f)
+            continue;
+        if (sprite->texturePack != nullptr)
+            sprite->UpdateTexturePackFrame();
+        if (!sprite->movementOffsets.empty())
+            sprite->UpdateMovement();
+    }
+}
+
 void ClickResolver::Update()
 {
     if (!enabled)

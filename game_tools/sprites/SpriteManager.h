@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace VelkorEngine {
+class GUIWindow;
+}
+
 namespace GameTools {
 
 class Sprite2D;
@@ -38,6 +42,12 @@ public:
     // After the screen handlers: frames, movements and videos of every
     // sprite whose alpha is not 0, and the blend and filter flags.
     void Update();
+    // One frame of what UpdateHover and Update advance (texture-pack frames
+    // and movements), for the sprites whose control lies under `root` (or
+    // is it) only; hover is left as it is.
+    void AdvanceWithin(const VelkorEngine::GUIWindow* root);
+    // The sprites whose control lies under `root` (or is it).
+    std::vector<Sprite2D*> Within(const VelkorEngine::GUIWindow* root) const;
 
     VelkorEngine::ObjectManager<Sprite2D> sprites;
     const std::vector<Sprite2D*>* spriteList = nullptr;

@@ -1,5 +1,6 @@
 #include "quest_engine/minigames/MiniGameBase.h"
 #include "engine/core/FrameTime.h"
+#include "engine/animation/AnimationControl.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Helpers.h"
@@ -11,11 +12,16 @@
 #include "engine/gui/GUIWindow.h"
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/input/Controls.h"
+#include "engine/models/Model.h"
+#include "game_tools/sprites/Sprite2D.h"
+#include "game_tools/sprites/SpriteManager.h"
+#include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/player/SceneScriptManager.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,7 +32,44 @@ namespace {
 
 const char* const kAllowCloseVariable = "_allow_to_close_mini_game";
 
+// A window and everything under it, parents first.
+template <class Visit>
+void ForEachWindow(VelkorEngine::GUIWindow* window, const Visit& visit)
+{
+    if (window == nullptr)
+        return;
+    visit(*window);
+    for (VelkorEngine::GUIWindow* child : window->children)
+        ForEachWindow(child, visit);
+}
+
+// The animation a window's model plays by frames, if any.
+VelkorEngine::AnimationControl* FramesOf(const VelkorEngine::GUIWindow& window)
+{
+    const VelkorEngine::Model* model = window.model;
+    if (model == nullptr || !(model->flags & (VelkorEngine::ModelVertexAnimated | VelkorEngine::ModelSkeletal)))
+        return nullptr;
+    return model->GetAnimationControl();
+}
+
+// The state of an animation that plays to an end, as numbers to compare; a
+// looping one never ends, so it is no move in flight and adds nothing.
+void AppendFrames(std::vector<float>& look, const VelkorEngine::AnimationControl* frames)
+{
+    if (frames == nullptr || frames->looping)
+        return;
+    look.insert(look.end(), {frames->playing ? 1.0f : 0.0f, frames->completed ? 1.0f : 0.0f, float(frames->frameA),
+                             float(frames->frameB), frames->blend});
+}
+
 } // namespace
+
+void MiniGameStateBase::AppendKept(std::vector<uint8_t>& out) const
+{
+    out.push_back(uint8_t(completed ? 1 : 0));
+    out.push_back(uint8_t(active ? 1 : 0));
+    out.push_back(uint8_t(completedBySkip ? 1 : 0));
+}
 
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name)
 {
@@ -150,9 +193,15 @@ void MiniGameBase::Kill()
     CallInEveryScene("ON_MINI_GAME_KILL_" + name);
 }
 
+VelkorEngine::GUIWindow* MiniGameBase::CloseUpRoot() const
+{
+    if (scenePlayer != nullptr && scenePlayer->GetRootWindow() != nullptr)
+        return scenePlayer->GetRootWindow();
+    return window;
+}
+
 void MiniGameBase::PlayOutEnding(const std::function<bool()>& over)
 {
-    constexpr float kLongest = 60.0f;
     VelkorEngine::TimerManager* timers = VelkorEngine::TimerManager::instance;
     // Without a clock no frame of the game advances, played now or later.
     if (timers == nullptr)
@@ -188,8 +237,84 @@ void MiniGameBase::PlayOutEnding(const std::function<bool()>& over)
     sounds = nullptr;
     const float step = borrowed.frameTime > 0.0f ? std::min(borrowed.frameTime, 0.1f) : 1.0f / 60.0f;
     timers->frameTime = step;
-    for (float played = 0.0f; played < kLongest && !over(); played += step)
+    VelkorEngine::GUIWindow* root = CloseUpRoot();
+    for (float played = 0.0f; played < kLongestPlayOut && !over(); played += step) {
         Refresh(false);
+        // What the frame advances for the close-up besides the game: its
+        // scene's layer animations (a fade its completion started), and
+        // what the draw pass advances, the frames of its models'
+        // animations, its texture packs and its movements.
+        if (scenePlayer != nullptr)
+            if (SceneTools::SceneLayerContainer* layers = scenePlayer->GetLayerContainer())
+                layers->Advance();
+        ForEachWindow(root, [](VelkorEngine::GUIWindow& shown) {
+            if (VelkorEngine::AnimationControl* frames = FramesOf(shown))
+                frames->Update();
+        });
+        if (GameTools::SpriteManager* spriteManager = GameTools::SpriteManager::instance)
+            spriteManager->AdvanceWithin(root);
+    }
+}
+
+std::vector<uint8_t> MiniGameBase::KeptBytes() const
+{
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<MiniGameStateBase> state(CreateState());
+    if (state == nullptr)
+        return bytes;
+    SaveToState(*state);
+    state->AppendKept(bytes);
+    return bytes;
+}
+
+std::vector<float> MiniGameBase::LookNow() const
+{
+    std::vector<float> look;
+    ForEachWindow(CloseUpRoot(), [&look](const VelkorEngine::GUIWindow& shown) {
+        look.push_back(shown.visible ? 1.0f : 0.0f);
+        if (!shown.visible)
+            return;
+        look.insert(look.end(), {shown.position.x, shown.position.y, shown.size.x, shown.size.y, shown.alpha});
+        if (shown.hasCustomMatrix)
+            look.insert(look.end(), std::begin(shown.customMatrix.m), std::end(shown.customMatrix.m));
+        AppendFrames(look, FramesOf(shown));
+    });
+    // The frames the close-up's pictures play, seen or not: a hidden one
+    // may still be finishing the move it plays.
+    if (const GameTools::SpriteManager* spriteManager = GameTools::SpriteManager::instance)
+        for (const GameTools::Sprite2D* sprite : spriteManager->Within(CloseUpRoot()))
+            AppendFrames(look, sprite->GetFrameAnimation());
+    return look;
+}
+
+void MiniGameBase::SettleEnding()
+{
+    std::vector<uint8_t> kept = KeptBytes();
+    std::vector<float> look = LookNow();
+    bool wasCompleted = IsCompleted();
+    // The played frames are no play of the player's: the game's time stays
+    // as it was left, but for a move that completes the game here, whose
+    // time up to its completion counts as it would have in play.
+    const float elapsedWhenLeft = elapsed;
+    float elapsedWhenCompleted = -1.0f;
+    float still = 0.0f;
+    PlayOutEnding([&] {
+        std::vector<uint8_t> keptNow = KeptBytes();
+        std::vector<float> lookNow = LookNow();
+        const bool completedNow = IsCompleted();
+        if (completedNow && !wasCompleted && elapsedWhenCompleted < 0.0f)
+            elapsedWhenCompleted = elapsed;
+        if (keptNow == kept && lookNow == look && completedNow == wasCompleted) {
+            still += VelkorEngine::CurrentFrameTime();
+        } else {
+            still = 0.0f;
+            kept = std::move(keptNow);
+            look = std::move(lookNow);
+            wasCompleted = completedNow;
+        }
+        return still >= kStillTime;
+    });
+    elapsed = elapsedWhenCompleted >= 0.0f ? elapsedWhenCompleted : elapsedWhenLeft;
 }
 
 void MiniGameBase::SetAllowClose(bool allow)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace VelkorEngine {
 class GUIWindow;
@@ -73,6 +74,11 @@ public:
     // the fields read before it keep their new values.
     virtual void Save(const std::wstring& folder);
     virtual void Load(const std::wstring& folder);
+    // Appends what the state keeps of its game, as bytes to compare one
+    // frame's state with another's: the flags and whatever the game's own
+    // state class adds. The elapsed time is left out, as it runs on while
+    // nothing of the game moves.
+    virtual void AppendKept(std::vector<uint8_t>& out) const;
 
     bool active = false;
     bool completed = false;
@@ -107,13 +113,16 @@ public:
     virtual void SetCursorVisible(bool visible) { cursorVisible = visible; }
     virtual void SetActive(bool on) { active = on; }
     virtual float GetElapsedTime() const { return elapsed; }
-    // Brings an ending the game has already decided (its skip taken, or its
-    // solution reached by play) to its end at once: its state, completion
-    // and look become those the finished ending leaves. The manager calls it
-    // before the game is kept and closed, whichever way the game is left,
-    // so that an ending cut short gives what letting it finish gives. A game
-    // with no ending under way is left as it is (the base's case).
-    virtual void SettleEnding() {}
+    // Plays whatever the game has in flight to its end at once (a move
+    // under way, a drag let go, an ending decided by the skip or by play):
+    // the game's own frames, with no button held or pressed, until nothing
+    // of it moves any more (its kept bytes, completion and look stand still
+    // for kStillTime). A move that solves the game completes it here, and
+    // the game's time is what it was when left, or what it was when that
+    // move completed it. The manager calls it before the game is kept and
+    // closed, whichever way the game is left, so that what is kept is what
+    // letting the game run on would keep.
+    void SettleEnding();
     virtual MiniGameStateBase* CreateState() const { return new MiniGameStateBase(); }
     virtual void SaveToState(MiniGameStateBase& state) const;
     virtual void LoadFromState(const MiniGameStateBase& state);
@@ -149,13 +158,39 @@ public:
 protected:
     // Calls the handler in every scene player of the group that defines it.
     void CallInEveryScene(const std::string& handler) const;
-    // Plays the game's own frames (Refresh) at once, one after another,
-    // until `over` says the ending is over or a minute of play has passed:
+    // Plays the game's own frames at once, one after another, until `over`
+    // says the ending is over or kLongestPlayOut of play has passed: each
+    // frame the game's Refresh, its scene's layer animations and the
+    // animations and movements of what its close-up shows (the windows
+    // under its scene's root, or under its own window without a scene),
     // each frame as long as the running frame (a sixtieth of a second when
-    // none runs), with no button held or pressed and no sound played, so
-    // that the ending's rules alone decide where it ends. The frame time,
-    // the buttons and the sounds are given back afterwards.
+    // none runs, a tenth at most), with no button held or pressed
+    // and no sound played, so that the game's rules alone decide where it
+    // ends. The frame time, the buttons and the sounds are given back
+    // afterwards.
     void PlayOutEnding(const std::function<bool()>& over);
+    // The root of what the game's close-up shows: its scene's root window,
+    // or the game's own window without a scene.
+    VelkorEngine::GUIWindow* CloseUpRoot() const;
+
+public:
+    // How long SettleEnding plays at most: longer than any move or ending
+    // of a game takes, and the whole cost of leaving a game whose close-up
+    // never stands still.
+    static constexpr float kLongestPlayOut = 20.0f;
+    // How long the game's kept bytes, its completion and its look must stand
+    // still for SettleEnding to stop: longer than any pause inside a move
+    // (a cap put down waits 0.3 s before its chains are judged).
+    static constexpr float kStillTime = 1.0f;
+    // What the game would keep now (SaveToState into a fresh state), as
+    // bytes to compare.
+    std::vector<uint8_t> KeptBytes() const;
+    // What the game's close-up shows now, as numbers to compare: every
+    // window under the scene's root (or the game's own window) with its
+    // visibility, place, size, alpha and custom matrix, and the frames of
+    // the animations that play to an end (a looping one never ends, so it is
+    // no move in flight).
+    std::vector<float> LookNow() const;
 };
 
 class MiniGamesFactoryBase {

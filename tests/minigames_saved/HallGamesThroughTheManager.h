@@ -98,14 +98,15 @@ protected:
     // the test put it), the hover of the sprites, the close-up, then the
     // manager with the running game, the sprites' own animations and the
     // models' update of the draw pass (which plays their animations). A
-    // press lasts the one frame it is made in.
-    void Step(int count)
+    // press lasts the one frame it is made in. Paused, the manager's games
+    // stand still as under the game menu, while the draw pass goes on.
+    void Step(int count, bool paused = false)
     {
         for (int i = 0; i < count; ++i) {
             gui->Update();
             GameTools::SpriteManager::instance->UpdateHover();
             player->Update();
-            manager->Update(false, false, false);
+            manager->Update(paused, false, false);
             GameTools::SpriteManager::instance->Update();
             models->Update();
             VelkorEngine::Controls::instance->pressed["MOUSE1"] = false;

@@ -396,8 +396,9 @@ TEST_P(UnsolvedHallGames, ReopenWithTheirDescriptionAndSkipAndTakeAMove)
             Step(10);
             EXPECT_NE(goldenimage::Compare(before, Draw()), "") << "the drag is taken";
         }
-        if (move.search)
+        if (move.search) {
             EXPECT_TRUE(SomeClickIsTaken()) << "no click on the play area is taken";
+        }
         Close();
     }
     EXPECT_TRUE(NothingWorseThanWarnings());

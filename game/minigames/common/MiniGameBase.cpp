@@ -1,6 +1,5 @@
 #include "game/minigames/common/MiniGameBase.h"
 
-#include "engine/core/FrameTime.h"
 #include "engine/core/Helpers.h"
 #include "engine/core/MessageManager.h"
 
@@ -83,27 +82,8 @@ std::vector<uint8_t> MiniGameBase::OwnBytes() const
     return bytes;
 }
 
-void MiniGameBase::SettleEnding()
-{
-    if (openedSolved || !(completed || completedBySkip || FinishingByPlay()))
-        return;
-    constexpr float kStillTime = 1.0f;
-    std::vector<uint8_t> last = OwnBytes();
-    float still = 0.0f;
-    PlayOutEnding([&] {
-        std::vector<uint8_t> bytes = OwnBytes();
-        if (completed && bytes == last)
-            still += VelkorEngine::CurrentFrameTime();
-        else
-            still = 0.0f;
-        last = std::move(bytes);
-        return still >= kStillTime;
-    });
-}
-
 void MiniGameBase::ReopenSolved(bool bySkip)
 {
-    openedSolved = true;
     completed = true;
     completedBySkip = bySkip;
     active = false;

@@ -36,14 +36,9 @@ public:
     // Whether the player has solved the game by play and it only waits for
     // its completion (an ending that plays out first). A skip then would
     // count the player's own solution as skipped: it is not offered, and
-    // the game takes none.
+    // the game takes none. (Leaving the game plays it out whatever this
+    // says: QuestEngine::MiniGameBase::SettleEnding.)
     virtual bool FinishingByPlay() const { return false; }
-
-    // An ending decided in this opening (the skip taken, or the solution
-    // reached by play) is played out at once, frame by frame by the game's
-    // own rules, until the game is completed and its state has stood still
-    // for a second. A game that opened solved has no ending to play.
-    void SettleEnding() override;
 
 protected:
     // For a game whose own bytes, or whose saved flags, show it solved: the
@@ -65,9 +60,6 @@ private:
     void ReadOwnBytes(const MiniGameState& own);
     // What WriteState writes now.
     std::vector<uint8_t> OwnBytes() const;
-
-    // Set when the game opened solved.
-    bool openedSolved = false;
 };
 
 // Whether the running game's skip is held back: taken already (the game

@@ -61,4 +61,10 @@ void MiniGameState::Load(const std::wstring& folder)
     }
 }
 
+void MiniGameState::AppendKept(std::vector<uint8_t>& out) const
+{
+    QuestEngine::MiniGameStateBase::AppendKept(out);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
 } // namespace TheGame::MiniGameCommon

@@ -19,6 +19,8 @@ public:
     // leaves `bytes` empty: the game then starts without saved state.
     void Save(const std::wstring& folder) override;
     void Load(const std::wstring& folder) override;
+    // The flags, then the game's own bytes.
+    void AppendKept(std::vector<uint8_t>& out) const override;
 
     std::vector<uint8_t> bytes;
 };

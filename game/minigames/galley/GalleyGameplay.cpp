@@ -87,6 +87,19 @@ void GalleyState::Save(const std::wstring& folder)
     }
 }
 
+void GalleyState::AppendKept(std::vector<uint8_t>& out) const
+{
+    MiniGameStateBase::AppendKept(out);
+    for (const ChipRecord& record : records) {
+        const int32_t whole[2] = {record.current, record.firstHeading};
+        const float parts[3] = {record.segmentTime, record.x, record.y};
+        const auto* raw = reinterpret_cast<const uint8_t*>(whole);
+        out.insert(out.end(), raw, raw + sizeof(whole));
+        raw = reinterpret_cast<const uint8_t*>(parts);
+        out.insert(out.end(), raw, raw + sizeof(parts));
+    }
+}
+
 void GalleyState::Load(const std::wstring& folder)
 {
     MiniGameStateBase::Load(folder);

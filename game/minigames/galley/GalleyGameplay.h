@@ -28,6 +28,8 @@ public:
     void Save(const std::wstring& folder) override;
     // A count that the file cannot hold leaves the records as they were.
     void Load(const std::wstring& folder) override;
+    // The flags, then the chips' records.
+    void AppendKept(std::vector<uint8_t>& out) const override;
 
     std::vector<ChipRecord> records;
 };

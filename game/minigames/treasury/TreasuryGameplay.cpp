@@ -100,6 +100,16 @@ void TreasuryState::Save(const std::wstring& folder)
     }
 }
 
+void TreasuryState::AppendKept(std::vector<uint8_t>& out) const
+{
+    MiniGameStateBase::AppendKept(out);
+    for (const Vec2& position : positions) {
+        const float values[2] = {position.x, position.y};
+        const auto* raw = reinterpret_cast<const uint8_t*>(values);
+        out.insert(out.end(), raw, raw + sizeof(values));
+    }
+}
+
 void TreasuryState::Load(const std::wstring& folder)
 {
     MiniGameStateBase::Load(folder);

@@ -35,6 +35,8 @@ public:
     // skipped game stays finished across runs. File errors are logged.
     void Save(const std::wstring& folder) override;
     void Load(const std::wstring& folder) override;
+    // The flags, then the caps' positions.
+    void AppendKept(std::vector<uint8_t>& out) const override;
 
     std::vector<Vec2> positions;
 };
