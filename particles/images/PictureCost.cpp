@@ -5,11 +5,12 @@
 // about the same for every pixel: the picture handed out (4 bytes a pixel),
 // the decoder's own buffers (a PNG's rows, a JPEG's coefficients, a DDS
 // surface or the kept PSD planes: at most 6 bytes a pixel) and a few passes
-// over them. Measured in fresh processes (bench/particles/EmberBench.cpp,
-// `EffectPictures`), the dearest of them costs about 40 ns and 8 bytes a
-// pixel at a light load; a pixel is counted at 80 ns and 12 bytes, and
-// every scan of a progressive JPEG after its first a further pass of 4 ns
-// a pixel.
+// over them. A flat TGA costs 16 to 18 ns and 4 bytes a pixel in a fresh
+// process at a load of 17 to 20 on 8 cores
+// (bench/particles/EffectPicturesBench.cpp); a pixel of any of them is
+// counted at 80 ns and 12 bytes, room for the other decoders' buffers and
+// passes, and every scan of a progressive JPEG after its first a further
+// pass of 4 ns a pixel.
 #include "particles/images/PictureCost.h"
 
 #include "particles/images/BitmapDecode.h"
