@@ -30,7 +30,8 @@
 //   budget (the reader builds only the shown channels);
 // - large encoder-made pictures near the allowance (4096 x 4096 grey at
 //   1:400 to 1:1000, 2896 x 2896 colour, four components with and without
-//   the transform): the bare library's whole decode and the reader's in
+//   the transform, 4096 x 4096 grey in 8 x 8 code-blocks) and small ones in
+//   4 x 4 code-blocks: the bare library's whole decode and the reader's in
 //   fresh processes beside the estimate and the verdict;
 // - a sweep of small encoder-made pictures at the dearest settings (1:1000,
 //   4 x 4 code-blocks): the bare library's time on each (`bare_s`) beside
@@ -748,6 +749,10 @@ const bool kRegistered = [] {
             ->Iterations(1);
     for (const jp2test::GenuinePicture& g : jp2test::GenuinePictures())
         benchmark::RegisterBenchmark((std::string("Jpeg2000LargeGenuine/") + g.name).c_str(), LargeGenuine, g)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const jp2test::GenuinePicture& g : jp2test::SmallBlockPictures())
+        benchmark::RegisterBenchmark((std::string("Jpeg2000SmallBlocks/") + g.name).c_str(), LargeGenuine, g)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::RegisterBenchmark("Jpeg2000UnitCosts", UnitCosts)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -53,8 +53,14 @@ namespace {
 //   25 ns on an encoder-made picture): a grey pixel costs 68 ns where
 //   decoding pays 37 to 45 ns, a colour one 140 ns where it pays about
 //   85 ns;
-// - a code-block, laid out and decoded even when it holds nothing: 1 us and
-//   480 bytes whatever its size (463 bytes and 2.8 to 3.3 us all told);
+// - a code-block, laid out and decoded even when it holds nothing: 480
+//   bytes whatever its size (463 bytes measured). One that no packet
+//   includes costs 3.3 us all told, the first touch of its memory with it
+//   (2.8 to 3.3 us measured on crafted files of 65,536 empty 4 x 4
+//   code-blocks, the most of a genuine picture's at high ratios); one that
+//   a packet includes costs 1 us besides its memory's first touch (4.8 us
+//   all told; 5.4 us with one pass measured at a load of 28, where an empty
+//   one costs 3.3 us);
 // - a coding pass: 6 ns for every sample of its code-block in the dearest
 //   code-block style (3.5 ns in the plain style, 5.7 ns in the dearest),
 //   0.15 us for the pass itself (87 ns over 4 x 4 code-blocks in the plain
@@ -72,6 +78,7 @@ namespace {
 constexpr double kSampleSeconds = 36e-9;
 constexpr double kPixelSeconds = 32e-9;
 constexpr double kCodeBlockSeconds = 1e-6;
+constexpr double kEmptyCodeBlockSeconds = 3.3e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 8e-6;
 constexpr double kPacketSeconds = 0.2e-6;
@@ -417,15 +424,18 @@ public:
         // new memory; the caller's bytes are not. The samples' and pixels'
         // first touch is counted in their own time.
         const uint64_t pictureBytes = kSampleBytes * work.samples + kPixelBytes * work.pixels;
-        const uint64_t fresh = bytes + kTileBytes * work.tiles + kCodeBlockBytes * work.codeBlocks +
+        // An empty code-block's memory is counted in its own time.
+        const uint64_t fresh = bytes + kTileBytes * work.tiles + kCodeBlockBytes * work.includedBlocks +
                                kPrecinctBytes * work.precincts + work.headerBytes;
+        const uint64_t emptyBlocks = work.codeBlocks - work.includedBlocks;
         work.seconds = kBaseSeconds + kNewByteSeconds * double(fresh) + kSampleSeconds * double(work.samples) +
                        kPixelSeconds * double(work.pixels) + kTileSeconds * double(work.tiles) +
-                       kCodeBlockSeconds * double(work.codeBlocks) + kPrecinctSeconds * double(work.precincts) +
+                       kEmptyCodeBlockSeconds * double(emptyBlocks) +
+                       kCodeBlockSeconds * double(work.includedBlocks) + kPrecinctSeconds * double(work.precincts) +
                        kPacketSeconds * double(work.packets) + kVisitSeconds * double(work.visits) +
                        kPassSampleSeconds * double(work.passSamples) + kPassSeconds * double(work.passes) +
                        kSegmentSeconds * double(work.segments) + kPositionSeconds * double(work.positions);
-        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh + pictureBytes;
+        work.memory = kBaseBytes + (kFileCopies - 1) * bytes + fresh + kCodeBlockBytes * emptyBlocks + pictureBytes;
         return work.seconds <= seconds && work.memory <= memory;
     }
 
@@ -756,6 +766,7 @@ Read ReadPacket(Precinct& precinct, uint32_t layer, const Scope& coding, uint8_t
                             if (++threshold > 64 || bits.over)
                                 return bits.over ? Read::kEnd : Read::kBad;
                         block.included = true;
+                        ++work.includedBlocks;
                     }
                     const uint32_t passes = ReadPasses(bits);
                     while (bits.Bit() != 0)
@@ -1306,6 +1317,7 @@ bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, ColourBoxe
                 for (uint32_t pass = 0; pass < kMaxPasses; pass = SegmentEnd(pass, tc.style->blockStyle))
                     ++segments;
                 for (const Resolution& res : tc.resolutions) {
+                    work.includedBlocks += CodeBlocks(res);
                     work.visits += CodeBlocks(res) * layout.coding->layers;
                     work.passes += CodeBlocks(res) * kMaxPasses;
                     // Each layer may end a segment early and start another.

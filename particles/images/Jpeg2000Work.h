@@ -35,16 +35,17 @@ struct Jpeg2000Work {
     uint64_t samples = 0;     // samples of the decoded components
     uint64_t pixels = 0;      // pixels of the decoded picture
     uint64_t tiles = 0;
-    uint64_t precincts = 0;     // of every tile and component
-    uint64_t packets = 0;       // precincts times layers
-    uint64_t codeBlocks = 0;    // of every tile and component
-    uint64_t visits = 0;        // code-blocks a present packet header walks over
-    uint64_t passes = 0;        // coding passes claimed, each in one code-block
-    uint64_t passSamples = 0;   // coding passes claimed, times the samples each covers
-    uint64_t segments = 0;      // codeword segments the passes start
-    uint64_t positions = 0;     // components and resolutions looked at over the walk's positions
-    bool packetsWalked = false; // false: the passes are those every code-block could claim
-    uint64_t libraryBytes = 0;  // the file up to the code stream's end: what the library is given
+    uint64_t precincts = 0;      // of every tile and component
+    uint64_t packets = 0;        // precincts times layers
+    uint64_t codeBlocks = 0;     // of every tile and component
+    uint64_t includedBlocks = 0; // of those, the ones a packet includes (all those of a tile not walked)
+    uint64_t visits = 0;         // code-blocks a present packet header walks over
+    uint64_t passes = 0;         // coding passes claimed, each in one code-block
+    uint64_t passSamples = 0;    // coding passes claimed, times the samples each covers
+    uint64_t segments = 0;       // codeword segments the passes start
+    uint64_t positions = 0;      // components and resolutions looked at over the walk's positions
+    bool packetsWalked = false;  // false: the passes are those every code-block could claim
+    uint64_t libraryBytes = 0;   // the file up to the code stream's end: what the library is given
     // The estimates from the counts above.
     double seconds = 0;
     uint64_t memory = 0;

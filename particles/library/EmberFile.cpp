@@ -1,6 +1,7 @@
 #include "particles/library/EmberFile.h"
 
 #include "particles/images/BitmapDecode.h"
+#include "particles/images/PictureCost.h"
 #include "particles/library/Emitter.h"
 #include "particles/library/Library.h"
 
@@ -465,8 +466,46 @@ bool CEmberFile::ShapeUsed(const Shape* shape) const
     return false;
 }
 
+void CEmberFile::CheckPictureCost(int64_t fileBytes) const
+{
+    // Only pictures the library decodes itself are counted: encoded ones
+    // go to the device as they are.
+    if (library == nullptr || (library->flags & EmberHandEncodedImages) != 0)
+        return;
+    double seconds = 0;
+    uint64_t memory = 0;
+    uint32_t pictures = 0;
+    auto add = [&](const std::vector<uint8_t>& bytes) {
+        const CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(bytes.data(), bytes.size());
+        if (!cost.decoded)
+            return;
+        seconds += cost.seconds;
+        memory += cost.memory;
+        ++pictures;
+    };
+    // What CreateTextures decodes: every frame of the shapes kept, and every
+    // mesh image.
+    for (const auto& shape : shapes)
+        if (!shape->external)
+            for (const ShapeFrame& frame : shape->frames)
+                add(frame.bytes);
+    for (const auto& image : meshes.images)
+        add(image->bytes);
+    const uint64_t bytes = fileBytes > 0 ? uint64_t(fileBytes) : 0;
+    const double secondsAllowed = CBitmapIO::PictureSecondsAllowed(bytes);
+    const uint64_t memoryAllowed = CBitmapIO::PictureMemoryAllowed(bytes);
+    if (seconds <= secondsAllowed && memory <= memoryAllowed)
+        return;
+    throw CEmberException(Engine::Format(
+        "The pictures of a %llu-byte .ember file cost more than its size allows: %u pictures estimated at %.2f s "
+        "and %llu MB, %.2f s and %llu MB allowed",
+        static_cast<unsigned long long>(bytes), pictures, seconds, static_cast<unsigned long long>(memory >> 20),
+        secondsAllowed, static_cast<unsigned long long>(memoryAllowed >> 20)));
+}
+
 void CEmberFile::Load(Engine::CAbstractFile& stream)
 {
+    const int64_t fileBytes = static_cast<int64_t>(stream.GetSize()) - stream.Tell();
     CArchiveReader in(stream);
     if (in.ReadU32() != kEmberMagic)
         throw CEmberException("Invalid .ember file ID");
@@ -498,6 +537,7 @@ void CEmberFile::Load(Engine::CAbstractFile& stream)
         for (auto& shape : shapes)
             if (!ShapeUsed(shape.get()))
                 shape->frames.clear();
+    CheckPictureCost(fileBytes);
 
     // Mesh buffers of every referenced object, made once per object.
     for (auto& reference : meshes.references) {

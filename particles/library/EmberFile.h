@@ -81,8 +81,10 @@ public:
     CEmberFile& operator=(const CEmberFile&) = delete;
 
     // Reads a whole effect file. Throws CEmberException for a wrong id or
-    // version, Engine::CException for a short read, CorruptEmberFile for
-    // invalid records; graphics exceptions for failed mesh buffers.
+    // version, or for pictures that together cost more to decode than the
+    // file's size allows; Engine::CException for a short read,
+    // CorruptEmberFile for invalid records; graphics exceptions for failed
+    // mesh buffers.
     void Load(Engine::CAbstractFile& stream);
 
     void CreateTextures() override;
@@ -107,6 +109,11 @@ public:
 
 private:
     bool ShapeUsed(const Shape* shape) const;
+    // Throws CEmberException, naming the estimates and the allowance, when
+    // the pictures CreateTextures is to decode cost more together than a
+    // file of `fileBytes` bytes may: the file is refused before any of them
+    // is decoded.
+    void CheckPictureCost(int64_t fileBytes) const;
 };
 
 
