@@ -44,6 +44,7 @@
 #include "particles/Jp2Encoder.h"
 #include "particles/Jp2Genuine.h"
 #include "particles/Jp2Writer.h"
+#include "PeakMemory.h"
 #include "support/BenchCheck.h"
 #include "support/PairTimer.h"
 
@@ -240,6 +241,7 @@ Fresh InFreshProcess(const std::string& bytes, bool reader)
     if (child == 0) {
         close(pipeEnds[0]);
         rusage before{}, after{};
+        const long startKb = BenchSupport::StartPeakMemory();
         getrusage(RUSAGE_SELF, &before);
         bool ok = false;
         if (reader) {
@@ -254,7 +256,7 @@ Fresh InFreshProcess(const std::string& bytes, bool reader)
             return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                    double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
         };
-        const Fresh result{ok, seconds(after) - seconds(before), double(after.ru_maxrss - before.ru_maxrss) / 1024};
+        const Fresh result{ok, seconds(after) - seconds(before), BenchSupport::PeakMemoryGrowthMb(startKb)};
         const ssize_t written = write(pipeEnds[1], &result, sizeof result);
         _exit(written == sizeof result ? 0 : 1);
     }

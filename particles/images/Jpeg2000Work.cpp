@@ -58,8 +58,9 @@ namespace {
 //   includes costs 2.5 us all told, the first touch of its memory with it:
 //   on crafted files of 65,536 empty 4 x 4 code-blocks over those of 256
 //   (the same samples), pinned to one core, the least of 20 fresh
-//   processes paid 1.96 us a code-block at a load of 9 to 11 on 8 cores
-//   (2.45 us the median), 2.3 us at 15 to 19 (4.4 us the median), 1,450
+//   processes paid 1.65 us a code-block at a load of 3 to 7 on 8 cores
+//   (2.13 us the median), 1.96 us at 9 to 11 (2.45 us), 2.3 us at 15 to
+//   19 (4.4 us), 1,450
 //   instructions and a tenth of a page fault (8 x 8 code-blocks 1.8 us and
 //   1,300); a page fault costs 15 to 35 us here, most of an empty
 //   code-block's cost. One that a packet includes costs 1 us besides its

@@ -47,11 +47,11 @@ inline const std::vector<GenuinePicture>& GenuinePictures()
 
 // Small genuine pictures at high ratios in 4 x 4 code-blocks, most of which
 // hold nothing: an empty code-block is charged what it costs, less than one
-// with data. In fresh processes, pinned to one core at a load of about 10
-// on 8 cores, 512 x 512 and 640 x 480 cost about half of the 0.3 s a file
-// under 1 KB may cost (the first touch of their code-blocks' memory is most
-// of it) and are read; 768 x 768 holds twice as many code-blocks, costs
-// about all of it, and is refused.
+// with data. In fresh processes, pinned to one core at a load of 3 to 7 on
+// 8 cores, 512 x 512 and 640 x 480 cost about half of the 0.3 s a file
+// under 1 KB may cost (0.15 to 0.16 s the median; the first touch of their
+// code-blocks' memory is most of it) and are read; 768 x 768 holds twice
+// as many code-blocks, costs 0.31 s, and is refused.
 inline const std::vector<GenuinePicture>& SmallBlockPictures()
 {
     static const std::vector<GenuinePicture> pictures = {
