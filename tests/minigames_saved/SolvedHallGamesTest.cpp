@@ -1,7 +1,7 @@
 // Every game of the sample's puzzle hall, once solved, by its skip or by
-// play, takes no move: clicked (with either button) and dragged all over its
-// board in the visit it was solved in, opened again in that visit, and
-// opened again after a restart, it keeps what it kept before the clicks
+// play, takes no move: clicked with either button, dragged and keyed all
+// over its board in the visit it was solved in, opened again in that
+// visit, and opened again after a restart, it keeps what it kept before
 // (its solved mark and its own saved values) and, closed and opened again,
 // shows the picture it showed when it was solved. The pointer's hover looks
 // may come and go; the frames are drawn with the pointer off the window.
@@ -170,8 +170,9 @@ protected:
     // Every move a player could try on the board: a left click on the
     // middle of each of its layers in turn (so that a move of two clicks,
     // one piece then another, is made too), a right click on each, a drag
-    // from each to the next, and a left click on every point of a grid over
-    // it. Then the pointer leaves and the looks it brought fade.
+    // from each to the next, the arrow keys, and a left click on every
+    // point of a grid over it. Then the pointer leaves and the looks it
+    // brought fade.
     void ClickAllOver()
     {
         const std::vector<hallgames::Area> areas = BoardOf(GameName());
@@ -183,6 +184,17 @@ protected:
             Press("MOUSE2", middle);
         for (std::size_t i = 0; i < middles.size(); ++i)
             Drag(middles[i], middles[(i + 1) % middles.size()]);
+        // The arrow keys, each held a few frames (the ant maze walks by them).
+        auto& controls = *VelkorEngine::Controls::instance;
+        for (const char* key : {"UPARROW", "DOWNARROW", "LEFTARROW", "RIGHTARROW"}) {
+            controls.pressed[key] = true;
+            controls.held[key] = true;
+            Step(1);
+            controls.pressed[key] = false;
+            Step(3);
+            controls.held[key] = false;
+            Step(1);
+        }
         for (const hallgames::Area& a : areas)
             for (float y = a.bottom + kGridStep / 2.0f; y < a.top; y += kGridStep)
                 for (float x = a.left + kGridStep / 2.0f; x < a.right; x += kGridStep)
