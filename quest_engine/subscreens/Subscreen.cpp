@@ -58,11 +58,6 @@ Subscreen::Subscreen(SceneTools::ScenePlayersGroup* group, VelkorEngine::GUIWind
 
 void Subscreen::SetOpened(bool openNow)
 {
-    // A closed close-up takes the pointer no more from the moment it closes,
-    // while it still fades out: what it uncovers (the hall's doors under
-    // the pointer, which the pointer already shows) takes the next click.
-    if (!openNow)
-        SetRootEnabled(false);
     if (openNow && !open) {
         VelkorEngine::LogMessageW(L"Opening '" + ToWide(name) + L"' subscreen...", VelkorEngine::MessageNormal);
         if (parent)
@@ -82,17 +77,17 @@ void Subscreen::UpdateFade()
         return;
     float frameTime = VelkorEngine::CurrentFrameTime();
     float alpha = std::clamp(root->alpha + (open ? 1.0f : -1.0f) * frameTime * kFadeSpeed, 0.0f, 1.0f);
-    SetRootEnabled(open && alpha > VelkorEngine::kGUIAlphaThreshold);
-    root->SetAlpha(alpha);
-}
-
-void Subscreen::SetRootEnabled(bool enabled)
-{
-    VelkorEngine::GUIWindow* root = player->GetRootWindow();
-    if (root != nullptr && root->enabled != enabled) {
+    // A closed close-up takes the pointer no more from its first fading step,
+    // the frame after it closed, while it still fades out: what it uncovers
+    // (the hall's doors under the pointer, which the pointer then shows)
+    // takes the next click. Not at once: the press that closed it is not
+    // taken again, later in its frame, by what lies beneath.
+    const bool enabled = open && alpha > VelkorEngine::kGUIAlphaThreshold;
+    if (root->enabled != enabled) {
         root->enabled = enabled;
         root->UpdateEnabled();
     }
+    root->SetAlpha(alpha);
 }
 
 bool Subscreen::IsCloseRequested() const

@@ -31,11 +31,9 @@ public:
     Subscreen(const Subscreen&) = delete;
     Subscreen& operator=(const Subscreen&) = delete;
 
-    // Closing disables the close-up at once; it fades out without taking
-    // the pointer.
     void SetOpened(bool open);
     // Fades in while open, out while closed; it takes the pointer only while
-    // open and drawn.
+    // open and drawn (closed, from its first fading step on).
     void UpdateFade();
     bool IsCloseRequested() const;
     void SetControlsEnabled(bool enabled);
@@ -46,9 +44,6 @@ public:
     SceneTools::SceneLayer* backdrop = nullptr;
     VelkorEngine::GUIButton* closeButton = nullptr;
     Subscreen* parent = nullptr;
-
-private:
-    void SetRootEnabled(bool enabled);
 };
 
 // The saved form of a manager: which subscreen was open, its parent, and two

@@ -139,8 +139,8 @@ TEST_F(QuestSubscreens, CloseAllEndsWhenTheCurrentOneWasClosedElsewhere)
 }
 
 // A close-up takes the pointer while it fades in and is open; closed, it
-// takes it no more from that moment, though it still fades out for a
-// quarter second, so that what it uncovers takes the next click.
+// takes it no more from its first fading step, though it still fades out
+// for a quarter second, so that what it uncovers takes the next click.
 TEST_F(QuestSubscreens, FadeTakesAQuarterSecondAndDrivesTheEnabledFlag)
 {
     auto manager = Tree();
@@ -154,9 +154,11 @@ TEST_F(QuestSubscreens, FadeTakesAQuarterSecondAndDrivesTheEnabledFlag)
     EXPECT_FLOAT_EQ(root->alpha, 1.0f);
     EXPECT_TRUE(manager->FindSubscreen("b")->closeButton->TakesPointerAt({390, 10}));
     manager->CloseSubscreen(manager->FindSubscreen("b"));
+    Frames(*manager, 1);
+    EXPECT_NEAR(root->alpha, 0.8f, 1e-5);
     EXPECT_FALSE(root->effectiveEnabled);
     EXPECT_FALSE(manager->FindSubscreen("b")->closeButton->TakesPointerAt({390, 10}));
-    Frames(*manager, 4);
+    Frames(*manager, 3);
     EXPECT_NEAR(root->alpha, 0.2f, 1e-5);
     EXPECT_FALSE(root->enabled);
     Frames(*manager, 1);
