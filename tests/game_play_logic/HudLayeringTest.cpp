@@ -122,8 +122,9 @@ TEST_F(WideGui, APlaceShowsOnlyWholeAndThePointerShowsWhileItLoads)
                 break;
             EXPECT_FALSE(sceneWindow->effectiveVisible) << "frame " << frames;
             EXPECT_FALSE(upperWindow->effectiveVisible) << "frame " << frames;
-            if (SceneTools::ScenePlayer* player = Peer().locationPlayer())
+            if (SceneTools::ScenePlayer* player = Peer().locationPlayer()) {
                 EXPECT_FALSE(player->GetRootWindow()->effectiveVisible) << "frame " << frames;
+            }
             EXPECT_EQ(pointer->parent, cursorHome) << "frame " << frames;
             EXPECT_TRUE(pointer->effectiveVisible) << "frame " << frames;
         }
