@@ -588,13 +588,7 @@ std::vector<const GUIWindow*> GUIManager::ReceiversAt(Vector2 point) const
                 found.push_back(widget);
         }
     };
-    look(windows);
-    look(buttons);
-    look(checkBoxes);
-    look(textLabels);
-    look(editBoxes);
-    look(sliders);
-    look(scrollAreas);
+    ForEachWidgetList(look);
     return found;
 }
 
@@ -606,13 +600,7 @@ const GUIWindow* GUIManager::FindWidget(const void* control) const
             if (static_cast<const void*>(static_cast<const GUIWindow*>(list[i])) == control)
                 found = list[i];
     };
-    look(windows);
-    look(buttons);
-    look(checkBoxes);
-    look(textLabels);
-    look(editBoxes);
-    look(sliders);
-    look(scrollAreas);
+    ForEachWidgetList(look);
     return found;
 }
 

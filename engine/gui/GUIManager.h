@@ -228,6 +228,18 @@ private:
     std::vector<const GUIWindow*> ReceiversAt(Vector2 point) const;
     // The listed widget at `control`'s address; null when none is.
     const GUIWindow* FindWidget(const void* control) const;
+    // Calls `visit` with each list of widgets, windows first.
+    template <class Visit>
+    void ForEachWidgetList(const Visit& visit) const
+    {
+        visit(windows);
+        visit(buttons);
+        visit(checkBoxes);
+        visit(textLabels);
+        visit(editBoxes);
+        visit(sliders);
+        visit(scrollAreas);
+    }
 
     // Seconds of frame time the input passes have run.
     double inputClock = 0.0;
