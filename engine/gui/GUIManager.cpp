@@ -510,6 +510,7 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     lastPress.point = point;
     lastPress.notesRead = ClickReceivers::Count();
     lastPress.receivers = ReceiversAt(point);
+    lastPress.front = FrontOf(lastPress.receivers);
     const bool partner = first.valid && inputClock - first.time <= DoubleClickTime &&
                          std::fabs(client.x - first.client.x) <= DoubleClickDistance &&
                          std::fabs(client.y - first.client.y) <= DoubleClickDistance;
@@ -522,7 +523,7 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     // leaves the second as it is, unless a window opened since under it: a
     // window the first click opened takes nothing from its partner, which
     // the player aimed at what opened it.
-    const bool opened = OpensSince(first.receivers, lastPress.receivers);
+    const bool opened = OpensSince(first, lastPress.receivers, point);
     if (!first.spent && !opened)
         return false;
     // The pair is spent: a third press is a press of its own.
@@ -530,29 +531,45 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     return true;
 }
 
-bool GUIManager::OpensSince(const std::vector<const GUIWindow*>& before, const std::vector<const GUIWindow*>& now)
+const GUIWindow* GUIManager::FrontOf(const std::vector<const GUIWindow*>& receivers)
 {
+    const GUIWindow* front = nullptr;
+    for (const GUIWindow* widget : receivers)
+        if (!widget->takesClicksAnywhere && (front == nullptr || widget->depth < front->depth))
+            front = widget;
+    return front;
+}
+
+bool GUIManager::OpensSince(const PrimaryPress& first, const std::vector<const GUIWindow*>& now, Vector2 point) const
+{
+    const std::vector<const GUIWindow*>& before = first.receivers;
     auto was = [&before](const GUIWindow* widget) {
         return widget != nullptr && std::find(before.begin(), before.end(), widget) != before.end();
     };
-    // A window that takes clicks anywhere would take this press wherever
-    // it lands; under the press, the front-most widget would.
-    float front = 0.0f;
-    bool any = false;
-    for (const GUIWindow* widget : now) {
-        if (widget->takesClicksAnywhere) {
-            if (!was(widget))
-                return true;
-        } else if (!any || widget->depth < front) {
-            front = widget->depth;
-            any = true;
-        }
-    }
-    // The front-most is new when it was not there or could take no click
-    // at the first press; a part of a widget that was there (a light shown
-    // over a lamp that was clicked) opens no window.
+    // A window that takes clicks anywhere (a dialog) would take this press
+    // wherever it lands.
     for (const GUIWindow* widget : now)
-        if (!widget->takesClicksAnywhere && widget->depth <= front && !was(widget) && !was(widget->parent))
+        if (widget->takesClicksAnywhere && !was(widget))
+            return true;
+    // What would have taken the first press under it, still there and still
+    // under it, now covered: a widget that was not there (or could take no
+    // click) then stands in front of it and is no part of a widget that was.
+    // A first press that nothing would have taken, or whose taker has gone
+    // or moved since (which the closing rule judges), opened nothing over it.
+    const GUIWindow* taker = first.front;
+    if (taker == nullptr || FindWidget(taker) == nullptr || !taker->TakesPointerAt(point))
+        return false;
+    // A part of the taker (an item put back into the slot clicked) opens
+    // nothing over it.
+    auto partOfTaker = [taker](const GUIWindow* widget) {
+        for (const GUIWindow* up = widget->parent; up != nullptr; up = up->parent)
+            if (up == taker)
+                return true;
+        return false;
+    };
+    for (const GUIWindow* widget : now)
+        if (!widget->takesClicksAnywhere && widget->depth < taker->depth && !was(widget) && !was(widget->parent) &&
+            !partOfTaker(widget))
             return true;
     return false;
 }
@@ -571,13 +588,7 @@ std::vector<const GUIWindow*> GUIManager::ReceiversAt(Vector2 point) const
                 found.push_back(widget);
         }
     };
-    look(windows);
-    look(buttons);
-    look(checkBoxes);
-    look(textLabels);
-    look(editBoxes);
-    look(sliders);
-    look(scrollAreas);
+    ForEachWidgetList(look);
     return found;
 }
 
@@ -589,13 +600,7 @@ const GUIWindow* GUIManager::FindWidget(const void* control) const
             if (static_cast<const void*>(static_cast<const GUIWindow*>(list[i])) == control)
                 found = list[i];
     };
-    look(windows);
-    look(buttons);
-    look(checkBoxes);
-    look(textLabels);
-    look(editBoxes);
-    look(sliders);
-    look(scrollAreas);
+    ForEachWidgetList(look);
     return found;
 }
 

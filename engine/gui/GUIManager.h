@@ -192,6 +192,7 @@ private:
         std::vector<Taker> takers;
         bool spent = false;
         std::vector<const GUIWindow*> receivers;
+        const GUIWindow* front = nullptr;
     };
 
     template <class T>
@@ -212,18 +213,33 @@ private:
     // the player aimed at what opened it). Such a press is ended unseen; any
     // other press is recorded.
     bool EndsAsDoubleClickPartner(Vector2 client, Vector2 point);
-    // Whether a window opened under a press since an earlier one: among the
-    // widgets that would take it now (`now`, as ReceiversAt finds them), one
-    // that takes clicks anywhere, or the front-most under the press, was not
-    // among those that would have taken the earlier (`before`) and is no
-    // part of one of them.
-    static bool OpensSince(const std::vector<const GUIWindow*>& before, const std::vector<const GUIWindow*>& now);
+    // Whether a window opened over what took an earlier press (`first`)
+    // since: among the widgets that would take a press at `point` now
+    // (`now`, as ReceiversAt finds them), one that takes clicks anywhere was
+    // not among those that would have taken the first, or, with the first's
+    // front-most taker still there under the press, one that was not among
+    // them and is no part of one of them stands in front of it.
+    bool OpensSince(const PrimaryPress& first, const std::vector<const GUIWindow*>& now, Vector2 point) const;
+    // The front-most of `receivers` that takes clicks only under the press.
+    static const GUIWindow* FrontOf(const std::vector<const GUIWindow*>& receivers);
     // The widgets that would take a press at `point` now: those the input
     // pass's hit test finds there (only modal ones while a modal window
     // shows) and the shown ones that take clicks anywhere.
     std::vector<const GUIWindow*> ReceiversAt(Vector2 point) const;
     // The listed widget at `control`'s address; null when none is.
     const GUIWindow* FindWidget(const void* control) const;
+    // Calls `visit` with each list of widgets, windows first.
+    template <class Visit>
+    void ForEachWidgetList(const Visit& visit) const
+    {
+        visit(windows);
+        visit(buttons);
+        visit(checkBoxes);
+        visit(textLabels);
+        visit(editBoxes);
+        visit(sliders);
+        visit(scrollAreas);
+    }
 
     // Seconds of frame time the input passes have run.
     double inputClock = 0.0;

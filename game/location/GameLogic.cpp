@@ -168,9 +168,10 @@ GameLogic::GameLogic(GameFramework::LevelInfo* level_, GameFramework::StageInfo*
         resources, levelData, texts, sounds, players.get(), variables, &gameplay->miniGames, gameplay->hintSystem.get(),
         miniGamesFactory.get(), levelElement);
 
-    // 9: the cursor lives over the play screen, in front of all of it.
-    if (cursor != nullptr)
-        cursor->PlaceUnder(upperWindow);
+    // 9: the cursor lives over the play screen, in front of all of it, once
+    // the place is loaded; until then the level's holders are hidden and the
+    // cursor stays in its own.
+    ShowLevelHolders(false);
 
     // 11: music.
     if (music != nullptr) {

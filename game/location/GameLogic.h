@@ -193,6 +193,10 @@ private:
 
     // Staged loading (GameLogicLoading.cpp).
     void RestartLoadingClock();
+    // The level's two holders (its scenes below, its interface above) are
+    // hidden while the level loads and shown once it is whole; the pointer
+    // stays in its own holder until then.
+    void ShowLevelHolders(bool shown);
     void RunLoadingStage(int32_t stage);
     void LoadingStage0();
     void LoadingStage1();

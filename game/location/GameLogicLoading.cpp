@@ -146,6 +146,23 @@ void GameLogic::RestartLoadingClock()
         loadingTimer->SetTime(0.0);
 }
 
+void GameLogic::ShowLevelHolders(bool shown)
+{
+    for (GUIWindow* holder : {sceneWindow, upperWindow})
+        if (holder != nullptr && holder->visible != shown) {
+            holder->visible = shown;
+            holder->UpdateVisible();
+        }
+    // The pointer is drawn in front of the level only while the level shows;
+    // the holders are hidden, it stays in its own, which shows.
+    if (cursor != nullptr) {
+        if (shown)
+            cursor->PlaceUnder(upperWindow);
+        else
+            cursor->PlaceAtHome();
+    }
+}
+
 bool GameLogic::LoadLocation()
 {
     if (loaded)
@@ -153,6 +170,12 @@ bool GameLogic::LoadLocation()
     const bool done = loading->LoadLocation();
     if (done) {
         loaded = true;
+        // The place shows whole, in the frame whose end reports it loaded
+        // (the title menu goes in that frame too): while it loaded, its
+        // scenes and interface stayed hidden, so that no part of it (the
+        // doors without their hall behind them) was drawn over the screen
+        // it replaces.
+        ShowLevelHolders(true);
         if (loadingTimer != nullptr && VelkorEngine::TimerManager::instance != nullptr)
             VelkorEngine::TimerManager::instance->DestroyTimer(loadingTimer);
         loadingTimer = nullptr;

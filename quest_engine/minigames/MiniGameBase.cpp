@@ -219,21 +219,13 @@ void MiniGameBase::PlayOutEnding(const std::function<bool()>& over)
         GameTools::SoundLibrary*& sounds;
         float frameTime;
         GameTools::SoundLibrary* heard;
-        std::map<std::string, bool> held, pressed;
+        ButtonsWithheld buttons;
         ~Borrowed()
         {
             timers->frameTime = frameTime;
             sounds = heard;
-            if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
-                controls->held.swap(held);
-                controls->pressed.swap(pressed);
-            }
         }
     } borrowed(timers, sounds);
-    if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
-        borrowed.held.swap(controls->held);
-        borrowed.pressed.swap(controls->pressed);
-    }
     sounds = nullptr;
     const float step = borrowed.frameTime > 0.0f ? std::min(borrowed.frameTime, 0.1f) : 1.0f / 60.0f;
     timers->frameTime = step;
@@ -315,6 +307,22 @@ void MiniGameBase::SettleEnding()
         return still >= kStillTime;
     });
     elapsed = elapsedWhenCompleted >= 0.0f ? elapsedWhenCompleted : elapsedWhenLeft;
+}
+
+ButtonsWithheld::ButtonsWithheld()
+{
+    if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
+        held.swap(controls->held);
+        pressed.swap(controls->pressed);
+    }
+}
+
+ButtonsWithheld::~ButtonsWithheld()
+{
+    if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
+        controls->held.swap(held);
+        controls->pressed.swap(pressed);
+    }
 }
 
 void MiniGameBase::SetAllowClose(bool allow)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,21 @@ namespace QuestEngine {
 
 using XMLNodeA = GameTools::XMLNode<char>;
 class MiniGameBase;
+
+// While it lives, no key or button reads as held or pressed
+// (VelkorEngine::Controls); the input service's flags are given back as it
+// ends. The pointer is left where it is, so hover looks go on. Nothing
+// happens without an input service.
+class ButtonsWithheld {
+public:
+    ButtonsWithheld();
+    ~ButtonsWithheld();
+    ButtonsWithheld(const ButtonsWithheld&) = delete;
+    ButtonsWithheld& operator=(const ButtonsWithheld&) = delete;
+
+private:
+    std::map<std::string, bool> held, pressed;
+};
 
 // What the hint system takes from a mini-game: its completion by name.
 class MiniGameCompletionSink {
@@ -113,6 +129,10 @@ public:
     virtual void SetCursorVisible(bool visible) { cursorVisible = visible; }
     virtual void SetActive(bool on) { active = on; }
     virtual float GetElapsedTime() const { return elapsed; }
+    // Whether the game's end is decided: completed, or its skip taken with
+    // its ending still to play. A game whose end is decided takes no move:
+    // the manager refreshes it with no button held or pressed.
+    virtual bool IsEndDecided() const { return completed || completedBySkip; }
     // Plays whatever the game has in flight to its end at once (a move
     // under way, a drag let go, an ending decided by the skip or by play):
     // the game's own frames, with no button held or pressed, until nothing

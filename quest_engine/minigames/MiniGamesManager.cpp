@@ -197,6 +197,21 @@ void MiniGamesManager::CloseRunningGame()
     gameConfig = nullptr;
 }
 
+void MiniGamesManager::RefreshRunningGame(bool paused)
+{
+    // A game whose end is decided (solved by play or by its skip, in this
+    // opening or an earlier one) takes no move: a click on it, a drag or a
+    // held button would change a board that its solved mark vouches for.
+    // Its ending plays on, and the pointer still moves, so its hover looks
+    // stay.
+    if (!game->IsEndDecided()) {
+        game->Refresh(paused);
+        return;
+    }
+    ButtonsWithheld withheld;
+    game->Refresh(paused);
+}
+
 void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
 {
     const bool paused = pause1 || pause2 || pause3;
@@ -210,7 +225,7 @@ void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
             }
             reset->clear();
         }
-        game->Refresh(paused);
+        RefreshRunningGame(paused);
         RecordCompletion();
         if (!IsWindowEffectivelyEnabled(WindowOf(gameConfig->ownerLayer)))
             CloseRunningGame();

@@ -99,6 +99,9 @@ public:
 private:
     // The running game's completion by play, recorded once.
     void RecordCompletion();
+    // The running game's frame: with no button held or pressed once its end
+    // is decided (MiniGameBase::IsEndDecided).
+    void RefreshRunningGame(bool paused);
 
 public:
     // Set once the running game's completion is recorded, and from the start

@@ -77,7 +77,12 @@ void Subscreen::UpdateFade()
         return;
     float frameTime = VelkorEngine::CurrentFrameTime();
     float alpha = std::clamp(root->alpha + (open ? 1.0f : -1.0f) * frameTime * kFadeSpeed, 0.0f, 1.0f);
-    bool enabled = alpha > VelkorEngine::kGUIAlphaThreshold;
+    // A closed close-up takes the pointer no more from its first fading step,
+    // the frame after it closed, while it still fades out: what it uncovers
+    // (the hall's doors under the pointer, which the pointer then shows)
+    // takes the next click. Not at once: the press that closed it is not
+    // taken again, later in its frame, by what lies beneath.
+    const bool enabled = open && alpha > VelkorEngine::kGUIAlphaThreshold;
     if (root->enabled != enabled) {
         root->enabled = enabled;
         root->UpdateEnabled();

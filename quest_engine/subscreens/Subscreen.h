@@ -32,6 +32,8 @@ public:
     Subscreen& operator=(const Subscreen&) = delete;
 
     void SetOpened(bool open);
+    // Fades in while open, out while closed; it takes the pointer only while
+    // open and drawn (closed, from its first fading step on).
     void UpdateFade();
     bool IsCloseRequested() const;
     void SetControlsEnabled(bool enabled);

@@ -302,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     DoubleClickCase::TakerElsewhereFades, true, false},
                     DoubleClickCase{"a dialog moved on to its next line", 9, 0.0f, DoubleClickCase::DialogMovesOn,
                                     false, true},
-                    DoubleClickCase{"first click taken by nothing, B able since", 3, 0.0f,
-                                    DoubleClickCase::Hidden, false, false}),
+                    DoubleClickCase{"first click taken by nothing", 3, 0.0f, DoubleClickCase::Hidden, false,
+                                    true}),
     [](const testing::TestParamInfo<DoubleClickCase>& info) { return "case" + std::to_string(info.index); });
 
 // The double-click rule's mirror: a button O opens a window; a first click

@@ -200,8 +200,9 @@ TEST_F(GUIWindowTest, ColourAlphaDrawnTheSameWithOrWithoutAFrameBetween)
             ASSERT_NE(window->model, nullptr);
             EXPECT_TRUE(window->UpdateModel());
             window->SetColor(1.0f, 1.0f, 0.6f, c.colourAlpha);
-            if (frameBetween)
+            if (frameBetween) {
                 EXPECT_TRUE(window->UpdateModel());
+            }
             if (c.laterAlpha >= 0.0f)
                 window->SetAlpha(c.laterAlpha);
             EXPECT_TRUE(window->UpdateModel());

@@ -94,6 +94,59 @@ TEST_F(WideGui, TheCursorIsDrawnInFrontOfEveryWindowOfTheLocationAndTakesNoClick
     gameCursor.reset();
 }
 
+// A place shows only whole: while it loads, stage by stage over many frames,
+// nothing of it is drawn (its scene's layers would show over the screen it
+// replaces, the title menu, with no backdrop behind them), and the pointer
+// stays shown in its own holder; the frame it is loaded it shows whole, the
+// pointer in front of it. A place left before it was whole leaves the
+// pointer shown.
+TEST_F(WideGui, APlaceShowsOnlyWholeAndThePointerShowsWhileItLoads)
+{
+    s.WriteData("data\\cursors\\cursors.xml", "<cursors><default size='32 32'/></cursors>");
+    VelkorEngine::GUIWindow* cursorHome = s.gui->CreateEmptyWindow(s.gui->GetRootWindow());
+    auto gameCursor = std::make_unique<TheGame::GUIGameCursor>(s.keeper.get(), cursorHome);
+    cursor = gameCursor.get();
+    const VelkorEngine::GUIWindow* pointer = gameCursor->parentWindow;
+    // One loading stage a frame.
+    s.keeper->continueLoading = false;
+    for (const char* place : {"harbour", "attic"}) {
+        SCOPED_TRACE(place);
+        logic.reset();
+        Enter(place);
+        int frames = 0;
+        bool done = false;
+        while (!done && frames < 100) {
+            Guard([&] { done = logic->LoadLocation(); });
+            ++frames;
+            if (done)
+                break;
+            EXPECT_FALSE(sceneWindow->effectiveVisible) << "frame " << frames;
+            EXPECT_FALSE(upperWindow->effectiveVisible) << "frame " << frames;
+            if (SceneTools::ScenePlayer* player = Peer().locationPlayer()) {
+                EXPECT_FALSE(player->GetRootWindow()->effectiveVisible) << "frame " << frames;
+            }
+            EXPECT_EQ(pointer->parent, cursorHome) << "frame " << frames;
+            EXPECT_TRUE(pointer->effectiveVisible) << "frame " << frames;
+        }
+        ASSERT_TRUE(done);
+        EXPECT_GT(frames, 3) << "the place loads over several frames";
+        EXPECT_TRUE(sceneWindow->effectiveVisible);
+        EXPECT_TRUE(upperWindow->effectiveVisible);
+        EXPECT_TRUE(Peer().locationPlayer()->GetRootWindow()->effectiveVisible);
+        EXPECT_EQ(pointer->parent, upperWindow);
+        EXPECT_TRUE(pointer->effectiveVisible);
+        Frame(Vector2{790, 590});
+    }
+    logic.reset();
+    Enter("harbour");
+    Guard([&] { logic->LoadLocation(); });
+    ASSERT_FALSE(upperWindow->effectiveVisible);
+    logic.reset();
+    EXPECT_EQ(pointer->parent, cursorHome);
+    EXPECT_TRUE(pointer->effectiveVisible);
+    gameCursor.reset();
+}
+
 TEST_F(WideGui, TheDiaryButtonOpensTheDiaryInAHiddenObjectPlaceAndItDimsTheWholeGuiWidth)
 {
     EnterAndLoad("attic");

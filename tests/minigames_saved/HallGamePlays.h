@@ -250,8 +250,9 @@ protected:
     }
 
     // The game opened and solved by its play; its ending played out with
-    // the pointer away.
-    void SolveByPlay(const Play& play)
+    // the pointer away. With `watchBoard`, every step's frame is drawn and
+    // checked for pictures off the board (ExpectOnBoard).
+    void SolveByPlay(const Play& play, bool watchBoard = true)
     {
         ASSERT_NO_FATAL_FAILURE(NewRun(play.name));
         QuestEngine::MiniGameBase* game = Open();
@@ -259,7 +260,10 @@ protected:
         const hallgames::HallGame hall = hallgames::Find(*levels, play.name);
         const hallgames::CloseUpBoard* entry = hallgames::FindBoard(play.name);
         ASSERT_NE(entry, nullptr) << play.name;
-        board = hallgames::BoardAreas(DataRoot() + "/data/scenes/" + hall.sceneFolder + "/" + hall.sceneFile, *entry);
+        board.clear();
+        if (watchBoard)
+            board =
+                hallgames::BoardAreas(DataRoot() + "/data/scenes/" + hall.sceneFolder + "/" + hall.sceneFile, *entry);
         opening = DrawFrame();
         timers->frameTime = 1.0f / 60.0f;
         ASSERT_TRUE(Perform(play.steps));

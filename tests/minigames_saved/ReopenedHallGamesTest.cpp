@@ -94,12 +94,12 @@ INSTANTIATE_TEST_SUITE_P(HallGames, ReopenedHallGames,
                                     (std::get<1>(info.param) ? "_skipped" : "_played");
                          });
 
-// The drawer stays live once solved: its rings still turn. Turned back out
-// of its solution, closed and opened again, in the same run and after a
-// restart, it is still the solved game the player left: no description, no
-// skip, nothing recorded, and brought to its solution again it completes no
-// second time.
-TEST_F(HallGamesThroughTheManager, ADrawerTurnedBackOutOfItsSolutionReopensSolved)
+// A solved drawer takes no move, but a saved state may still hold a solved
+// mark beside a board out of its solution (set so here, on the model).
+// Closed and opened again, in the same run and after a restart, it is
+// still the solved game the player left: no description, no skip, nothing
+// recorded, and brought to its solution again it completes no second time.
+TEST_F(HallGamesThroughTheManager, ASolvedDrawerWithItsBoardOutOfItsSolutionReopensSolved)
 {
     const std::string name = "toms_office_drawer_minigame";
     ASSERT_NO_FATAL_FAILURE(NewRun(name));
@@ -114,7 +114,7 @@ TEST_F(HallGamesThroughTheManager, ADrawerTurnedBackOutOfItsSolutionReopensSolve
     ASSERT_FALSE(drawer->WasCompletedBySkip());
     EXPECT_FALSE(drawer->active);
     EXPECT_EQ(Separators(), 1);
-    // Turned back out of its solution.
+    // Its board set back out of its solution.
     drawer->model.board = TheGame::SubDrawer::kStartBoard;
     Step(2);
     EXPECT_TRUE(drawer->IsCompleted());

@@ -5,6 +5,7 @@
 #include "engine/core/Helpers.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui_text/GUITextTool.h"
+#include "engine/input/Controls.h"
 #include "engine/xml/XMLParser.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -24,7 +25,16 @@ namespace {
 struct Puzzle : MiniGameBase {
     explicit Puzzle(const MiniGameCreationContext& context) : MiniGameBase(context) {}
     void SoftReset() override { ++softResets; }
+    // Notes whether its frame saw a button held or pressed.
+    void Refresh(bool paused) override
+    {
+        MiniGameBase::Refresh(paused);
+        const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
+        sawButton = controls->IsPressed("MOUSE1") || controls->IsDown("MOUSE1") || controls->IsPressed("MOUSE2") ||
+                    controls->AnyDown();
+    }
     int softResets = 0;
+    bool sawButton = false;
 };
 
 struct Factory : MiniGamesFactoryBase {
@@ -187,6 +197,45 @@ TEST_F(QuestMiniGames, AGameThatOpensCompletedRecordsNothing)
             lock->SetEnabled(false);
             Frames(1);
         }
+}
+
+// A game whose end is decided (solved, or its skip taken with its ending
+// still to play) takes no move: its frames see no button held or pressed,
+// and the input service has its buttons back once the update is over.
+TEST_F(QuestMiniGames, AGameWhoseEndIsDecidedSeesNoButton)
+{
+    struct Case {
+        const char* name;
+        bool completed, bySkip, sees;
+    };
+    const Case cases[] = {
+        {"in play", false, false, true},
+        {"skipped, its ending to play", false, true, false},
+        {"solved by play", true, false, false},
+        {"skipped", true, true, false},
+    };
+    VelkorEngine::Controls& controls = *VelkorEngine::Controls::instance;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lock->SetEnabled(true);
+        Frames(1);
+        ASSERT_NE(Running(), nullptr);
+        Running()->completed = c.completed;
+        Running()->completedBySkip = c.bySkip;
+        for (const char* button : {"MOUSE1", "MOUSE2"}) {
+            controls.pressed[button] = true;
+            controls.held[button] = true;
+            Frames(1);
+            EXPECT_EQ(Running()->sawButton, c.sees) << button;
+            EXPECT_TRUE(controls.IsPressed(button)) << button;
+            EXPECT_TRUE(controls.IsDown(button)) << button;
+            controls.pressed[button] = false;
+            controls.held[button] = false;
+        }
+        lock->SetEnabled(false);
+        Frames(1);
+        states.states.clear();
+    }
 }
 
 TEST_F(QuestMiniGames, OneGameAtATimeAndItsStateComesBack)

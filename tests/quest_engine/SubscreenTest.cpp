@@ -138,6 +138,9 @@ TEST_F(QuestSubscreens, CloseAllEndsWhenTheCurrentOneWasClosedElsewhere)
     EXPECT_FALSE(manager->FindSubscreen("a2")->open);
 }
 
+// A close-up takes the pointer while it fades in and is open; closed, it
+// takes it no more from its first fading step, though it still fades out
+// for a quarter second, so that what it uncovers takes the next click.
 TEST_F(QuestSubscreens, FadeTakesAQuarterSecondAndDrivesTheEnabledFlag)
 {
     auto manager = Tree();
@@ -149,12 +152,22 @@ TEST_F(QuestSubscreens, FadeTakesAQuarterSecondAndDrivesTheEnabledFlag)
     EXPECT_TRUE(root->enabled);
     Frames(*manager, 4);
     EXPECT_FLOAT_EQ(root->alpha, 1.0f);
+    EXPECT_TRUE(manager->FindSubscreen("b")->closeButton->TakesPointerAt({390, 10}));
     manager->CloseSubscreen(manager->FindSubscreen("b"));
-    Frames(*manager, 4);
-    EXPECT_TRUE(root->enabled);
+    Frames(*manager, 1);
+    EXPECT_NEAR(root->alpha, 0.8f, 1e-5);
+    EXPECT_FALSE(root->effectiveEnabled);
+    EXPECT_FALSE(manager->FindSubscreen("b")->closeButton->TakesPointerAt({390, 10}));
+    Frames(*manager, 3);
+    EXPECT_NEAR(root->alpha, 0.2f, 1e-5);
+    EXPECT_FALSE(root->enabled);
     Frames(*manager, 1);
     EXPECT_NEAR(root->alpha, 0.0f, 1e-5);
     EXPECT_FALSE(root->enabled);
+    // Opened again while it fades out, it takes the pointer again.
+    manager->OpenSubscreen("b");
+    Frames(*manager, 1);
+    EXPECT_TRUE(root->enabled);
 }
 
 TEST_F(QuestSubscreens, BackdropClickClosesOnceUnlessBlocked)

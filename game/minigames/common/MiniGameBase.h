@@ -39,6 +39,8 @@ public:
     // the game takes none. (Leaving the game plays it out whatever this
     // says: QuestEngine::MiniGameBase::SettleEnding.)
     virtual bool FinishingByPlay() const { return false; }
+    // A solution reached by play decides the game's end too.
+    bool IsEndDecided() const override { return QuestEngine::MiniGameBase::IsEndDecided() || FinishingByPlay(); }
 
 protected:
     // For a game whose own bytes, or whose saved flags, show it solved: the
@@ -46,8 +48,8 @@ protected:
     // interactive, with the default cursor, so that it offers neither its
     // description nor the skip. Its completion was told when it was solved;
     // nothing (hint system, scripts, log, the mini-game manager) is told
-    // again. Whether a reopened game still takes moves is each game's own
-    // rule; solved again, it completes no second time.
+    // again. Being completed, it takes no move (the manager refreshes it
+    // with no button held or pressed), and it completes no second time.
     void ReopenSolved(bool bySkip);
     // For a game whose saved flags show it solved while its bytes (read
     // first) do not: the base makes it ReopenSolved. A game whose own

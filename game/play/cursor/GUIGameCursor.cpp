@@ -17,7 +17,7 @@ namespace TheGame {
 using VelkorEngine::Vector2;
 
 GUIGameCursor::GUIGameCursor(const GameTools::DataKeeper* resources, VelkorEngine::GUIWindow* parent)
-    : GUIGameCursorBase(parent), resources(resources)
+    : GUIGameCursorBase(parent), resources(resources), home(parent)
 {
     if (VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance) {
         holder = gui->CreateEmptyWindow(parent);

@@ -41,6 +41,8 @@ public:
     // Moves the holder of the cursor windows under `window`, keeping its
     // layer, so the pointer is drawn in front of what `window` holds.
     void PlaceUnder(VelkorEngine::GUIWindow* window);
+    // Moves the holder back under the window it was made under.
+    void PlaceAtHome() { PlaceUnder(home); }
 
     // Makes the window of every key but "default", in key order.
     void LoadTextures();
@@ -58,6 +60,8 @@ public:
     const GameTools::DataKeeper* resources = nullptr;
     // The holder made by the constructor (owned; also `parentWindow`).
     VelkorEngine::GUIWindow* holder = nullptr;
+    // The window the holder was made under.
+    VelkorEngine::GUIWindow* home = nullptr;
 };
 
 } // namespace TheGame
