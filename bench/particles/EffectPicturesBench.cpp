@@ -15,6 +15,7 @@
 #include "particles/images/PictureCost.h"
 #include "particles/library/EmberFile.h"
 #include "particles/library/Library.h"
+#include "PeakMemory.h"
 #include "support/BenchCheck.h"
 #include "support/RecordingEmberDevice.h"
 #include "tools/ember/EmberWriter.h"
@@ -54,6 +55,7 @@ Fresh InFreshProcess(const std::function<bool()>& work)
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         rusage before{}, after{};
+        const long startKb = BenchSupport::StartPeakMemory();
         getrusage(RUSAGE_SELF, &before);
         const bool ok = work();
         getrusage(RUSAGE_SELF, &after);
@@ -61,7 +63,7 @@ Fresh InFreshProcess(const std::function<bool()>& work)
             return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                    double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
         };
-        const Fresh result{ok, seconds(after) - seconds(before), double(after.ru_maxrss - before.ru_maxrss) / 1024};
+        const Fresh result{ok, seconds(after) - seconds(before), BenchSupport::PeakMemoryGrowthMb(startKb)};
         const ssize_t written = write(ends[1], &result, sizeof result);
         _exit(written == sizeof result ? 0 : 1);
     }

@@ -22,7 +22,9 @@
 //   style named, and the memory each takes;
 // - files crafted to the allowance: each kind of work made as large as the
 //   estimate lets through under 1 KB and under 64 KB, decoded through the
-//   reader in fresh processes (`real_s`, `real_s_most`, `real_mb`) against
+//   reader in fresh processes (`real_s`, `real_s_median`, `real_s_most`,
+//   `real_mb`: the least, median and most of 20 runs under 1 KB, 10 under
+//   64 KB) against
 //   the budget of its size (`within_budget`: 0.3 s and 64 MB, 2 s and
 //   512 MB);
 // - crafted files whose JP2 palette has up to 255 columns over a large
@@ -42,6 +44,7 @@
 #include "particles/Jp2Encoder.h"
 #include "particles/Jp2Genuine.h"
 #include "particles/Jp2Writer.h"
+#include "PeakMemory.h"
 #include "support/BenchCheck.h"
 #include "support/PairTimer.h"
 
@@ -238,6 +241,7 @@ Fresh InFreshProcess(const std::string& bytes, bool reader)
     if (child == 0) {
         close(pipeEnds[0]);
         rusage before{}, after{};
+        const long startKb = BenchSupport::StartPeakMemory();
         getrusage(RUSAGE_SELF, &before);
         bool ok = false;
         if (reader) {
@@ -252,7 +256,7 @@ Fresh InFreshProcess(const std::string& bytes, bool reader)
             return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                    double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
         };
-        const Fresh result{ok, seconds(after) - seconds(before), double(after.ru_maxrss - before.ru_maxrss) / 1024};
+        const Fresh result{ok, seconds(after) - seconds(before), BenchSupport::PeakMemoryGrowthMb(startKb)};
         const ssize_t written = write(pipeEnds[1], &result, sizeof result);
         _exit(written == sizeof result ? 0 : 1);
     }
@@ -266,21 +270,27 @@ Fresh InFreshProcess(const std::string& bytes, bool reader)
     return result;
 }
 
-// The least and the most of `runs` fresh decodes.
+// The least, the median and the most of `runs` fresh decodes.
 struct FreshRange {
     bool ok = true;
-    double least = 1e9, most = 0, megabytes = 0;
+    double least = 1e9, median = 0, most = 0, megabytes = 0;
 };
 
 FreshRange FreshRuns(const std::string& bytes, bool reader, int runs)
 {
     FreshRange range;
+    std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
         const Fresh f = InFreshProcess(bytes, reader);
         range.ok = range.ok && f.ok;
-        range.least = std::min(range.least, f.seconds);
-        range.most = std::max(range.most, f.seconds);
+        seconds.push_back(f.seconds);
         range.megabytes = std::max(range.megabytes, f.megabytes);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    if (!seconds.empty()) {
+        range.least = seconds.front();
+        range.most = seconds.back();
+        range.median = seconds[seconds.size() / 2];
     }
     return range;
 }
@@ -433,7 +443,8 @@ void UnitCosts(benchmark::State& state)
 
 // Files that each ask mostly for one kind of work, made as large as the
 // estimate lets through in a file under 1 KB or under 64 KB: what they cost
-// through the reader in fresh processes (the least and the most of three)
+// through the reader in fresh processes (the least, the median and the most
+// of 20 runs under 1 KB, of 10 under 64 KB)
 // against the budget of their size (0.3 s and 64 MB under 1 KB, 2 s and
 // 512 MB under 64 KB).
 struct AtAllowance {
@@ -560,7 +571,7 @@ void CraftedToAllowance(benchmark::State& state, const AtAllowance& kind, bool s
     MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
     FreshRange range;
     for (auto _ : state) {
-        range = FreshRuns(bytes, true, 3);
+        range = FreshRuns(bytes, true, small ? 20 : 10);
         if (!range.ok) {
             BenchSupport::Fail(state, "the reader did not decode the file it let through");
             return;
@@ -572,6 +583,7 @@ void CraftedToAllowance(benchmark::State& state, const AtAllowance& kind, bool s
     state.counters["estimate_s"] = work.seconds;
     state.counters["estimate_mb"] = double(work.memory) / 1048576;
     state.counters["real_s"] = range.least;
+    state.counters["real_s_median"] = range.median;
     state.counters["real_s_most"] = range.most;
     state.counters["real_mb"] = range.megabytes;
     state.counters["within_budget"] = range.most <= budget && range.megabytes <= budgetMb ? 1 : 0;
@@ -648,10 +660,12 @@ void SweepPicture(benchmark::State& state, const Sweep& g)
 
 // Encoder-made pictures that cost a large share of what their size allows:
 // the bare library's whole decode in fresh processes (`bare_s`,
-// `bare_s_most`, `bare_mb`) beside the estimate, the allowance and the
-// reader's verdict (`read`), and, where read, the reader's own decode
-// (`real_s`, `real_s_most`, `real_mb`).
-void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g)
+// `bare_s_median`, `bare_s_most`, `bare_mb`: the least, median and most of
+// three runs, of 20 for the small pictures in 4 x 4 code-blocks) beside the
+// estimate, the allowance and the reader's verdict (`read`), and, where
+// read, the reader's own decode (`real_s`, `real_s_median`, `real_s_most`,
+// `real_mb`).
+void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g, int runs)
 {
     const std::string bytes = jp2test::EncodeGenuine(g);
     if (bytes.empty()) {
@@ -664,8 +678,8 @@ void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g)
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     FreshRange bare, reader;
     for (auto _ : state) {
-        bare = FreshRuns(bytes, false, 3);
-        reader = read ? FreshRuns(bytes, true, 3) : FreshRange{};
+        bare = FreshRuns(bytes, false, runs);
+        reader = read ? FreshRuns(bytes, true, runs) : FreshRange{};
         if (!bare.ok || (read && !reader.ok)) {
             BenchSupport::Fail(state, "the picture did not decode");
             return;
@@ -678,10 +692,12 @@ void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g)
     state.counters["estimate_mb"] = double(work.memory) / 1048576;
     state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
     state.counters["bare_s"] = bare.least;
+    state.counters["bare_s_median"] = bare.median;
     state.counters["bare_s_most"] = bare.most;
     state.counters["bare_mb"] = bare.megabytes;
     if (read) {
         state.counters["real_s"] = reader.least;
+        state.counters["real_s_median"] = reader.median;
         state.counters["real_s_most"] = reader.most;
         state.counters["real_mb"] = reader.megabytes;
     }
@@ -748,11 +764,11 @@ const bool kRegistered = [] {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     for (const jp2test::GenuinePicture& g : jp2test::GenuinePictures())
-        benchmark::RegisterBenchmark((std::string("Jpeg2000LargeGenuine/") + g.name).c_str(), LargeGenuine, g)
+        benchmark::RegisterBenchmark((std::string("Jpeg2000LargeGenuine/") + g.name).c_str(), LargeGenuine, g, 3)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     for (const jp2test::GenuinePicture& g : jp2test::SmallBlockPictures())
-        benchmark::RegisterBenchmark((std::string("Jpeg2000SmallBlocks/") + g.name).c_str(), LargeGenuine, g)
+        benchmark::RegisterBenchmark((std::string("Jpeg2000SmallBlocks/") + g.name).c_str(), LargeGenuine, g, 20)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::RegisterBenchmark("Jpeg2000UnitCosts", UnitCosts)->Unit(benchmark::kMillisecond)->Iterations(1);

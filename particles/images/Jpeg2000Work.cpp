@@ -55,12 +55,17 @@ namespace {
 //   85 ns;
 // - a code-block, laid out and decoded even when it holds nothing: 480
 //   bytes whatever its size (463 bytes measured). One that no packet
-//   includes costs 3.3 us all told, the first touch of its memory with it
-//   (2.8 to 3.3 us measured on crafted files of 65,536 empty 4 x 4
-//   code-blocks, the most of a genuine picture's at high ratios); one that
-//   a packet includes costs 1 us besides its memory's first touch (4.8 us
-//   all told; 5.4 us with one pass measured at a load of 28, where an empty
-//   one costs 3.3 us);
+//   includes costs 2.5 us all told, the first touch of its memory with it:
+//   on crafted files of 65,536 empty 4 x 4 code-blocks over those of 256
+//   (the same samples), pinned to one core, the least of 20 fresh
+//   processes paid 1.65 us a code-block at a load of 3 to 7 on 8 cores
+//   (2.13 us the median), 1.96 us at 9 to 11 (2.45 us), 2.3 us at 15 to
+//   19 (4.4 us), 1,450
+//   instructions and a tenth of a page fault (8 x 8 code-blocks 1.8 us and
+//   1,300); a page fault costs 15 to 35 us here, most of an empty
+//   code-block's cost. One that a packet includes costs 1 us besides its
+//   memory's first touch (4.8 us all told; 5.4 us with one pass measured at
+//   a load of 28, where an empty one costs 3.3 us);
 // - a coding pass: 6 ns for every sample of its code-block in the dearest
 //   code-block style (3.5 ns in the plain style, 5.7 ns in the dearest),
 //   0.15 us for the pass itself (87 ns over 4 x 4 code-blocks in the plain
@@ -78,7 +83,7 @@ namespace {
 constexpr double kSampleSeconds = 36e-9;
 constexpr double kPixelSeconds = 32e-9;
 constexpr double kCodeBlockSeconds = 1e-6;
-constexpr double kEmptyCodeBlockSeconds = 3.3e-6;
+constexpr double kEmptyCodeBlockSeconds = 2.5e-6;
 constexpr double kTileSeconds = 120e-6;
 constexpr double kPrecinctSeconds = 8e-6;
 constexpr double kPacketSeconds = 0.2e-6;

@@ -412,7 +412,7 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
              smallest(p.mainComponent);
          }),
          false},
-        {"960 x 960, the first tile's component 0 in 4 x 4 code-blocks", picture(960, 1, 700, [](Jp2Picture& p) {
+        {"1100 x 1100, the first tile's component 0 in 4 x 4 code-blocks", picture(1100, 1, 700, [](Jp2Picture& p) {
              p.tileComponentStyle = true;
              p.tileComponent.blockWidthExp = p.tileComponent.blockHeightExp = 2;
          }),

@@ -46,15 +46,18 @@ inline const std::vector<GenuinePicture>& GenuinePictures()
 }
 
 // Small genuine pictures at high ratios in 4 x 4 code-blocks, most of which
-// hold nothing: an empty code-block costs less than one with data, and the
-// verdicts follow what they cost in a fresh process (640 x 480 costs about
-// its allowance there, though far less in a process whose memory is
-// already faulted in).
+// hold nothing: an empty code-block is charged what it costs, less than one
+// with data. In fresh processes, pinned to one core at a load of 3 to 7 on
+// 8 cores, 512 x 512 and 640 x 480 cost about half of the 0.3 s a file
+// under 1 KB may cost (0.15 to 0.16 s the median; the first touch of their
+// code-blocks' memory is most of it) and are read; 768 x 768 holds twice
+// as many code-blocks, costs 0.31 s, and is refused.
 inline const std::vector<GenuinePicture>& SmallBlockPictures()
 {
     static const std::vector<GenuinePicture> pictures = {
         {"512x512 colour 4x4 1:800", 512, 3, 800, 0, true, 1, 1, true, 4},
-        {"640x480 colour 4x4 1:1000", 640, 3, 1000, 0, true, 1, 1, false, 4, 480},
+        {"640x480 colour 4x4 1:1000", 640, 3, 1000, 0, true, 1, 1, true, 4, 480},
+        {"768x768 colour 4x4 1:1800", 768, 3, 1800, 0, true, 1, 1, false, 4},
     };
     return pictures;
 }

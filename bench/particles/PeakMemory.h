@@ -1,0 +1,59 @@
+#pragma once
+// The growth of a forked child's peak resident memory over what it had at
+// the start. A child's peak starts at the parent's, so the peak is reset in
+// the child first: the parent's peak then hides nothing the child takes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+namespace BenchSupport {
+
+// A "Vm...:" line of /proc/self/status, in kilobytes; -1 when missing.
+inline long ProcessMemoryKb(const char* field)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            kb = std::atol(line + length + 1);
+            break;
+        }
+    std::fclose(status);
+    return kb;
+}
+
+// Sets the process's peak resident memory to what it holds now; false when
+// the system does not let it.
+inline bool ResetPeakMemory()
+{
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (clear == nullptr)
+        return false;
+    const bool written = std::fputs("5", clear) >= 0;
+    return std::fclose(clear) == 0 && written;
+}
+
+// Gives the free memory of the heap back to the system (a forked child
+// would otherwise reuse the parent's, already resident, and neither pay its
+// first touch nor show it in its peak), resets the peak and returns the
+// resident memory now (kilobytes); -1 when the peak cannot be reset.
+inline long StartPeakMemory()
+{
+    malloc_trim(0);
+    return ResetPeakMemory() ? ProcessMemoryKb("VmRSS") : -1;
+}
+
+// Megabytes the peak grew by since StartPeakMemory() returned `start`; -1
+// when it could not be measured.
+inline double PeakMemoryGrowthMb(long start)
+{
+    const long peak = ProcessMemoryKb("VmHWM");
+    return start < 0 || peak < 0 ? -1 : double(peak - start) / 1024;
+}
+
+} // namespace BenchSupport
