@@ -36,45 +36,17 @@
 
 namespace {
 
-struct Fresh {
-    bool ok = false;
-    double seconds = 0;
-    double megabytes = 0;
-};
+using BenchSupport::Fresh;
 
-// `work` run once in a child process: its processor time and the growth of
-// the child's peak resident memory.
+// `work` run once in a child process, with the heap's thresholds the
+// decoders' large buffers are measured with.
 Fresh InFreshProcess(const std::function<bool()>& work)
 {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
+    return BenchSupport::InFreshProcess([&work] {
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-        rusage before{}, after{};
-        const long startKb = BenchSupport::StartPeakMemory();
-        getrusage(RUSAGE_SELF, &before);
-        const bool ok = work();
-        getrusage(RUSAGE_SELF, &after);
-        auto seconds = [](const rusage& u) {
-            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-        };
-        const Fresh result{ok, seconds(after) - seconds(before), BenchSupport::PeakMemoryGrowthMb(startKb)};
-        const ssize_t written = write(ends[1], &result, sizeof result);
-        _exit(written == sizeof result ? 0 : 1);
-    }
-    close(ends[1]);
-    Fresh result;
-    if (child < 0 || read(ends[0], &result, sizeof result) != sizeof result)
-        result = Fresh{};
-    close(ends[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return result;
+        return work();
+    });
 }
 
 struct Range {

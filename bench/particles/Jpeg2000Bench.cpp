@@ -221,53 +221,20 @@ void Decoded(benchmark::State& state, const Genuine& g)
 
 // --- Unit costs, in fresh processes -------------------------------------------
 
-// What one decode costs in a process of its own: the processor time (user
-// and system) and the growth of the peak resident memory of a child process
-// that decodes the bytes once (through the reader, or the whole picture by
-// the bare library) and frees everything. New memory comes fresh from the
-// system, page faults and all, as it does in a new process.
-struct Fresh {
-    bool ok = false;
-    double seconds = 0;
-    double megabytes = 0;
-};
+using BenchSupport::Fresh;
 
+// The bytes decoded once in a child process (through the reader, or the
+// whole picture by the bare library), everything freed.
 Fresh InFreshProcess(const std::string& bytes, bool reader)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        rusage before{}, after{};
-        const long startKb = BenchSupport::StartPeakMemory();
-        getrusage(RUSAGE_SELF, &before);
-        bool ok = false;
+    return BenchSupport::InFreshProcess([&bytes, reader] {
         if (reader) {
             CMemoryInput input(bytes.data(), bytes.size());
             DecodedImage image;
-            ok = DecodeJpeg2000(input, 255, image);
-        } else {
-            ok = jp2test::WithLibraryImage(bytes, [](const opj_image_t&) {});
+            return DecodeJpeg2000(input, 255, image);
         }
-        getrusage(RUSAGE_SELF, &after);
-        auto seconds = [](const rusage& u) {
-            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-        };
-        const Fresh result{ok, seconds(after) - seconds(before), BenchSupport::PeakMemoryGrowthMb(startKb)};
-        const ssize_t written = write(pipeEnds[1], &result, sizeof result);
-        _exit(written == sizeof result ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    Fresh result;
-    if (child < 0 || read(pipeEnds[0], &result, sizeof result) != sizeof result)
-        result = Fresh{};
-    close(pipeEnds[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return result;
+        return jp2test::WithLibraryImage(bytes, [](const opj_image_t&) {});
+    });
 }
 
 // The least, the median and the most of `runs` fresh decodes.
