@@ -159,6 +159,7 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
     // in an earlier opening) was recorded then, or never when it was
     // skipped: it records nothing, grants no achievement and logs nothing.
     completionRecorded = game->IsCompleted();
+    settled = false;
     if (listener)
         listener->OnMiniGameOpened(game.get());
 }
@@ -176,10 +177,13 @@ void MiniGamesManager::RecordCompletion()
 
 void MiniGamesManager::SettleRunningGame()
 {
-    if (!game)
+    // Settled once, a game stays still until its next frame: the location's
+    // closing save settles it, and its closing then needs no second play.
+    if (!game || settled)
         return;
     game->SettleEnding();
     RecordCompletion();
+    settled = true;
 }
 
 void MiniGamesManager::CloseRunningGame()
@@ -199,6 +203,7 @@ void MiniGamesManager::CloseRunningGame()
 
 void MiniGamesManager::RefreshRunningGame(bool paused)
 {
+    settled = false;
     // A game whose end is decided (solved by play or by its skip, in this
     // opening or an earlier one) takes no move: a click on it, a drag or a
     // held button would change a board that its solved mark vouches for.

@@ -78,7 +78,8 @@ public:
     // (MiniGameBase::SettleEnding) and records its completion as an update
     // does. Every way out of a game goes through it first: the closing of
     // its close-up, and the location's closing save before anything of the
-    // location is kept. Nothing happens when no game runs.
+    // location is kept. Nothing happens when no game runs, or when the game
+    // has had no frame since it was last settled.
     void SettleRunningGame();
 
     const GameTools::DataKeeper* globalResources = nullptr;
@@ -107,6 +108,8 @@ public:
     // Set once the running game's completion is recorded, and from the start
     // for a game that opens completed.
     bool completionRecorded = false;
+    // Whether the running game has been settled since its last frame.
+    bool settled = false;
     std::string* skipped = nullptr;
     std::string* reset = nullptr;
 };
