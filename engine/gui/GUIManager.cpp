@@ -32,7 +32,11 @@ public:
     bool GetClientPosition(float& x, float& y) override
     {
         if (auto* controls = dynamic_cast<Controls_DI8*>(Controls::instance)) {
-            controls->GetClientCursorPosition(x, y);
+            // A frame with a press or a release of the primary button is
+            // judged where it happened, not where the pointer went after it
+            // in the same frame.
+            if (!controls->PrimaryInputPoint(x, y))
+                controls->GetClientCursorPosition(x, y);
             return x >= 0.0f && y >= 0.0f;
         }
         auto* window = dynamic_cast<Window_WinOS*>(Window::instance);

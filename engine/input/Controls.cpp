@@ -114,6 +114,11 @@ void Controls::EndFrame()
 {
     for (auto& item : pressed)
         item.second = false;
+    // A press and its release in one frame: the GUI takes the press in this
+    // frame and judges the release in the next, where it happened.
+    carriedRelease = framePress.valid && frameRelease.valid ? frameRelease : ClientPoint{};
+    framePress = ClientPoint{};
+    frameRelease = ClientPoint{};
     if (Window::instance != nullptr)
         Window::instance->ClearKeyEvents();
 }
@@ -186,6 +191,28 @@ void Controls::Reset()
     for (auto& item : pressed)
         item.second = false;
     primaryEnded = false;
+    framePress = frameRelease = carriedRelease = ClientPoint{};
+}
+
+void Controls::NotePrimaryPress(float x, float y)
+{
+    if (!framePress.valid)
+        framePress = ClientPoint{true, x, y};
+}
+
+void Controls::NotePrimaryRelease(float x, float y)
+{
+    frameRelease = ClientPoint{true, x, y};
+}
+
+bool Controls::PrimaryInputPoint(float& x, float& y) const
+{
+    const ClientPoint& point = framePress.valid ? framePress : carriedRelease.valid ? carriedRelease : frameRelease;
+    if (!point.valid)
+        return false;
+    x = point.x;
+    y = point.y;
+    return true;
 }
 
 } // namespace VelkorEngine

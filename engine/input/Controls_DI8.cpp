@@ -168,13 +168,18 @@ void Controls_DI8::GetClientCursorPosition(float& cursorX, float& cursorY) const
 
 bool Controls_DI8::InsideClientArea() const
 {
-    if (Window::instance == nullptr)
-        return true;
     float cursorX = 0.0f;
     float cursorY = 0.0f;
     GetClientCursorPosition(cursorX, cursorY);
-    return cursorX >= 0.0f && cursorY >= 0.0f && cursorX < static_cast<float>(Window::instance->width) &&
-           cursorY < static_cast<float>(Window::instance->height);
+    return InsideClientArea(cursorX, cursorY);
+}
+
+bool Controls_DI8::InsideClientArea(float x, float y)
+{
+    if (Window::instance == nullptr)
+        return true;
+    return x >= 0.0f && y >= 0.0f && x < static_cast<float>(Window::instance->width) &&
+           y < static_cast<float>(Window::instance->height);
 }
 
 void Controls_DI8::ReadKeyboardState()
@@ -228,12 +233,23 @@ void Controls_DI8::Update()
         std::array<platform::input::ButtonRecord, kRecordsPerRead> records;
         std::size_t taken = 0;
         if (mouse->Read(records.data(), records.size(), taken) == ReadResult::Ok) {
+            // Each transition is judged where it happened: the pointer may
+            // have moved on before this frame reads it.
             for (std::size_t i = 0; i < taken; ++i) {
-                const std::string& name = mouseButtonNames[records[i].button];
-                if (!records[i].down)
+                const platform::input::ButtonRecord& record = records[i];
+                const std::string& name = mouseButtonNames[record.button];
+                const bool primary = name == "MOUSE1";
+                const float x = static_cast<float>(record.x);
+                const float y = static_cast<float>(record.y);
+                if (!record.down) {
                     SetKeyState(false, name);
-                else if (InsideClientArea())
+                    if (primary && record.placed)
+                        NotePrimaryRelease(x, y);
+                } else if (record.placed ? InsideClientArea(x, y) : InsideClientArea()) {
                     SetKeyState(true, name);
+                    if (primary && record.placed)
+                        NotePrimaryPress(x, y);
+                }
             }
         } else {
             Reacquire(*mouse);

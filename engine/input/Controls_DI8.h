@@ -44,6 +44,8 @@ private:
     void ReadKeyboardState();
     void ReadMouseState();
     bool InsideClientArea() const;
+    // Whether a point in client pixels lies in the window's client area.
+    static bool InsideClientArea(float x, float y);
 };
 
 // The scan code of each keyboard name of the table.

@@ -31,10 +31,14 @@ struct KeyRecord {
     bool down = false;
 };
 
-// A mouse button transition: device button 0..7.
+// A mouse button transition: device button 0..7, and where in the window's
+// client area the pointer stood when it happened (`placed` false: not told).
 struct ButtonRecord {
     uint8_t button = 0;
     bool down = false;
+    bool placed = false;
+    int x = 0;
+    int y = 0;
 };
 
 class Device : protected platform::window::EventListener {

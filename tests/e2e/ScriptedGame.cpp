@@ -39,6 +39,10 @@
 //                        tap X Y        move the pointer there and press the
 //                                       left button in the same frame, release
 //                                       it in the next; two frames
+//                        flick X Y DX DY  move the pointer there, press
+//                                       and release the left button and move
+//                                       on by DX DY (GUI units), all before
+//                                       one frame; two frames
 //                        move X Y       move the pointer there; one frame
 //                        press X Y / release X Y  move the pointer there,
 //                                       then press (or release) the left
@@ -278,7 +282,7 @@ bool LoadSteps(Script& into, const std::string& path)
     }
     // clang-format off
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
-        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}, {"colour", {3, 4}}, {"taken", {1, 1}}};
@@ -746,13 +750,16 @@ public:
     // part of the GUI that the window shows, as the GUI places its pointer.
     void ToWindow(const Step& step, int& x, int& y) const
     {
+        ToWindow(float(std::atof(step.words[0].c_str())), float(std::atof(step.words[1].c_str())), x, y);
+    }
+
+    static void ToWindow(float gx, float gy, int& x, int& y)
+    {
         VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
         const VelkorEngine::Rect4& area = gui->GetCamera()->visibleArea;
         float width = 1.0f;
         float height = 1.0f;
         gui->GetClientSize(width, height);
-        const float gx = float(std::atof(step.words[0].c_str()));
-        const float gy = float(std::atof(step.words[1].c_str()));
         x = int((gx - area.left) * width / (area.right - area.left));
         y = int(height - (gy - area.bottom) * height / (area.top - area.bottom) - 1.0f);
     }
@@ -807,6 +814,24 @@ public:
                         clicks.Release(frame);
                     platform::window::PushMouseButton(0, down, x, y, id);
                 });
+                resumeAt = frame + 2;
+            } else if (verb == "flick") {
+                // A quick hand: it arrives, presses, releases and moves on
+                // by the given offset (GUI units), all between two frames.
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                int awayX = 0;
+                int awayY = 0;
+                ToWindow(float(std::atof(step.words[0].c_str()) + std::atof(step.words[2].c_str())),
+                         float(std::atof(step.words[1].c_str()) + std::atof(step.words[3].c_str())), awayX, awayY);
+                platform::window::PushMouseMotion(x, y, id);
+                BeginClick(StepText(step));
+                platform::window::PushMouseButton(0, true, x, y, id);
+                platform::window::PushMouseButton(0, false, x, y, id);
+                platform::window::PushMouseMotion(awayX, awayY, id);
+                // The press is taken in this frame, its release in the next.
+                clicks.Release(frame + 1);
                 resumeAt = frame + 2;
             } else if (verb == "tap") {
                 int x = 0;

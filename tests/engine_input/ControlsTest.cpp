@@ -4,6 +4,7 @@
 #include "engine/core/Published.h"
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/input/Controls_DI8.h"
 #include "engine/window/SystemCursor.h"
 #include "engine/window/Window_WinOS.h"
@@ -180,6 +181,90 @@ TEST_F(Input, MousePressesCountOnlyInsideTheClientArea)
     controls->GetClientCursorPosition(x, y);
     EXPECT_EQ(x, 5.0f);
     EXPECT_EQ(y, 5.0f);
+    EndFrame();
+}
+
+// A hand that moves as it clicks: the pointer's events after a press or a
+// release, in the same frame, must not move where the frame judges it. The
+// GUI reads the point through the system pointer device.
+TEST_F(Input, ButtonTransitionsAreJudgedWhereTheyHappened)
+{
+    struct Event {
+        char kind; // 'm' motion, 'd' primary down, 'u' primary up, 'D' secondary down, 'U' secondary up
+        int x, y;
+    };
+    struct Frame {
+        std::vector<Event> events;
+        bool pressed, down;
+        int judgedX, judgedY; // -1: no transition, the latest position stands
+        int latestX, latestY;
+    };
+    // clang-format off
+    const std::vector<Frame> frames = {
+        // Pressed at 10,10, then moved on in the same frame.
+        {{{'m', 10, 10}, {'d', 10, 10}, {'m', 200, 150}}, true, true, 10, 10, 200, 150},
+        // Held: the pointer is where it is.
+        {{{'m', 30, 40}}, false, true, -1, -1, 30, 40},
+        // Released at 30,40 and moved on.
+        {{{'u', 30, 40}, {'m', 300, 190}}, false, false, 30, 40, 300, 190},
+        {{}, false, false, -1, -1, 300, 190},
+        // A press and its release in one frame, then a move: the press is
+        // judged in this frame, the release in the next, both at 50,60.
+        {{{'m', 50, 60}, {'d', 50, 60}, {'u', 50, 60}, {'m', 5, 5}}, true, true, 50, 60, 5, 5},
+        {{}, false, false, 50, 60, 5, 5},
+        {{}, false, false, -1, -1, 5, 5},
+        // A press outside the client area counts for nothing, though the
+        // pointer then comes in.
+        {{{'d', -1, 5}, {'m', 20, 20}}, false, false, -1, -1, 20, 20},
+        {{{'u', 20, 20}}, false, false, 20, 20, 20, 20},
+        // The secondary button leaves the primary's point alone.
+        {{{'D', 70, 80}, {'m', 90, 90}}, false, false, -1, -1, 90, 90},
+        {{{'U', 90, 90}}, false, false, -1, -1, 90, 90},
+    };
+    // clang-format on
+    std::unique_ptr<GUIPointerDevice> device = MakeSystemPointerDevice();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        for (const Event& e : f.events) {
+            if (e.kind == 'm')
+                ASSERT_TRUE(pw::PushMouseMotion(e.x, e.y, Id()));
+            else
+                ASSERT_TRUE(pw::PushMouseButton(e.kind == 'd' || e.kind == 'u' ? 0 : 1, e.kind == 'd' || e.kind == 'D',
+                                                e.x, e.y, Id()));
+        }
+        BeginFrame();
+        EXPECT_EQ(controls->IsPressed("MOUSE1"), f.pressed) << "frame " << i;
+        EXPECT_EQ(controls->IsDown("MOUSE1"), f.down) << "frame " << i;
+        float x = -7.0f;
+        float y = -7.0f;
+        const bool judged = controls->PrimaryInputPoint(x, y);
+        EXPECT_EQ(judged, f.judgedX >= 0) << "frame " << i;
+        if (judged) {
+            EXPECT_EQ(x, float(f.judgedX)) << "frame " << i;
+            EXPECT_EQ(y, float(f.judgedY)) << "frame " << i;
+        }
+        float latestX = 0.0f;
+        float latestY = 0.0f;
+        controls->GetClientCursorPosition(latestX, latestY);
+        EXPECT_EQ(latestX, float(f.latestX)) << "frame " << i;
+        EXPECT_EQ(latestY, float(f.latestY)) << "frame " << i;
+        float seenX = 0.0f;
+        float seenY = 0.0f;
+        ASSERT_TRUE(device->GetClientPosition(seenX, seenY)) << "frame " << i;
+        EXPECT_EQ(seenX, float(judged ? f.judgedX : f.latestX)) << "frame " << i;
+        EXPECT_EQ(seenY, float(judged ? f.judgedY : f.latestY)) << "frame " << i;
+        EndFrame();
+    }
+    // A focus loss forgets a point not yet judged.
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 12, 12, Id()));
+    ASSERT_TRUE(pw::PushMouseButton(0, false, 12, 12, Id()));
+    BeginFrame();
+    EndFrame();
+    controls->Reset();
+    BeginFrame();
+    float x = 0.0f;
+    float y = 0.0f;
+    EXPECT_FALSE(controls->PrimaryInputPoint(x, y));
     EndFrame();
 }
 
