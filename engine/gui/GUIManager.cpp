@@ -560,7 +560,18 @@ bool GUIManager::OpensSince(const PrimaryPress& first, const std::vector<const G
     // click) then stands in front of it and is no part of a widget that was.
     // A first press that nothing would have taken, or whose taker has gone
     // or moved since (which the closing rule judges), opened nothing over it.
+    // What took the first click under it is what the player aimed at: an
+    // empty holder spanning it in front (a frame a game is drawn into) may
+    // lie under the press as well, and the window opened inside it is no
+    // part of what was pressed.
     const GUIWindow* taker = first.front;
+    const GUIWindow* aimed = nullptr;
+    for (const Taker& took : first.takers)
+        if (took.underPress && FindWidget(took.widget) != nullptr &&
+            (aimed == nullptr || took.widget->depth < aimed->depth))
+            aimed = took.widget;
+    if (aimed != nullptr)
+        taker = aimed;
     if (taker == nullptr || FindWidget(taker) == nullptr || !taker->TakesPointerAt(point))
         return false;
     // A part of the taker (an item put back into the slot clicked) opens

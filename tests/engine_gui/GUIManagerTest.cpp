@@ -312,18 +312,23 @@ INSTANTIATE_TEST_SUITE_P(
 // `shift` client pixels away. It counts only when it is no double click with
 // the first, or when nothing that would take it opened since: a window
 // shown, faded in or enabled over O, or one that takes clicks anywhere (a
-// dialog) anywhere on the screen. What showed as a part of O, or lay
-// behind it, takes nothing from O.
+// dialog) anywhere on the screen; a game's board with its pieces counts also
+// when it is shown inside an empty holder that spans O in front of it (a
+// frame that a game is drawn into, which a press over O reaches too without
+// taking it). What showed as a part of O, or lay behind it, takes nothing
+// from O.
 struct OpenCase {
     const char* what;
     int gap;     // frames of 1/60 s from the first press to the second
     float shift; // client pixels across between the presses
-    // What opens: a window over O shown, faded in or enabled; a picture
-    // shown as O's own child; a window behind O; a window elsewhere that
-    // takes clicks anywhere; nothing.
+    // What opens: a window over O shown, faded in or enabled, or a board
+    // with a piece shown inside a holder in front of O; a picture shown as O's own child; a
+    // window behind O; a window elsewhere that takes clicks anywhere;
+    // nothing.
     enum Change { Shown,
                   FadedIn,
                   Enabled,
+                  ShownInHolder,
                   PartOfOpener,
                   Behind,
                   TakesClicksAnywhere,
@@ -347,10 +352,17 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
     opener->SetLayer(3);
     const bool elsewhere = c.change == OpenCase::TakesClicksAnywhere;
     GUIWindow* parent = c.change == OpenCase::PartOfOpener ? opener : screen;
+    if (c.change == OpenCase::ShownInHolder) {
+        // Spans the screen in front of O, with nothing of its own drawn.
+        parent = s.gui->CreateWindow({0, 0}, {1024, 768}, nullptr, nullptr, screen);
+        parent->SetLayer(4);
+    }
     const Vector2 at = parent == opener ? Vector2{0, 0} : elsewhere ? Vector2{500, 400}
                                                                     : Vector2{100, 100};
     GUIWindow* opened = s.gui->CreateWindow(at, {200, 100}, nullptr, nullptr, parent);
-    opened->SetLayer(c.change == OpenCase::Behind ? 0 : 5);
+    opened->SetLayer(c.change == OpenCase::Behind ? 0 : parent == screen ? 5 : 1);
+    if (c.change == OpenCase::ShownInHolder)
+        s.gui->CreateWindow({0, 0}, {200, 100}, nullptr, nullptr, opened)->SetLayer(1); // a piece of the game
     opened->visible = false;
     opened->UpdateVisible();
     const Vector2 point{150, 150};
@@ -378,6 +390,7 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
     Frame(s, point, false, false);
     switch (c.change) {
     case OpenCase::Shown:
+    case OpenCase::ShownInHolder:
     case OpenCase::PartOfOpener:
     case OpenCase::Behind:
         opened->visible = true;
@@ -422,6 +435,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"opened by a scene's click", 9, 0.0f, OpenCase::Shown, false, false},
                     OpenCase{"fading in over it", 9, 0.0f, OpenCase::FadedIn, true, false},
                     OpenCase{"enabled over it", 9, 0.0f, OpenCase::Enabled, true, false},
+                    OpenCase{"opened inside a holder in front of it", 3, 0.0f, OpenCase::ShownInHolder, true, false},
+                    OpenCase{"opened inside a holder in front of it, 150 ms", 9, 0.0f, OpenCase::ShownInHolder, true,
+                             false},
                     OpenCase{"a dialog elsewhere started", 9, 0.0f, OpenCase::TakesClicksAnywhere, false, false},
                     OpenCase{"opened, 520 ms: aimed", 31, 0.0f, OpenCase::Shown, true, true},
                     OpenCase{"opened, 5 px off: aimed", 3, 5.0f, OpenCase::Shown, true, true},
