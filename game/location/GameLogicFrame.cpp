@@ -185,10 +185,16 @@ void GameLogic::Update()
     {
         const FrameState state = clicked ? CurrentFrameState() : beforeClick;
         const bool mayClose = SubscreenManagersMayClose(state);
-        if (subscreens)
+        const bool clicksWait = CloseClicksWait(state);
+        if (subscreens) {
             subscreens->closeControlsEnabled = mayClose;
-        if (inventorySubscreens)
+            subscreens->closeClicksWait = clicksWait;
+        }
+        if (inventorySubscreens) {
             inventorySubscreens->inputEnabled = mayClose;
+            if (inventorySubscreens->subscreens)
+                inventorySubscreens->subscreens->closeClicksWait = clicksWait;
+        }
         if (subscreens)
             subscreens->Update(paused ? 1 : 0);
         if (inventorySubscreens)

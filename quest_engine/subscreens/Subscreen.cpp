@@ -90,12 +90,19 @@ void Subscreen::UpdateFade()
     root->SetAlpha(alpha);
 }
 
-bool Subscreen::IsCloseRequested() const
+bool Subscreen::IsCloseRequested(bool clicksWait)
 {
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
-    if (!layers || !layers->AcceptsInput())
+    const bool accepts = layers && layers->AcceptsInput();
+    if (!open || !closeButton->effectiveEnabled || (!accepts && !clicksWait))
+        closeClickKept = false;
+    else if (!accepts && closeButton->clicked)
+        closeClickKept = true;
+    if (!accepts)
         return false;
-    return player->IsClickedOnLayer(backdrop->GetPath()) || closeButton->clicked;
+    const bool kept = closeClickKept;
+    closeClickKept = false;
+    return kept || player->IsClickedOnLayer(backdrop->GetPath()) || closeButton->clicked;
 }
 
 void Subscreen::SetControlsEnabled(bool enabled)
@@ -186,7 +193,7 @@ void SubscreenManager::Update(int32_t gameLogicState)
     bool blocked = IsBlockingState(gameLogicState);
     for (const auto& subscreen : subscreens) {
         subscreen->UpdateFade();
-        if (!blocked && subscreen->IsCloseRequested())
+        if (!blocked && subscreen->IsCloseRequested(closeClicksWait))
             CloseSubscreen(subscreen.get());
     }
     if (current)

@@ -35,7 +35,14 @@ public:
     // Fades in while open, out while closed; it takes the pointer only while
     // open and drawn (closed, from its first fading step on).
     void UpdateFade();
-    bool IsCloseRequested() const;
+    // A click on the backdrop or the close button in this frame, taken only
+    // while the scene takes input. `clicksWait`: the scene takes no input
+    // only for a moment (an item flies to the bar or is being applied); a
+    // click the close button took then is kept, and closes the close-up in
+    // the first frame the scene takes input again, unless the close-up has
+    // closed, its button has been disabled or the scene's refusal has
+    // become a lasting one meanwhile.
+    bool IsCloseRequested(bool clicksWait = false);
     void SetControlsEnabled(bool enabled);
 
     std::string name;
@@ -44,6 +51,9 @@ public:
     SceneTools::SceneLayer* backdrop = nullptr;
     VelkorEngine::GUIButton* closeButton = nullptr;
     Subscreen* parent = nullptr;
+
+private:
+    bool closeClickKept = false;
 };
 
 // The saved form of a manager: which subscreen was open, its parent, and two
@@ -83,6 +93,9 @@ public:
     Subscreen* current = nullptr;
     int32_t loadingCounter = 0;
     bool closeControlsEnabled = true;
+    // Set by the game logic every frame: the location takes no input only
+    // for a moment (see Subscreen::IsCloseRequested).
+    bool closeClicksWait = false;
 };
 
 } // namespace QuestEngine

@@ -194,6 +194,63 @@ TEST_F(QuestSubscreens, BackdropClickClosesOnceUnlessBlocked)
     EXPECT_EQ(s.TakeLines(), (Lines{L"Closing 'b' subscreen...", L"close b"}));
 }
 
+// A click the close button takes while the scene takes no input closes
+// nothing then; when the refusal lasts only a moment (an item on its way to
+// the bar) the click waits for the scene to take input again, unless the
+// refusal becomes a lasting one, the button is disabled or the close-up
+// closes meanwhile.
+TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
+{
+    struct Frame {
+        bool accepts;
+        bool clicksWait;
+        bool controls = true;
+    };
+    struct Case {
+        const char* what;
+        bool waitWhenClicked;
+        std::vector<Frame> after;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"taken as soon as input returns", true, {{false, true}, {false, true}, {true, false}}, true},
+        {"a lasting refusal: never", false, {{false, false}, {true, false}}, false},
+        {"the refusal became a lasting one", true, {{false, true}, {false, false}, {true, false}}, false},
+        {"the button was disabled", true, {{false, true, false}, {true, false, true}}, false},
+    };
+    for (const Case& c : cases) {
+        auto manager = Tree();
+        s.timers.frameTime = 0.25f;
+        manager->OpenSubscreen("b");
+        Frames(*manager, 2);
+        Subscreen* b = manager->FindSubscreen("b");
+        SceneTools::SceneLayerContainer* layers = b->player->GetLayerContainer();
+        auto frame = [&](VelkorEngine::Vector2 point, bool down, bool pressed, bool accepts, bool wait,
+                         bool controls) {
+            s.Pass(point, down, pressed);
+            layers->SetAcceptsInput(accepts);
+            group.Update();
+            manager->closeControlsEnabled = controls;
+            manager->closeClicksWait = wait;
+            manager->Update(0);
+        };
+        // The close button's click: the pointer rests, the button goes down
+        // and comes up, the scene refusing input from the press on.
+        frame({390, 10}, false, false, true, false, true);
+        frame({390, 10}, true, true, false, c.waitWhenClicked, true);
+        frame({390, 10}, false, false, false, c.waitWhenClicked, true);
+        EXPECT_TRUE(b->open) << c.what;
+        for (const Frame& f : c.after)
+            frame({1000, 1000}, false, false, f.accepts, f.clicksWait, f.controls);
+        EXPECT_EQ(!b->open, c.closes) << c.what;
+        // Nothing is left over for a later frame that takes input.
+        frame({1000, 1000}, false, false, true, false, true);
+        EXPECT_EQ(!b->open, c.closes) << c.what;
+        manager->CloseAll();
+        Frames(*manager, 2);
+    }
+}
+
 TEST_F(QuestSubscreens, SaveAndRestoreWhichOneWasOpen)
 {
     auto manager = Tree();

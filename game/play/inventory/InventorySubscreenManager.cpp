@@ -116,7 +116,7 @@ void InventorySubscreenManager::Update(int32_t pauseState)
     const bool paused = QuestEngine::SubscreenManager::IsBlockingState(pauseState);
     for (const auto& subscreen : subscreens->subscreens) {
         subscreen->UpdateFade();
-        if (!paused && subscreen->open && subscreen->IsCloseRequested())
+        if (!paused && subscreen->open && subscreen->IsCloseRequested(subscreens->closeClicksWait))
             RequestClose(subscreen.get());
     }
 

@@ -31,6 +31,11 @@ bool SubscreenManagersMayClose(const FrameState& s)
     return SubscreenCloseAllowed(s) && !s.lockScene && !s.diaryOpen && !s.mapOpen;
 }
 
+bool CloseClicksWait(const FrameState& s)
+{
+    return s.inventoryFlightUnderWay || s.inventoryApplyingItem;
+}
+
 InventoryDecision DecideInventoryState(const FrameState& s)
 {
     InventoryDecision d;

@@ -55,6 +55,9 @@ bool ClickOnSceneAllowed(const FrameState& state);
 // whether the subscreen managers may close one in this frame.
 bool SubscreenCloseAllowed(const FrameState& state);
 bool SubscreenManagersMayClose(const FrameState& state);
+// The scene takes no input only for a moment, until an item has reached the
+// bar or has been applied: a close-up's close click made meanwhile waits.
+bool CloseClicksWait(const FrameState& state);
 
 // The strip of the inventory bar as one frame decides it.
 enum class StripAction {
