@@ -207,11 +207,15 @@ void Controls::NotePrimaryRelease(float x, float y)
 
 bool Controls::PrimaryInputPoint(float& x, float& y) const
 {
-    const ClientPoint& point = framePress.valid ? framePress : carriedRelease.valid ? carriedRelease : frameRelease;
-    if (!point.valid)
+    const ClientPoint* point = &frameRelease;
+    if (framePress.valid)
+        point = &framePress;
+    else if (carriedRelease.valid)
+        point = &carriedRelease;
+    if (!point->valid)
         return false;
-    x = point.x;
-    y = point.y;
+    x = point->x;
+    y = point->y;
     return true;
 }
 

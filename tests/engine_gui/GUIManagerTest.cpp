@@ -360,7 +360,10 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
     const Vector2 at = parent == opener ? Vector2{0, 0} : elsewhere ? Vector2{500, 400}
                                                                     : Vector2{100, 100};
     GUIWindow* opened = s.gui->CreateWindow(at, {200, 100}, nullptr, nullptr, parent);
-    opened->SetLayer(c.change == OpenCase::Behind ? 0 : parent == screen ? 5 : 1);
+    int32_t openedLayer = parent == screen ? 5 : 1;
+    if (c.change == OpenCase::Behind)
+        openedLayer = 0;
+    opened->SetLayer(openedLayer);
     if (c.change == OpenCase::ShownInHolder)
         s.gui->CreateWindow({0, 0}, {200, 100}, nullptr, nullptr, opened)->SetLayer(1); // a piece of the game
     opened->visible = false;
