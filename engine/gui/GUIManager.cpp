@@ -515,6 +515,7 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     lastPress.notesRead = ClickReceivers::Count();
     lastPress.receivers = ReceiversAt(point);
     lastPress.front = FrontOf(lastPress.receivers);
+    lastPress.shown = ShownWidgets();
     const bool partner = first.valid && inputClock - first.time <= DoubleClickTime &&
                          std::fabs(client.x - first.client.x) <= DoubleClickDistance &&
                          std::fabs(client.y - first.client.y) <= DoubleClickDistance;
@@ -582,11 +583,32 @@ bool GUIManager::OpensSince(const PrimaryPress& first, const std::vector<const G
                 return true;
         return false;
     };
+    // A widget that was shown then and has only come under the press since
+    // (a slot of a strip scrolling under it) opened nothing either.
+    auto wasShown = [&first](const GUIWindow* widget) {
+        return std::binary_search(first.shown.begin(), first.shown.end(), widget);
+    };
     for (const GUIWindow* widget : now)
         if (!widget->takesClicksAnywhere && widget->depth < taker->depth && !was(widget) && !was(widget->parent) &&
-            !partOfTaker(widget))
+            !partOfTaker(widget) && !wasShown(widget))
             return true;
     return false;
+}
+
+std::vector<const GUIWindow*> GUIManager::ShownWidgets() const
+{
+    std::vector<const GUIWindow*> shown;
+    auto look = [&shown](const auto& list) {
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            const GUIWindow* widget = list[i];
+            if (widget != nullptr && widget->effectiveVisible && widget->effectiveEnabled &&
+                widget->effectiveAlpha >= kGUIAlphaThreshold)
+                shown.push_back(widget);
+        }
+    };
+    ForEachWidgetList(look);
+    std::sort(shown.begin(), shown.end());
+    return shown;
 }
 
 std::vector<const GUIWindow*> GUIManager::ReceiversAt(Vector2 point) const

@@ -193,6 +193,10 @@ private:
         bool spent = false;
         std::vector<const GUIWindow*> receivers;
         const GUIWindow* front = nullptr;
+        // Every widget shown at the press (visible, enabled, not faded
+        // out), sorted: one of them that has since come under the press (a
+        // slot of a scrolling strip) was not opened by it.
+        std::vector<const GUIWindow*> shown;
     };
 
     template <class T>
@@ -218,7 +222,8 @@ private:
     // (`now`, as ReceiversAt finds them), one that takes clicks anywhere was
     // not among those that would have taken the first, or, with the first's
     // front-most taker still there under the press, one that was not among
-    // them and is no part of one of them stands in front of it.
+    // them and is no part of one of them, and was not shown at the first
+    // press, stands in front of it.
     bool OpensSince(const PrimaryPress& first, const std::vector<const GUIWindow*>& now, Vector2 point) const;
     // The front-most of `receivers` that takes clicks only under the press.
     static const GUIWindow* FrontOf(const std::vector<const GUIWindow*>& receivers);
@@ -226,6 +231,8 @@ private:
     // pass's hit test finds there (only modal ones while a modal window
     // shows) and the shown ones that take clicks anywhere.
     std::vector<const GUIWindow*> ReceiversAt(Vector2 point) const;
+    // Every listed widget shown now, sorted by address.
+    std::vector<const GUIWindow*> ShownWidgets() const;
     // The listed widget at `control`'s address; null when none is.
     const GUIWindow* FindWidget(const void* control) const;
     // Calls `visit` with each list of widgets, windows first.

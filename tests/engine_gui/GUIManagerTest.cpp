@@ -323,8 +323,9 @@ struct OpenCase {
     float shift; // client pixels across between the presses
     // What opens: a window over O shown, faded in or enabled, or a board
     // with a piece shown inside a holder in front of O; a picture shown as O's own child; a
-    // window behind O; a window elsewhere that takes clicks anywhere;
-    // nothing.
+    // window behind O; a window elsewhere that takes clicks anywhere; a
+    // window shown all along that slides in front of O (a strip scrolling
+    // under the pointer); nothing.
     enum Change { Shown,
                   FadedIn,
                   Enabled,
@@ -332,6 +333,7 @@ struct OpenCase {
                   PartOfOpener,
                   Behind,
                   TakesClicksAnywhere,
+                  SlidIn,
                   Nothing };
     Change change;
     bool firstTaken; // whether O noted the first click as taken
@@ -350,7 +352,7 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
     GUIButton* opener = s.gui->CreateButton({100, 100}, {200, 100}, nullptr, nullptr);
     opener->SetParent(screen);
     opener->SetLayer(3);
-    const bool elsewhere = c.change == OpenCase::TakesClicksAnywhere;
+    const bool elsewhere = c.change == OpenCase::TakesClicksAnywhere || c.change == OpenCase::SlidIn;
     GUIWindow* parent = c.change == OpenCase::PartOfOpener ? opener : screen;
     if (c.change == OpenCase::ShownInHolder) {
         // Spans the screen in front of O, with nothing of its own drawn.
@@ -366,7 +368,7 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
     opened->SetLayer(openedLayer);
     if (c.change == OpenCase::ShownInHolder)
         s.gui->CreateWindow({0, 0}, {200, 100}, nullptr, nullptr, opened)->SetLayer(1); // a piece of the game
-    opened->visible = false;
+    opened->visible = c.change == OpenCase::SlidIn;
     opened->UpdateVisible();
     const Vector2 point{150, 150};
     Frame(s, point, false, false);
@@ -411,6 +413,9 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
         opened->visible = true;
         opened->UpdateVisible();
         break;
+    case OpenCase::SlidIn:
+        opened->SetPosition({100, 100});
+        break;
     case OpenCase::Nothing:
         break;
     }
@@ -438,6 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"opened by a scene's click", 9, 0.0f, OpenCase::Shown, false, false},
                     OpenCase{"fading in over it", 9, 0.0f, OpenCase::FadedIn, true, false},
                     OpenCase{"enabled over it", 9, 0.0f, OpenCase::Enabled, true, false},
+                    OpenCase{"shown all along, slid in front of it", 9, 0.0f, OpenCase::SlidIn, true, true},
                     OpenCase{"opened inside a holder in front of it", 3, 0.0f, OpenCase::ShownInHolder, true, false},
                     OpenCase{"opened inside a holder in front of it, 150 ms", 9, 0.0f, OpenCase::ShownInHolder, true,
                              false},
