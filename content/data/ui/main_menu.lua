@@ -397,13 +397,22 @@ function update(scene)
   if scene:get_var("_is_in_credits_wnd") ~= "" then
     -- The credits roll over the menu; a click there only leaves them, and
     -- the menu takes no clicks for a moment after they went, so that the
-    -- click that left them presses nothing here.
+    -- click that left them presses nothing here. Its buttons are deaf
+    -- meanwhile, so that none takes that click as pressed.
+    if not creditsShown then
+      for _, name in ipairs(TITLE_BUTTONS) do
+        scene:play_animation_on_layer("title_button_deaf", CONTROLS .. name)
+      end
+      scene:play_animation_on_layer("title_box_deaf", CONTROLS .. "button_profile")
+    end
     creditsShown = true
     return
   end
   if creditsShown then
     creditsShown = false
     quietUntil = scene:get_scene_time() + QUIET_AFTER_CREDITS
+    -- They hear the pointer again once the quiet moment is over.
+    titleLiveAt = quietUntil
   end
   if quietUntil and scene:get_scene_time() < quietUntil then
     return
