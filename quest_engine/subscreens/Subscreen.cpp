@@ -94,15 +94,26 @@ bool Subscreen::IsCloseRequested(bool clicksWait)
 {
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
     const bool accepts = layers && layers->AcceptsInput();
-    if (!open || !closeButton->effectiveEnabled || (!accepts && !clicksWait))
+    if (!open || !closeButton->effectiveEnabled || (!accepts && !clicksWait)) {
         closeClickKept = false;
-    else if (!accepts && closeButton->clicked)
+    } else if (!accepts && closeButton->clicked) {
         closeClickKept = true;
+    } else if (!accepts && BackdropPressed()) {
+        // Taken now, acted on when the scene takes input again.
+        backdrop->NoteClickTaken();
+        closeClickKept = true;
+    }
     if (!accepts)
         return false;
     const bool kept = closeClickKept;
     closeClickKept = false;
     return kept || player->IsClickedOnLayer(backdrop->GetPath()) || closeButton->clicked;
+}
+
+bool Subscreen::BackdropPressed() const
+{
+    const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
+    return controls != nullptr && controls->IsPressed("MOUSE1") && player->GetLayerUnderCursor() == backdrop;
 }
 
 void Subscreen::SetControlsEnabled(bool enabled)

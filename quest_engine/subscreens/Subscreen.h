@@ -38,7 +38,8 @@ public:
     // A click on the backdrop or the close button in this frame, taken only
     // while the scene takes input. `clicksWait`: the scene takes no input
     // only for a moment (an item flies to the bar or is being applied); a
-    // click the close button took then is kept, and closes the close-up in
+    // click the close button took, or a press on the backdrop, is then
+    // kept, and closes the close-up in
     // the first frame the scene takes input again, unless the close-up has
     // closed, its button has been disabled or the scene's refusal has
     // become a lasting one meanwhile.
@@ -53,6 +54,11 @@ public:
     Subscreen* parent = nullptr;
 
 private:
+    // A press of the primary button in this frame whose front-most layer
+    // under the pointer is the backdrop, whether the scene takes input or
+    // not.
+    bool BackdropPressed() const;
+
     bool closeClickKept = false;
 };
 

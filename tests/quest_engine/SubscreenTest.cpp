@@ -194,11 +194,11 @@ TEST_F(QuestSubscreens, BackdropClickClosesOnceUnlessBlocked)
     EXPECT_EQ(s.TakeLines(), (Lines{L"Closing 'b' subscreen...", L"close b"}));
 }
 
-// A click the close button takes while the scene takes no input closes
-// nothing then; when the refusal lasts only a moment (an item on its way to
-// the bar) the click waits for the scene to take input again, unless the
-// refusal becomes a lasting one, the button is disabled or the close-up
-// closes meanwhile.
+// A click the close button takes, or a press on the backdrop, while the
+// scene takes no input closes nothing then; when the refusal lasts only a
+// moment (an item on its way to the bar) the click waits for the scene to
+// take input again, unless the refusal becomes a lasting one, the button is
+// disabled or the close-up closes meanwhile.
 TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
 {
     struct Frame {
@@ -211,12 +211,15 @@ TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
         bool waitWhenClicked;
         std::vector<Frame> after;
         bool closes;
+        VelkorEngine::Vector2 at = {390, 10}; // the close button; the backdrop at 100 100
     };
     const std::vector<Case> cases = {
         {"taken as soon as input returns", true, {{false, true}, {false, true}, {true, false}}, true},
         {"a lasting refusal: never", false, {{false, false}, {true, false}}, false},
         {"the refusal became a lasting one", true, {{false, true}, {false, false}, {true, false}}, false},
         {"the button was disabled", true, {{false, true, false}, {true, false, true}}, false},
+        {"the backdrop, taken as soon as input returns", true, {{false, true}, {true, false}}, true, {100, 100}},
+        {"the backdrop under a lasting refusal: never", false, {{false, false}, {true, false}}, false, {100, 100}},
     };
     for (const Case& c : cases) {
         auto manager = Tree();
@@ -236,9 +239,9 @@ TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
         };
         // The close button's click: the pointer rests, the button goes down
         // and comes up, the scene refusing input from the press on.
-        frame({390, 10}, false, false, true, false, true);
-        frame({390, 10}, true, true, false, c.waitWhenClicked, true);
-        frame({390, 10}, false, false, false, c.waitWhenClicked, true);
+        frame(c.at, false, false, true, false, true);
+        frame(c.at, true, true, false, c.waitWhenClicked, true);
+        frame(c.at, false, false, false, c.waitWhenClicked, true);
         EXPECT_TRUE(b->open) << c.what;
         for (const Frame& f : c.after)
             frame({1000, 1000}, false, false, f.accepts, f.clicksWait, f.controls);
