@@ -114,9 +114,6 @@ void Controls::EndFrame()
 {
     for (auto& item : pressed)
         item.second = false;
-    // A press and its release in one frame: the GUI takes the press in this
-    // frame and judges the release in the next, where it happened.
-    carriedRelease = framePress.valid && frameRelease.valid ? frameRelease : ClientPoint{};
     framePress = ClientPoint{};
     frameRelease = ClientPoint{};
     if (Window::instance != nullptr)
@@ -191,7 +188,7 @@ void Controls::Reset()
     for (auto& item : pressed)
         item.second = false;
     primaryEnded = false;
-    framePress = frameRelease = carriedRelease = ClientPoint{};
+    framePress = frameRelease = ClientPoint{};
 }
 
 void Controls::NotePrimaryPress(float x, float y)
@@ -207,11 +204,7 @@ void Controls::NotePrimaryRelease(float x, float y)
 
 bool Controls::PrimaryInputPoint(float& x, float& y) const
 {
-    const ClientPoint* point = &frameRelease;
-    if (framePress.valid)
-        point = &framePress;
-    else if (carriedRelease.valid)
-        point = &carriedRelease;
+    const ClientPoint* point = framePress.valid ? &framePress : &frameRelease;
     if (!point->valid)
         return false;
     x = point->x;

@@ -45,12 +45,10 @@ public:
     // it, and so does the GUI's input pass before it reads the button.
     void SettleEndedPress();
 
-    // Where the primary button's transition that the GUI judges in this
-    // frame happened, in client pixels: its press in this frame, else its
-    // release (in this frame, or in the frame before when that frame also
-    // held its press, so the release is judged only now). False when the
-    // frame has no such transition or the device did not tell its place:
-    // the pointer's latest position stands then.
+    // Where the primary button's transition of this frame happened, in
+    // client pixels: its press, else its release. False when the frame has
+    // no such transition or the device did not tell its place: the
+    // pointer's latest position stands then.
     bool PrimaryInputPoint(float& x, float& y) const;
     // Back ends report where the primary button went down and up.
     void NotePrimaryPress(float x, float y);
@@ -83,11 +81,9 @@ private:
         float x = 0.0f;
         float y = 0.0f;
     };
-    // This frame's first primary press and last primary release, and a
-    // release carried from a frame that held both.
+    // This frame's first primary press and last primary release.
     ClientPoint framePress;
     ClientPoint frameRelease;
-    ClientPoint carriedRelease;
 };
 
 } // namespace VelkorEngine

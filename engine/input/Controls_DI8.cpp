@@ -205,6 +205,38 @@ void Controls_DI8::ReadMouseState()
                     mouseButtonNames[static_cast<std::size_t>(button)]);
 }
 
+void Controls_DI8::ApplyMouseRecords()
+{
+    std::array<bool, platform::input::Mouse::kButtons> changed{};
+    while (!waitingButtons.empty()) {
+        const platform::input::ButtonRecord record = waitingButtons.front();
+        if (record.button >= changed.size() || changed[record.button])
+            break;
+        changed[record.button] = true;
+        waitingButtons.pop_front();
+        ApplyMouseRecord(record);
+    }
+}
+
+// Each transition is judged where it happened: the pointer may have moved on
+// before this frame reads it.
+void Controls_DI8::ApplyMouseRecord(const platform::input::ButtonRecord& record)
+{
+    const std::string& name = mouseButtonNames[record.button];
+    const bool primary = name == "MOUSE1";
+    const float x = static_cast<float>(record.x);
+    const float y = static_cast<float>(record.y);
+    if (!record.down) {
+        SetKeyState(false, name);
+        if (primary && record.placed)
+            NotePrimaryRelease(x, y);
+    } else if (record.placed ? InsideClientArea(x, y) : InsideClientArea()) {
+        SetKeyState(true, name);
+        if (primary && record.placed)
+            NotePrimaryPress(x, y);
+    }
+}
+
 void Controls_DI8::Update()
 {
     platform::window::PumpEvents();
@@ -232,26 +264,15 @@ void Controls_DI8::Update()
     if (mouseBuffered) {
         std::array<platform::input::ButtonRecord, kRecordsPerRead> records;
         std::size_t taken = 0;
-        if (mouse->Read(records.data(), records.size(), taken) == ReadResult::Ok) {
-            // Each transition is judged where it happened: the pointer may
-            // have moved on before this frame reads it.
-            for (std::size_t i = 0; i < taken; ++i) {
-                const platform::input::ButtonRecord& record = records[i];
-                const std::string& name = mouseButtonNames[record.button];
-                const bool primary = name == "MOUSE1";
-                const float x = static_cast<float>(record.x);
-                const float y = static_cast<float>(record.y);
-                if (!record.down) {
-                    SetKeyState(false, name);
-                    if (primary && record.placed)
-                        NotePrimaryRelease(x, y);
-                } else if (record.placed ? InsideClientArea(x, y) : InsideClientArea()) {
-                    SetKeyState(true, name);
-                    if (primary && record.placed)
-                        NotePrimaryPress(x, y);
-                }
-            }
+        if (mouse->Read(records.data(), records.size(), taken) == ReadResult::Ok &&
+            waitingButtons.size() + taken <= kMouseBuffer) {
+            waitingButtons.insert(waitingButtons.end(), records.begin(),
+                                  records.begin() + static_cast<std::ptrdiff_t>(taken));
+            ApplyMouseRecords();
         } else {
+            // Lost transitions (or more waiting than the buffer holds): the
+            // immediate state tells where every button is.
+            waitingButtons.clear();
             Reacquire(*mouse);
             mouseImmediate = true;
         }

@@ -2,10 +2,13 @@
 // The keyboard and mouse back end of the input service: both devices are
 // polled once per frame (up to 8 buffered transitions each, the immediate
 // state when the buffer overflowed or could not be read) and their
-// transitions are reported by key name.
+// transitions are reported by key name. A mouse button changes at most once
+// a frame: a later transition of it waits for the next frame, so that two
+// clicks that came within one frame count as two, each where it was made.
 #include "engine/input/Controls.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 namespace platform::input {
 class Keyboard;
 class Mouse;
+struct ButtonRecord;
 }
 namespace platform::window {
 class EventSession;
@@ -43,9 +47,15 @@ public:
 private:
     void ReadKeyboardState();
     void ReadMouseState();
+    // Applies the waiting mouse transitions, at most one of each button.
+    void ApplyMouseRecords();
+    void ApplyMouseRecord(const platform::input::ButtonRecord& record);
     bool InsideClientArea() const;
     // Whether a point in client pixels lies in the window's client area.
     static bool InsideClientArea(float x, float y);
+
+    // Mouse transitions read from the device and not yet applied.
+    std::deque<platform::input::ButtonRecord> waitingButtons;
 };
 
 // The scan code of each keyboard name of the table.

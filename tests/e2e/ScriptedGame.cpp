@@ -43,6 +43,8 @@
 //                                       and release the left button and move
 //                                       on by DX DY (GUI units), all before
 //                                       one frame; two frames
+//                        clicks X Y X2 Y2  click at X Y and at X2 Y2, all
+//                                       before one frame; four frames
 //                        move X Y       move the pointer there; one frame
 //                        press X Y / release X Y  move the pointer there,
 //                                       then press (or release) the left
@@ -282,7 +284,7 @@ bool LoadSteps(Script& into, const std::string& path)
     }
     // clang-format off
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
-        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"clicks", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}, {"colour", {3, 4}}, {"taken", {1, 1}}};
@@ -833,6 +835,30 @@ public:
                 // The press is taken in this frame, its release in the next.
                 clicks.Release(frame + 1);
                 resumeAt = frame + 2;
+            } else if (verb == "clicks") {
+                // Two clicks at two points, all between two frames (a hand
+                // faster than the game): the game takes the first click's
+                // press and release in the next two frames and the second's
+                // in the two after them.
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                int secondX = 0;
+                int secondY = 0;
+                ToWindow(float(std::atof(step.words[2].c_str())), float(std::atof(step.words[3].c_str())), secondX,
+                         secondY);
+                platform::window::PushMouseMotion(x, y, id);
+                BeginClick(StepText(step) + " (first)");
+                platform::window::PushMouseButton(0, true, x, y, id);
+                platform::window::PushMouseButton(0, false, x, y, id);
+                platform::window::PushMouseMotion(secondX, secondY, id);
+                platform::window::PushMouseButton(0, true, secondX, secondY, id);
+                platform::window::PushMouseButton(0, false, secondX, secondY, id);
+                clicks.Release(frame + 1);
+                const std::string second = StepText(step) + " (second)";
+                scheduled[frame + 2].push_back([=, this] { BeginClick(second); });
+                scheduled[frame + 3].push_back([=, this] { clicks.Release(frame); });
+                resumeAt = frame + 4;
             } else if (verb == "tap") {
                 int x = 0;
                 int y = 0;

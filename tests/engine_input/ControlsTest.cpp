@@ -185,8 +185,10 @@ TEST_F(Input, MousePressesCountOnlyInsideTheClientArea)
 }
 
 // A hand that moves as it clicks: the pointer's events after a press or a
-// release, in the same frame, must not move where the frame judges it. The
-// GUI reads the point through the system pointer device.
+// release, in the same frame, must not move where the frame judges it, and
+// a button changes once a frame, so that two clicks that came in one frame
+// are two clicks, each judged where it was made. The GUI reads the point
+// through the system pointer device.
 TEST_F(Input, ButtonTransitionsAreJudgedWhereTheyHappened)
 {
     struct Event {
@@ -209,10 +211,17 @@ TEST_F(Input, ButtonTransitionsAreJudgedWhereTheyHappened)
         {{{'u', 30, 40}, {'m', 300, 190}}, false, false, 30, 40, 300, 190},
         {{}, false, false, -1, -1, 300, 190},
         // A press and its release in one frame, then a move: the press is
-        // judged in this frame, the release in the next, both at 50,60.
+        // taken in this frame, the release in the next, both at 50,60.
         {{{'m', 50, 60}, {'d', 50, 60}, {'u', 50, 60}, {'m', 5, 5}}, true, true, 50, 60, 5, 5},
         {{}, false, false, 50, 60, 5, 5},
         {{}, false, false, -1, -1, 5, 5},
+        // Two clicks in one frame, at 40,40 and at 250,150: four frames.
+        {{{'d', 40, 40}, {'u', 40, 40}, {'m', 250, 150}, {'d', 250, 150}, {'u', 250, 150}},
+         true, true, 40, 40, 250, 150},
+        {{}, false, false, 40, 40, 250, 150},
+        {{}, true, true, 250, 150, 250, 150},
+        {{}, false, false, 250, 150, 250, 150},
+        {{}, false, false, -1, -1, 250, 150},
         // A press outside the client area counts for nothing, though the
         // pointer then comes in.
         {{{'d', -1, 5}, {'m', 20, 20}}, false, false, -1, -1, 20, 20},
@@ -255,17 +264,22 @@ TEST_F(Input, ButtonTransitionsAreJudgedWhereTheyHappened)
         EXPECT_EQ(seenY, float(judged ? f.judgedY : f.latestY)) << "frame " << i;
         EndFrame();
     }
-    // A focus loss forgets a point not yet judged.
+    // A focus loss forgets a release still waiting for its frame.
     ASSERT_TRUE(pw::PushMouseButton(0, true, 12, 12, Id()));
     ASSERT_TRUE(pw::PushMouseButton(0, false, 12, 12, Id()));
     BeginFrame();
+    EXPECT_TRUE(controls->IsPressed("MOUSE1"));
     EndFrame();
-    controls->Reset();
-    BeginFrame();
-    float x = 0.0f;
-    float y = 0.0f;
-    EXPECT_FALSE(controls->PrimaryInputPoint(x, y));
-    EndFrame();
+    ASSERT_TRUE(pw::PushWindowEvent(pw::EventType::FocusLost, Id()));
+    ASSERT_TRUE(pw::PushWindowEvent(pw::EventType::FocusGained, Id()));
+    for (int i = 0; i < 2; ++i) {
+        BeginFrame();
+        float x = 0.0f;
+        float y = 0.0f;
+        EXPECT_FALSE(controls->PrimaryInputPoint(x, y)) << i;
+        EXPECT_FALSE(controls->IsDown("MOUSE1")) << i;
+        EndFrame();
+    }
 }
 
 TEST_F(Input, AltEnterTogglesOnceAndBlocksUntilReleased)
