@@ -766,6 +766,24 @@ public:
         y = int(height - (gy - area.bottom) * height / (area.top - area.bottom) - 1.0f);
     }
 
+    // The window point of a step's third and fourth words: an offset from
+    // its first point, or a point of its own (GUI units).
+    static void SecondPoint(const Step& step, bool offset, int& x, int& y)
+    {
+        const double baseX = offset ? std::atof(step.words[0].c_str()) : 0.0;
+        const double baseY = offset ? std::atof(step.words[1].c_str()) : 0.0;
+        ToWindow(float(baseX + std::atof(step.words[2].c_str())), float(baseY + std::atof(step.words[3].c_str())), x,
+                 y);
+    }
+
+    // The left button pressed and released at a window point, both before
+    // one frame.
+    static void PushWholeClick(int x, int y, uint32_t id)
+    {
+        platform::window::PushMouseButton(0, true, x, y, id);
+        platform::window::PushMouseButton(0, false, x, y, id);
+    }
+
     void RunScheduled()
     {
         auto due = scheduled.find(frame);
@@ -817,48 +835,34 @@ public:
                     platform::window::PushMouseButton(0, down, x, y, id);
                 });
                 resumeAt = frame + 2;
-            } else if (verb == "flick") {
-                // A quick hand: it arrives, presses, releases and moves on
+            } else if (verb == "flick" || verb == "clicks") {
+                // flick: a quick hand arrives, presses, releases and moves on
                 // by the given offset (GUI units), all between two frames.
-                int x = 0;
-                int y = 0;
-                ToWindow(step, x, y);
-                int awayX = 0;
-                int awayY = 0;
-                ToWindow(float(std::atof(step.words[0].c_str()) + std::atof(step.words[2].c_str())),
-                         float(std::atof(step.words[1].c_str()) + std::atof(step.words[3].c_str())), awayX, awayY);
-                platform::window::PushMouseMotion(x, y, id);
-                BeginClick(StepText(step));
-                platform::window::PushMouseButton(0, true, x, y, id);
-                platform::window::PushMouseButton(0, false, x, y, id);
-                platform::window::PushMouseMotion(awayX, awayY, id);
-                // The press is taken in this frame, its release in the next.
-                clicks.Release(frame + 1);
-                resumeAt = frame + 2;
-            } else if (verb == "clicks") {
-                // Two clicks at two points, all between two frames (a hand
-                // faster than the game): the game takes the first click's
+                // clicks: two clicks at two points, all between two frames (a
+                // hand faster than the game); the game takes the first's
                 // press and release in the next two frames and the second's
                 // in the two after them.
+                const bool two = verb == "clicks";
                 int x = 0;
                 int y = 0;
                 ToWindow(step, x, y);
                 int secondX = 0;
                 int secondY = 0;
-                ToWindow(float(std::atof(step.words[2].c_str())), float(std::atof(step.words[3].c_str())), secondX,
-                         secondY);
+                SecondPoint(step, !two, secondX, secondY);
                 platform::window::PushMouseMotion(x, y, id);
-                BeginClick(StepText(step) + " (first)");
-                platform::window::PushMouseButton(0, true, x, y, id);
-                platform::window::PushMouseButton(0, false, x, y, id);
+                BeginClick(StepText(step) + (two ? " (first)" : ""));
+                PushWholeClick(x, y, id);
                 platform::window::PushMouseMotion(secondX, secondY, id);
-                platform::window::PushMouseButton(0, true, secondX, secondY, id);
-                platform::window::PushMouseButton(0, false, secondX, secondY, id);
+                // The press is taken in this frame, its release in the next.
                 clicks.Release(frame + 1);
-                const std::string second = StepText(step) + " (second)";
-                scheduled[frame + 2].push_back([=, this] { BeginClick(second); });
-                scheduled[frame + 3].push_back([=, this] { clicks.Release(frame); });
-                resumeAt = frame + 4;
+                resumeAt = frame + 2;
+                if (two) {
+                    PushWholeClick(secondX, secondY, id);
+                    const std::string second = StepText(step) + " (second)";
+                    scheduled[frame + 2].push_back([=, this] { BeginClick(second); });
+                    scheduled[frame + 3].push_back([=, this] { clicks.Release(frame); });
+                    resumeAt = frame + 4;
+                }
             } else if (verb == "tap") {
                 int x = 0;
                 int y = 0;
