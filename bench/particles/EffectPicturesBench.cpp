@@ -16,6 +16,7 @@
 #include "particles/library/EmberFile.h"
 #include "particles/library/Library.h"
 #include "PeakMemory.h"
+#include "BytesFile.h"
 #include "support/BenchCheck.h"
 #include "support/RecordingEmberDevice.h"
 #include "tools/ember/EmberWriter.h"
@@ -66,31 +67,6 @@ Range ThreeRuns(const std::function<bool()>& work)
     }
     return range;
 }
-
-class BytesIO final : public EmberParticles::IEmberFileIO {
-public:
-    explicit BytesIO(const std::string& data) : bytes(data) {}
-    int32_t Read(void* buffer, int32_t size) override
-    {
-        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size), bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, count);
-        position += count;
-        return static_cast<int32_t>(count);
-    }
-    int32_t Write(const void*, int32_t) override { return 0; }
-    int32_t Seek(int32_t offset, int32_t whence) override
-    {
-        const int64_t base = whence == 0 ? 0 : whence == 1 ? int64_t(position)
-                                                           : int64_t(bytes.size());
-        position = static_cast<std::size_t>(base + offset);
-        return 0;
-    }
-    int32_t Tell() override { return static_cast<int32_t>(position); }
-
-private:
-    const std::string& bytes;
-    std::size_t position = 0;
-};
 
 std::string Sampled(uint32_t side, uint8_t sampling)
 {
@@ -168,7 +144,7 @@ void EffectPictures(benchmark::State& state, const EffectCase& c)
         std::unique_ptr<EmberParticles::IEmberParticleLibrary> library(
             EmberParticles::NewParticleLibrary(EmberParticles::kEmberLibraryVersion, 0));
         library->Init(&device, nullptr);
-        BytesIO io(bytes);
+        BenchSupport::BytesFile io(bytes);
         try {
             std::unique_ptr<EmberParticles::IEmberFile> file(library->LoadFile(&io));
             file->CreateTextures();

@@ -14,6 +14,7 @@
 #include "support/PairTimer.h"
 #include "support/RecordingEmberDevice.h"
 #include "tools/ember/SampleEffects.h"
+#include "BytesFile.h"
 #include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
@@ -27,32 +28,6 @@
 using namespace EmberParticles;
 
 namespace {
-
-class BytesIO final : public IEmberFileIO {
-public:
-    explicit BytesIO(const std::string& data) : bytes(data) {}
-    int32_t Read(void* buffer, int32_t size) override
-    {
-        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size), bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, count);
-        position += count;
-        return static_cast<int32_t>(count);
-    }
-    int32_t Write(const void*, int32_t) override { return 0; }
-    int32_t Seek(int32_t offset, int32_t whence) override
-    {
-        position = static_cast<std::size_t>((whence == 0   ? 0
-                                             : whence == 1 ? static_cast<int64_t>(position)
-                                                           : static_cast<int64_t>(bytes.size())) +
-                                            offset);
-        return 0;
-    }
-    int32_t Tell() override { return static_cast<int32_t>(position); }
-
-private:
-    const std::string& bytes;
-    std::size_t position = 0;
-};
 
 constexpr uint32_t kFrames = 16;
 
@@ -76,14 +51,14 @@ void EmberLoad(benchmark::State& state)
     library->Init(&device, nullptr);
     // Check the work once before timing: every frame became a texture.
     {
-        BytesIO io(HeavyFile());
+        BenchSupport::BytesFile io(HeavyFile());
         std::unique_ptr<IEmberFile> file(library->LoadFile(&io));
         file->CreateTextures();
         if (device.liveTextures != static_cast<int>(kFrames))
             BenchSupport::Fail(state, "frames were not decoded");
     }
     for (auto _ : state) {
-        BytesIO io(HeavyFile());
+        BenchSupport::BytesFile io(HeavyFile());
         std::unique_ptr<IEmberFile> file(library->LoadFile(&io));
         file->CreateTextures();
         benchmark::DoNotOptimize(file.get());
@@ -229,7 +204,7 @@ struct Crowd {
         document.prototypes.push_back(std::move(noisy));
         document.prototypes.push_back(std::move(swirl));
         bytes = WriteEmber(document);
-        BytesIO io(bytes);
+        BenchSupport::BytesFile io(bytes);
         file.reset(library->LoadFile(&io));
         file->CreateTextures();
         emitters.emplace_back(file->CreateEmitter("noisy"));

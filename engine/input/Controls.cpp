@@ -193,8 +193,7 @@ void Controls::Reset()
 
 void Controls::NotePrimaryPress(float x, float y)
 {
-    if (!framePress.valid)
-        framePress = ClientPoint{true, x, y};
+    framePress = ClientPoint{true, x, y};
 }
 
 void Controls::NotePrimaryRelease(float x, float y)

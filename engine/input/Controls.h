@@ -47,8 +47,7 @@ public:
 
     // Where the primary button's transition of this frame happened, in
     // client pixels: its press, else its release. False when the frame has
-    // no such transition or the device did not tell its place: the
-    // pointer's latest position stands then.
+    // none: the pointer's latest position stands then.
     bool PrimaryInputPoint(float& x, float& y) const;
     // Back ends report where the primary button went down and up.
     void NotePrimaryPress(float x, float y);
@@ -81,7 +80,8 @@ private:
         float x = 0.0f;
         float y = 0.0f;
     };
-    // This frame's first primary press and last primary release.
+    // This frame's primary press and release (a back end reports at most
+    // one of each a frame).
     ClientPoint framePress;
     ClientPoint frameRelease;
 };

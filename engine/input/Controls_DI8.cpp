@@ -166,14 +166,6 @@ void Controls_DI8::GetClientCursorPosition(float& cursorX, float& cursorY) const
     cursorY = known ? static_cast<float>(py) : -1.0f;
 }
 
-bool Controls_DI8::InsideClientArea() const
-{
-    float cursorX = 0.0f;
-    float cursorY = 0.0f;
-    GetClientCursorPosition(cursorX, cursorY);
-    return InsideClientArea(cursorX, cursorY);
-}
-
 bool Controls_DI8::InsideClientArea(float x, float y)
 {
     if (Window::instance == nullptr)
@@ -228,11 +220,11 @@ void Controls_DI8::ApplyMouseRecord(const platform::input::ButtonRecord& record)
     const float y = static_cast<float>(record.y);
     if (!record.down) {
         SetKeyState(false, name);
-        if (primary && record.placed)
+        if (primary)
             NotePrimaryRelease(x, y);
-    } else if (record.placed ? InsideClientArea(x, y) : InsideClientArea()) {
+    } else if (InsideClientArea(x, y)) {
         SetKeyState(true, name);
-        if (primary && record.placed)
+        if (primary)
             NotePrimaryPress(x, y);
     }
 }

@@ -50,7 +50,6 @@ private:
     // Applies the waiting mouse transitions, at most one of each button.
     void ApplyMouseRecords();
     void ApplyMouseRecord(const platform::input::ButtonRecord& record);
-    bool InsideClientArea() const;
     // Whether a point in client pixels lies in the window's client area.
     static bool InsideClientArea(float x, float y);
 

@@ -143,7 +143,7 @@ void Mouse::OnInput(const Event& event)
         return;
     bool down = event.type == EventType::MouseButtonDown;
     state_[static_cast<std::size_t>(event.button)] = down ? 0x80 : 0x00;
-    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{static_cast<uint8_t>(event.button), down, true, event.x, event.y});
+    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{static_cast<uint8_t>(event.button), down, event.x, event.y});
 }
 
 void Mouse::ClearState()

@@ -32,11 +32,10 @@ struct KeyRecord {
 };
 
 // A mouse button transition: device button 0..7, and where in the window's
-// client area the pointer stood when it happened (`placed` false: not told).
+// client area the pointer stood when it happened.
 struct ButtonRecord {
     uint8_t button = 0;
     bool down = false;
-    bool placed = false;
     int x = 0;
     int y = 0;
 };
