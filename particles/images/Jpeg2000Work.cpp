@@ -240,11 +240,46 @@ bool ReadComponentStyle(const uint8_t* body, std::size_t size, bool precincts, C
     return true;
 }
 
+// Whether the library reads a marker segment of this kind in a header by
+// its length. A marker it does not know it passes over differently, two
+// bytes at a time up to the next marker it knows, which may lie inside the
+// bytes the length covers: it could read there a coding style this walk
+// never sees, so such a marker is refused.
+bool ReadByLength(uint16_t marker)
+{
+    switch (marker) {
+    case 0xFF50: // capabilities
+    case kCod:
+    case kCoc:
+    case 0xFF55: // tile-part lengths
+    case 0xFF57: // packet lengths, main header
+    case 0xFF58: // packet lengths, tile-part header
+    case 0xFF59: // corresponding profile
+    case 0xFF5C: // quantisation
+    case 0xFF5D: // quantisation of a component
+    case 0xFF5E: // region of interest
+    case kPoc:
+    case kPpm:
+    case kPpt:
+    case 0xFF63: // component registration
+    case 0xFF64: // comment
+    case 0xFF74: // component transform arrays
+    case 0xFF75: // component collections
+    case 0xFF77: // component transform order
+    case 0xFF78: // component bit depths
+        return true;
+    default: return false;
+    }
+}
+
 // A marker segment of the main header or a first tile-part header into its
-// scope; false when malformed. One COD a scope, before any COC, and one COC
-// a component: the walk follows the one style the library applies.
+// scope; false when malformed or of a kind the library does not read by its
+// length. One COD a scope, before any COC, and one COC a component: the
+// walk follows the one style the library applies.
 bool ReadScopeMarker(uint16_t marker, const uint8_t* body, std::size_t size, uint32_t components, Scope& scope)
 {
+    if (!ReadByLength(marker))
+        return false;
     if (marker == kPoc || marker == kPpm || marker == kPpt) {
         scope.irregular = true;
         return true;
