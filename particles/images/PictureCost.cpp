@@ -75,6 +75,8 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size)
         if (!MeasureJpeg2000Work(bytes, size, work))
             return cost;
         cost.decoded = true;
+        cost.pixels = work.pixels;
+        cost.scans = 1;
         cost.seconds = work.seconds;
         cost.memory = work.memory;
         return cost;

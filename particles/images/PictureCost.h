@@ -16,8 +16,8 @@ struct PictureCost {
     bool decoded = false;
     double seconds = 0;
     uint64_t memory = 0;
-    // What was weighed, for the formats weighed by their pixels (0 for
-    // JPEG 2000): the pixels, and the most scans the decoder can read.
+    // What was weighed: the pixels of the decoded picture, and the most
+    // scans the decoder can read (a JPEG's; 1 for the others).
     uint64_t pixels = 0;
     uint64_t scans = 0;
 };

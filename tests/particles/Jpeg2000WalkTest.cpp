@@ -164,7 +164,7 @@ TEST(EmberJpeg2000Walk, BytesAfterTheCodeStreamBoxAreNotGiven)
     p.style.blockWidthExp = p.style.blockHeightExp = 2;
     p.packetBytes = 800;
     std::string bytes = jp2test::Jp2File(p);
-    ASSERT_LT(bytes.size(), 1024u);
+    ASSERT_LT(bytes.size(), kSmallFileBytes);
     bytes += std::string(100000, '\0');
     Jpeg2000Work work;
     EXPECT_FALSE(Measure(bytes, work));
@@ -224,7 +224,7 @@ TEST(EmberJpeg2000Walk, HighThroughputCodeBlocksAreRefused)
                     p.packetBytes = 64;
                 }
                 const std::string bytes = jp2test::Jp2File(p);
-                EXPECT_LT(bytes.size(), 65536u);
+                EXPECT_LT(bytes.size(), kAllowanceStepBytes);
                 if (side == 256 && c.where == kMain && c.blockStyle == 0x40) {
                     EXPECT_FALSE(jp2test::LibraryDecode(bytes).empty());
                 }
