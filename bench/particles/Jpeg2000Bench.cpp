@@ -41,6 +41,7 @@
 //   it; each one that is read must decode as the library makes it).
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/Jpeg2000Work.h"
+#include "particles/images/PictureCost.h"
 #include "particles/Jp2Encoder.h"
 #include "particles/Jp2Genuine.h"
 #include "particles/Jp2Writer.h"
@@ -136,7 +137,7 @@ void Refused(benchmark::State& state, const jp2test::Jp2Picture& picture)
     }
     state.counters["bytes"] = double(bytes.size());
     state.counters["estimate_s"] = work.seconds;
-    state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
+    state.counters["allowed_s"] = PictureSecondsAllowed(bytes.size());
 }
 
 struct Genuine {
@@ -215,7 +216,7 @@ void Decoded(benchmark::State& state, const Genuine& g)
     MeasureJpeg2000Work(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), work);
     state.counters["bytes"] = double(bytes.size());
     state.counters["estimate_s"] = work.seconds;
-    state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
+    state.counters["allowed_s"] = PictureSecondsAllowed(bytes.size());
     state.counters["decode_s"] = round > 0 ? subject.cpu / double(round) : 0;
 }
 
@@ -620,7 +621,7 @@ void SweepPicture(benchmark::State& state, const Sweep& g)
     state.counters["refused"] = read ? 0 : 1;
     state.counters["bare_s"] = rounds > 0 ? seconds / double(rounds) : 0;
     state.counters["estimate_s"] = work.seconds;
-    state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
+    state.counters["allowed_s"] = PictureSecondsAllowed(bytes.size());
 }
 
 // --- Large genuine pictures near the allowance -----------------------------
@@ -657,7 +658,7 @@ void LargeGenuine(benchmark::State& state, const jp2test::GenuinePicture& g, int
     state.counters["expected_read"] = g.read ? 1 : 0;
     state.counters["estimate_s"] = work.seconds;
     state.counters["estimate_mb"] = double(work.memory) / 1048576;
-    state.counters["allowed_s"] = Jpeg2000SecondsAllowed(bytes.size());
+    state.counters["allowed_s"] = PictureSecondsAllowed(bytes.size());
     state.counters["bare_s"] = bare.least;
     state.counters["bare_s_median"] = bare.median;
     state.counters["bare_s_most"] = bare.most;

@@ -40,7 +40,7 @@ bool SkipBytes(CFile& stream, uint64_t count)
 
 bool DecodedImage::Allocate(uint64_t w, uint64_t h)
 {
-    if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+    if (!WithinImageLimits(w, h))
         return false;
     pixels.reset(new (std::nothrow) uint8_t[w * h * 4]());
     if (!pixels)

@@ -3,6 +3,7 @@
 // rows from the top, pixels from the left, bytes red, green, blue, alpha.
 // TGA, DDS and PSD are decoded here; JPEG, PNG and JPEG 2000 through their
 // libraries.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -50,6 +51,13 @@ enum BitmapFormat : int32_t {
 constexpr uint32_t kMaxImageSide = 32768;
 constexpr uint64_t kMaxImagePixels = 1u << 24;
 
+// Whether a picture of `width` x `height` pixels is within those limits.
+constexpr bool WithinImageLimits(uint64_t width, uint64_t height)
+{
+    return width != 0 && height != 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
 // Whether `bytes` of JPEG data can hold a picture of `pixels` pixels.
 // Huffman coding spends at least one bit on each 8 x 8 block, so a byte
 // holds at most 512 pixels; twice that is allowed. (A JPEG 2000 picture is
@@ -70,6 +78,30 @@ struct DecodedImage {
     // zero or above the limits.
     bool Allocate(uint64_t w, uint64_t h);
 };
+
+// What a picture's decoder reads of its headers before it lays anything
+// out, read by the decoder's own code (for JPEG and PNG their libraries'
+// header reads): the decoders start with these reads and refuse what they
+// refuse, and the cost estimate weighs what they give.
+struct PictureHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // The most scans the decoder can read (a JPEG's; 1 for the others).
+    uint64_t scans = 1;
+};
+
+// The first bytes each of the fixed-layout decoders reads as its header.
+constexpr std::size_t kTgaHeaderBytes = 18;
+constexpr std::size_t kDdsHeaderBytes = 128;
+constexpr std::size_t kPsdHeaderBytes = 26;
+
+// Each from the picture's whole bytes; false where its decoder refuses the
+// picture from its headers.
+bool ReadTgaHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
+bool ReadDdsHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
+bool ReadPsdHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
+bool ReadJpegHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
+bool ReadPngHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
 
 // The format of the stream from its first bytes; the position is back at its
 // start afterwards.

@@ -151,19 +151,33 @@ struct ChannelRule {
     }
 };
 
+// The size from the header's bytes, as the decoder takes it; false where
+// it refuses them.
+bool DdsSize(const uint8_t* header, PictureHeader& size)
+{
+    if (U32(header) != 0x20534444 || U32(header + 4) != 124 || U32(header + 76) != 32)
+        return false;
+    size.height = U32(header + 12);
+    size.width = U32(header + 16);
+    return WithinImageLimits(size.width, size.height);
+}
+
 } // namespace
+
+bool ReadDdsHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header)
+{
+    return size >= kDdsHeaderBytes && DdsSize(bytes, header);
+}
 
 bool DecodeDds(CFile& stream, uint8_t, DecodedImage& out)
 {
-    uint8_t header[128];
-    if (stream.Read(header, 128) != 128)
+    uint8_t header[kDdsHeaderBytes];
+    PictureHeader size;
+    if (stream.Read(header, static_cast<int32_t>(kDdsHeaderBytes)) != static_cast<int32_t>(kDdsHeaderBytes) ||
+        !DdsSize(header, size))
         return false;
-    if (U32(header) != 0x20534444 || U32(header + 4) != 124 || U32(header + 76) != 32)
-        return false;
-    const uint32_t height = U32(header + 12);
-    const uint32_t width = U32(header + 16);
-    if (width == 0 || height == 0)
-        return false;
+    const uint32_t height = size.height;
+    const uint32_t width = size.width;
     const uint32_t formatFlags = U32(header + 80);
     const uint32_t fourCC = U32(header + 84);
 
@@ -184,9 +198,6 @@ bool DecodeDds(CFile& stream, uint8_t, DecodedImage& out)
             return false;
         surfaceBytes = static_cast<uint64_t>(width) * height * (bitCount / 8);
     }
-    if (width > kMaxImageSide || height > kMaxImageSide ||
-        static_cast<uint64_t>(width) * height > kMaxImagePixels)
-        return false;
     if (surfaceBytes > static_cast<uint64_t>(stream.GetSize()))
         return false;
     // Only the top-level surface is shown; the smaller ones are not read.

@@ -17,6 +17,7 @@
 // of its size is allowed.
 #include "particles/images/Jpeg2000Work.h"
 #include "particles/images/BitmapDecode.h"
+#include "particles/images/PictureCost.h"
 
 #include <algorithm>
 #include <limits>
@@ -101,26 +102,6 @@ constexpr uint64_t kPrecinctBytes = 400;
 constexpr uint64_t kTileBytes = 10u << 10;
 constexpr uint64_t kBaseBytes = 8u << 20; // the library's own state
 constexpr uint64_t kFileCopies = 2;       // the caller's bytes and the reader's copy
-
-// --- What a file may cost ---------------------------------------------------
-//
-// Under a heavy load (30 and more on 8 cores, other processes faulting in
-// memory at the same time) decoding costs up to two or three times what it
-// costs on a quiet machine, more than the margins below absorb.
-//
-// A file under 1 KB may cost 0.3 s and 64 MB, one under 64 KB 2 s and
-// 512 MB; each allowance keeps a margin below that (0.25 s and 56 MB, 1.75 s
-// and 480 MB), and a file may cost all of it. From 64 KB on every byte adds
-// 0.1 ms and 32 KB: no real picture passes 2^24 pixels, so larger files
-// hold far fewer samples a byte.
-constexpr uint64_t kSmall = 1024;
-constexpr uint64_t kKnee = 65536;
-constexpr double kSecondsSmall = 0.25;
-constexpr double kSecondsAtKnee = 1.75;
-constexpr double kSecondsPerLargeByte = 100e-6;
-constexpr uint64_t kMemorySmall = 56u << 20;
-constexpr uint64_t kMemoryAtKnee = 480u << 20;
-constexpr uint64_t kMemoryPerLargeByte = 32u << 10;
 
 // --- The code stream ----------------------------------------------------------
 
@@ -259,11 +240,46 @@ bool ReadComponentStyle(const uint8_t* body, std::size_t size, bool precincts, C
     return true;
 }
 
+// Whether the library reads a marker segment of this kind in a header by
+// its length. A marker it does not know it passes over differently, two
+// bytes at a time up to the next marker it knows, which may lie inside the
+// bytes the length covers: it could read there a coding style this walk
+// never sees, so such a marker is refused.
+bool ReadByLength(uint16_t marker)
+{
+    switch (marker) {
+    case 0xFF50: // capabilities
+    case kCod:
+    case kCoc:
+    case 0xFF55: // tile-part lengths
+    case 0xFF57: // packet lengths, main header
+    case 0xFF58: // packet lengths, tile-part header
+    case 0xFF59: // corresponding profile
+    case 0xFF5C: // quantisation
+    case 0xFF5D: // quantisation of a component
+    case 0xFF5E: // region of interest
+    case kPoc:
+    case kPpm:
+    case kPpt:
+    case 0xFF63: // component registration
+    case 0xFF64: // comment
+    case 0xFF74: // component transform arrays
+    case 0xFF75: // component collections
+    case 0xFF77: // component transform order
+    case 0xFF78: // component bit depths
+        return true;
+    default: return false;
+    }
+}
+
 // A marker segment of the main header or a first tile-part header into its
-// scope; false when malformed. One COD a scope, before any COC, and one COC
-// a component: the walk follows the one style the library applies.
+// scope; false when malformed or of a kind the library does not read by its
+// length. One COD a scope, before any COC, and one COC a component: the
+// walk follows the one style the library applies.
 bool ReadScopeMarker(uint16_t marker, const uint8_t* body, std::size_t size, uint32_t components, Scope& scope)
 {
+    if (!ReadByLength(marker))
+        return false;
     if (marker == kPoc || marker == kPpm || marker == kPpt) {
         scope.irregular = true;
         return true;
@@ -419,7 +435,7 @@ bool ReadHeader(const uint8_t* stream, std::size_t size, Header& header)
 class Budget {
 public:
     Budget(Jpeg2000Work& work, uint64_t bytes)
-        : work(work), bytes(bytes), seconds(Jpeg2000SecondsAllowed(bytes)), memory(Jpeg2000MemoryAllowed(bytes))
+        : work(work), bytes(bytes), seconds(PictureSecondsAllowed(bytes)), memory(PictureMemoryAllowed(bytes))
     {
     }
     // Brings the estimates up to date; false once either passes its allowance.
@@ -1345,26 +1361,6 @@ bool Measure(const uint8_t* stream, std::size_t size, uint64_t given, ColourBoxe
 
 } // namespace
 } // namespace Jpeg2000Bounds
-
-double Jpeg2000SecondsAllowed(uint64_t bytes)
-{
-    using namespace Jpeg2000Bounds;
-    if (bytes < kSmall)
-        return kSecondsSmall;
-    if (bytes < kKnee)
-        return kSecondsAtKnee;
-    return kSecondsAtKnee + kSecondsPerLargeByte * double(bytes - kKnee);
-}
-
-uint64_t Jpeg2000MemoryAllowed(uint64_t bytes)
-{
-    using namespace Jpeg2000Bounds;
-    if (bytes < kSmall)
-        return kMemorySmall;
-    if (bytes < kKnee)
-        return kMemoryAtKnee;
-    return kMemoryAtKnee + kMemoryPerLargeByte * (bytes - kKnee);
-}
 
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work)
 {

@@ -55,17 +55,12 @@ struct Jpeg2000Work {
 // counting the work decoding it costs; false for a file that is malformed,
 // breaks off before its headers end, or whose work passes what the bytes
 // the library is given (`work.libraryBytes`, the file up to the code
-// stream's end) may cost (the walk stops there), or whose JP2 header boxes
-// make a whole decode fail (a palette, component mapping or channel
-// definitions the library refuses). The library is to be given those bytes
-// alone, decode the components of `work.decodedMask`, and leave the palette
-// and the channel definitions to `work.channels`.
+// stream's end) may cost (PictureSecondsAllowed and PictureMemoryAllowed;
+// the walk stops there), or whose JP2 header boxes make a whole decode
+// fail (a palette, component mapping or channel definitions the library
+// refuses). The library is to be given those bytes alone, decode the
+// components of `work.decodedMask`, and leave the palette and the channel
+// definitions to `work.channels`.
 bool MeasureJpeg2000Work(const uint8_t* file, std::size_t size, Jpeg2000Work& work);
-
-// The most time and memory a file of `bytes` bytes may make the library
-// spend: a fixed allowance under 1 KB, a larger one up to 64 KB, then more
-// for every byte.
-double Jpeg2000SecondsAllowed(uint64_t bytes);
-uint64_t Jpeg2000MemoryAllowed(uint64_t bytes);
 
 } // namespace CBitmapIO

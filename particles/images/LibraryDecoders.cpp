@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -68,22 +69,73 @@ void JpegSkip(j_decompress_ptr info, long count)
 
 void JpegTerm(j_decompress_ptr) {}
 
-// The decode itself, apart from objects with destructors (longjmp).
-bool JpegRun(jpeg_decompress_struct& info, JpegError& error, JpegSource& source, uint8_t defaultAlpha,
-             DecodedImage& out, std::vector<uint8_t>& row)
+// A JPEG decompressor over a stream, quiet, whose errors jump back to the
+// setjmp of `error.jump`.
+struct JpegReader {
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    std::unique_ptr<JpegSource> source = std::make_unique<JpegSource>();
+
+    explicit JpegReader(CFile& stream)
+    {
+        info.err = jpeg_std_error(&error.manager);
+        error.manager.error_exit = JpegFail;
+        error.manager.emit_message = JpegSilent;
+        source->manager.init_source = JpegInit;
+        source->manager.fill_input_buffer = JpegFill;
+        source->manager.skip_input_data = JpegSkip;
+        source->manager.resync_to_restart = jpeg_resync_to_restart;
+        source->manager.term_source = JpegTerm;
+        source->manager.bytes_in_buffer = 0;
+        source->manager.next_input_byte = nullptr;
+        source->stream = &stream;
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&info); }
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+};
+
+// The library reads the headers up to the first scan, and the decoder's
+// checks of what they say follow: false where the decoder refuses the
+// picture. Called under the reader's setjmp (the library jumps on errors).
+bool JpegHeaderAccepted(JpegReader& reader)
 {
-    if (setjmp(error.jump) != 0)
-        return false;
+    jpeg_decompress_struct& info = reader.info;
     jpeg_create_decompress(&info);
-    info.src = &source.manager;
-    const int64_t fileBytes = static_cast<int64_t>(source.stream->GetSize()) - source.stream->Tell();
+    info.src = &reader.source->manager;
+    CFile& stream = *reader.source->stream;
+    const int64_t fileBytes = static_cast<int64_t>(stream.GetSize()) - stream.Tell();
     jpeg_read_header(&info, TRUE);
     if (info.num_components != 1 && info.num_components != 3)
         return false;
     const uint64_t pixels = static_cast<uint64_t>(info.image_width) * info.image_height;
-    if (info.image_width > kMaxImageSide || info.image_height > kMaxImageSide || pixels > kMaxImagePixels ||
-        fileBytes <= 0 || !BytesCouldHold(pixels, static_cast<uint64_t>(fileBytes)))
+    return WithinImageLimits(info.image_width, info.image_height) && fileBytes > 0 &&
+           BytesCouldHold(pixels, static_cast<uint64_t>(fileBytes));
+}
+
+// The header read alone, apart from objects with destructors (longjmp);
+// `read` is how many bytes of the stream the library has taken.
+bool JpegHeaderRun(JpegReader& reader, PictureHeader& header, std::size_t& read)
+{
+    if (setjmp(reader.error.jump) != 0)
         return false;
+    if (!JpegHeaderAccepted(reader))
+        return false;
+    header.width = reader.info.image_width;
+    header.height = reader.info.image_height;
+    read = static_cast<std::size_t>(reader.source->stream->Tell()) - reader.source->manager.bytes_in_buffer;
+    return true;
+}
+
+// The decode itself, apart from objects with destructors (longjmp).
+bool JpegRun(JpegReader& reader, uint8_t defaultAlpha, DecodedImage& out, std::vector<uint8_t>& row)
+{
+    jpeg_decompress_struct& info = reader.info;
+    if (setjmp(reader.error.jump) != 0)
+        return false;
+    if (!JpegHeaderAccepted(reader))
+        return false;
+    const uint64_t pixels = static_cast<uint64_t>(info.image_width) * info.image_height;
     // The library's own buffers (a progressive picture's coefficients, two
     // bytes a sample) are held to what the accepted picture needs.
     info.mem->max_memory_to_use = static_cast<long>(pixels * info.num_components * 5 / 2 + 0x1000000);
@@ -132,26 +184,80 @@ void PngRead(png_structp png, png_bytep data, png_size_t length)
         png_error(png, "read Error");
 }
 
-bool PngRun(png_structp png, png_infop info, uint8_t defaultAlpha, DecodedImage& out,
-            std::vector<uint8_t>& pixels, std::vector<png_bytep>& rows)
+// A PNG reader over a stream, quiet, whose errors jump back to the setjmp
+// of its jump buffer; `png` is null when the library could not make one.
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    explicit PngReader(CFile& stream)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
+        if (png == nullptr)
+            return;
+        info = png_create_info_struct(png);
+        if (info == nullptr) {
+            png_destroy_read_struct(&png, nullptr, nullptr);
+            png = nullptr;
+            return;
+        }
+        png_set_read_fn(png, &stream, PngRead);
+        // Only the chunks the pixels come from are read (the header, the
+        // palette, the transparency and the picture data): every other one
+        // is passed over unread, so that no text or colour profile is
+        // decompressed or kept.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    }
+    ~PngReader()
+    {
+        if (png != nullptr)
+            png_destroy_read_struct(&png, &info, nullptr);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+};
+
+// The library reads the chunks up to the picture data, and the decoder's
+// checks of what they say follow: false where the decoder refuses the
+// picture. Called under the reader's setjmp (the library jumps on errors).
+bool PngHeaderAccepted(png_structp png, png_infop info)
 {
-    if (setjmp(png_jmpbuf(png)) != 0)
-        return false;
     png_read_info(png, info);
-    png_uint_32 width = 0, height = 0;
-    int bitDepth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    if (width > kMaxImageSide || height > kMaxImageSide ||
-        static_cast<uint64_t>(width) * height > kMaxImagePixels)
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!WithinImageLimits(width, height))
         return false;
     // The stored bits come from deflate data in the rest of the stream, and
     // deflate expands its input at most 1032 times.
     auto* stream = static_cast<CFile*>(png_get_io_ptr(png));
     const int64_t left = static_cast<int64_t>(stream->GetSize()) - stream->Tell();
-    const uint64_t storedBits =
-        static_cast<uint64_t>(width) * height * png_get_channels(png, info) * static_cast<uint64_t>(bitDepth);
-    if (left <= 0 || storedBits / 8 > static_cast<uint64_t>(left) * 1032)
+    const uint64_t storedBits = static_cast<uint64_t>(width) * height * png_get_channels(png, info) *
+                                static_cast<uint64_t>(png_get_bit_depth(png, info));
+    return left > 0 && storedBits / 8 <= static_cast<uint64_t>(left) * 1032;
+}
+
+// The header read alone, apart from objects with destructors (longjmp).
+bool PngHeaderRun(png_structp png, png_infop info, PictureHeader& header)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
         return false;
+    if (!PngHeaderAccepted(png, info))
+        return false;
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    return true;
+}
+
+bool PngRun(png_structp png, png_infop info, uint8_t defaultAlpha, DecodedImage& out,
+            std::vector<uint8_t>& pixels, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    if (!PngHeaderAccepted(png, info))
+        return false;
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE && !transparency)
         png_set_palette_to_rgb(png);
@@ -337,44 +443,48 @@ bool ChannelsToPixels(const opj_image_t& image, const Jpeg2000Work& work, uint8_
 
 } // namespace
 
+bool ReadJpegHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header)
+{
+    CMemoryInput stream(bytes, size);
+    JpegReader reader(stream);
+    std::size_t read = 0;
+    if (!JpegHeaderRun(reader, header, read) || read > size)
+        return false;
+    // Every scan the library reads after the first starts with a marker,
+    // and the library takes a marker only as 0xFF followed by its code
+    // (after any number of fill bytes 0xFF, which are themselves 0xFF),
+    // wherever it finds one: inside a scan's data, or past bytes it skips
+    // between segments. So the library reads no more scans than there are
+    // pairs 0xFF 0xDA (start of scan) in the bytes after those it has read.
+    header.scans = 1;
+    for (std::size_t i = read; i + 1 < size; ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+            ++header.scans;
+    return true;
+}
+
+bool ReadPngHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header)
+{
+    CMemoryInput stream(bytes, size);
+    PngReader reader(stream);
+    return reader.png != nullptr && PngHeaderRun(reader.png, reader.info, header);
+}
+
 bool DecodeJpeg(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
 {
-    jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegFail;
-    error.manager.emit_message = JpegSilent;
-    auto source = std::make_unique<JpegSource>();
-    source->manager.init_source = JpegInit;
-    source->manager.fill_input_buffer = JpegFill;
-    source->manager.skip_input_data = JpegSkip;
-    source->manager.resync_to_restart = jpeg_resync_to_restart;
-    source->manager.term_source = JpegTerm;
-    source->manager.bytes_in_buffer = 0;
-    source->manager.next_input_byte = nullptr;
-    source->stream = &stream;
+    JpegReader reader(stream);
     std::vector<uint8_t> row;
-    const bool decoded = JpegRun(info, error, *source, defaultAlpha, out, row);
-    jpeg_destroy_decompress(&info);
-    return decoded;
+    return JpegRun(reader, defaultAlpha, out, row);
 }
 
 bool DecodePng(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
-    if (png == nullptr)
+    PngReader reader(stream);
+    if (reader.png == nullptr)
         return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    png_set_read_fn(png, &stream, PngRead);
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
-    const bool decoded = PngRun(png, info, defaultAlpha, out, pixels, rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return decoded;
+    return PngRun(reader.png, reader.info, defaultAlpha, out, pixels, rows);
 }
 
 bool DecodeJpeg2000(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)

@@ -1,4 +1,7 @@
-// The cost of decoding a picture, estimated from its headers.
+// The cost of decoding a picture, estimated from its headers as its decoder
+// reads them: the decoders' own header reads (for JPEG and PNG their
+// libraries'), which the decoders start with and refuse what they refuse,
+// so that a picture the estimate cannot weigh is never decoded.
 //
 // A JPEG 2000 picture is measured by its code stream's headers and packet
 // headers (Jpeg2000Work.cpp). Every other format the reader knows costs
@@ -9,12 +12,14 @@
 // process at a load of 17 to 20 on 8 cores
 // (bench/particles/EffectPicturesBench.cpp); a pixel of any of them is
 // counted at 80 ns and 12 bytes, room for the other decoders' buffers and
-// passes, and every scan of a progressive JPEG after its first a further
-// pass of 4 ns a pixel.
+// passes, and every scan of a JPEG after its first (as many as its bytes
+// after the headers can start) a further pass of 4 ns a pixel.
 #include "particles/images/PictureCost.h"
 
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/Jpeg2000Work.h"
+
+#include <algorithm>
 
 namespace CBitmapIO {
 namespace {
@@ -25,111 +30,37 @@ constexpr double kScanPixelSeconds = 4e-9;
 constexpr double kBaseSeconds = 1e-3;
 constexpr uint64_t kBaseBytes = 256u << 10;
 
-uint32_t Little16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
+// --- What a file may cost ---------------------------------------------------
+//
+// A file under 1 KB may cost 0.3 s and 64 MB; from there on 2 s and 512 MB
+// for each 64 KB it holds (at least one 64 KB's), and no file more than
+// 2 GB, the whole address space of a 32-bit program. Under a heavy load (30
+// and more on 8 cores, other processes faulting in memory at the same time)
+// decoding costs up to two or three times what it costs on a quiet machine,
+// more than the estimates' own margins absorb, so each allowance keeps a
+// margin below those limits: 0.25 s and 56 MB under 1 KB, 1.75 s and 480 MB
+// for each 64 KB, 1,920 MB at most.
+constexpr double kSmallFileSeconds = 0.25;
+constexpr uint64_t kSmallFileMemory = 56u << 20;
+constexpr double kStepSeconds = 1.75;
+constexpr uint64_t kStepMemory = 480u << 20;
+constexpr uint64_t kMemoryPerByte = kStepMemory / kAllowanceStepBytes;
+constexpr uint64_t kMostMemory = uint64_t(1920) << 20;
+static_assert(kMemoryPerByte * kAllowanceStepBytes == kStepMemory);
 
-uint32_t Little32(const uint8_t* p)
+// The decoder's own header read for a picture of a format other than
+// JPEG 2000: false where it refuses the picture, which the decoder then
+// refuses as well.
+bool ReadHeader(int32_t format, const uint8_t* bytes, std::size_t size, PictureHeader& header)
 {
-    return Little16(p) | Little16(p + 2) << 16;
-}
-
-uint32_t Big16(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 8 | p[1];
-}
-
-uint32_t Big32(const uint8_t* p)
-{
-    return Big16(p) << 16 | Big16(p + 2);
-}
-
-// A JPEG's size from its frame header (the marker segments before the first
-// scan), and its scans; false when no frame header comes before a scan.
-bool JpegFrame(const uint8_t* bytes, std::size_t size, uint64_t& width, uint64_t& height, uint64_t& scans)
-{
-    std::size_t at = 2;
-    bool frame = false;
-    while (at + 4 <= size && bytes[at] == 0xFF) {
-        const uint8_t marker = bytes[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xDA)
-            break;
-        const std::size_t length = Big16(bytes + at + 2);
-        if (length < 2 || at + 2 + length > size)
-            return false;
-        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                                  marker != 0xCC;
-        if (startOfFrame && length >= 8) {
-            height = Big16(bytes + at + 5);
-            width = Big16(bytes + at + 7);
-            frame = true;
-        }
-        at += 2 + length;
-    }
-    if (!frame)
-        return false;
-    // Entropy-coded data stuffs a zero after every 0xFF it holds, so every
-    // 0xFF 0xDA from here on starts a scan.
-    scans = 0;
-    for (std::size_t i = at; i + 1 < size; ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
-            ++scans;
-    return scans > 0;
-}
-
-// The pixels of a picture of a format other than JPEG 2000, from its header
-// as its decoder reads it; false where the decoder refuses the size.
-bool HeaderPixels(int32_t format, const uint8_t* bytes, std::size_t size, uint64_t& pixels, uint64_t& scans)
-{
-    uint64_t width = 0, height = 0;
-    scans = 1;
     switch (format) {
-    case FormatPng:
-        if (size < 24)
-            return false;
-        width = Big32(bytes + 16);
-        height = Big32(bytes + 20);
-        break;
-    case FormatJpeg:
-        if (!JpegFrame(bytes, size, width, height, scans))
-            return false;
-        break;
-    case FormatTga: {
-        if (size < 18)
-            return false;
-        const int16_t w = static_cast<int16_t>(Little16(bytes + 12)), h = static_cast<int16_t>(Little16(bytes + 14));
-        width = w > 0 ? uint64_t(w) : 0;
-        height = h > 0 ? uint64_t(h) : 0;
-        break;
-    }
-    case FormatDds:
-        if (size < 20)
-            return false;
-        height = Little32(bytes + 12);
-        width = Little32(bytes + 16);
-        break;
-    case FormatPsd:
-        if (size < 22)
-            return false;
-        height = Big32(bytes + 14);
-        width = Big32(bytes + 18);
-        break;
+    case FormatPng: return ReadPngHeader(bytes, size, header);
+    case FormatJpeg: return ReadJpegHeader(bytes, size, header);
+    case FormatTga: return ReadTgaHeader(bytes, size, header);
+    case FormatDds: return ReadDdsHeader(bytes, size, header);
+    case FormatPsd: return ReadPsdHeader(bytes, size, header);
     default: return false;
     }
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        width * height > kMaxImagePixels)
-        return false;
-    pixels = width * height;
-    return true;
 }
 
 } // namespace
@@ -144,27 +75,38 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size)
         if (!MeasureJpeg2000Work(bytes, size, work))
             return cost;
         cost.decoded = true;
+        cost.pixels = work.pixels;
+        cost.scans = 1;
         cost.seconds = work.seconds;
         cost.memory = work.memory;
         return cost;
     }
-    uint64_t pixels = 0, scans = 1;
-    if (!HeaderPixels(format, bytes, size, pixels, scans))
+    PictureHeader header;
+    if (!ReadHeader(format, bytes, size, header))
         return cost;
+    const uint64_t pixels = uint64_t(header.width) * header.height;
     cost.decoded = true;
-    cost.seconds = kBaseSeconds + kPixelSeconds * double(pixels) + kScanPixelSeconds * double(pixels * (scans - 1));
+    cost.pixels = pixels;
+    cost.scans = header.scans;
+    cost.seconds =
+        kBaseSeconds + kPixelSeconds * double(pixels) + kScanPixelSeconds * double(pixels) * double(header.scans - 1);
     cost.memory = kBaseBytes + size + kPixelBytes * pixels;
     return cost;
 }
 
 double PictureSecondsAllowed(uint64_t bytes)
 {
-    return Jpeg2000SecondsAllowed(bytes);
+    if (bytes < kSmallFileBytes)
+        return kSmallFileSeconds;
+    return kStepSeconds * double(std::max(bytes, kAllowanceStepBytes)) / double(kAllowanceStepBytes);
 }
 
 uint64_t PictureMemoryAllowed(uint64_t bytes)
 {
-    return Jpeg2000MemoryAllowed(bytes);
+    if (bytes < kSmallFileBytes)
+        return kSmallFileMemory;
+    const uint64_t counted = std::min(std::max(bytes, kAllowanceStepBytes), kMostMemory / kMemoryPerByte);
+    return std::min(counted * kMemoryPerByte, kMostMemory);
 }
 
 } // namespace CBitmapIO

@@ -11,11 +11,22 @@ namespace CBitmapIO {
 struct PictureCost {
     // False when the reader refuses the picture from its headers (malformed,
     // too large, or a JPEG 2000 picture that costs more than its own size
-    // allows): it is then refused before anything is decoded, for nothing.
+    // allows): its decoder refuses it then before anything is decoded, and
+    // it costs nothing.
     bool decoded = false;
     double seconds = 0;
     uint64_t memory = 0;
+    // What was weighed: the pixels of the decoded picture, and the most
+    // scans the decoder can read (a JPEG's; 1 for the others).
+    uint64_t pixels = 0;
+    uint64_t scans = 0;
 };
+
+// A file is small when it holds fewer than this many bytes ("under 1 KB"),
+// and past that its allowance grows in proportion to its size, by one step
+// for every this many bytes ("64 KB").
+constexpr uint64_t kSmallFileBytes = 1024;
+constexpr uint64_t kAllowanceStepBytes = 65536;
 
 // The estimate for one picture file of any format the reader knows: a JPEG
 // 2000 picture by the measure of its headers and packet headers, the others
@@ -23,8 +34,9 @@ struct PictureCost {
 PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size);
 
 // The most time and memory the pictures of a file of `bytes` bytes may cost
-// together (the JPEG 2000 allowance: a fixed one under 1 KB, a larger one up
-// to 64 KB, then more for every byte).
+// together, and a single JPEG 2000 picture of that many bytes: a fixed
+// allowance for a small file, else one in proportion to the file's size
+// (at least one step's), with a ceiling on memory.
 double PictureSecondsAllowed(uint64_t bytes);
 uint64_t PictureMemoryAllowed(uint64_t bytes);
 

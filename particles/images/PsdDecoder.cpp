@@ -77,25 +77,44 @@ private:
     bool rle;
 };
 
-} // namespace
-
-bool DecodePsd(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
+// The size from the header's bytes, as the decoder takes it; false where
+// it refuses them.
+bool PsdSize(const uint8_t* header, PictureHeader& size)
 {
-    uint8_t header[26];
-    if (stream.Read(header, 26) != 26)
-        return false;
     if (BigU32(header) != 0x38425053 || BigU16(header + 4) != 1)
         return false;
     const uint32_t channels = BigU16(header + 12);
-    const uint32_t height = BigU32(header + 14);
-    const uint32_t width = BigU32(header + 18);
     const uint32_t depth = BigU16(header + 22);
     const uint32_t mode = BigU16(header + 24);
-    if (channels < 1 || channels > 24 || width == 0 || height == 0 || (depth != 8 && depth != 16))
+    if (channels < 1 || channels > 24 || (depth != 8 && depth != 16))
         return false;
     const bool grey = mode == 1 && (channels == 1 || depth == 8);
     if (!(grey || (mode == 2 && depth == 8) || (mode == 3 && channels >= 3) || (mode == 4 && channels >= 4)))
         return false;
+    size.height = BigU32(header + 14);
+    size.width = BigU32(header + 18);
+    return WithinImageLimits(size.width, size.height);
+}
+
+} // namespace
+
+bool ReadPsdHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header)
+{
+    return size >= kPsdHeaderBytes && PsdSize(bytes, header);
+}
+
+bool DecodePsd(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
+{
+    uint8_t header[kPsdHeaderBytes];
+    PictureHeader size;
+    if (stream.Read(header, static_cast<int32_t>(kPsdHeaderBytes)) != static_cast<int32_t>(kPsdHeaderBytes) ||
+        !PsdSize(header, size))
+        return false;
+    const uint32_t channels = BigU16(header + 12);
+    const uint32_t height = size.height;
+    const uint32_t width = size.width;
+    const uint32_t depth = BigU16(header + 22);
+    const uint32_t mode = BigU16(header + 24);
 
     uint32_t length = 0;
     if (!ReadBigU32(stream, length))

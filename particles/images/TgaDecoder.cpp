@@ -101,12 +101,35 @@ void Convert(const uint8_t* in, uint32_t bits, uint8_t defaultAlpha, uint8_t* ou
     }
 }
 
+// The size from the header's bytes, as the decoder takes it; false where
+// it refuses them.
+bool TgaSize(const uint8_t* raw, PictureHeader& header)
+{
+    const int16_t width = static_cast<int16_t>(raw[12] | (raw[13] << 8));
+    const int16_t height = static_cast<int16_t>(raw[14] | (raw[15] << 8));
+    const uint8_t bits = raw[16];
+    if (width <= 0 || height <= 0 || !WithinImageLimits(uint64_t(width), uint64_t(height)))
+        return false;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    header.width = static_cast<uint32_t>(width);
+    header.height = static_cast<uint32_t>(height);
+    return true;
+}
+
 } // namespace
+
+bool ReadTgaHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header)
+{
+    return size >= kTgaHeaderBytes && TgaSize(bytes, header);
+}
 
 bool DecodeTga(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
 {
-    uint8_t raw[18];
-    if (stream.Read(raw, 18) != 18)
+    uint8_t raw[kTgaHeaderBytes];
+    PictureHeader size;
+    if (stream.Read(raw, static_cast<int32_t>(kTgaHeaderBytes)) != static_cast<int32_t>(kTgaHeaderBytes) ||
+        !TgaSize(raw, size))
         return false;
     TgaHeader h{raw[0],
                 raw[1],
@@ -118,12 +141,6 @@ bool DecodeTga(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
                 static_cast<uint16_t>(raw[14] | (raw[15] << 8)),
                 raw[16],
                 raw[17]};
-    const int16_t signedWidth = static_cast<int16_t>(h.width);
-    const int16_t signedHeight = static_cast<int16_t>(h.height);
-    if (signedWidth <= 0 || signedHeight <= 0)
-        return false;
-    if (h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
-        return false;
     if (!SkipBytes(stream, h.idLength))
         return false;
 

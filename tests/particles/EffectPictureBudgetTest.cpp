@@ -102,19 +102,19 @@ std::vector<std::string> Copies(const std::string& picture, std::size_t count)
 TEST(EmberEffectPictureBudget, TheFileIsRefusedWhenItsPicturesCostMoreThanItsSizeAllows)
 {
     const BudgetCase cases[] = {
-        {"one 2708 x 2708 picture sampled 255 x 255", [] { return Copies(SampledPicture(2708, 255), 1); }, 1024,
+        {"one 2708 x 2708 picture sampled 255 x 255", [] { return Copies(SampledPicture(2708, 255), 1); }, CBitmapIO::kSmallFileBytes,
          false},
-        {"four of them", [] { return Copies(SampledPicture(2708, 255), 4); }, 1024, true},
-        {"two of them", [] { return Copies(SampledPicture(2708, 255), 2); }, 1024, true},
-        {"three 2600 x 2600 pictures", [] { return Copies(SampledPicture(2600, 255), 3); }, 1024, true},
-        {"one 4096 x 4096 grey picture", [] { return Copies(LargeGreyPicture(), 1); }, 65536, false},
-        {"sixteen of them", [] { return Copies(LargeGreyPicture(), 16); }, 65536, true},
-        {"fifty-six of them", [] { return Copies(LargeGreyPicture(), 56); }, 65536, true},
+        {"four of them", [] { return Copies(SampledPicture(2708, 255), 4); }, CBitmapIO::kSmallFileBytes, true},
+        {"two of them", [] { return Copies(SampledPicture(2708, 255), 2); }, CBitmapIO::kSmallFileBytes, true},
+        {"three 2600 x 2600 pictures", [] { return Copies(SampledPicture(2600, 255), 3); }, CBitmapIO::kSmallFileBytes, true},
+        {"one 4096 x 4096 grey picture", [] { return Copies(LargeGreyPicture(), 1); }, CBitmapIO::kAllowanceStepBytes, false},
+        {"sixteen of them", [] { return Copies(LargeGreyPicture(), 16); }, CBitmapIO::kAllowanceStepBytes, true},
+        {"fifty-six of them", [] { return Copies(LargeGreyPicture(), 56); }, CBitmapIO::kAllowanceStepBytes, true},
         // Other kinds of picture add to the sum: a colour picture near the
         // allowance with as many flat TGAs as fit beside it, and with one
         // more.
-        {"a 3300 x 3300 colour picture and TGAs that fit", [] { return WithTgas(0); }, 65536, false},
-        {"a 3300 x 3300 colour picture and one TGA more", [] { return WithTgas(1); }, 65536, true},
+        {"a 3300 x 3300 colour picture and TGAs that fit", [] { return WithTgas(0); }, CBitmapIO::kAllowanceStepBytes, false},
+        {"a 3300 x 3300 colour picture and one TGA more", [] { return WithTgas(1); }, CBitmapIO::kAllowanceStepBytes, true},
     };
     for (const BudgetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,8 +214,9 @@ TEST(EmberEffectPictureBudget, GenuinePicturesInSmallCodeBlocks)
         EXPECT_EQ(readertest::Measure(bytes, work), g.read) << work.seconds << " s of " << bytes.size() << " bytes";
         const readertest::Decoded decoded = readertest::Decode(bytes);
         ASSERT_EQ(decoded.ok, g.read);
-        if (g.read)
+        if (g.read) {
             EXPECT_EQ(decoded.rgba, jp2test::LibraryDecode(bytes));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // given the file up to the code stream box's end and nothing after it.
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/Jpeg2000Work.h"
+#include "particles/images/PictureCost.h"
 #include "Jp2Encoder.h"
 #include "Jp2Writer.h"
 #include "ReaderDecode.h"
@@ -147,7 +148,7 @@ TEST(EmberJpeg2000Walk, BytesAfterTheCodeStreamBoxAreNotGiven)
         ASSERT_LT(boxEnd, bytes.size());
         EXPECT_EQ(work.libraryBytes, boxEnd);
         EXPECT_EQ(work.passSamples, 0u);
-        EXPECT_LE(work.seconds, Jpeg2000SecondsAllowed(work.libraryBytes));
+        EXPECT_LE(work.seconds, PictureSecondsAllowed(work.libraryBytes));
         const std::vector<uint8_t> given = jp2test::LibraryDecode(bytes.substr(0, boxEnd));
         EXPECT_EQ(Shown(bytes), given);
         if (side == 256) {
@@ -163,7 +164,7 @@ TEST(EmberJpeg2000Walk, BytesAfterTheCodeStreamBoxAreNotGiven)
     p.style.blockWidthExp = p.style.blockHeightExp = 2;
     p.packetBytes = 800;
     std::string bytes = jp2test::Jp2File(p);
-    ASSERT_LT(bytes.size(), 1024u);
+    ASSERT_LT(bytes.size(), kSmallFileBytes);
     bytes += std::string(100000, '\0');
     Jpeg2000Work work;
     EXPECT_FALSE(Measure(bytes, work));
@@ -223,7 +224,7 @@ TEST(EmberJpeg2000Walk, HighThroughputCodeBlocksAreRefused)
                     p.packetBytes = 64;
                 }
                 const std::string bytes = jp2test::Jp2File(p);
-                EXPECT_LT(bytes.size(), 65536u);
+                EXPECT_LT(bytes.size(), kAllowanceStepBytes);
                 if (side == 256 && c.where == kMain && c.blockStyle == 0x40) {
                     EXPECT_FALSE(jp2test::LibraryDecode(bytes).empty());
                 }
