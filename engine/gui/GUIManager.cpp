@@ -472,6 +472,9 @@ void GUIManager::WatchLastPress()
         press = PrimaryPress{};
         return;
     }
+    // A run that has acted ends its later presses whatever happens now.
+    if (press.ended)
+        return;
     const uint64_t count = ClickReceivers::Count();
     for (; press.notesRead < count; ++press.notesRead) {
         const ClickReceiver* note = ClickReceivers::Get(press.notesRead);
@@ -506,34 +509,50 @@ void GUIManager::WatchLastPress()
 
 bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
 {
-    const PrimaryPress first = lastPress;
-    lastPress = PrimaryPress{};
-    lastPress.valid = true;
-    lastPress.time = inputClock;
-    lastPress.client = client;
-    lastPress.point = point;
-    lastPress.notesRead = ClickReceivers::Count();
-    lastPress.receivers = ReceiversAt(point);
-    lastPress.front = FrontOf(lastPress.receivers);
-    lastPress.shown = ShownWidgets();
-    const bool partner = first.valid && inputClock - first.time <= DoubleClickTime &&
-                         std::fabs(client.x - first.client.x) <= DoubleClickDistance &&
-                         std::fabs(client.y - first.client.y) <= DoubleClickDistance;
-    if (!partner)
-        return false;
-    // What took the first click still there takes the second as it took the
-    // first; gone, the second would land on what it uncovered or what came
-    // after, which the player never aimed at. A first click that no widget
-    // took (a logo skipped by a click anywhere, a scene's click on itself)
-    // leaves the second as it is, unless a window opened since under it: a
-    // window the first click opened takes nothing from its partner, which
-    // the player aimed at what opened it.
-    const bool opened = OpensSince(first, lastPress.receivers, point);
-    if (!first.spent && !opened)
-        return false;
-    // The pair is spent: a third press is a press of its own.
-    lastPress = PrimaryPress{};
-    return true;
+    PrimaryPress& run = lastPress;
+    std::vector<const GUIWindow*> now = ReceiversAt(point);
+    // A press joins the run when it comes within the double-click time of
+    // the run's last press and within the double-click distance of the
+    // press that counted: the window that press opened or closed lies at
+    // that spot, and a hand that has moved further from it is aiming at
+    // something else, however small the steps that took it there.
+    const bool inRun = run.valid && inputClock - run.time <= DoubleClickTime &&
+                       std::fabs(client.x - run.client.x) <= DoubleClickDistance &&
+                       std::fabs(client.y - run.client.y) <= DoubleClickDistance;
+    if (inRun) {
+        run.time = inputClock;
+        // Once one press of the run has been ended, the run is one gesture
+        // that has acted: every later press of it is ended too, so that
+        // neither a third nor a fourth quick click reaches what the
+        // counting click uncovered or the window it opened.
+        if (run.ended)
+            return true;
+        // What took the counting click still there takes this press as it
+        // took that one; gone, this press would land on what it uncovered
+        // or what came after, which the player never aimed at. A counting
+        // click that no widget took (a logo skipped by a click anywhere, a
+        // scene's click on itself) leaves the press as it is, unless a
+        // window opened since under it: a window the counting click opened
+        // takes nothing from the run, which the player aimed at what opened
+        // it.
+        if (run.spent || OpensSince(run, now, point)) {
+            run.ended = true;
+            return true;
+        }
+    }
+    // The press counts and anchors the run from here on: every click of a
+    // run that has opened and closed nothing counts, as each of them is
+    // judged against the one before it.
+    run = PrimaryPress{};
+    run.valid = true;
+    run.time = inputClock;
+    run.client = client;
+    run.point = point;
+    run.notesRead = ClickReceivers::Count();
+    run.receivers = std::move(now);
+    run.front = FrontOf(run.receivers);
+    run.shown = ShownWidgets();
+    return false;
 }
 
 const GUIWindow* GUIManager::FrontOf(const std::vector<const GUIWindow*>& receivers)

@@ -3,12 +3,13 @@
 // camera they are drawn through, the font manager, the GUI sound manager and
 // the text-label group manager. Once per frame the engine's frame begin runs
 // the input pass (Update), which maps the system pointer into GUI units and
-// lets every widget hit-test itself (the second press of a double click whose
-// first took away what it concerned, or opened a window under it, is ended
-// there, unseen by anything, so that it never reaches what a closed window
-// uncovered nor the window the first opened); after the screen
-// handlers the game runs the refresh pass (Refresh), which brings models,
-// texts and state frames up to date before the models are sorted and drawn.
+// lets every widget hit-test itself (the later presses of a quick run of
+// clicks at one spot whose first took away what it concerned, or opened a
+// window under it, are ended there, unseen by anything, so that they never
+// reach what a closed window uncovered nor the window the first opened);
+// after the screen handlers the game runs the refresh pass (Refresh), which
+// brings models, texts and state frames up to date before the models are
+// sorted and drawn.
 #include "engine/core/GlobalPointerHolder.h"
 #include "engine/core/Math.h"
 #include "engine/core/ObjectManager.h"
@@ -177,12 +178,13 @@ private:
         const GUIWindow* widget = nullptr;
         bool underPress = false;
     };
-    // The last press of the primary button that counted, watched until the
-    // double-click time has passed: when it came (on the input passes'
-    // clock), where (client pixels and GUI units), the count of click
+    // The last press of the primary button that counted, watched while the
+    // presses that follow it quickly at its spot make one run with it: when
+    // the run's latest press came (on the input passes' clock), where the
+    // counting press came (client pixels and GUI units), the count of click
     // receivers read since it, the widgets that took its click, whether one
-    // of them has gone since, and the widgets that would have taken it as it
-    // came.
+    // of them has gone since, the widgets that would have taken it as it
+    // came, and whether a press of the run has been ended.
     struct PrimaryPress {
         bool valid = false;
         double time = 0.0;
@@ -197,25 +199,29 @@ private:
         // out), sorted: one of them that has since come under the press (a
         // slot of a scrolling strip) was not opened by it.
         std::vector<const GUIWindow*> shown;
+        bool ended = false;
     };
 
     template <class T>
     void ProcessList(const ObjectManager<T>& list, Vector2 point);
     void ReleaseWindow(GUIWindow* window);
-    // Follows the last press while a second press could still make a double
-    // click with it: takes in the widgets that took its click (a button, a
-    // scene's layer, a dialog's window, a backdrop; a scene's own click on
-    // nothing of its own is no widget), and notes when one of them has gone,
-    // even for a moment: closed, hidden, faded out, disabled or deleted, or,
-    // for one under the press, moved from under it.
+    // Follows the last press while its run goes on: takes in the widgets
+    // that took its click (a button, a scene's layer, a dialog's window, a
+    // backdrop; a scene's own click on nothing of its own is no widget), and
+    // notes when one of them has gone, even for a moment: closed, hidden,
+    // faded out, disabled or deleted, or, for one under the press, moved from
+    // under it.
     void WatchLastPress();
     // The double-click rule, at a press of the primary button before anything
-    // sees it: true when the press is the second of a double click that the
-    // first took from the player, because the first click took away the
-    // widget that took it (so that the second would reach what lay beneath
-    // or came after) or opened a window that would take the second (which
-    // the player aimed at what opened it). Such a press is ended unseen; any
-    // other press is recorded.
+    // sees it. Presses in one quick run at one spot (each within the
+    // double-click time of the one before and within the double-click
+    // distance of the press that counted) are one gesture: true when the
+    // press belongs to the run of a click that took it from the player,
+    // because that click took away the widget that took it (so that the
+    // press would reach what lay beneath or came after) or opened a window
+    // that would take the press (which the player aimed at what opened it),
+    // or because an earlier press of the run was ended so. Such a press is
+    // ended unseen; any other press counts and is recorded.
     bool EndsAsDoubleClickPartner(Vector2 client, Vector2 point);
     // Whether a window opened over what took an earlier press (`first`)
     // since: among the widgets that would take a press at `point` now

@@ -204,6 +204,12 @@ protected:
         pressSeen = seenPressed;
         Frame(s, point, false, false);
     }
+    // Frames with the button up, longer than the double-click time.
+    void Pause(Services& s, Vector2 point)
+    {
+        for (int i = 0; i < 32; ++i)
+            Frame(s, point, false, false);
+    }
     bool seenDown = false;
     bool seenPressed = false;
     bool pressSeen = false;
@@ -280,10 +286,14 @@ TEST_P(DoubleClickRule, SecondPressReachesWhatTheFirstUncoveredOnlyWhenAimed)
     Frame(s, second, false, false);
     EXPECT_EQ(below->clicked, c.reaches && uncovered) << c.what;
 
-    // A press after the pair, at once and at the same point, is a press of
-    // its own, and so is the next press anywhere.
+    // A press right after the pair at the same point is of the same run: it
+    // counts only when the second did. After a pause longer than the
+    // double-click time a press counts again.
     Click(s, second);
-    EXPECT_TRUE(pressSeen) << c.what << ": third press";
+    EXPECT_EQ(pressSeen, c.reaches) << c.what << ": third press at once";
+    Pause(s, second);
+    Click(s, second);
+    EXPECT_TRUE(pressSeen) << c.what << ": a press after a pause";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,10 +438,14 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
     EXPECT_EQ(seenDown, c.reaches) << c.what << ": held";
     Frame(s, second, false, false);
 
-    // A press after the pair, at once and at the same point, is a press of
-    // its own.
+    // A press right after the pair at the same point is of the same run: it
+    // counts only when the second did. After a pause longer than the
+    // double-click time a press counts again.
     Click(s, second);
-    EXPECT_TRUE(pressSeen) << c.what << ": third press";
+    EXPECT_EQ(pressSeen, c.reaches) << c.what << ": third press at once";
+    Pause(s, second);
+    Click(s, second);
+    EXPECT_TRUE(pressSeen) << c.what << ": a press after a pause";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -455,6 +469,139 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"nothing opened", 3, 0.0f, OpenCase::Nothing, true, true},
                     OpenCase{"nothing opened, nothing took the first", 3, 0.0f, OpenCase::Nothing, false, true}),
     [](const testing::TestParamInfo<OpenCase>& info) { return "case" + std::to_string(info.index); });
+
+// Quick runs of clicks at one spot: each press comes `gap` frames after the
+// one before, `shift` client pixels across from the run's first. The
+// clicked control opens a window W over itself at its click, or is a close
+// control C over a button B (disabled while C covers it) that goes at its
+// click, or is a button that stays (a scroll arrow, a cell of a game's
+// grid), or is a dialog of `lines` lines that takes clicks anywhere (one
+// line a click, gone after the last). A run whose click opened or closed
+// something is one gesture: none of its later presses is seen, so nothing
+// the run opened or uncovered takes one; a run in which nothing opens or
+// goes keeps every press.
+struct RunPress {
+    int gap;     // frames of 1/60 s since the press before
+    float shift; // client pixels across from the run's first press
+    bool seen;   // whether the press is seen
+};
+
+struct RunCase {
+    const char* what;
+    enum Control { Opens,
+                   Closes,
+                   Stays,
+                   Dialog };
+    Control control;
+    int lines;
+    std::vector<RunPress> presses;
+};
+
+class ClickRun : public DoubleClickFrames, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(ClickRun, ARunThatActedIsOneGesture)
+{
+    const RunCase& c = GetParam();
+    Services s;
+    s.timers.frameTime = 1.0f / 60.0f;
+    GUIWindow* screen = s.gui->CreateEmptyWindow(nullptr);
+    GUIButton* control = s.gui->CreateButton({100, 100}, {200, 100}, nullptr, nullptr);
+    control->SetParent(screen);
+    control->SetLayer(3);
+    GUIButton* cover = s.gui->CreateButton({100, 100}, {200, 100}, nullptr, nullptr);
+    cover->SetParent(screen);
+    cover->SetLayer(5);
+    cover->visible = c.control == RunCase::Closes;
+    cover->UpdateVisible();
+    if (c.control == RunCase::Closes) {
+        control->enabled = false;
+        control->UpdateEnabled();
+    }
+    GUIWindow* dialog = s.gui->CreateWindow({500, 400}, {200, 100}, nullptr, nullptr, screen);
+    dialog->takesClicksAnywhere = true;
+    dialog->visible = c.control == RunCase::Dialog;
+    dialog->UpdateVisible();
+    if (c.control == RunCase::Dialog)
+        s.gui->AddModalWindow(dialog);
+    int lines = c.lines;
+    const Vector2 point{150, 150};
+    Frame(s, point, false, false);
+
+    int index = 0;
+    for (const RunPress& press : c.presses) {
+        for (int i = 2; i < press.gap; ++i)
+            Frame(s, point, false, false);
+        const Vector2 at{point.x + press.shift, point.y};
+        Frame(s, at, true, true);
+        const bool seen = seenPressed;
+        // The dialog acts on the press, anywhere; the buttons on the release.
+        if (seen && dialog->effectiveVisible) {
+            ClickReceivers::Note(dialog, "dialog");
+            if (--lines == 0) {
+                s.gui->RemoveModalWindow(dialog);
+                dialog->visible = false;
+                dialog->UpdateVisible();
+            }
+        }
+        Frame(s, at, false, false);
+        EXPECT_EQ(seen, press.seen) << c.what << ": press " << index;
+        if (c.control == RunCase::Opens && control->clicked) {
+            cover->visible = true;
+            cover->UpdateVisible();
+        }
+        if (c.control == RunCase::Closes && cover->clicked) {
+            cover->visible = false;
+            cover->UpdateVisible();
+            control->enabled = true;
+            control->UpdateEnabled();
+        }
+        control->clicked = false;
+        cover->clicked = false;
+        ++index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GUIManagerTest, ClickRun,
+    testing::Values(
+        RunCase{"opens, three at 50 ms", RunCase::Opens, 0, {{2, 0, true}, {3, 0, false}, {3, 0, false}}},
+        RunCase{"opens, four at 50 ms",
+                RunCase::Opens,
+                0,
+                {{2, 0, true}, {3, 0, false}, {3, 0, false}, {3, 0, false}}},
+        RunCase{"opens, three at 200 ms", RunCase::Opens, 0, {{2, 0, true}, {12, 0, false}, {12, 0, false}}},
+        RunCase{"closes, three at 50 ms", RunCase::Closes, 0, {{2, 0, true}, {3, 0, false}, {3, 0, false}}},
+        RunCase{"closes, four at 200 ms",
+                RunCase::Closes,
+                0,
+                {{2, 0, true}, {12, 0, false}, {12, 0, false}, {12, 0, false}}},
+        // Each press within the double-click time of the one before, the
+        // third 800 ms after the first: still one run.
+        RunCase{"opens, three at 400 ms", RunCase::Opens, 0, {{2, 0, true}, {24, 0, false}, {24, 0, false}}},
+        // A pause longer than the double-click time ends the run: the next
+        // press is aimed at the window, and one at once after it counts as
+        // the window it reached stays.
+        RunCase{"opens, broken by a pause",
+                RunCase::Opens,
+                0,
+                {{2, 0, true}, {3, 0, false}, {31, 0, true}, {3, 0, true}}},
+        // The spot is where the counting press came: a press 1 pixel from
+        // the one before and 4 from it is in the run; one 3 from the one
+        // before and 6 from it is aimed elsewhere.
+        RunCase{"opens, drifting within the distance", RunCase::Opens, 0, {{2, 0, true}, {3, 3, false}, {3, 4, false}}},
+        RunCase{"opens, drifting beyond the distance", RunCase::Opens, 0, {{2, 0, true}, {3, 3, false}, {3, 6, true}}},
+        RunCase{"stays, four at 50 ms", RunCase::Stays, 0, {{2, 0, true}, {3, 0, true}, {3, 0, true}, {3, 0, true}}},
+        RunCase{"a dialog's lines, four at 50 ms",
+                RunCase::Dialog,
+                9,
+                {{2, 0, true}, {3, 0, true}, {3, 0, true}, {3, 0, true}}},
+        // The dialog's last line goes at the run's second press: the run
+        // reaches nothing after it.
+        RunCase{"a dialog's last line, four at 50 ms",
+                RunCase::Dialog,
+                2,
+                {{2, 0, true}, {3, 0, true}, {3, 0, false}, {3, 0, false}}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return "case" + std::to_string(info.index); });
 
 // An ended press stays ended until its button comes up; ending it while the
 // button is up does nothing.
