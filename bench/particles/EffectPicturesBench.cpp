@@ -1,6 +1,6 @@
 // What an effect file's pictures cost, in fresh processes (page faults and
 // all), against the budget of the file's size (0.3 s and 64 MB under 1 KB,
-// 2 s and 512 MB under 64 KB):
+// else 2 s and 512 MB for each 64 KB it holds, at least one 64 KB's):
 // - `every_picture_*`: every picture the file holds decoded through the
 //   reader one after the other, each kept, as the loader did when each was
 //   weighed against its own size alone;

@@ -1,6 +1,7 @@
 // Decoding of the images that effect files embed.
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/Jpeg2000Work.h"
+#include "particles/images/PictureCost.h"
 #include "Jp2Encoder.h"
 #include "Jp2Writer.h"
 #include "ReaderDecode.h"
@@ -450,7 +451,7 @@ TEST(EmberBitmapDecode, Jpeg2000WorkIsBoundedByTheBytes)
         const Decoded d = Decode(c.bytes);
         EXPECT_EQ(d.ok, c.read);
         if (!c.read) {
-            EXPECT_LT(c.bytes.size(), 65536u);
+            EXPECT_LT(c.bytes.size(), CBitmapIO::kAllowanceStepBytes);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "EmberTestSupport.h"
 #include "Jp2Writer.h"
 
+#include "particles/images/PictureCost.h"
 #include "tools/ember/SampleEffects.h"
 
 #include <gtest/gtest.h>
@@ -389,7 +390,7 @@ TEST(EmberFile, AMeshImageIsBoundedByItsBytes)
         image->bytes.assign(jp2.begin(), jp2.end());
         document.meshes.images.push_back(std::move(image));
         const std::string bytes = WriteEmber(document);
-        EXPECT_LT(bytes.size(), 1024u);
+        EXPECT_LT(bytes.size(), CBitmapIO::kSmallFileBytes);
         LibraryFixture fixture;
         CEmberFile& file = fixture.Load(bytes);
         if (!smallest) {
