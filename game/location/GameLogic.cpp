@@ -414,6 +414,7 @@ FrameState GameLogic::CurrentFrameState() const
     s.mouse1Pressed = framePressed >= 0 ? framePressed != 0 : Pressed("MOUSE1");
     s.miniGameCurrent = currentMiniGame != nullptr;
     s.miniGameAllowsClose = currentMiniGame != nullptr && currentMiniGame->IsAllowClose();
+    s.miniGameRefusesCloseForMoment = currentMiniGame != nullptr && currentMiniGame->IsCloseRefusedForMoment();
     s.disableCloseSubscreen = VarSet(Slot::DisableCloseSubscreen);
     s.hasItemGroups = hasItemGroups;
     s.currentGroupHasItemsLeft = hasItemGroups && !nothingLeftToFind;

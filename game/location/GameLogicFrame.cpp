@@ -140,7 +140,13 @@ void GameLogic::Update()
     UpdateRapidClicks();
     // 14.
     currentMiniGame = miniGames ? miniGames->GetRunningGame() : nullptr;
-    // 15: the current scene and the hovered layer.
+    // 15: the current scene and the hovered layer. A close-up closed in an
+    // earlier frame no longer covers what lies beneath it for this frame's
+    // click, though it still fades out.
+    if (subscreens)
+        subscreens->LeavePointerOfClosed();
+    if (inventorySubscreens && inventorySubscreens->subscreens)
+        inventorySubscreens->subscreens->LeavePointerOfClosed();
     UpdateCurrentScene();
     // What lies under this frame's pointer (the HUD, the inventory bar, the
     // current scene's layer), also when the pointer arrived in the frame of
@@ -184,16 +190,22 @@ void GameLogic::Update()
     // 19: subscreens; a click may have changed the state, else it stands.
     {
         const FrameState state = clicked ? CurrentFrameState() : beforeClick;
+        // A close the mini-game refuses only for a moment leaves the close
+        // controls enabled: their click is taken, and waits.
         const bool mayClose = SubscreenManagersMayClose(state);
+        const bool controlsEnabled = mayClose || SubscreenCloseRefusedForMoment(state);
         const bool clicksWait = CloseClicksWait(state);
         if (subscreens) {
-            subscreens->closeControlsEnabled = mayClose;
+            subscreens->closeControlsEnabled = controlsEnabled;
+            subscreens->closeAllowed = mayClose;
             subscreens->closeClicksWait = clicksWait;
         }
         if (inventorySubscreens) {
-            inventorySubscreens->inputEnabled = mayClose;
-            if (inventorySubscreens->subscreens)
+            inventorySubscreens->inputEnabled = controlsEnabled;
+            if (inventorySubscreens->subscreens) {
+                inventorySubscreens->subscreens->closeAllowed = mayClose;
                 inventorySubscreens->subscreens->closeClicksWait = clicksWait;
+            }
         }
         if (subscreens)
             subscreens->Update(paused ? 1 : 0);

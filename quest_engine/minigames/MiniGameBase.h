@@ -122,6 +122,11 @@ public:
     virtual bool IsFlagged() const { return flagged; }
     virtual void SetAllowClose(bool allow);
     virtual bool IsAllowClose() const;
+    // Whether a refused close is refused only until something of the game's
+    // own plays out (a pause after a move, an ending's movement): the game
+    // allows it again by itself, with no move of the player's. A close
+    // click made meanwhile waits for it instead of being dropped.
+    virtual bool IsCloseRefusedForMoment() const { return false; }
     virtual bool IsInteractive() const { return interactive; }
     virtual void SetInteractive(bool on) { interactive = on; }
     virtual std::string GetCursorName() const { return cursorName; }

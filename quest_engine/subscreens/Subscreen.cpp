@@ -90,20 +90,31 @@ void Subscreen::UpdateFade()
     root->SetAlpha(alpha);
 }
 
-bool Subscreen::IsCloseRequested(bool clicksWait)
+void Subscreen::LeavePointerIfClosed()
+{
+    VelkorEngine::GUIWindow* root = player->GetRootWindow();
+    if (open || root == nullptr || !root->enabled)
+        return;
+    root->enabled = false;
+    root->UpdateEnabled();
+    // Its layers leave the hover list now, before the place's hover pass.
+    player->RefreshHover();
+}
+
+bool Subscreen::IsCloseRequested(bool clicksWait, bool closeAllowed)
 {
     SceneTools::SceneLayerContainer* layers = player->GetLayerContainer();
-    const bool accepts = layers && layers->AcceptsInput();
-    if (!open || !closeButton->effectiveEnabled || (!accepts && !clicksWait)) {
+    const bool may = closeAllowed && layers && layers->AcceptsInput();
+    if (!open || !closeButton->effectiveEnabled || (!may && !clicksWait)) {
         closeClickKept = false;
-    } else if (!accepts && closeButton->clicked) {
+    } else if (!may && closeButton->clicked) {
         closeClickKept = true;
-    } else if (!accepts && BackdropPressed()) {
-        // Taken now, acted on when the scene takes input again.
+    } else if (!may && BackdropPressed()) {
+        // Taken now, acted on when the close-up may close again.
         backdrop->NoteClickTaken();
         closeClickKept = true;
     }
-    if (!accepts)
+    if (!may)
         return false;
     const bool kept = closeClickKept;
     closeClickKept = false;
@@ -201,14 +212,22 @@ void SubscreenManager::CloseAll()
 
 void SubscreenManager::Update(int32_t gameLogicState)
 {
-    bool blocked = IsBlockingState(gameLogicState);
+    // While the game is paused no close is asked for; a kept close click
+    // waits out the pause with the rest of the game.
+    const bool blocked = IsBlockingState(gameLogicState);
     for (const auto& subscreen : subscreens) {
         subscreen->UpdateFade();
-        if (!blocked && subscreen->IsCloseRequested(closeClicksWait))
+        if (!blocked && subscreen->IsCloseRequested(closeClicksWait, closeAllowed))
             CloseSubscreen(subscreen.get());
     }
     if (current)
         current->SetControlsEnabled(closeControlsEnabled);
+}
+
+void SubscreenManager::LeavePointerOfClosed()
+{
+    for (const auto& subscreen : subscreens)
+        subscreen->LeavePointerIfClosed();
 }
 
 void SubscreenManager::SaveState(SubscreenManagerState& state) const

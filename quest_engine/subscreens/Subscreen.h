@@ -35,15 +35,21 @@ public:
     // Fades in while open, out while closed; it takes the pointer only while
     // open and drawn (closed, from its first fading step on).
     void UpdateFade();
+    // A closed close-up still taking the pointer leaves it to what lies
+    // beneath: run before the frame's hover and click, from the frame after
+    // the close on, so that a click made then on a door the close-up
+    // uncovered is the door's (the fading step would come too late for it).
+    void LeavePointerIfClosed();
     // A click on the backdrop or the close button in this frame, taken only
-    // while the scene takes input. `clicksWait`: the scene takes no input
-    // only for a moment (an item flies to the bar or is being applied); a
-    // click the close button took, or a press on the backdrop, is then
-    // kept, and closes the close-up in
-    // the first frame the scene takes input again, unless the close-up has
-    // closed, its button has been disabled or the scene's refusal has
-    // become a lasting one meanwhile.
-    bool IsCloseRequested(bool clicksWait = false);
+    // while the close-up may close: its scene takes input and `closeAllowed`
+    // (the open mini-game and the scripts let it close). `clicksWait`: what
+    // refuses the close refuses it only for a moment (an item flies to the
+    // bar or is being applied, a mini-game refuses its close until a move
+    // of its own has played out); a click the close button took, or a press
+    // on the backdrop, is then kept, and closes the close-up in the first
+    // frame it may close again, unless the close-up has closed, its button
+    // has been disabled or the refusal has become a lasting one meanwhile.
+    bool IsCloseRequested(bool clicksWait = false, bool closeAllowed = true);
     void SetControlsEnabled(bool enabled);
 
     std::string name;
@@ -92,6 +98,8 @@ public:
     void CloseSubscreen(Subscreen* subscreen);
     void CloseAll();
     void Update(int32_t gameLogicState);
+    // Every closed close-up leaves the pointer (Subscreen::LeavePointerIfClosed).
+    void LeavePointerOfClosed();
     void SaveState(SubscreenManagerState& state) const;
     void LoadState(const SubscreenManagerState& state);
 
@@ -99,8 +107,10 @@ public:
     Subscreen* current = nullptr;
     int32_t loadingCounter = 0;
     bool closeControlsEnabled = true;
-    // Set by the game logic every frame: the location takes no input only
-    // for a moment (see Subscreen::IsCloseRequested).
+    // Set by the game logic every frame: whether a close-up may close in
+    // this frame, and whether what refuses it refuses it only for a moment
+    // (see Subscreen::IsCloseRequested).
+    bool closeAllowed = true;
     bool closeClicksWait = false;
 };
 

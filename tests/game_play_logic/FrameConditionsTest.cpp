@@ -97,6 +97,44 @@ TEST(FrameConditions, SubscreenClosingRights)
     }
 }
 
+// A close the mini-game refuses only for a moment keeps the close controls
+// and lets their click wait; any other refusal beside it makes it a lasting
+// one. An item's flight or application lets the click wait whatever else.
+TEST(FrameConditions, MomentaryCloseRefusals)
+{
+    struct Row {
+        const char* what;
+        bool miniGame, allows, forMoment, disable, lock, diary, map, flight, applying;
+        bool refusedForMoment, clicksWait;
+    } rows[] = {
+        {"nothing refuses", true, true, false, false, false, false, false, false, false, false, false},
+        {"the game, for a moment", true, false, true, false, false, false, false, false, false, true, true},
+        {"the game, lasting", true, false, false, false, false, false, false, false, false, false, false},
+        {"allowed: no moment to wait", true, true, true, false, false, false, false, false, false, false, false},
+        {"no game", false, false, true, false, false, false, false, false, false, false, false},
+        {"and the scripts", true, false, true, true, false, false, false, false, false, false, false},
+        {"and the scene lock", true, false, true, false, true, false, false, false, false, false, false},
+        {"and the diary", true, false, true, false, false, true, false, false, false, false, false},
+        {"and the map", true, false, true, false, false, false, true, false, false, false, false},
+        {"a flight", false, false, false, false, false, false, false, true, false, false, true},
+        {"an item applied", false, false, false, false, false, false, false, false, true, false, true},
+    };
+    for (const Row& r : rows) {
+        FrameState s = Open();
+        s.miniGameCurrent = r.miniGame;
+        s.miniGameAllowsClose = r.allows;
+        s.miniGameRefusesCloseForMoment = r.forMoment;
+        s.disableCloseSubscreen = r.disable;
+        s.lockScene = r.lock;
+        s.diaryOpen = r.diary;
+        s.mapOpen = r.map;
+        s.inventoryFlightUnderWay = r.flight;
+        s.inventoryApplyingItem = r.applying;
+        EXPECT_EQ(TheGame::SubscreenCloseRefusedForMoment(s), r.refusedForMoment) << r.what;
+        EXPECT_EQ(TheGame::CloseClicksWait(s), r.clicksWait) << r.what;
+    }
+}
+
 TEST(FrameConditions, InventoryStripAndFlags)
 {
     using TheGame::StripAction;

@@ -224,11 +224,24 @@ TEST(Treasury, TangledPutDownGoesBackToWaitingAndGlows)
     model.Refresh(Idle(model));
     EXPECT_TRUE(model.links[0].glowing);
     EXPECT_TRUE(model.links[1].glowing);
-    Drag(model, 0, {100, 100}, true);
-    model.Refresh(Idle(model, 0.2f));
-    FrameOutput out = model.Refresh(Idle(model, 0.2f));
+    // The drag refuses the close for as long as the hand holds the cap; the
+    // pause after the put-down refuses it only until it ends, and the close
+    // is allowed in the very refresh that ends it.
+    FrameOutput out = Drag(model, 0, {100, 100}, false);
+    EXPECT_FALSE(out.allowClose);
+    EXPECT_FALSE(model.EndsByItself());
+    FrameInput release = Idle(model);
+    release.cursor = {100, 100};
+    model.Refresh(release);
+    EXPECT_EQ(model.state, StatePutDown);
+    EXPECT_TRUE(model.EndsByItself());
+    out = model.Refresh(Idle(model, 0.2f));
+    EXPECT_FALSE(out.allowCloseChanged);
+    out = model.Refresh(Idle(model, 0.2f));
     EXPECT_FALSE(out.completeSolved);
     EXPECT_EQ(model.state, StateWaiting);
+    EXPECT_TRUE(out.allowCloseChanged && out.allowClose);
+    EXPECT_FALSE(model.EndsByItself());
     // Untangling clears the glow in the next frame.
     model.caps[1].position = {300, 50};
     model.caps[3].position = {300, 400};

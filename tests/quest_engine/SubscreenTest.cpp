@@ -5,6 +5,7 @@
 #include "engine/xml/XMLParser.h"
 #include "scene_tools/binding/ScenePlayerBinding.h"
 #include "scene_tools/player/SceneLayer.h"
+#include "scene_tools/player/SceneLayerContainer.h"
 #include "scene_tools_player/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,34 @@ TEST_F(QuestSubscreens, FadeTakesAQuarterSecondAndDrivesTheEnabledFlag)
     EXPECT_TRUE(root->enabled);
 }
 
+// Before the frame after its close reaches its fading step, a closed
+// close-up already leaves the pointer, and its layers the hover list, to
+// what lies beneath; an open one, or one fading in, keeps it.
+TEST_F(QuestSubscreens, AClosedCloseUpLeavesThePointerBeforeTheNextFramesClick)
+{
+    auto manager = Tree();
+    s.timers.frameTime = 0.05f;
+    manager->OpenSubscreen("b");
+    Frames(*manager, 6);
+    Subscreen* b = manager->FindSubscreen("b");
+    VelkorEngine::GUIWindow* root = b->player->GetRootWindow();
+    manager->LeavePointerOfClosed();
+    EXPECT_TRUE(root->effectiveEnabled);
+    // The pointer over the backdrop: its layer is the front-most.
+    s.Pass({100, 100}, false, false);
+    group.Update();
+    EXPECT_EQ(SceneTools::SceneHoverList::Instance().Front().first, b->backdrop);
+    manager->CloseSubscreen(b);
+    EXPECT_TRUE(root->effectiveEnabled); // the rest of the close's frame
+    manager->LeavePointerOfClosed();
+    EXPECT_FALSE(root->effectiveEnabled);
+    EXPECT_FALSE(b->closeButton->TakesPointerAt({390, 10}));
+    EXPECT_EQ(SceneTools::SceneHoverList::Instance().Front().first, nullptr);
+    // The fade goes on as before.
+    Frames(*manager, 1);
+    EXPECT_NEAR(root->alpha, 0.8f, 1e-5);
+}
+
 TEST_F(QuestSubscreens, BackdropClickClosesOnceUnlessBlocked)
 {
     auto manager = Tree();
@@ -205,6 +234,7 @@ TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
         bool accepts;
         bool clicksWait;
         bool controls = true;
+        bool allowed = true; // the mini-game and the scripts let it close
     };
     struct Case {
         const char* what;
@@ -220,6 +250,11 @@ TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
         {"the button was disabled", true, {{false, true, false}, {true, false, true}}, false},
         {"the backdrop, taken as soon as input returns", true, {{false, true}, {true, false}}, true, {100, 100}},
         {"the backdrop under a lasting refusal: never", false, {{false, false}, {true, false}}, false, {100, 100}},
+        // The scene takes input, but the close is refused.
+        {"a close refused for a moment: once allowed", true, {{true, true, true, false}, {true, true, true, false}, {true, false, true, true}}, true},
+        {"a close refused for good: never", false, {{true, false, true, false}, {true, false, true, true}}, false},
+        {"a refused close that became a lasting refusal", true, {{true, true, true, false}, {true, false, true, false}, {true, false, true, true}}, false},
+        {"the backdrop, once the close is allowed", true, {{true, true, true, false}, {true, false, true, true}}, true, {100, 100}},
     };
     for (const Case& c : cases) {
         auto manager = Tree();
@@ -228,26 +263,29 @@ TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
         Frames(*manager, 2);
         Subscreen* b = manager->FindSubscreen("b");
         SceneTools::SceneLayerContainer* layers = b->player->GetLayerContainer();
-        auto frame = [&](VelkorEngine::Vector2 point, bool down, bool pressed, bool accepts, bool wait,
-                         bool controls) {
+        auto frame = [&](VelkorEngine::Vector2 point, bool down, bool pressed, const Frame& f) {
             s.Pass(point, down, pressed);
-            layers->SetAcceptsInput(accepts);
+            layers->SetAcceptsInput(f.accepts);
             group.Update();
-            manager->closeControlsEnabled = controls;
-            manager->closeClicksWait = wait;
+            manager->closeControlsEnabled = f.controls;
+            manager->closeAllowed = f.allowed;
+            manager->closeClicksWait = f.clicksWait;
             manager->Update(0);
         };
         // The close button's click: the pointer rests, the button goes down
-        // and comes up, the scene refusing input from the press on.
-        frame(c.at, false, false, true, false, true);
-        frame(c.at, true, true, false, c.waitWhenClicked, true);
-        frame(c.at, false, false, false, c.waitWhenClicked, true);
+        // and comes up, refused from the press on as the first frame after
+        // it is.
+        const Frame& first = c.after.front();
+        const Frame refused{first.accepts, c.waitWhenClicked, true, first.allowed};
+        frame(c.at, false, false, Frame{true, false});
+        frame(c.at, true, true, refused);
+        frame(c.at, false, false, refused);
         EXPECT_TRUE(b->open) << c.what;
         for (const Frame& f : c.after)
-            frame({1000, 1000}, false, false, f.accepts, f.clicksWait, f.controls);
+            frame({1000, 1000}, false, false, f);
         EXPECT_EQ(!b->open, c.closes) << c.what;
         // Nothing is left over for a later frame that takes input.
-        frame({1000, 1000}, false, false, true, false, true);
+        frame({1000, 1000}, false, false, Frame{true, false});
         EXPECT_EQ(!b->open, c.closes) << c.what;
         manager->CloseAll();
         Frames(*manager, 2);

@@ -282,6 +282,11 @@ void Gameplay::Refresh(bool paused)
         elapsed += in.frameTime;
 }
 
+bool Gameplay::IsCloseRefusedForMoment() const
+{
+    return !IsAllowClose() && model->EndsByItself();
+}
+
 void Gameplay::Complete(bool bySkip)
 {
     if (bySkip) {

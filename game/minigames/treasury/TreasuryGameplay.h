@@ -88,6 +88,10 @@ public:
     // no longer act (its caps still move; a second solution completes
     // nothing). One solved by the skip replays the skip's movement.
     void LoadFromState(const QuestEngine::MiniGameStateBase& state) override;
+    // A close refused while a put-down cap settles or the skip's movement
+    // plays is refused only until that ends; one refused while a cap is
+    // dragged lasts as long as the hand holds it.
+    bool IsCloseRefusedForMoment() const override;
 
     void ShowModel();
 

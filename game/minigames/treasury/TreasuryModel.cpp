@@ -296,6 +296,12 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
                 out.cursorKey = "default";
                 out.completeSolved = true;
             } else {
+                // The close is allowed again as the pause ends, not a frame
+                // later when the waiting state first runs: a close click
+                // that waited for the pause finds no gap in which the
+                // refusal looks like a lasting one.
+                out.allowCloseChanged = true;
+                out.allowClose = true;
                 SetState(StateWaiting, out);
             }
         }

@@ -119,6 +119,9 @@ public:
     // leave their caps where they are.
     void SetPositions(const std::vector<Vec2>& positions);
     std::vector<Vec2> Positions() const;
+    // Whether the state ends by itself, on its timer (the pause after a cap
+    // is put down, the skip's movement), with no move of the player's.
+    bool EndsByItself() const { return state == StatePutDown || state == StateSkipMovement; }
 
     std::vector<CapModel> caps;
     std::vector<LinkModel> links;

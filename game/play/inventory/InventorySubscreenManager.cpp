@@ -116,7 +116,8 @@ void InventorySubscreenManager::Update(int32_t pauseState)
     const bool paused = QuestEngine::SubscreenManager::IsBlockingState(pauseState);
     for (const auto& subscreen : subscreens->subscreens) {
         subscreen->UpdateFade();
-        if (!paused && subscreen->open && subscreen->IsCloseRequested(subscreens->closeClicksWait))
+        if (!paused && subscreen->open &&
+            subscreen->IsCloseRequested(subscreens->closeClicksWait, subscreens->closeAllowed))
             RequestClose(subscreen.get());
     }
 

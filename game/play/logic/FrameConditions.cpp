@@ -31,9 +31,15 @@ bool SubscreenManagersMayClose(const FrameState& s)
     return SubscreenCloseAllowed(s) && !s.lockScene && !s.diaryOpen && !s.mapOpen;
 }
 
+bool SubscreenCloseRefusedForMoment(const FrameState& s)
+{
+    return s.miniGameCurrent && !s.miniGameAllowsClose && s.miniGameRefusesCloseForMoment &&
+           !s.disableCloseSubscreen && !s.lockScene && !s.diaryOpen && !s.mapOpen;
+}
+
 bool CloseClicksWait(const FrameState& s)
 {
-    return s.inventoryFlightUnderWay || s.inventoryApplyingItem;
+    return s.inventoryFlightUnderWay || s.inventoryApplyingItem || SubscreenCloseRefusedForMoment(s);
 }
 
 InventoryDecision DecideInventoryState(const FrameState& s)

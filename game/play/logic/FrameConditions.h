@@ -33,6 +33,9 @@ struct FrameState {
     // Subscreen closing.
     bool miniGameCurrent = false;
     bool miniGameAllowsClose = false;
+    // The game refuses its close only until a move of its own has played
+    // out (it allows it again by itself, with no move of the player's).
+    bool miniGameRefusesCloseForMoment = false;
     bool disableCloseSubscreen = false; // "_disable_close_subscreen" is set
     // Inventory strip.
     bool hasItemGroups = false;
@@ -55,8 +58,12 @@ bool ClickOnSceneAllowed(const FrameState& state);
 // whether the subscreen managers may close one in this frame.
 bool SubscreenCloseAllowed(const FrameState& state);
 bool SubscreenManagersMayClose(const FrameState& state);
-// The scene takes no input only for a moment, until an item has reached the
-// bar or has been applied: a close-up's close click made meanwhile waits.
+// Nothing refuses a subscreen's close but the open mini-game, and it only
+// for a moment: the close controls stay enabled, and their click waits.
+bool SubscreenCloseRefusedForMoment(const FrameState& state);
+// What refuses a close-up's close (or the scene's input) refuses it only for
+// a moment: an item flies to the bar or is being applied, or the mini-game
+// refuses its close for a moment. A close click made meanwhile waits.
 bool CloseClicksWait(const FrameState& state);
 
 // The strip of the inventory bar as one frame decides it.
