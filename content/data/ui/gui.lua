@@ -101,13 +101,14 @@ end
 
 -- The level went while the menu stood over it: the menu goes with it, in
 -- the same frame and without a fade, so that nothing of the level's pause
--- stays drawn over the empty screen that follows.
+-- stays drawn over the empty screen that follows. Every page goes, also one
+-- still fading out after the player left it.
 local function drop_menu(scene)
   menuShown = false
   leavingLevel = false
-  if menuPage then
-    scene:play_animation_on_layer("menu_window_close", layers_of_pages[menuPage])
-    menuPage = nil
+  menuPage = nil
+  for _, layer in pairs(layers_of_pages) do
+    scene:play_animation_on_layer("menu_window_close", layer)
   end
   scene:play_animation_on_layer("menu_backdrop_close", "ingame_menu_backdrop")
   scene:play_animation_on_layer("put_back", "window_cursor")
