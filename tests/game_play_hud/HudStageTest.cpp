@@ -13,6 +13,7 @@
 #include "game_tools/video_player/VideoPlayer.h"
 #include "game/play/hud/UI.h"
 #include "game_tools/resources/DataKeeper.h"
+#include "game_tools/sprites/Sprite2D.h"
 #include "scene_tools/player/SceneLayer.h"
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
@@ -31,6 +32,12 @@ protected:
         gameData = std::make_unique<GameTools::DataKeeper>();
         texts.texts["solyanka/filename"] = L"soup.txt";
         texts.texts["solyanka/data"] = L"Beet, cabbage, patience.";
+        MakeUi();
+    }
+    // A new HUD, as a newly loaded place makes one.
+    void MakeUi()
+    {
+        ui.reset();
         try {
             ui = std::make_unique<TheGame::UI>(gameData.get(), &texts, gameData.get(), nullptr,
                                                std::vector<QuestEngine::GroupManager*>{}, 0, gui->GetRootWindow(),
@@ -255,6 +262,44 @@ TEST_F(HudStageTest, AWithheldSkipButtonStaysOutOnceTheHintButtonIsBack)
         brightest = std::max(brightest, skip->effectiveAlpha);
     }
     EXPECT_LT(brightest, 0.01f);
+}
+
+// A place's first frame sets the skip button itself as its mode has it,
+// whole and at once, whatever state the interface held before (its layout,
+// or one left by the last place); only a later change fades.
+TEST_F(HudStageTest, TheFirstFrameSetsTheSkipButtonAtOnceAndLaterChangesFade)
+{
+    struct Case {
+        int32_t mode;
+        bool withheld;
+        float before;
+        float after;
+    };
+    const Case cases[] = {
+        {TheGame::UI::HintMode, false, 1.0f, 0.0f},
+        {TheGame::UI::SkipMode, true, 1.0f, 0.0f},
+        {TheGame::UI::SkipMode, false, 0.0f, 1.0f},
+    };
+    GameTools::Sprite2D* sprite = nullptr;
+    for (const Case& c : cases) {
+        MakeUi();
+        ASSERT_NE(ui, nullptr);
+        sprite = ui->player->FindLayer(TheGame::UI::SkipButtonPath)->GetSprite();
+        ASSERT_NE(sprite, nullptr);
+        sprite->SetAlpha(c.before);
+        ui->SetButtonMode(c.mode);
+        ui->SetSkipWithheld(c.withheld);
+        Frame();
+        EXPECT_NEAR(sprite->GetAlpha(), c.after, 0.001f) << "mode " << c.mode << ", withheld " << c.withheld;
+    }
+    // The last place is in skip mode; its game ends and the hint comes back.
+    ui->SetButtonMode(TheGame::UI::HintMode);
+    Frame();
+    EXPECT_GT(sprite->GetAlpha(), 0.5f);
+    EXPECT_LT(sprite->GetAlpha(), 0.99f);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_LT(sprite->GetAlpha(), 0.001f);
 }
 
 TEST_F(HudStageTest, MapClickIsClearedAtTheNextUpdate)

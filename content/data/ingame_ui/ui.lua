@@ -55,15 +55,28 @@ local function show_plates(scene)
   end
 end
 
+-- The mode whose button is on show; nil until the HUD first asks for one.
+local shownMode = nil
+
+-- The HUD asks for its first mode in the place's first frame: that button
+-- shows whole at once, and the other goes at once, whatever the interface
+-- showed before (its layout, or the state it was left in by the last
+-- place). Only a later change of mode cross-fades.
+local function show_mode(scene, mode)
+  local shown, hidden = HINT, SKIP
+  if mode == "skip" then
+    shown, hidden = SKIP, HINT
+  end
+  local suffix = shownMode == nil and "_at_once" or ""
+  scene:play_animation_on_layer("button_hide" .. suffix, hidden)
+  scene:play_animation_on_layer("button_show" .. suffix, shown)
+  shownMode = mode
+end
+
 function update(scene)
   local mode = scene:get_var("_change_hint_button_mode")
-  if mode == "hint" then
-    scene:play_animation_on_layer("button_hide", SKIP)
-    scene:play_animation_on_layer("button_show", HINT)
-    scene:set_var("_change_hint_button_mode", "")
-  elseif mode == "skip" then
-    scene:play_animation_on_layer("button_hide", HINT)
-    scene:play_animation_on_layer("button_show", SKIP)
+  if mode == "hint" or mode == "skip" then
+    show_mode(scene, mode)
     scene:set_var("_change_hint_button_mode", "")
   end
   award_finished_search(scene)

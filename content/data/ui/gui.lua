@@ -45,6 +45,9 @@ local OPTIONS = "window_options/controls/"
 local menuShown = false
 local menuPage = nil          -- "menu", "options" or "confirm"
 local menuButtonShown = false
+-- Main menu was chosen: the menu stays as it is, deaf, until the level has
+-- gone (the next frame), and then goes with it.
+local leavingLevel = false
 
 local update_check_marks =
   require("check_marks").new({ OPTIONS .. "fullscreen_check_box", OPTIONS .. "custom_cursor_check_box" })
@@ -67,14 +70,15 @@ local function level_plays(scene)
   return state == "game" or state == "pause"
 end
 
+local layers_of_pages = { menu = "window_ingame_menu", options = "window_options", confirm = "window_quit_confirm" }
+
 local function show_page(scene, page)
-  local layers = { menu = "window_ingame_menu", options = "window_options", confirm = "window_quit_confirm" }
   if menuPage then
-    scene:play_animation_on_layer("menu_window_hide", layers[menuPage])
+    scene:play_animation_on_layer("menu_window_hide", layers_of_pages[menuPage])
   end
   menuPage = page
   if page then
-    scene:play_animation_on_layer(page == "options" and "options_show" or "menu_window_show", layers[page])
+    scene:play_animation_on_layer(page == "options" and "options_show" or "menu_window_show", layers_of_pages[page])
   end
 end
 
@@ -92,6 +96,21 @@ local function close_menu(scene)
   menuShown = false
   show_page(scene, nil)
   scene:play_animation_on_layer("menu_backdrop_hide", "ingame_menu_backdrop")
+  scene:play_animation_on_layer("put_back", "window_cursor")
+end
+
+-- The level went while the menu stood over it: the menu goes with it, in
+-- the same frame and without a fade, so that nothing of the level's pause
+-- stays drawn over the empty screen that follows. Every page goes, also one
+-- still fading out after the player left it.
+local function drop_menu(scene)
+  menuShown = false
+  leavingLevel = false
+  menuPage = nil
+  for _, layer in pairs(layers_of_pages) do
+    scene:play_animation_on_layer("menu_window_close", layer)
+  end
+  scene:play_animation_on_layer("menu_backdrop_close", "ingame_menu_backdrop")
   scene:play_animation_on_layer("put_back", "window_cursor")
 end
 
@@ -121,7 +140,10 @@ local function update_ingame_menu(scene)
   end
   if not level_plays(scene) then
     -- The level went (back to the main menu, or the story's end).
-    close_menu(scene)
+    drop_menu(scene)
+    return
+  end
+  if leavingLevel then
     return
   end
   if menuPage == "menu" then
@@ -133,7 +155,10 @@ local function update_ingame_menu(scene)
       show_page(scene, "options")
     elseif scene:is_button_pushed(MENU .. "button_main_menu") then
       -- The level saves as it goes; the main menu comes once it is gone.
-      close_menu(scene)
+      -- The menu stays drawn over the level until the level goes, and
+      -- goes with it (drop_menu): neither the level without its menu nor
+      -- the menu without its level is ever drawn.
+      leavingLevel = true
       scene:set_var("_engine_is_main_menu", "1")
       scene:set_var("_engine_destroy_game_logic", "1")
     elseif scene:is_button_pushed(MENU .. "button_quit") then

@@ -367,14 +367,22 @@ void UI::UpdateSkipButton()
     // back and in with it when the next game asks for the skip, so it never
     // shows through over the hint button while the parents cross-fade; a
     // withheld skip takes it out at once, and a game reopened with its skip
-    // withheld keeps it out from the start.
+    // withheld keeps it out from the start. The first frame of the place
+    // sets it without a fade, as the script sets the parents then, so that
+    // the place shows the button of its mode whole from its first frame.
     const bool out = skipWithheld || buttonMode == HintMode;
-    if (out == skipButtonOut)
+    if (skipButtonSet && out == skipButtonOut)
         return;
+    const bool atOnce = !skipButtonSet;
+    skipButtonSet = true;
     skipButtonOut = out;
     // The button itself, not its parent: the scene's script swaps the
     // parents of the hint and skip buttons by the button mode.
-    if (player->FindLayer(SkipButtonPath) != nullptr)
+    if (player->FindLayer(SkipButtonPath) == nullptr)
+        return;
+    if (atOnce)
+        player->PlayAnimationOnLayer(out ? "button_hide_at_once" : "button_show_at_once", SkipButtonPath);
+    else
         player->PlayAnimationOnLayer(out ? "button_hide" : "button_show", SkipButtonPath);
 }
 

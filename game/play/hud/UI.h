@@ -146,6 +146,8 @@ public:
     bool skipWithheld = false;
     // The skip button itself is faded out (its own fade, under its parent's).
     bool skipButtonOut = false;
+    // The skip button's own state was set in a frame of this place.
+    bool skipButtonSet = false;
     // Where the desktop file goes; the user's desktop unless replaced.
     std::function<std::wstring()> desktopFolder;
 
