@@ -45,6 +45,7 @@ local OPTIONS = "window_options/controls/"
 local menuShown = false
 local menuPage = nil          -- "menu", "options" or "confirm"
 local menuButtonShown = false
+local levelWasPlaying = false -- whether a level played in the last update
 -- Main menu was chosen: the menu stays as it is, deaf, until the level has
 -- gone (the next frame), and then goes with it.
 local leavingLevel = false
@@ -114,12 +115,21 @@ local function drop_menu(scene)
   scene:play_animation_on_layer("put_back", "window_cursor")
 end
 
+-- The button comes with the level at once, whole in the level's first
+-- frame as the rest of the level; only later it fades in and out (the menu
+-- opened and closed, the credits over a finished level).
 local function update_menu_button(scene)
-  local wanted = level_plays(scene) and not menuShown and creditsShownAt == nil
+  local plays = level_plays(scene)
+  local wanted = plays and not menuShown and creditsShownAt == nil
   if wanted ~= menuButtonShown then
     menuButtonShown = wanted
-    scene:play_animation_on_layer(wanted and "button_show" or "button_hide", MENU_BUTTON)
+    local animation = "button_hide"
+    if wanted then
+      animation = levelWasPlaying and "button_show" or "button_show_at_once"
+    end
+    scene:play_animation_on_layer(animation, MENU_BUTTON)
   end
+  levelWasPlaying = plays
 end
 
 local function update_ingame_menu(scene)
