@@ -423,10 +423,18 @@ void GUIManager::Update()
             bar->model->SetDepth(SideBarDepth);
     }
 
+    // Once the pointer has been in the window, a pointer the window cannot
+    // place (gone outside it, or the window hidden) leaves the GUI's pointer
+    // where it last was in the window, and so whatever it drags.
     float cx = lastClientPosition.x;
     float cy = lastClientPosition.y;
-    if (pointerDevice != nullptr && pointerDevice->GetClientPosition(cx, cy))
+    if (pointerDevice != nullptr && pointerDevice->GetClientPosition(cx, cy)) {
         lastClientPosition = Vector2{cx, cy};
+        clientPositionKnown = true;
+    } else if (clientPositionKnown) {
+        cx = lastClientPosition.x;
+        cy = lastClientPosition.y;
+    }
     const Area area = VisibleArea(guiCamera);
     float cw = 1.0f;
     float ch = 1.0f;

@@ -169,6 +169,8 @@ public:
     std::vector<GUIWindow*> modalWindows;
     // The last client position read by the input pass.
     Vector2 lastClientPosition;
+    // Whether the pointer device has placed the pointer in the window yet.
+    bool clientPositionKnown = false;
     // Untextured material of the side bars (filtering on, no blending).
     std::unique_ptr<ShaderDescriptor> defaultDescriptor;
 

@@ -222,6 +222,11 @@ void Controls_DI8::ApplyMouseRecord(const platform::input::ButtonRecord& record)
         SetKeyState(false, name);
         if (primary)
             NotePrimaryRelease(x, y);
+    } else if (record.held) {
+        // Held since before the window came back: down, but no new press.
+        auto it = held.find(name);
+        if (it != held.end() && InsideClientArea(x, y))
+            it->second = true;
     } else if (InsideClientArea(x, y)) {
         SetKeyState(true, name);
         if (primary)
@@ -256,8 +261,17 @@ void Controls_DI8::Update()
     if (mouseBuffered) {
         std::array<platform::input::ButtonRecord, kRecordsPerRead> records;
         std::size_t taken = 0;
-        if (mouse->Read(records.data(), records.size(), taken) == ReadResult::Ok &&
-            waitingButtons.size() + taken <= kMouseBuffer) {
+        ReadResult result = mouse->Read(records.data(), records.size(), taken);
+        if (result == ReadResult::NotAcquired) {
+            // Transitions from before the device was lost are moot. Back in
+            // front, the device tells which buttons the hand holds as held
+            // ones: the immediate state would take each for a new press.
+            waitingButtons.clear();
+            Reacquire(*mouse);
+            if (mouse->Acquired())
+                result = mouse->Read(records.data(), records.size(), taken);
+        }
+        if (result == ReadResult::Ok && waitingButtons.size() + taken <= kMouseBuffer) {
             waitingButtons.insert(waitingButtons.end(), records.begin(),
                                   records.begin() + static_cast<std::ptrdiff_t>(taken));
             ApplyMouseRecords();

@@ -69,7 +69,10 @@ AcquireResult Device::Acquire()
 {
     if (!windowFocused_)
         return AcquireResult::OtherHasPriority;
-    acquired_ = true;
+    if (!acquired_) {
+        acquired_ = true;
+        OnAcquired();
+    }
     return AcquireResult::Ok;
 }
 
@@ -141,9 +144,20 @@ void Mouse::OnInput(const Event& event)
         return;
     if (event.button < 0 || event.button >= kButtons)
         return;
+    const auto button = static_cast<uint8_t>(event.button);
+    const uint32_t bit = 1u << button;
     bool down = event.type == EventType::MouseButtonDown;
-    state_[static_cast<std::size_t>(event.button)] = down ? 0x80 : 0x00;
-    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{static_cast<uint8_t>(event.button), down, event.x, event.y});
+    if ((outOfStep_ & bit) != 0) {
+        // The stream is in step again. A release whose press it swallowed
+        // was a click all the same: its press is reported first, where it
+        // was let go.
+        if (!down && (pressReported_ & bit) == 0)
+            Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, true, event.x, event.y});
+        outOfStep_ &= ~bit;
+        pressReported_ &= ~bit;
+    }
+    state_[button] = down ? 0x80 : 0x00;
+    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, down, event.x, event.y});
 }
 
 void Mouse::ClearState()
@@ -152,8 +166,48 @@ void Mouse::ClearState()
     state_.fill(0);
 }
 
+void Mouse::QueueAtPointer(uint8_t button, bool held)
+{
+    int x = -1;
+    int y = -1;
+    if (!platform::window::LastPointerPosition(windowId_, x, y))
+        x = y = -1;
+    state_[button] = 0x80;
+    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, true, x, y, held});
+}
+
+// Back in front, the buttons start as the hand has them: one held since
+// before is down without a new press, one let go while the window was away
+// is up, and the stream's view of it is watched until it is in step.
+void Mouse::OnAcquired()
+{
+    const platform::window::ButtonStates states = platform::window::QueryButtonStates();
+    const uint32_t all = (1u << kButtons) - 1u;
+    outOfStep_ = states.reported & ~states.actual & all;
+    pressReported_ = 0;
+    for (uint8_t button = 0; button < kButtons; ++button)
+        if ((states.actual & (1u << button)) != 0 && state_[button] == 0)
+            QueueAtPointer(button, true);
+}
+
+void Mouse::WatchOutOfStepButtons()
+{
+    const uint32_t watched = outOfStep_ & ~pressReported_;
+    if (watched == 0 || !acquired_)
+        return;
+    const uint32_t actual = platform::window::QueryButtonStates().actual;
+    for (uint8_t button = 0; button < kButtons; ++button) {
+        const uint32_t bit = 1u << button;
+        if ((watched & bit) != 0 && (actual & bit) != 0) {
+            pressReported_ |= bit;
+            QueueAtPointer(button, false);
+        }
+    }
+}
+
 ReadResult Mouse::Read(ButtonRecord* out, std::size_t capacity, std::size_t& taken)
 {
+    WatchOutOfStepButtons();
     return Take(buffer_, acquired_, overflow_, out, capacity, taken);
 }
 

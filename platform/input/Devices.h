@@ -32,12 +32,15 @@ struct KeyRecord {
 };
 
 // A mouse button transition: device button 0..7, and where in the window's
-// client area the pointer stood when it happened.
+// client area the pointer stood when it happened. `held` marks a button found
+// down when the device was acquired again: the hand has held it since before
+// the window came back, so it is down but was not pressed now.
 struct ButtonRecord {
     uint8_t button = 0;
     bool down = false;
     int x = 0;
     int y = 0;
+    bool held = false;
 };
 
 class Device : protected platform::window::EventListener {
@@ -60,6 +63,8 @@ protected:
     void OnEvent(const platform::window::Event& event) override;
     virtual void OnInput(const platform::window::Event& event) = 0;
     virtual void ClearState() = 0;
+    // The device has just been acquired after being without it.
+    virtual void OnAcquired() {}
 
     uint32_t windowId_ = 0;
     std::size_t bufferSize_ = 0;
@@ -86,6 +91,12 @@ private:
     std::array<uint8_t, 256> state_{};
 };
 
+// Buttons released while the window was away are put right when the device
+// is acquired again: the system's stream may still hold such a button down
+// and then deliver the next press of it as a release alone. Until that
+// button's stream is back in step, the device asks for the hand's state at
+// each read and reports the press itself when the button goes down, or, for
+// a click faster than a frame, just before the release.
 class Mouse : public Device {
 public:
     static constexpr int kButtons = 8;
@@ -96,9 +107,17 @@ public:
 private:
     void OnInput(const platform::window::Event& event) override;
     void ClearState() override;
+    void OnAcquired() override;
+    // Reports the press of each out-of-step button the hand now holds.
+    void WatchOutOfStepButtons();
+    void QueueAtPointer(uint8_t button, bool held);
 
     std::deque<ButtonRecord> buffer_;
     std::array<uint8_t, kButtons> state_{};
+    // Buttons the stream holds down though the hand has let them go.
+    uint32_t outOfStep_ = 0;
+    // Out-of-step buttons whose press was already reported by the device.
+    uint32_t pressReported_ = 0;
 };
 
 // Whether the system swaps the primary and secondary buttons. The display

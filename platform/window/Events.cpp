@@ -39,6 +39,8 @@ AsyncState& State()
 
 std::atomic<uint32_t> gRestoreEventType{0};
 
+ButtonStateQuery gButtonStateQuery = nullptr;
+
 uint32_t RestoreEventType()
 {
     uint32_t type = gRestoreEventType.load();
@@ -122,6 +124,17 @@ uint8_t SdlButton(int deviceButton)
     case 2: return SDL_BUTTON_MIDDLE;
     default: return static_cast<uint8_t>(deviceButton + 1);
     }
+}
+
+uint32_t DeviceButtonMask(uint32_t sdlMask)
+{
+    uint32_t mask = 0;
+    for (uint8_t sdlButton = 1; sdlButton <= 8; ++sdlButton) {
+        const int device = DeviceButton(sdlButton);
+        if (device >= 0 && (sdlMask & SDL_BUTTON(sdlButton)) != 0)
+            mask |= 1u << device;
+    }
+    return mask;
 }
 
 void UpdateAsyncState(const Event& event)
@@ -302,6 +315,28 @@ std::size_t PumpEvents()
         ++count;
     }
     return count;
+}
+
+ButtonStates QueryButtonStates()
+{
+    if (gButtonStateQuery != nullptr)
+        return gButtonStateQuery();
+    ButtonStates states;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return states;
+    // The hand first, then what the stream reports once every event that
+    // came before that answer has been taken in: a release made just before
+    // the question is then reported too, and never mistaken for one the
+    // stream missed.
+    states.actual = DeviceButtonMask(SDL_GetGlobalMouseState(nullptr, nullptr));
+    SDL_PumpEvents();
+    states.reported = DeviceButtonMask(SDL_GetMouseState(nullptr, nullptr));
+    return states;
+}
+
+void SetButtonStateQuery(ButtonStateQuery query)
+{
+    gButtonStateQuery = query;
 }
 
 bool IsVirtualKeyDown(int virtualKey)

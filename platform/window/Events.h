@@ -83,6 +83,23 @@ void ClearAsyncKeyState();
 bool LastPointerPosition(uint32_t windowId, int& x, int& y);
 void SetLastPointerPosition(uint32_t windowId, int x, int y);
 
+// The mouse buttons (bit i: device button i down) as the system's event
+// stream has last reported them, and as the hand has them right now. They
+// differ when a button was released where the window could not see it (the
+// window was hidden or minimised at the time): the system then still holds
+// the button down, takes its next press for no change and delivers only
+// that press's release.
+struct ButtonStates {
+    uint32_t reported = 0;
+    uint32_t actual = 0;
+};
+// Asks the system, or the query set below.
+ButtonStates QueryButtonStates();
+// Replaces the system's answer (tests stand in for the hand); nullptr
+// restores it.
+using ButtonStateQuery = ButtonStates (*)();
+void SetButtonStateQuery(ButtonStateQuery query);
+
 // Asks the running copy's window to come to the front (a RestoreRequest
 // event is queued). Safe to call from another thread.
 bool PostRestoreRequest();

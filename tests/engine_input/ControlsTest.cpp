@@ -5,6 +5,7 @@
 #include "engine/core/TimerManager.h"
 #include "engine/files/FileManager.h"
 #include "engine/gui/GUIManager.h"
+#include "engine/render/Camera.h"
 #include "engine/input/Controls_DI8.h"
 #include "engine/window/SystemCursor.h"
 #include "engine/window/Window_WinOS.h"
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        pw::SetButtonStateQuery(nullptr);
         controls.Reset();
         window.Reset();
         config.Reset();
@@ -280,6 +282,145 @@ TEST_F(Input, ButtonTransitionsAreJudgedWhereTheyHappened)
         EXPECT_FALSE(controls->IsDown("MOUSE1")) << i;
         EndFrame();
     }
+}
+
+// The mouse as a real window reports it around a focus loss. `reported` is
+// what the system's stream holds, `actual` what the hand holds (bit 0: the
+// primary button); the stream takes a press of a button it still holds down
+// for no change and delivers only the release.
+namespace {
+pw::ButtonStates gHand;
+
+pw::ButtonStates Hand()
+{
+    return gHand;
+}
+} // namespace
+
+TEST_F(Input, ButtonsAreAsTheHandHasThemWhenTheWindowComesBack)
+{
+    struct Event {
+        char kind; // 'd'/'u' primary down/up, 'm' motion, 'L' focus lost, 'G' focus gained
+        int x = 0, y = 0;
+    };
+    struct Frame {
+        std::vector<Event> events;
+        uint32_t reported, actual; // the hand during this frame
+        bool pressed, down;
+        int judgedX = -1, judgedY = -1; // -1: no primary transition this frame
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"the release reached the window while it was away", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
+            {{{'L'}}, 1, 1, false, false},
+            {{{'u', 20, 20}}, 0, 0, false, false},
+            {{{'G'}}, 0, 0, false, false},
+            {{{'d', 40, 40}, {'u', 40, 40}}, 0, 0, true, true, 40, 40},
+            {{}, 0, 0, false, false, 40, 40},
+        }},
+        {"the release was lost; the first click after the return is faster than a frame", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
+            {{{'L'}}, 1, 0, false, false},
+            {{{'G'}}, 1, 0, false, false},
+            {{}, 1, 0, false, false},
+            {{{'m', 40, 40}, {'u', 40, 40}}, 0, 0, true, true, 40, 40},
+            {{}, 0, 0, false, false, 40, 40},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50},
+            {{}, 0, 0, false, false, 50, 50},
+        }},
+        {"the release was lost; the first press after the return is held", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
+            {{{'L'}}, 1, 0, false, false},
+            {{{'G'}, {'m', 60, 50}}, 1, 0, false, false},
+            {{}, 1, 1, true, true, 60, 50},
+            {{{'m', 90, 70}}, 1, 1, false, true},
+            {{{'u', 90, 70}}, 0, 0, false, false, 90, 70},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50},
+            {{}, 0, 0, false, false, 50, 50},
+        }},
+        {"the button is held across the return", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
+            {{{'L'}}, 1, 1, false, false},
+            {{{'m', 30, 30}, {'G'}}, 1, 1, false, true},
+            {{}, 1, 1, false, true},
+            {{{'u', 30, 30}}, 0, 0, false, false, 30, 30},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50},
+            {{}, 0, 0, false, false, 50, 50},
+        }},
+        {"the button is held across the return outside the window", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
+            {{{'L'}}, 1, 1, false, false},
+            {{{'m', -5, 30}, {'G'}}, 1, 1, false, false},
+            {{{'m', 30, 30}, {'u', 30, 30}}, 0, 0, false, false, 30, 30},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50},
+        }},
+    };
+    // clang-format on
+    pw::SetButtonStateQuery(&Hand);
+    for (const Case& c : cases) {
+        MakeControls();
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const Frame& f = c.frames[i];
+            gHand = pw::ButtonStates{f.reported, f.actual};
+            for (const Event& e : f.events) {
+                if (e.kind == 'm')
+                    ASSERT_TRUE(pw::PushMouseMotion(e.x, e.y, Id()));
+                else if (e.kind == 'd' || e.kind == 'u')
+                    ASSERT_TRUE(pw::PushMouseButton(0, e.kind == 'd', e.x, e.y, Id()));
+                else
+                    ASSERT_TRUE(pw::PushWindowEvent(e.kind == 'L' ? pw::EventType::FocusLost
+                                                                  : pw::EventType::FocusGained,
+                                                    Id()));
+            }
+            BeginFrame();
+            EXPECT_EQ(controls->IsPressed("MOUSE1"), f.pressed) << c.name << ", frame " << i;
+            EXPECT_EQ(controls->IsDown("MOUSE1"), f.down) << c.name << ", frame " << i;
+            float x = -7.0f;
+            float y = -7.0f;
+            const bool judged = controls->PrimaryInputPoint(x, y);
+            EXPECT_EQ(judged, f.judgedX >= 0) << c.name << ", frame " << i;
+            if (judged && f.judgedX >= 0) {
+                EXPECT_EQ(x, float(f.judgedX)) << c.name << ", frame " << i;
+                EXPECT_EQ(y, float(f.judgedY)) << c.name << ", frame " << i;
+            }
+            EndFrame();
+        }
+    }
+}
+
+TEST_F(Input, GuiPointerStaysWhereItLastWasInTheWindow)
+{
+    Published<CameraManager> cameras;
+    cameras.Make();
+    Published<GUIManager> gui;
+    gui.Make();
+    gui->SetVirtualSize(320.0f, 200.0f);
+    ASSERT_TRUE(pw::PushMouseMotion(40, 30, Id()));
+    BeginFrame();
+    gui->Update();
+    const Vector2 inside = gui->GetCursorPosition();
+    EndFrame();
+    // The pointer leaves the window (or the window is hidden) in the middle
+    // of a drag: the GUI's pointer, and what it drags, stay put.
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 40, 30, Id()));
+    ASSERT_TRUE(pw::PushWindowEvent(pw::EventType::MouseLeft, Id()));
+    for (int frame = 0; frame < 2; ++frame) {
+        BeginFrame();
+        gui->Update();
+        EXPECT_EQ(gui->GetCursorPosition().x, inside.x) << frame;
+        EXPECT_EQ(gui->GetCursorPosition().y, inside.y) << frame;
+        EndFrame();
+    }
+    ASSERT_TRUE(pw::PushMouseMotion(60, 30, Id()));
+    BeginFrame();
+    gui->Update();
+    EXPECT_EQ(gui->GetCursorPosition().x, inside.x + 20.0f);
+    EndFrame();
 }
 
 TEST_F(Input, AltEnterTogglesOnceAndBlocksUntilReleased)
