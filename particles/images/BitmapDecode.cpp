@@ -38,6 +38,11 @@ bool SkipBytes(CFile& stream, uint64_t count)
     return stream.Tell() == target;
 }
 
+bool ReadExactly(CFile& stream, uint8_t* into, std::size_t count)
+{
+    return stream.Read(into, static_cast<int32_t>(count)) == static_cast<int32_t>(count);
+}
+
 bool DecodedImage::Allocate(uint64_t w, uint64_t h)
 {
     if (!WithinImageLimits(w, h))

@@ -110,6 +110,9 @@ int32_t DetectBitmapFormat(CFile& stream);
 // Moves `count` bytes on; false when fewer are left.
 bool SkipBytes(CFile& stream, uint64_t count);
 
+// Reads the next `count` bytes into `into`; false when fewer are left.
+bool ReadExactly(CFile& stream, uint8_t* into, std::size_t count);
+
 // Decodes the stream. `defaultAlpha` is given to pixels of formats without
 // alpha. The alpha-only mode and the channel index are accepted for the
 // callers that pass them and have no effect (always off and 0 here).

@@ -173,7 +173,7 @@ bool DecodeDds(CFile& stream, uint8_t, DecodedImage& out)
 {
     uint8_t header[kDdsHeaderBytes];
     PictureHeader size;
-    if (stream.Read(header, static_cast<int32_t>(kDdsHeaderBytes)) != static_cast<int32_t>(kDdsHeaderBytes) ||
+    if (!ReadExactly(stream, header, kDdsHeaderBytes) ||
         !DdsSize(header, size))
         return false;
     const uint32_t height = size.height;

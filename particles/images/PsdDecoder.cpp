@@ -107,7 +107,7 @@ bool DecodePsd(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
 {
     uint8_t header[kPsdHeaderBytes];
     PictureHeader size;
-    if (stream.Read(header, static_cast<int32_t>(kPsdHeaderBytes)) != static_cast<int32_t>(kPsdHeaderBytes) ||
+    if (!ReadExactly(stream, header, kPsdHeaderBytes) ||
         !PsdSize(header, size))
         return false;
     const uint32_t channels = BigU16(header + 12);

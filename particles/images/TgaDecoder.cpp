@@ -128,7 +128,7 @@ bool DecodeTga(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)
 {
     uint8_t raw[kTgaHeaderBytes];
     PictureHeader size;
-    if (stream.Read(raw, static_cast<int32_t>(kTgaHeaderBytes)) != static_cast<int32_t>(kTgaHeaderBytes) ||
+    if (!ReadExactly(stream, raw, kTgaHeaderBytes) ||
         !TgaSize(raw, size))
         return false;
     TgaHeader h{raw[0],
