@@ -235,13 +235,18 @@ void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
         if (!IsWindowEffectivelyEnabled(WindowOf(gameConfig->ownerLayer)))
             CloseRunningGame();
     }
+    StartEnabledGame();
+    skipped->clear();
+}
+
+void MiniGamesManager::StartEnabledGame()
+{
     for (const auto& config : configs) {
         if (game)
-            break;
+            return;
         if (IsWindowEffectivelyEnabled(WindowOf(config->ownerLayer)))
             StartMiniGame(config->name);
     }
-    skipped->clear();
 }
 
 } // namespace QuestEngine

@@ -64,6 +64,10 @@ public:
     void AddConfig(SceneTools::SceneLayer* ownerLayer, SceneTools::SceneLayer* clickAreaLayer,
                    SceneTools::ScenePlayer* scenePlayer, const std::string& name);
     void Update(bool pause1, bool pause2, bool pause3);
+    // Starts the game of the first registered layer whose window is
+    // enabled, as an update does. Nothing happens while a game runs or when
+    // no such layer is enabled.
+    void StartEnabledGame();
     void StartMiniGame(const std::string& name);
     MiniGameConfig* FindConfig(const std::string& name);
     MiniGameBase* CreateMiniGame(const MiniGameConfig& config);
