@@ -368,6 +368,9 @@ private:
     QuestEngine::AchievementManager* achievements = nullptr;
 
     // Per frame.
+    // True until the place's first frame has started the game of a
+    // close-up it opened with.
+    bool firstFrame = true;
     bool frameFlags[3] = {false, false, false}; // paused, diary open, map open
     bool& paused = frameFlags[0];
     bool& diaryOpen = frameFlags[1];

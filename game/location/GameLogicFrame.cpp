@@ -212,6 +212,20 @@ void GameLogic::Update()
         if (inventorySubscreens)
             inventorySubscreens->Update(paused ? 1 : 0);
     }
+    // A close-up the place opened with (left open when it was last left)
+    // was enabled just above, in the place's first frame. Its game starts
+    // now, not with the mini-games' update at the end of the frame, so that
+    // the rest of this frame already sees it running as every later frame
+    // does: the hint and skip, the inventory, and the HUD, whose first
+    // button mode is set without a fade, with the game's description,
+    // item list and withheld skip.
+    if (firstFrame) {
+        firstFrame = false;
+        if (miniGames) {
+            miniGames->StartEnabledGame();
+            currentMiniGame = miniGames->GetRunningGame();
+        }
+    }
     // 20: sound groups.
     auto forEachSoundManager = [this](const auto& action) {
         for (const auto& player : players->GetPlayers())

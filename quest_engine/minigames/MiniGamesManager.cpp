@@ -10,6 +10,7 @@
 #include "scene_tools/variables/SceneVariableManager.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace QuestEngine {
 
@@ -220,7 +221,13 @@ void MiniGamesManager::RefreshRunningGame(bool paused)
 void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
 {
     const bool paused = pause1 || pause2 || pause3;
-    if (game) {
+    // A game started ahead of this update, earlier in its frame, has its
+    // first frame in the next update, as a game this update starts does. It
+    // is closed at once when its layer was disabled meanwhile.
+    if (std::exchange(startedAhead, false) && game) {
+        if (!IsWindowEffectivelyEnabled(WindowOf(gameConfig->ownerLayer)))
+            CloseRunningGame();
+    } else if (game) {
         if (!reset->empty()) {
             if (game->softReset) {
                 game->SoftReset();
@@ -235,13 +242,26 @@ void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
         if (!IsWindowEffectivelyEnabled(WindowOf(gameConfig->ownerLayer)))
             CloseRunningGame();
     }
+    StartFirstEnabledGame();
+    skipped->clear();
+}
+
+void MiniGamesManager::StartEnabledGame()
+{
+    if (game)
+        return;
+    StartFirstEnabledGame();
+    startedAhead = game != nullptr;
+}
+
+void MiniGamesManager::StartFirstEnabledGame()
+{
     for (const auto& config : configs) {
         if (game)
-            break;
+            return;
         if (IsWindowEffectivelyEnabled(WindowOf(config->ownerLayer)))
             StartMiniGame(config->name);
     }
-    skipped->clear();
 }
 
 } // namespace QuestEngine

@@ -64,6 +64,13 @@ public:
     void AddConfig(SceneTools::SceneLayer* ownerLayer, SceneTools::SceneLayer* clickAreaLayer,
                    SceneTools::ScenePlayer* scenePlayer, const std::string& name);
     void Update(bool pause1, bool pause2, bool pause3);
+    // Starts, ahead of the next update, the game of the first registered
+    // layer whose window is enabled, as an update does: the location's first
+    // frame starts the game of a close-up it opened with before the rest of
+    // the frame reads the running game. The game has its first frame in the
+    // update after the next one, as one started by an update does. Nothing
+    // happens while a game runs or when no such layer is enabled.
+    void StartEnabledGame();
     void StartMiniGame(const std::string& name);
     MiniGameConfig* FindConfig(const std::string& name);
     MiniGameBase* CreateMiniGame(const MiniGameConfig& config);
@@ -103,6 +110,9 @@ private:
     // The running game's frame: with no button held or pressed once its end
     // is decided (MiniGameBase::IsEndDecided).
     void RefreshRunningGame(bool paused);
+    // Starts the game of the first registered layer whose window is enabled,
+    // when no game runs.
+    void StartFirstEnabledGame();
 
 public:
     // Set once the running game's completion is recorded, and from the start
@@ -110,6 +120,9 @@ public:
     bool completionRecorded = false;
     // Whether the running game has been settled since its last frame.
     bool settled = false;
+    // Set when StartEnabledGame started the running game, until the next
+    // update, which gives it no frame yet.
+    bool startedAhead = false;
     std::string* skipped = nullptr;
     std::string* reset = nullptr;
 };

@@ -269,6 +269,40 @@ TEST_F(QuestMiniGames, OneGameAtATimeAndItsStateComesBack)
     EXPECT_FLOAT_EQ(Running()->GetElapsedTime(), 1.5f); // restored; its first frame has no time
 }
 
+// A game started ahead of the update (a location's first frame starts the
+// game of a close-up it opened with) is there at once, with its state, and
+// has its first frame one update later, as a game the update starts; closed
+// by that update when its layer went off meanwhile.
+TEST_F(QuestMiniGames, AGameStartedAheadOfTheUpdateHasItsFramesAsOneTheUpdateStarts)
+{
+    s.timers.frameTime = 0.5f;
+    manager->StartEnabledGame();
+    EXPECT_EQ(Running(), nullptr) << "no layer enabled";
+
+    lock->SetEnabled(true);
+    manager->StartEnabledGame();
+    ASSERT_NE(Running(), nullptr);
+    EXPECT_EQ(Running()->name, "lock");
+    EXPECT_EQ(Running()->description, L"Open the lock");
+    Frames(1);
+    EXPECT_FLOAT_EQ(Running()->GetElapsedTime(), 0.0f) << "no frame in the update that follows its start";
+    manager->StartEnabledGame(); // a game runs: nothing starts, the next update plays it
+    Frames(2);
+    EXPECT_FLOAT_EQ(Running()->GetElapsedTime(), 1.0f);
+
+    lock->SetEnabled(false);
+    Frames(1);
+    ASSERT_EQ(Running(), nullptr);
+    lock->SetEnabled(true);
+    manager->StartEnabledGame();
+    EXPECT_FLOAT_EQ(Running()->GetElapsedTime(), 1.5f) << "its state comes back";
+    lock->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(Running(), nullptr) << "closed: its layer went off before the update";
+    ASSERT_NE(states.FindState("lock"), nullptr);
+    EXPECT_FLOAT_EQ(states.FindState("lock")->elapsed, 1.5f) << "kept as it came back, with no frame played";
+}
+
 TEST_F(QuestMiniGames, ResetMakesAFreshGameOrResetsInPlace)
 {
     variables.SetVariable("_reset_mini_game", "1"); // no game: waits
