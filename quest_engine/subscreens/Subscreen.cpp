@@ -70,6 +70,19 @@ void Subscreen::SetOpened(bool openNow)
     open = openNow;
 }
 
+void Subscreen::OpenWhole()
+{
+    SetOpened(true);
+    VelkorEngine::GUIWindow* root = player->GetRootWindow();
+    if (!root)
+        return;
+    root->SetAlpha(1.0f);
+    if (!root->enabled) {
+        root->enabled = true;
+        root->UpdateEnabled();
+    }
+}
+
 void Subscreen::UpdateFade()
 {
     VelkorEngine::GUIWindow* root = player->GetRootWindow();
@@ -249,7 +262,7 @@ void SubscreenManager::LoadState(const SubscreenManagerState& state)
             VelkorEngine::RaiseFatal(L"SubscreenManager::LoadState: Current scene does not contain subscreen '" +
                                      ToWide(state.currentName) + L"'!");
         current = subscreen;
-        subscreen->SetOpened(true);
+        subscreen->OpenWhole();
     }
     if (!state.parentName.empty()) {
         Subscreen* subscreen = FindSubscreen(state.parentName);
@@ -262,7 +275,7 @@ void SubscreenManager::LoadState(const SubscreenManagerState& state)
         // both.
         if (!current)
             current = subscreen;
-        subscreen->SetOpened(true);
+        subscreen->OpenWhole();
     }
 }
 

@@ -32,6 +32,9 @@ public:
     Subscreen& operator=(const Subscreen&) = delete;
 
     void SetOpened(bool open);
+    // Open and drawn whole at once, with no fade: a close-up the place was
+    // left with shows whole in the place's first frame, as the place does.
+    void OpenWhole();
     // Fades in while open, out while closed; it takes the pointer only while
     // open and drawn (closed, from its first fading step on).
     void UpdateFade();
