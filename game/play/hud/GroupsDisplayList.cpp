@@ -573,6 +573,12 @@ void GroupsDisplayList::BuildTitles()
     }
 }
 
+void GroupsDisplayList::SettleSlide()
+{
+    slideState = shown ? 1 : 3;
+    slideProgress = shown ? 0.0f : 1.0f;
+}
+
 void GroupsDisplayList::Update(bool paused)
 {
     const float dt = VelkorEngine::CurrentFrameTime();

@@ -169,6 +169,8 @@ public:
     GroupsDisplayList(const GroupsDisplayList&) = delete;
     GroupsDisplayList& operator=(const GroupsDisplayList&) = delete;
 
+    // At the end of its slide at once, shown or hidden as `shown` says.
+    void SettleSlide();
     void Update(bool paused);
     GroupTitleBase* FindTitle(const QuestEngine::Group* group) const;
     QuestEngine::Group* PickRandomUnfinishedGroup() const;

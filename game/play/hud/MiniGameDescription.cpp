@@ -57,6 +57,11 @@ void MiniGameDescription::Slide(float dt)
     }
 }
 
+void MiniGameDescription::SettleSlide()
+{
+    progress = shown ? 0.0f : 1.0f;
+}
+
 void MiniGameDescription::Update()
 {
     player->Update();

@@ -43,6 +43,8 @@ public:
     void Update();
     // The slide of one frame of `dt` seconds, apart from the scene.
     void Slide(float dt);
+    // At the end of its slide at once, shown or hidden as `shown` says.
+    void SettleSlide();
     // The background's height offset at slide progress p.
     float OffsetAt(float p) const { return a * p * p + b * p; }
 

@@ -175,6 +175,15 @@ void UI::Update(const bool* pauseFlags)
     UpdateSkipButton();
     player->Update();
 
+    // The place's first frame shows the item list and the game's
+    // description where the place's state puts them, whole: only what
+    // changes later slides.
+    if (!slidesSet) {
+        slidesSet = true;
+        for (auto& list : lists)
+            list->SettleSlide();
+        miniGameDescription->SettleSlide();
+    }
     for (auto& list : lists)
         list->Update(paused);
     UpdateHintRunes(pauseFlags);

@@ -148,6 +148,9 @@ public:
     bool skipButtonOut = false;
     // The skip button's own state was set in a frame of this place.
     bool skipButtonSet = false;
+    // The slides of the item lists and the description were put where the
+    // place's first frame shows them.
+    bool slidesSet = false;
     // Where the desktop file goes; the user's desktop unless replaced.
     std::function<std::wstring()> desktopFolder;
 

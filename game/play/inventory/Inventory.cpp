@@ -295,6 +295,12 @@ void Inventory::Update(bool paused)
     // 1-2: the panel slides on a curve between its place, where it stands
     // while shown (fraction 1), and 220 units below it, out of view and out
     // of the pointer's reach, while a dialog or a mini-game has the screen.
+    // The place's first frame shows it where the place's state puts it,
+    // whole; only what changes later slides.
+    if (!panelSettled) {
+        panelSettled = true;
+        panelFraction = panelShown ? 1.0f : 0.0f;
+    }
     panelFraction = std::clamp(panelFraction + (panelShown ? 2.0f : -2.0f) * dt, 0.0f, 1.0f);
     if (panelWindow != nullptr) {
         const float away = 1.0f - panelFraction;

@@ -106,6 +106,8 @@ public:
     bool autoHideAllowed = true;
 
     float panelFraction = 1.0f;
+    // The panel was put where the place's first frame shows it.
+    bool panelSettled = false;
     float hideTimer = 0.0f;
     float hideDelay = kHideDelay;
     float slideFraction = 0.0f;
