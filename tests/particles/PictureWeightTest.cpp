@@ -277,6 +277,31 @@ TEST(EmberPictureWeight, EveryDecodedPictureWasWeighedAsDecoded)
              return p;
          }()),
          true},
+        // A segment of a marker the library does not read by its length, a
+        // coding style of many code-block passes inside it: the library
+        // steps through it to the coding style within.
+        {"JPEG 2000, a coding style inside a segment of an unknown marker", [] {
+             jp2test::Jp2Picture p;
+             p.width = p.height = 64;
+             std::string file = jp2test::Jp2File(p);
+             jp2test::CodingStyle hidden;
+             hidden.blockWidthExp = hidden.blockHeightExp = 2;
+             std::string segment;
+             jp2test::Put16(segment, 0xFF6F);
+             const std::string body = jp2test::StyleSegment(0xFF52, hidden);
+             jp2test::Put16(segment, uint32_t(body.size() + 2));
+             segment += body;
+             // The code stream follows its box's type; its size field, the
+             // four bytes before the type, counts the segment in.
+             const std::size_t box = file.find("jp2c");
+             const std::size_t afterSize = box + 4 + 4 + 38 + 3 * p.components;
+             file.insert(afterSize, segment);
+             std::string length;
+             jp2test::Put32(length, uint32_t(file.size() - (box - 4)));
+             file.replace(box - 4, 4, length);
+             return file;
+         }(),
+         false},
     };
     for (const Crafted& c : cases) {
         SCOPED_TRACE(c.name);
