@@ -166,14 +166,14 @@ void Mouse::ClearState()
     state_.fill(0);
 }
 
-void Mouse::QueueAtPointer(uint8_t button, bool held)
+void Mouse::QueueAtPointer(uint8_t button, bool down, bool held)
 {
     int x = -1;
     int y = -1;
     if (!platform::window::LastPointerPosition(windowId_, x, y))
         x = y = -1;
-    state_[button] = 0x80;
-    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, true, x, y, held});
+    state_[button] = down ? 0x80 : 0x00;
+    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, down, x, y, held});
 }
 
 // Back in front, the buttons start as the hand has them: one held since
@@ -187,20 +187,29 @@ void Mouse::OnAcquired()
     pressReported_ = 0;
     for (uint8_t button = 0; button < kButtons; ++button)
         if ((states.actual & (1u << button)) != 0 && state_[button] == 0)
-            QueueAtPointer(button, true);
+            QueueAtPointer(button, true, true);
 }
 
 void Mouse::WatchOutOfStepButtons()
 {
-    const uint32_t watched = outOfStep_ & ~pressReported_;
-    if (watched == 0 || !acquired_)
+    if (outOfStep_ == 0 || !acquired_)
         return;
-    const uint32_t actual = platform::window::QueryButtonStates().actual;
+    const platform::window::ButtonStates states = platform::window::QueryButtonStates();
     for (uint8_t button = 0; button < kButtons; ++button) {
         const uint32_t bit = 1u << button;
-        if ((watched & bit) != 0 && (actual & bit) != 0) {
+        if ((outOfStep_ & bit) == 0)
+            continue;
+        const bool handDown = (states.actual & bit) != 0;
+        if ((pressReported_ & bit) == 0 && handDown) {
             pressReported_ |= bit;
-            QueueAtPointer(button, false);
+            QueueAtPointer(button, true, false);
+        } else if ((pressReported_ & bit) != 0 && !handDown && (states.reported & bit) != 0) {
+            // Let go where the stream did not see it either (outside the
+            // window): that press ends here, and the button is watched for
+            // its next press as before. A release the stream has seen comes
+            // as its own event.
+            pressReported_ &= ~bit;
+            QueueAtPointer(button, false, false);
         }
     }
 }

@@ -95,8 +95,9 @@ private:
 // is acquired again: the system's stream may still hold such a button down
 // and then deliver the next press of it as a release alone. Until that
 // button's stream is back in step, the device asks for the hand's state at
-// each read and reports the press itself when the button goes down, or, for
-// a click faster than a frame, just before the release.
+// each read and reports the press itself when the button goes down (and its
+// release when it goes up where the stream cannot see it, outside the
+// window), or, for a click faster than a frame, just before the release.
 class Mouse : public Device {
 public:
     static constexpr int kButtons = 8;
@@ -108,9 +109,10 @@ private:
     void OnInput(const platform::window::Event& event) override;
     void ClearState() override;
     void OnAcquired() override;
-    // Reports the press of each out-of-step button the hand now holds.
+    // Reports the press of each out-of-step button the hand now holds, and
+    // the release of one whose reported press the hand has ended unseen.
     void WatchOutOfStepButtons();
-    void QueueAtPointer(uint8_t button, bool held);
+    void QueueAtPointer(uint8_t button, bool down, bool held);
 
     std::deque<ButtonRecord> buffer_;
     std::array<uint8_t, kButtons> state_{};

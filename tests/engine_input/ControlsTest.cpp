@@ -352,6 +352,15 @@ TEST_F(Input, ButtonsAreAsTheHandHasThemWhenTheWindowComesBack)
             {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50},
             {{}, 0, 0, false, false, 50, 50},
         }},
+        {"the release was lost; a click outside the window, then one inside faster than a frame", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
+            {{{'L'}}, 1, 0, false, false},
+            {{{'G'}, {'m', 3000, 30}}, 1, 0, false, false},
+            {{}, 1, 1, false, false},
+            {{}, 1, 0, false, false, 3000, 30},
+            {{{'m', 40, 40}, {'u', 40, 40}}, 0, 0, true, true, 40, 40},
+            {{}, 0, 0, false, false, 40, 40},
+        }},
         {"the button is held across the return outside the window", {
             {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
             {{{'L'}}, 1, 1, false, false},
