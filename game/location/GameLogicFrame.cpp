@@ -213,8 +213,9 @@ void GameLogic::Update()
             inventorySubscreens->Update(paused ? 1 : 0);
     }
     // A close-up the place opened with (left open when it was last left)
-    // was enabled just above, in the place's first frame. Its game starts
-    // now, not with the mini-games' update at the end of the frame, so that
+    // opened whole at the load, and its game starts here, in the place's
+    // first frame, once the close-ups have had their update, not with the
+    // mini-games' update at the end of the frame, so that
     // the rest of this frame already sees it running as every later frame
     // does: the hint and skip, the inventory, and the HUD, whose first
     // button mode is set without a fade, with the game's description,

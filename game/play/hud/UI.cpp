@@ -178,12 +178,12 @@ void UI::Update(const bool* pauseFlags)
     // The place's first frame shows the item list and the game's
     // description where the place's state puts them, whole: only what
     // changes later slides.
-    if (!slidesSet) {
-        slidesSet = true;
+    if (!firstFrameSet) {
         for (auto& list : lists)
             list->SettleSlide();
         miniGameDescription->SettleSlide();
     }
+    firstFrameSet = true;
     for (auto& list : lists)
         list->Update(paused);
     UpdateHintRunes(pauseFlags);
@@ -380,10 +380,9 @@ void UI::UpdateSkipButton()
     // sets it without a fade, as the script sets the parents then, so that
     // the place shows the button of its mode whole from its first frame.
     const bool out = skipWithheld || buttonMode == HintMode;
-    if (skipButtonSet && out == skipButtonOut)
+    const bool atOnce = !firstFrameSet;
+    if (!atOnce && out == skipButtonOut)
         return;
-    const bool atOnce = !skipButtonSet;
-    skipButtonSet = true;
     skipButtonOut = out;
     // The button itself, not its parent: the scene's script swaps the
     // parents of the hint and skip buttons by the button mode.

@@ -146,11 +146,10 @@ public:
     bool skipWithheld = false;
     // The skip button itself is faded out (its own fade, under its parent's).
     bool skipButtonOut = false;
-    // The skip button's own state was set in a frame of this place.
-    bool skipButtonSet = false;
-    // The slides of the item lists and the description were put where the
-    // place's first frame shows them.
-    bool slidesSet = false;
+    // The place's first frame has been set up: the skip button's own state
+    // and the slides of the item lists and the description put at once
+    // where that frame shows them. Later changes fade and slide.
+    bool firstFrameSet = false;
     // Where the desktop file goes; the user's desktop unless replaced.
     std::function<std::wstring()> desktopFolder;
 
