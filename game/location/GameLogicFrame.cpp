@@ -140,13 +140,7 @@ void GameLogic::Update()
     UpdateRapidClicks();
     // 14.
     currentMiniGame = miniGames ? miniGames->GetRunningGame() : nullptr;
-    // 15: the current scene and the hovered layer. A close-up closed in an
-    // earlier frame no longer covers what lies beneath it for this frame's
-    // click, though it still fades out.
-    if (subscreens)
-        subscreens->LeavePointerOfClosed();
-    if (inventorySubscreens && inventorySubscreens->subscreens)
-        inventorySubscreens->subscreens->LeavePointerOfClosed();
+    // 15: the current scene and the hovered layer.
     UpdateCurrentScene();
     // What lies under this frame's pointer (the HUD, the inventory bar, the
     // current scene's layer), also when the pointer arrived in the frame of
@@ -346,6 +340,19 @@ void GameLogic::Update()
     // 41: hidden-object availability.
     if (hasItemGroups && CurrentGroupManager() != nullptr && locationPlayer != nullptr)
         UpdateHoAvailability();
+    // A closed close-up leaves the pointer at the end of the first frame
+    // in which the button that closed it is up again: the press that closed
+    // it (a press on its backdrop closes it at once) ends in its own
+    // release, over the close-up, not over what it uncovers. From the next
+    // frame's input pass on it covers nothing beneath it, though it still
+    // fades out: a click made then on a door it uncovered is the door's, and
+    // the closing control, gone, ends the rest of a quick run of clicks.
+    if (!Down("MOUSE1")) {
+        if (subscreens)
+            subscreens->LeavePointerOfClosed();
+        if (inventorySubscreens && inventorySubscreens->subscreens)
+            inventorySubscreens->subscreens->LeavePointerOfClosed();
+    }
 }
 
 void GameLogic::UpdateHoAvailability()

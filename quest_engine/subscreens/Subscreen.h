@@ -39,9 +39,10 @@ public:
     // open and drawn (closed, from its first fading step on).
     void UpdateFade();
     // A closed close-up still taking the pointer leaves it to what lies
-    // beneath: run before the frame's hover and click, from the frame after
-    // the close on, so that a click made then on a door the close-up
-    // uncovered is the door's (the fading step would come too late for it).
+    // beneath: run at the end of a frame, once the press that closed it has
+    // been released, so that from the next frame's input pass on a click on
+    // a door the close-up uncovered is the door's and the closing control
+    // counts as gone (the fading step would come too late for both).
     void LeavePointerIfClosed();
     // A click on the backdrop or the close button in this frame, taken only
     // while the close-up may close: its scene takes input and `closeAllowed`
