@@ -224,15 +224,16 @@ void Mouse::QueueAtPointer(uint8_t button, bool down, bool held)
 }
 
 // Back in front, the buttons start as the hand has them: one the stream
-// holds though the hand let go of it (now, or while the window was away) is
-// out of step and watched until it is in step. Which buttons the hand holds
-// since before is settled at the first read, once the events that came with
-// the focus (a press the window manager passed on) have been taken in.
+// holds though the hand let go of it (while the window was away, or now,
+// with no release of it on its way in the stream) is out of step and
+// watched until it is in step. Which buttons the hand holds since before is
+// settled at the first read, once the events that came with the focus (a
+// press the window manager passed on) have been taken in.
 void Mouse::OnAcquired()
 {
     const platform::window::ButtonStates states = platform::window::QueryButtonStates();
     const uint32_t all = (1u << kButtons) - 1u;
-    outOfStep_ = ((stream_ & ~states.actual) | (stream_ & releasedUnseen_)) & all;
+    outOfStep_ = ((stream_ & states.reported & ~states.actual) | (stream_ & releasedUnseen_)) & all;
     releasedUnseen_ = 0;
     pressReported_ = 0;
     heldReported_ = 0;

@@ -474,6 +474,14 @@ TEST_F(Input, TheClickThatBringsTheWindowBackActsWhereItLands)
             {{}, 0, 0, false, false, 30, 30, 0},
             {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50, 0},
         }},
+        {"held across the return, let go as the window comes back", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20, 0},
+            {{{'L'}}, 1, 1, false, false, -1, -1, 1},
+            {{}, 1, 1, false, false, -1, -1, 1},
+            {{{'G'}, {'u', 30, 30}}, 0, 0, false, false, 30, 30, 1},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50, 1},
+            {{}, 0, 0, false, false, 50, 50, 0},
+        }},
         {"held across the return, the stream in step", {
             {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20, 0},
             {{{'L'}}, 1, 1, false, false, -1, -1, 1},
