@@ -3,6 +3,7 @@
 #include "engine/animation/AnimationControl.h"
 #include "engine/core/ClickReceivers.h"
 #include "engine/gui/GUISoundManager.h"
+#include "engine/input/Controls.h"
 #include "engine/models/Model.h"
 #include "engine/shaders/Shader.h"
 
@@ -86,6 +87,11 @@ bool GUIButton::Settle(bool counts)
 
 void GUIButton::React(bool buttonDown, bool buttonPressed)
 {
+    // A press the window lost the focus in was let go where the window could
+    // not see it: the button lets go of it without a click, before it may
+    // take the next press.
+    if (pressed && Controls::instance != nullptr && Controls::instance->IsPrimaryPressCutOff())
+        pressed = false;
     if (hover && buttonPressed && !pressed) {
         pressed = true;
         if (soundManager != nullptr)

@@ -112,6 +112,14 @@ void Controls::Update()
 
 void Controls::EndFrame()
 {
+    // A new press of the primary button ends the cut-off one's after the
+    // frame it came in: every widget's pass of that frame has let go of the
+    // old press before taking the new one.
+    if (primaryCutOff) {
+        const auto isPressed = pressed.find("MOUSE1");
+        if (isPressed != pressed.end() && isPressed->second)
+            primaryCutOff = false;
+    }
     for (auto& item : pressed)
         item.second = false;
     framePress = ClientPoint{};
@@ -189,6 +197,13 @@ void Controls::Reset()
         item.second = false;
     primaryEnded = false;
     framePress = frameRelease = ClientPoint{};
+}
+
+void Controls::ResetKeys()
+{
+    const bool inProgress = PrimaryHeldOrPressed();
+    Reset();
+    primaryCutOff = primaryCutOff || inProgress;
 }
 
 void Controls::NotePrimaryPress(float x, float y)

@@ -53,8 +53,16 @@ public:
     void NotePrimaryPress(float x, float y);
     void NotePrimaryRelease(float x, float y);
 
-    // WindowInputLink
-    void ResetKeys() override { Reset(); }
+    // Whether the primary button's last press was cut off: the window lost
+    // the focus while it was in progress, so where the hand let go of it was
+    // never seen. From that focus loss to the end of the frame of the
+    // button's next press. A widget that acts on the release of a press it
+    // took takes such a press back instead: it completes no click.
+    bool IsPrimaryPressCutOff() const { return primaryCutOff; }
+
+    // WindowInputLink: the window lost the focus. Everything is released,
+    // and a primary press in progress is cut off.
+    void ResetKeys() override;
     void ShowSystemCursor() override;
 
     bool buttonsSwapped = false;
@@ -74,6 +82,7 @@ private:
     // A press of the primary button ("MOUSE1", whichever physical button it
     // is) has ended and its button is not yet up.
     bool primaryEnded = false;
+    bool primaryCutOff = false;
 
     struct ClientPoint {
         bool valid = false;

@@ -139,6 +139,12 @@ Controls_DI8::~Controls_DI8()
     // The base destructor shows the system pointer.
 }
 
+void Controls_DI8::ResetKeys()
+{
+    waitingButtons.clear();
+    Controls::ResetKeys();
+}
+
 void Controls_DI8::SetKeyState(bool down, const std::string& name)
 {
     auto it = held.find(name);

@@ -30,6 +30,9 @@ public:
     ~Controls_DI8() override;
 
     void Update() override;
+    // The window lost the focus: besides the base's release of everything,
+    // mouse transitions read before it and not yet applied are dropped.
+    void ResetKeys() override;
     // The transition rule: a name not in the table is ignored; down sets
     // held and, when it was not held, pressed; up clears held.
     void SetKeyState(bool down, const std::string& name);

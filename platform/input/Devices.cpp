@@ -67,6 +67,7 @@ bool Device::SetBufferSize(std::size_t size)
 
 AcquireResult Device::Acquire()
 {
+    wanted_ = true;
     if (!windowFocused_)
         return AcquireResult::OtherHasPriority;
     if (!acquired_) {
@@ -78,6 +79,12 @@ AcquireResult Device::Acquire()
 
 void Device::Unacquire()
 {
+    wanted_ = false;
+    Drop();
+}
+
+void Device::Drop()
+{
     acquired_ = false;
     overflow_ = false;
     ClearState();
@@ -87,14 +94,18 @@ void Device::OnEvent(const Event& event)
 {
     if (windowId_ != 0 && event.windowId != 0 && event.windowId != windowId_)
         return;
+    Observe(event);
     switch (event.type) {
     case EventType::FocusLost:
         // The device is taken away with the foreground.
         windowFocused_ = false;
-        Unacquire();
+        Drop();
         return;
     case EventType::FocusGained:
         windowFocused_ = true;
+        // What follows the focus in the stream is the player's input.
+        if (wanted_ && AcquiresWithFocus())
+            Acquire();
         return;
     default:
         break;
@@ -138,6 +149,32 @@ bool Keyboard::ReadState(std::array<uint8_t, 256>& state) const
 
 Mouse::Mouse(uint32_t windowId) : Device(windowId) {}
 
+void Mouse::Observe(const Event& event)
+{
+    if (event.type != EventType::MouseButtonDown && event.type != EventType::MouseButtonUp)
+        return;
+    if (event.button < 0 || event.button >= kButtons)
+        return;
+    const uint32_t bit = 1u << event.button;
+    if (event.type == EventType::MouseButtonDown) {
+        stream_ |= bit;
+    } else {
+        stream_ &= ~bit;
+        releasedUnseen_ &= ~bit;
+    }
+}
+
+// Away from the window the stream sees no release made over another window;
+// the hand is asked, while the stream holds a button it has not been found
+// to have let go of.
+void Mouse::OnEventsPumped()
+{
+    if (windowFocused_ || (stream_ & ~releasedUnseen_) == 0)
+        return;
+    const platform::window::ButtonStates states = platform::window::QueryButtonStates();
+    releasedUnseen_ |= stream_ & ~states.actual;
+}
+
 void Mouse::OnInput(const Event& event)
 {
     if (event.type != EventType::MouseButtonDown && event.type != EventType::MouseButtonUp)
@@ -147,6 +184,14 @@ void Mouse::OnInput(const Event& event)
     const auto button = static_cast<uint8_t>(event.button);
     const uint32_t bit = 1u << button;
     bool down = event.type == EventType::MouseButtonDown;
+    changedSinceAcquired_ |= bit;
+    if ((heldReported_ & bit) != 0) {
+        // A button reported held goes: the hand let go of it unseen when
+        // the stream brings a press of it.
+        heldReported_ &= ~bit;
+        if (down)
+            Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, false, event.x, event.y});
+    }
     if ((outOfStep_ & bit) != 0) {
         // The stream is in step again. A release whose press it swallowed
         // was a click all the same: its press is reported first, where it
@@ -164,6 +209,8 @@ void Mouse::ClearState()
 {
     buffer_.clear();
     state_.fill(0);
+    heldReported_ = 0;
+    settleHeld_ = false;
 }
 
 void Mouse::QueueAtPointer(uint8_t button, bool down, bool held)
@@ -176,30 +223,65 @@ void Mouse::QueueAtPointer(uint8_t button, bool down, bool held)
     Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, down, x, y, held});
 }
 
-// Back in front, the buttons start as the hand has them: one held since
-// before is down without a new press, one let go while the window was away
-// is up, and the stream's view of it is watched until it is in step.
+// Back in front, the buttons start as the hand has them: one the stream
+// holds though the hand let go of it (while the window was away, or now,
+// with no release of it on its way in the stream) is out of step and
+// watched until it is in step. Which buttons the hand holds since before is
+// settled at the first read, once the events that came with the focus (a
+// press the window manager passed on) have been taken in.
 void Mouse::OnAcquired()
 {
     const platform::window::ButtonStates states = platform::window::QueryButtonStates();
     const uint32_t all = (1u << kButtons) - 1u;
-    outOfStep_ = states.reported & ~states.actual & all;
+    outOfStep_ = ((stream_ & states.reported & ~states.actual) | (stream_ & releasedUnseen_)) & all;
+    releasedUnseen_ = 0;
     pressReported_ = 0;
-    for (uint8_t button = 0; button < kButtons; ++button)
-        if ((states.actual & (1u << button)) != 0 && state_[button] == 0)
-            QueueAtPointer(button, true, true);
+    heldReported_ = 0;
+    changedSinceAcquired_ = 0;
+    settleHeld_ = true;
 }
 
-void Mouse::WatchOutOfStepButtons()
+void Mouse::SettleHeldButtons()
 {
-    if (outOfStep_ == 0 || !acquired_)
+    settleHeld_ = false;
+    const platform::window::ButtonStates states = platform::window::QueryButtonStates();
+    for (uint8_t button = 0; button < kButtons; ++button) {
+        const uint32_t bit = 1u << button;
+        if ((states.actual & bit) == 0 || state_[button] != 0 || ((changedSinceAcquired_ | outOfStep_) & bit) != 0)
+            continue;
+        heldReported_ |= bit;
+        QueueAtPointer(button, true, true);
+    }
+}
+
+void Mouse::WatchButtons()
+{
+    if ((outOfStep_ == 0 && heldReported_ == 0) || !acquired_)
         return;
     const platform::window::ButtonStates states = platform::window::QueryButtonStates();
     for (uint8_t button = 0; button < kButtons; ++button) {
         const uint32_t bit = 1u << button;
+        const bool handDown = (states.actual & bit) != 0;
+        if ((heldReported_ & bit) != 0) {
+            if (handDown)
+                continue;
+            if ((stream_ & bit) == 0) {
+                // Pressed and let go where the stream never saw it.
+                heldReported_ &= ~bit;
+                QueueAtPointer(button, false, false);
+            } else if ((states.reported & bit) != 0) {
+                // Let go unseen: the stream still holds it down and takes
+                // its next press for none.
+                heldReported_ &= ~bit;
+                outOfStep_ |= bit;
+                pressReported_ &= ~bit;
+                QueueAtPointer(button, false, false);
+            }
+            // Else its release is on its way in the stream.
+            continue;
+        }
         if ((outOfStep_ & bit) == 0)
             continue;
-        const bool handDown = (states.actual & bit) != 0;
         if ((pressReported_ & bit) == 0 && handDown) {
             pressReported_ |= bit;
             QueueAtPointer(button, true, false);
@@ -216,7 +298,9 @@ void Mouse::WatchOutOfStepButtons()
 
 ReadResult Mouse::Read(ButtonRecord* out, std::size_t capacity, std::size_t& taken)
 {
-    WatchOutOfStepButtons();
+    if (settleHeld_ && acquired_)
+        SettleHeldButtons();
+    WatchButtons();
     return Take(buffer_, acquired_, overflow_, out, capacity, taken);
 }
 

@@ -3,7 +3,10 @@
 // frame. Each device keeps a bounded buffer of transitions taken from the
 // window's events and an immediate state. A device belongs to the window in
 // front: while its window does not have the focus it cannot be acquired,
-// reads fail and its state reads as all up.
+// reads fail and its state reads as all up. The keyboard is acquired again
+// by the next poll after the focus comes back; the mouse as the focus comes,
+// so that the press the window manager passes on with the focus (the click
+// that brought the window back) reaches the game where it landed.
 #include "platform/window/Events.h"
 
 #include <array>
@@ -55,7 +58,9 @@ public:
     // the device then works in immediate mode only.
     bool SetBufferSize(std::size_t size);
     std::size_t BufferSize() const { return bufferSize_; }
+    // Asks for the device; refused while the window is in the background.
     AcquireResult Acquire();
+    // Gives the device up until the next Acquire.
     void Unacquire();
     bool Acquired() const { return acquired_; }
 
@@ -65,12 +70,24 @@ protected:
     virtual void ClearState() = 0;
     // The device has just been acquired after being without it.
     virtual void OnAcquired() {}
+    // Every event of the window, whether the device is acquired or not.
+    virtual void Observe(const platform::window::Event&) {}
+    // Whether the device, asked for and taken away with the focus, is
+    // acquired again as the focus comes back, before the next poll.
+    virtual bool AcquiresWithFocus() const { return false; }
 
     uint32_t windowId_ = 0;
     std::size_t bufferSize_ = 0;
     bool overflow_ = false;
     bool acquired_ = false;
     bool windowFocused_ = true;
+
+private:
+    // Taken away with the foreground: not acquired, state cleared.
+    void Drop();
+
+    // Acquire was asked for and Unacquire has not been called since.
+    bool wanted_ = false;
 };
 
 class Keyboard : public Device {
@@ -93,11 +110,20 @@ private:
 
 // Buttons released while the window was away are put right when the device
 // is acquired again: the system's stream may still hold such a button down
-// and then deliver the next press of it as a release alone. Until that
-// button's stream is back in step, the device asks for the hand's state at
-// each read and reports the press itself when the button goes down (and its
-// release when it goes up where the stream cannot see it, outside the
-// window), or, for a click faster than a frame, just before the release.
+// and then deliver the next press of it as a release alone. While the window
+// is away, the hand is watched for such a button at each pump of the events
+// (the stream cannot tell), so that a press which brings the window back and
+// which the stream swallowed is known for one. Until that button's stream is
+// back in step, the device asks for the hand's state at each read and
+// reports the press itself when the button goes down (and its release when
+// it goes up where the stream cannot see it, outside the window), or, for a
+// click faster than a frame, just before the release.
+//
+// A button the hand holds when the window comes back, and whose press the
+// stream did not bring with the focus, is reported held (down without a
+// press) at the first read after it; it is let go when the hand lets go,
+// seen or not, and a press of it that the stream brings later all the same
+// is reported as one, after the held button's release.
 class Mouse : public Device {
 public:
     static constexpr int kButtons = 8;
@@ -109,17 +135,36 @@ private:
     void OnInput(const platform::window::Event& event) override;
     void ClearState() override;
     void OnAcquired() override;
-    // Reports the press of each out-of-step button the hand now holds, and
-    // the release of one whose reported press the hand has ended unseen.
-    void WatchOutOfStepButtons();
+    void Observe(const platform::window::Event& event) override;
+    bool AcquiresWithFocus() const override { return true; }
+    void OnEventsPumped() override;
+    // Reports each button the hand holds since before the acquisition.
+    void SettleHeldButtons();
+    // Reports the press of each out-of-step button the hand now holds, the
+    // release of one whose reported press the hand has ended unseen, and the
+    // release of a held button the hand has let go of unseen.
+    void WatchButtons();
     void QueueAtPointer(uint8_t button, bool down, bool held);
 
     std::deque<ButtonRecord> buffer_;
     std::array<uint8_t, kButtons> state_{};
+    // Buttons the system's stream holds down, as its events (acquired or
+    // not) have told so far.
+    uint32_t stream_ = 0;
+    // Buttons the stream holds down that the hand was found to have let go
+    // of while the window had no focus.
+    uint32_t releasedUnseen_ = 0;
     // Buttons the stream holds down though the hand has let them go.
     uint32_t outOfStep_ = 0;
     // Out-of-step buttons whose press was already reported by the device.
     uint32_t pressReported_ = 0;
+    // The held buttons are settled at the first read after the acquisition,
+    // once every event that came with the focus has been taken in.
+    bool settleHeld_ = false;
+    // Buttons with a transition in the stream since the acquisition.
+    uint32_t changedSinceAcquired_ = 0;
+    // Buttons reported held (down without a press) and not yet let go.
+    uint32_t heldReported_ = 0;
 };
 
 // Whether the system swaps the primary and secondary buttons. The display

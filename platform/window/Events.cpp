@@ -314,6 +314,12 @@ std::size_t PumpEvents()
         DispatchEvent(event);
         ++count;
     }
+    std::vector<EventListener*> snapshot = Listeners();
+    for (EventListener* listener : snapshot) {
+        const auto& current = Listeners();
+        if (std::find(current.begin(), current.end(), listener) != current.end())
+            listener->OnEventsPumped();
+    }
     return count;
 }
 

@@ -58,6 +58,8 @@ bool TranslateEvent(const SDL_Event& source, Event& out);
 class EventListener {
 public:
     virtual void OnEvent(const Event& event) = 0;
+    // After each drain of the system queue by PumpEvents, events or none.
+    virtual void OnEventsPumped() {}
 
 protected:
     ~EventListener() = default;

@@ -19,6 +19,10 @@ bool HeadlessWithoutAsking()
 
 NativeWindow::NativeWindow(const std::string& title, int width, int height)
 {
+    // The press that gives the window the focus (the window manager passes
+    // it on) is delivered as the player's press: without this the video
+    // library drops a press that comes within moments of the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("video start-up failed: ") + SDL_GetError());
     // Without a display the video library falls back to drawing offscreen,

@@ -96,6 +96,81 @@ TEST_F(GUIButtonTest, StateClickAndSoundOrder)
     EXPECT_EQ(button->GetState(), 3);
 }
 
+// A press the window lost the focus in (another window was chosen with the
+// button held, and the button let go over it) completes no click, wherever
+// the GUI's pointer stays and whenever the GUI next looks: at once when the
+// game runs on unfocused, or at the return when it pauses. The click that
+// brings the window back is a click of its own.
+TEST_F(GUIButtonTest, APressTheWindowLostTheFocusInCompletesNoClick)
+{
+    GUIButton* a = s.gui->CreateButton({0, 0}, {10, 10}, nullptr, nullptr);
+    GUIButton* b = s.gui->CreateButton({20, 0}, {10, 10}, nullptr, nullptr);
+    GUICheckBox* box = s.gui->CreateCheckBox({40, 0}, {10, 10}, nullptr, nullptr);
+    struct Pass {
+        char what; // 'p' pass (pointer, down, pressed), 'L' focus lost, 'E' end of frame
+        Vector2 point{};
+        bool down = false, pressed = false;
+        const char* clicked = ""; // the buttons clicked in this pass: a, b, x (the box)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Pass> passes;
+        bool checked;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"released unseen, the pointer left over the button", {
+            {'p', {5, 5}, true, true}, {'E'}, {'L'}, {'p', {5, 5}}, {'E'}, {'p', {5, 5}}, {'E'},
+            {'p', {5, 5}, true, true}, {'E'}, {'p', {5, 5}, false, false, "a"}, {'E'}}, false},
+        {"the click that brings the window back lands on the same button", {
+            {'p', {5, 5}, true, true}, {'E'}, {'L'},
+            {'p', {5, 5}, true, true}, {'E'}, {'p', {5, 5}, false, false, "a"}, {'E'}}, false},
+        {"the click that brings the window back lands on another button", {
+            {'p', {5, 5}, true, true}, {'E'}, {'L'},
+            {'p', {25, 5}, true, true}, {'E'}, {'p', {25, 5}, false, false, "b"}, {'E'},
+            {'p', {5, 5}}, {'E'}}, false},
+        {"held across the return and let go over the button", {
+            {'p', {5, 5}, true, true}, {'E'}, {'L'}, {'p', {5, 5}, true, false}, {'E'},
+            {'p', {5, 5}}, {'E'},
+            {'p', {5, 5}, true, true}, {'E'}, {'p', {5, 5}, false, false, "a"}, {'E'}}, false},
+        {"a check box keeps its mark", {
+            {'p', {45, 5}, true, true}, {'E'}, {'L'}, {'p', {45, 5}}, {'E'},
+            {'p', {45, 5}, true, true}, {'E'}, {'p', {45, 5}, false, false, "x"}, {'E'}}, true},
+        {"a focus lost with the button up cuts nothing", {
+            {'p', {5, 5}}, {'E'}, {'L'},
+            {'p', {5, 5}, true, true}, {'E'}, {'p', {5, 5}, false, false, "a"}, {'E'}}, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        s.controls.Reset();
+        s.controls.EndFrame();
+        box->checked = false;
+        a->pressed = b->pressed = box->pressed = false;
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            const Pass& p = c.passes[i];
+            if (p.what == 'L') {
+                s.controls.ResetKeys();
+                continue;
+            }
+            if (p.what == 'E') {
+                s.controls.EndFrame();
+                continue;
+            }
+            s.Pass(p.point, p.down, p.pressed);
+            std::string clicked;
+            if (a->clicked)
+                clicked += "a";
+            if (b->clicked)
+                clicked += "b";
+            if (box->clicked)
+                clicked += "x";
+            EXPECT_EQ(clicked, p.clicked) << c.name << ", pass " << i;
+        }
+        EXPECT_EQ(box->checked, c.checked) << c.name;
+        EXPECT_FALSE(s.controls.IsPrimaryPressCutOff()) << c.name;
+    }
+}
+
 TEST_F(GUIButtonTest, CheckBoxTogglesAndShowsItsFrames)
 {
     GUICheckBox* box = s.gui->CreateCheckBox({0, 0}, {10, 10}, nullptr, nullptr);

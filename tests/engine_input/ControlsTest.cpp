@@ -66,6 +66,9 @@ protected:
         controls->Update();
     }
     void EndFrame() { controls->EndFrame(); }
+    // Plays each case's frames from fresh controls, the hand standing in for
+    // the system's answer, and checks the primary button after each poll.
+    void PlayHand(const std::vector<struct HandCase>& cases);
     std::set<std::string> PressedNames() const
     {
         std::set<std::string> names;
@@ -295,26 +298,64 @@ pw::ButtonStates Hand()
 {
     return gHand;
 }
+
+struct HandEvent {
+    char kind; // 'd'/'u' primary down/up, 'm' motion, 'L' focus lost, 'G' focus gained
+    int x = 0, y = 0;
+};
+struct HandFrame {
+    std::vector<HandEvent> events;
+    uint32_t reported, actual; // the hand during this frame
+    bool pressed, down;
+    int judgedX = -1, judgedY = -1; // -1: no primary transition this frame
+    int cut = -1;                   // the primary press cut off after the poll (-1: not asked)
+};
+struct HandCase {
+    const char* name;
+    std::vector<HandFrame> frames;
+};
 } // namespace
+
+void Input::PlayHand(const std::vector<HandCase>& cases)
+{
+    pw::SetButtonStateQuery(&Hand);
+    for (const HandCase& c : cases) {
+        MakeControls();
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const HandFrame& f = c.frames[i];
+            gHand = pw::ButtonStates{f.reported, f.actual};
+            for (const HandEvent& e : f.events) {
+                if (e.kind == 'm')
+                    ASSERT_TRUE(pw::PushMouseMotion(e.x, e.y, Id()));
+                else if (e.kind == 'd' || e.kind == 'u')
+                    ASSERT_TRUE(pw::PushMouseButton(0, e.kind == 'd', e.x, e.y, Id()));
+                else
+                    ASSERT_TRUE(pw::PushWindowEvent(e.kind == 'L' ? pw::EventType::FocusLost
+                                                                  : pw::EventType::FocusGained,
+                                                    Id()));
+            }
+            BeginFrame();
+            EXPECT_EQ(controls->IsPressed("MOUSE1"), f.pressed) << c.name << ", frame " << i;
+            EXPECT_EQ(controls->IsDown("MOUSE1"), f.down) << c.name << ", frame " << i;
+            if (f.cut >= 0)
+                EXPECT_EQ(controls->IsPrimaryPressCutOff(), f.cut == 1) << c.name << ", frame " << i;
+            float x = -7.0f;
+            float y = -7.0f;
+            const bool judged = controls->PrimaryInputPoint(x, y);
+            EXPECT_EQ(judged, f.judgedX >= 0) << c.name << ", frame " << i;
+            if (judged && f.judgedX >= 0) {
+                EXPECT_EQ(x, float(f.judgedX)) << c.name << ", frame " << i;
+                EXPECT_EQ(y, float(f.judgedY)) << c.name << ", frame " << i;
+            }
+            EndFrame();
+        }
+    }
+}
 
 TEST_F(Input, ButtonsAreAsTheHandHasThemWhenTheWindowComesBack)
 {
-    struct Event {
-        char kind; // 'd'/'u' primary down/up, 'm' motion, 'L' focus lost, 'G' focus gained
-        int x = 0, y = 0;
-    };
-    struct Frame {
-        std::vector<Event> events;
-        uint32_t reported, actual; // the hand during this frame
-        bool pressed, down;
-        int judgedX = -1, judgedY = -1; // -1: no primary transition this frame
-    };
-    struct Case {
-        const char* name;
-        std::vector<Frame> frames;
-    };
     // clang-format off
-    const std::vector<Case> cases = {
+    const std::vector<HandCase> cases = {
         {"the release reached the window while it was away", {
             {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20},
             {{{'L'}}, 1, 1, false, false},
@@ -370,36 +411,89 @@ TEST_F(Input, ButtonsAreAsTheHandHasThemWhenTheWindowComesBack)
         }},
     };
     // clang-format on
-    pw::SetButtonStateQuery(&Hand);
-    for (const Case& c : cases) {
-        MakeControls();
-        for (std::size_t i = 0; i < c.frames.size(); ++i) {
-            const Frame& f = c.frames[i];
-            gHand = pw::ButtonStates{f.reported, f.actual};
-            for (const Event& e : f.events) {
-                if (e.kind == 'm')
-                    ASSERT_TRUE(pw::PushMouseMotion(e.x, e.y, Id()));
-                else if (e.kind == 'd' || e.kind == 'u')
-                    ASSERT_TRUE(pw::PushMouseButton(0, e.kind == 'd', e.x, e.y, Id()));
-                else
-                    ASSERT_TRUE(pw::PushWindowEvent(e.kind == 'L' ? pw::EventType::FocusLost
-                                                                  : pw::EventType::FocusGained,
-                                                    Id()));
-            }
-            BeginFrame();
-            EXPECT_EQ(controls->IsPressed("MOUSE1"), f.pressed) << c.name << ", frame " << i;
-            EXPECT_EQ(controls->IsDown("MOUSE1"), f.down) << c.name << ", frame " << i;
-            float x = -7.0f;
-            float y = -7.0f;
-            const bool judged = controls->PrimaryInputPoint(x, y);
-            EXPECT_EQ(judged, f.judgedX >= 0) << c.name << ", frame " << i;
-            if (judged && f.judgedX >= 0) {
-                EXPECT_EQ(x, float(f.judgedX)) << c.name << ", frame " << i;
-                EXPECT_EQ(y, float(f.judgedY)) << c.name << ", frame " << i;
-            }
-            EndFrame();
-        }
-    }
+    PlayHand(cases);
+}
+
+// The window coming back with a click, as a window manager that gives the
+// focus on a click delivers it: the focus first, then the press it passed
+// on, in the same pump or the next. A press the stream already holds down
+// (its release was made over another window) is swallowed by the stream,
+// which delivers only the release. `cut` is whether the primary press is cut
+// off after the frame's poll.
+TEST_F(Input, TheClickThatBringsTheWindowBackActsWhereItLands)
+{
+    // clang-format off
+    const std::vector<HandCase> cases = {
+        {"a click on the desktop, then a quick click on the window", {
+            {{{'m', 20, 20}}, 0, 0, false, false, -1, -1, 0},
+            {{{'L'}}, 0, 0, false, false, -1, -1, 0},
+            {{{'m', 40, 40}, {'G'}, {'d', 40, 40}, {'u', 40, 40}}, 0, 0, true, true, 40, 40, 0},
+            {{}, 0, 0, false, false, 40, 40, 0},
+        }},
+        {"a click on the desktop, then a click held for a moment", {
+            {{{'L'}}, 0, 0, false, false, -1, -1, 0},
+            {{{'m', 40, 40}, {'G'}, {'d', 40, 40}}, 1, 1, true, true, 40, 40, 0},
+            {{}, 1, 1, false, true, -1, -1, 0},
+            {{{'u', 41, 40}}, 0, 0, false, false, 41, 40, 0},
+        }},
+        {"the press comes a pump after the focus", {
+            {{{'L'}}, 0, 0, false, false, -1, -1, 0},
+            {{{'m', 40, 40}, {'G'}}, 0, 1, false, true, -1, -1, 0},
+            {{{'d', 40, 40}}, 1, 1, false, false, 40, 40, 0},
+            {{}, 1, 1, true, true, 40, 40, 0},
+            {{{'u', 40, 40}}, 0, 0, false, false, 40, 40, 0},
+        }},
+        {"a press, the focus lost, the release unseen, back by a click held for a moment", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20, 0},
+            {{{'L'}}, 1, 1, false, false, -1, -1, 1},
+            {{{'m', 900, 20}}, 1, 0, false, false, -1, -1, 1},
+            {{{'m', 40, 40}, {'G'}}, 1, 1, true, true, 40, 40, 1},
+            {{{'u', 40, 40}}, 0, 0, false, false, 40, 40, 0},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50, 0},
+        }},
+        {"a press, the focus lost, the release unseen, back by a quick click", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20, 0},
+            {{{'L'}}, 1, 1, false, false, -1, -1, 1},
+            {{}, 1, 0, false, false, -1, -1, 1},
+            {{{'m', 40, 40}, {'G'}, {'u', 40, 40}}, 0, 0, true, true, 40, 40, 1},
+            {{}, 0, 0, false, false, 40, 40, 0},
+        }},
+        {"a press, the focus lost, the release unseen, back by the keyboard", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20, 0},
+            {{{'L'}}, 1, 1, false, false, -1, -1, 1},
+            {{}, 1, 0, false, false, -1, -1, 1},
+            {{{'G'}}, 1, 0, false, false, -1, -1, 1},
+            {{{'m', 40, 40}, {'u', 40, 40}}, 0, 0, true, true, 40, 40, 1},
+            {{}, 0, 0, false, false, 40, 40, 0},
+        }},
+        {"held over another window across the return, let go unseen", {
+            {{{'L'}}, 0, 0, false, false, -1, -1, 0},
+            {{}, 0, 1, false, false, -1, -1, 0},
+            {{{'m', 30, 30}, {'G'}}, 0, 1, false, true, -1, -1, 0},
+            {{}, 0, 1, false, true, -1, -1, 0},
+            {{}, 0, 0, false, false, 30, 30, 0},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50, 0},
+        }},
+        {"held across the return, let go as the window comes back", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20, 0},
+            {{{'L'}}, 1, 1, false, false, -1, -1, 1},
+            {{}, 1, 1, false, false, -1, -1, 1},
+            {{{'G'}, {'u', 30, 30}}, 0, 0, false, false, 30, 30, 1},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50, 1},
+            {{}, 0, 0, false, false, 50, 50, 0},
+        }},
+        {"held across the return, the stream in step", {
+            {{{'m', 20, 20}, {'d', 20, 20}}, 1, 1, true, true, 20, 20, 0},
+            {{{'L'}}, 1, 1, false, false, -1, -1, 1},
+            {{}, 1, 1, false, false, -1, -1, 1},
+            {{{'G'}}, 1, 1, false, true, -1, -1, 1},
+            {{{'u', 30, 30}}, 0, 0, false, false, 30, 30, 1},
+            {{{'d', 50, 50}, {'u', 50, 50}}, 0, 0, true, true, 50, 50, 1},
+            {{}, 0, 0, false, false, 50, 50, 0},
+        }},
+    };
+    // clang-format on
+    PlayHand(cases);
 }
 
 TEST_F(Input, GuiPointerStaysWhereItLastWasInTheWindow)
