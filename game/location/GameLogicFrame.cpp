@@ -282,8 +282,18 @@ void GameLogic::Update()
         artefact->Update(screensPaused);
     if (map)
         map->Update(screensPaused);
-    if (miniGames)
-        miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
+    if (miniGames) {
+        // A press a close-up's cross or backdrop took is theirs alone: the
+        // game under them refreshes as if no button were held or pressed,
+        // so that a piece in hand is not laid on the cross, nor a move made
+        // under it.
+        if (subscreens && subscreens->CloseControlsTookPress()) {
+            QuestEngine::ButtonsWithheld withheld;
+            miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
+        } else {
+            miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
+        }
+    }
     // 30.
     if (miniGameUnderMinuteVar.IsSet(variables)) {
         if (achievements != nullptr && !achievements->IsUnlocked("achievement_13")) {

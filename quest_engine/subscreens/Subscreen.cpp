@@ -127,11 +127,16 @@ bool Subscreen::IsCloseRequested(bool clicksWait, bool closeAllowed)
         backdrop->NoteClickTaken();
         closeClickKept = true;
     }
-    if (!may)
+    const bool buttonHolds = open && closeButton->effectiveEnabled && (closeButton->pressed || closeButton->clicked);
+    if (!may) {
+        pressTaken = buttonHolds || (closeClickKept && open && clicksWait && BackdropPressed());
         return false;
+    }
     const bool kept = closeClickKept;
     closeClickKept = false;
-    return kept || player->IsClickedOnLayer(backdrop->GetPath()) || closeButton->clicked;
+    const bool backdropClicked = player->IsClickedOnLayer(backdrop->GetPath());
+    pressTaken = buttonHolds || (open && backdropClicked);
+    return kept || backdropClicked || closeButton->clicked;
 }
 
 bool Subscreen::BackdropPressed() const
@@ -228,13 +233,23 @@ void SubscreenManager::Update(int32_t gameLogicState)
     // While the game is paused no close is asked for; a kept close click
     // waits out the pause with the rest of the game.
     const bool blocked = IsBlockingState(gameLogicState);
+    pressTaken = false;
     for (const auto& subscreen : subscreens) {
         subscreen->UpdateFade();
-        if (!blocked && subscreen->IsCloseRequested(closeClicksWait, closeAllowed))
+        if (blocked)
+            continue;
+        const bool close = subscreen->IsCloseRequested(closeClicksWait, closeAllowed);
+        pressTaken = pressTaken || subscreen->TookPress();
+        if (close)
             CloseSubscreen(subscreen.get());
     }
     if (current)
         current->SetControlsEnabled(closeControlsEnabled);
+}
+
+bool SubscreenManager::CloseControlsTookPress() const
+{
+    return pressTaken;
 }
 
 void SubscreenManager::LeavePointerOfClosed()

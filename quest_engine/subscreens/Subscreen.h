@@ -54,6 +54,12 @@ public:
     // frame it may close again, unless the close-up has closed, its button
     // has been disabled or the refusal has become a lasting one meanwhile.
     bool IsCloseRequested(bool clicksWait = false, bool closeAllowed = true);
+    // Whether the primary button's press is the close-up's own, as the last
+    // IsCloseRequested found it: its close button holds it (pressed on the
+    // button, not yet released) or took its click, or its backdrop took it
+    // to close the close-up now or once it may. Nothing under the close
+    // controls (the game on the close-up's board) is to act on that press.
+    bool TookPress() const { return pressTaken; }
     void SetControlsEnabled(bool enabled);
 
     std::string name;
@@ -70,6 +76,7 @@ private:
     bool BackdropPressed() const;
 
     bool closeClickKept = false;
+    bool pressTaken = false;
 };
 
 // The saved form of a manager: which subscreen was open, its parent, and two
@@ -102,6 +109,10 @@ public:
     void CloseSubscreen(Subscreen* subscreen);
     void CloseAll();
     void Update(int32_t gameLogicState);
+    // Whether a close-up's close controls took the primary button's press
+    // in the last Update (Subscreen::TookPress); false while the game is
+    // paused.
+    bool CloseControlsTookPress() const;
     // Every closed close-up leaves the pointer (Subscreen::LeavePointerIfClosed).
     void LeavePointerOfClosed();
     void SaveState(SubscreenManagerState& state) const;
@@ -116,6 +127,9 @@ public:
     // (see Subscreen::IsCloseRequested).
     bool closeAllowed = true;
     bool closeClicksWait = false;
+
+private:
+    bool pressTaken = false;
 };
 
 } // namespace QuestEngine

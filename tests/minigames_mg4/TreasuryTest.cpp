@@ -226,22 +226,27 @@ TEST(Treasury, TangledPutDownGoesBackToWaitingAndGlows)
     EXPECT_TRUE(model.links[1].glowing);
     // The drag refuses the close for as long as the hand holds the cap; the
     // pause after the put-down refuses it only until it ends, and the close
-    // is allowed in the very refresh that ends it.
+    // is allowed in the very refresh that ends it. A drag whose button has
+    // come up (asked before the refresh that puts the cap down) already
+    // ends by itself.
     FrameOutput out = Drag(model, 0, {100, 100}, false);
     EXPECT_FALSE(out.allowClose);
-    EXPECT_FALSE(model.EndsByItself());
+    EXPECT_FALSE(model.EndsByItself(true));
+    EXPECT_TRUE(model.EndsByItself(false));
     FrameInput release = Idle(model);
     release.cursor = {100, 100};
     model.Refresh(release);
     EXPECT_EQ(model.state, StatePutDown);
-    EXPECT_TRUE(model.EndsByItself());
+    EXPECT_TRUE(model.EndsByItself(false));
+    EXPECT_TRUE(model.EndsByItself(true));
     out = model.Refresh(Idle(model, 0.2f));
     EXPECT_FALSE(out.allowCloseChanged);
     out = model.Refresh(Idle(model, 0.2f));
     EXPECT_FALSE(out.completeSolved);
     EXPECT_EQ(model.state, StateWaiting);
     EXPECT_TRUE(out.allowCloseChanged && out.allowClose);
-    EXPECT_FALSE(model.EndsByItself());
+    EXPECT_FALSE(model.EndsByItself(false));
+    EXPECT_FALSE(model.EndsByItself(true));
     // Untangling clears the glow in the next frame.
     model.caps[1].position = {300, 50};
     model.caps[3].position = {300, 400};
@@ -280,4 +285,18 @@ TEST(Treasury, PositionsRestoreOnlyWhatExists)
     model.SetPositions({{1, 2}, {3, 4}, {5, 6}});
     ASSERT_EQ(model.Positions().size(), 2u);
     EXPECT_EQ(model.Positions()[1].y, 4.0f);
+}
+
+TEST(Treasury, RestoredPositionsMarkTheirCrossingsBeforeAnyRefresh)
+{
+    // What a reopened game shows in its first frame: the chains lit as the
+    // restored caps cross, with no refresh in between, both ways.
+    TreasuryModel model(MakeConfig({{100, 100}, {300, 100}, {100, 300}, {300, 300}}, {{0, 1}, {2, 3}}));
+    EXPECT_TRUE(model.MarkCrossings());
+    model.SetPositions({{100, 100}, {300, 300}, {100, 300}, {300, 100}});
+    EXPECT_TRUE(model.links[0].glowing);
+    EXPECT_TRUE(model.links[1].glowing);
+    model.SetPositions({{100, 100}, {300, 100}, {100, 300}, {300, 300}});
+    EXPECT_FALSE(model.links[0].glowing);
+    EXPECT_FALSE(model.links[1].glowing);
 }

@@ -25,19 +25,39 @@ std::string Star(int n, float x, float y)
     return Box(name, x, y, 32, 32, "", Box("select", 0, 0, 32, 32) + Box("highlight", 0, 0, 32, 32));
 }
 
+constexpr const char* kThreeCaps = R"(<treasury caps_number="3" links_number="2">
+            <cap0 position="100 100" final="50 50"/><cap1 position="200 200" final="150 50"/>
+            <cap2 position="200 100" final="100 150"/>
+            <link0 caps="0 1"/><link1 caps="1 2"/></treasury>)";
+
+// Two chains, 0-1 and 2-3, that start crossed and end apart.
+constexpr const char* kFourCapsCrossed = R"(<treasury caps_number="4" links_number="2">
+            <cap0 position="100 100" final="100 100"/><cap1 position="300 300" final="300 100"/>
+            <cap2 position="100 300" final="100 300"/><cap3 position="300 100" final="300 300"/>
+            <link0 caps="0 1"/><link1 caps="2 3"/></treasury>)";
+
 struct TreasuryStage : mg4test::GameStage {
-    TreasuryStage()
-        : GameStage(Box("active_zone_go_back", 700, 0, 50, 50) +
-                        Box("cap_holder", 0, 0, 400, 560, "", Star(1, 0, 0) + Star(2, 0, 0) + Star(3, 0, 0)),
+    explicit TreasuryStage(const char* configuration = kThreeCaps, int capCount = 3)
+        : GameStage(Box("active_zone_go_back", 700, 0, 50, 50) + Box("cap_holder", 0, 0, 400, 560, "", Stars(capCount)),
                     "<treasury_minigame type='treasury_minigame'><config config_file_name='treasury.xml'/>"
                     "</treasury_minigame>")
     {
-        s.WriteData("treasury.xml", R"(<treasury caps_number="3" links_number="2">
-            <cap0 position="100 100" final="50 50"/><cap1 position="200 200" final="150 50"/>
-            <cap2 position="200 100" final="100 150"/>
-            <link0 caps="0 1"/><link1 caps="1 2"/></treasury>)");
+        s.WriteData("treasury.xml", configuration);
+    }
+
+    static std::string Stars(int count)
+    {
+        std::string stars;
+        for (int n = 1; n <= count; ++n)
+            stars += Star(n, 0, 0);
+        return stars;
     }
 };
+
+bool Lit(const Link& link)
+{
+    return link.glow->GetAlpha() == 1.0f && link.line->GetAlpha() == 0.0f;
+}
 
 } // namespace
 
@@ -223,9 +243,14 @@ TEST(TreasuryView, DraggingACapByTheMouse)
     EXPECT_TRUE(game.IsAllowClose());
     game.Refresh(false); // the first dragging frame forbids closing
     EXPECT_FALSE(game.IsAllowClose());
+    // Refused for as long as the button is held; from the frame it comes
+    // up, before the refresh that puts the cap down, only for a moment.
+    EXPECT_FALSE(game.IsCloseRefusedForMoment());
     stage.Press(false);
+    EXPECT_TRUE(game.IsCloseRefusedForMoment());
     game.Refresh(false);
     EXPECT_EQ(game.model->state, StatePutDown);
+    EXPECT_TRUE(game.IsCloseRefusedForMoment());
     EXPECT_EQ(game.caps[0]->select->GetAlpha(), 0.0f);
     // Paused: nothing moves and no time passes.
     const float before = game.GetElapsedTime();
@@ -233,4 +258,31 @@ TEST(TreasuryView, DraggingACapByTheMouse)
         game.Refresh(true);
     EXPECT_EQ(game.model->state, StatePutDown);
     EXPECT_EQ(game.GetElapsedTime(), before);
+}
+
+// The chains show how the caps cross from the first frame a game is shown
+// in, before its first refresh: lit where the start or a restored state
+// crosses them, out where it does not.
+TEST(TreasuryView, ChainsShowTheirCrossingsBeforeTheFirstRefresh)
+{
+    TreasuryStage stage(kFourCapsCrossed, 4);
+    Gameplay fresh(stage.context);
+    ASSERT_EQ(fresh.links.size(), 2u);
+    EXPECT_TRUE(Lit(*fresh.links[0]));
+    EXPECT_TRUE(Lit(*fresh.links[1]));
+
+    TreasuryState untangled;
+    untangled.positions = {{100, 100}, {300, 100}, {100, 300}, {300, 300}};
+    Gameplay apart(stage.context);
+    apart.LoadFromState(untangled);
+    EXPECT_FALSE(Lit(*apart.links[0]));
+    EXPECT_FALSE(Lit(*apart.links[1]));
+
+    TreasuryState tangled;
+    tangled.positions = {{100, 100}, {300, 300}, {100, 300}, {300, 100}};
+    Gameplay again(stage.context);
+    again.LoadFromState(untangled);
+    again.LoadFromState(tangled);
+    EXPECT_TRUE(Lit(*again.links[0]));
+    EXPECT_TRUE(Lit(*again.links[1]));
 }

@@ -292,6 +292,74 @@ TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
     }
 }
 
+// A press the close controls take (the close button pressed and held, or
+// clicked within one pass; the backdrop pressed where it closes the
+// close-up now or once it may) is theirs alone: the manager says so for
+// the frame, so that the game under the close-up is not given it. A press
+// elsewhere, on a disabled button, on a backdrop that can never close, while
+// paused or on a closed close-up is not theirs.
+TEST_F(QuestSubscreens, ThePressTheCloseControlsTakeIsTheirsAlone)
+{
+    struct Case {
+        const char* what;
+        VelkorEngine::Vector2 at;
+        bool down; // the button still down after the pass that pressed it
+        bool allowed;
+        bool clicksWait;
+        bool controls;
+        int32_t state;
+        bool closedFirst;
+        bool taken;
+    };
+    const VelkorEngine::Vector2 cross{390, 10}, backdrop{100, 100}, outside{1000, 1000};
+    const std::vector<Case> cases = {
+        {"the cross pressed", cross, true, true, false, true, 0, false, true},
+        {"the cross pressed and released in one pass", cross, false, true, false, true, 0, false, true},
+        {"the cross pressed while a refusal lasts a moment", cross, true, false, true, true, 0, false, true},
+        {"the cross disabled by a lasting refusal", cross, true, false, false, false, 0, false, false},
+        {"the backdrop", backdrop, true, true, false, true, 0, false, true},
+        {"the backdrop while a refusal lasts a moment", backdrop, true, false, true, true, 0, false, true},
+        {"the backdrop under a lasting refusal", backdrop, true, false, false, true, 0, false, false},
+        {"outside the close-up", outside, true, true, false, true, 0, false, false},
+        {"the cross while the game is paused", cross, true, true, false, true, 1, false, false},
+        {"the cross of a closed close-up", cross, true, true, false, true, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        auto manager = Tree();
+        s.timers.frameTime = 0.25f;
+        manager->OpenSubscreen("b");
+        Frames(*manager, 2);
+        Subscreen* b = manager->FindSubscreen("b");
+        if (c.closedFirst) {
+            manager->CloseSubscreen(b);
+            manager->LeavePointerOfClosed();
+        }
+        auto frame = [&](VelkorEngine::Vector2 point, bool down, bool pressed) {
+            s.Pass(point, down, pressed);
+            group.Update();
+            manager->closeControlsEnabled = c.controls;
+            manager->closeAllowed = c.allowed;
+            manager->closeClicksWait = c.clicksWait;
+            manager->Update(c.state);
+        };
+        frame(c.at, false, false); // the pointer rests a frame first
+        EXPECT_FALSE(manager->CloseControlsTookPress()) << c.what;
+        frame(c.at, c.down, true);
+        EXPECT_EQ(manager->CloseControlsTookPress(), c.taken) << c.what;
+        if (c.down && c.at.x == cross.x) {
+            // Held on the cross, and moved off it: still the cross's until
+            // the button comes up.
+            frame(outside, true, false);
+            EXPECT_EQ(manager->CloseControlsTookPress(), c.taken) << c.what;
+        }
+        frame(outside, false, false);
+        frame(outside, false, false);
+        EXPECT_FALSE(manager->CloseControlsTookPress()) << c.what;
+        manager->CloseAll();
+        Frames(*manager, 2);
+    }
+}
+
 TEST_F(QuestSubscreens, SaveAndRestoreWhichOneWasOpen)
 {
     auto manager = Tree();

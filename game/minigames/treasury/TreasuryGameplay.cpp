@@ -222,6 +222,8 @@ Gameplay::Gameplay(const QuestEngine::MiniGameCreationContext& context) : QuestE
     }
     for (const LinkModel& link : model->links)
         links.push_back(std::make_unique<Link>(*this, holder->GetControl(), link.a, link.b));
+    // The caps' sizes are known now, and with them where the chains run.
+    model->MarkCrossings();
     ShowModel();
 }
 
@@ -284,7 +286,13 @@ void Gameplay::Refresh(bool paused)
 
 bool Gameplay::IsCloseRefusedForMoment() const
 {
-    return !IsAllowClose() && model->EndsByItself();
+    // Asked before this frame's refresh: a drag whose button has come up in
+    // this frame counts as the pause it is about to become, so that the
+    // cross's controls stay enabled from the release on and take a press
+    // made in the very next frame.
+    const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
+    const bool held = controls != nullptr && (controls->IsDown("MOUSE1") || controls->IsPressed("MOUSE1"));
+    return !IsAllowClose() && model->EndsByItself(held);
 }
 
 void Gameplay::Complete(bool bySkip)

@@ -90,7 +90,8 @@ public:
     void LoadFromState(const QuestEngine::MiniGameStateBase& state) override;
     // A close refused while a put-down cap settles or the skip's movement
     // plays is refused only until that ends; one refused while a cap is
-    // dragged lasts as long as the hand holds it.
+    // dragged lasts as long as the hand holds it, and from the frame the
+    // button comes up it is the put-down's pause.
     bool IsCloseRefusedForMoment() const override;
 
     void ShowModel();

@@ -142,6 +142,7 @@ void TreasuryModel::ShowSkipFinish()
         cap.skipStart = cap.final;
         cap.position = cap.final;
     }
+    MarkCrossings();
     ShowSolvedFinish();
 }
 
@@ -160,6 +161,20 @@ void TreasuryModel::SetPositions(const std::vector<Vec2>& positions)
 {
     for (std::size_t i = 0; i < caps.size() && i < positions.size(); ++i)
         caps[i].position = positions[i];
+    MarkCrossings();
+}
+
+bool TreasuryModel::MarkCrossings()
+{
+    bool clear = true;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        bool crosses = false;
+        for (std::size_t j = 0; j < links.size() && !crosses; ++j)
+            crosses = i != j && LinksCross(links[i], links[j]);
+        links[i].glowing = crosses;
+        clear = clear && !crosses;
+    }
+    return clear;
 }
 
 std::vector<Vec2> TreasuryModel::Positions() const
@@ -178,27 +193,13 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
 
     out.interactive = !in.goBackHovered;
 
-    std::vector<bool> marked(links.size(), false);
-    for (std::size_t i = 0; i < links.size(); ++i)
-        for (std::size_t j = 0; j < links.size(); ++j)
-            if (i != j && LinksCross(links[i], links[j]))
-                marked[i] = true;
+    const bool clear = MarkCrossings();
 
     if (in.skipped && state < StateSkipMovement) {
         for (CapModel& cap : caps)
             cap.skipStart = cap.position;
         timer = 0.0f;
         SetState(StateSkipMovement, out);
-    }
-
-    bool clear = true;
-    for (std::size_t i = 0; i < links.size(); ++i) {
-        if (marked[i]) {
-            links[i].glowing = true;
-            clear = false;
-        } else {
-            links[i].glowing = false;
-        }
     }
 
     bool anyHovered = false;

@@ -107,6 +107,12 @@ public:
     Vec2 Centre(uint32_t cap) const;
 
     FrameOutput Refresh(const FrameInput& input);
+    // Lights the chains that cross another (glowing) and puts out the
+    // others, as the caps lie now; true when none crosses. Refresh does it
+    // every frame; whoever moves the caps outside it (a restored state)
+    // does it before the chains are shown, so that they show the caps'
+    // crossings from the first frame on.
+    bool MarkCrossings();
     // The skip: every cap glides from where it is to its final position.
     void StartSkipMovement();
     // Where the skip's movement and closing fade end, at once: every cap on
@@ -116,12 +122,17 @@ public:
     // cap where it was put down, lit.
     void ShowSolvedFinish();
     // Restores saved positions; extra positions are ignored and missing ones
-    // leave their caps where they are.
+    // leave their caps where they are. The chains are marked anew.
     void SetPositions(const std::vector<Vec2>& positions);
     std::vector<Vec2> Positions() const;
     // Whether the state ends by itself, on its timer (the pause after a cap
-    // is put down, the skip's movement), with no move of the player's.
-    bool EndsByItself() const { return state == StatePutDown || state == StateSkipMovement; }
+    // is put down, the skip's movement), with no move of the player's; a
+    // drag ends so once the hand has let go (`held` false: the button is
+    // up), since the next refresh puts the cap down and starts the pause.
+    bool EndsByItself(bool held) const
+    {
+        return state == StatePutDown || state == StateSkipMovement || (state == StateDragging && !held);
+    }
 
     std::vector<CapModel> caps;
     std::vector<LinkModel> links;
