@@ -182,11 +182,11 @@ void GUIWindow::GetRectangle(Vector2& minimum, Vector2& maximum) const
                       minimum.y + size.y * (modelExtent[3] - modelExtent[1])};
 }
 
-bool GUIWindow::Reach(Vector2 c, bool withClip, Vector2& mapped, bool& inside) const
+bool GUIWindow::Reach(Vector2 c, bool withClip, Vector2& mapped, bool& inside, bool needEnabled) const
 {
     inside = false;
     mapped = c;
-    if (!effectiveVisible || !effectiveEnabled || effectiveAlpha < kGUIAlphaThreshold)
+    if (!effectiveVisible || (needEnabled && !effectiveEnabled) || effectiveAlpha < kGUIAlphaThreshold)
         return false;
     Vector2 minimum;
     Vector2 maximum;
@@ -236,6 +236,13 @@ bool GUIWindow::TakesPointerAt(Vector2 point) const
     Vector2 mapped;
     bool inside = false;
     return Reach(point, true, mapped, inside) && inside;
+}
+
+bool GUIWindow::ShowsAt(Vector2 point) const
+{
+    Vector2 mapped;
+    bool inside = false;
+    return Reach(point, true, mapped, inside, false) && inside;
 }
 
 bool GUIWindow::HitTest(Vector2 c, bool withClip)

@@ -73,6 +73,10 @@ public:
     // now (shown, enabled, not transparent, inside its rectangle and clip
     // region), without touching its hover state.
     bool TakesPointerAt(Vector2 point) const;
+    // Whether the window is drawn under `point` now (shown, not transparent,
+    // inside its rectangle and clip region), enabled or not: a disabled
+    // control still covers what lies beneath it.
+    bool ShowsAt(Vector2 point) const;
     // Per-frame model update of the refresh pass; false (and nothing done)
     // while the window is effectively hidden.
     bool UpdateModel();
@@ -125,9 +129,9 @@ public:
 protected:
     bool HitTest(Vector2 cursorPoint, bool withClip);
     // The hit test's reckoning: false when the window takes no part (hidden,
-    // disabled, transparent); else `mapped` is the pointer in the window's
+    // transparent, or disabled where `needEnabled`); else `mapped` is the pointer in the window's
     // camera space and `inside` whether it lies over the window.
-    bool Reach(Vector2 cursorPoint, bool withClip, Vector2& mapped, bool& inside) const;
+    bool Reach(Vector2 cursorPoint, bool withClip, Vector2& mapped, bool& inside, bool needEnabled = true) const;
     // The rectangle of step "without a custom matrix", in absolute units.
     void GetRectangle(Vector2& minimum, Vector2& maximum) const;
     void ShowModel(bool show);

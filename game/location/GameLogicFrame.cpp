@@ -178,7 +178,11 @@ void GameLogic::Update()
     // 18: the click.
     clickResult = 0;
     animatedApplication = false;
-    const bool clicked = ClickOnSceneAllowed(beforeClick);
+    // A press on the close-up's cross while its close is refused (a piece
+    // in hand) is the cross's, which closes nothing: the close-up's scene
+    // beneath takes no click from it, nor its game a move.
+    const bool refusedCrossPressed = subscreens && subscreens->PressOnRefusedCloseButton();
+    const bool clicked = !refusedCrossPressed && ClickOnSceneAllowed(beforeClick);
     if (clicked)
         ClickOnScene(currentPlayer);
     // 19: subscreens; a click may have changed the state, else it stands.
@@ -287,7 +291,7 @@ void GameLogic::Update()
         // game under them refreshes as if no button were held or pressed,
         // so that a piece in hand is not laid on the cross, nor a move made
         // under it.
-        if (subscreens && subscreens->CloseControlsTookPress()) {
+        if (refusedCrossPressed || (subscreens && subscreens->CloseControlsTookPress())) {
             QuestEngine::ButtonsWithheld withheld;
             miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
         } else {

@@ -6,6 +6,7 @@
 #include "engine/core/MessageManager.h"
 #include "engine/core/TimerManager.h"
 #include "engine/gui/GUIButton.h"
+#include "engine/gui/GUIManager.h"
 #include "engine/gui/GUIWindow.h"
 #include "engine/input/Controls.h"
 #include "scene_tools/player/SceneLayer.h"
@@ -139,6 +140,16 @@ bool Subscreen::IsCloseRequested(bool clicksWait, bool closeAllowed)
     return kept || backdropClicked || closeButton->clicked;
 }
 
+bool Subscreen::PressOnRefusedCloseButton() const
+{
+    const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
+    const VelkorEngine::GUIManager* gui = VelkorEngine::GUIManager::instance;
+    if (!open || closeButton->effectiveEnabled || controls == nullptr || !controls->IsPressed("MOUSE1") ||
+        gui == nullptr || gui->pointerPositions.empty())
+        return false;
+    return closeButton->ShowsAt(gui->pointerPositions[0]);
+}
+
 bool Subscreen::BackdropPressed() const
 {
     const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance;
@@ -245,6 +256,11 @@ void SubscreenManager::Update(int32_t gameLogicState)
     }
     if (current)
         current->SetControlsEnabled(closeControlsEnabled);
+}
+
+bool SubscreenManager::PressOnRefusedCloseButton() const
+{
+    return current != nullptr && current->PressOnRefusedCloseButton();
 }
 
 bool SubscreenManager::CloseControlsTookPress() const

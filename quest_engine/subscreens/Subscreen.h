@@ -60,6 +60,12 @@ public:
     // to close the close-up now or once it may. Nothing under the close
     // controls (the game on the close-up's board) is to act on that press.
     bool TookPress() const { return pressTaken; }
+    // Whether the primary button was pressed this frame on the close button
+    // of this open close-up while the button is disabled (its close refused
+    // for now: a piece in hand, the scripts' refusal). The press is the
+    // refused button's: it closes nothing, and nothing the button covers (a
+    // piece in hand laid on the board beneath) acts on it either.
+    bool PressOnRefusedCloseButton() const;
     void SetControlsEnabled(bool enabled);
 
     std::string name;
@@ -113,6 +119,10 @@ public:
     // in the last Update (Subscreen::TookPress); false while the game is
     // paused.
     bool CloseControlsTookPress() const;
+    // Whether the primary button was pressed this frame on the disabled
+    // close button of the current close-up
+    // (Subscreen::PressOnRefusedCloseButton).
+    bool PressOnRefusedCloseButton() const;
     // Every closed close-up leaves the pointer (Subscreen::LeavePointerIfClosed).
     void LeavePointerOfClosed();
     void SaveState(SubscreenManagerState& state) const;

@@ -74,6 +74,7 @@ TEST(Jigsaw, DropsSnapLieOrReturnByDistanceAndPlace)
         DragTo(model, 3, {home.x + c.distance, home.y}, c.overPlayArea);
         EXPECT_EQ(model.pieces[3].state, c.state) << c.distance;
         EXPECT_EQ(model.sounds.back(), c.state == Snapping ? kSoundPlace : kSoundPut);
+        EXPECT_EQ(model.allowClose, std::optional<bool>(true));
         EXPECT_EQ(model.held, -1);
         if (c.state == Returning) {
             Frames(model, 0.21f);
@@ -115,7 +116,7 @@ TEST(Jigsaw, APieceLetGoOverALaidPieceGoesBack)
     }
 }
 
-TEST(Jigsaw, TopPieceIsPicked)
+TEST(Jigsaw, TopPieceIsPickedAndHoldingForbidsClosing)
 {
     JigsawModel model = Started();
     EXPECT_EQ(model.pieces[0].drawLayer, 50);
@@ -129,6 +130,7 @@ TEST(Jigsaw, TopPieceIsPicked)
     EXPECT_EQ(model.pieces[5].drawLayer, 70);
     EXPECT_EQ(model.pieces[6].drawLayer, 55);
     EXPECT_EQ(model.pieces[2].drawLayer, 52);
+    EXPECT_EQ(model.allowClose, std::optional<bool>(false));
     EXPECT_EQ(model.sounds.back(), kSoundPick);
 }
 
@@ -166,6 +168,7 @@ TEST(Jigsaw, SkipGlidesTheRestInOneAfterAnother)
     model.Refresh(At({0.0f, 0.0f}, true, 18), false); // piece 18 in hand
     model.CompleteBySkip();
     EXPECT_EQ(model.held, -1);
+    EXPECT_EQ(model.allowClose, std::optional<bool>(true));
     const float delays[] = {0.0f, 0.2f, 0.4f};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(model.pieces[size_t(18 + k)].state, SkipPlacing);

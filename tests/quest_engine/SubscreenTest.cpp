@@ -295,9 +295,11 @@ TEST_F(QuestSubscreens, ACloseClickWaitsOutAMomentaryRefusalOnly)
 // A press the close controls take (the close button pressed and held, or
 // clicked within one pass; the backdrop pressed where it closes the
 // close-up now or once it may) is theirs alone: the manager says so for
-// the frame, so that the game under the close-up is not given it. A press
-// elsewhere, on a disabled button, on a backdrop that can never close, while
-// paused or on a closed close-up is not theirs.
+// the frame, so that the game under the close-up is not given it. So is the
+// press on a button disabled by a lasting refusal (a piece in hand): it
+// closes nothing, and the piece is not laid under the button. A press
+// elsewhere, on a backdrop that can never close, while paused or on a
+// closed close-up is not theirs.
 TEST_F(QuestSubscreens, ThePressTheCloseControlsTakeIsTheirsAlone)
 {
     struct Case {
@@ -316,7 +318,7 @@ TEST_F(QuestSubscreens, ThePressTheCloseControlsTakeIsTheirsAlone)
         {"the cross pressed", cross, true, true, false, true, 0, false, true},
         {"the cross pressed and released in one pass", cross, false, true, false, true, 0, false, true},
         {"the cross pressed while a refusal lasts a moment", cross, true, false, true, true, 0, false, true},
-        {"the cross disabled by a lasting refusal", cross, true, false, false, false, 0, false, false},
+        {"the cross disabled by a lasting refusal", cross, true, false, false, false, 0, false, true},
         {"the backdrop", backdrop, true, true, false, true, 0, false, true},
         {"the backdrop while a refusal lasts a moment", backdrop, true, false, true, true, 0, false, true},
         {"the backdrop under a lasting refusal", backdrop, true, false, false, true, 0, false, false},
@@ -342,19 +344,22 @@ TEST_F(QuestSubscreens, ThePressTheCloseControlsTakeIsTheirsAlone)
             manager->closeClicksWait = c.clicksWait;
             manager->Update(c.state);
         };
+        // What the game logic keeps from the game beneath.
+        auto theirs = [&] { return manager->CloseControlsTookPress() || manager->PressOnRefusedCloseButton(); };
         frame(c.at, false, false); // the pointer rests a frame first
-        EXPECT_FALSE(manager->CloseControlsTookPress()) << c.what;
+        EXPECT_FALSE(theirs()) << c.what;
         frame(c.at, c.down, true);
-        EXPECT_EQ(manager->CloseControlsTookPress(), c.taken) << c.what;
-        if (c.down && c.at.x == cross.x) {
+        EXPECT_EQ(theirs(), c.taken) << c.what;
+        if (c.down && c.at.x == cross.x && c.controls) {
             // Held on the cross, and moved off it: still the cross's until
-            // the button comes up.
+            // the button comes up. A disabled cross holds no press: only its
+            // press is kept from the game.
             frame(outside, true, false);
-            EXPECT_EQ(manager->CloseControlsTookPress(), c.taken) << c.what;
+            EXPECT_EQ(theirs(), c.taken) << c.what;
         }
         frame(outside, false, false);
         frame(outside, false, false);
-        EXPECT_FALSE(manager->CloseControlsTookPress()) << c.what;
+        EXPECT_FALSE(theirs()) << c.what;
         manager->CloseAll();
         Frames(*manager, 2);
     }

@@ -113,6 +113,10 @@ void Gameplay::Sync()
             sprite.control->SetLayer(piece.drawLayer);
         sprites[size_t(i)].placedSprite->SetAlpha(piece.placedAlpha);
     }
+    if (model->allowClose) {
+        SetAllowClose(*model->allowClose);
+        model->allowClose.reset();
+    }
     MiniGameCommon::PlaySounds(sounds, model->sounds);
     model->sounds.clear();
 }

@@ -174,6 +174,7 @@ void JigsawModel::Click(const JigsawInput& input)
                 piece.state = Idle;
             }
         }
+        allowClose = true;
         held = -1;
         return;
     }
@@ -197,6 +198,7 @@ void JigsawModel::Click(const JigsawInput& input)
     piece.pickPoint = piece.position;
     piece.state = Dragged;
     held = best;
+    allowClose = false;
     sounds.push_back(kSoundPick);
 }
 
@@ -226,8 +228,11 @@ bool JigsawModel::Refresh(const JigsawInput& input, bool completed)
 
 void JigsawModel::CompleteBySkip()
 {
-    // A piece in hand is let go: it glides home with the rest.
-    held = -1;
+    // A piece in hand is let go, so that the game may be closed again.
+    if (held >= 0) {
+        held = -1;
+        allowClose = true;
+    }
     int k = 0;
     for (Piece& piece : pieces) {
         if (piece.state == Settling || piece.state == Placed)

@@ -107,14 +107,13 @@ public:
     void ReadState(MiniGameCommon::StateReader& reader);
 
     std::array<Piece, kPieceCount> pieces;
-    // The piece in hand, -1 for none. It forbids no close: the close-up's
-    // cross, clicked with a piece in hand, closes the game, and a game left
-    // so lets its piece go (only laid pieces are kept).
     int held = -1;
     bool started = false;
     bool active = false;
     bool interactive = false;
     std::string cursor = "default";
+    // Set when the game asks to allow or forbid closing it this frame.
+    std::optional<bool> allowClose;
     std::vector<std::string> sounds;
 
 private:
