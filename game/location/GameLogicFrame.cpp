@@ -361,11 +361,17 @@ void GameLogic::Update()
     // frame's input pass on it covers nothing beneath it, though it still
     // fades out: a click made then on a door it uncovered is the door's, and
     // the closing control, gone, ends the rest of a quick run of clicks.
-    if (!Down("MOUSE1")) {
+    // The button is asked about only when a closed close-up still takes
+    // the pointer: asking by its name costs more than the rest of this step.
+    QuestEngine::SubscreenManager* inventoryManager =
+        inventorySubscreens ? inventorySubscreens->subscreens.get() : nullptr;
+    const bool closedHoldPointer = (subscreens && subscreens->AnyHoldsPointerClosed()) ||
+                                   (inventoryManager && inventoryManager->AnyHoldsPointerClosed());
+    if (closedHoldPointer && !Down("MOUSE1")) {
         if (subscreens)
             subscreens->LeavePointerOfClosed();
-        if (inventorySubscreens && inventorySubscreens->subscreens)
-            inventorySubscreens->subscreens->LeavePointerOfClosed();
+        if (inventoryManager)
+            inventoryManager->LeavePointerOfClosed();
     }
 }
 

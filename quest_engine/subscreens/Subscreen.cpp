@@ -104,11 +104,17 @@ void Subscreen::UpdateFade()
     root->SetAlpha(alpha);
 }
 
+bool Subscreen::HoldsPointerClosed() const
+{
+    const VelkorEngine::GUIWindow* root = player->GetRootWindow();
+    return !open && root != nullptr && root->enabled;
+}
+
 void Subscreen::LeavePointerIfClosed()
 {
-    VelkorEngine::GUIWindow* root = player->GetRootWindow();
-    if (open || root == nullptr || !root->enabled)
+    if (!HoldsPointerClosed())
         return;
+    VelkorEngine::GUIWindow* root = player->GetRootWindow();
     root->enabled = false;
     root->UpdateEnabled();
     // Its layers leave the hover list now, before the place's hover pass.
@@ -272,6 +278,14 @@ void SubscreenManager::LeavePointerOfClosed()
 {
     for (const auto& subscreen : subscreens)
         subscreen->LeavePointerIfClosed();
+}
+
+bool SubscreenManager::AnyHoldsPointerClosed() const
+{
+    for (const auto& subscreen : subscreens)
+        if (subscreen->HoldsPointerClosed())
+            return true;
+    return false;
 }
 
 void SubscreenManager::SaveState(SubscreenManagerState& state) const

@@ -44,6 +44,8 @@ public:
     // a door the close-up uncovered is the door's and the closing control
     // counts as gone (the fading step would come too late for both).
     void LeavePointerIfClosed();
+    // Closed and still taking the pointer: LeavePointerIfClosed has work.
+    bool HoldsPointerClosed() const;
     // A click on the backdrop or the close button in this frame, taken only
     // while the close-up may close: its scene takes input and `closeAllowed`
     // (the open mini-game and the scripts let it close). `clicksWait`: what
@@ -125,6 +127,10 @@ public:
     bool PressOnRefusedCloseButton() const;
     // Every closed close-up leaves the pointer (Subscreen::LeavePointerIfClosed).
     void LeavePointerOfClosed();
+    // Whether a closed close-up still takes the pointer, so that
+    // LeavePointerOfClosed has work: a walk over the close-ups' flags, cheap
+    // enough to ask every frame before anything dearer is asked.
+    bool AnyHoldsPointerClosed() const;
     void SaveState(SubscreenManagerState& state) const;
     void LoadState(const SubscreenManagerState& state);
 

@@ -182,6 +182,7 @@ TEST_F(QuestSubscreens, AClosedCloseUpLeavesThePointerBeforeTheNextFramesClick)
     Frames(*manager, 6);
     Subscreen* b = manager->FindSubscreen("b");
     VelkorEngine::GUIWindow* root = b->player->GetRootWindow();
+    EXPECT_FALSE(manager->AnyHoldsPointerClosed());
     manager->LeavePointerOfClosed();
     EXPECT_TRUE(root->effectiveEnabled);
     // The pointer over the backdrop: its layer is the front-most.
@@ -190,8 +191,12 @@ TEST_F(QuestSubscreens, AClosedCloseUpLeavesThePointerBeforeTheNextFramesClick)
     EXPECT_EQ(SceneTools::SceneHoverList::Instance().Front().first, b->backdrop);
     manager->CloseSubscreen(b);
     EXPECT_TRUE(root->effectiveEnabled); // the rest of the close's frame
+    // The game asks whether a close-up holds the pointer before it asks
+    // whether the button is up.
+    EXPECT_TRUE(manager->AnyHoldsPointerClosed());
     manager->LeavePointerOfClosed();
     EXPECT_FALSE(root->effectiveEnabled);
+    EXPECT_FALSE(manager->AnyHoldsPointerClosed());
     EXPECT_FALSE(b->closeButton->TakesPointerAt({390, 10}));
     EXPECT_EQ(SceneTools::SceneHoverList::Instance().Front().first, nullptr);
     // The fade goes on as before.
