@@ -242,6 +242,14 @@ TEST(Runes, SkipDrawsExactlyTheThreeRoutes)
     EXPECT_EQ(drawn, 18);
     EXPECT_TRUE(floor.model.runes[0].drawn && floor.model.runes[1].drawn && floor.model.runes[2].drawn);
     EXPECT_EQ(floor.model.ribs[std::size_t(floor.model.FindRib(14, 8))].kind, 3u);
+    // Done, the chalks are put away and the pointer is back, whatever the
+    // pointer does next: none of them follows it over the solved floor.
+    for (int i = 0; i < 3; ++i) {
+        in.cursor = {float(300 + 100 * i), 400.0f};
+        floor.model.Frame(in);
+        EXPECT_FALSE(floor.model.chalk.visible || floor.model.glow.visible || floor.model.eraser.visible);
+        EXPECT_TRUE(floor.model.cursorVisible);
+    }
 }
 
 TEST(Runes, ARestoredGameShowsItsRunesEndsAsItsStrokesLeaveThemFromTheFirstFrame)

@@ -492,6 +492,10 @@ void RunesModel::State4(const FrameInput& in)
         CheckRunes();
         sounds.push_back(Sound::CompleteGame);
         state = 7;
+        // The runes are drawn: the three chalks are put away and the
+        // pointer comes back, as the solved game reopens.
+        chalk.visible = glow.visible = eraser.visible = false;
+        cursorVisible = true;
     }
 }
 
