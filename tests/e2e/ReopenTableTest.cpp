@@ -223,7 +223,8 @@ TEST(ReopenTablePlaces, EveryPlaceShowsItsItemBarAsItStaysFromItsFirstFrame)
 {
     // A new player enters the harbour, goes on to the square, the attic,
     // the hall and the workshop; the workshop is entered again by Main
-    // menu and Play and by a restart.
+    // menu and Play and by a restart, then, with the bar unlocked (its
+    // padlock clicked), the square and the hall.
     std::string steps = "until game:_activate_main_menu 1 1800\nwait 30\n"
                         "set game:_engine_loading_game_logic_data_state can_load\n"
                         "until game:_engine_loading_game_logic_data_state loaded 1800\n"
@@ -239,7 +240,12 @@ TEST(ReopenTablePlaces, EveryPlaceShowsItsItemBarAsItStaysFromItsFirstFrame)
              std::string(kOff) + "\nuntil game:_engine_is_game_logic_loaded 1 1800\n" +
              BarAsItStays("clockmaker_workshop", "menu") +
              "restart\nuntil game:_activate_main_menu 1 1800\nwait 90\nclick 683 442\nmove " + kOff +
-             "\nuntil game:_engine_is_game_logic_loaded 1 1800\n" + BarAsItStays("clockmaker_workshop", "restart");
+             "\nuntil game:_engine_is_game_logic_loaded 1 1800\n" + BarAsItStays("clockmaker_workshop", "restart") +
+             "click 852 58\nmove " + kOff + "\nwait 5\n";
+    for (const char* place : {"clockmaker_square", "puzzle_hall"})
+        steps += "set _go_to_place " + std::string(place) +
+                 "\nset game:_engine_is_game_logic_loaded 0\nuntil game:_engine_is_game_logic_loaded 1 1800\n" +
+                 BarAsItStays(place, "unlocked");
     PlayRun("places", steps);
 }
 
