@@ -80,6 +80,20 @@
 //                                       a smaller T tells apart shades that
 //                                       differ little, as a lit button
 //                                       under a dimmed backdrop)
+//                        keep NAME      keep the frame drawn last under
+//                                       NAME, for "same" to compare later
+//                                       frames with (kept for this run: a
+//                                       restart forgets it)
+//                        same NAME X Y W H [T [N]]  compare the region of
+//                                       the frame drawn last whose lower
+//                                       left corner is GUI point X Y and
+//                                       whose size is W x H GUI units with
+//                                       the same region of the frame kept
+//                                       as NAME, pixel by pixel: each
+//                                       channel within T (0 to 255, 24 by
+//                                       default), and at most N pixels
+//                                       (0 by default) beyond it, the
+//                                       margin of a glow that pulses
 //                        file PATH      whether PATH exists below the
 //                                       per-user folder ('/' between
 //                                       folders; '*' in a name stands for
@@ -287,7 +301,7 @@ bool LoadSteps(Script& into, const std::string& path)
         {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"clicks", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
-        {"errors", {1, 1}}, {"colour", {3, 4}}, {"taken", {1, 1}}};
+        {"errors", {1, 1}}, {"colour", {3, 4}}, {"taken", {1, 1}}, {"keep", {1, 1}}, {"same", {5, 7}}};
     // clang-format on
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -315,6 +329,19 @@ bool LoadSteps(Script& into, const std::string& path)
                        tolerance.find_first_not_of("0123456789") == std::string::npos &&
                        std::atoi(tolerance.c_str()) <= 255;
             }
+        }
+        if (good && step.verb == "same") {
+            // Four numbers (the size positive), then a tolerance of 0 to
+            // 255 and a count of pixels.
+            for (std::size_t i = 1; i < step.words.size() && good; ++i) {
+                const std::string& word = step.words[i];
+                const std::size_t sign = i <= 2 && word.rfind('-', 0) == 0 ? 1 : 0;
+                good = word.size() > sign && word.size() <= 9 &&
+                       word.find_first_not_of("0123456789", sign) == std::string::npos;
+            }
+            good = good && std::atoi(step.words[3].c_str()) > 0 && std::atoi(step.words[4].c_str()) > 0;
+            if (good && step.words.size() > 5)
+                good = std::atoi(step.words[5].c_str()) <= 255;
         }
         if (good && step.verb == "taken")
             good = !step.words[0].empty() && step.words[0].find_first_not_of("0123456789") == std::string::npos;
@@ -443,6 +470,37 @@ bool FramePixel(int x, int y, uint8_t rgb[3])
     rgb[0] = bitmap.bgrx[at + 2];
     rgb[1] = bitmap.bgrx[at + 1];
     rgb[2] = bitmap.bgrx[at];
+    return true;
+}
+
+// A frame kept by "keep": the picture as read back and the window's size.
+struct KeptFrame {
+    VelkorEngine::WindowBitmap bitmap;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+bool CaptureFrame(KeptFrame& into)
+{
+    auto* render = dynamic_cast<VelkorEngine::RenderSystem_D3D8*>(VelkorEngine::RenderSystem::instance);
+    return render != nullptr && render->CaptureFrameBitmap(into.bitmap, into.width, into.height) &&
+           into.width > 0 && into.height > 0 && into.bitmap.width > 0 && into.bitmap.height > 0 &&
+           into.bitmap.bgrx.size() >= std::size_t(into.bitmap.width) * into.bitmap.height * 4;
+}
+
+// The colour of a kept frame at window point (x, y), top-left origin; false
+// outside it.
+bool KeptPixel(const KeptFrame& frame, int x, int y, uint8_t rgb[3])
+{
+    if (x < 0 || y < 0 || uint32_t(x) >= frame.width || uint32_t(y) >= frame.height)
+        return false;
+    const uint32_t bx = uint32_t(uint64_t(x) * frame.bitmap.width / frame.width);
+    const uint32_t by = uint32_t(uint64_t(y) * frame.bitmap.height / frame.height);
+    // Rows come bottom first.
+    const std::size_t at = (std::size_t(frame.bitmap.height - 1 - by) * frame.bitmap.width + bx) * 4;
+    rgb[0] = frame.bitmap.bgrx[at + 2];
+    rgb[1] = frame.bitmap.bgrx[at + 1];
+    rgb[2] = frame.bitmap.bgrx[at];
     return true;
 }
 
@@ -980,6 +1038,15 @@ public:
                 else if (!good)
                     result = "it is " + std::string(seen);
                 Say(StepText(step) + ": " + result);
+            } else if (verb == "keep") {
+                KeptFrame kept;
+                const bool read = CaptureFrame(kept);
+                if (read)
+                    keptFrames[step.words[0]] = std::move(kept);
+                failures += read ? 0 : 1;
+                Say("keep " + step.words[0] + ": " + (read ? "kept" : "not read"));
+            } else if (verb == "same") {
+                Say(StepText(step) + ": " + CompareWithKept(step));
             } else if (verb == "file") {
                 const std::filesystem::path base(VelkorEngine::ToOsPath(GetUserFolder()));
                 Say("file " + step.words[0] + ": " + (PathExists(base, step.words[0]) ? "exists" : "missing"));
@@ -1029,6 +1096,60 @@ public:
             Say("steps done, " + std::to_string(failures) + " failed");
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
         }
+    }
+
+    // The "same" step: "ok", or what differs (and a failure counted).
+    std::string CompareWithKept(const Step& step)
+    {
+        const auto kept = keptFrames.find(step.words[0]);
+        KeptFrame now;
+        if (kept == keptFrames.end() || !CaptureFrame(now) || now.width != kept->second.width ||
+            now.height != kept->second.height) {
+            ++failures;
+            return kept == keptFrames.end() ? "no frame kept under that name" : "not read";
+        }
+        const float gx = float(std::atof(step.words[1].c_str()));
+        const float gy = float(std::atof(step.words[2].c_str()));
+        const float gw = float(std::atof(step.words[3].c_str()));
+        const float gh = float(std::atof(step.words[4].c_str()));
+        const int tolerance = step.words.size() > 5 ? std::atoi(step.words[5].c_str()) : 24;
+        const long allowed = step.words.size() > 6 ? std::atol(step.words[6].c_str()) : 0;
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        ToWindow(gx, gy + gh, left, top);
+        ToWindow(gx + gw, gy, right, bottom);
+        long compared = 0;
+        long differing = 0;
+        std::string first;
+        for (int y = std::max(0, top); y < std::min(bottom, int(now.height)); ++y)
+            for (int x = std::max(0, left); x < std::min(right, int(now.width)); ++x) {
+                uint8_t was[3] = {};
+                uint8_t is[3] = {};
+                if (!KeptPixel(kept->second, x, y, was) || !KeptPixel(now, x, y, is))
+                    continue;
+                ++compared;
+                bool near = true;
+                for (int c = 0; c < 3; ++c)
+                    near = near && std::abs(int(is[c]) - int(was[c])) <= tolerance;
+                if (near)
+                    continue;
+                if (differing++ == 0) {
+                    char text[96] = {};
+                    std::snprintf(text, sizeof text, "%02x%02x%02x, kept %02x%02x%02x at window pixel %d %d", is[0],
+                                  is[1], is[2], was[0], was[1], was[2], x, y);
+                    first = text;
+                }
+            }
+        if (compared == 0) {
+            ++failures;
+            return "the region lies outside the frame";
+        }
+        if (differing <= allowed)
+            return "ok";
+        ++failures;
+        return std::to_string(differing) + " of " + std::to_string(compared) + " pixels differ, the first " + first;
     }
 
     // The error lines of this run's log so far, as the log file holds them:
@@ -1101,7 +1222,7 @@ public:
             return false;
         for (std::size_t i = pc + (waiting ? 1 : 0); i < script.program.size(); ++i) {
             const Step& step = script.program[i];
-            if (step.verb == "screenshot" || step.verb == "colour")
+            if (step.verb == "screenshot" || step.verb == "colour" || step.verb == "keep" || step.verb == "same")
                 return true;
             const bool passesFrames = step.verb != "set" && step.verb != "expect" && step.verb != "file" &&
                                       step.verb != "errors" &&
@@ -1148,6 +1269,7 @@ public:
     GameWatch gameWatch;
     e2e::ClickWatch clicks;
     std::vector<std::string> clickFailures;
+    std::map<std::string, KeptFrame> keptFrames;
 
     bool restored = false;
     bool deadlineLogged = false;

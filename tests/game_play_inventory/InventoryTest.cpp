@@ -464,6 +464,47 @@ TEST_F(InventoryBar, SaveAndRestoreRoundTrip)
     EXPECT_EQ(again, saved);
 }
 
+TEST(InventoryBarLooks, TheLockAndTheArrowsShowTheirStatesInTheFrameTheyTakeThem)
+{
+    // The lock's eight pictures and each arrow's four, one texture each.
+    std::string scene = BarScene();
+    for (const std::string name : {"lock", "scroll_left_button", "scroll_right_button"}) {
+        const std::string plain = "<" + name + " shader='quad'";
+        scene.replace(scene.find(plain), plain.size(), "<" + name + " shader='bar/" + name + "'");
+    }
+    BarFixture f(scene);
+    f.s.WriteData("data\\ingame_ui\\looks.xml",
+                  "<resources><shader name='bar/lock' texture_name='slot_flash.png' frame_count='8'/>"
+                  "<shader name='bar/scroll_left_button' texture_name='slot_flash.png' frame_count='4'/>"
+                  "<shader name='bar/scroll_right_button' texture_name='slot_flash.png' frame_count='4'/></resources>");
+    f.s.keeper->Load("data\\ingame_ui\\looks.xml", true);
+    f.Make();
+    auto shown = [](const VelkorEngine::GUIButton* button) {
+        return button->model->GetShader()->layerStates[0]->frameIndex;
+    };
+    // A place's first frame: the saved bar is locked and holds one item,
+    // nothing to scroll to. Its first picture shows the lock closed (3) and
+    // both arrows dimmed (3), as every later one does.
+    QuestEngine::InventoryRecord record;
+    record.items = {{"key", {}, 1}};
+    record.flag = true;
+    f.bar->RestoreItems(record);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        f.Frame(false, false, frame == 2);
+        EXPECT_EQ(shown(f.bar->lock), 3u);
+        EXPECT_EQ(shown(f.bar->scrollLeftButton), 3u);
+        EXPECT_EQ(shown(f.bar->scrollRightButton), 3u);
+    }
+    // With more items than slots, the arrow towards the hidden ones is lit
+    // (0) in the frame the strip scrolled.
+    f.bar->lock->checked = false;
+    f.AddSettled({"coin", "rope", "map"});
+    EXPECT_EQ(shown(f.bar->lock), 0u);
+    EXPECT_EQ(shown(f.bar->scrollLeftButton), 0u);
+    EXPECT_EQ(shown(f.bar->scrollRightButton), 3u);
+}
+
 TEST_F(InventoryBar, RestoreSkipsUnknownItemsAndBoundsUntrustedValues)
 {
     QuestEngine::InventoryRecord record;

@@ -160,15 +160,19 @@ TEST(Bonfire, ScriptedDropsFillTheBoardThenLightAndComplete)
     EXPECT_FALSE(RunFrames(model, 0.2f));
     EXPECT_TRUE(RunFrames(model, 0.2f));
     // The lit looks stand over the board looks; a game restored from that
-    // finish comes back to the same looks once its fades are over.
+    // finish shows the same looks at once, before its first frame, and
+    // keeps them: nothing fades out or in again.
     BonfireModel copy(Geometry());
     mg2test::LoadBytes(copy, mg2test::SaveBytes(model));
-    RunFrames(copy, 1.0f);
-    for (int k = 0; k < kPieceCount; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(model.pieces[size_t(k)].alpha[3], 1.0f);
-        EXPECT_EQ(copy.pieces[size_t(k)].look, 5);
-        EXPECT_EQ(copy.pieces[size_t(k)].alpha, model.pieces[size_t(k)].alpha);
+    for (float seconds : {0.0f, 0.01f, 1.0f}) {
+        RunFrames(copy, seconds);
+        for (int k = 0; k < kPieceCount; ++k) {
+            SCOPED_TRACE(testing::Message() << "piece " << k << " after " << seconds << " s");
+            EXPECT_EQ(model.pieces[size_t(k)].alpha[3], 1.0f);
+            EXPECT_EQ(copy.pieces[size_t(k)].look, 5);
+            EXPECT_EQ(copy.pieces[size_t(k)].carriedLayer, kLitLayer);
+            EXPECT_EQ(copy.pieces[size_t(k)].alpha, model.pieces[size_t(k)].alpha);
+        }
     }
 }
 
@@ -179,6 +183,14 @@ TEST(Bonfire, SkipFadesOutLaysOutTheSolutionAndLightsIt)
     DropAt(model, 1, 1); // one row below the solution's place for "p"
     ASSERT_EQ(model.held, -1);
     model.Complete(true);
+    // Kept before its solution was laid out, the skip's finish comes back
+    // laid out and lit.
+    BonfireModel cut(Geometry());
+    mg2test::LoadBytes(cut, mg2test::SaveBytes(model));
+    EXPECT_TRUE(cut.BoardFull());
+    EXPECT_EQ(cut.cells[size_t(kPieces[3].solutionRow * 5 + kPieces[3].solutionColumn)], 4);
+    EXPECT_EQ(cut.pieces[3].alpha[5], 1.0f);
+    EXPECT_EQ(cut.pieces[3].alpha[3], 0.0f);
     EXPECT_FALSE(RunFrames(model, 0.2f));
     EXPECT_TRUE(RunFrames(model, 0.6f));
     EXPECT_TRUE(model.finishBySkip);
@@ -189,6 +201,21 @@ TEST(Bonfire, SkipFadesOutLaysOutTheSolutionAndLightsIt)
         EXPECT_EQ(model.pieces[size_t(k)].look, 5);
         EXPECT_EQ(model.pieces[size_t(k)].alpha[5], 1.0f);
     }
+    // Restored, the skip's finish shows its lit solution at once, neither
+    // the tray fading out nor the lit pieces fading in, and ends at once.
+    BonfireModel copy(Geometry());
+    mg2test::LoadBytes(copy, mg2test::SaveBytes(model));
+    EXPECT_EQ(copy.cells, model.cells);
+    for (int k = 0; k < kPieceCount; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(copy.pieces[size_t(k)].look, 5);
+        EXPECT_EQ(copy.pieces[size_t(k)].carriedLayer, kLitLayer);
+        EXPECT_EQ(copy.pieces[size_t(k)].alpha, model.pieces[size_t(k)].alpha);
+        EXPECT_EQ(copy.pieces[size_t(k)].alpha[0], 0.0f);
+        EXPECT_EQ(copy.pieces[size_t(k)].alpha[kShadow], 0.0f);
+    }
+    EXPECT_TRUE(copy.Refresh(Frame(kTray)));
+    EXPECT_EQ(copy.pieces[0].alpha, model.pieces[0].alpha);
 }
 
 TEST(Bonfire, StateIsFourHundredSixtyTwoBytesAndACarriedPieceReturnsToTheTray)

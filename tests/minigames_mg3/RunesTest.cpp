@@ -242,6 +242,41 @@ TEST(Runes, SkipDrawsExactlyTheThreeRoutes)
     EXPECT_EQ(drawn, 18);
     EXPECT_TRUE(floor.model.runes[0].drawn && floor.model.runes[1].drawn && floor.model.runes[2].drawn);
     EXPECT_EQ(floor.model.ribs[std::size_t(floor.model.FindRib(14, 8))].kind, 3u);
+    // Done, the chalks are put away and the pointer is back, whatever the
+    // pointer does next: none of them follows it over the solved floor.
+    for (int i = 0; i < 3; ++i) {
+        in.cursor = {float(300 + 100 * i), 400.0f};
+        floor.model.Frame(in);
+        EXPECT_FALSE(floor.model.chalk.visible || floor.model.glow.visible || floor.model.eraser.visible);
+        EXPECT_TRUE(floor.model.cursorVisible);
+    }
+}
+
+TEST(Runes, ARestoredGameShowsItsRunesEndsAsItsStrokesLeaveThemFromTheFirstFrame)
+{
+    // The red rune drawn and the rag in hand when the game was left.
+    Floor floor;
+    floor.PickChalk(0);
+    floor.Draw({1, 16, 10, 11, 15, 14, 8});
+    for (int i = 0; i < 200 && floor.model.state == 3; ++i)
+        floor.model.Frame(floor.Base());
+    floor.model.state = 5;
+    std::vector<uint8_t> bytes;
+    StateWriter writer(bytes);
+    WriteRunesState(writer, floor.model);
+    Floor copy;
+    StateReader reader(bytes);
+    ReadRunesState(reader, copy.model);
+    EXPECT_EQ(copy.model.state, 0u);
+    EXPECT_FALSE(copy.model.eraser.visible);
+    const std::array<float, 6> redEnds = {0, 1, 0, 0, 1, 0}; // pictures 2 and 5
+    EXPECT_EQ(copy.model.runeAlpha, redEnds);
+    EXPECT_EQ(copy.model.glowAlpha, redEnds);
+    // The frames after it keep them.
+    for (int i = 0; i < 60; ++i)
+        copy.model.Frame(copy.Base());
+    EXPECT_EQ(copy.model.runeAlpha, redEnds);
+    EXPECT_EQ(copy.model.glowAlpha, redEnds);
 }
 
 TEST(Runes, StateReadsWithinItsBytes)
@@ -254,13 +289,18 @@ TEST(Runes, StateReadsWithinItsBytes)
     WriteRunesState(writer, floor.model);
     ASSERT_EQ(bytes.size(), 4u * (2 + 32 + 2));
     {
+        // Saved with the chalk in hand, the game comes back with the chalk
+        // in its place (as the close-up's cross leaves it) and its strokes
+        // drawn; the ends of its rune unmarked, as with nothing in hand.
         Floor copy;
         StateReader reader(bytes);
         EXPECT_FALSE(ReadRunesState(reader, copy.model));
-        EXPECT_EQ(copy.model.state, 2u);
-        EXPECT_EQ(copy.model.held, 2u);
-        EXPECT_EQ(copy.model.selected, 2u);
+        EXPECT_EQ(copy.model.state, 0u);
+        EXPECT_EQ(copy.model.held, 0u);
+        EXPECT_EQ(copy.model.selected, kNoRune);
+        EXPECT_FALSE(copy.model.chalk.visible);
         EXPECT_EQ(copy.model.ribs[std::size_t(copy.model.FindRib(4, 3))].kind, 2u);
+        EXPECT_EQ(copy.model.runeAlpha, (std::array<float, 6>{}));
     }
     // Stroke counts other than 32: extra strokes are skipped, missing ones
     // stay; a count beyond the bytes is refused.

@@ -450,9 +450,27 @@ bool BonfireModel::Restore(const BonfireSavedState& saved)
     finishing = saved.finishing;
     finishBySkip = saved.finishBySkip;
     if (finishing)
-        for (Piece& piece : pieces)
-            piece.fade = -1;
+        ShowFinished();
     return true;
+}
+
+void BonfireModel::ShowFinished()
+{
+    // A finish is kept only once it has played out (leaving a game plays
+    // its ending to the end first); one cut short by the skip before its
+    // solution was laid out is laid out here.
+    if (finishBySkip && !BoardFull())
+        Solve();
+    for (Piece& piece : pieces) {
+        // The skip's lit looks replace the board looks; a solution by play
+        // is lit over them.
+        piece.alpha.fill(0.0f);
+        piece.alpha[3] = finishBySkip ? 0.0f : 1.0f;
+        piece.alpha[5] = 1.0f;
+        piece.look = 5;
+        piece.carriedLayer = kLitLayer;
+        piece.fade = 0;
+    }
 }
 
 void BonfireModel::WriteState(MiniGameCommon::StateWriter& writer) const

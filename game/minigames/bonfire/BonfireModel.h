@@ -157,6 +157,9 @@ private:
     void LightUp(Piece& piece);
     // The lit look, faded in over the piece's board look.
     void LightOverBoardLook(Piece& piece);
+    // A restored finish: every piece as the finished ending leaves it, lit
+    // on its board place, with nothing left to fade.
+    void ShowFinished();
 };
 
 } // namespace TheGame::Bonfire

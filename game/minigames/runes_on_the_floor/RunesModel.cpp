@@ -492,6 +492,10 @@ void RunesModel::State4(const FrameInput& in)
         CheckRunes();
         sounds.push_back(Sound::CompleteGame);
         state = 7;
+        // The runes are drawn: the three chalks are put away and the
+        // pointer comes back, as the solved game reopens.
+        chalk.visible = glow.visible = eraser.visible = false;
+        cursorVisible = true;
     }
 }
 
@@ -559,8 +563,31 @@ void RunesModel::Restore(uint32_t savedState, const std::vector<uint32_t>& kinds
     }
     held = savedHeld;
     selected = rune;
+    // A game is reopened with its hand empty, whichever way it was left: a
+    // chalk or the rag in hand (or a chalk on its way home) lies in its
+    // place again, as a click beside the floor, the close-up's cross
+    // among them, puts it there.
+    if (state == 2 || state == 3 || state == 5) {
+        state = 0;
+        held = 0;
+        selected = kNoRune;
+    }
+    currentDot = -1;
+    band.visible = false;
+    chalk.visible = glow.visible = eraser.visible = false;
+    cursorVisible = true;
     SetChalk(held);
     CheckRunes();
+    // The rune pictures and their glows stand as the restored strokes and
+    // hand leave them, from the first frame: they fade only as play
+    // changes them.
+    for (uint32_t r = 0; r < kRuneCount; ++r) {
+        const RuneDef& def = kRunes[r];
+        for (uint32_t picture : {def.picture1, def.picture2}) {
+            runeAlpha[picture - 1] = def.kind == held || runes[r].drawn ? 1.0f : 0.0f;
+            glowAlpha[picture - 1] = runes[r].drawn ? 1.0f : 0.0f;
+        }
+    }
 }
 
 void WriteRunesState(MiniGameCommon::StateWriter& writer, const RunesModel& model)
