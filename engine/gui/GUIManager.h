@@ -68,7 +68,7 @@ public:
     // How far (client pixels, across and up) the presses of one quick run
     // may lie from its first press: a hand's wobble over the whole run,
     // well short of the distance between two controls side by side.
-    static constexpr float RunDistance = 8.0f;
+    static constexpr float RunDistance = 12.0f;
     // Presses this far apart (seconds) or more come at a reader's pace: each
     // is aimed on its own once its run has opened or closed something. At 60
     // frames a second, clicks 300 ms apart are 17 to 19 frames apart, those

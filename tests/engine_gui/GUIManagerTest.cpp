@@ -307,11 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DoubleClickCase{"closed, 50 ms", 3, 0.0f, DoubleClickCase::Hidden, true, false},
                     DoubleClickCase{"closed, 150 ms", 9, 0.0f, DoubleClickCase::Hidden, true, false},
                     DoubleClickCase{"closed, 480 ms", 29, 0.0f, DoubleClickCase::Hidden, true, false},
-                    DoubleClickCase{"closed, 8 px off", 3, 8.0f, DoubleClickCase::Hidden, true, false},
+                    DoubleClickCase{"closed, 12 px off", 3, 12.0f, DoubleClickCase::Hidden, true, false},
                     DoubleClickCase{"moved away", 3, 0.0f, DoubleClickCase::Moved, true, false},
                     DoubleClickCase{"destroyed", 3, 0.0f, DoubleClickCase::Destroyed, true, false},
                     DoubleClickCase{"closed, 520 ms: aimed", 31, 0.0f, DoubleClickCase::Hidden, true, true},
-                    DoubleClickCase{"closed, 9 px off: aimed", 3, 9.0f, DoubleClickCase::Hidden, true, true},
+                    DoubleClickCase{"closed, 13 px off: aimed", 3, 13.0f, DoubleClickCase::Hidden, true, true},
                     DoubleClickCase{"still there", 3, 0.0f, DoubleClickCase::Stays, true, true},
                     DoubleClickCase{"gone for a frame", 9, 0.0f, DoubleClickCase::Flickers, true, false},
                     DoubleClickCase{"a taker elsewhere faded out and back", 9, 0.0f,
@@ -459,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OpenCase{"opened over it, 50 ms", 3, 0.0f, OpenCase::Shown, true, false},
                     OpenCase{"opened over it, 150 ms", 9, 0.0f, OpenCase::Shown, true, false},
                     OpenCase{"opened over it, 400 ms", 24, 0.0f, OpenCase::Shown, true, false},
-                    OpenCase{"opened over it, 8 px off", 3, 8.0f, OpenCase::Shown, true, false},
+                    OpenCase{"opened over it, 12 px off", 3, 12.0f, OpenCase::Shown, true, false},
                     OpenCase{"opened by a scene's click", 9, 0.0f, OpenCase::Shown, false, false},
                     OpenCase{"fading in over it", 9, 0.0f, OpenCase::FadedIn, true, false},
                     OpenCase{"enabled over it", 9, 0.0f, OpenCase::Enabled, true, false},
@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                              false},
                     OpenCase{"a dialog elsewhere started", 9, 0.0f, OpenCase::TakesClicksAnywhere, false, false},
                     OpenCase{"opened, 520 ms: aimed", 31, 0.0f, OpenCase::Shown, true, true},
-                    OpenCase{"opened, 9 px off: aimed", 3, 9.0f, OpenCase::Shown, true, true},
+                    OpenCase{"opened, 13 px off: aimed", 3, 13.0f, OpenCase::Shown, true, true},
                     OpenCase{"a part of it shown", 3, 0.0f, OpenCase::PartOfOpener, true, true},
                     OpenCase{"opened behind it", 3, 0.0f, OpenCase::Behind, true, true},
                     OpenCase{"nothing opened", 3, 0.0f, OpenCase::Nothing, true, true},
@@ -634,17 +634,17 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {{2, 0, true}, {3, 0, false}, {31, 0, true}, {3, 0, true}}},
         // The spot is where the run's first press came: a hand drifting or
-        // wobbling up to 8 pixels from it stays in the run; a press further
+        // wobbling up to 12 pixels from it stays in the run; a press further
         // away is aimed at something else (a control beside the first).
         RunCase{"opens, drifting within the distance",
                 RunCase::Opens,
                 0,
-                {{2, 0, true}, {3, 2, false}, {3, 4, false}, {3, 6, false}, {3, 8, false}}},
+                {{2, 0, true}, {3, 2, false}, {3, 4, false}, {3, 6, false}, {3, 8, false}, {3, 10, false}, {3, 12, false}}},
         RunCase{"closes, wobbling within the distance",
                 RunCase::Closes,
                 0,
-                {{2, 0, true}, {6, 5, false}, {6, -1, false}, {6, 6, false}, {6, -2, false}}},
-        RunCase{"opens, drifting beyond the distance", RunCase::Opens, 0, {{2, 0, true}, {3, 4, false}, {3, 9, true}}},
+                {{2, 0, true}, {6, 5, false}, {6, -4, false}, {6, 8, false}, {6, -6, false}}},
+        RunCase{"opens, drifting beyond the distance", RunCase::Opens, 0, {{2, 0, true}, {3, 6, false}, {3, 13, true}}},
         // The close control goes only after the next press came (a window
         // closing in a later frame): that press counts, as its control still
         // showed, and the run's later presses reach nothing it uncovered.
