@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace VelkorEngine {
 
@@ -509,7 +511,8 @@ void GUIManager::WatchLastPress()
         const auto shown = std::lower_bound(press.shown.begin(), press.shown.end(), ShownWidget{widget, 0.0f});
         if (shown != press.shown.end() && shown->widget == widget)
             alpha = std::max(alpha, shown->alpha);
-        press.takers.push_back(Taker{widget, widget->TakesPointerAt(press.point), press.point, alpha});
+        press.takers.push_back(
+            Taker{widget, widget->TakesPointerAt(press.point), press.point, alpha, widget->takesClicksAnywhere});
     }
     // A widget that took a click where it was pressed must still be there;
     // one that took it from anywhere must still show. A window that takes
@@ -546,14 +549,23 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     // the run's last press and within the run distance of its first press:
     // the window the run opened or closed lies at that spot, and a hand
     // that has moved further from it is aiming at something else, however
-    // small the steps that took it there. Once the run has ended a press, a
-    // press that comes at a reader's pace is aimed as well (the next line of
-    // a dialog the run's click opened): the run ends before it, so that
-    // clicks that keep coming never make one run without end.
+    // small the steps that took it there. A run that has ended a press does
+    // not go on without end while clicks keep coming: not past its run
+    // length, and, where a dialog is concerned (one the run opened would
+    // take the press, or one took the run's clicks), not past a press that
+    // comes at a reader's pace, which moves the dialog on, or, after its
+    // last line, reaches what lies there.
     const double gap = inputClock - run.time;
-    const bool inRun = run.valid && gap <= DoubleClickTime && !(run.ended && gap >= ReadingPace) &&
-                       std::fabs(client.x - run.origin.x) <= RunDistance &&
-                       std::fabs(client.y - run.origin.y) <= RunDistance;
+    bool inRun = run.valid && gap <= DoubleClickTime && std::fabs(client.x - run.origin.x) <= RunDistance &&
+                 std::fabs(client.y - run.origin.y) <= RunDistance;
+    if (inRun && run.ended) {
+        auto dialog = [](const GUIWindow* widget) { return widget->takesClicksAnywhere; };
+        const bool reading =
+            gap >= ReadingPace &&
+            (std::any_of(now.begin(), now.end(), dialog) ||
+             std::any_of(run.takers.begin(), run.takers.end(), [](const Taker& taker) { return taker.dialog; }));
+        inRun = inputClock - run.countedAt <= RunLength && !reading;
+    }
     if (inRun) {
         run.time = inputClock;
         // Once one press of the run has been ended, the run is one gesture
@@ -592,6 +604,7 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     // judged against the one before it, while the widgets that took the
     // earlier ones are still watched.
     run.time = inputClock;
+    run.countedAt = inputClock;
     run.point = point;
     run.receivers = std::move(now);
     run.front = FrontOf(run.receivers);

@@ -70,10 +70,14 @@ public:
     // well short of the distance between two controls side by side.
     static constexpr float RunDistance = 12.0f;
     // Presses this far apart (seconds) or more come at a reader's pace: each
-    // is aimed on its own once its run has opened or closed something. At 60
-    // frames a second, clicks 300 ms apart are 17 to 19 frames apart, those
-    // of a quick run 250 ms apart 14 to 16.
+    // moves a dialog on once the run has opened or closed it. At 60 frames a
+    // second, clicks 300 ms apart are 17 to 19 frames apart, those of a
+    // quick run 250 ms apart 14 to 16.
     static constexpr double ReadingPace = 0.275;
+    // How long (seconds) after its last counting press a run that acted
+    // goes on ending presses: six clicks 250 ms apart, with time to spare,
+    // and no longer, whatever the pace of the clicks that keep coming.
+    static constexpr double RunLength = 1.5;
 
     // Needs the camera manager. Does not publish itself; the creator sets
     // GUIManager::instance.
@@ -182,14 +186,17 @@ public:
     std::unique_ptr<ShaderDescriptor> defaultDescriptor;
 
 private:
-    // A widget that took a click of the run: whether it lay under the press
-    // and where that press came (GUI units), and the most opaque it has
-    // been seen since that press (a widget fading from it is going).
+    // A widget that took a click of the run (the address only: it may have
+    // been deleted since): whether it lay under the press and where that
+    // press came (GUI units), the most opaque it has been seen since that
+    // press (a widget fading from it is going), and whether it took clicks
+    // anywhere (a dialog).
     struct Taker {
         const GUIWindow* widget = nullptr;
         bool underPress = false;
         Vector2 point;
         float peakAlpha = 0.0f;
+        bool dialog = false;
     };
     // A widget and how opaque it was.
     struct ShownWidget {
@@ -199,7 +206,8 @@ private:
     };
     // The current run of quick presses of the primary button at one spot,
     // watched while it goes on: where its first press came (client pixels),
-    // when its latest press came (on the input passes' clock), where the
+    // when its latest press and its latest counting press came (on the
+    // input passes' clock), where the
     // latest press that counted came (GUI units), the count of click
     // receivers read, the widgets that took the run's clicks, whether one of
     // them has gone since (spent) or is going (fading out), the widgets that
@@ -208,6 +216,7 @@ private:
     struct PrimaryPress {
         bool valid = false;
         double time = 0.0;
+        double countedAt = 0.0;
         Vector2 origin;
         Vector2 point;
         uint64_t notesRead = 0;
@@ -247,8 +256,9 @@ private:
     // A press that comes while a control that took the run's click fades out
     // still reaches it (a double click's second click on a closing button),
     // and the run's later presses are ended. A run that has ended a press
-    // goes on only while its presses come faster than a reader's pace: one
-    // that comes slower is aimed, and starts a run of its own.
+    // ends no press after its run length, and, where a dialog took its
+    // clicks or would take the press, none that comes at a reader's pace:
+    // such a press is aimed, and starts a run of its own.
     bool EndsAsDoubleClickPartner(Vector2 client, Vector2 point);
     // Whether a window opened over what took an earlier press (`first`)
     // since: among the widgets that would take a press at `point` now

@@ -621,11 +621,36 @@ INSTANTIATE_TEST_SUITE_P(
                 RunCase::Closes,
                 0,
                 {{2, 0, true}, {12, 0, false}, {12, 0, false}, {12, 0, false}}},
-        // The second press of a double click may come as late as the
-        // double-click time; once the run has acted, a press at a reader's
-        // pace is aimed at what is there.
-        RunCase{"opens, three at 400 ms", RunCase::Opens, 0, {{2, 0, true}, {24, 0, false}, {24, 0, true}}},
-        RunCase{"closes, three at 300 ms", RunCase::Closes, 0, {{2, 0, true}, {18, 0, false}, {18, 0, true}}},
+        // Each press within the double-click time of the one before, the
+        // third 800 ms after the first: still one run. A run ends presses
+        // for no longer than its run length after its counting press: the
+        // fifth press, 1.6 s after it, is aimed at the window, and one after
+        // it counts as the window stays.
+        RunCase{"opens, three at 400 ms", RunCase::Opens, 0, {{2, 0, true}, {24, 0, false}, {24, 0, false}}},
+        RunCase{"closes, three at 300 ms", RunCase::Closes, 0, {{2, 0, true}, {18, 0, false}, {18, 0, false}}},
+        RunCase{"opens, six at 400 ms",
+                RunCase::Opens,
+                0,
+                {{2, 0, true}, {24, 0, false}, {24, 0, false}, {24, 0, false}, {24, 0, true}, {24, 0, true}}},
+        RunCase{"closes, fifteen at 100 ms, then one 200 ms later",
+                RunCase::Closes,
+                0,
+                {{2, 0, true},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {12, 0, true}}},
         // A pause longer than the double-click time ends the run: the next
         // press is aimed at the window, and one at once after it counts as
         // the window it reached stays.
