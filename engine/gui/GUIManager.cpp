@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace VelkorEngine {
 
@@ -471,6 +473,15 @@ void GUIManager::Update()
         modalWindows[i]->ProcessMouse(point, buttonDown, buttonPressed);
 }
 
+namespace {
+
+// How far a widget's opacity may fall from the most it has been before it
+// counts as fading out: a fade of a quarter second falls by more in one
+// frame.
+constexpr float kFadingOut = 0.02f;
+
+} // namespace
+
 void GUIManager::WatchLastPress()
 {
     PrimaryPress& press = lastPress;
@@ -493,25 +504,40 @@ void GUIManager::WatchLastPress()
         const GUIWindow* widget = FindWidget(note->control);
         const bool known = std::any_of(press.takers.begin(), press.takers.end(),
                                        [widget](const Taker& taker) { return taker.widget == widget; });
-        if (widget != nullptr && !known)
-            press.takers.push_back(Taker{widget, widget->TakesPointerAt(press.point)});
+        if (widget == nullptr || known)
+            continue;
+        // How opaque it was at the press: its fade may have begun since.
+        float alpha = widget->effectiveAlpha;
+        const auto shown = std::lower_bound(press.shown.begin(), press.shown.end(), ShownWidget{widget, 0.0f});
+        if (shown != press.shown.end() && shown->widget == widget)
+            alpha = std::max(alpha, shown->alpha);
+        press.takers.push_back(
+            Taker{widget, widget->TakesPointerAt(press.point), press.point, alpha, widget->takesClicksAnywhere});
     }
-    // A widget that took the click where it was pressed must still be
-    // there; one that took it from anywhere must still show. A window that
-    // takes clicks anywhere (a dialog moving on to its next line) stays
-    // while it does, though it fades between its lines.
+    // A widget that took a click where it was pressed must still be there;
+    // one that took it from anywhere must still show. A window that takes
+    // clicks anywhere (a dialog moving on to its next line) stays while it
+    // does, though it fades between its lines; any other that fades from
+    // the most it has shown since is going.
     for (std::size_t i = 0; i < press.takers.size() && !press.spent; ++i) {
-        const Taker& taker = press.takers[i];
+        Taker& taker = press.takers[i];
         const GUIWindow* widget = taker.widget;
-        if (FindWidget(widget) == nullptr)
+        if (FindWidget(widget) == nullptr) {
             press.spent = true;
-        else if (widget->takesClicksAnywhere)
+            continue;
+        }
+        if (widget->takesClicksAnywhere) {
             press.spent = !widget->effectiveVisible || !widget->effectiveEnabled;
-        else if (taker.underPress)
-            press.spent = !widget->TakesPointerAt(press.point);
+            continue;
+        }
+        if (taker.underPress)
+            press.spent = !widget->TakesPointerAt(taker.point);
         else
             press.spent = !widget->effectiveVisible || !widget->effectiveEnabled ||
                           widget->effectiveAlpha < kGUIAlphaThreshold;
+        taker.peakAlpha = std::max(taker.peakAlpha, widget->effectiveAlpha);
+        if (widget->effectiveAlpha < taker.peakAlpha - kFadingOut)
+            press.going = true;
     }
 }
 
@@ -520,13 +546,26 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     PrimaryPress& run = lastPress;
     std::vector<const GUIWindow*> now = ReceiversAt(point);
     // A press joins the run when it comes within the double-click time of
-    // the run's last press and within the double-click distance of the
-    // press that counted: the window that press opened or closed lies at
-    // that spot, and a hand that has moved further from it is aiming at
-    // something else, however small the steps that took it there.
-    const bool inRun = run.valid && inputClock - run.time <= DoubleClickTime &&
-                       std::fabs(client.x - run.client.x) <= DoubleClickDistance &&
-                       std::fabs(client.y - run.client.y) <= DoubleClickDistance;
+    // the run's last press and within the run distance of its first press:
+    // the window the run opened or closed lies at that spot, and a hand
+    // that has moved further from it is aiming at something else, however
+    // small the steps that took it there. A run that has ended a press does
+    // not go on without end while clicks keep coming: not past its run
+    // length, and, where a dialog is concerned (one the run opened would
+    // take the press, or one took the run's clicks), not past a press that
+    // comes at a reader's pace, which moves the dialog on, or, after its
+    // last line, reaches what lies there.
+    const double gap = inputClock - run.time;
+    bool inRun = run.valid && gap <= DoubleClickTime && std::fabs(client.x - run.origin.x) <= RunDistance &&
+                 std::fabs(client.y - run.origin.y) <= RunDistance;
+    if (inRun && run.ended) {
+        auto dialog = [](const GUIWindow* widget) { return widget->takesClicksAnywhere; };
+        const bool reading =
+            gap >= ReadingPace &&
+            (std::any_of(now.begin(), now.end(), dialog) ||
+             std::any_of(run.takers.begin(), run.takers.end(), [](const Taker& taker) { return taker.dialog; }));
+        inRun = inputClock - run.countedAt <= RunLength && !reading;
+    }
     if (inRun) {
         run.time = inputClock;
         // Once one press of the run has been ended, the run is one gesture
@@ -535,8 +574,8 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
         // counting click uncovered or the window it opened.
         if (run.ended)
             return true;
-        // What took the counting click still there takes this press as it
-        // took that one; gone, this press would land on what it uncovered
+        // What took the run's clicks still there takes this press as it
+        // took them; gone, this press would land on what a click uncovered
         // or what came after, which the player never aimed at. A counting
         // click that no widget took (a logo skipped by a click anywhere, a
         // scene's click on itself) leaves the press as it is, unless a
@@ -547,16 +586,26 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
             run.ended = true;
             return true;
         }
+        // A control fading out with its window still takes this press, the
+        // second of a double click, as it took the first; the window has
+        // closed, and no later press of the run reaches what it uncovers.
+        if (run.going) {
+            run.ended = true;
+            return false;
+        }
+    } else {
+        run = PrimaryPress{};
+        run.valid = true;
+        run.origin = client;
+        run.notesRead = ClickReceivers::Count();
     }
     // The press counts and anchors the run from here on: every click of a
     // run that has opened and closed nothing counts, as each of them is
-    // judged against the one before it.
-    run = PrimaryPress{};
-    run.valid = true;
+    // judged against the one before it, while the widgets that took the
+    // earlier ones are still watched.
     run.time = inputClock;
-    run.client = client;
+    run.countedAt = inputClock;
     run.point = point;
-    run.notesRead = ClickReceivers::Count();
     run.receivers = std::move(now);
     run.front = FrontOf(run.receivers);
     run.shown = ShownWidgets();
@@ -613,7 +662,7 @@ bool GUIManager::OpensSince(const PrimaryPress& first, const std::vector<const G
     // A widget that was shown then and has only come under the press since
     // (a slot of a strip scrolling under it) opened nothing either.
     auto wasShown = [&first](const GUIWindow* widget) {
-        return std::binary_search(first.shown.begin(), first.shown.end(), widget);
+        return std::binary_search(first.shown.begin(), first.shown.end(), ShownWidget{widget, 0.0f});
     };
     for (const GUIWindow* widget : now)
         if (!widget->takesClicksAnywhere && widget->depth < taker->depth && !was(widget) && !was(widget->parent) &&
@@ -622,15 +671,15 @@ bool GUIManager::OpensSince(const PrimaryPress& first, const std::vector<const G
     return false;
 }
 
-std::vector<const GUIWindow*> GUIManager::ShownWidgets() const
+std::vector<GUIManager::ShownWidget> GUIManager::ShownWidgets() const
 {
-    std::vector<const GUIWindow*> shown;
+    std::vector<ShownWidget> shown;
     auto look = [&shown](const auto& list) {
         for (std::size_t i = 0; i < list.Size(); ++i) {
             const GUIWindow* widget = list[i];
             if (widget != nullptr && widget->effectiveVisible && widget->effectiveEnabled &&
                 widget->effectiveAlpha >= kGUIAlphaThreshold)
-                shown.push_back(widget);
+                shown.push_back(ShownWidget{widget, widget->effectiveAlpha});
         }
     };
     ForEachWidgetList(look);

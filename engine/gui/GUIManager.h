@@ -63,10 +63,21 @@ public:
     static constexpr float CameraFar = -500.0f;
     static constexpr float SideBarDepth = -401.0f;
     // The system's double click: a second press of the primary button this
-    // long after the first (seconds) and this near to it (client pixels,
-    // across and up) makes a double click with it.
+    // long after the first (seconds) makes a double click with it.
     static constexpr double DoubleClickTime = 0.5;
-    static constexpr float DoubleClickDistance = 4.0f;
+    // How far (client pixels, across and up) the presses of one quick run
+    // may lie from its first press: a hand's wobble over the whole run,
+    // well short of the distance between two controls side by side.
+    static constexpr float RunDistance = 12.0f;
+    // Presses this far apart (seconds) or more come at a reader's pace: each
+    // moves a dialog on once the run has opened or closed it. At 60 frames a
+    // second, clicks 300 ms apart are 17 to 19 frames apart, those of a
+    // quick run 250 ms apart 14 to 16.
+    static constexpr double ReadingPace = 0.275;
+    // How long (seconds) after its last counting press a run that acted
+    // goes on ending presses: six clicks 250 ms apart, with time to spare,
+    // and no longer, whatever the pace of the clicks that keep coming.
+    static constexpr double RunLength = 1.5;
 
     // Needs the camera manager. Does not publish itself; the creator sets
     // GUIManager::instance.
@@ -175,55 +186,79 @@ public:
     std::unique_ptr<ShaderDescriptor> defaultDescriptor;
 
 private:
-    // A widget that took a click, and whether it lay under the press.
+    // A widget that took a click of the run (the address only: it may have
+    // been deleted since): whether it lay under the press and where that
+    // press came (GUI units), the most opaque it has been seen since that
+    // press (a widget fading from it is going), and whether it took clicks
+    // anywhere (a dialog).
     struct Taker {
         const GUIWindow* widget = nullptr;
         bool underPress = false;
+        Vector2 point;
+        float peakAlpha = 0.0f;
+        bool dialog = false;
     };
-    // The last press of the primary button that counted, watched while the
-    // presses that follow it quickly at its spot make one run with it: when
-    // the run's latest press came (on the input passes' clock), where the
-    // counting press came (client pixels and GUI units), the count of click
-    // receivers read since it, the widgets that took its click, whether one
-    // of them has gone since, the widgets that would have taken it as it
-    // came, and whether a press of the run has been ended.
+    // A widget and how opaque it was.
+    struct ShownWidget {
+        const GUIWindow* widget = nullptr;
+        float alpha = 0.0f;
+        bool operator<(const ShownWidget& other) const { return widget < other.widget; }
+    };
+    // The current run of quick presses of the primary button at one spot,
+    // watched while it goes on: where its first press came (client pixels),
+    // when its latest press and its latest counting press came (on the
+    // input passes' clock), where the
+    // latest press that counted came (GUI units), the count of click
+    // receivers read, the widgets that took the run's clicks, whether one of
+    // them has gone since (spent) or is going (fading out), the widgets that
+    // would have taken the latest counting press as it came, and whether a
+    // press of the run has been ended.
     struct PrimaryPress {
         bool valid = false;
         double time = 0.0;
-        Vector2 client;
+        double countedAt = 0.0;
+        Vector2 origin;
         Vector2 point;
         uint64_t notesRead = 0;
         std::vector<Taker> takers;
         bool spent = false;
+        bool going = false;
         std::vector<const GUIWindow*> receivers;
         const GUIWindow* front = nullptr;
-        // Every widget shown at the press (visible, enabled, not faded
-        // out), sorted: one of them that has since come under the press (a
-        // slot of a scrolling strip) was not opened by it.
-        std::vector<const GUIWindow*> shown;
+        // Every widget shown at the latest counting press (visible,
+        // enabled, not faded out) with its opacity then, sorted: one of them
+        // that has since come under the press (a slot of a scrolling strip)
+        // was not opened by it.
+        std::vector<ShownWidget> shown;
         bool ended = false;
     };
 
     template <class T>
     void ProcessList(const ObjectManager<T>& list, Vector2 point);
     void ReleaseWindow(GUIWindow* window);
-    // Follows the last press while its run goes on: takes in the widgets
-    // that took its click (a button, a scene's layer, a dialog's window, a
-    // backdrop; a scene's own click on nothing of its own is no widget), and
-    // notes when one of them has gone, even for a moment: closed, hidden,
-    // faded out, disabled or deleted, or, for one under the press, moved from
-    // under it.
+    // Follows the run while it goes on: takes in the widgets that took its
+    // clicks (a button, a scene's layer, a dialog's window, a backdrop; a
+    // scene's own click on nothing of its own is no widget), and notes when
+    // one of them has gone, even for a moment: closed, hidden, faded out,
+    // disabled or deleted, or, for one under its press, moved from under
+    // it; and when one is going: fading from the most opaque it has been
+    // since its click (a window closing by a fade).
     void WatchLastPress();
-    // The double-click rule, at a press of the primary button before anything
-    // sees it. Presses in one quick run at one spot (each within the
-    // double-click time of the one before and within the double-click
-    // distance of the press that counted) are one gesture: true when the
-    // press belongs to the run of a click that took it from the player,
-    // because that click took away the widget that took it (so that the
-    // press would reach what lay beneath or came after) or opened a window
-    // that would take the press (which the player aimed at what opened it),
-    // or because an earlier press of the run was ended so. Such a press is
-    // ended unseen; any other press counts and is recorded.
+    // The run rule, at a press of the primary button before anything sees
+    // it. Presses in one quick run at one spot (each within the double-click
+    // time of the one before and within the run distance of the run's first)
+    // are one gesture: true when the press belongs to a run whose click took
+    // it from the player, because that click took away a widget that took a
+    // click of the run (so that the press would reach what lay beneath or
+    // came after) or opened a window that would take the press (which the
+    // player aimed at what opened it), or because an earlier press of the
+    // run was ended so. Such a press is ended unseen; any other press counts.
+    // A press that comes while a control that took the run's click fades out
+    // still reaches it (a double click's second click on a closing button),
+    // and the run's later presses are ended. A run that has ended a press
+    // ends no press after its run length, and, where a dialog took its
+    // clicks or would take the press, none that comes at a reader's pace:
+    // such a press is aimed, and starts a run of its own.
     bool EndsAsDoubleClickPartner(Vector2 client, Vector2 point);
     // Whether a window opened over what took an earlier press (`first`)
     // since: among the widgets that would take a press at `point` now
@@ -239,8 +274,8 @@ private:
     // pass's hit test finds there (only modal ones while a modal window
     // shows) and the shown ones that take clicks anywhere.
     std::vector<const GUIWindow*> ReceiversAt(Vector2 point) const;
-    // Every listed widget shown now, sorted by address.
-    std::vector<const GUIWindow*> ShownWidgets() const;
+    // Every listed widget shown now with its opacity, sorted by address.
+    std::vector<ShownWidget> ShownWidgets() const;
     // The listed widget at `control`'s address; null when none is.
     const GUIWindow* FindWidget(const void* control) const;
     // Calls `visit` with each list of widgets, windows first.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace guitest;
 
 namespace {
@@ -196,6 +198,8 @@ protected:
         seenDown = s.controls.IsDown("MOUSE1");
         seenPressed = s.controls.IsPressed("MOUSE1");
         s.controls.EndFrame();
+        if (afterFrame)
+            afterFrame();
     }
     // A click: pressed in one frame, released in the next.
     void Click(Services& s, Vector2 point)
@@ -213,6 +217,8 @@ protected:
     bool seenDown = false;
     bool seenPressed = false;
     bool pressSeen = false;
+    // What the rest of the game does at the end of each frame.
+    std::function<void()> afterFrame;
 };
 
 class DoubleClickRule : public DoubleClickFrames, public testing::WithParamInterface<DoubleClickCase> {};
@@ -301,11 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DoubleClickCase{"closed, 50 ms", 3, 0.0f, DoubleClickCase::Hidden, true, false},
                     DoubleClickCase{"closed, 150 ms", 9, 0.0f, DoubleClickCase::Hidden, true, false},
                     DoubleClickCase{"closed, 480 ms", 29, 0.0f, DoubleClickCase::Hidden, true, false},
-                    DoubleClickCase{"closed, 4 px off", 3, 4.0f, DoubleClickCase::Hidden, true, false},
+                    DoubleClickCase{"closed, 12 px off", 3, 12.0f, DoubleClickCase::Hidden, true, false},
                     DoubleClickCase{"moved away", 3, 0.0f, DoubleClickCase::Moved, true, false},
                     DoubleClickCase{"destroyed", 3, 0.0f, DoubleClickCase::Destroyed, true, false},
                     DoubleClickCase{"closed, 520 ms: aimed", 31, 0.0f, DoubleClickCase::Hidden, true, true},
-                    DoubleClickCase{"closed, 5 px off: aimed", 3, 5.0f, DoubleClickCase::Hidden, true, true},
+                    DoubleClickCase{"closed, 13 px off: aimed", 3, 13.0f, DoubleClickCase::Hidden, true, true},
                     DoubleClickCase{"still there", 3, 0.0f, DoubleClickCase::Stays, true, true},
                     DoubleClickCase{"gone for a frame", 9, 0.0f, DoubleClickCase::Flickers, true, false},
                     DoubleClickCase{"a taker elsewhere faded out and back", 9, 0.0f,
@@ -453,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OpenCase{"opened over it, 50 ms", 3, 0.0f, OpenCase::Shown, true, false},
                     OpenCase{"opened over it, 150 ms", 9, 0.0f, OpenCase::Shown, true, false},
                     OpenCase{"opened over it, 400 ms", 24, 0.0f, OpenCase::Shown, true, false},
-                    OpenCase{"opened over it, 4 px off", 3, 4.0f, OpenCase::Shown, true, false},
+                    OpenCase{"opened over it, 12 px off", 3, 12.0f, OpenCase::Shown, true, false},
                     OpenCase{"opened by a scene's click", 9, 0.0f, OpenCase::Shown, false, false},
                     OpenCase{"fading in over it", 9, 0.0f, OpenCase::FadedIn, true, false},
                     OpenCase{"enabled over it", 9, 0.0f, OpenCase::Enabled, true, false},
@@ -463,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                              false},
                     OpenCase{"a dialog elsewhere started", 9, 0.0f, OpenCase::TakesClicksAnywhere, false, false},
                     OpenCase{"opened, 520 ms: aimed", 31, 0.0f, OpenCase::Shown, true, true},
-                    OpenCase{"opened, 5 px off: aimed", 3, 5.0f, OpenCase::Shown, true, true},
+                    OpenCase{"opened, 13 px off: aimed", 3, 13.0f, OpenCase::Shown, true, true},
                     OpenCase{"a part of it shown", 3, 0.0f, OpenCase::PartOfOpener, true, true},
                     OpenCase{"opened behind it", 3, 0.0f, OpenCase::Behind, true, true},
                     OpenCase{"nothing opened", 3, 0.0f, OpenCase::Nothing, true, true},
@@ -474,12 +480,14 @@ INSTANTIATE_TEST_SUITE_P(
 // one before, `shift` client pixels across from the run's first. The
 // clicked control opens a window W over itself at its click, or is a close
 // control C over a button B (disabled while C covers it) that goes at its
-// click, or is a button that stays (a scroll arrow, a cell of a game's
+// click (at once, a frame after the next press came, or by a fade of ten
+// frames), or is a button that stays (a scroll arrow, a cell of a game's
 // grid), or is a dialog of `lines` lines that takes clicks anywhere (one
-// line a click, gone after the last). A run whose click opened or closed
+// line a click, gone after the last), or opens such a dialog elsewhere (a
+// character that starts to talk). A run whose click opened or closed
 // something is one gesture: none of its later presses is seen, so nothing
-// the run opened or uncovered takes one; a run in which nothing opens or
-// goes keeps every press.
+// the run opened or uncovered takes one, as long as they come quicker than
+// a reader's pace; a run in which nothing opens or goes keeps every press.
 struct RunPress {
     int gap;     // frames of 1/60 s since the press before
     float shift; // client pixels across from the run's first press
@@ -490,8 +498,11 @@ struct RunCase {
     const char* what;
     enum Control { Opens,
                    Closes,
+                   ClosesLate,
+                   FadesOut,
                    Stays,
-                   Dialog };
+                   Dialog,
+                   OpensDialog };
     Control control;
     int lines;
     std::vector<RunPress> presses;
@@ -511,9 +522,11 @@ TEST_P(ClickRun, ARunThatActedIsOneGesture)
     GUIButton* cover = s.gui->CreateButton({100, 100}, {200, 100}, nullptr, nullptr);
     cover->SetParent(screen);
     cover->SetLayer(5);
-    cover->visible = c.control == RunCase::Closes;
+    const bool closes = c.control == RunCase::Closes || c.control == RunCase::ClosesLate ||
+                        c.control == RunCase::FadesOut;
+    cover->visible = closes;
     cover->UpdateVisible();
-    if (c.control == RunCase::Closes) {
+    if (closes) {
         control->enabled = false;
         control->UpdateEnabled();
     }
@@ -524,6 +537,25 @@ TEST_P(ClickRun, ARunThatActedIsOneGesture)
     if (c.control == RunCase::Dialog)
         s.gui->AddModalWindow(dialog);
     int lines = c.lines;
+    // The cover goes: hidden and B enabled, once `coverGoesIn` frames have
+    // ended (0: not going), or fading by a tenth a frame.
+    int coverGoesIn = 0;
+    bool coverFades = false;
+    auto uncover = [&] {
+        cover->visible = false;
+        cover->UpdateVisible();
+        control->enabled = true;
+        control->UpdateEnabled();
+    };
+    afterFrame = [&] {
+        if (coverGoesIn > 0 && --coverGoesIn == 0)
+            uncover();
+        if (coverFades && cover->visible) {
+            cover->SetAlpha(std::max(0.0f, cover->alpha - 0.1f));
+            if (cover->alpha <= 0.0f)
+                uncover();
+        }
+    };
     const Vector2 point{150, 150};
     Frame(s, point, false, false);
 
@@ -532,6 +564,7 @@ TEST_P(ClickRun, ARunThatActedIsOneGesture)
         for (int i = 2; i < press.gap; ++i)
             Frame(s, point, false, false);
         const Vector2 at{point.x + press.shift, point.y};
+        const bool uncovered = control->effectiveEnabled;
         Frame(s, at, true, true);
         const bool seen = seenPressed;
         // The dialog acts on the press, anywhere; the buttons on the release.
@@ -549,16 +582,25 @@ TEST_P(ClickRun, ARunThatActedIsOneGesture)
             cover->visible = true;
             cover->UpdateVisible();
         }
-        if (c.control == RunCase::Closes && cover->clicked) {
-            cover->visible = false;
-            cover->UpdateVisible();
-            control->enabled = true;
-            control->UpdateEnabled();
+        if (c.control == RunCase::OpensDialog && control->clicked) {
+            dialog->visible = true;
+            dialog->UpdateVisible();
+            s.gui->AddModalWindow(dialog);
         }
+        if (cover->clicked && c.control == RunCase::Closes)
+            uncover();
+        if (cover->clicked && c.control == RunCase::ClosesLate)
+            coverGoesIn = 1;
+        if (cover->clicked && c.control == RunCase::FadesOut)
+            coverFades = true;
+        // B takes only a press aimed at it once it was uncovered.
+        if (closes)
+            EXPECT_EQ(control->clicked, seen && uncovered) << c.what << ": B at press " << index;
         control->clicked = false;
         cover->clicked = false;
         ++index;
     }
+    afterFrame = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -570,14 +612,45 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {{2, 0, true}, {3, 0, false}, {3, 0, false}, {3, 0, false}}},
         RunCase{"opens, three at 200 ms", RunCase::Opens, 0, {{2, 0, true}, {12, 0, false}, {12, 0, false}}},
+        RunCase{"opens, six at 250 ms",
+                RunCase::Opens,
+                0,
+                {{2, 0, true}, {15, 0, false}, {15, 0, false}, {15, 0, false}, {15, 0, false}, {16, 0, false}}},
         RunCase{"closes, three at 50 ms", RunCase::Closes, 0, {{2, 0, true}, {3, 0, false}, {3, 0, false}}},
         RunCase{"closes, four at 200 ms",
                 RunCase::Closes,
                 0,
                 {{2, 0, true}, {12, 0, false}, {12, 0, false}, {12, 0, false}}},
         // Each press within the double-click time of the one before, the
-        // third 800 ms after the first: still one run.
+        // third 800 ms after the first: still one run. A run ends presses
+        // for no longer than its run length after its counting press: the
+        // fifth press, 1.6 s after it, is aimed at the window, and one after
+        // it counts as the window stays.
         RunCase{"opens, three at 400 ms", RunCase::Opens, 0, {{2, 0, true}, {24, 0, false}, {24, 0, false}}},
+        RunCase{"closes, three at 300 ms", RunCase::Closes, 0, {{2, 0, true}, {18, 0, false}, {18, 0, false}}},
+        RunCase{"opens, six at 400 ms",
+                RunCase::Opens,
+                0,
+                {{2, 0, true}, {24, 0, false}, {24, 0, false}, {24, 0, false}, {24, 0, true}, {24, 0, true}}},
+        RunCase{"closes, fifteen at 100 ms, then one 200 ms later",
+                RunCase::Closes,
+                0,
+                {{2, 0, true},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {6, 0, false},
+                 {12, 0, true}}},
         // A pause longer than the double-click time ends the run: the next
         // press is aimed at the window, and one at once after it counts as
         // the window it reached stays.
@@ -585,22 +658,67 @@ INSTANTIATE_TEST_SUITE_P(
                 RunCase::Opens,
                 0,
                 {{2, 0, true}, {3, 0, false}, {31, 0, true}, {3, 0, true}}},
-        // The spot is where the counting press came: a press 1 pixel from
-        // the one before and 4 from it is in the run; one 3 from the one
-        // before and 6 from it is aimed elsewhere.
-        RunCase{"opens, drifting within the distance", RunCase::Opens, 0, {{2, 0, true}, {3, 3, false}, {3, 4, false}}},
-        RunCase{"opens, drifting beyond the distance", RunCase::Opens, 0, {{2, 0, true}, {3, 3, false}, {3, 6, true}}},
+        // The spot is where the run's first press came: a hand drifting or
+        // wobbling up to 12 pixels from it stays in the run; a press further
+        // away is aimed at something else (a control beside the first).
+        RunCase{"opens, drifting within the distance",
+                RunCase::Opens,
+                0,
+                {{2, 0, true}, {3, 2, false}, {3, 4, false}, {3, 6, false}, {3, 8, false}, {3, 10, false}, {3, 12, false}}},
+        RunCase{"closes, wobbling within the distance",
+                RunCase::Closes,
+                0,
+                {{2, 0, true}, {6, 5, false}, {6, -4, false}, {6, 8, false}, {6, -6, false}}},
+        RunCase{"opens, drifting beyond the distance", RunCase::Opens, 0, {{2, 0, true}, {3, 6, false}, {3, 13, true}}},
+        // The close control goes only after the next press came (a window
+        // closing in a later frame): that press counts, as its control still
+        // showed, and the run's later presses reach nothing it uncovered.
+        RunCase{"closes a frame late, three at 33 ms",
+                RunCase::ClosesLate,
+                0,
+                {{2, 0, true}, {2, 0, true}, {2, 0, false}}},
+        RunCase{"closes a frame late, four at 33 ms",
+                RunCase::ClosesLate,
+                0,
+                {{2, 0, true}, {2, 0, true}, {2, 0, false}, {2, 0, false}}},
+        // A close control that fades out with its window takes a double
+        // click's second press while it shows; later presses reach neither
+        // it nor what it uncovers.
+        RunCase{"fades out, four at 50 ms",
+                RunCase::FadesOut,
+                0,
+                {{2, 0, true}, {3, 0, true}, {3, 0, false}, {3, 0, false}}},
+        RunCase{"fades out, three at 250 ms", RunCase::FadesOut, 0, {{2, 0, true}, {15, 0, false}, {15, 0, false}}},
         RunCase{"stays, four at 50 ms", RunCase::Stays, 0, {{2, 0, true}, {3, 0, true}, {3, 0, true}, {3, 0, true}}},
         RunCase{"a dialog's lines, four at 50 ms",
                 RunCase::Dialog,
                 9,
                 {{2, 0, true}, {3, 0, true}, {3, 0, true}, {3, 0, true}}},
         // The dialog's last line goes at the run's second press: the run
-        // reaches nothing after it.
+        // reaches nothing after it, until a press comes at a reader's pace.
         RunCase{"a dialog's last line, four at 50 ms",
                 RunCase::Dialog,
                 2,
-                {{2, 0, true}, {3, 0, true}, {3, 0, false}, {3, 0, false}}}),
+                {{2, 0, true}, {3, 0, true}, {3, 0, false}, {3, 0, false}}},
+        RunCase{"a dialog's last line, four at 300 ms",
+                RunCase::Dialog,
+                1,
+                {{2, 0, true}, {18, 0, false}, {18, 0, true}, {18, 0, true}}},
+        // A click that starts a dialog: the run's quick presses leave its
+        // first line; presses at a reader's pace after the double click's
+        // second each move it on.
+        RunCase{"starts a dialog, six at 100 ms",
+                RunCase::OpensDialog,
+                9,
+                {{2, 0, true}, {6, 0, false}, {6, 0, false}, {6, 0, false}, {6, 0, false}, {6, 0, false}}},
+        RunCase{"starts a dialog, five at 300 ms",
+                RunCase::OpensDialog,
+                9,
+                {{2, 0, true}, {18, 0, false}, {18, 0, true}, {18, 0, true}, {18, 0, true}}},
+        RunCase{"starts a dialog, five at 450 ms",
+                RunCase::OpensDialog,
+                9,
+                {{2, 0, true}, {27, 0, false}, {27, 0, true}, {27, 0, true}, {27, 0, true}}}),
     [](const testing::TestParamInfo<RunCase>& info) { return "case" + std::to_string(info.index); });
 
 // An ended press stays ended until its button comes up; ending it while the
