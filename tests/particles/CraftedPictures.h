@@ -25,8 +25,10 @@ struct JpegShape {
     int h[3] = {1, 1, 1}, v[3] = {1, 1, 1};
     bool arithmetic = false;
     bool progressive = false;
-    // Pixels of noise (else a flat grey), so that scans hold data.
+    // Pixels of noise, or of a smooth gradient (else a flat grey), so that
+    // scans hold data.
     bool noisy = false;
+    bool gradient = false;
     // MCUs between restart markers (0: none).
     unsigned restart = 0;
 };
@@ -80,9 +82,12 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const JpegShape&
     row.resize(std::size_t(shape.width) * std::size_t(shape.components));
     uint32_t seed = 12345;
     while (info.next_scanline < info.image_height) {
-        for (uint8_t& sample : row) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
             seed = seed * 1103515245u + 12345u;
-            sample = shape.noisy ? uint8_t(seed >> 16) : 128;
+            const std::size_t x = i / std::size_t(shape.components), c = i % std::size_t(shape.components);
+            row[i] = shape.noisy      ? uint8_t(seed >> 16)
+                     : shape.gradient ? uint8_t((x * 3 + info.next_scanline * 5 + c * 85) / 8)
+                                      : 128;
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
