@@ -9,7 +9,14 @@
 //   loading; `estimate_s`, `estimate_mb`: the pictures' summed estimates);
 // - a flat TGA of 4096 x 4096 pixels in 256 KB, decoded alone: what a pixel
 //   of a format other than JPEG 2000 costs (`ns_per_pixel`, `bytes_per_pixel`).
+// The crafted files cost more than their pixels: JPEGs whose scans are
+// repeated (arithmetic or Huffman coded, with 20 bytes of noise each or no
+// data, MCUs of ten blocks padding a picture one pixel tall), pictures one
+// pixel wide (Adam7 PNGs, progressive JPEGs); `_fitting` ones are as large
+// as the estimate lets through. Pictures of the JPEG library's encoder in
+// its usual progression are the genuine kind.
 // Each figure is the least (`_s`) and the most (`_s_most`) of three runs.
+#include "particles/CraftedPictures.h"
 #include "particles/Jp2Writer.h"
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/PictureCost.h"
@@ -91,13 +98,102 @@ struct EffectCase {
     std::size_t copies;
 };
 
+crafted::JpegShape Shape(uint32_t width, uint32_t height, const std::vector<int>& sampling, bool arithmetic,
+                         bool progressive)
+{
+    crafted::JpegShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.components = int(sampling.size() / 2);
+    for (int c = 0; c < shape.components; ++c) {
+        shape.h[c] = sampling[std::size_t(2 * c)];
+        shape.v[c] = sampling[std::size_t(2 * c + 1)];
+    }
+    shape.arithmetic = arithmetic;
+    shape.progressive = progressive;
+    return shape;
+}
+
+const std::vector<int> kTenBlocksTall = {1, 4, 1, 4, 1, 2};
+const std::vector<int> kTenBlocksWide = {4, 1, 4, 1, 2, 1};
+const std::vector<crafted::JpegScan> kDcScan = {{0, 0, 0, 0, 0}};
+const std::vector<crafted::JpegScan> kAcScan = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
+
+// The picture with its scan `which` repeated, each with `data` bytes of
+// noise, up to `bytes` bytes.
+std::string Repeated(const crafted::JpegShape& shape, const std::vector<crafted::JpegScan>& scans, std::size_t which,
+                     std::size_t data, std::size_t bytes)
+{
+    return crafted::RepeatedScans(crafted::EncodeJpeg(shape, scans), which, which, data, bytes);
+}
+
+CBitmapIO::PictureCost Estimate(const std::string& picture)
+{
+    return CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
+}
+
+// The picture with the most repeated scans whose estimate fits in what a
+// file of its size (and `more` bytes) may cost, up to `bytes` bytes.
+std::string Fitting(const crafted::JpegShape& shape, const std::vector<crafted::JpegScan>& scans, std::size_t which,
+                    std::size_t data, std::size_t bytes, std::size_t more)
+{
+    const std::string jpeg = crafted::EncodeJpeg(shape, scans);
+    std::string best;
+    for (std::size_t size = 0; size <= bytes; size += 32) {
+        const std::string picture = crafted::RepeatedScans(jpeg, which, which, data, size);
+        const CBitmapIO::PictureCost cost = Estimate(picture);
+        if (cost.decoded && cost.seconds <= CBitmapIO::PictureSecondsAllowed(picture.size() + more) &&
+            cost.memory <= CBitmapIO::PictureMemoryAllowed(picture.size() + more))
+            best = picture;
+    }
+    return best;
+}
+
+// As many copies of the picture as fit in the allowances of a 64 KB file.
+std::size_t FittingCopies(const std::string& picture)
+{
+    const CBitmapIO::PictureCost cost = Estimate(picture);
+    return std::min(std::size_t(CBitmapIO::PictureSecondsAllowed(65000) / cost.seconds),
+                    std::size_t(CBitmapIO::PictureMemoryAllowed(65000) / cost.memory));
+}
+
 std::vector<EffectCase> Cases()
 {
+    const auto arithmeticPadded = Shape(32768, 1, kTenBlocksTall, true, true);
+    const auto arithmetic444 = Shape(512, 512, {1, 1, 1, 1, 1, 1}, true, true);
+    const auto arithmeticGrey = Shape(512, 512, {1, 1}, true, true);
+    const std::string tallPng = crafted::Png(1, 32768, 1, 0, true);
+    const std::string tallJpeg = Repeated(Shape(1, 32768, kTenBlocksWide, false, true), kDcScan, 0, 0, 0);
+    auto genuine = Shape(1024, 1024, {2, 2, 1, 1, 1, 1}, true, true);
+    genuine.gradient = true;
+    const std::string arithmeticGenuine = crafted::EncodeJpeg(genuine);
+    genuine.arithmetic = false;
+    const std::string huffmanGenuine = crafted::EncodeJpeg(genuine);
     return {
         {"four_2708x2708_sampled_255_under_1KB", Sampled(2708, 255), 4},
         {"three_2600x2600_sampled_255_under_1KB", Sampled(2600, 255), 3},
         {"sixteen_4096x4096_grey_under_64KB", Grey4096(), 16},
         {"fifty_six_4096x4096_grey_under_64KB", Grey4096(), 56},
+        {"arithmetic_padded_dc_scans_under_1KB", Repeated(arithmeticPadded, kDcScan, 0, 20, 900), 1},
+        {"arithmetic_padded_dc_scans_16KB", Repeated(arithmeticPadded, kDcScan, 0, 20, 16000), 1},
+        {"arithmetic_padded_dc_scans_64KB", Repeated(arithmeticPadded, kDcScan, 0, 20, 64000), 1},
+        {"arithmetic_padded_empty_dc_scans_64KB", Repeated(arithmeticPadded, kDcScan, 0, 0, 64000), 1},
+        {"arithmetic_512x512_colour_dc_scans_36KB", Repeated(arithmetic444, kDcScan, 0, 20, 36000), 1},
+        {"arithmetic_512x512_grey_ac_scans_16KB", Repeated(arithmeticGrey, kAcScan, 1, 20, 16000), 1},
+        {"huffman_padded_dc_scans_64KB", Repeated(Shape(32768, 1, kTenBlocksTall, false, true), kDcScan, 0, 20, 64000),
+         1},
+        {"adam7_png_1x32768_64KB", tallPng, 64000 / (tallPng.size() + 24)},
+        {"progressive_jpeg_1x32768_64KB", tallJpeg, 64000 / (tallJpeg.size() + 24)},
+        {"arithmetic_padded_dc_scans_fitting_under_1KB", Fitting(arithmeticPadded, kDcScan, 0, 20, 950, 60), 1},
+        {"arithmetic_padded_dc_scans_fitting_64KB", Fitting(arithmeticPadded, kDcScan, 0, 20, 64000, 60), 1},
+        {"arithmetic_256x256_grey_ac_scans_fitting_under_1KB",
+         Fitting(Shape(256, 256, {1, 1}, true, true), kAcScan, 1, 20, 950, 60), 1},
+        {"arithmetic_256x256_grey_ac_scans_fitting_64KB",
+         Fitting(Shape(256, 256, {1, 1}, true, true), kAcScan, 1, 20, 64000, 60), 1},
+        {"adam7_png_1x32768_fitting_64KB", tallPng, FittingCopies(tallPng)},
+        {"progressive_jpeg_1x32768_fitting_64KB", tallJpeg, FittingCopies(tallJpeg)},
+        {"arithmetic_progressive_1024x1024_genuine", arithmeticGenuine, 1},
+        {"huffman_progressive_1024x1024_genuine", huffmanGenuine, 1},
     };
 }
 

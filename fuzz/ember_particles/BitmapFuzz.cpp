@@ -1,6 +1,9 @@
 // Images from outside: the first byte picks a decoder (or detection), the
-// rest is the image.
+// rest is the image. Every image is weighed first: one the estimate refuses
+// is never decoded by detection, and one decoded was weighed at its pixels
+// at least (and, but for JPEG 2000, measured apart, at its rows).
 #include "particles/images/BitmapDecode.h"
+#include "particles/images/PictureCost.h"
 
 #include <cstdint>
 
@@ -9,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     using namespace CBitmapIO;
     if (size < 1)
         return 0;
+    const PictureCost cost = EstimatePictureCost(data + 1, size - 1);
     CMemoryInput input(data + 1, size - 1);
+    const bool rowsWeighed = DetectBitmapFormat(input) != FormatJpeg2000;
     DecodedImage image;
     switch (data[0] % 7) {
     case 0: DecodeBitmap(input, 255, false, 0, image); break;
@@ -20,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     case 5: DecodePsd(input, 255, image); break;
     default: DecodePng(input, 255, image); break;
     }
+    if (image.pixels && data[0] % 7 == 0 &&
+        (!cost.decoded || cost.pixels < uint64_t(image.width) * image.height || (rowsWeighed && cost.rows < image.height)))
+        __builtin_trap();
     if (image.pixels) {
         // Touch the last pixel: the array holds what the size says.
         volatile uint8_t last = image.pixels[static_cast<std::size_t>(image.width) * image.height * 4 - 1];

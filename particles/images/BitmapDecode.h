@@ -88,6 +88,23 @@ struct PictureHeader {
     uint32_t height = 0;
     // The most scans the decoder can read (a JPEG's; 1 for the others).
     uint64_t scans = 1;
+    // How many times the decoder goes through the picture's rows: a PNG's
+    // interlace passes (7 for Adam7), 1 for the others.
+    uint32_t passes = 1;
+    // A JPEG's (0 for the others): the blocks of coefficients its frame
+    // holds, padding to whole MCUs included, and the work of all the scans
+    // the decoder can read, each at the most its header allows: the MCUs
+    // and the blocks the scans make the decoder visit (padding included),
+    // and the coefficients they decode in them (a scan's spectral band in
+    // each block; all 64 in a sequential picture's), apart for those a scan
+    // decodes whole (a sequential scan, a progressive scan's first) and
+    // those it refines by a bit. Whether the picture is arithmetic-coded.
+    uint64_t frameBlocks = 0;
+    uint64_t mcuVisits = 0;
+    uint64_t blockVisits = 0;
+    uint64_t firstCoefficients = 0;
+    uint64_t refinedCoefficients = 0;
+    bool arithmetic = false;
 };
 
 // The first bytes each of the fixed-layout decoders reads as its header.

@@ -167,6 +167,105 @@ bool JpegRun(JpegReader& reader, uint8_t defaultAlpha, DecodedImage& out, std::v
     return true;
 }
 
+// The frame of a JPEG as the decoder lays it out, and the work of a scan
+// over it. A scan of one component visits that component's blocks; a scan
+// of several visits every MCU of the picture (the picture's width and
+// height in whole MCUs of 8 x 8 samples of the most sampled component) and
+// in each the blocks of every component it lists, padding blocks included.
+// A scan decodes the coefficients of its spectral band in each block it
+// visits, all 64 in a sequential picture.
+constexpr int kMaxScanComponents = 4;
+
+struct JpegFrame {
+    uint64_t width = 0, height = 0;
+    int components = 0;
+    int id[kMaxScanComponents] = {}, h[kMaxScanComponents] = {}, v[kMaxScanComponents] = {};
+    uint64_t maxH = 1, maxV = 1;
+    bool progressive = false;
+    // Whether no two components share an identifier (else a scan's
+    // components are not known from its header).
+    bool distinct = true;
+
+    explicit JpegFrame(const jpeg_decompress_struct& info)
+        : width(info.image_width), height(info.image_height),
+          components(std::min(info.num_components, kMaxScanComponents)), progressive(info.progressive_mode != 0)
+    {
+        for (int c = 0; c < components; ++c) {
+            id[c] = info.comp_info[c].component_id;
+            h[c] = info.comp_info[c].h_samp_factor;
+            v[c] = info.comp_info[c].v_samp_factor;
+            maxH = std::max<uint64_t>(maxH, uint64_t(h[c]));
+            maxV = std::max<uint64_t>(maxV, uint64_t(v[c]));
+            for (int d = 0; d < c; ++d)
+                distinct = distinct && id[d] != id[c];
+        }
+    }
+
+    static uint64_t Up(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+    uint64_t Mcus() const { return Up(width, 8 * maxH) * Up(height, 8 * maxV); }
+    // The blocks in an MCU of the listed components (null: all of them).
+    uint64_t BlocksPerMcu(const int* list, int count) const
+    {
+        uint64_t blocks = 0;
+        for (int k = 0; k < count; ++k) {
+            const int c = list == nullptr ? k : list[k];
+            blocks += uint64_t(h[c]) * uint64_t(v[c]);
+        }
+        return blocks;
+    }
+
+    // The work of a scan of the listed components (indices into the
+    // frame's; count 0 where the scan's header cannot be read, which is
+    // then weighed as the most a scan can ask), spectral band and
+    // successive approximation (`ah` the bit refined, 0 in a first scan).
+    void AddScan(const int* list, int count, int ss, int se, int ah, PictureHeader& header) const
+    {
+        uint64_t mcus = 0, blocks = 0;
+        if (count == 1) {
+            const int c = list[0];
+            mcus = blocks = Up(width * uint64_t(h[c]), 8 * maxH) * Up(height * uint64_t(v[c]), 8 * maxV);
+        } else {
+            mcus = Mcus();
+            blocks = mcus * (count == 0 ? BlocksPerMcu(nullptr, components) : BlocksPerMcu(list, count));
+        }
+        const uint64_t band = progressive && count != 0 && 0 <= ss && ss <= se && se <= 63 ? uint64_t(se - ss + 1) : 64;
+        header.mcuVisits += mcus;
+        header.blockVisits += blocks;
+        if (progressive && count != 0 && ah != 0)
+            header.refinedCoefficients += blocks * band;
+        else
+            header.firstCoefficients += blocks * band;
+    }
+
+    // The work of the scan whose header (after its marker) starts at
+    // `bytes`: its components found by their identifiers as the library
+    // finds them, the most a scan can ask where the header cannot be read
+    // (the library refuses it then, or reads it otherwise).
+    void AddScanAt(const uint8_t* bytes, std::size_t size, PictureHeader& header) const
+    {
+        int list[kMaxScanComponents] = {};
+        int count = 0;
+        int ss = 0, se = 63, ah = 0;
+        const std::size_t listed = size >= 3 ? bytes[2] : 0;
+        const std::size_t length = size >= 2 ? (std::size_t(bytes[0]) << 8 | bytes[1]) : 0;
+        if (distinct && listed >= 1 && listed <= kMaxScanComponents && length == 6 + 2 * listed && size >= length) {
+            count = int(listed);
+            for (int k = 0; k < count && count != 0; ++k) {
+                list[k] = -1;
+                for (int c = 0; c < components; ++c)
+                    if (id[c] == bytes[3 + 2 * k])
+                        list[k] = c;
+                if (list[k] < 0)
+                    count = 0;
+            }
+            ss = bytes[3 + 2 * listed];
+            se = bytes[4 + 2 * listed];
+            ah = bytes[5 + 2 * listed] >> 4;
+        }
+        AddScan(list, count, ss, se, ah, header);
+    }
+};
+
 // --- PNG -------------------------------------------------------------------
 
 void PngFail(png_structp png, png_const_charp)
@@ -450,16 +549,28 @@ bool ReadJpegHeader(const uint8_t* bytes, std::size_t size, PictureHeader& heade
     std::size_t read = 0;
     if (!JpegHeaderRun(reader, header, read) || read > size)
         return false;
+    const JpegFrame frame(reader.info);
+    header.arithmetic = reader.info.arith_code != 0;
+    header.frameBlocks = frame.Mcus() * frame.BlocksPerMcu(nullptr, frame.components);
+    // The first scan, whose header the library has read.
+    int first[kMaxScanComponents] = {};
+    const int listed = frame.distinct ? std::min(reader.info.comps_in_scan, kMaxScanComponents) : 0;
+    for (int k = 0; k < listed; ++k)
+        first[k] = static_cast<int>(reader.info.cur_comp_info[k] - reader.info.comp_info);
+    frame.AddScan(first, listed, reader.info.Ss, reader.info.Se, reader.info.Ah, header);
     // Every scan the library reads after the first starts with a marker,
     // and the library takes a marker only as 0xFF followed by its code
     // (after any number of fill bytes 0xFF, which are themselves 0xFF),
     // wherever it finds one: inside a scan's data, or past bytes it skips
     // between segments. So the library reads no more scans than there are
-    // pairs 0xFF 0xDA (start of scan) in the bytes after those it has read.
+    // pairs 0xFF 0xDA (start of scan) in the bytes after those it has read,
+    // and each such scan is the one whose header follows its pair.
     header.scans = 1;
     for (std::size_t i = read; i + 1 < size; ++i)
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
             ++header.scans;
+            frame.AddScanAt(bytes + i + 2, size - i - 2, header);
+        }
     return true;
 }
 
@@ -467,7 +578,11 @@ bool ReadPngHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header
 {
     CMemoryInput stream(bytes, size);
     PngReader reader(stream);
-    return reader.png != nullptr && PngHeaderRun(reader.png, reader.info, header);
+    if (reader.png == nullptr || !PngHeaderRun(reader.png, reader.info, header))
+        return false;
+    // An interlaced picture's rows are read once in each of its passes.
+    header.passes = png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE ? 7 : 1;
+    return true;
 }
 
 bool DecodeJpeg(CFile& stream, uint8_t defaultAlpha, DecodedImage& out)

@@ -12,8 +12,43 @@
 // process at a load of 17 to 20 on 8 cores
 // (bench/particles/EffectPicturesBench.cpp); a pixel of any of them is
 // counted at 80 ns and 12 bytes, room for the other decoders' buffers and
-// passes, and every scan of a JPEG after its first (as many as its bytes
-// after the headers can start) a further pass of 4 ns a pixel.
+// passes.
+//
+// Besides its pixels, a decoder does work for every row: the libraries
+// hand out a row a call, and an interlaced PNG goes through every row once
+// in each of its seven passes. A picture one pixel wide costs that work
+// alone: 1 x 32768 pixels cost 3 to 4 ms as an Adam7 PNG (12 to 18 ns a
+// row in a pass), 1.6 ms as a PNG without interlacing and 5 to 6 ms as a
+// progressive JPEG (about 140 ns a row), in fresh processes at a load of
+// 10 to 20. A row is counted at 250 ns, and a further 40 ns in each pass.
+//
+// A JPEG's scans cost what they make the decoder visit, whatever data they
+// hold: the decoder visits every MCU of a scan (every block of the
+// component in a scan of one) and every block in it, padding blocks
+// included, and decodes the coefficients of the scan's band in each. An
+// arithmetic-coded scan decodes all of them even when its data is a few
+// bytes or none (the decoder is fed zeros after a marker, and a scan's few
+// bytes of data can set its statistics so that the zeros decode as the
+// longest codes); a Huffman-coded one stops once its data runs out, but a
+// byte's run of empty blocks makes it visit thousands. An arithmetic
+// decoder takes at most 34 decisions for a coefficient it decodes whole
+// (whether it is the last, zero, its sign, up to 14 for its magnitude's
+// size and 14 for its bits) and 4 for one it refines by a bit. Measured
+// with repeated scans of up to 100 bytes of noise each or of none in 16 KB,
+// and with 20 bytes of data searched for the slowest decode (least of two
+// or three runs at a load of 10 to 20): arithmetic coding costs up to 110
+// ns a block in a DC scan of one component (15 ns in one of ten blocks an
+// MCU), 410 ns in an AC scan of 63 coefficients and 275 to 300 ns in an AC
+// refinement of 63; crafted DC scans of ten blocks an MCU cost up to 250
+// ns a block at a heavier load: about 8 ns a decision. Huffman coding costs
+// at most 15 ns a block in a DC scan (with a restart after every MCU) and
+// 96 ns in an AC refinement of 63. They are counted as arithmetic coding 80
+// ns an MCU, 40 ns a block and 10 ns a decision (340 ns a coefficient
+// decoded whole, 40 ns one refined), Huffman coding 30 ns an MCU, 10 ns a
+// block and 4 ns a coefficient, and 2 us a scan. The decoder keeps the
+// frame's coefficients, padding blocks included, in a buffer it clears
+// first: 128 bytes and 50 ns a block, in place of 6 of the 12 bytes a pixel
+// where that is more.
 #include "particles/images/PictureCost.h"
 
 #include "particles/images/BitmapDecode.h"
@@ -26,9 +61,24 @@ namespace {
 
 constexpr double kPixelSeconds = 80e-9;
 constexpr uint64_t kPixelBytes = 12;
-constexpr double kScanPixelSeconds = 4e-9;
 constexpr double kBaseSeconds = 1e-3;
 constexpr uint64_t kBaseBytes = 256u << 10;
+constexpr double kRowSeconds = 250e-9;
+constexpr double kPassRowSeconds = 40e-9;
+// A row's pointer and its share of the decoder's row buffers.
+constexpr uint64_t kRowBytes = 16;
+
+// A JPEG's scans and frame.
+struct Coding {
+    double mcu, block, first, refined;
+};
+constexpr double kDecisionSeconds = 10e-9;
+constexpr Coding kArithmetic{80e-9, 40e-9, 34 * kDecisionSeconds, 4 * kDecisionSeconds};
+constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9};
+constexpr double kScanSeconds = 2e-6;
+constexpr double kFrameBlockSeconds = 50e-9;
+constexpr uint64_t kFrameBlockBytes = 128;
+constexpr uint64_t kPixelBytesBesideBlocks = 6;
 
 // --- What a file may cost ---------------------------------------------------
 //
@@ -88,9 +138,24 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size)
     cost.decoded = true;
     cost.pixels = pixels;
     cost.scans = header.scans;
-    cost.seconds =
-        kBaseSeconds + kPixelSeconds * double(pixels) + kScanPixelSeconds * double(pixels) * double(header.scans - 1);
-    cost.memory = kBaseBytes + size + kPixelBytes * pixels;
+    cost.rows = uint64_t(header.height) * header.passes;
+    cost.mcuVisits = header.mcuVisits;
+    cost.blockVisits = header.blockVisits;
+    cost.firstCoefficients = header.firstCoefficients;
+    cost.refinedCoefficients = header.refinedCoefficients;
+    const Coding& coding = header.arithmetic ? kArithmetic : kHuffman;
+    cost.seconds = kBaseSeconds + kPixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
+                   kPassRowSeconds * double(cost.rows);
+    cost.memory = kBaseBytes + size + kPixelBytes * pixels + kRowBytes * header.height;
+    if (format == FormatJpeg) {
+        cost.seconds += kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
+                        coding.block * double(header.blockVisits) +
+                        coding.first * double(header.firstCoefficients) +
+                        coding.refined * double(header.refinedCoefficients) +
+                        kFrameBlockSeconds * double(header.frameBlocks);
+        cost.memory = std::max(cost.memory, kBaseBytes + size + kPixelBytesBesideBlocks * pixels +
+                                                kFrameBlockBytes * header.frameBlocks + kRowBytes * header.height);
+    }
     return cost;
 }
 

@@ -16,10 +16,19 @@ struct PictureCost {
     bool decoded = false;
     double seconds = 0;
     uint64_t memory = 0;
-    // What was weighed: the pixels of the decoded picture, and the most
-    // scans the decoder can read (a JPEG's; 1 for the others).
+    // What was weighed: the pixels of the decoded picture, the most scans
+    // the decoder can read (a JPEG's; 1 for the others), the rows it goes
+    // through (each row once in every interlace pass), and a JPEG's work in
+    // all those scans: the MCUs and the blocks they make the decoder visit,
+    // padding included, and the coefficients decoded in them, whole or
+    // refined by a bit.
     uint64_t pixels = 0;
     uint64_t scans = 0;
+    uint64_t rows = 0;
+    uint64_t mcuVisits = 0;
+    uint64_t blockVisits = 0;
+    uint64_t firstCoefficients = 0;
+    uint64_t refinedCoefficients = 0;
 };
 
 // A file is small when it holds fewer than this many bytes ("under 1 KB"),
@@ -30,7 +39,7 @@ constexpr uint64_t kAllowanceStepBytes = 65536;
 
 // The estimate for one picture file of any format the reader knows: a JPEG
 // 2000 picture by the measure of its headers and packet headers, the others
-// by their pixels.
+// by their pixels and rows, and a JPEG also by the blocks its scans visit.
 PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size);
 
 // The most time and memory the pictures of a file of `bytes` bytes may cost

@@ -48,7 +48,11 @@ public:
             uint8_t header = 0;
             if (stream.Read(&header, 1) != 1)
                 return false;
-            if (header >= 128) {
+            // 128 is the run-length scheme's no-op: nothing follows it.
+            // (Writers end every row with one.)
+            if (header == 128)
+                continue;
+            if (header > 128) {
                 const std::size_t run = 257u - header;
                 if (stream.Read(value, static_cast<int32_t>(size)) != static_cast<int32_t>(size))
                     return false;

@@ -199,6 +199,29 @@ TEST(EmberBitmapDecode, PsdModes)
     EXPECT_FALSE(Decode(cut).ok);
 }
 
+// Writers of run-length PSDs end every row with the scheme's no-op, 128:
+// it is skipped, so each row starts where the one before ended.
+TEST(EmberBitmapDecode, PsdRowsEndingInTheRunLengthNoOp)
+{
+    // 3 x 2 RGB; each channel's rows: literal runs, repeat runs and both.
+    const std::vector<std::string> rows = {
+        std::string("\x02\x0A\x14\x1E\x80", 5), std::string("\xFE\x28\x80", 3),         // red
+        std::string("\x02\x01\x02\x03\x80", 5), std::string("\xFE\x04\x80", 3),         // green
+        std::string("\xFF\x05\x00\x06\x80", 5), std::string("\x02\x07\x08\x09\x80", 5), // blue
+    };
+    std::string psd("8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03", 14);
+    psd += std::string("\x00\x00\x00\x02\x00\x00\x00\x03\x00\x08\x00\x03", 12); // height, width, depth, RGB
+    psd += std::string(12, '\0') + std::string("\x00\x01", 2);                  // empty sections, run-length
+    for (const std::string& row : rows)
+        psd += std::string{'\0', char(row.size())};
+    for (const std::string& row : rows)
+        psd += row;
+    const Decoded d = Decode(psd);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.rgba, (std::vector<uint8_t>{10, 1, 5, 255, 20, 2, 5, 255, 30, 3, 6, 255, //
+                                            40, 4, 7, 255, 40, 4, 8, 255, 40, 4, 9, 255}));
+}
+
 TEST(EmberBitmapDecode, JpegAndPng)
 {
     std::vector<uint8_t> rgb(16 * 8 * 3);

@@ -4,6 +4,7 @@
 // headers (and then never decoded) or charged at least the pixels and the
 // scans their decode produces. An effect file pays for its pictures in
 // proportion to its size.
+#include "CraftedPictures.h"
 #include "EmberTestSupport.h"
 #include "Jp2Writer.h"
 #include "ReaderDecode.h"
@@ -13,11 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -132,48 +134,8 @@ LibraryRead LibraryDecode(const std::string& bytes)
 
 // --- PNG -----------------------------------------------------------------
 
-std::string Chunk(const char* type, const std::string& body)
-{
-    const std::string typed = std::string(type, 4) + body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
-    return Big32(uint32_t(body.size())) + typed + Big32(uint32_t(crc));
-}
-
-// A PNG of zero samples: signature, header, palette and transparency when
-// `colourType` is 3, `before` (chunks before the data), the data, the end.
-std::string Png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, bool adam7,
-                const std::string& before = "")
-{
-    const uint32_t channels = colourType == 2 ? 3 : colourType == 4 ? 2
-                                                : colourType == 6   ? 4
-                                                                    : 1;
-    auto rowBytes = [&](uint64_t w) { return (w * channels * depth + 7) / 8; };
-    uint64_t raw = 0;
-    if (!adam7) {
-        raw = height * (1 + rowBytes(width));
-    } else {
-        const uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
-        const uint32_t y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
-        for (int p = 0; p < 7; ++p) {
-            const uint64_t w = width > x0[p] ? (width - x0[p] + dx[p] - 1) / dx[p] : 0;
-            const uint64_t h = height > y0[p] ? (height - y0[p] + dy[p] - 1) / dy[p] : 0;
-            if (w != 0)
-                raw += h * (1 + rowBytes(w));
-        }
-    }
-    const std::vector<Bytef> samples(raw, 0);
-    uLongf packedSize = compressBound(static_cast<uLong>(raw));
-    std::vector<Bytef> packed(packedSize);
-    EXPECT_EQ(compress2(packed.data(), &packedSize, samples.data(), static_cast<uLong>(raw), 9), Z_OK);
-    std::string png = "\x89PNG\r\n\x1A\n";
-    png += Chunk("IHDR", Big32(width) + Big32(height) + std::string{char(depth), char(colourType), 0, 0, char(adam7)});
-    if (colourType == 3)
-        png += Chunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60", 6)) + Chunk("tRNS", std::string("\x80", 1));
-    png += before;
-    png += Chunk("IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
-    png += Chunk("IEND", "");
-    return png;
-}
+using crafted::Png;
+using crafted::PngChunk;
 
 // The PNG with `bytes` inserted just before its data chunk.
 std::string BeforeData(std::string png, const std::string& bytes)
@@ -264,7 +226,7 @@ TEST(EmberPictureWeight, EveryDecodedPictureWasWeighedAsDecoded)
         {"PNG, 16-bit colour and alpha", Png(32, 32, 16, 6, false), true},
         {"PNG, palette with transparency", Png(48, 16, 8, 3, false), true},
         {"PNG, text and an unknown chunk before the data",
-         Png(64, 64, 8, 0, false, Chunk("tEXt", std::string("k\0v", 3)) + Chunk("zzZz", "1234")), true},
+         Png(64, 64, 8, 0, false, PngChunk("tEXt", std::string("k\0v", 3)) + PngChunk("zzZz", "1234")), true},
         {"PNG, junk before the data", BeforeData(Png(64, 64, 8, 0, false), junk), false},
         {"PNG, a chunk longer than it says", BeforeData(Png(64, 64, 8, 0, false), Big32(2) + "tEXtk\0v" + Big32(0)),
          false},
@@ -328,6 +290,208 @@ TEST(EmberPictureWeight, EveryDecodedPictureWasWeighedAsDecoded)
     }
 }
 
+// --- What the libraries' own decodes do -----------------------------------
+
+// The work of every scan the JPEG library reads from the file, by its own
+// layout of each scan (MCUs, blocks an MCU) and the scan's band: the
+// library's decode into a buffered image, which decodes every scan.
+struct JpegWork {
+    uint64_t scans = 0, mcus = 0, blocks = 0, first = 0, refined = 0;
+};
+
+bool JpegWorkRun(jpeg_decompress_struct& info, JpegError& error, const std::string& bytes, JpegWork& work)
+{
+    if (setjmp(error.jump) != 0)
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.buffered_image = TRUE;
+    jpeg_start_decompress(&info);
+    for (int got = JPEG_REACHED_SOS; got != JPEG_REACHED_EOI && got != JPEG_SUSPENDED;
+         got = jpeg_consume_input(&info)) {
+        if (got != JPEG_REACHED_SOS)
+            continue;
+        const uint64_t mcus = uint64_t(info.MCUs_per_row) * info.MCU_rows_in_scan;
+        const uint64_t blocks = mcus * uint64_t(info.blocks_in_MCU);
+        const uint64_t band = info.progressive_mode ? uint64_t(info.Se - info.Ss + 1) : 64;
+        ++work.scans;
+        work.mcus += mcus;
+        work.blocks += blocks;
+        (info.progressive_mode && info.Ah != 0 ? work.refined : work.first) += blocks * band;
+    }
+    return true;
+}
+
+JpegWork LibraryJpegWork(const std::string& bytes)
+{
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFail;
+    error.manager.emit_message = JpegQuiet;
+    JpegWork work;
+    const bool ok = JpegWorkRun(info, error, bytes, work);
+    jpeg_destroy_decompress(&info);
+    EXPECT_TRUE(ok) << "the library's own decode failed";
+    return work;
+}
+
+struct PngBytes {
+    const std::string* bytes;
+    std::size_t at;
+};
+
+void PngFromBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* from = static_cast<PngBytes*>(png_get_io_ptr(png));
+    if (from->at + length > from->bytes->size())
+        png_error(png, "cut");
+    std::memcpy(data, from->bytes->data() + from->at, length);
+    from->at += length;
+}
+
+// How many times the PNG library's read of the file goes through its rows.
+int LibraryPngPasses(const std::string& bytes)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    PngBytes from{&bytes, 0};
+    png_set_read_fn(png, &from, PngFromBytes);
+    int passes = 0;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_read_info(png, info);
+        passes = png_set_interlace_handling(png);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return passes;
+}
+
+// --- Shapes and scans ----------------------------------------------------
+
+// Sampling of three components: ten blocks an MCU of one block row (a
+// picture one pixel tall pads each MCU with 31 rows), or of one block column.
+const std::vector<int> kTenBlocksTall = {1, 4, 1, 4, 1, 2};
+const std::vector<int> kTenBlocksWide = {4, 1, 4, 1, 2, 1};
+
+crafted::JpegShape Shape(uint32_t width, uint32_t height, const std::vector<int>& sampling, bool arithmetic,
+                         bool progressive)
+{
+    crafted::JpegShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.components = int(sampling.size() / 2);
+    for (int c = 0; c < shape.components; ++c) {
+        shape.h[c] = sampling[std::size_t(2 * c)];
+        shape.v[c] = sampling[std::size_t(2 * c + 1)];
+    }
+    shape.arithmetic = arithmetic;
+    shape.progressive = progressive;
+    return shape;
+}
+
+const std::vector<crafted::JpegScan> kDcScan = {{0, 0, 0, 0, 0}};
+const std::vector<crafted::JpegScan> kDcThenRefined = {{0, 0, 0, 0, 1}, {0, 0, 0, 1, 0}};
+const std::vector<crafted::JpegScan> kAcScan = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
+const std::vector<crafted::JpegScan> kAcThenRefined = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 1}, {1, 1, 63, 1, 0}};
+const std::vector<crafted::JpegScan> kOneScanEach = {{1, 0, 63, 0, 0}, {2, 0, 63, 0, 0}, {3, 0, 63, 0, 0}};
+
+// A picture of the library's encoder whose scan `which` is repeated (with
+// `data` bytes of noise each, or none) up to `bytes` bytes.
+std::string Repeated(const crafted::JpegShape& shape, const std::vector<crafted::JpegScan>& scans, std::size_t which,
+                     std::size_t data, std::size_t bytes)
+{
+    const std::string jpeg = crafted::EncodeJpeg(shape, scans);
+    EXPECT_FALSE(jpeg.empty());
+    return crafted::RepeatedScans(jpeg, which, which, data, bytes);
+}
+
+std::vector<uint8_t> Zeros(std::size_t count)
+{
+    return std::vector<uint8_t>(count, 0);
+}
+
+TEST(EmberPictureWeight, EveryScanRowAndPassIsWeighed)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const uint32_t kLong = 32768;
+    const Case cases[] = {
+        {"JPEG, arithmetic, padded DC scans of 20 bytes", Repeated(Shape(kLong, 1, kTenBlocksTall, true, true), kDcScan, 0, 20, 1000)},
+        {"JPEG, arithmetic, padded DC scans without data", Repeated(Shape(kLong, 1, kTenBlocksTall, true, true), kDcScan, 0, 0, 4000)},
+        {"JPEG, Huffman, padded DC scans of 20 bytes", Repeated(Shape(kLong, 1, kTenBlocksTall, false, true), kDcScan, 0, 20, 4000)},
+        {"JPEG, arithmetic, padded DC refinements", Repeated(Shape(kLong, 1, kTenBlocksTall, true, true), kDcThenRefined, 1, 4, 4000)},
+        {"JPEG, arithmetic, 4:4:4 DC scans of 20 bytes", Repeated(Shape(512, 512, {1, 1, 1, 1, 1, 1}, true, true), kDcScan, 0, 20, 4000)},
+        {"JPEG, arithmetic, AC scans", Repeated(Shape(128, 128, {1, 1}, true, true), kAcScan, 1, 20, 4000)},
+        {"JPEG, arithmetic, AC refinements without data", Repeated(Shape(128, 128, {1, 1}, true, true), kAcThenRefined, 2, 0, 4000)},
+        {"JPEG, Huffman, AC refinements", Repeated(Shape(128, 128, {1, 1}, false, true), kAcThenRefined, 2, 20, 4000)},
+        {"JPEG, arithmetic, sequential scans of one component repeated",
+         Repeated(Shape(256, 256, {2, 2, 1, 1, 1, 1}, true, false), kOneScanEach, 2, 4, 4000)},
+        {"JPEG, Huffman, sequential scans of one component repeated",
+         Repeated(Shape(256, 256, {2, 2, 1, 1, 1, 1}, false, false), kOneScanEach, 2, 4, 4000)},
+        {"JPEG, Huffman, baseline, tall", crafted::EncodeJpeg(Shape(1, kLong, kTenBlocksWide, false, false))},
+        {"JPEG, Huffman, baseline, wide", crafted::EncodeJpeg(Shape(kLong, 1, kTenBlocksTall, false, false))},
+        {"JPEG, arithmetic, baseline, tall", crafted::EncodeJpeg(Shape(1, kLong, kTenBlocksWide, true, false))},
+        {"JPEG, arithmetic, baseline, wide", crafted::EncodeJpeg(Shape(kLong, 1, kTenBlocksTall, true, false))},
+        {"JPEG, Huffman, progressive, tall, no data", Repeated(Shape(1, kLong, kTenBlocksWide, false, true), kDcScan, 0, 0, 0)},
+        {"JPEG, Huffman, progressive, wide, no data", Repeated(Shape(kLong, 1, kTenBlocksTall, false, true), kDcScan, 0, 0, 0)},
+        {"JPEG, arithmetic, progressive, tall", crafted::EncodeJpeg(Shape(1, kLong, {1, 1}, true, true))},
+        {"JPEG, arithmetic, progressive, wide", crafted::EncodeJpeg(Shape(kLong, 1, {1, 1}, true, true))},
+        {"PNG, 1-bit grey, Adam7, tall", Png(1, kLong, 1, 0, true)},
+        {"PNG, 1-bit grey, Adam7, wide", Png(kLong, 1, 1, 0, true)},
+        {"PNG, 16-bit colour and alpha, Adam7, tall", Png(1, kLong, 16, 6, true)},
+        {"PNG, 8-bit grey, tall", Png(1, kLong, 8, 0, false)},
+        {"PNG, 8-bit grey, wide", Png(kLong, 1, 8, 0, false)},
+        {"TGA, run-length, tall", FlatTga(1, kLong - 1)},
+        {"TGA, run-length, wide", FlatTga(kLong - 1, 1)},
+        {"DDS, DXT5, tall", tools::ember::EncodeDdsBlocks("DXT5", 1, kLong, Zeros(std::size_t(kLong / 4) * 16))},
+        {"DDS, DXT5, wide", tools::ember::EncodeDdsBlocks("DXT5", kLong, 1, Zeros(std::size_t(kLong / 4) * 16))},
+        {"PSD, run-length, tall", FlatPsd(1, kLong)},
+        {"PSD, run-length, wide", FlatPsd(kLong, 1)},
+        {"JPEG 2000, tall", jp2test::Jp2File([&] {
+             jp2test::Jp2Picture p;
+             p.width = 1;
+             p.height = kLong;
+             p.components = 3;
+             return p;
+         }())},
+        {"JPEG 2000, wide", jp2test::Jp2File([&] {
+             jp2test::Jp2Picture p;
+             p.width = kLong;
+             p.height = 1;
+             p.components = 3;
+             return p;
+         }())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CBitmapIO::PictureCost cost =
+            CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        const readertest::Decoded decoded = readertest::Decode(c.bytes);
+        ASSERT_TRUE(decoded.ok);
+        ASSERT_TRUE(cost.decoded);
+        EXPECT_GE(cost.pixels, uint64_t(decoded.width) * decoded.height);
+        EXPECT_GE(cost.memory, 4 * cost.pixels);
+        const uint8_t first = uint8_t(c.bytes[0]);
+        if (first == 0x89) {
+            EXPECT_GE(cost.rows, uint64_t(decoded.height) * uint64_t(LibraryPngPasses(c.bytes)));
+        } else if (first == 0xFF) {
+            EXPECT_GE(cost.rows, decoded.height);
+            const JpegWork work = LibraryJpegWork(c.bytes);
+            EXPECT_GT(work.scans, 0u);
+            EXPECT_GE(cost.scans, work.scans);
+            EXPECT_GE(cost.mcuVisits, work.mcus);
+            EXPECT_GE(cost.blockVisits, work.blocks);
+            EXPECT_GE(cost.firstCoefficients, work.first);
+            EXPECT_GE(cost.firstCoefficients + cost.refinedCoefficients, work.first + work.refined);
+        } else if (c.bytes.compare(4, 4, "jP  ") != 0) {
+            EXPECT_GE(cost.rows, decoded.height);
+        }
+    }
+}
+
 // An effect file of `fileBytes` bytes whose mesh images are `pictures`,
 // each padded after its end by the same number of bytes.
 std::string PaddedEffect(const std::vector<std::string>& pictures, std::size_t fileBytes)
@@ -368,8 +532,28 @@ TEST(EmberPictureWeight, EffectFilesPayInProportionToTheirSize)
         std::size_t fileBytes;
         bool refused;
     };
+    // Pictures whose scans, rows or passes cost more than their pixels.
+    const std::string paddedScans = Repeated(Shape(32768, 1, kTenBlocksTall, true, true), kDcScan, 0, 20, 900);
+    const std::string paddedScans16 = Repeated(Shape(32768, 1, kTenBlocksTall, true, true), kDcScan, 0, 20, 16000);
+    const std::string emptyPaddedScans = Repeated(Shape(32768, 1, kTenBlocksTall, true, true), kDcScan, 0, 0, 64000);
+    const std::string scans444 = Repeated(Shape(512, 512, {1, 1, 1, 1, 1, 1}, true, true), kDcScan, 0, 20, 36000);
+    const std::string tallPng = Png(1, 32768, 1, 0, true);
+    const std::string tallJpeg = Repeated(Shape(1, 32768, kTenBlocksWide, false, true), kDcScan, 0, 0, 0);
+    // Pictures of the library's encoder in its usual progression.
+    const std::string arithmeticPicture = crafted::EncodeJpeg(Shape(1024, 1024, {2, 2, 1, 1, 1, 1}, true, true));
+    const std::string huffmanPicture = crafted::EncodeJpeg(Shape(1024, 1024, {2, 2, 1, 1, 1, 1}, false, true));
     const Case cases[] = {
         {"1,626 scans after a junk byte in 19 KB", {manyScans}, 19000, true},
+        {"padded arithmetic DC scans under 1 KB", {paddedScans}, 0, true},
+        {"padded arithmetic DC scans in 16 KB", {paddedScans16}, 0, true},
+        {"padded arithmetic DC scans without data in 64 KB", {emptyPaddedScans}, 0, true},
+        {"arithmetic DC scans of a 512 x 512 colour picture in 36 KB", {scans444}, 0, true},
+        {"Adam7 PNGs one pixel wide in 64 KB", std::vector<std::string>(64000 / (tallPng.size() + 24), tallPng), 0,
+         true},
+        {"progressive JPEGs one pixel wide in 64 KB", std::vector<std::string>(64000 / (tallJpeg.size() + 24), tallJpeg),
+         0, true},
+        {"an arithmetic progressive 1024 x 1024 picture", {arithmeticPicture}, 0, false},
+        {"a Huffman progressive 1024 x 1024 picture", {huffmanPicture}, 0, false},
         {"two large pictures in 130 KB (3.55 s allowed)", {large, large}, 130000, false},
         {"three of them in 130 KB", {large, large, large}, 130000, true},
         {"three of them in 160 KB (4.27 s allowed)", {large, large, large}, 160000, false},
@@ -378,6 +562,8 @@ TEST(EmberPictureWeight, EffectFilesPayInProportionToTheirSize)
         SCOPED_TRACE(c.name);
         const std::string bytes = PaddedEffect(c.pictures, c.fileBytes);
         ASSERT_GE(bytes.size() + c.pictures.size(), c.fileBytes);
+        if (c.fileBytes == 0)
+            ASSERT_LE(bytes.size(), 65536u);
         particletest::LibraryFixture fixture;
         const std::string error = fixture.LoadError(bytes);
         if (!c.refused) {
