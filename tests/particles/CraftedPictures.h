@@ -38,6 +38,29 @@ struct JpegScan {
     int ss, se, ah, al;
 };
 
+// A JPEG of `width` x `height` whose components are sampled as `sampling`
+// lists them (horizontal, vertical, a pair each).
+inline JpegShape Shape(uint32_t width, uint32_t height, const std::vector<int>& sampling, bool arithmetic,
+                       bool progressive)
+{
+    JpegShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.components = int(sampling.size() / 2);
+    for (int c = 0; c < shape.components; ++c) {
+        shape.h[c] = sampling[std::size_t(2 * c)];
+        shape.v[c] = sampling[std::size_t(2 * c + 1)];
+    }
+    shape.arithmetic = arithmetic;
+    shape.progressive = progressive;
+    return shape;
+}
+
+// Sampling of three components: ten blocks an MCU of one block row (a
+// picture one pixel tall pads each MCU with 31 rows), or of one block column.
+inline const std::vector<int> kTenBlocksTall = {1, 4, 1, 4, 1, 2};
+inline const std::vector<int> kTenBlocksWide = {4, 1, 4, 1, 2, 1};
+
 namespace detail {
 
 struct Error {

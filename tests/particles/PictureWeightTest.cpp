@@ -369,26 +369,9 @@ int LibraryPngPasses(const std::string& bytes)
 
 // --- Shapes and scans ----------------------------------------------------
 
-// Sampling of three components: ten blocks an MCU of one block row (a
-// picture one pixel tall pads each MCU with 31 rows), or of one block column.
-const std::vector<int> kTenBlocksTall = {1, 4, 1, 4, 1, 2};
-const std::vector<int> kTenBlocksWide = {4, 1, 4, 1, 2, 1};
-
-crafted::JpegShape Shape(uint32_t width, uint32_t height, const std::vector<int>& sampling, bool arithmetic,
-                         bool progressive)
-{
-    crafted::JpegShape shape;
-    shape.width = width;
-    shape.height = height;
-    shape.components = int(sampling.size() / 2);
-    for (int c = 0; c < shape.components; ++c) {
-        shape.h[c] = sampling[std::size_t(2 * c)];
-        shape.v[c] = sampling[std::size_t(2 * c + 1)];
-    }
-    shape.arithmetic = arithmetic;
-    shape.progressive = progressive;
-    return shape;
-}
+using crafted::kTenBlocksTall;
+using crafted::kTenBlocksWide;
+using crafted::Shape;
 
 const std::vector<crafted::JpegScan> kDcScan = {{0, 0, 0, 0, 0}};
 const std::vector<crafted::JpegScan> kDcThenRefined = {{0, 0, 0, 0, 1}, {0, 0, 0, 1, 0}};
