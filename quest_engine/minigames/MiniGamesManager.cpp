@@ -155,6 +155,7 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
     gameConfig = config;
     if (states)
         states->LoadMiniGameState(*game);
+    game->PrepareFirstFrame();
     // The completion is recorded when the game turns completed while it is
     // played. A game that opens completed (solved, by play or by the skip,
     // in an earlier opening) was recorded then, or never when it was
@@ -234,6 +235,7 @@ void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
             } else {
                 game.reset();
                 game.reset(CreateMiniGame(*gameConfig));
+                game->PrepareFirstFrame();
             }
             reset->clear();
         }

@@ -272,6 +272,20 @@ void WeaponCabinetModel::SoftReset()
     pendingSlot = -1;
 }
 
+void WeaponCabinetModel::ShowChipsAtOnce()
+{
+    for (int i = 0; i < kChipCount; ++i) {
+        ChipModel& c = chips[i];
+        if (state != StateLightingUp && state != StateClosing)
+            c.inPlace = c.slot == i;
+        c.glowAlpha = c.selected ? 1.0f : 0.0f;
+        c.lightAlpha = c.inPlace ? 1.0f : 0.0f;
+        c.imageAlpha = c.imageTarget;
+    }
+    for (SlotModel& slot : slots)
+        slot.glowAlpha = 0.0f;
+}
+
 SavedState WeaponCabinetModel::Save()
 {
     if (state == StateSettling) {

@@ -105,6 +105,10 @@ public:
     void OnComplete(bool bySkip);
     void SoftReset();
 
+    // Ends the fades of the chips at once: each chip's light as its slot
+    // says (lit on its own slot), its hover glow out, its picture at its
+    // target. A sliding chip is left to its slide.
+    void ShowChipsAtOnce();
     // Saving: settles every chip on its slot first.
     SavedState Save();
     // Restores chips and timer; false (nothing changed) when a chip or slot
