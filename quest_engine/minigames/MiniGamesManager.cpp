@@ -155,12 +155,14 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
     gameConfig = config;
     if (states)
         states->LoadMiniGameState(*game);
-    game->PrepareFirstFrame();
     // The completion is recorded when the game turns completed while it is
     // played. A game that opens completed (solved, by play or by the skip,
     // in an earlier opening) was recorded then, or never when it was
     // skipped: it records nothing, grants no achievement and logs nothing.
     completionRecorded = game->IsCompleted();
+    // Its first frame shows its state whole; a completion its first update
+    // makes is recorded as one made later would be.
+    game->PrepareFirstFrame();
     settled = false;
     if (listener)
         listener->OnMiniGameOpened(game.get());
