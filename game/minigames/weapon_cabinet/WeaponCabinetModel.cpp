@@ -274,6 +274,9 @@ void WeaponCabinetModel::SoftReset()
 
 void WeaponCabinetModel::ShowChipsAtOnce()
 {
+    // A lock still waiting for its start lights nothing yet.
+    if (state == StateWaiting)
+        return;
     for (int i = 0; i < kChipCount; ++i) {
         ChipModel& c = chips[i];
         if (state != StateLightingUp && state != StateClosing)
