@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace QuestEngine {
 
@@ -61,6 +62,30 @@ void AppendFrames(std::vector<float>& look, const VelkorEngine::AnimationControl
     look.insert(look.end(), {frames->playing ? 1.0f : 0.0f, frames->completed ? 1.0f : 0.0f, float(frames->frameA),
                              float(frames->frameB), frames->blend});
 }
+
+// What a game's own frames played outside the running frame change for a
+// moment: the frame time, the game's sounds (none are heard) and the
+// buttons (none held or pressed), given back on every way out.
+class Borrowed {
+public:
+    Borrowed(VelkorEngine::TimerManager* timers, GameTools::SoundLibrary*& sounds)
+        : timers(timers), sounds(sounds), frameTime(timers->frameTime), heard(sounds)
+    {
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+    ~Borrowed()
+    {
+        timers->frameTime = frameTime;
+        sounds = heard;
+    }
+
+    VelkorEngine::TimerManager* timers;
+    GameTools::SoundLibrary*& sounds;
+    float frameTime;
+    GameTools::SoundLibrary* heard;
+    ButtonsWithheld buttons;
+};
 
 } // namespace
 
@@ -206,26 +231,7 @@ void MiniGameBase::PlayOutEnding(const std::function<bool()>& over)
     // Without a clock no frame of the game advances, played now or later.
     if (timers == nullptr)
         return;
-    // What the played frames change for a moment, given back on every way
-    // out of here.
-    struct Borrowed {
-        Borrowed(VelkorEngine::TimerManager* timers, GameTools::SoundLibrary*& sounds)
-            : timers(timers), sounds(sounds), frameTime(timers->frameTime), heard(sounds)
-        {
-        }
-        Borrowed(const Borrowed&) = delete;
-        Borrowed& operator=(const Borrowed&) = delete;
-        VelkorEngine::TimerManager* timers;
-        GameTools::SoundLibrary*& sounds;
-        float frameTime;
-        GameTools::SoundLibrary* heard;
-        ButtonsWithheld buttons;
-        ~Borrowed()
-        {
-            timers->frameTime = frameTime;
-            sounds = heard;
-        }
-    } borrowed(timers, sounds);
+    Borrowed borrowed(timers, sounds);
     sounds = nullptr;
     const float step = borrowed.frameTime > 0.0f ? std::min(borrowed.frameTime, 0.1f) : 1.0f / 60.0f;
     timers->frameTime = step;
@@ -246,6 +252,24 @@ void MiniGameBase::PlayOutEnding(const std::function<bool()>& over)
         if (GameTools::SpriteManager* spriteManager = GameTools::SpriteManager::instance)
             spriteManager->AdvanceWithin(root);
     }
+}
+
+void MiniGameBase::RefreshStill()
+{
+    VelkorEngine::TimerManager* timers = VelkorEngine::TimerManager::instance;
+    if (timers == nullptr) {
+        // Without a clock every frame takes no time: only the buttons and
+        // the sounds are held back.
+        ButtonsWithheld buttons;
+        GameTools::SoundLibrary* heard = std::exchange(sounds, nullptr);
+        Refresh(false);
+        sounds = heard;
+        return;
+    }
+    Borrowed borrowed(timers, sounds);
+    sounds = nullptr;
+    timers->frameTime = 0.0f;
+    Refresh(false);
 }
 
 std::vector<uint8_t> MiniGameBase::KeptBytes() const

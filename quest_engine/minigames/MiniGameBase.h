@@ -148,6 +148,13 @@ public:
     // closed, whichever way the game is left, so that what is kept is what
     // letting the game run on would keep.
     void SettleEnding();
+    // Called by the manager once the game is made and its saved state read
+    // (when there is one), before anything draws or reads the game: the game
+    // becomes what its first update would make it and puts its pictures
+    // where its state puts them, so that the first frame it is drawn in
+    // shows that state whole, by any way it is opened. Only what changes
+    // after that frame fades, slides or plays. The base does nothing.
+    virtual void PrepareFirstFrame() {}
     virtual MiniGameStateBase* CreateState() const { return new MiniGameStateBase(); }
     virtual void SaveToState(MiniGameStateBase& state) const;
     virtual void LoadFromState(const MiniGameStateBase& state);
@@ -194,6 +201,12 @@ protected:
     // ends. The frame time, the buttons and the sounds are given back
     // afterwards.
     void PlayOutEnding(const std::function<bool()>& over);
+    // One update of the game (its Refresh) that takes no time: the frame
+    // time 0, no button held or pressed, no sound played; all three are
+    // given back afterwards. What the game's rules decide at once in an
+    // update (a start its variables allow, a state its pictures show) is
+    // done; nothing that runs by time advances.
+    void RefreshStill();
     // The root of what the game's close-up shows: its scene's root window,
     // or the game's own window without a scene.
     VelkorEngine::GUIWindow* CloseUpRoot() const;

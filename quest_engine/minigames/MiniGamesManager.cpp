@@ -160,6 +160,9 @@ void MiniGamesManager::StartMiniGame(const std::string& name)
     // in an earlier opening) was recorded then, or never when it was
     // skipped: it records nothing, grants no achievement and logs nothing.
     completionRecorded = game->IsCompleted();
+    // Its first frame shows its state whole; a completion its first update
+    // makes is recorded as one made later would be.
+    game->PrepareFirstFrame();
     settled = false;
     if (listener)
         listener->OnMiniGameOpened(game.get());
@@ -234,6 +237,7 @@ void MiniGamesManager::Update(bool pause1, bool pause2, bool pause3)
             } else {
                 game.reset();
                 game.reset(CreateMiniGame(*gameConfig));
+                game->PrepareFirstFrame();
             }
             reset->clear();
         }

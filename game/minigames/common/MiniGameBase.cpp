@@ -91,6 +91,13 @@ void MiniGameBase::ReopenSolved(bool bySkip)
     cursorName = "default";
 }
 
+void MiniGameBase::PrepareFirstFrame()
+{
+    if (StartsInItsUpdate())
+        RefreshStill();
+    ShowStateAtOnce();
+}
+
 bool SkipWithheld(const QuestEngine::MiniGameBase& game)
 {
     if (game.IsCompleted())

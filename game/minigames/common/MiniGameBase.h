@@ -33,6 +33,13 @@ public:
     virtual void WriteState(StateWriter& writer) const = 0;
     virtual void ReadState(StateReader& reader) = 0;
 
+    // For a game that starts itself in an update (StartsInItsUpdate), that
+    // first update taken at once, taking no time
+    // (QuestEngine::MiniGameBase::RefreshStill): a game its variables let
+    // start is running from its first frame, offering its instruction and
+    // skip. Then ShowStateAtOnce.
+    void PrepareFirstFrame() override;
+
     // Whether the player has solved the game by play and it only waits for
     // its completion (an ending that plays out first). A skip then would
     // count the player's own solution as skipped: it is not offered, and
@@ -56,6 +63,20 @@ protected:
     // waiting-when-solved state is more than the base's flags overrides it
     // to enter that state too.
     virtual void ReopenCompleted(bool bySkip) { ReopenSolved(bySkip); }
+    // Puts the game's pictures where its state (as read, or as made, and
+    // after its first update) puts them, at once: the glows, lights, lit
+    // lines and frames its state shows stand whole, and a fade or move that
+    // would only bring them there from the scene's own layout (or from the
+    // look the scene was saved with) is not played. What changes later
+    // still fades. The base has nothing to show.
+    virtual void ShowStateAtOnce() {}
+    // Whether the game starts itself (turns active) in an update, once its
+    // variables or its state allow, rather than as it is made or read. Such
+    // a game's update must take a frame of no time with nothing but the
+    // start to do: no fade whose end it tests before it moves, no timer
+    // whose first step it counts. Others take no update before their first
+    // frame.
+    virtual bool StartsInItsUpdate() const { return false; }
 
 private:
     // ReadState on the state's bytes, as LoadFromState describes.

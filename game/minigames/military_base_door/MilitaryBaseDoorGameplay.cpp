@@ -102,6 +102,12 @@ void Gameplay::Refresh(bool paused)
     elapsed += in.dt;
 }
 
+void Gameplay::ShowStateAtOnce()
+{
+    model->PlaceAtOnce();
+    Sync();
+}
+
 void Gameplay::Complete(bool bySkip)
 {
     if (bySkip)

@@ -29,6 +29,12 @@ public:
 
     std::unique_ptr<MilitaryBaseDoorModel> model;
 
+protected:
+    // Every tile on its place, whole, none chosen and no hover glow: the
+    // board the arrangement fade would bring in over the first frames, from
+    // the scene's layout or the look the scene was saved with.
+    void ShowStateAtOnce() override;
+
 private:
     void Sync();
 

@@ -30,6 +30,20 @@ void MilitaryBaseDoorModel::SoftReset()
     arrange = -1;
 }
 
+void MilitaryBaseDoorModel::PlaceAtOnce()
+{
+    StopSwap();
+    arrange = 0;
+    selected = -1;
+    for (auto& tile : tiles) {
+        tile.picturePosition = tile.inducedPosition = places[tile.place];
+        tile.pictureAlpha = 1.0f;
+        tile.inducedAlpha = 0.0f;
+        tile.glowDirection = 0;
+    }
+    glowAlpha = 0.0f;
+}
+
 void MilitaryBaseDoorModel::SkipToSolved()
 {
     for (auto& tile : tiles)

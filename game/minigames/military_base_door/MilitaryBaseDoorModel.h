@@ -54,6 +54,9 @@ public:
     MilitaryBaseDoorModel(const std::array<Vec2, kTileCount>& places, Vec2 glowSize, Vec2 tileSize);
 
     FrameOutput Frame(const FrameInput& in);
+    // Every tile shown on its place at once, whole: no arrangement fade,
+    // swap or selection under way, no tile chosen, the hover glow out.
+    void PlaceAtOnce();
     // Every tile home, shown through the arrangement fade.
     void SkipToSolved();
     void SoftReset();

@@ -92,6 +92,9 @@ void Gameplay::ShowFrame(int32_t totem, int32_t frame)
         animation->position = float(frame);
         // A still picture: a layer's own looping playback would run it.
         animation->playing = false;
+        // Shown from the next draw on, not only once the layer's frames
+        // are next advanced.
+        animation->Update(0.0f);
     }
 }
 
@@ -178,6 +181,12 @@ void Gameplay::Complete(bool bySkip)
     SetActive(false);
     Sync();
     MiniGameBase::Complete(bySkip);
+}
+
+void Gameplay::ShowStateAtOnce()
+{
+    model->ShowLooksAtOnce();
+    Sync();
 }
 
 void Gameplay::ReopenCompleted(bool bySkip)

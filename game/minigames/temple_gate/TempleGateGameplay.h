@@ -32,6 +32,12 @@ public:
 protected:
     // Solved, the game waits in its solved state, whatever the places show.
     void ReopenCompleted(bool bySkip) override;
+    // It turns running, and shows each totem's look, in its update.
+    bool StartsInItsUpdate() const override { return true; }
+    // No place glows (no totem is chosen), and in play a totem on a place
+    // of its goal row shows its plain picture: not the glows and looks the
+    // close-up's layers were left with.
+    void ShowStateAtOnce() override;
 
 private:
     friend ModelGame;

@@ -63,6 +63,19 @@ TempleGateModel::TempleGateModel(TotemAnimator& a) : animator(a)
     interactive = active = false;
 }
 
+void TempleGateModel::ShowLooksAtOnce()
+{
+    for (int32_t p = 0; p < kPlaceCount; ++p)
+        glowAlpha[std::size_t(p)] = glow[std::size_t(p)] ? 1.0f : 0.0f;
+    if (state != 0)
+        return;
+    for (int32_t p = 0; p < kPlaceCount; ++p) {
+        const int32_t totem = occupant[std::size_t(p)];
+        if (totem != kEmpty && totems[std::size_t(totem)].display == 3)
+            totems[std::size_t(totem)].alpha = {1, 0, 0, 0};
+    }
+}
+
 bool TempleGateModel::IsLinked(int32_t p, int32_t q)
 {
     return std::any_of(kPaths.begin(), kPaths.end(),

@@ -96,6 +96,11 @@ public:
     // where it stands, showing its final picture, nothing to click.
     void ShowSolvedFinish();
 
+    // The looks the state shows, at once: each place's glow as chosen (none
+    // once nothing is), and in play (nothing moving) a totem on a place of
+    // its goal row in its plain picture; the finished pictures stay.
+    void ShowLooksAtOnce();
+
     static bool IsLinked(int32_t p, int32_t q);
     // (frame at the origin end, frame at the destination end), or (0, 0).
     static std::array<int32_t, 2> LinkFrames(int32_t destination, int32_t origin);

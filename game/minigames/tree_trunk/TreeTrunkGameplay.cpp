@@ -165,6 +165,18 @@ void Gameplay::Refresh(bool paused)
         SetActive(false);
 }
 
+void Gameplay::ShowStateAtOnce()
+{
+    // The flow as the board stands, also before the start variable lets
+    // the game's first update check it.
+    if (!model->AnyTurning()) {
+        FrameOutput check;
+        model->CheckConnections(check);
+    }
+    model->ShowLinesAtOnce();
+    ShowModel();
+}
+
 void Gameplay::Complete(bool bySkip)
 {
     MiniGameBase::Complete(bySkip);

@@ -56,6 +56,16 @@ public:
     void ShowModel();
 
     std::unique_ptr<TreeTrunkModel> model;
+
+protected:
+    // The lines the flow lights stand lit, the others dark, and no chip
+    // glows or flashes: the light a reopened board would fade in over its
+    // first frames.
+    void ShowStateAtOnce() override;
+    // It starts in its update once its start variable is set.
+    bool StartsInItsUpdate() const override { return true; }
+
+public:
     std::vector<std::unique_ptr<Cell>> cells;
 };
 

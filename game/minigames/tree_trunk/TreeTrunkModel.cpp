@@ -181,6 +181,16 @@ bool TreeTrunkModel::AnyTurning() const
     return false;
 }
 
+void TreeTrunkModel::ShowLinesAtOnce()
+{
+    for (CellModel& cell : cells) {
+        cell.glowAlpha = 0.0f;
+        cell.liteAlpha = 0.0f;
+        for (LineModel& line : cell.lines)
+            line.alpha = line.lit ? 1.0f : 0.0f;
+    }
+}
+
 void TreeTrunkModel::StartTurn(CellModel& cell, float target)
 {
     cell.t = 0.0f;

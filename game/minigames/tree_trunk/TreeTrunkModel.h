@@ -94,6 +94,11 @@ public:
     void CheckConnections(FrameOutput& out);
     bool AnyTurning() const;
 
+    // Ends the fades at once: every line as lit or dark as the flow last
+    // checked leaves it, no hover glow, no click flash. A chip still
+    // turning keeps its turn.
+    void ShowLinesAtOnce();
+
     void StartTurn(CellModel& cell, float target);
     // The skip: every chip turns to rotation 0 and is locked.
     void TurnAllHome();

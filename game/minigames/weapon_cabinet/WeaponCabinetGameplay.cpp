@@ -186,6 +186,14 @@ void Gameplay::Refresh(bool paused)
     ShowModel();
 }
 
+void Gameplay::ShowStateAtOnce()
+{
+    if (!model)
+        return;
+    model->ShowChipsAtOnce();
+    ShowModel();
+}
+
 void Gameplay::Complete(bool bySkip)
 {
     MiniGameBase::Complete(bySkip);

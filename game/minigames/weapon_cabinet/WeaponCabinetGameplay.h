@@ -76,6 +76,15 @@ public:
     // unchanged when it is saved.
     std::vector<uint8_t> keptState;
 
+protected:
+    // Each chip on its own socket stands ringed with light, the others
+    // unlit, none glowing (no chip is chosen yet), every chip's picture at
+    // its own alpha: the light a reopened lock would light up over its
+    // first frames.
+    void ShowStateAtOnce() override;
+    // It starts in its update once its start variable is set.
+    bool StartsInItsUpdate() const override { return true; }
+
 private:
     // Looks up the cabinet scene's layers and makes the model; raises
     // VelkorEngine::Error at the first missing layer.

@@ -272,6 +272,23 @@ void WeaponCabinetModel::SoftReset()
     pendingSlot = -1;
 }
 
+void WeaponCabinetModel::ShowChipsAtOnce()
+{
+    // A lock still waiting for its start lights nothing yet.
+    if (state == StateWaiting)
+        return;
+    for (int i = 0; i < kChipCount; ++i) {
+        ChipModel& c = chips[i];
+        if (state != StateLightingUp && state != StateClosing)
+            c.inPlace = c.slot == i;
+        c.glowAlpha = c.selected ? 1.0f : 0.0f;
+        c.lightAlpha = c.inPlace ? 1.0f : 0.0f;
+        c.imageAlpha = c.imageTarget;
+    }
+    for (SlotModel& slot : slots)
+        slot.glowAlpha = 0.0f;
+}
+
 SavedState WeaponCabinetModel::Save()
 {
     if (state == StateSettling) {

@@ -105,6 +105,11 @@ public:
     void OnComplete(bool bySkip);
     void SoftReset();
 
+    // Ends the fades of the chips at once, once the lock has started: each
+    // chip's light as its slot says (lit on its own slot), its hover glow
+    // out (lit while it is chosen), its picture at its target, no socket
+    // glowing. A sliding chip is left to its slide.
+    void ShowChipsAtOnce();
     // Saving: settles every chip on its slot first.
     SavedState Save();
     // Restores chips and timer; false (nothing changed) when a chip or slot
