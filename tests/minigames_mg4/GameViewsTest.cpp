@@ -439,6 +439,30 @@ TEST(SpidersView, StateIs160BytesAndReadsBack)
     EXPECT_EQ(fresh->model.rotation, 0);
 }
 
+TEST(SpidersView, AMoveReadBackIsShownBeforeAnyRefresh)
+{
+    // A rock taken into the first tongs: reopened, its basket's place is
+    // empty and the tongs show it, holding, from the first frame.
+    using namespace TheGame::Spiders;
+    GameStage stage(BasketLayers(), "<rocks type='doors_minigame'/>");
+    auto game = Make<Gameplay>("doors_minigame", stage);
+    game->model.tongs[0].state = TongsHolding;
+    game->model.tongs[0].heldKind = 9;
+    game->model.baskets[0].rocks[0].state = RockTaken;
+    const std::vector<uint8_t> bytes = Saved(*game);
+
+    auto reopened = Make<Gameplay>("doors_minigame", stage);
+    EXPECT_EQ(reopened->rockSprites[0][0]->GetAlpha(), 1.0f);
+    Restore(*reopened, bytes);
+    EXPECT_EQ(reopened->rockSprites[0][0]->GetAlpha(), 0.0f);
+    EXPECT_EQ(reopened->rockSprites[0][1]->GetAlpha(), 1.0f);
+    EXPECT_EQ(reopened->heldSprites[0]->GetAlpha(), 1.0f);
+    EXPECT_EQ(reopened->heldSprites[1]->GetAlpha(), 0.0f);
+    if (const VelkorEngine::AnimationControl* frame = reopened->tongsSprites[0]->GetFrameAnimation()) {
+        EXPECT_EQ(frame->frameA, 1u);
+    }
+}
+
 // ---- sub drawer ----------------------------------------------------------------
 
 namespace {

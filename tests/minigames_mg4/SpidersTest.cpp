@@ -257,6 +257,26 @@ TEST(Spiders, SaveRoundTripAndRockPositions)
     for (int j = 0; j < kRocksPerBasket; ++j)
         EXPECT_EQ(restored.baskets[2].rocks[j].position, (2 + j) % 5);
     EXPECT_EQ(restored.state, GS_WAIT);
+    // Read back, the taken rock is gone from its basket and stands in its
+    // tongs before any frame plays, as the move left them; no fade is left.
+    for (int i = 0; i < kBaskets; ++i)
+        for (int j = 0; j < kRocksPerBasket; ++j)
+            EXPECT_EQ(restored.baskets[i].rocks[j].alpha, i == 0 && j == 0 ? 0.0f : 1.0f) << i << " " << j;
+    for (int k = 0; k < kTongs; ++k)
+        EXPECT_EQ(restored.tongs[k].rockAlpha, k == 0 ? 1.0f : 0.0f) << k;
+    const auto before = restored.Save();
+    Frame(restored);
+    EXPECT_EQ(restored.baskets[0].rocks[0].alpha, 0.0f);
+    EXPECT_EQ(restored.tongs[0].rockAlpha, 1.0f);
+    EXPECT_EQ(restored.Save(), before);
+
+    // A rock put back and read over a model that had it taken shows again.
+    SpidersModel taken = Started();
+    ClickZone(taken, 0);
+    UntilWait(taken);
+    ASSERT_TRUE(taken.Load(SpidersModel().Save()));
+    EXPECT_EQ(taken.baskets[0].rocks[0].alpha, 1.0f);
+    EXPECT_EQ(taken.tongs[0].rockAlpha, 0.0f);
 }
 
 TEST(Spiders, OutOfRangeStatesAreRejected)

@@ -342,10 +342,14 @@ bool SpidersModel::Load(const std::array<int32_t, kSavedInts>& saved)
     rotation = saved[n++];
     for (int k = 0; k < kTongs; ++k)
         tongs[k].position = (rotation + k) % kTongs;
+    // A game read back shows its moves' results in place from its first
+    // frame: a taken rock is gone from its basket and stands in its tongs,
+    // with no fade.
     for (int i = 0; i < kBaskets; ++i) {
         tongs[i].state = saved[n++];
         tongs[i].timer = 0.0f;
         tongs[i].heldKind = saved[n++];
+        tongs[i].rockAlpha = tongs[i].state == TongsHolding ? 1.0f : 0.0f;
         BasketModel& basket = baskets[i];
         basket.rotation = saved[n++];
         for (int j = 0; j < kRocksPerBasket; ++j) {
@@ -355,6 +359,7 @@ bool SpidersModel::Load(const std::array<int32_t, kSavedInts>& saved)
             rock.state = saved[n++];
             rock.kind = saved[n++];
             rock.timer = 0.0f;
+            rock.alpha = rock.state == RockTaken ? 0.0f : 1.0f;
         }
     }
     return true;

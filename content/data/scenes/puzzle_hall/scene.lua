@@ -99,7 +99,8 @@ end
 -- variables, are ready to play: the hall's cabinet stands with both parts of
 -- its lock in place.
 -- The games behind the doors, whose doors show as solved again when the
--- hall is entered anew.
+-- hall is entered anew: as they stay, from the hall's first frame (only a
+-- door solved while the hall is open fades back).
 local games = {
   "lighthouse_jigsaw",
   "lighthouse_colour_map",
@@ -128,8 +129,8 @@ local games = {
 function startup(scene)
   for _, game in ipairs(games) do
     if scene:get_var("puzzle_hall_solved-" .. game) == "1" then
-      scene:play_animation_on_layer("solved", "door_" .. game)
-      scene:play_animation_on_layer("solved_mark", "done_" .. game)
+      scene:play_animation_on_layer("solved_still", "door_" .. game)
+      scene:play_animation_on_layer("solved_mark_still", "done_" .. game)
     end
   end
   scene:set_var("diary_entry_puzzle_hall", "1")
