@@ -44,6 +44,28 @@ void ShowStateFrame(AnimationControl* control, int32_t frame)
     control->blend = 0.0f;
 }
 
+void ShowStateFrame(Shader* shader, int32_t frame)
+{
+    if (shader == nullptr || shader->layerStates.empty())
+        return;
+    ShowStateFrame(shader->layerStates[0]->animation.get(), frame);
+    shader->ShowLayerFrame(0);
+}
+
+void ShowStateFrame(const Model* model, int32_t frame)
+{
+    AnimationControl* control = GetStateAnimation(model);
+    if (control == nullptr)
+        return;
+    Shader* shader = model->GetShader();
+    if (shader != nullptr && !shader->layerStates.empty() && shader->layerStates[0]->animation.get() == control) {
+        ShowStateFrame(shader, frame);
+        return;
+    }
+    // The model's own animation: the model takes its frame as it is drawn.
+    ShowStateFrame(control, frame);
+}
+
 GUIButton::GUIButton(const Model* sourceModel, Vector2 buttonSize, GUISoundManager* sounds, Camera* buttonCamera,
                      Vector2 buttonPosition, const ShaderDescriptor* descriptor)
     : GUIWindow(buttonCamera, nullptr, buttonPosition, buttonSize, sourceModel, descriptor), soundManager(sounds)
@@ -146,7 +168,7 @@ bool GUIButton::Refresh()
 {
     if (!UpdateModel())
         return false;
-    ShowStateFrame(GetStateAnimation(model), GetState());
+    ShowStateFrame(model, GetState());
     return true;
 }
 

@@ -12,6 +12,7 @@ namespace VelkorEngine {
 
 class AnimationControl;
 class GUISoundManager;
+class Shader;
 
 class GUIButton : public GUIWindow {
 public:
@@ -85,7 +86,16 @@ public:
 // animation of the model's shader with at least two frames, else the model's
 // own animation with at least two frames, else null.
 AnimationControl* GetStateAnimation(const Model* model);
-// Shows `frame` on the control (frame 0 when it is not below the count).
+// Holds the control at `frame` (frame 0 when it is not below the count).
 void ShowStateFrame(AnimationControl* control, int32_t frame);
+// Holds the first layer's animation of the shader at `frame` and has the
+// shader draw that frame from now on. The shaders pick their frames in the
+// engine's update, before the GUI refresh chooses a state's frame: picked
+// again here, the picture of a state is drawn in the frame the state is
+// taken, a window's first frame included.
+void ShowStateFrame(Shader* shader, int32_t frame);
+// The state frame of a button-like window: on its state animation
+// (GetStateAnimation), in this frame's picture.
+void ShowStateFrame(const Model* model, int32_t frame);
 
 } // namespace VelkorEngine

@@ -150,11 +150,8 @@ bool GUISlider::Refresh()
         increaseButton->Refresh();
     if (decreaseButton != nullptr)
         decreaseButton->Refresh();
-    if (model != nullptr && model->GetShader() != nullptr && !model->GetShader()->layerStates.empty()) {
-        AnimationControl* control = model->GetShader()->layerStates[0]->animation.get();
-        if (control != nullptr)
-            ShowStateFrame(control, effectiveEnabled ? state : 2);
-    }
+    if (model != nullptr)
+        ShowStateFrame(model->GetShader(), effectiveEnabled ? state : 2);
     return true;
 }
 

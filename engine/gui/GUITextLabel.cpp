@@ -476,8 +476,7 @@ void GUITextLabel::UpdateCharacters()
                 indices->SetIndices(6 * count, list.data());
                 indices->Unlock();
             }
-            if (Shader* shader = created->GetShader(); shader != nullptr && !shader->layerStates.empty())
-                ShowStateFrame(shader->layerStates[0]->animation.get(), int32_t(frame));
+            ShowStateFrame(created->GetShader(), int32_t(frame));
             font->frameModels[f] = created;
         }
         character->model = font->frameModels[f];

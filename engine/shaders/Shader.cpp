@@ -170,19 +170,26 @@ ShaderTextures* Shader::GetLayerTextures(uint32_t layer) const
 void Shader::Update()
 {
     for (uint32_t i = 0; i < layerStates.size() && i < layers.size(); ++i) {
-        ShaderLayerState& state = *layerStates[i];
-        state.animation->Update();
-        state.frameIndex = 0;
-        const LayerFrame frame = SelectLayerFrame(layers[i], state.animation->frameA, state.animation->frameCount);
-        if (!frame.atlas) {
-            state.frameIndex = frame.textureIndex;
-            continue;
-        }
-        state.scaleU = frame.scaleU;
-        state.scaleV = frame.scaleV;
-        state.offsetU = frame.offsetU;
-        state.offsetV = frame.offsetV;
+        layerStates[i]->animation->Update();
+        ShowLayerFrame(i);
     }
+}
+
+void Shader::ShowLayerFrame(uint32_t layer)
+{
+    if (layer >= layerStates.size() || layer >= layers.size())
+        return;
+    ShaderLayerState& state = *layerStates[layer];
+    state.frameIndex = 0;
+    const LayerFrame frame = SelectLayerFrame(layers[layer], state.animation->frameA, state.animation->frameCount);
+    if (!frame.atlas) {
+        state.frameIndex = frame.textureIndex;
+        return;
+    }
+    state.scaleU = frame.scaleU;
+    state.scaleV = frame.scaleV;
+    state.offsetU = frame.offsetU;
+    state.offsetV = frame.offsetV;
 }
 
 void Shader::Apply()

@@ -106,6 +106,11 @@ public:
     // Advances the layer animations and picks each layer's frame (texture or
     // atlas cell).
     void Update();
+    // Picks the layer's frame from its animation as it stands, without
+    // advancing it: a frame set on the animation after this frame's update
+    // (a button's state picture, chosen in the GUI refresh) is drawn in this
+    // frame already, not in the next.
+    void ShowLayerFrame(uint32_t layer);
     // The texture of `frame` of layer 0, fetched (header only) when missing
     // and fetchable; null when there is none.
     Texture2D* GetTexture(uint32_t frame);

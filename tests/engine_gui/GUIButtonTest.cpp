@@ -295,12 +295,66 @@ TEST_F(GUIButtonTest, DrawsThePictureOfEachStateAlsoTheLast)
             button->enabled = step.enabled;
             button->UpdateEnabled();
         }
-        // The picture asked for in one frame is drawn from the next on (the
-        // shaders update before the refresh), and stays while nothing
-        // changes.
-        frame(step.point, step.down, step.pressed);
+        // The picture of a state is drawn in the frame the state is taken,
+        // though the shaders pick their frames before the refresh chooses
+        // one, and stays while nothing changes.
+        EXPECT_EQ(frame(step.point, step.down, step.pressed), step.width);
         EXPECT_EQ(frame(step.point, step.down, false), step.width);
-        EXPECT_EQ(frame(step.point, step.down, false), step.width);
+    }
+}
+
+TEST_F(GUIButtonTest, AWidgetsFirstFrameShowsItsState)
+{
+    // One picture a frame number, told apart by its width (8 << frame).
+    std::filesystem::create_directories(s.folder.File("gui"));
+    for (uint32_t frame = 0; frame < 8; ++frame) {
+        const uint32_t width = 8u << frame;
+        goldenimage::Picture picture{width, 8, std::vector<uint8_t>(width * 8 * 4, 255)};
+        ASSERT_TRUE(goldenimage::WritePng(s.folder.File("gui/first" + std::to_string(frame) + ".png"), picture));
+    }
+    ShaderDescriptor buttonLook;
+    buttonLook.AddAnimatedTexture("gui\\first0", 4, 0.0f, false, true);
+    ShaderDescriptor boxLook;
+    boxLook.AddAnimatedTexture("gui\\first0", 8, 0.0f, false, true);
+    struct Case {
+        const char* what;
+        bool checkBox, checked, enabled, underPointer;
+        uint32_t frame;
+    };
+    const Case cases[] = {
+        {"button, disabled", false, false, false, false, 3},
+        {"button under the pointer", false, false, true, true, 1},
+        {"check box, checked", true, true, true, false, 3},
+        {"check box, checked, under the pointer", true, true, true, true, 4},
+        {"check box, disabled", true, false, false, false, 6},
+        {"check box, checked, disabled", true, true, false, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Made and set up by its owner in the frame's handlers, after the
+        // input pass; the first frame it is drawn in is the next one's.
+        GUIButton* widget = nullptr;
+        if (c.checkBox) {
+            GUICheckBox* box = s.gui->CreateCheckBox({0, 0}, {10, 10}, nullptr, &boxLook);
+            box->checked = c.checked;
+            widget = box;
+        } else {
+            widget = s.gui->CreateButton({0, 0}, {10, 10}, nullptr, &buttonLook);
+        }
+        widget->SetParent(s.gui->GetRootWindow());
+        widget->enabled = c.enabled;
+        widget->UpdateEnabled();
+        s.Pass(c.underPointer ? Vector2{5, 5} : Vector2{50, 50}, false, false);
+        s.shaders.Update();
+        s.gui->Refresh();
+        s.models.Update();
+        s.render.device->ClearCalls();
+        s.models.Render();
+        const auto* texture = s.render.device->GetTexture(0);
+        EXPECT_EQ(texture != nullptr ? texture->Width() : 0u, 8u << c.frame);
+        // Out of the next case's picture.
+        widget->visible = false;
+        widget->UpdateVisible();
     }
 }
 

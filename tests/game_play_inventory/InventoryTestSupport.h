@@ -101,8 +101,9 @@ struct BarFixture {
                                           s.gui->GetRootWindow(), nullptr);
         bar->unscaledFrameTime = [this] { return unscaled; };
     }
-    // One frame: the input pass at the pointer, the picture animations, then
-    // the bar's update.
+    // One frame in the game's order: the input pass at the pointer, the
+    // picture animations, the bar's update, the shaders' update and the GUI
+    // refresh (what a frame draws is what stands after it).
     void Frame(bool down = false, bool pressed = false, bool paused = false)
     {
         s.Pass(pointer, down, pressed);
@@ -110,6 +111,8 @@ struct BarFixture {
             if (VelkorEngine::AnimationControl* animation = entry->picture->sprite->GetModelAnimation())
                 animation->Update(kStep);
         bar->Update(paused);
+        s.shaders.Update();
+        s.gui->Refresh();
     }
     void Frames(int count)
     {

@@ -12,7 +12,6 @@
 #include "engine/gui_text/GUITextTool.h"
 #include "engine/input/Controls.h"
 #include "engine/models/Model.h"
-#include "engine/shaders/Shader.h"
 #include "game_tools/resources/DataKeeper.h"
 #include "game_tools/sound/SoundLibrary.h"
 #include "game_tools/sprites/Sprite2D.h"
@@ -83,23 +82,6 @@ GUIWindow* RequireWindow(const SceneTools::ScenePlayer& scene, const char* path,
 int32_t ReadInt(const SceneTools::SceneVariableManager* variables, const std::string& name)
 {
     return variables != nullptr ? int32_t(std::atoi(variables->GetVariable(name).c_str())) : 0;
-}
-
-// Shows the picture of a button's state (the lock's open or closed look,
-// an arrow lit or dimmed) in the frame the state is set. The engine picks
-// each shader's frame before the GUI refresh sets it, so a picture set by
-// the refresh alone shows one frame late, and a place's first frame would
-// show the bar's buttons as made (the lock open, both arrows lit).
-void ShowStateNow(VelkorEngine::GUIButton* button)
-{
-    if (button == nullptr || !button->Refresh())
-        return;
-    VelkorEngine::Shader* shader = button->model != nullptr ? button->model->GetShader() : nullptr;
-    // Only a shader whose animation shows the state, held still there, is
-    // picked again: its frame does not move by it.
-    if (shader != nullptr && shader->layerStates.size() == 1 &&
-        VelkorEngine::GetStateAnimation(button->model) == shader->layerStates[0]->animation.get())
-        shader->Update();
 }
 
 // Real seconds between calls, independent of the game's time scale.
@@ -395,7 +377,7 @@ void Inventory::Update(bool paused)
     // 7: the clicked interactive item lives for one frame.
     clickedInteractiveItem.clear();
     if (paused) {
-        ShowButtonsNow();
+        UpdateArrows();
         return;
     }
 
@@ -451,15 +433,9 @@ void Inventory::Update(bool paused)
         heldTime += unscaledDt;
     }
     ProcessConsoleCommands();
-    ShowButtonsNow();
-}
-
-void Inventory::ShowButtonsNow()
-{
+    // The arrows as the strip stands after this frame's scrolling; the GUI
+    // refresh shows their pictures in this frame.
     UpdateArrows();
-    ShowStateNow(lock);
-    ShowStateNow(scrollLeftButton);
-    ShowStateNow(scrollRightButton);
 }
 
 void Inventory::UpdateArrows()

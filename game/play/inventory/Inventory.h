@@ -150,9 +150,6 @@ private:
     void UpdateSlotMotion();
     // The arrows lit or dimmed by what there is to scroll to.
     void UpdateArrows();
-    // The arrows' and the lock's pictures as their states are now, in this
-    // frame's picture already.
-    void ShowButtonsNow();
     void TrackPress();
     bool ButtonUnderPointer(const VelkorEngine::GUIWindow* button) const;
     bool NearPress() const;
