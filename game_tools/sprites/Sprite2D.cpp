@@ -703,6 +703,10 @@ void Sprite2D::UpdateTexturePackFrame()
             animation.playing = false;
             animation.position = float(current->textureIndex);
             animation.frameA = uint32_t(current->textureIndex);
+            // The sprites are updated after the shaders: the texture is
+            // chosen now, so that it shows in this frame with the size,
+            // corners and place set below, not a frame after them.
+            shader->ShowLayerFrame(0);
         }
     }
     Vector2 pixels{(current->ub - current->ua) * width, (current->vb - current->va) * height};

@@ -324,6 +324,37 @@ TEST_F(Sprites, TexturesGiveSizesAndPackFramesTheirCorners)
     EXPECT_FLOAT_EQ(sprite->GetPosition().x, 10.0f);
 }
 
+// A pack frame in another texture of the shader shows that texture in the
+// frame the sprite takes it, with its size and corners: the shaders'
+// update, which picks the textures, ran before the sprites'.
+TEST_F(Sprites, APackFrameShowsItsTextureInTheFrameItIsTaken)
+{
+    WriteTexture("pack/p00");
+    WriteTexture("pack/p01");
+    ShaderDescriptor textured;
+    textured.AddAnimatedTexture("data\\pack\\p00", 2, 0.0f, false, true);
+    s.keeper->AddShader("two", s.shaders.GetShader(textured, ShaderSharedStatic, true, false));
+    TexturePack pack(s.keeper->GetShader("two"));
+    TexturePackLayer& layer = *pack.layers.begin()->second;
+    auto second = std::make_unique<TexturePackFrame>();
+    *second = TexturePackFrame{1, 0.0f, 0.0f, 0.5f, 1.0f, false, 0.0f, 0.0f, 0, 0, {}};
+    layer.frames.push_back(std::move(second));
+    Sprite2D* sprite = new Sprite2D(&pack, "default");
+    sprite->frameAnimation->playing = false;
+    ASSERT_NE(sprite->control->model, nullptr);
+    Shader* shown = sprite->control->model->GetShader();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_FALSE(shown->layerStates.empty());
+    EXPECT_EQ(shown->layerStates[0]->frameIndex, 0u);
+    sprite->frameAnimation->frameA = 1;
+    s.sprites.Update();
+    EXPECT_EQ(shown->layerStates[0]->frameIndex, 1u);
+    EXPECT_FLOAT_EQ(sprite->control->size.x, 16.0f);
+    sprite->frameAnimation->frameA = 0;
+    s.sprites.Update();
+    EXPECT_EQ(shown->layerStates[0]->frameIndex, 0u);
+}
+
 TEST_F(Sprites, AnEmptyPackLayerShowsNothing)
 {
     TexturePack pack(s.keeper->GetShader("quad"));
