@@ -1,11 +1,13 @@
-// Every game of the sample's puzzle hall opened again shows, in the first frame
-// it is drawn in, the board it was left with, whole: untouched, after a
-// move or skipped, and reopened in the same visit, after leaving the hall
-// or after a restart. It is running from that frame (offering its
+// Every game of the sample's puzzle hall opened again shows, in the first
+// frame it is drawn in, the board it was left with, whole: untouched, after
+// a move, skipped or solved by play, and reopened in the same visit, after
+// leaving the hall or after a restart; and a new player's first opening
+// shows the start board so. It is running from that frame (offering its
 // description and skip) when it is unsolved, and the frames after it show
 // the same picture: nothing the state shows fades, slides or turns in. The
 // frames are drawn with the pointer off the window, so that nothing is
 // hovered.
+#include "minigames_saved/HallGamePlays.h"
 #include "minigames_saved/HallGamesThroughTheManager.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,46 @@ const char* Name(Left left)
     default: return "skipped";
     }
 }
+
+// The checks of the first frames, over a stack that draws hall games.
+template <class Stack>
+class FirstFrames : public Stack {
+protected:
+    // The game opened (again): running from its first frame unless it is
+    // solved, and drawn in that frame, the next and once settled as
+    // `shown`. An empty `shown` takes the settled picture.
+    void ExpectFirstFrameAs(goldenimage::Picture& shown, const std::string& when, bool solved)
+    {
+        QuestEngine::MiniGameBase* game = this->Open();
+        ASSERT_NE(game, nullptr) << when;
+        EXPECT_EQ(game->IsCompleted(), solved) << when;
+        EXPECT_EQ(game->active, !solved) << when << ": description and skip from the first frame";
+        const goldenimage::Picture first = this->Draw();
+        this->Step(1);
+        const goldenimage::Picture second = this->Draw();
+        this->Step(hallgames::kSettleFrames);
+        const goldenimage::Picture settled = this->Draw();
+        if (shown.width == 0)
+            shown = settled;
+        this->ExpectSamePicture(shown, first, when + ", first frame");
+        this->ExpectSamePicture(shown, second, when + ", second frame");
+        this->ExpectSamePicture(shown, settled, when + ", settled");
+    }
+    // The game, closed, reopened in the same visit, after leaving the hall
+    // and after a restart, each time shown as `shown` from its first frame.
+    void ExpectReopenedWhole(goldenimage::Picture& shown, const std::string& name, bool solved)
+    {
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened in the same visit", solved));
+        this->Close();
+        ASSERT_NO_FATAL_FAILURE(this->NewVisit(name));
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after leaving the hall", solved));
+        this->Close();
+        this->SaveProfile();
+        ASSERT_NO_FATAL_FAILURE(this->NewRun(name));
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after a restart", solved));
+        EXPECT_TRUE(this->NothingWorseThanWarnings());
+    }
+};
 
 // A game of the hall and one move on it, as pointer steps on the 1024 x 768
 // play area (y from the top), each step taking frames of the stack's clock:
@@ -114,7 +156,7 @@ std::vector<Case> Cases()
     return cases;
 }
 
-class FirstFrameHallGames : public DrawnHallGamesStack,
+class FirstFrameHallGames : public FirstFrames<DrawnHallGamesStack>,
                             public testing::WithParamInterface<Case> {
 protected:
     const char* GameName() const override { return std::get<0>(GetParam()).name; }
@@ -157,27 +199,6 @@ protected:
         }
         return true;
     }
-
-    // The game opened (again): running from its first frame unless it is
-    // solved, and drawn in that frame, the next and once settled as
-    // `shown`. An empty `shown` takes the settled picture.
-    void ExpectFirstFrameAs(goldenimage::Picture& shown, const std::string& when, bool solved)
-    {
-        QuestEngine::MiniGameBase* game = Open();
-        ASSERT_NE(game, nullptr) << when;
-        EXPECT_EQ(game->IsCompleted(), solved) << when;
-        EXPECT_EQ(game->active, !solved) << when << ": description and skip from the first frame";
-        const goldenimage::Picture first = Draw();
-        Step(1);
-        const goldenimage::Picture second = Draw();
-        Step(hallgames::kSettleFrames);
-        const goldenimage::Picture settled = Draw();
-        if (shown.width == 0)
-            shown = settled;
-        ExpectSamePicture(shown, first, when + ", first frame");
-        ExpectSamePicture(shown, second, when + ", second frame");
-        ExpectSamePicture(shown, settled, when + ", settled");
-    }
 };
 
 TEST_P(FirstFrameHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
@@ -216,16 +237,7 @@ TEST_P(FirstFrameHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
         shown = Draw();
     const bool solved = left == Left::Skipped;
     Close();
-
-    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened in the same visit", solved));
-    Close();
-    ASSERT_NO_FATAL_FAILURE(NewVisit(name));
-    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after leaving the hall", solved));
-    Close();
-    SaveProfile();
-    ASSERT_NO_FATAL_FAILURE(NewRun(name));
-    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after a restart", solved));
-    EXPECT_TRUE(NothingWorseThanWarnings());
+    ExpectReopenedWhole(shown, name, solved);
 }
 
 INSTANTIATE_TEST_SUITE_P(HallGames, FirstFrameHallGames,
@@ -233,6 +245,26 @@ INSTANTIATE_TEST_SUITE_P(HallGames, FirstFrameHallGames,
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     Name(std::get<1>(info.param));
+                         });
+
+// Solved by the player's own play (the hall's pointer plays), its ending
+// played out, a game reopens solved with the board that ending left.
+class FirstFrameSolvedHallGames : public FirstFrames<hallgames::PlayingHallGames> {};
+
+TEST_P(FirstFrameSolvedHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
+{
+    const hallgames::Play& play = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SolveByPlay(play, false));
+    PointerOff();
+    Step(hallgames::kSettleFrames);
+    goldenimage::Picture shown = Draw();
+    Close();
+    ExpectReopenedWhole(shown, play.name, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, FirstFrameSolvedHallGames, testing::ValuesIn(hallgames::kPlays),
+                         [](const testing::TestParamInfo<hallgames::Play>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace
