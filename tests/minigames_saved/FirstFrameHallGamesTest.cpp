@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -108,13 +107,12 @@ const HallGameMove kGames[] = {
     // A lamp chosen and a region painted with its colour.
     {"lighthouse_colour_map", "c332,39 w5 c860,457 w3"},
     {"lighthouse_alchemist_ritual", "m440,345 w10 c440,345 w40"},
-    // A piece taken from the tray and laid on the fire.
+    // A piece taken from the tray and laid on the board.
     {"lighthouse_bonfire", "m865,83 w5 c865,83 w5 m464,331 w5 m465,331 w5 c465,331 w20"},
     {"lighthouse_circuit", "c462,532 w5", true},
     {"lighthouse_ants", "m837,501 w3 c837,501 w46"},
     // A block of tiles turned.
     {"lighthouse_barrier", "m290,258 w3 c290,258 w36"},
-    // A cap dragged along its chain.
     {"treasury_minigame", "m452,512 w3 p452,512 w3 m507,522 w2 m562,532 w3 r562,532 w40"},
     {"doors_minigame", "m662,347 w3 c662,347 w30"},
     {"hall_spiders", "m662,347 w3 c662,347 w30"},
@@ -124,7 +122,6 @@ const HallGameMove kGames[] = {
     {"lighthouse_lamp", nullptr},
     {"lighthouse_galley", "c514,546 w10 c664,466 w90"},
     {"lighthouse_platform_switcher", "m399,370 w5 c399,370 w20"},
-    // A beam drawn from the emitter along a row.
     {"lighthouse_portal_emitter", "m327,549 w3 c327,549 w5 m382,549 w3 m437,549 w3 m492,549 w3 m547,549 w3 c547,549 w20"},
     {"lighthouse_pump_lid", "c787,375 w90"},
     // A chalk taken in hand.
