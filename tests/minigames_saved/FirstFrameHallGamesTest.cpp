@@ -1,18 +1,22 @@
-// A game of the sample's puzzle hall opened again shows, in the first frame
-// it is drawn in, the board it was left with, whole: untouched, after a
-// move or skipped, and reopened in the same visit, after leaving the hall
-// or after a restart. It is running from that frame (offering its
+// Every game of the sample's puzzle hall opened again shows, in the first
+// frame it is drawn in, the board it was left with, whole: untouched, after
+// a move, skipped or solved by play, and reopened in the same visit, after
+// leaving the hall or after a restart; and a new player's first opening
+// shows the start board so. It is running from that frame (offering its
 // description and skip) when it is unsolved, and the frames after it show
 // the same picture: nothing the state shows fades, slides or turns in. The
 // frames are drawn with the pointer off the window, so that nothing is
 // hovered.
+#include "minigames_saved/HallGamePlays.h"
 #include "minigames_saved/HallGamesThroughTheManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -32,48 +36,165 @@ const char* Name(Left left)
     }
 }
 
-// A game and the clicks of one move on it (points of the play area, y from
-// the top), each left to play out.
-struct HallGameMove {
-    const char* name;
-    std::vector<std::pair<float, float>> clicks;
-};
-
-const HallGameMove kGames[] = {
-    // Chip 2 from the middle socket to the empty one above it.
-    {"weapon_cabinet_minigame", {{552, 324}, {552, 102}}},
-    // The middle chip turned once.
-    {"tree_trunk", {{520, 330}}},
-    // A bottom totem one place up its path.
-    {"lighthouse_temple_gate", {{300, 612}, {400, 492}}},
-    // Two tiles swapped, then a third chosen and left chosen.
-    {"lighthouse_base_door", {{330, 200}, {450, 200}, {570, 440}}},
-};
-
-class FirstFrameHallGames : public DrawnHallGamesStack,
-                            public testing::WithParamInterface<std::tuple<HallGameMove, Left>> {
+// The checks of the first frames, over a stack that draws hall games.
+template <class Stack>
+class FirstFrames : public Stack {
 protected:
-    const char* GameName() const override { return std::get<0>(GetParam()).name; }
-
-    // The game opened again: running from its first frame unless it is
+    // The game opened (again): running from its first frame unless it is
     // solved, and drawn in that frame, the next and once settled as
     // `shown`. An empty `shown` takes the settled picture.
     void ExpectFirstFrameAs(goldenimage::Picture& shown, const std::string& when, bool solved)
     {
-        QuestEngine::MiniGameBase* game = Open();
+        QuestEngine::MiniGameBase* game = this->Open();
         ASSERT_NE(game, nullptr) << when;
         EXPECT_EQ(game->IsCompleted(), solved) << when;
         EXPECT_EQ(game->active, !solved) << when << ": description and skip from the first frame";
-        const goldenimage::Picture first = Draw();
-        Step(1);
-        const goldenimage::Picture second = Draw();
-        Step(hallgames::kSettleFrames);
-        const goldenimage::Picture settled = Draw();
+        const goldenimage::Picture first = this->Draw();
+        this->Step(1);
+        const goldenimage::Picture second = this->Draw();
+        this->Step(hallgames::kSettleFrames);
+        const goldenimage::Picture settled = this->Draw();
         if (shown.width == 0)
             shown = settled;
-        ExpectSamePicture(shown, first, when + ", first frame");
-        ExpectSamePicture(shown, second, when + ", second frame");
-        ExpectSamePicture(shown, settled, when + ", settled");
+        this->ExpectSamePicture(shown, first, when + ", first frame");
+        this->ExpectSamePicture(shown, second, when + ", second frame");
+        this->ExpectSamePicture(shown, settled, when + ", settled");
+    }
+    // The game, closed, reopened in the same visit, after leaving the hall
+    // and after a restart, each time shown as `shown` from its first frame.
+    void ExpectReopenedWhole(goldenimage::Picture& shown, const std::string& name, bool solved)
+    {
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened in the same visit", solved));
+        this->Close();
+        ASSERT_NO_FATAL_FAILURE(this->NewVisit(name));
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after leaving the hall", solved));
+        this->Close();
+        this->SaveProfile();
+        ASSERT_NO_FATAL_FAILURE(this->NewRun(name));
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after a restart", solved));
+        EXPECT_TRUE(this->NothingWorseThanWarnings());
+    }
+};
+
+// A game of the hall and one move on it, as pointer steps on the 1024 x 768
+// play area (y from the top), each step taking frames of the stack's clock:
+// "w<frames>" waits, "m<x>,<y>" moves the pointer there for a frame,
+// "c<x>,<y>" clicks there (the pointer arrives a frame before the button
+// goes down, which comes up a frame later), "p<x>,<y>" and "r<x>,<y>"
+// press and release the button there. Null for a game with no move short
+// of its solution. The moves are those of the reopen table's scenarios,
+// save the first four.
+struct HallGameMove {
+    const char* name;
+    const char* move;
+    // Whether the game's first opening plays its start, as a phase of its
+    // play: the circuit's numbers appear over half a second as each of its
+    // levels starts, the first one included.
+    bool playsItsStart = false;
+};
+
+const HallGameMove kGames[] = {
+    // Chip 2 from the middle socket to the empty one above it.
+    {"weapon_cabinet_minigame", "m552,324 w4 c552,324 w30 m552,102 w4 c552,102 w30"},
+    // The middle chip turned once.
+    {"tree_trunk", "m520,330 w4 c520,330 w30"},
+    // A bottom totem one place up its path.
+    {"lighthouse_temple_gate", "m300,612 w4 c300,612 w30 m400,492 w4 c400,492 w30"},
+    // Two tiles swapped, then a third chosen and left chosen.
+    {"lighthouse_base_door", "m330,200 w4 c330,200 w30 m450,200 w4 c450,200 w30 m570,440 w4 c570,440 w30"},
+    // A piece taken from the tray and put on the board.
+    {"lighthouse_jigsaw", "m72,566 w3 c72,566 w5 m332,308 w5 c332,308 w10"},
+    // A lamp chosen and a region painted with its colour.
+    {"lighthouse_colour_map", "c332,39 w5 c860,457 w3"},
+    {"lighthouse_alchemist_ritual", "m440,345 w10 c440,345 w40"},
+    // A piece taken from the tray and laid on the board.
+    {"lighthouse_bonfire", "m865,83 w5 c865,83 w5 m464,331 w5 m465,331 w5 c465,331 w20"},
+    {"lighthouse_circuit", "c462,532 w5", true},
+    {"lighthouse_ants", "m837,501 w3 c837,501 w46"},
+    // A block of tiles turned.
+    {"lighthouse_barrier", "m290,258 w3 c290,258 w36"},
+    {"treasury_minigame", "m452,512 w3 p452,512 w3 m507,522 w2 m562,532 w3 r562,532 w40"},
+    {"doors_minigame", "m662,347 w3 c662,347 w30"},
+    {"hall_spiders", "m662,347 w3 c662,347 w30"},
+    // A ring of tiles turned.
+    {"toms_office_drawer_minigame", "c345,316 w60"},
+    // The lamp is lit by its one click: no move short of its solution.
+    {"lighthouse_lamp", nullptr},
+    {"lighthouse_galley", "c514,546 w10 c664,466 w90"},
+    {"lighthouse_platform_switcher", "m399,370 w5 c399,370 w20"},
+    {"lighthouse_portal_emitter", "m327,549 w3 c327,549 w5 m382,549 w3 m437,549 w3 m492,549 w3 m547,549 w3 c547,549 w20"},
+    {"lighthouse_pump_lid", "c787,375 w90"},
+    // A chalk taken in hand.
+    {"lighthouse_runes", "m890,173 w3 c890,173 w10"},
+    // The clock is turned by its one click.
+    {"clock_lock", nullptr},
+};
+
+using Case = std::tuple<HallGameMove, Left>;
+
+// Cases are named by their game and state in test names and messages.
+void PrintTo(const HallGameMove& game, std::ostream* out)
+{
+    *out << game.name;
+}
+void PrintTo(Left left, std::ostream* out)
+{
+    *out << Name(left);
+}
+
+// Every game untouched and skipped, and moved where it has a move.
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    for (const HallGameMove& game : kGames)
+        for (Left left : {Left::Untouched, Left::Moved, Left::Skipped})
+            if (left != Left::Moved || game.move != nullptr)
+                cases.emplace_back(game, left);
+    return cases;
+}
+
+class FirstFrameHallGames : public FirstFrames<DrawnHallGamesStack>,
+                            public testing::WithParamInterface<Case> {
+protected:
+    const char* GameName() const override { return std::get<0>(GetParam()).name; }
+
+    // The steps of a move (HallGameMove) played one after the other; false
+    // (with a failure) on a step it cannot read.
+    bool PlayMove(const std::string& steps)
+    {
+        std::istringstream words(steps);
+        for (std::string word; words >> word;) {
+            if (word[0] == 'w') {
+                Step(std::atoi(word.c_str() + 1));
+                continue;
+            }
+            float x = 0.0f, y = 0.0f;
+            char comma = 0;
+            std::istringstream point(word.substr(1));
+            if (!(point >> x >> comma >> y) || comma != ',') {
+                ADD_FAILURE() << "unreadable step " << word;
+                return false;
+            }
+            auto& controls = *VelkorEngine::Controls::instance;
+            PointAt(x, y);
+            switch (word[0]) {
+            case 'c': Click(x, y); break;
+            case 'm': Step(1); break;
+            case 'p':
+                Step(1);
+                controls.pressed["MOUSE1"] = true;
+                controls.held["MOUSE1"] = true;
+                Step(1);
+                break;
+            case 'r':
+                Step(1);
+                controls.held["MOUSE1"] = false;
+                Step(1);
+                break;
+            default: ADD_FAILURE() << "unknown step " << word; return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -82,16 +203,20 @@ TEST_P(FirstFrameHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
     const auto& [game, left] = GetParam();
     const std::string name = game.name;
     ASSERT_NO_FATAL_FAILURE(NewRun(name));
-    QuestEngine::MiniGameBase* running = Open();
+    // A new player's first opening shows the start board whole from its
+    // first frame too, unless the game plays its start.
+    QuestEngine::MiniGameBase* running = nullptr;
+    if (game.playsItsStart) {
+        running = Open();
+        Step(hallgames::kSettleFrames);
+    } else {
+        goldenimage::Picture start;
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(start, "opened the first time", false));
+        running = manager->GetRunningGame();
+    }
     ASSERT_NE(running, nullptr);
-    Step(30);
     if (left == Left::Moved) {
-        for (const auto& [x, y] : game.clicks) {
-            PointAt(x, y);
-            Step(5);
-            Click(x, y);
-            Step(30);
-        }
+        ASSERT_TRUE(PlayMove(game.move));
     } else if (left == Left::Skipped) {
         Skip(*running);
         for (int i = 0; i < 400 && !running->IsCompleted(); ++i)
@@ -109,24 +234,34 @@ TEST_P(FirstFrameHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
         shown = Draw();
     const bool solved = left == Left::Skipped;
     Close();
-
-    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened in the same visit", solved));
-    Close();
-    ASSERT_NO_FATAL_FAILURE(NewVisit(name));
-    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after leaving the hall", solved));
-    Close();
-    SaveProfile();
-    ASSERT_NO_FATAL_FAILURE(NewRun(name));
-    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, "reopened after a restart", solved));
-    EXPECT_TRUE(NothingWorseThanWarnings());
+    ExpectReopenedWhole(shown, name, solved);
 }
 
 INSTANTIATE_TEST_SUITE_P(HallGames, FirstFrameHallGames,
-                         testing::Combine(testing::ValuesIn(kGames),
-                                          testing::Values(Left::Untouched, Left::Moved, Left::Skipped)),
-                         [](const testing::TestParamInfo<std::tuple<HallGameMove, Left>>& info) {
+                         testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     Name(std::get<1>(info.param));
+                         });
+
+// Solved by the player's own play (the hall's pointer plays), its ending
+// played out, a game reopens solved with the board that ending left.
+class FirstFrameSolvedHallGames : public FirstFrames<hallgames::PlayingHallGames> {};
+
+TEST_P(FirstFrameSolvedHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
+{
+    const hallgames::Play& play = GetParam();
+    ASSERT_NO_FATAL_FAILURE(SolveByPlay(play, false));
+    PointerOff();
+    Step(hallgames::kSettleFrames);
+    goldenimage::Picture shown = Draw();
+    Close();
+    ExpectReopenedWhole(shown, play.name, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, FirstFrameSolvedHallGames, testing::ValuesIn(hallgames::kPlays),
+                         [](const testing::TestParamInfo<hallgames::Play>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

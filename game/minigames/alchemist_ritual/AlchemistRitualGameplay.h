@@ -26,6 +26,12 @@ public:
 
     const AlchemistRitualModel& Model() const { return *model; }
 
+protected:
+    // The moon and its arrows stand as the model has them: a game made
+    // afresh shows its moon whole from its first frame, not the look the
+    // scene was saved with until its first update.
+    void ShowStateAtOnce() override { Sync(); }
+
 private:
     friend ModelGame;
 

@@ -113,6 +113,12 @@ void Gameplay::ReopenCompleted(bool bySkip)
     ReopenSolved(bySkip);
 }
 
+void Gameplay::ShowStateAtOnce()
+{
+    model.ShowLooksAtOnce();
+    Sync();
+}
+
 void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
 {
     ModelGame::ReadState(reader);

@@ -27,6 +27,9 @@ public:
 
 protected:
     void ReopenCompleted(bool bySkip) override;
+    // The lamps and the painted regions stand as the map leaves them: the
+    // looks the lamps would fade to from their start over the first frames.
+    void ShowStateAtOnce() override;
 
 private:
     friend ModelGame;

@@ -186,4 +186,13 @@ void ColorMapModel::RestLamps()
     lampAlpha.fill(kLampFloor);
 }
 
+void ColorMapModel::ShowLooksAtOnce()
+{
+    for (int k = 0; k < kLampCount; ++k)
+        lampAlpha[size_t(k)] = selectedColour == uint32_t(k) ? 1.0f : kLampFloor;
+    for (Region& region : regions)
+        if (region.colour <= 3)
+            region.alpha[region.colour] = 1.0f;
+}
+
 } // namespace TheGame::ColorMap

@@ -66,6 +66,9 @@ public:
     // No lamp chosen, every lamp at rest: the map a skip leaves, which no
     // frame changes any more.
     void RestLamps();
+    // Ends the fades at once: the chosen lamp lit, the others at rest, and
+    // each painted region whole in its colour.
+    void ShowLooksAtOnce();
 
     // 30 colours, region order.
     std::array<uint32_t, kRegionCount> Colours() const;

@@ -186,6 +186,12 @@ void Gameplay::ReadState(MiniGameCommon::StateReader& reader)
     }
 }
 
+void Gameplay::ShowStateAtOnce()
+{
+    model.ShowLooksAtOnce();
+    Sync();
+}
+
 bool Gameplay::FinishingByPlay() const
 {
     return !completed && !completedBySkip && model.phase == Finish;

@@ -34,6 +34,14 @@ public:
 
     const ElementsBarrierModel& Model() const { return model; }
 
+protected:
+    // The tiles' glows stand as their slots leave them and no control looks
+    // pointed at: the looks a close-up played afresh would fade to over
+    // its first frames.
+    void ShowStateAtOnce() override;
+    // It starts in its update once the four amulets stand in their places.
+    bool StartsInItsUpdate() const override { return true; }
+
 private:
     struct TileLayers {
         GameTools::Sprite2D* base = nullptr;

@@ -67,12 +67,26 @@ bool ElementsBarrierModel::OffsetsAtHome() const
                        [](const VelkorEngine::Vector2& o) { return o.x * o.x + o.y * o.y < 1.0f; });
 }
 
+bool ElementsBarrierModel::GlowLit(int slot) const
+{
+    return kTiles[size_t(slots[size_t(slot)])].element == kSlotTarget[size_t(slot)] || phase == SkipSlide;
+}
+
 void ElementsBarrierModel::GlowFade(float dt)
 {
     for (int s = 0; s < kTileCount; ++s) {
         const int t = slots[size_t(s)];
-        const bool up = kTiles[size_t(t)].element == kSlotTarget[size_t(s)] || phase == SkipSlide;
-        glowAlpha[size_t(t)] = Fade(glowAlpha[size_t(t)], up, dt);
+        glowAlpha[size_t(t)] = Fade(glowAlpha[size_t(t)], GlowLit(s), dt);
+    }
+}
+
+void ElementsBarrierModel::ShowLooksAtOnce()
+{
+    for (int s = 0; s < kTileCount; ++s)
+        glowAlpha[size_t(slots[size_t(s)])] = GlowLit(s) ? 1.0f : 0.0f;
+    for (ControlLooks& looks : controls) {
+        looks.over = 0.0f;
+        looks.held = 0.0f;
     }
 }
 

@@ -99,6 +99,10 @@ public:
     bool ElementGlowsOfArrangement();
     // Puts every tile where the arrangement (and a turn under way) has it.
     void PlaceTilesBySlots();
+    // Ends the fades at once: each tile's glow as lit or dark as its slot
+    // (or the skip's slide) leaves it, and no control looks pointed at or
+    // held.
+    void ShowLooksAtOnce();
     // phase, turn time, block, bow and the tile of each slot (80 bytes).
     void WriteState(MiniGameCommon::StateWriter& writer) const;
     void ReadState(MiniGameCommon::StateReader& reader);
@@ -124,6 +128,8 @@ public:
     std::vector<std::string> logs;
 
 private:
+    // Whether the glow of the tile in slot `slot` is lit, or fading in.
+    bool GlowLit(int slot) const;
     void GlowFade(float dt);
     void ControlLooksStep(const ElementsInput& input);
     void TurnStep(float dt);

@@ -142,6 +142,12 @@ void Gameplay::Complete(bool bySkip)
     MiniGameBase::Complete(bySkip);
 }
 
+void Gameplay::ShowStateAtOnce()
+{
+    model.ShowLooksAtOnce();
+    ShowModel();
+}
+
 void Gameplay::WriteState(MiniGameCommon::StateWriter& writer) const
 {
     for (int32_t tile : model.Save())

@@ -54,6 +54,11 @@ public:
     std::array<GameTools::Sprite2D*, kTiles> overlaySprites{};
     std::array<GameTools::Sprite2D*, kTiles> glowSprites{};
     std::array<std::unique_ptr<Ring>, kRings> rings;
+
+protected:
+    // The tiles at home show their overlay and glow, the others none: the
+    // looks a close-up played afresh would fade to over its first frames.
+    void ShowStateAtOnce() override;
 };
 
 } // namespace TheGame::SubDrawer

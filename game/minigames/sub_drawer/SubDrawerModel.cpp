@@ -56,6 +56,17 @@ bool SubDrawerModel::Solved() const
     return true;
 }
 
+void SubDrawerModel::ShowLooksAtOnce()
+{
+    if (state != StateIdle)
+        return;
+    for (int p = 0; p < kTiles; ++p) {
+        TileLook& look = looks[board[p]];
+        look.overlayAlpha = board[p] == p ? 1.0f : 0.0f;
+        look.glowAlpha = look.overlayAlpha;
+    }
+}
+
 FrameOutput SubDrawerModel::Refresh(const FrameInput& in, bool completed)
 {
     FrameOutput out;

@@ -87,6 +87,9 @@ public:
     // False (nothing changed) unless the board holds each tile once.
     bool Load(const std::array<int32_t, kTiles>& saved);
     bool Solved() const;
+    // Ends the fades of an idle drawer at once: the overlay and glow of
+    // each tile at home lit, the others dark.
+    void ShowLooksAtOnce();
 
     std::array<int32_t, kTiles> board = kStartBoard;
     std::array<int32_t, kRings> directions{};
