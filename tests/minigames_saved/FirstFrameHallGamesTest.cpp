@@ -89,7 +89,9 @@ struct HallGameMove {
     const char* move;
     // Whether the game's first opening plays its start, as a phase of its
     // play: the circuit's numbers appear over half a second as each of its
-    // levels starts, the first one included.
+    // levels starts, the first one included; the bonfire's pieces, made
+    // anew, fade into the tray over a quarter second (a game read back
+    // shows them whole).
     bool playsItsStart = false;
 };
 
@@ -108,7 +110,7 @@ const HallGameMove kGames[] = {
     {"lighthouse_colour_map", "c332,39 w5 c860,457 w3"},
     {"lighthouse_alchemist_ritual", "m440,345 w10 c440,345 w40"},
     // A piece taken from the tray and laid on the board.
-    {"lighthouse_bonfire", "m865,83 w5 c865,83 w5 m464,331 w5 m465,331 w5 c465,331 w20"},
+    {"lighthouse_bonfire", "m865,83 w5 c865,83 w5 m464,331 w5 m465,331 w5 c465,331 w20", true},
     {"lighthouse_circuit", "c462,532 w5", true},
     {"lighthouse_ants", "m837,501 w3 c837,501 w46"},
     // A block of tiles turned.
