@@ -159,45 +159,6 @@ class FirstFrameHallGames : public FirstFrames<DrawnHallGamesStack>,
                             public testing::WithParamInterface<Case> {
 protected:
     const char* GameName() const override { return std::get<0>(GetParam()).name; }
-
-    // The steps of a move (HallGameMove) played one after the other; false
-    // (with a failure) on a step it cannot read.
-    bool PlayMove(const std::string& steps)
-    {
-        std::istringstream words(steps);
-        for (std::string word; words >> word;) {
-            if (word[0] == 'w') {
-                Step(std::atoi(word.c_str() + 1));
-                continue;
-            }
-            float x = 0.0f, y = 0.0f;
-            char comma = 0;
-            std::istringstream point(word.substr(1));
-            if (!(point >> x >> comma >> y) || comma != ',') {
-                ADD_FAILURE() << "unreadable step " << word;
-                return false;
-            }
-            auto& controls = *VelkorEngine::Controls::instance;
-            PointAt(x, y);
-            switch (word[0]) {
-            case 'c': Click(x, y); break;
-            case 'm': Step(1); break;
-            case 'p':
-                Step(1);
-                controls.pressed["MOUSE1"] = true;
-                controls.held["MOUSE1"] = true;
-                Step(1);
-                break;
-            case 'r':
-                Step(1);
-                controls.held["MOUSE1"] = false;
-                Step(1);
-                break;
-            default: ADD_FAILURE() << "unknown step " << word; return false;
-            }
-        }
-        return true;
-    }
 };
 
 TEST_P(FirstFrameHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
@@ -218,7 +179,7 @@ TEST_P(FirstFrameHallGames, ShowTheBoardAsLeftFromTheirFirstFrame)
     }
     ASSERT_NE(running, nullptr);
     if (left == Left::Moved) {
-        ASSERT_TRUE(PlayMove(game.move));
+        ASSERT_TRUE(Perform(game.move));
     } else if (left == Left::Skipped) {
         Skip(*running);
         for (int i = 0; i < 400 && !running->IsCompleted(); ++i)

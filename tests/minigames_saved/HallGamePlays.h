@@ -189,65 +189,8 @@ class PlayingHallGames : public DrawnHallGamesStack, public testing::WithParamIn
 protected:
     const char* GameName() const override { return GetParam().name; }
 
-    // The steps of `steps` played one after the other; false (with a
-    // failure) on a step it cannot read.
-    bool Perform(const std::string& steps)
-    {
-        std::istringstream words(steps);
-        std::string word;
-        while (words >> word) {
-            const char kind = word[0];
-            if (kind == 'w') {
-                Step(std::atoi(word.c_str() + 1));
-                continue;
-            }
-            float x = 0.0f, y = 0.0f;
-            if (kind == 'h') {
-                const std::string layer = word.substr(1);
-                if (!LayerCentre(layer, x, y)) {
-                    ADD_FAILURE() << "the close-up has no layer " << layer;
-                    return false;
-                }
-                Click(x, y);
-                SceneTools::SceneScriptManager* scripts = player->GetScriptManager();
-                const std::string handler = "ON_CLICK_" + layer;
-                if (scripts != nullptr && scripts->HasFunction(handler))
-                    scripts->CallFunction(handler);
-                ExpectOnBoard("after the step " + word);
-                continue;
-            }
-            char comma = 0;
-            std::istringstream point(word.substr(1));
-            if (!(point >> x >> comma >> y) || comma != ',') {
-                ADD_FAILURE() << "unreadable step " << word;
-                return false;
-            }
-            auto& controls = *VelkorEngine::Controls::instance;
-            switch (kind) {
-            case 'c': Click(x, y); break;
-            case 'm':
-                PointAt(x, y);
-                Step(1);
-                break;
-            case 'p':
-                PointAt(x, y);
-                Step(1);
-                controls.pressed["MOUSE1"] = true;
-                controls.held["MOUSE1"] = true;
-                Step(1);
-                break;
-            case 'r':
-                PointAt(x, y);
-                Step(1);
-                controls.held["MOUSE1"] = false;
-                Step(1);
-                break;
-            default: ADD_FAILURE() << "unknown step " << word; return false;
-            }
-            ExpectOnBoard("after the step " + word);
-        }
-        return true;
-    }
+    // Every step's frame is drawn and checked for pictures off the board.
+    void AfterStep(const std::string& step) override { ExpectOnBoard("after the step " + step); }
 
     // The game opened and solved by its play; its ending played out with
     // the pointer away. With `watchBoard`, every step's frame is drawn and

@@ -18,12 +18,14 @@
 #include "engine/input/Controls.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "quest_engine/minigames/MiniGamesManager.h"
+#include "scene_tools/player/SceneScriptManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace hallgames {
@@ -225,6 +227,75 @@ class DrawnHallGamesStack : public HallGamesThroughTheManager {
 protected:
     uint32_t FrameWidth() const override { return 512; }
     uint32_t FrameHeight() const override { return 384; }
+
+    // The steps of `steps` played one after the other, in GUI units of the
+    // play area (y from the top), each taking frames of the stack's clock:
+    // "w<frames>" waits, "m<x>,<y>" moves the pointer there for a frame,
+    // "c<x>,<y>" clicks there (the pointer arrives a frame before the button
+    // goes down, which comes up a frame later), "p<x>,<y>" and "r<x>,<y>"
+    // press and release the button there, "h<layer>" clicks the middle of
+    // the close-up's layer and calls its click handler as the close-up's
+    // script would. AfterStep follows every step but a wait. False (with a
+    // failure) on a step it cannot read.
+    bool Perform(const std::string& steps)
+    {
+        std::istringstream words(steps);
+        std::string word;
+        while (words >> word) {
+            const char kind = word[0];
+            if (kind == 'w') {
+                Step(std::atoi(word.c_str() + 1));
+                continue;
+            }
+            float x = 0.0f, y = 0.0f;
+            if (kind == 'h') {
+                const std::string layer = word.substr(1);
+                if (!LayerCentre(layer, x, y)) {
+                    ADD_FAILURE() << "the close-up has no layer " << layer;
+                    return false;
+                }
+                Click(x, y);
+                SceneTools::SceneScriptManager* scripts = player->GetScriptManager();
+                const std::string handler = "ON_CLICK_" + layer;
+                if (scripts != nullptr && scripts->HasFunction(handler))
+                    scripts->CallFunction(handler);
+                AfterStep(word);
+                continue;
+            }
+            char comma = 0;
+            std::istringstream point(word.substr(1));
+            if (!(point >> x >> comma >> y) || comma != ',') {
+                ADD_FAILURE() << "unreadable step " << word;
+                return false;
+            }
+            auto& controls = *VelkorEngine::Controls::instance;
+            switch (kind) {
+            case 'c': Click(x, y); break;
+            case 'm':
+                PointAt(x, y);
+                Step(1);
+                break;
+            case 'p':
+                PointAt(x, y);
+                Step(1);
+                controls.pressed["MOUSE1"] = true;
+                controls.held["MOUSE1"] = true;
+                Step(1);
+                break;
+            case 'r':
+                PointAt(x, y);
+                Step(1);
+                controls.held["MOUSE1"] = false;
+                Step(1);
+                break;
+            default: ADD_FAILURE() << "unknown step " << word; return false;
+            }
+            AfterStep(word);
+        }
+        return true;
+    }
+    // What a game's test checks after each step of Perform; nothing here.
+    virtual void AfterStep(const std::string&) {}
 
     // The running game skipped as the game logic skips it.
     void Skip(QuestEngine::MiniGameBase& game)
