@@ -71,8 +71,8 @@ public:
     static constexpr float RunDistance = 12.0f;
     // Presses this far apart (seconds) or more come at a reader's pace: each
     // moves a dialog on once the run has opened or closed it. At 60 frames a
-    // second, clicks 300 ms apart are 17 to 19 frames apart, those of a
-    // quick run 250 ms apart 14 to 16.
+    // second, clicks 300 ms apart are 17 to 19 frames apart, and the clicks
+    // of a quick run, 250 ms apart, come every 14 to 16 frames.
     static constexpr double ReadingPace = 0.275;
     // How long (seconds) after its last counting press a run that acted
     // goes on ending presses: six clicks 250 ms apart, with time to spare,
