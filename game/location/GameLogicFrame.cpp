@@ -65,6 +65,7 @@
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <optional>
 
 namespace TheGame {
 
@@ -291,12 +292,10 @@ void GameLogic::Update()
         // game under them refreshes as if no button were held or pressed,
         // so that a piece in hand is not laid on the cross, nor a move made
         // under it.
-        if (refusedCrossPressed || (subscreens && subscreens->CloseControlsTookPress())) {
-            QuestEngine::ButtonsWithheld withheld;
-            miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
-        } else {
-            miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
-        }
+        std::optional<QuestEngine::ButtonsWithheld> withheld;
+        if (refusedCrossPressed || (subscreens && subscreens->CloseControlsTookPress()))
+            withheld.emplace();
+        miniGames->Update(paused, diaryOpen || artefactOpen, mapOpen);
     }
     // 30.
     if (miniGameUnderMinuteVar.IsSet(variables)) {
