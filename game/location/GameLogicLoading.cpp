@@ -21,6 +21,7 @@
 #include "game/shell/VideoManager.h"
 #include "game/minigames/factory/MiniGamesFactory.h"
 #include "game/minigames/mahjong/MahjongGameplay.h"
+#include "game/play/cursor/GUIGameCursor.h"
 #include "game/play/dialog/Dialog.h"
 #include "game/play/effects/EffectsFactory.h"
 #include "game/play/hud/CommentBox.h"

@@ -594,8 +594,9 @@ TEST_P(ClickRun, ARunThatActedIsOneGesture)
         if (cover->clicked && c.control == RunCase::FadesOut)
             coverFades = true;
         // B takes only a press aimed at it once it was uncovered.
-        if (closes)
+        if (closes) {
             EXPECT_EQ(control->clicked, seen && uncovered) << c.what << ": B at press " << index;
+        }
         control->clicked = false;
         cover->clicked = false;
         ++index;

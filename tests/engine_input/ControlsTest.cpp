@@ -240,11 +240,12 @@ TEST_F(Input, ButtonTransitionsAreJudgedWhereTheyHappened)
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         for (const Event& e : f.events) {
-            if (e.kind == 'm')
+            if (e.kind == 'm') {
                 ASSERT_TRUE(pw::PushMouseMotion(e.x, e.y, Id()));
-            else
+            } else {
                 ASSERT_TRUE(pw::PushMouseButton(e.kind == 'd' || e.kind == 'u' ? 0 : 1, e.kind == 'd' || e.kind == 'D',
                                                 e.x, e.y, Id()));
+            }
         }
         BeginFrame();
         EXPECT_EQ(controls->IsPressed("MOUSE1"), f.pressed) << "frame " << i;
@@ -325,20 +326,22 @@ void Input::PlayHand(const std::vector<HandCase>& cases)
             const HandFrame& f = c.frames[i];
             gHand = pw::ButtonStates{f.reported, f.actual};
             for (const HandEvent& e : f.events) {
-                if (e.kind == 'm')
+                if (e.kind == 'm') {
                     ASSERT_TRUE(pw::PushMouseMotion(e.x, e.y, Id()));
-                else if (e.kind == 'd' || e.kind == 'u')
+                } else if (e.kind == 'd' || e.kind == 'u') {
                     ASSERT_TRUE(pw::PushMouseButton(0, e.kind == 'd', e.x, e.y, Id()));
-                else
+                } else {
                     ASSERT_TRUE(pw::PushWindowEvent(e.kind == 'L' ? pw::EventType::FocusLost
                                                                   : pw::EventType::FocusGained,
                                                     Id()));
+                }
             }
             BeginFrame();
             EXPECT_EQ(controls->IsPressed("MOUSE1"), f.pressed) << c.name << ", frame " << i;
             EXPECT_EQ(controls->IsDown("MOUSE1"), f.down) << c.name << ", frame " << i;
-            if (f.cut >= 0)
+            if (f.cut >= 0) {
                 EXPECT_EQ(controls->IsPrimaryPressCutOff(), f.cut == 1) << c.name << ", frame " << i;
+            }
             float x = -7.0f;
             float y = -7.0f;
             const bool judged = controls->PrimaryInputPoint(x, y);

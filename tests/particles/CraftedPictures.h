@@ -201,7 +201,7 @@ inline JpegParts SplitJpeg(const std::string& bytes)
 inline std::string ScanHeader(const std::string& scan)
 {
     const std::size_t sos = scan.find("\xFF\xDA");
-    return scan.substr(0, sos + (std::size_t(uint8_t(scan[sos + 2])) << 8 | uint8_t(scan[sos + 3])) + 2);
+    return scan.substr(0, sos + (static_cast<std::size_t>(static_cast<uint8_t>(scan[sos + 2])) << 8 | static_cast<uint8_t>(scan[sos + 3])) + 2);
 }
 
 // `count` bytes of noise, none of them 0xFF (so no marker among them).

@@ -545,8 +545,9 @@ TEST(EmberPictureWeight, EffectFilesPayInProportionToTheirSize)
         SCOPED_TRACE(c.name);
         const std::string bytes = PaddedEffect(c.pictures, c.fileBytes);
         ASSERT_GE(bytes.size() + c.pictures.size(), c.fileBytes);
-        if (c.fileBytes == 0)
+        if (c.fileBytes == 0) {
             ASSERT_LE(bytes.size(), 65536u);
+        }
         particletest::LibraryFixture fixture;
         const std::string error = fixture.LoadError(bytes);
         if (!c.refused) {
