@@ -224,6 +224,10 @@ void GameLogic::Update()
         if (miniGames) {
             miniGames->StartEnabledGame();
             currentMiniGame = miniGames->GetRunningGame();
+            // The pointer is the game's from this frame on too: hidden
+            // behind a piece the game shows in hand.
+            if (currentMiniGame != nullptr)
+                UpdateCursor(CurrentFrameState());
         }
     }
     // 20: sound groups.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace TheGame::RunesOnTheFloorMinigame;
 using TheGame::MiniGameCommon::StateReader;
@@ -252,31 +253,179 @@ TEST(Runes, SkipDrawsExactlyTheThreeRoutes)
     }
 }
 
-TEST(Runes, ARestoredGameShowsItsRunesEndsAsItsStrokesLeaveThemFromTheFirstFrame)
+std::vector<uint8_t> Saved(const RunesModel& model)
 {
-    // The red rune drawn and the rag in hand when the game was left.
-    Floor floor;
-    floor.PickChalk(0);
-    floor.Draw({1, 16, 10, 11, 15, 14, 8});
-    for (int i = 0; i < 200 && floor.model.state == 3; ++i)
-        floor.model.Frame(floor.Base());
-    floor.model.state = 5;
     std::vector<uint8_t> bytes;
     StateWriter writer(bytes);
-    WriteRunesState(writer, floor.model);
+    WriteRunesState(writer, model);
+    return bytes;
+}
+
+// A click beside every dot and stroke.
+void ClickBeside(Floor& floor)
+{
+    FrameInput in = floor.Base();
+    in.pressed = true;
+    floor.model.Frame(in);
+}
+
+// The chalk's flight home played to its end.
+void Settle(Floor& floor)
+{
+    FrameInput in = floor.Base();
+    in.dt = 0.1f;
+    for (int i = 0; i < 400 && floor.model.state == 3; ++i)
+        floor.model.Frame(in);
+}
+
+TEST(Runes, AReadStateIsWrittenBackAsReadWithItsHandAsLeft)
+{
+    const std::vector<uint32_t> red = {1, 16, 10, 11, 15, 14, 8};
+    struct Case {
+        const char* what;
+        std::function<void(Floor&)> play;
+        uint32_t state;
+        bool chalkInHand, ragInHand;
+    };
+    const Case cases[] = {
+        {"untouched", [](Floor&) {}, 0, false, false},
+        {"a chalk in hand", [](Floor& f) { f.PickChalk(0); }, 2, true, false},
+        {"a chalk in hand after two strokes, its last dot let go",
+         [](Floor& f) {
+             f.PickChalk(2);
+             f.Draw({4, 3, 6});
+             ClickBeside(f);
+         },
+         2, true, false},
+        {"strokes drawn, the chalk put back",
+         [](Floor& f) {
+             f.PickChalk(1);
+             f.Draw({2, 3});
+             ClickBeside(f);
+             ClickBeside(f);
+             Settle(f);
+         },
+         0, false, false},
+        {"the rag taken with nothing in hand",
+         [](Floor& f) {
+             FrameInput in = f.Base();
+             in.pressed = in.ragHovered = true;
+             f.model.Frame(in);
+         },
+         5, false, true},
+        {"the rag taken from a chalk in hand",
+         [](Floor& f) {
+             f.PickChalk(0);
+             f.Draw({1, 16});
+             FrameInput in = f.Base();
+             in.pressed = in.ragHovered = true;
+             f.model.Frame(in);
+         },
+         5, false, true},
+        // The chalk of a rune drawn already, taken again: the rune reads
+        // back drawn, and its chalk stays in hand rather than flying home.
+        {"the chalk of a drawn rune in hand",
+         [&red](Floor& f) {
+             f.PickChalk(0);
+             f.Draw(red);
+             Settle(f);
+             f.PickChalk(0);
+         },
+         2, true, false},
+        {"the chalk of a drawn rune put back",
+         [&red](Floor& f) {
+             f.PickChalk(0);
+             f.Draw(red);
+             Settle(f);
+             f.PickChalk(0);
+             ClickBeside(f);
+             Settle(f);
+         },
+         0, false, false},
+        {"solved",
+         [&red](Floor& f) {
+             f.PickChalk(0);
+             f.Draw(red);
+             Settle(f);
+             f.PickChalk(1);
+             f.Draw({2, 3, 9, 7, 13, 14, 18});
+             Settle(f);
+             f.PickChalk(2);
+             f.Draw({4, 3, 6, 11, 17, 19, 20});
+         },
+         6, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Floor floor;
+        c.play(floor);
+        // A second with nothing clicked: the rune pictures stand still.
+        for (int i = 0; i < 100; ++i)
+            floor.model.Frame(floor.Base());
+        ASSERT_EQ(floor.model.state, c.state);
+        const std::vector<uint8_t> bytes = Saved(floor.model);
+        Floor copy;
+        StateReader reader(bytes);
+        EXPECT_FALSE(ReadRunesState(reader, copy.model));
+        EXPECT_EQ(Saved(copy.model), bytes);
+        EXPECT_EQ(copy.model.state, c.state);
+        EXPECT_EQ(copy.model.held, floor.model.held);
+        EXPECT_EQ(copy.model.selected, floor.model.selected);
+        // The hand as it was left, the pointer hidden behind what it holds,
+        // and the chalk in its colour.
+        EXPECT_EQ(copy.model.chalk.visible, c.chalkInHand);
+        EXPECT_EQ(copy.model.eraser.visible, c.ragInHand);
+        EXPECT_FALSE(copy.model.glow.visible || copy.model.band.visible);
+        EXPECT_EQ(copy.model.cursorVisible, !c.chalkInHand && !c.ragInHand);
+        EXPECT_EQ(copy.model.chalk.tint, ChalkTint(copy.model.held));
+        EXPECT_EQ(copy.model.runeAlpha, floor.model.runeAlpha);
+        EXPECT_EQ(copy.model.glowAlpha, floor.model.glowAlpha);
+        for (uint32_t r = 0; r < kRuneCount; ++r)
+            EXPECT_EQ(copy.model.runes[r].drawn, floor.model.runes[r].drawn) << "rune " << r;
+        // Drawn from the first frame where the pointer is, and so in the
+        // frames after it, the bytes unchanged while nothing is clicked.
+        copy.model.FollowPointer({400, 300});
+        if (c.chalkInHand) {
+            EXPECT_EQ(copy.model.chalk.position.x, 397.0f);
+            EXPECT_EQ(copy.model.chalk.position.y, 255.0f);
+        }
+        EXPECT_EQ(copy.model.eraser.position.x, 394.0f);
+        EXPECT_EQ(copy.model.eraser.position.y, 247.0f);
+        for (int i = 0; i < 60; ++i) {
+            FrameInput in = copy.Base();
+            in.cursor = {400, 300};
+            in.completed = c.state == 6;
+            copy.model.Frame(in);
+        }
+        EXPECT_EQ(Saved(copy.model), bytes);
+        EXPECT_EQ(copy.model.chalk.visible, c.chalkInHand);
+        EXPECT_EQ(copy.model.eraser.visible, c.ragInHand);
+        EXPECT_EQ(copy.model.chalk.position.x, c.chalkInHand ? 397.0f : copy.model.chalk.position.x);
+        EXPECT_EQ(copy.model.runeAlpha, floor.model.runeAlpha);
+    }
+}
+
+TEST(Runes, AChalkSavedOnItsWayHomeReadsBackInItsPlace)
+{
+    // Leaving plays such a flight to its end; a state saved in the middle
+    // of one reads back as the flight ends: nothing in hand, the strokes
+    // and the selection kept.
+    Floor floor;
+    floor.PickChalk(0);
+    floor.Draw({1, 16});
+    ClickBeside(floor);
+    ClickBeside(floor);
+    ASSERT_EQ(floor.model.state, 3u);
+    const std::vector<uint8_t> bytes = Saved(floor.model);
+    Settle(floor);
     Floor copy;
     StateReader reader(bytes);
     ReadRunesState(reader, copy.model);
     EXPECT_EQ(copy.model.state, 0u);
-    EXPECT_FALSE(copy.model.eraser.visible);
-    const std::array<float, 6> redEnds = {0, 1, 0, 0, 1, 0}; // pictures 2 and 5
-    EXPECT_EQ(copy.model.runeAlpha, redEnds);
-    EXPECT_EQ(copy.model.glowAlpha, redEnds);
-    // The frames after it keep them.
-    for (int i = 0; i < 60; ++i)
-        copy.model.Frame(copy.Base());
-    EXPECT_EQ(copy.model.runeAlpha, redEnds);
-    EXPECT_EQ(copy.model.glowAlpha, redEnds);
+    EXPECT_EQ(copy.model.held, 0u);
+    EXPECT_FALSE(copy.model.chalk.visible);
+    EXPECT_TRUE(copy.model.cursorVisible);
+    EXPECT_EQ(Saved(copy.model), Saved(floor.model));
 }
 
 TEST(Runes, StateReadsWithinItsBytes)
@@ -290,17 +439,17 @@ TEST(Runes, StateReadsWithinItsBytes)
     ASSERT_EQ(bytes.size(), 4u * (2 + 32 + 2));
     {
         // Saved with the chalk in hand, the game comes back with the chalk
-        // in its place (as the close-up's cross leaves it) and its strokes
-        // drawn; the ends of its rune unmarked, as with nothing in hand.
+        // in hand and its strokes drawn; the ends of its rune marked, as
+        // while its chalk is held.
         Floor copy;
         StateReader reader(bytes);
         EXPECT_FALSE(ReadRunesState(reader, copy.model));
-        EXPECT_EQ(copy.model.state, 0u);
-        EXPECT_EQ(copy.model.held, 0u);
-        EXPECT_EQ(copy.model.selected, kNoRune);
-        EXPECT_FALSE(copy.model.chalk.visible);
+        EXPECT_EQ(copy.model.state, 2u);
+        EXPECT_EQ(copy.model.held, 2u);
+        EXPECT_EQ(copy.model.selected, 2u);
+        EXPECT_TRUE(copy.model.chalk.visible);
         EXPECT_EQ(copy.model.ribs[std::size_t(copy.model.FindRib(4, 3))].kind, 2u);
-        EXPECT_EQ(copy.model.runeAlpha, (std::array<float, 6>{}));
+        EXPECT_EQ(copy.model.runeAlpha, (std::array<float, 6>{1, 0, 0, 1, 0, 0}));
     }
     // Stroke counts other than 32: extra strokes are skipped, missing ones
     // stay; a count beyond the bytes is refused.

@@ -207,6 +207,117 @@ INSTANTIATE_TEST_SUITE_P(HallGames, FirstFrameHallGames,
                                     Name(std::get<1>(info.param));
                          });
 
+// The runes' floor, left with the pointer resting on it away from every dot
+// and stroke, reopened in the same visit, after leaving the hall and after a
+// restart: the chalk or the rag in hand is drawn under the pointer from the
+// first frame, the picture is the one left, and the game keeps the bytes it
+// read, whichever its state.
+struct RunesLeft {
+    const char* what;
+    // Steps as for Perform; empty: the game skipped.
+    std::string play;
+    bool inHand;
+    bool solved;
+};
+
+void PrintTo(const RunesLeft& left, std::ostream* out)
+{
+    *out << left.what;
+}
+
+// Where the pointer rests on the floor, clear of the dots and strokes.
+constexpr float kFloorX = 510.0f, kFloorY = 258.0f;
+// The red chalk taken, a stroke drawn from dot 1 to dot 16.
+const char* const kRedStroke = "w45 m890,173 w3 c890,173 w10 m180,108 w3 c180,108 w8 m180,268 w3 c180,268 w8 ";
+
+std::string RunesPlay()
+{
+    for (const hallgames::Play& play : hallgames::kPlays)
+        if (std::string(play.name) == "lighthouse_runes")
+            return play.steps;
+    return {};
+}
+
+const RunesLeft kRunesLeft[] = {
+    {"untouched", "w45", false, false},
+    {"a chalk in hand", "w45 m890,173 w3 c890,173 w10", true, false},
+    // The click beside the strokes lets the last dot go; the chalk stays.
+    {"a chalk in hand after a stroke", std::string(kRedStroke) + "c510,258 w8", true, false},
+    {"the rag in hand", std::string(kRedStroke) + "c74,518 w10", true, false},
+    {"a stroke drawn, the chalk put back", std::string(kRedStroke) + "c510,258 w8 c510,258 w30", false, false},
+    {"solved by play", RunesPlay(), false, true},
+    {"skipped", "", false, true},
+};
+
+class FirstFrameRunes : public FirstFrames<DrawnHallGamesStack>, public testing::WithParamInterface<RunesLeft> {
+protected:
+    const char* GameName() const override { return "lighthouse_runes"; }
+
+    // What the play mode holds for the game, as its closing wrote it: its
+    // flags, then its own bytes (as the game's KeptBytes gives them).
+    std::vector<uint8_t> Stored() const
+    {
+        std::vector<uint8_t> kept;
+        if (const QuestEngine::MiniGameStateBase* state = gameplay->miniGames.FindState("lighthouse_runes"))
+            state->AppendKept(kept);
+        return kept;
+    }
+};
+
+TEST_P(FirstFrameRunes, ShowTheHandAsLeftFromTheFirstFrameAndKeepTheBytesRead)
+{
+    const RunesLeft& left = GetParam();
+    const std::string name = "lighthouse_runes";
+    ASSERT_NO_FATAL_FAILURE(NewRun(name));
+    QuestEngine::MiniGameBase* game = Open();
+    ASSERT_NE(game, nullptr);
+    if (left.play.empty()) {
+        Step(8);
+        Skip(*game);
+        for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
+            Step(1);
+    } else {
+        ASSERT_TRUE(Perform(left.play));
+    }
+    ASSERT_EQ(game->IsCompleted(), left.solved);
+    PointAt(kFloorX, kFloorY);
+    Step(hallgames::kSettleFrames);
+    goldenimage::Picture shown = Draw();
+    EXPECT_EQ(game->IsCursorVisible(), !left.inHand);
+    const std::vector<uint8_t> kept = game->KeptBytes();
+    Close();
+    ASSERT_EQ(Stored(), kept);
+    for (const char* way : {"reopened in the same visit", "reopened after leaving the hall",
+                            "reopened after a restart"}) {
+        SCOPED_TRACE(way);
+        if (std::string(way) == "reopened after leaving the hall") {
+            ASSERT_NO_FATAL_FAILURE(NewVisit(name));
+        } else if (std::string(way) == "reopened after a restart") {
+            SaveProfile();
+            ASSERT_NO_FATAL_FAILURE(NewRun(name));
+            // The first frame of the new run, drawn before the close-up
+            // opens.
+            Draw();
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameAs(shown, way, left.solved));
+        game = manager->GetRunningGame();
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->IsCursorVisible(), !left.inHand);
+        Close();
+        EXPECT_EQ(Stored(), kept) << "written back as read";
+    }
+    EXPECT_TRUE(NothingWorseThanWarnings());
+}
+
+INSTANTIATE_TEST_SUITE_P(HallGames, FirstFrameRunes, testing::ValuesIn(kRunesLeft),
+                         [](const testing::TestParamInfo<RunesLeft>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (c == ' ' || c == ',')
+                                     c = '_';
+                             return name;
+                         });
+
 // Solved by the player's own play (the hall's pointer plays), its ending
 // played out, a game reopens solved with the board that ending left.
 class FirstFrameSolvedHallGames : public FirstFrames<hallgames::PlayingHallGames> {};

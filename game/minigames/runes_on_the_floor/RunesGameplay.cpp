@@ -233,6 +233,23 @@ void Gameplay::Sync()
     cursorVisible = model->cursorVisible;
 }
 
+Vec2 Gameplay::PointerInScene() const
+{
+    // The chalk, glow and eraser follow the pointer in the scene's units
+    // (the lines' window, their parent, stands at its origin).
+    const VelkorEngine::Vector2 cursor =
+        MiniGameCommon::CursorIn(scenePlayer ? scenePlayer->GetRootWindow() : nullptr);
+    return {cursor.x, cursor.y};
+}
+
+void Gameplay::ShowStateAtOnce()
+{
+    // A chalk or the rag in hand is drawn at the pointer from the first
+    // frame, not where it was made.
+    model->FollowPointer(PointerInScene());
+    Sync();
+}
+
 void Gameplay::Refresh(bool paused)
 {
     if (paused)
@@ -241,14 +258,10 @@ void Gameplay::Refresh(bool paused)
     in.dt = VelkorEngine::CurrentFrameTime();
     elapsed += in.dt;
     in.pressed = VelkorEngine::Controls::instance && VelkorEngine::Controls::instance->IsPressed("MOUSE1");
+    in.cursor = PointerInScene();
     {
-        // The chalk, glow and eraser follow the pointer in the scene's units
-        // (the lines' window, their parent, stands at its origin); the dots,
-        // the ribs and the band are laid out in the lines' window.
-        const VelkorEngine::Vector2 cursor =
-            MiniGameCommon::CursorIn(scenePlayer ? scenePlayer->GetRootWindow() : nullptr);
+        // The dots, the ribs and the band are laid out in the lines' window.
         const VelkorEngine::Vector2 local = MiniGameCommon::CursorIn(linesWindow);
-        in.cursor = {cursor.x, cursor.y};
         in.testPoint = {local.x, local.y};
     }
     for (uint32_t d = 1; d <= kDotCount; ++d)

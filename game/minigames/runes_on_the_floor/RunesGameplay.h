@@ -29,7 +29,12 @@ public:
 
     std::unique_ptr<RunesModel> model;
 
+protected:
+    void ShowStateAtOnce() override;
+
 private:
+    // Where the pointer is, in the scene's units.
+    Vec2 PointerInScene() const;
     // A stroke sprite of the lines window: a strip 8 units thick between
     // two points.
     struct ChalkLine {

@@ -226,16 +226,23 @@ bool RunesModel::PickChalk(const FrameInput& in, bool pressed)
     return false;
 }
 
+void RunesModel::FollowPointer(Vec2 cursor)
+{
+    if (state == 4)
+        return;
+    glow.position = {cursor.x - 3.0f, cursor.y - 45.0f};
+    eraser.position = {cursor.x - 6.0f, cursor.y - 53.0f};
+    // The chalk flies home on its own while it returns (3) and once the
+    // last rune is drawn (6), when it is no longer in the hand.
+    if (state != 3 && state != 6)
+        chalk.position = {cursor.x - 3.0f, cursor.y - 45.0f};
+}
+
 FrameOutput RunesModel::Frame(const FrameInput& in)
 {
     FrameOutput out;
     if (state != 4) {
-        glow.position = {in.cursor.x - 3.0f, in.cursor.y - 45.0f};
-        eraser.position = {in.cursor.x - 6.0f, in.cursor.y - 53.0f};
-        // The chalk flies home on its own while it returns (3) and once the
-        // last rune is drawn (6), when it is no longer in the hand.
-        if (state != 3 && state != 6)
-            chalk.position = {in.cursor.x - 3.0f, in.cursor.y - 45.0f};
+        FollowPointer(in.cursor);
         if (cursorKey != "default") {
             chalk.visible = glow.visible = eraser.visible = false;
             if (state != 0)
@@ -554,7 +561,6 @@ std::vector<int32_t> RunesModel::SavedValues() const
 
 void RunesModel::Restore(uint32_t savedState, const std::vector<uint32_t>& kinds, uint32_t savedHeld, uint32_t rune)
 {
-    state = savedState;
     for (std::size_t i = 0; i < ribs.size() && i < kinds.size(); ++i) {
         if (kinds[i] == 0)
             EraseRib(uint32_t(i));
@@ -562,22 +568,34 @@ void RunesModel::Restore(uint32_t savedState, const std::vector<uint32_t>& kinds
             DrawRib(uint32_t(i), kinds[i]);
     }
     held = savedHeld;
+    SetChalk(held);
+    // The runes the restored strokes draw count as drawn again, each with
+    // its sound. They were drawn before the game was left: the chalk of one
+    // of them taken in hand since stays in hand, and its selection stays.
+    selected = kNoRune;
+    CheckRunes();
     selected = rune;
-    // A game is reopened with its hand empty, whichever way it was left: a
-    // chalk or the rag in hand (or a chalk on its way home) lies in its
-    // place again, as a click beside the floor, the close-up's cross
-    // among them, puts it there.
-    if (state == 2 || state == 3 || state == 5) {
-        state = 0;
-        held = 0;
-        selected = kNoRune;
-    }
+    state = savedState;
+    // The hand is as it was left: the chalk or the rag in hand, drawn
+    // where the pointer is from the first frame, the pointer hidden behind
+    // it. The last dot clicked is not kept: no stroke hangs from the chalk.
     currentDot = -1;
     band.visible = false;
     chalk.visible = glow.visible = eraser.visible = false;
     cursorVisible = true;
-    SetChalk(held);
-    CheckRunes();
+    cursorKey = "default";
+    if (state == 2 && held != 0) {
+        chalk.visible = true;
+        cursorVisible = false;
+    } else if (state == 3) {
+        // A chalk on its way back to its place when the game was left is
+        // there: its flight ends at once, as it would have.
+        state = 0;
+        held = 0;
+    } else if (state == 5) {
+        eraser.visible = true;
+        cursorVisible = false;
+    }
     // The rune pictures and their glows stand as the restored strokes and
     // hand leave them, from the first frame: they fade only as play
     // changes them.

@@ -118,6 +118,9 @@ public:
     FrameOutput Frame(const FrameInput& in);
     // The skip: strokes wiped, three chalks draw the runes along their routes.
     void StartSkip();
+    // The chalk, the glowing chalk and the eraser placed at the pointer, as
+    // each frame places them (the chalk stays where it flies on its own).
+    void FollowPointer(Vec2 cursor);
 
     void AddRib(uint32_t a, uint32_t b);
     int32_t FindRib(uint32_t x, uint32_t y) const;
@@ -131,8 +134,9 @@ public:
 
     // The saved sequence: state, rib count, kinds, held kind, selected rune.
     std::vector<int32_t> SavedValues() const;
-    // Applies restored values (already checked by the reader): strokes,
-    // hand and selection; then the runes are checked anew. A restored skip
+    // Applies restored values (already checked by the reader): state,
+    // strokes, the chalk or the rag in hand and the selection, so that they
+    // are written back as read; the runes are checked anew. A restored skip
     // restarts the skip drawing; the caller completes the game then.
     void Restore(uint32_t savedState, const std::vector<uint32_t>& kinds, uint32_t held, uint32_t rune);
 
