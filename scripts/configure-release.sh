@@ -2,13 +2,16 @@
 # Configures the optimised build (build-release: RelWithDebInfo, no
 # sanitizers) that scripts/run.sh runs and scripts/test-release.sh tests, so
 # that both build the same program.
-#   configure-release.sh ON|OFF    (with or without the test programs)
+#   configure-release.sh ON|OFF    (with or without the test programs and
+#                                   the benchmarks)
 # Compiled in unity batches with line tables for its debug information
 # (symbolised stacks need no more), which takes about half the compile time;
 # ccache and the fastest installed linker (scripts/fast-linker.sh) are used.
-# clang compiles it where installed (else GCC): with the test programs'
-# shared precompiled header, which clang reads lazily, it builds the tree in
-# about half the processor time GCC takes.
+# GCC compiles it where installed (else clang): the sanitizer build of
+# scripts/test.sh is clang's, so the test command compiles the whole tree,
+# tests and benchmarks included, with both compilers, and a warning either
+# one alone gives fails it. clang gets the test programs' shared precompiled
+# header, which it reads lazily; GCC's does not pay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -18,8 +21,10 @@ if command -v ccache >/dev/null; then
   EXTRA+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 EXTRA+=(-DVELKOR_LINKER="$(bash scripts/fast-linker.sh)")
-CXX_WANTED=""
-if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+if command -v g++ >/dev/null && command -v gcc >/dev/null; then
+  EXTRA+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DVELKOR_PCH=OFF)
+  CXX_WANTED=gcc
+else
   EXTRA+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_PCH=ON)
   CXX_WANTED=clang
 fi
@@ -30,10 +35,12 @@ if [ -f "$CACHE" ]; then
   CXX_CACHED=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$CACHE")
   CXX_WAS=gcc
   [[ "$CXX_CACHED" == *clang* ]] && CXX_WAS=clang
-  if [ "$CXX_WAS" != "${CXX_WANTED:-gcc}" ]; then
+  if [ "$CXX_WAS" != "$CXX_WANTED" ]; then
     rm -rf "$CACHE" "$ROOT/build-release/CMakeFiles"
   fi
 fi
+# The benchmarks come with the test programs, so that the test command
+# compiles them with this build's compiler too (it does not run them).
 cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${EXTRA[@]}" \
   -DVELKOR_UNITY=ON -DVELKOR_DEBUG_INFO=lines \
-  -DVELKOR_TESTS="$TESTS" -DVELKOR_BENCH=OFF -DVELKOR_FUZZ=OFF -DVELKOR_SANITIZE=OFF >/dev/null
+  -DVELKOR_TESTS="$TESTS" -DVELKOR_BENCH="$TESTS" -DVELKOR_FUZZ=OFF -DVELKOR_SANITIZE=OFF >/dev/null
