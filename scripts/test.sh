@@ -7,8 +7,11 @@
 #      unit, golden, gl and e2e tests
 #      and every fuzz target for a few seconds, all through CTest;
 #   2. the optimised build that scripts/run.sh makes (build-release,
-#      RelWithDebInfo, no sanitizers): the same tests, fuzz targets aside.
-# Without clang the first build is GCC's and has no fuzz targets.
+#      RelWithDebInfo, no sanitizers), compiled by GCC where installed (so
+#      the tree, tests and benchmarks included, is compiled warning-free by
+#      both compilers): the same tests, fuzz targets aside.
+# Without clang the first build is GCC's and has no fuzz targets. Both
+# builds are made before either suite runs.
 # Switches: VELKOR_SKIP_FUZZ=1 (no fuzz runs), VELKOR_SKIP_RELEASE=1 (no
 # optimised run), VELKOR_FUZZ_SECONDS (seconds per fuzz target, default 10),
 # VELKOR_FUZZ_SEED (the fuzz runs' random seed, default 1; see run-fuzz.sh),
@@ -90,6 +93,13 @@ cmake -S "$ROOT" -B "$ROOT/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${COMP
   -DVELKOR_FUZZ_SECONDS="${VELKOR_FUZZ_SECONDS:-10}" >/dev/null
 cmake --build "$ROOT/build-asan" -j "$JOBS"
 
+# Both builds come before either suite runs, so that a tree one of the two
+# compilers refuses fails the command within its first minutes.
+if [ "${VELKOR_SKIP_RELEASE:-0}" != "1" ]; then
+  phase "optimised build"
+  bash scripts/test-release.sh --build-only
+fi
+
 phase "sanitizer tests"
 SKIP=()
 [ "${VELKOR_SKIP_FUZZ:-0}" = "1" ] && SKIP=(-LE fuzz)
@@ -101,8 +111,6 @@ SKIP=()
 )
 
 if [ "${VELKOR_SKIP_RELEASE:-0}" != "1" ]; then
-  phase "optimised build"
-  bash scripts/test-release.sh --build-only
   phase "optimised tests"
   bash scripts/test-release.sh --test-only
 fi
