@@ -123,6 +123,17 @@
 //                      watched: one taken by more than one receiver (a
 //                      button, a scene's layer, a scene's wrong click, ...)
 //                      is a failed step of its own in the transcript.
+//                      The buttons are pressed and let go by a hand that
+//                      the system's state of the buttons follows (the state
+//                      the game asks for when its window comes back), held
+//                      while the focus goes and comes. The window gets a
+//                      button's press or release as a real one would: not
+//                      while it is minimised (a full-screen game away: the
+//                      hand is over another window), a release of a press
+//                      it saw even while another window has the focus, and
+//                      none that its stream already holds (after a release
+//                      it did not see, the next press is swallowed and only
+//                      that press's release comes).
 //   --desktop WxH      the display reports a desktop of W x H pixels in
 //                      place of its own (the headless one is always
 //                      1024 x 768); with "v_fullscreen 0" in the
@@ -414,6 +425,42 @@ Script script;
 const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
 uint64_t fakeMicros = 0;
 constexpr uint64_t kFrameStepMicros = 16667;
+
+// The player's hand on the mouse, and what the window's stream of events
+// makes of it. The system's state of the buttons follows the hand: a button
+// the steps press stays held until they let go of it, whichever window has
+// the focus meanwhile. The window's stream takes a transition where a real
+// window does: while the window is not minimised, a press on it and the
+// release of a press it saw reach it, the latter even while another window
+// has the focus (the window that saw the press keeps the pointer until the
+// release); while it is minimised (a full-screen game away), the hand is
+// over another window and nothing reaches it. The stream, like
+// the system's, takes no transition that changes nothing for it: after a
+// release it did not see, it still holds the button down, swallows its next
+// press and brings only that press's release.
+struct Hand {
+    uint32_t held = 0;   // buttons the hand holds
+    uint32_t stream = 0; // buttons the window's stream holds down
+};
+Hand hand;
+
+platform::window::ButtonStates HandButtonStates()
+{
+    return platform::window::ButtonStates{hand.stream, hand.held};
+}
+
+// The hand presses or lets go of `button` at window point x y; the window
+// gets the event when a real one would.
+void MoveButton(int button, bool down, int x, int y, uint32_t id)
+{
+    const uint32_t bit = 1u << button;
+    hand.held = down ? hand.held | bit : hand.held & ~bit;
+    const bool away = VelkorEngine::Window::instance != nullptr && VelkorEngine::Window::instance->minimised;
+    if (away || ((hand.stream & bit) != 0) == down)
+        return;
+    hand.stream ^= bit;
+    platform::window::PushMouseButton(button, down, x, y, id);
+}
 
 // The frame drawn last, at half size, as a binary PPM.
 bool SaveFrame(const std::string& path)
@@ -838,8 +885,8 @@ public:
     // one frame.
     static void PushWholeClick(int x, int y, uint32_t id)
     {
-        platform::window::PushMouseButton(0, true, x, y, id);
-        platform::window::PushMouseButton(0, false, x, y, id);
+        MoveButton(0, true, x, y, id);
+        MoveButton(0, false, x, y, id);
     }
 
     void RunScheduled()
@@ -890,7 +937,7 @@ public:
                         BeginClick(text);
                     else
                         clicks.Release(frame);
-                    platform::window::PushMouseButton(0, down, x, y, id);
+                    MoveButton(0, down, x, y, id);
                 });
                 resumeAt = frame + 2;
             } else if (verb == "flick" || verb == "clicks") {
@@ -929,10 +976,10 @@ public:
                 // button goes down in the same frame.
                 platform::window::PushMouseMotion(x, y, id);
                 BeginClick(StepText(step));
-                platform::window::PushMouseButton(0, true, x, y, id);
+                MoveButton(0, true, x, y, id);
                 scheduled[frame + 1].push_back([=, this] {
                     clicks.Release(frame);
-                    platform::window::PushMouseButton(0, false, x, y, id);
+                    MoveButton(0, false, x, y, id);
                 });
                 resumeAt = frame + 2;
             } else if (verb == "click" || verb == "rclick" || verb == "move") {
@@ -948,11 +995,11 @@ public:
                     const std::string text = StepText(step);
                     scheduled[frame + 1].push_back([=, this] {
                         BeginClick(text);
-                        platform::window::PushMouseButton(button, true, x, y, id);
+                        MoveButton(button, true, x, y, id);
                     });
                     scheduled[frame + 2].push_back([=, this] {
                         clicks.Release(frame);
-                        platform::window::PushMouseButton(button, false, x, y, id);
+                        MoveButton(button, false, x, y, id);
                     });
                     resumeAt = frame + 3;
                 }
@@ -1352,6 +1399,7 @@ int main(int argc, char** argv)
     // makes their timing the same.
     EmberParticles::SeedParticleRandom(1);
     platform::window::KeepVideoLoaded();
+    platform::window::SetButtonStateQuery(HandButtonStates);
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);
     loader->Run();
     const int exitCode = loader->exitCode;
