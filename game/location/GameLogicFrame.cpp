@@ -490,7 +490,9 @@ void GameLogic::UpdateCursor(const FrameState& state)
     if (currentPlayer != nullptr)
         sources.hoveredLayerKey = currentPlayer->GetCursorName();
     sources.hideCursor = VarSet(Slot::HideCursor);
-    CursorChoice choice = ChooseCursor(state, sources);
+    // A place whose play has ended is updated no more: the credits or the
+    // place that follow it show the plain pointer, not the last one it chose.
+    CursorChoice choice = runState == Finished ? CursorChoice{"default", true} : ChooseCursor(state, sources);
     if (choice.key.empty())
         choice.key = "default";
     cursorName = choice.key;

@@ -219,8 +219,11 @@ function update(scene)
     scene:play_animation_on_layer("bring_forward", "window_credits")
     scene:play_animation_on_layer("bring_further_forward", "window_cursor")
   end
+  -- A click leaves them on their backdrop, which takes it as any control
+  -- that shuts a window does: the quick clicks that follow it at the same
+  -- spot belong to it, and none reaches the menu the credits uncover.
   if creditsShownAt and scene:get_scene_time() - creditsShownAt >= CREDITS_LEAVE_AFTER
-      and (scene:is_key_pressed_once("MOUSE1") or scene:is_key_pressed_once("ESCAPE")) then
+      and (scene:is_clicked_on_layer("credits_backdrop") or scene:is_key_pressed_once("ESCAPE")) then
     scene:set_var("_need_to_close_credits", "1")
   end
   if scene:get_var("_need_to_close_credits") == "1" then
