@@ -15,6 +15,7 @@
 #include "game/shell/LevelManager.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
+#include "quest_engine/diary/DiaryScreen.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "game/play/dialog/Dialog.h"
 #include "quest_engine/subscreens/Subscreen.h"
@@ -149,7 +150,7 @@ TEST_F(Location, APausedLevelTakesNoPressUntilItPlaysOn)
     EnterAndLoad("harbour");
     Click(Vector2{60.0f, 60.0f});
     ASSERT_TRUE(Peer().diaryOpen());
-    const Vector2 backdrop{1010.0f, 400.0f};
+    const Vector2 backdrop{780.0f, 300.0f};
     logic->Pause(1);
     Click(backdrop);
     Frame(backdrop);
