@@ -186,7 +186,8 @@ bool GUIWindow::Reach(Vector2 c, bool withClip, Vector2& mapped, bool& inside, b
 {
     inside = false;
     mapped = c;
-    if (!effectiveVisible || (needEnabled && !effectiveEnabled) || effectiveAlpha < kGUIAlphaThreshold)
+    if (!effectiveVisible || (needEnabled && (!effectiveEnabled || IsPointerShut())) ||
+        effectiveAlpha < kGUIAlphaThreshold)
         return false;
     Vector2 minimum;
     Vector2 maximum;
@@ -229,6 +230,14 @@ bool GUIWindow::Reach(Vector2 c, bool withClip, Vector2& mapped, bool& inside, b
     if (withClip && clipRegion != nullptr)
         inside = inside && clipRegion->box.IsPointInside(c.x, c.y);
     return true;
+}
+
+bool GUIWindow::IsPointerShut() const
+{
+    for (const GUIWindow* window = this; window != nullptr; window = window->parent)
+        if (window->pointerShut)
+            return true;
+    return false;
 }
 
 bool GUIWindow::TakesPointerAt(Vector2 point) const

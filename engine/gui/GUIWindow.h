@@ -123,6 +123,14 @@ public:
     // it shows, and it stays the receiver of a click while it fades from one
     // of its lines to the next.
     bool takesClicksAnywhere = false;
+    // Whether the pointer is kept from the window and everything under it
+    // while it stays shown and enabled: a paused level lies under the pause
+    // menu, its windows drawn as they are but hit by nothing. Enabling is
+    // the content's own state (what a scene shows as open or shut), which a
+    // pause must not change.
+    bool pointerShut = false;
+    // Whether this window or one of its ancestors keeps the pointer out.
+    bool IsPointerShut() const;
     // The model's transform before any window placement.
     Matrix4 modelBaseTransform;
 

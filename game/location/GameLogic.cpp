@@ -455,6 +455,8 @@ void GameLogic::DeleteGroupWindows()
 GameLogic::~GameLogic()
 {
     LowerUpperWindow();
+    // The holders outlive the place: the next one takes the pointer in them.
+    ShutLevelInput(false);
     // The pointer outlives the place, and only a place chooses its kind:
     // whatever this one chose last (a finger over a door, hidden under a
     // held item), the screens after it show the plain, visible pointer.

@@ -197,6 +197,9 @@ private:
     // hidden while the level loads and shown once it is whole; the pointer
     // stays in its own holder until then.
     void ShowLevelHolders(bool shown);
+    // Takes the pointer from the level's two holders (true) or gives it
+    // back: a paused level lies under the pause menu.
+    void ShutLevelInput(bool shut);
     void RunLoadingStage(int32_t stage);
     void LoadingStage0();
     void LoadingStage1();
@@ -206,6 +209,9 @@ private:
     // while the board is shown, and back when it is gone.
     void PlaceAlternativeBoard(bool shown);
     void LowerUpperWindow();
+    // Tells the root GUI scene how far the upper window is lifted, so that
+    // the pause menu comes in front of it.
+    void PublishMenuHeights();
     void ApplySubscreenStates();
     void LoadingStage4();
     void LoadingStage5();

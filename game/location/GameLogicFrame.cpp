@@ -87,11 +87,16 @@ void GameLogic::Update()
         int8_t& value;
         ~PressedForTheFrame() { value = -1; }
     } pressedForTheFrame{framePressed};
-    framePressed = Pressed("MOUSE1") ? 1 : 0;
-    // 3.
-    ProcessDeveloperFile();
     // 4-5.
     paused = runState != Running;
+    // While the level is paused the pause menu stands in front of it and
+    // alone takes the pointer: none of the level's windows is hit (its
+    // scenes, its interface, its screens, pop-ups and dialogs), and no press
+    // of these frames reaches what reads the button itself.
+    ShutLevelInput(paused);
+    framePressed = !paused && Pressed("MOUSE1") ? 1 : 0;
+    // 3.
+    ProcessDeveloperFile();
     if (hasItemGroups && hud)
         hud->SetCurrentList(currentGroup);
     // 6: play time stands still while paused.

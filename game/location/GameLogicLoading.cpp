@@ -164,6 +164,13 @@ void GameLogic::ShowLevelHolders(bool shown)
     }
 }
 
+void GameLogic::ShutLevelInput(bool shut)
+{
+    for (GUIWindow* holder : {sceneWindow, upperWindow})
+        if (holder != nullptr)
+            holder->pointerShut = shut;
+}
+
 bool GameLogic::LoadLocation()
 {
     if (loaded)
@@ -277,6 +284,16 @@ void GameLogic::LiftUpperWindow(int32_t reserve)
     for (GUIWindow* holder : upperWindow->parent->children)
         if (holder->layer >= upperWindowLayer)
             holder->SetLayer(holder->layer + upperWindowLift);
+    PublishMenuHeights();
+}
+
+void GameLogic::PublishMenuHeights()
+{
+    // The pause menu's windows stand in front of the level's upper window by
+    // the same margin however far the level lifted it: its pop-ups, dialogs
+    // and screens are drawn under the menu, never over it.
+    if (gameUI != nullptr)
+        gameUI->SetMenuLift(upperWindowLift);
 }
 
 void GameLogic::PlaceAlternativeBoard(bool shown)
@@ -305,6 +322,7 @@ void GameLogic::LowerUpperWindow()
         if (holder->layer >= upperWindowLayer + upperWindowLift)
             holder->SetLayer(holder->layer - upperWindowLift);
     upperWindowLift = 0;
+    PublishMenuHeights();
 }
 
 void GameLogic::ApplySubscreenStates()

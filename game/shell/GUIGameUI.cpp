@@ -10,7 +10,9 @@
 #include "scene_tools/player/ScenePlayer.h"
 #include "scene_tools/variables/SceneVariableManager.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace TheGame {
 
@@ -19,6 +21,7 @@ GUIGameUI::GUIGameUI(const GUITools::GUITextTool* texts, SceneTools::SceneVariab
                      const GameTools::DataKeeper* resources)
     : sounds(sounds), texts(texts), variables(variables), profiles(profiles), resources(resources)
 {
+    SetMenuLift(0);
     rootWindow = CreateGroupWindow(nullptr);
     VelkorEngine::TimerManager* timers = VelkorEngine::TimerManager::instance;
     VelkorEngine::Timer* timer = timers ? timers->CreateTimer(0.0, true) : nullptr;
@@ -71,6 +74,16 @@ void GUIGameUI::HideMenuButton(bool hide)
         variables->SetVariable("_disable_menu", "");
     }
     menuButtonShown = !hide;
+}
+
+void GUIGameUI::SetMenuLift(int32_t lift)
+{
+    if (variables == nullptr)
+        return;
+    const int64_t base = 20000 + int64_t(std::max(lift, 0));
+    variables->SetVariable("_engine_ingame_menu_backdrop_height", std::to_string(base));
+    variables->SetVariable("_engine_ingame_menu_height", std::to_string(base + 1));
+    variables->SetVariable("_engine_ingame_menu_cursor_height", std::to_string(base + 2));
 }
 
 bool GUIGameUI::IsInCreditsWindow() const

@@ -3,6 +3,7 @@
 // of its layers each hold an empty grouping window that the other screens
 // use as their parent: the level logic (bottom and upper), the cursor, the
 // main menu and the credits. Its variables are the game's shared store.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,10 @@ public:
     SceneTools::SceneLayer* FindLayerOrFatal(const std::string& path) const;
     // Slides the in-game menu button out (true) or back (false).
     void HideMenuButton(bool hide);
+    // The heights the in-game menu's windows take when they show (its
+    // backdrop, its pages, the pointer over them): in front of the level's
+    // upper window lifted by `lift` layers.
+    void SetMenuLift(int32_t lift);
     bool IsInCreditsWindow() const;
     bool IsCreditsFinal() const;
     void RequestCloseCredits();

@@ -223,6 +223,10 @@ void GameHandlerGameLogic::UpdateCurrent()
             variables->SetVariable("_engine_is_main_menu", "1");
         } else {
             variables->SetVariable("_engine_recreate_game_logic", "1");
+            // No level plays until the next place has loaded: the menu
+            // button goes, and neither it nor Escape opens the pause menu
+            // over the black screen of the load or over the next place.
+            *logicState = "loading";
         }
         current = nullptr;
         break;

@@ -124,6 +124,32 @@ TEST_F(GUIWindowTest, SetEnabledRefreshesTheSubtreeOnAChange)
     EXPECT_TRUE(child->effectiveEnabled);
 }
 
+TEST_F(GUIWindowTest, AShutHolderKeepsThePointerFromItsSubtreeOnly)
+{
+    // A paused level's holder: what it holds is drawn and stays enabled (a
+    // scene's own state), but nothing of it takes the pointer until the
+    // holder lets it in again; a window beside it is not concerned.
+    GUIWindow* holder = Make({}, {});
+    GUIWindow* child = Make({10, 10}, {20, 20}, holder);
+    GUIWindow* grandChild = Make({0, 0}, {10, 10}, child);
+    GUIWindow* beside = Make({10, 10}, {20, 20});
+    holder->pointerShut = true;
+    for (GUIWindow* window : {child, grandChild}) {
+        EXPECT_TRUE(window->IsPointerShut());
+        EXPECT_TRUE(window->effectiveEnabled);
+        EXPECT_FALSE(window->TakesPointerAt({15, 15}));
+        EXPECT_TRUE(window->ShowsAt({15, 15}));
+        window->hover = true;
+        EXPECT_FALSE(window->ProcessMouse({15, 15}, true, true));
+        EXPECT_FALSE(window->hover);
+    }
+    EXPECT_TRUE(beside->TakesPointerAt({15, 15}));
+    holder->pointerShut = false;
+    EXPECT_TRUE(grandChild->TakesPointerAt({15, 15}));
+    EXPECT_TRUE(child->ProcessMouse({15, 15}, false, false));
+    EXPECT_TRUE(child->hover);
+}
+
 TEST_F(GUIWindowTest, VisibilityFollowsAncestorsAndOrphansBecomeRoots)
 {
     GUIWindow* parent = Make({}, {});

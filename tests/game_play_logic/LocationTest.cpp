@@ -15,6 +15,7 @@
 #include "game/shell/LevelManager.h"
 #include "game/play/hud/PopupItemsManager.h"
 #include "quest_engine/comments/CommentManager.h"
+#include "quest_engine/diary/DiaryScreen.h"
 #include "quest_engine/gameplay/GameplayState.h"
 #include "game/play/dialog/Dialog.h"
 #include "quest_engine/subscreens/Subscreen.h"
@@ -138,6 +139,29 @@ TEST_F(Location, ARewardStillWaitingIsGivenWhenTheNextSearchEnds)
     EXPECT_FALSE(logic->GiveItemPopUpOpen());
     Click(Vector2{60.0f, 60.0f});
     EXPECT_TRUE(Peer().diaryOpen()) << "the HUD's diary button opens the diary once the search is over";
+}
+
+// While the level is paused the pause menu stands over it and alone takes
+// the pointer: the level's windows are shut to it (its scene's door, the
+// open diary's backdrop take no press) until it plays on, when the same
+// press on the backdrop closes the diary.
+TEST_F(Location, APausedLevelTakesNoPressUntilItPlaysOn)
+{
+    EnterAndLoad("harbour");
+    Click(Vector2{60.0f, 60.0f});
+    ASSERT_TRUE(Peer().diaryOpen());
+    const Vector2 backdrop{780.0f, 300.0f};
+    logic->Pause(1);
+    Click(backdrop);
+    Frame(backdrop);
+    EXPECT_TRUE(Peer().diaryOpen()) << "the backdrop under the pause menu";
+    EXPECT_TRUE(Peer().locationPlayer()->GetRootWindow()->IsPointerShut());
+    EXPECT_TRUE(Peer().diary()->GetWindow()->IsPointerShut());
+    logic->Pause(0);
+    Frame(backdrop);
+    EXPECT_FALSE(Peer().locationPlayer()->GetRootWindow()->IsPointerShut());
+    Click(backdrop);
+    EXPECT_FALSE(Peer().diaryOpen()) << "the backdrop once the level plays on";
 }
 
 // A script's collect request: the item reaches the bar in either kind of

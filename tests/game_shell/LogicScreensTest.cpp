@@ -231,8 +231,12 @@ TEST_F(Screens, TheLastUpdateOfAFinishedLogicReportsTheEnd)
         const char* recreate;
         const char* credits;
         const char* congrats;
-    } cases[] = {{false, "1", "", ""}, {true, "", "show", "ce"}};
+        // A place left for the next one plays no level until that one has
+        // loaded; the story's end leaves the state to the credits.
+        const char* state;
+    } cases[] = {{false, "1", "", "", "loading"}, {true, "", "show", "ce", "game"}};
     for (const auto& c : cases) {
+        s.variables.SetVariable("_engine_game_logic_state", "game");
         s.variables.SetVariable("_engine_recreate_game_logic", "");
         s.variables.SetVariable("main_menu_credits_window_state", "");
         s.variables.SetVariable("_show_congrats_window", "");
@@ -250,6 +254,7 @@ TEST_F(Screens, TheLastUpdateOfAFinishedLogicReportsTheEnd)
         EXPECT_EQ(s.Var("_engine_recreate_game_logic"), c.recreate);
         EXPECT_EQ(s.Var("main_menu_credits_window_state"), c.credits);
         EXPECT_EQ(s.Var("_show_congrats_window"), c.congrats);
+        EXPECT_EQ(s.Var("_engine_game_logic_state"), c.state);
         EXPECT_EQ(logicSlot.get(), logic) << "the finished logic waits in the slot";
     }
 }

@@ -19,7 +19,8 @@
 
 --
 -- The in-game menu: while a level plays ("_engine_game_logic_state" is
--- "game" or "pause") the menu button shows at the top left. The button,
+-- "game" or "pause"; it reads "loading" from the frame a place is left
+-- until the next one has loaded) the menu button shows at the top left. The button,
 -- Escape ("_gl_is_escape_pressed", set by the level-logic screen) and a
 -- return after the window lost its focus ("_engine_pause_window_state" =
 -- "instant_show": the level is already paused then) open the menu, which
@@ -126,6 +127,8 @@ local function update_menu_button(scene)
     local animation = "button_hide"
     if wanted then
       animation = levelWasPlaying and "button_show" or "button_show_at_once"
+    elseif not plays then
+      animation = "button_hide_at_once"
     end
     scene:play_animation_on_layer(animation, MENU_BUTTON)
   end

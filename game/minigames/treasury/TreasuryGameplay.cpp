@@ -245,10 +245,15 @@ void Gameplay::ShowModel()
 
 void Gameplay::Refresh(bool paused)
 {
-    if (paused)
+    // The pause menu coming over a drag ends it as a release outside the
+    // board would: the cap is put down where the pointer holds it, and the
+    // hand's release over the menu lays nothing on the board behind it.
+    // Otherwise a paused game stands still.
+    const bool dragEnds = paused && model->state == StateDragging;
+    if (paused && !dragEnds)
         return;
     FrameInput in;
-    in.frameTime = VelkorEngine::CurrentFrameTime();
+    in.frameTime = paused ? 0.0f : VelkorEngine::CurrentFrameTime();
     in.goBackHovered = goBack->GetTestWindow() && goBack->GetTestWindow()->hover;
     for (const auto& item : caps) {
         in.capHovered.push_back(Hovered(item->star));
@@ -262,7 +267,7 @@ void Gameplay::Refresh(bool paused)
     const Vector2 holderAbsolute = holder->GetAbsolutePosition();
     in.holderAbsolute = Vec2{holderAbsolute.x, holderAbsolute.y};
     if (const VelkorEngine::Controls* controls = VelkorEngine::Controls::instance)
-        in.held = controls->IsDown("MOUSE1") || controls->IsPressed("MOUSE1");
+        in.held = !paused && (controls->IsDown("MOUSE1") || controls->IsPressed("MOUSE1"));
     in.dragSoundPlaying = sounds && sounds->GetSoundState(kDragSound) == GameTools::SoundLibrary::Playing;
     in.skipped = completedBySkip;
 
