@@ -30,6 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <jpeglib.h>
+
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -286,9 +288,176 @@ void FlatTgaPixels(benchmark::State& state)
     state.counters["estimate_s"] = cost.seconds;
 }
 
+// --- Arithmetic-coded scans at their worst --------------------------------
+//
+// Each picture repeats one kind of scan (a scan's whole data repeated, so
+// that each copy decodes the same), its coefficients chosen so that every
+// one takes the most decisions its coding allows: DC differences from one
+// end of the range to the other, AC coefficients of the largest magnitude.
+// `_zero_fed` pictures hold the data of a small picture (32 x 32, or one
+// MCU row of 2048 pixels) under a frame header that says a larger one: the
+// decoder is fed zeros past the data's end and goes on decoding the largest
+// values from the statistics the data left, a few hundred bytes for the
+// whole scan. `_without_data` ones hold zeros (the shortest codes);
+// `_restart_1` ones a restart marker after every MCU, which resets the
+// statistics. `padded` pictures are 32768 x 1 in MCUs of ten blocks, nine
+// of them padding. `units` are the blocks (DC scans) or the coefficients
+// (AC scans) the repeated scans decode; `ns_per_unit` the least and
+// `ns_per_unit_most` the most of three fresh processes over them (the
+// whole decode through the reader, its pixels included).
+struct ScanCostCase {
+    const char* name;
+    std::string picture;
+    double units;
+    // The fewest nonzero coefficients the library's decode must find: the
+    // check that the scans decoded what they were made for.
+    uint64_t nonzero;
+};
+
+uint64_t LibraryNonzero(const std::string& bytes)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr manager;
+    info.err = jpeg_std_error(&manager);
+    manager.emit_message = [](j_common_ptr, int) {};
+    uint64_t nonzero = 0;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        for (JDIMENSION y = 0; y < component.height_in_blocks; ++y) {
+            JBLOCKARRAY row =
+                info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], y, 1, FALSE);
+            for (JDIMENSION x = 0; x < component.width_in_blocks; ++x)
+                for (int k = 0; k < 64; ++k)
+                    nonzero += row[0][x][k] != 0;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return nonzero;
+}
+
+std::vector<ScanCostCase> ScanCostCases()
+{
+    using crafted::EncodeCoefficients;
+    using crafted::JpegScan;
+    using crafted::kLargestAc;
+    using crafted::LargestDc;
+    using crafted::RepeatScan;
+    using crafted::WithFrameSize;
+    const std::vector<JpegScan> dcFirst = {{0, 0, 0, 0, 0}};
+    const std::vector<JpegScan> dcRefined = {{0, 0, 0, 0, 1}, {0, 0, 0, 1, 0}};
+    const std::vector<JpegScan> acFirst = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
+    const std::vector<JpegScan> acRefined = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 1}, {1, 1, 63, 1, 0}};
+    auto padded = [](unsigned restart, uint32_t width = 32768) {
+        auto shape = Shape(width, 1, kTenBlocksTall, true, true);
+        shape.restart = restart;
+        return shape;
+    };
+    auto grey = [](uint32_t side, bool progressive, unsigned restart = 0) {
+        auto shape = Shape(side, side, {1, 1}, true, progressive);
+        shape.restart = restart;
+        return shape;
+    };
+    const auto largestDc = [](int, uint32_t x, uint32_t y, int k) { return k == 0 ? LargestDc(x, y) : 0; };
+    const auto largest = [](int, uint32_t x, uint32_t y, int k) { return k == 0 ? LargestDc(x, y) : kLargestAc; };
+    const auto largestAc = [](int, uint32_t, uint32_t, int k) { return k == 0 ? 0 : kLargestAc; };
+    const auto zeros = [](int, uint32_t, uint32_t, int) { return 0; };
+    const auto dcOdd = [](int, uint32_t x, uint32_t, int k) { return k == 0 ? int(x % 2) : 0; };
+    const auto acOnes = [](int, uint32_t, uint32_t, int k) { return k == 0 ? 0 : 1; };
+    const auto acThrees = [](int, uint32_t, uint32_t, int k) { return k == 0 ? 0 : 3; };
+    const double paddedBlocks = 4096.0 * 10;
+    const double grey512 = 4096.0 * 63;
+    const std::size_t dcTimes = 40, acTimes = 6;
+    // Every DC of the pictures's 4096 x 3 blocks is nonzero.
+    const uint64_t paddedDcs = 4096 * 3;
+    return {
+        {"dc_first_largest_padded", RepeatScan(EncodeCoefficients(padded(0), dcFirst, largestDc), 0, dcTimes),
+         paddedBlocks * dcTimes, paddedDcs},
+        {"dc_first_largest_padded_restart_1",
+         RepeatScan(EncodeCoefficients(padded(1), dcFirst, largestDc), 0, dcTimes), paddedBlocks * dcTimes, paddedDcs},
+        {"dc_first_largest_padded_zero_fed",
+         RepeatScan(WithFrameSize(EncodeCoefficients(padded(0, 2048), dcFirst, largestDc), 32768, 1), 0, dcTimes),
+         paddedBlocks * dcTimes, paddedDcs},
+        {"dc_first_without_data_padded_restart_1",
+         RepeatScan(EncodeCoefficients(padded(1), dcFirst, zeros), 0, dcTimes), paddedBlocks * dcTimes, 0},
+        {"dc_refinement_padded", RepeatScan(EncodeCoefficients(padded(0), dcRefined, dcOdd), 1, dcTimes),
+         paddedBlocks * dcTimes, 0},
+        {"dc_refinement_padded_restart_1", RepeatScan(EncodeCoefficients(padded(1), dcRefined, dcOdd), 1, dcTimes),
+         paddedBlocks * dcTimes, 0},
+        {"dc_refinement_padded_zero_fed",
+         RepeatScan(WithFrameSize(EncodeCoefficients(padded(0, 2048), dcRefined, dcOdd), 32768, 1), 1, dcTimes),
+         paddedBlocks * dcTimes, 0},
+        {"ac_first_largest_512", RepeatScan(EncodeCoefficients(grey(512, true), acFirst, largestAc), 1, acTimes),
+         grey512 * acTimes, 4096 * 63},
+        {"ac_first_largest_512_restart_1",
+         RepeatScan(EncodeCoefficients(grey(512, true, 1), acFirst, largestAc), 1, acTimes), grey512 * acTimes,
+         4096 * 63},
+        {"ac_first_largest_512_zero_fed",
+         RepeatScan(WithFrameSize(EncodeCoefficients(grey(32, true), acFirst, largestAc), 512, 512), 1, acTimes),
+         grey512 * acTimes, 4000 * 63},
+        {"ac_first_without_data_512", RepeatScan(EncodeCoefficients(grey(512, true), acFirst, zeros), 1, 200),
+         grey512 * 200, 0},
+        {"ac_refinement_newly_nonzero_512",
+         RepeatScan(EncodeCoefficients(grey(512, true), acRefined, acOnes), 2, acTimes), grey512 * acTimes, 4096 * 63},
+        {"ac_refinement_previously_nonzero_512",
+         RepeatScan(EncodeCoefficients(grey(512, true), acRefined, acThrees), 2, acTimes), grey512 * acTimes,
+         4096 * 63},
+        {"ac_refinement_newly_nonzero_512_zero_fed",
+         RepeatScan(WithFrameSize(EncodeCoefficients(grey(32, true), acRefined, acOnes), 512, 512), 2, acTimes),
+         grey512 * acTimes, 0},
+        {"ac_refinement_previously_nonzero_512_restart_1",
+         RepeatScan(EncodeCoefficients(grey(512, true, 1), acRefined, acThrees), 2, acTimes), grey512 * acTimes,
+         4096 * 63},
+        {"sequential_largest_512_zero_fed",
+         WithFrameSize(EncodeCoefficients(grey(32, false), {}, largest), 512, 512), 4096.0 * 64, 4000 * 63},
+        {"sequential_largest_420_512_zero_fed",
+         WithFrameSize(EncodeCoefficients(Shape(32, 32, {2, 2, 1, 1, 1, 1}, true, false), {}, largest), 512, 512),
+         6144.0 * 64, 0},
+    };
+}
+
+void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
+{
+    Range range;
+    uint64_t nonzero = 0;
+    for (auto _ : state) {
+        nonzero = LibraryNonzero(c.picture);
+        if (nonzero < c.nonzero) {
+            BenchSupport::Fail(state, "the scans did not decode the values they were made for");
+            return;
+        }
+        range = ThreeRuns([&] {
+            CBitmapIO::CMemoryInput input(c.picture.data(), c.picture.size());
+            CBitmapIO::DecodedImage image;
+            return CBitmapIO::DecodeBitmap(input, 255, false, 0, image);
+        });
+        if (!range.ok) {
+            BenchSupport::Fail(state, "the picture did not decode");
+            return;
+        }
+    }
+    const CBitmapIO::PictureCost cost = Estimate(c.picture);
+    state.counters["bytes"] = double(c.picture.size());
+    state.counters["units"] = c.units;
+    state.counters["nonzero"] = double(nonzero);
+    state.counters["decode_s"] = range.least;
+    state.counters["decode_s_most"] = range.most;
+    state.counters["ns_per_unit"] = range.least / c.units * 1e9;
+    state.counters["ns_per_unit_most"] = range.most / c.units * 1e9;
+    state.counters["estimate_s"] = cost.decoded ? cost.seconds : -1;
+    state.counters["allowed_s"] = CBitmapIO::PictureSecondsAllowed(c.picture.size());
+}
+
 const bool kRegistered = [] {
     for (const EffectCase& c : Cases())
         benchmark::RegisterBenchmark((std::string("EffectPictures/") + c.name).c_str(), EffectPictures, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const ScanCostCase& c : ScanCostCases())
+        benchmark::RegisterBenchmark((std::string("ArithmeticScanCost/") + c.name).c_str(), ArithmeticScanCost, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::RegisterBenchmark("EffectPictures/flat_tga_4096x4096", FlatTgaPixels)

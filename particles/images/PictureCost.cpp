@@ -68,13 +68,18 @@ constexpr double kPassRowSeconds = 40e-9;
 // A row's pointer and its share of the decoder's row buffers.
 constexpr uint64_t kRowBytes = 16;
 
-// A JPEG's scans and frame.
+// A JPEG's scans and frame. `first` is a DC coefficient decoded whole (a
+// difference), `firstAc` an AC coefficient decoded whole at the most its
+// decoder can spend on it.
 struct Coding {
-    double mcu, block, first, refined;
+    double mcu, block, first, firstAc, refined;
 };
-constexpr double kDecisionSeconds = 10e-9;
-constexpr Coding kArithmetic{80e-9, 40e-9, 34 * kDecisionSeconds, 4 * kDecisionSeconds};
-constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9};
+constexpr Coding kArithmetic{80e-9, 60e-9, 200e-9, 340e-9, 40e-9};
+constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9, 4e-9};
+// An arithmetic decoder's decision counted, and a refinement's visit of a
+// coefficient in the count's decode.
+constexpr double kCountedDecisionSeconds = 10e-9;
+constexpr double kRefinementVisitSeconds = 5e-9;
 constexpr double kScanSeconds = 2e-6;
 constexpr double kFrameBlockSeconds = 50e-9;
 constexpr uint64_t kFrameBlockBytes = 128;
@@ -115,7 +120,8 @@ bool ReadHeader(int32_t format, const uint8_t* bytes, std::size_t size, PictureH
 
 } // namespace
 
-PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size)
+PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double secondsAvailable,
+                                uint64_t memoryAvailable)
 {
     PictureCost cost;
     CMemoryInput input(bytes, size);
@@ -143,18 +149,44 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size)
     cost.blockVisits = header.blockVisits;
     cost.firstCoefficients = header.firstCoefficients;
     cost.refinedCoefficients = header.refinedCoefficients;
+    cost.firstAcCoefficients = header.firstAcCoefficients;
     const Coding& coding = header.arithmetic ? kArithmetic : kHuffman;
     cost.seconds = kBaseSeconds + kPixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
                    kPassRowSeconds * double(cost.rows);
     cost.memory = kBaseBytes + size + kPixelBytes * pixels + kRowBytes * header.height;
     if (format == FormatJpeg) {
-        cost.seconds += kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
-                        coding.block * double(header.blockVisits) +
-                        coding.first * double(header.firstCoefficients) +
-                        coding.refined * double(header.refinedCoefficients) +
-                        kFrameBlockSeconds * double(header.frameBlocks);
+        const double scanSeconds = kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
+                                   coding.block * double(header.blockVisits) +
+                                   coding.first * double(header.firstCoefficients - header.firstAcCoefficients) +
+                                   coding.refined * double(header.refinedCoefficients) +
+                                   kFrameBlockSeconds * double(header.frameBlocks);
         cost.memory = std::max(cost.memory, kBaseBytes + size + kPixelBytesBesideBlocks * pixels +
                                                 kFrameBlockBytes * header.frameBlocks + kRowBytes * header.height);
+        const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
+        // Counting the decisions decodes every scan and fills a coefficient
+        // buffer of its own: the scans are paid twice, the count's
+        // refinements at their decisions and a visit of each coefficient.
+        // Every counted decision of an AC coefficient decoded whole is paid
+        // twice, and so are the refinements' where the picture's decode
+        // takes the same, else its refinements are paid at their most.
+        const double refinedSeconds = coding.refined * double(header.refinedCoefficients);
+        const double refinedVisits = kRefinementVisitSeconds * double(header.refinedCoefficients);
+        const double countedScans = 2 * (scanSeconds - refinedSeconds) + refinedVisits;
+        const double left = secondsAvailable - cost.seconds - countedScans - refinedSeconds;
+        const double most = left / kCountedDecisionSeconds;
+        ArithmeticDecisions decisions;
+        if (header.arithmetic && cost.seconds + scanSeconds + worstAc > secondsAvailable && left > 0 &&
+            cost.memory <= memoryAvailable &&
+            CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18), decisions)) {
+            cost.decisionsCounted = true;
+            cost.acDecisions = decisions.first;
+            cost.refinementDecisions = decisions.refinements;
+            const double refinements = kCountedDecisionSeconds * double(decisions.refinements);
+            cost.seconds += countedScans + 2 * kCountedDecisionSeconds * double(decisions.first) + refinements +
+                            (decisions.refinementsAsDecoded ? refinedVisits + refinements : refinedSeconds);
+        } else {
+            cost.seconds += scanSeconds + worstAc;
+        }
     }
     return cost;
 }
