@@ -17,6 +17,7 @@
 // its usual progression are the genuine kind.
 // Each figure is the least (`_s`) and the most (`_s_most`) of three runs.
 #include "particles/CraftedPictures.h"
+#include "particles/GenuineJpegs.h"
 #include "particles/Jp2Writer.h"
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/PictureCost.h"
@@ -136,6 +137,37 @@ std::string Fitting(const crafted::JpegShape& shape, const std::vector<crafted::
     return best;
 }
 
+// The estimate as a file of the picture's size and `more` bytes weighs it:
+// with what its allowance leaves for counting an arithmetic-coded JPEG's
+// decisions.
+CBitmapIO::PictureCost Counted(const std::string& picture, std::size_t more = 60)
+{
+    return CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(),
+                                          CBitmapIO::PictureSecondsAllowed(picture.size() + more),
+                                          CBitmapIO::PictureMemoryAllowed(picture.size() + more));
+}
+
+// The picture with scan `which` of `jpeg` repeated whole as often as its
+// counted estimate lets through in `bytes` bytes (at least once).
+std::string CountedFitting(const std::string& jpeg, std::size_t which, std::size_t bytes)
+{
+    std::size_t low = 1, high = 1;
+    while (crafted::RepeatScan(jpeg, which, high * 2).size() <= bytes)
+        high *= 2;
+    high = std::max<std::size_t>(high * 2, 2);
+    auto fits = [&](std::size_t times) {
+        const std::string picture = crafted::RepeatScan(jpeg, which, times);
+        const CBitmapIO::PictureCost cost = Counted(picture);
+        return picture.size() <= bytes && cost.decoded &&
+               cost.seconds <= CBitmapIO::PictureSecondsAllowed(picture.size() + 60);
+    };
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return crafted::RepeatScan(jpeg, which, low);
+}
+
 // As many copies of the picture as fit in the allowances of a 64 KB file.
 std::size_t FittingCopies(const std::string& picture)
 {
@@ -156,6 +188,18 @@ std::vector<EffectCase> Cases()
     const std::string arithmeticGenuine = crafted::EncodeJpeg(genuine);
     genuine.arithmetic = false;
     const std::string huffmanGenuine = crafted::EncodeJpeg(genuine);
+    // Every coefficient the largest, from the data of a 32 x 32 picture.
+    const auto largest = [](int, uint32_t x, uint32_t y, int k) {
+        return k == 0 ? crafted::LargestDc(x, y) : crafted::kLargestAc;
+    };
+    const std::vector<crafted::JpegScan> acFirst = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
+    const std::string zeroFedAc = crafted::WithFrameSize(
+        crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, true), acFirst, largest), 512, 512);
+    std::string zeroFed4096 = crafted::WithFrameSize(
+        crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, false), {}, largest), 4096, 4096);
+    // Bytes after the end, so that the file holds what the picture's pixels
+    // need.
+    zeroFed4096.append(16500, '\0');
     return {
         {"four_2708x2708_sampled_255_under_1KB", Sampled(2708, 255), 4},
         {"three_2600x2600_sampled_255_under_1KB", Sampled(2600, 255), 3},
@@ -179,9 +223,32 @@ std::vector<EffectCase> Cases()
          Fitting(Shape(256, 256, {1, 1}, true, true), kAcScan, 1, 20, 64000, 60), 1},
         {"adam7_png_1x32768_fitting_64KB", tallPng, FittingCopies(tallPng)},
         {"progressive_jpeg_1x32768_fitting_64KB", tallJpeg, FittingCopies(tallJpeg)},
+        {"arithmetic_zero_fed_sequential_4096x4096_grey_17KB", zeroFed4096, 1},
+        {"arithmetic_zero_fed_ac_scans_512x512_grey_40KB", crafted::RepeatScan(zeroFedAc, 1, 80), 1},
+        {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_64KB", CountedFitting(zeroFedAc, 1, 64000), 1},
+        {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_under_1KB", CountedFitting(zeroFedAc, 1, 950), 1},
         {"arithmetic_progressive_1024x1024_genuine", arithmeticGenuine, 1},
         {"huffman_progressive_1024x1024_genuine", huffmanGenuine, 1},
     };
+}
+
+// Genuine arithmetic-coded pictures of the JPEG library's encoder
+// (tests/particles/GenuineJpegs.h), each alone in an effect file.
+std::vector<EffectCase> GenuineCases()
+{
+    static std::vector<std::string> names;
+    std::vector<EffectCase> cases;
+    for (const genuine::Jpeg& g : genuine::Pictures()) {
+        std::string name = std::string("arithmetic_genuine_") + g.name;
+        for (char& c : name)
+            if (c == ' ' || c == ',' || c == ':')
+                c = '_';
+        names.push_back(name);
+        cases.push_back({nullptr, genuine::Encode(g), 1});
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].name = names[names.size() - cases.size() + i].c_str();
+    return cases;
 }
 
 std::string Effect(const EffectCase& c)
@@ -202,8 +269,12 @@ void EffectPictures(benchmark::State& state, const EffectCase& c)
     const std::string bytes = Effect(c);
     double seconds = 0, memory = 0;
     for (std::size_t i = 0; i < c.copies; ++i) {
+        // A picture alone is weighed as its file weighs it, its decisions
+        // counted where its worst case does not fit.
         const CBitmapIO::PictureCost cost =
-            CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.picture.data()), c.picture.size());
+            c.copies == 1 ? Counted(c.picture, bytes.size() - c.picture.size())
+                          : CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.picture.data()),
+                                                           c.picture.size());
         if (!cost.decoded) {
             BenchSupport::Fail(state, "a picture is refused on its own");
             return;
@@ -257,8 +328,13 @@ void EffectPictures(benchmark::State& state, const EffectCase& c)
     state.counters["load_s"] = after.least;
     state.counters["load_s_most"] = after.most;
     state.counters["load_mb"] = after.megabytes;
+    // 0.3 s and 64 MB under 1 KB, else 2 s and 512 MB for each 64 KB (at
+    // least one 64 KB's), 2 GB at most.
+    const double steps = std::max(1.0, double(bytes.size()) / 65536);
     state.counters["load_within_budget"] =
-        after.most <= (small ? 0.3 : 2.0) && after.megabytes <= (small ? 64 : 512) ? 1 : 0;
+        after.most <= (small ? 0.3 : 2.0 * steps) && after.megabytes <= (small ? 64 : std::min(512 * steps, 2048.0))
+            ? 1
+            : 0;
 }
 
 void FlatTgaPixels(benchmark::State& state)
@@ -453,6 +529,10 @@ void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
 
 const bool kRegistered = [] {
     for (const EffectCase& c : Cases())
+        benchmark::RegisterBenchmark((std::string("EffectPictures/") + c.name).c_str(), EffectPictures, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const EffectCase& c : GenuineCases())
         benchmark::RegisterBenchmark((std::string("EffectPictures/") + c.name).c_str(), EffectPictures, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);

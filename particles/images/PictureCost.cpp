@@ -74,12 +74,15 @@ constexpr uint64_t kRowBytes = 16;
 struct Coding {
     double mcu, block, first, firstAc, refined;
 };
-constexpr Coding kArithmetic{80e-9, 60e-9, 200e-9, 340e-9, 40e-9};
+constexpr Coding kArithmetic{80e-9, 100e-9, 200e-9, 340e-9, 40e-9};
 constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9, 4e-9};
 // An arithmetic decoder's decision counted, and a refinement's visit of a
 // coefficient in the count's decode.
 constexpr double kCountedDecisionSeconds = 10e-9;
 constexpr double kRefinementVisitSeconds = 5e-9;
+// The count's own coefficient buffer, touched first: 128 bytes a block at
+// 8 ns a byte, what a page fault costs under a heavy load.
+constexpr double kCountBufferBlockSeconds = 1e-6;
 constexpr double kScanSeconds = 2e-6;
 constexpr double kFrameBlockSeconds = 50e-9;
 constexpr uint64_t kFrameBlockBytes = 128;
@@ -171,8 +174,11 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
         // takes the same, else its refinements are paid at their most.
         const double refinedSeconds = coding.refined * double(header.refinedCoefficients);
         const double refinedVisits = kRefinementVisitSeconds * double(header.refinedCoefficients);
-        const double countedScans = 2 * (scanSeconds - refinedSeconds) + refinedVisits;
-        const double left = secondsAvailable - cost.seconds - countedScans - refinedSeconds;
+        const double countedScans = 2 * (scanSeconds - refinedSeconds) + refinedVisits +
+                                    kCountBufferBlockSeconds * double(header.frameBlocks);
+        // (What is left supposes the refinements take the same decisions;
+        // where they do not, the estimate charges them at their most.)
+        const double left = secondsAvailable - cost.seconds - countedScans - refinedVisits;
         const double most = left / kCountedDecisionSeconds;
         ArithmeticDecisions decisions;
         if (header.arithmetic && cost.seconds + scanSeconds + worstAc > secondsAvailable && left > 0 &&

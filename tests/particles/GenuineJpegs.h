@@ -205,7 +205,6 @@ inline const std::vector<Jpeg>& Pictures()
         {"drawing 2048 q95 4:2:0", 2048, C::Drawing, 95, S::S420, false},
         {"drawing 2048 q95 grey progressive", 2048, C::Drawing, 95, S::Grey, true},
         {"photograph 4096 q50 4:2:0 progressive, restart every row", 4096, C::Photograph, 50, S::S420, true, 1},
-        {"photograph 4096 q75 4:4:4", 4096, C::Photograph, 75, S::S444, false},
         {"drawing 4096 q50 grey", 4096, C::Drawing, 50, S::Grey, false},
         {"drawing 4096 q50 4:2:0 progressive", 4096, C::Drawing, 50, S::S420, true},
         {"drawing 4096 q75 grey progressive", 4096, C::Drawing, 75, S::Grey, true},

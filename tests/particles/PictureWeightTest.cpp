@@ -527,7 +527,7 @@ TEST(EmberPictureWeight, EffectFilesPayInProportionToTheirSize)
     const std::string huffmanPicture = crafted::EncodeJpeg(Shape(1024, 1024, {2, 2, 1, 1, 1, 1}, false, true));
     const Case cases[] = {
         {"1,626 scans after a junk byte in 19 KB", {manyScans}, 19000, true},
-        {"padded arithmetic DC scans under 1 KB (about 0.02 s)", {paddedScans}, 0, false},
+        {"padded arithmetic DC scans under 1 KB", {paddedScans}, 0, true},
         {"padded arithmetic DC scans in 16 KB", {paddedScans16}, 0, true},
         {"padded arithmetic DC scans without data in 64 KB", {emptyPaddedScans}, 0, true},
         {"arithmetic DC scans of a 512 x 512 colour picture in 36 KB", {scans444}, 0, true},
