@@ -86,9 +86,26 @@ std::vector<uint8_t> LibraryRgba(const std::string& bytes)
     return rgba;
 }
 
+// Under the sanitizers one 4096 x 4096 picture stands for the rest, which
+// the optimised build and the benchmark go through.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
 {
+    int large = 0;
     for (const genuine::Jpeg& g : genuine::Pictures()) {
+        if (kSanitized && g.side > 2048 && large++ > 0)
+            continue;
         SCOPED_TRACE(g.name);
         const std::string bytes = genuine::Encode(g);
         ASSERT_FALSE(bytes.empty());
