@@ -17,6 +17,7 @@
 // its usual progression are the genuine kind.
 // Each figure is the least (`_s`) and the most (`_s_most`) of three runs.
 #include "particles/CraftedPictures.h"
+#include "particles/GenuineJpegs.h"
 #include "particles/Jp2Writer.h"
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/PictureCost.h"
@@ -29,6 +30,8 @@
 #include "tools/ember/EmberWriter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -134,6 +137,37 @@ std::string Fitting(const crafted::JpegShape& shape, const std::vector<crafted::
     return best;
 }
 
+// The estimate as a file of the picture's size and `more` bytes weighs it:
+// with what its allowance leaves for counting an arithmetic-coded JPEG's
+// decisions.
+CBitmapIO::PictureCost Counted(const std::string& picture, std::size_t more = 60)
+{
+    return CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(),
+                                          CBitmapIO::PictureSecondsAllowed(picture.size() + more),
+                                          CBitmapIO::PictureMemoryAllowed(picture.size() + more));
+}
+
+// The picture with scan `which` of `jpeg` repeated whole as often as its
+// counted estimate lets through in `bytes` bytes (at least once).
+std::string CountedFitting(const std::string& jpeg, std::size_t which, std::size_t bytes)
+{
+    std::size_t low = 1, high = 1;
+    while (crafted::RepeatScan(jpeg, which, high * 2).size() <= bytes)
+        high *= 2;
+    high = std::max<std::size_t>(high * 2, 2);
+    auto fits = [&](std::size_t times) {
+        const std::string picture = crafted::RepeatScan(jpeg, which, times);
+        const CBitmapIO::PictureCost cost = Counted(picture);
+        return picture.size() <= bytes && cost.decoded &&
+               cost.seconds <= CBitmapIO::PictureSecondsAllowed(picture.size() + 60);
+    };
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return crafted::RepeatScan(jpeg, which, low);
+}
+
 // As many copies of the picture as fit in the allowances of a 64 KB file.
 std::size_t FittingCopies(const std::string& picture)
 {
@@ -154,6 +188,18 @@ std::vector<EffectCase> Cases()
     const std::string arithmeticGenuine = crafted::EncodeJpeg(genuine);
     genuine.arithmetic = false;
     const std::string huffmanGenuine = crafted::EncodeJpeg(genuine);
+    // Every coefficient the largest, from the data of a 32 x 32 picture.
+    const auto largest = [](int, uint32_t x, uint32_t y, int k) {
+        return k == 0 ? crafted::LargestDc(x, y) : crafted::kLargestAc;
+    };
+    const std::vector<crafted::JpegScan> acFirst = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
+    const std::string zeroFedAc = crafted::WithFrameSize(
+        crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, true), acFirst, largest), 512, 512);
+    std::string zeroFed4096 = crafted::WithFrameSize(
+        crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, false), {}, largest), 4096, 4096);
+    // Bytes after the end, so that the file holds what the picture's pixels
+    // need.
+    zeroFed4096.append(16500, '\0');
     return {
         {"four_2708x2708_sampled_255_under_1KB", Sampled(2708, 255), 4},
         {"three_2600x2600_sampled_255_under_1KB", Sampled(2600, 255), 3},
@@ -177,9 +223,32 @@ std::vector<EffectCase> Cases()
          Fitting(Shape(256, 256, {1, 1}, true, true), kAcScan, 1, 20, 64000, 60), 1},
         {"adam7_png_1x32768_fitting_64KB", tallPng, FittingCopies(tallPng)},
         {"progressive_jpeg_1x32768_fitting_64KB", tallJpeg, FittingCopies(tallJpeg)},
+        {"arithmetic_zero_fed_sequential_4096x4096_grey_17KB", zeroFed4096, 1},
+        {"arithmetic_zero_fed_ac_scans_512x512_grey_40KB", crafted::RepeatScan(zeroFedAc, 1, 80), 1},
+        {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_64KB", CountedFitting(zeroFedAc, 1, 64000), 1},
+        {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_under_1KB", CountedFitting(zeroFedAc, 1, 950), 1},
         {"arithmetic_progressive_1024x1024_genuine", arithmeticGenuine, 1},
         {"huffman_progressive_1024x1024_genuine", huffmanGenuine, 1},
     };
+}
+
+// Genuine arithmetic-coded pictures of the JPEG library's encoder
+// (tests/particles/GenuineJpegs.h), each alone in an effect file.
+std::vector<EffectCase> GenuineCases()
+{
+    static std::vector<std::string> names;
+    std::vector<EffectCase> cases;
+    for (const genuine::Jpeg& g : genuine::Pictures()) {
+        std::string name = std::string("arithmetic_genuine_") + g.name;
+        for (char& c : name)
+            if (c == ' ' || c == ',' || c == ':')
+                c = '_';
+        names.push_back(name);
+        cases.push_back({nullptr, genuine::Encode(g), 1});
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].name = names[names.size() - cases.size() + i].c_str();
+    return cases;
 }
 
 std::string Effect(const EffectCase& c)
@@ -200,8 +269,12 @@ void EffectPictures(benchmark::State& state, const EffectCase& c)
     const std::string bytes = Effect(c);
     double seconds = 0, memory = 0;
     for (std::size_t i = 0; i < c.copies; ++i) {
+        // A picture alone is weighed as its file weighs it, its decisions
+        // counted where its worst case does not fit.
         const CBitmapIO::PictureCost cost =
-            CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.picture.data()), c.picture.size());
+            c.copies == 1 ? Counted(c.picture, bytes.size() - c.picture.size())
+                          : CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.picture.data()),
+                                                           c.picture.size());
         if (!cost.decoded) {
             BenchSupport::Fail(state, "a picture is refused on its own");
             return;
@@ -255,8 +328,13 @@ void EffectPictures(benchmark::State& state, const EffectCase& c)
     state.counters["load_s"] = after.least;
     state.counters["load_s_most"] = after.most;
     state.counters["load_mb"] = after.megabytes;
+    // 0.3 s and 64 MB under 1 KB, else 2 s and 512 MB for each 64 KB (at
+    // least one 64 KB's), 2 GB at most.
+    const double steps = std::max(1.0, double(bytes.size()) / 65536);
     state.counters["load_within_budget"] =
-        after.most <= (small ? 0.3 : 2.0) && after.megabytes <= (small ? 64 : 512) ? 1 : 0;
+        after.most <= (small ? 0.3 : 2.0 * steps) && after.megabytes <= (small ? 64 : std::min(512 * steps, 2048.0))
+            ? 1
+            : 0;
 }
 
 void FlatTgaPixels(benchmark::State& state)
@@ -286,9 +364,177 @@ void FlatTgaPixels(benchmark::State& state)
     state.counters["estimate_s"] = cost.seconds;
 }
 
+// --- Arithmetic-coded scans at their worst --------------------------------
+//
+// Each picture repeats one kind of scan (a scan's whole data repeated, so
+// that each copy decodes the same), its coefficients chosen so that every
+// one takes the most decisions its coding allows: DC differences from one
+// end of the range to the other, AC coefficients of the largest magnitude.
+// `_zero_fed` pictures hold the data of a small picture (32 x 32, or one
+// MCU row of 2048 pixels) under a frame header that says a larger one: the
+// decoder is fed zeros past the data's end and goes on decoding the largest
+// values from the statistics the data left, a few hundred bytes for the
+// whole scan. `_without_data` ones hold zeros (the shortest codes);
+// `_restart_1` ones a restart marker after every MCU, which resets the
+// statistics. `padded` pictures are 32768 x 1 in MCUs of ten blocks, nine
+// of them padding. `units` are the blocks (DC scans) or the coefficients
+// (AC scans) the repeated scans decode; `ns_per_unit` the least and
+// `ns_per_unit_most` the most of three fresh processes over them (the
+// whole decode through the reader, its pixels included).
+struct ScanCostCase {
+    const char* name;
+    std::string picture;
+    double units;
+    // The fewest nonzero coefficients the library's decode must find: the
+    // check that the scans decoded what they were made for.
+    uint64_t nonzero;
+};
+
+uint64_t LibraryNonzero(const std::string& bytes)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr manager;
+    info.err = jpeg_std_error(&manager);
+    manager.emit_message = [](j_common_ptr, int) {};
+    uint64_t nonzero = 0;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        for (JDIMENSION y = 0; y < component.height_in_blocks; ++y) {
+            JBLOCKARRAY row =
+                info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], y, 1, FALSE);
+            for (JDIMENSION x = 0; x < component.width_in_blocks; ++x)
+                for (int k = 0; k < 64; ++k)
+                    nonzero += row[0][x][k] != 0;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return nonzero;
+}
+
+std::vector<ScanCostCase> ScanCostCases()
+{
+    using crafted::EncodeCoefficients;
+    using crafted::JpegScan;
+    using crafted::kLargestAc;
+    using crafted::LargestDc;
+    using crafted::RepeatScan;
+    using crafted::WithFrameSize;
+    const std::vector<JpegScan> dcFirst = {{0, 0, 0, 0, 0}};
+    const std::vector<JpegScan> dcRefined = {{0, 0, 0, 0, 1}, {0, 0, 0, 1, 0}};
+    const std::vector<JpegScan> acFirst = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
+    const std::vector<JpegScan> acRefined = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 1}, {1, 1, 63, 1, 0}};
+    auto padded = [](unsigned restart, uint32_t width = 32768) {
+        auto shape = Shape(width, 1, kTenBlocksTall, true, true);
+        shape.restart = restart;
+        return shape;
+    };
+    auto grey = [](uint32_t side, bool progressive, unsigned restart = 0) {
+        auto shape = Shape(side, side, {1, 1}, true, progressive);
+        shape.restart = restart;
+        return shape;
+    };
+    const auto largestDc = [](int, uint32_t x, uint32_t y, int k) { return k == 0 ? LargestDc(x, y) : 0; };
+    const auto largest = [](int, uint32_t x, uint32_t y, int k) { return k == 0 ? LargestDc(x, y) : kLargestAc; };
+    const auto largestAc = [](int, uint32_t, uint32_t, int k) { return k == 0 ? 0 : kLargestAc; };
+    const auto zeros = [](int, uint32_t, uint32_t, int) { return 0; };
+    const auto dcOdd = [](int, uint32_t x, uint32_t, int k) { return k == 0 ? int(x % 2) : 0; };
+    const auto acOnes = [](int, uint32_t, uint32_t, int k) { return k == 0 ? 0 : 1; };
+    const auto acThrees = [](int, uint32_t, uint32_t, int k) { return k == 0 ? 0 : 3; };
+    const double paddedBlocks = 4096.0 * 10;
+    const double grey512 = 4096.0 * 63;
+    const std::size_t dcTimes = 40, acTimes = 6;
+    // Every DC of the pictures's 4096 x 3 blocks is nonzero.
+    const uint64_t paddedDcs = 4096 * 3;
+    return {
+        {"dc_first_largest_padded", RepeatScan(EncodeCoefficients(padded(0), dcFirst, largestDc), 0, dcTimes),
+         paddedBlocks * dcTimes, paddedDcs},
+        {"dc_first_largest_padded_restart_1",
+         RepeatScan(EncodeCoefficients(padded(1), dcFirst, largestDc), 0, dcTimes), paddedBlocks * dcTimes, paddedDcs},
+        {"dc_first_without_data_padded_restart_1",
+         RepeatScan(EncodeCoefficients(padded(1), dcFirst, zeros), 0, dcTimes), paddedBlocks * dcTimes, 0},
+        {"dc_refinement_padded", RepeatScan(EncodeCoefficients(padded(0), dcRefined, dcOdd), 1, dcTimes),
+         paddedBlocks * dcTimes, 0},
+        {"dc_refinement_padded_restart_1", RepeatScan(EncodeCoefficients(padded(1), dcRefined, dcOdd), 1, dcTimes),
+         paddedBlocks * dcTimes, 0},
+        {"dc_refinement_padded_zero_fed",
+         RepeatScan(WithFrameSize(EncodeCoefficients(padded(0, 2048), dcRefined, dcOdd), 32768, 1), 1, dcTimes),
+         paddedBlocks * dcTimes, 0},
+        {"ac_first_largest_512", RepeatScan(EncodeCoefficients(grey(512, true), acFirst, largestAc), 1, acTimes),
+         grey512 * acTimes, 4096 * 63},
+        {"ac_first_largest_512_restart_1",
+         RepeatScan(EncodeCoefficients(grey(512, true, 1), acFirst, largestAc), 1, acTimes), grey512 * acTimes,
+         4096 * 63},
+        {"ac_first_largest_512_zero_fed",
+         RepeatScan(WithFrameSize(EncodeCoefficients(grey(32, true), acFirst, largestAc), 512, 512), 1, acTimes),
+         grey512 * acTimes, 4000 * 63},
+        {"ac_first_without_data_512", RepeatScan(EncodeCoefficients(grey(512, true), acFirst, zeros), 1, 200),
+         grey512 * 200, 0},
+        {"ac_refinement_newly_nonzero_512",
+         RepeatScan(EncodeCoefficients(grey(512, true), acRefined, acOnes), 2, acTimes), grey512 * acTimes, 4096 * 63},
+        {"ac_refinement_previously_nonzero_512",
+         RepeatScan(EncodeCoefficients(grey(512, true), acRefined, acThrees), 2, acTimes), grey512 * acTimes,
+         4096 * 63},
+        {"ac_refinement_newly_nonzero_512_zero_fed",
+         RepeatScan(WithFrameSize(EncodeCoefficients(grey(32, true), acRefined, acOnes), 512, 512), 2, acTimes),
+         grey512 * acTimes, 0},
+        {"ac_refinement_previously_nonzero_512_restart_1",
+         RepeatScan(EncodeCoefficients(grey(512, true, 1), acRefined, acThrees), 2, acTimes), grey512 * acTimes,
+         4096 * 63},
+        {"sequential_largest_512_zero_fed",
+         WithFrameSize(EncodeCoefficients(grey(32, false), {}, largest), 512, 512), 4096.0 * 64, 4000 * 63},
+        {"sequential_largest_420_512_zero_fed",
+         WithFrameSize(EncodeCoefficients(Shape(32, 32, {2, 2, 1, 1, 1, 1}, true, false), {}, largest), 512, 512),
+         6144.0 * 64, 0},
+    };
+}
+
+void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
+{
+    Range range;
+    uint64_t nonzero = 0;
+    for (auto _ : state) {
+        nonzero = LibraryNonzero(c.picture);
+        if (nonzero < c.nonzero) {
+            BenchSupport::Fail(state, "the scans did not decode the values they were made for");
+            return;
+        }
+        range = ThreeRuns([&] {
+            CBitmapIO::CMemoryInput input(c.picture.data(), c.picture.size());
+            CBitmapIO::DecodedImage image;
+            return CBitmapIO::DecodeBitmap(input, 255, false, 0, image);
+        });
+        if (!range.ok) {
+            BenchSupport::Fail(state, "the picture did not decode");
+            return;
+        }
+    }
+    const CBitmapIO::PictureCost cost = Estimate(c.picture);
+    state.counters["bytes"] = double(c.picture.size());
+    state.counters["units"] = c.units;
+    state.counters["nonzero"] = double(nonzero);
+    state.counters["decode_s"] = range.least;
+    state.counters["decode_s_most"] = range.most;
+    state.counters["ns_per_unit"] = range.least / c.units * 1e9;
+    state.counters["ns_per_unit_most"] = range.most / c.units * 1e9;
+    state.counters["estimate_s"] = cost.decoded ? cost.seconds : -1;
+    state.counters["allowed_s"] = CBitmapIO::PictureSecondsAllowed(c.picture.size());
+}
+
 const bool kRegistered = [] {
     for (const EffectCase& c : Cases())
         benchmark::RegisterBenchmark((std::string("EffectPictures/") + c.name).c_str(), EffectPictures, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const EffectCase& c : GenuineCases())
+        benchmark::RegisterBenchmark((std::string("EffectPictures/") + c.name).c_str(), EffectPictures, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const ScanCostCase& c : ScanCostCases())
+        benchmark::RegisterBenchmark((std::string("ArithmeticScanCost/") + c.name).c_str(), ArithmeticScanCost, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::RegisterBenchmark("EffectPictures/flat_tga_4096x4096", FlatTgaPixels)

@@ -104,6 +104,8 @@ struct PictureHeader {
     uint64_t blockVisits = 0;
     uint64_t firstCoefficients = 0;
     uint64_t refinedCoefficients = 0;
+    // The AC coefficients among those decoded whole.
+    uint64_t firstAcCoefficients = 0;
     bool arithmetic = false;
 };
 
@@ -119,6 +121,29 @@ bool ReadDdsHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header
 bool ReadPsdHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
 bool ReadJpegHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
 bool ReadPngHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header);
+
+// How many decisions the arithmetic decoder takes in an arithmetic-coded
+// JPEG, counted from the values the library's own decode of its
+// coefficients gives: for the AC coefficients of its first scans
+// (sequential ones, and progressive ones that are not refinements), and
+// in this decode for its refinements of AC coefficients, each with the most
+// a block the decoder gives up on can take.
+struct ArithmeticDecisions {
+    uint64_t first = 0;
+    uint64_t refinements = 0;
+    // Whether the picture's own decode takes the same decisions in its
+    // refinements. The count decodes a first scan's values unshifted (a
+    // value shifted by the scan's successive approximation can leave the
+    // coefficient's range), and refinements take their decisions by which
+    // coefficients are nonzero: the same in both decodes unless a value
+    // shifted out of the range altogether and left a zero.
+    bool refinementsAsDecoded = false;
+};
+
+// The count stops before a row of MCUs that could take twice the first
+// decisions and the refinements past `most`: false then, or where the
+// library fails or the picture is not arithmetic-coded.
+bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions);
 
 // The format of the stream from its first bytes; the position is back at its
 // start afterwards.

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+// The coefficient buffer of a decode in progress (the decoder's
+// coefficient controller), read between rows to count what they decoded.
+#include <jpegint.h>
 #include <openjpeg.h>
 #include <png.h>
 
@@ -231,10 +234,13 @@ struct JpegFrame {
         const uint64_t band = progressive && count != 0 && 0 <= ss && ss <= se && se <= 63 ? uint64_t(se - ss + 1) : 64;
         header.mcuVisits += mcus;
         header.blockVisits += blocks;
-        if (progressive && count != 0 && ah != 0)
+        if (progressive && count != 0 && ah != 0) {
             header.refinedCoefficients += blocks * band;
-        else
+        } else {
             header.firstCoefficients += blocks * band;
+            // All but the DC where the band starts with it.
+            header.firstAcCoefficients += blocks * (band - (!progressive || count == 0 || ss == 0 ? 1 : 0));
+        }
     }
 
     // The work of the scan whose header (after its marker) starts at
@@ -572,6 +578,227 @@ bool ReadJpegHeader(const uint8_t* bytes, std::size_t size, PictureHeader& heade
             frame.AddScanAt(bytes + i + 2, size - i - 2, header);
         }
     return true;
+}
+
+namespace {
+
+// --- The decisions of arithmetic-coded AC coefficients ----------------------
+//
+// How many decisions the arithmetic decoder takes for the AC coefficients
+// of a first scan (sequential, or a progressive scan that is not a
+// refinement) follows from the values it decodes, not from the scan's
+// bytes: the decoder is fed zeros past a scan's data, and a few hundred
+// bytes can leave statistics under which every coefficient of every block
+// decodes at the largest magnitude. In the zig-zag order of the scan's
+// band, a block takes one decision to find it empty; else one for every
+// coefficient up to its last nonzero one, and for each nonzero one whether
+// the block ends after it, its sign and at most two for every bit of its
+// magnitude. A block the decoder gives up on (a zero run past the band's
+// end, a magnitude past the largest) takes at most a band's decisions and a
+// magnitude's, and the decoder then skips the rest of the restart interval.
+// The decoder stores a first scan's values shifted by its successive
+// approximation, which can push a large one out of the coefficient's range,
+// so the values are counted as decoded unshifted.
+
+// The zig-zag position k's coefficient in the block's natural order.
+constexpr uint8_t kZigZag[64] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// A block's AC decisions in the band [ss, se] (ss at least 1), its values
+// as decoded unshifted; `zeroed` set where the scan's successive
+// approximation `al` shifts one of them out of the coefficient's range
+// altogether, so that the picture's decode holds a zero where this one does
+// not.
+uint64_t AcDecisions(const JCOEF* block, int ss, int se, int al, bool& zeroed)
+{
+    uint64_t decisions = 1;
+    int last = ss - 1;
+    for (int k = ss; k <= se; ++k) {
+        const int value = block[kZigZag[k]];
+        if (value == 0)
+            continue;
+        const unsigned magnitude = value < 0 ? unsigned(-value) : unsigned(value);
+        decisions += 3 + 2 * uint64_t(32 - __builtin_clz(magnitude)) + uint64_t(k - last - 1);
+        zeroed = zeroed || ((magnitude << al) & 0xFFFF) == 0;
+        last = k;
+    }
+    return decisions;
+}
+
+// The most decisions a block the decoder gives up on can take: a zero run
+// through the band, or a magnitude past the largest.
+constexpr uint64_t kGivenUpDecisions = 63 + 40;
+// The most decisions one AC coefficient of a first scan can take.
+constexpr uint64_t kMostCoefficientDecisions = 37;
+
+struct DecisionCount {
+    jpeg_progress_mgr manager; // first, so that the library's pointer is this
+    std::jmp_buf stop;
+    uint64_t most = 0;
+    uint64_t decisions = 0;
+    uint64_t refinements = 0;
+    // The scan being decoded and the row of MCUs it decodes next.
+    int scan = 0;
+    JDIMENSION row = 0;
+    bool counted = false;    // the scan holds AC coefficients decoded whole
+    bool refinement = false; // or refines coefficients by a bit
+    int al = 0;              // the scan's successive approximation
+    // Whether a first scan's value the picture's decode holds as zero is
+    // nonzero here: the refinements then take other decisions there.
+    bool zeroed = false;
+    int components = 0;
+    int index[MAX_COMPS_IN_SCAN] = {};
+    int ss = 0, se = 0;
+    JDIMENSION mcusPerRow = 0;
+};
+
+// The blocks of MCU row `row` of the scan recorded in `count`, each handed
+// to `visit` (null where the row holds none of a component's blocks).
+template <typename Visit>
+void ScanRowBlocks(j_decompress_ptr info, const DecisionCount& count, JDIMENSION row, Visit visit)
+{
+    for (int k = 0; k < count.components; ++k) {
+        const jpeg_component_info& component = info->comp_info[count.index[k]];
+        jvirt_barray_ptr array = info->coef->coef_arrays[count.index[k]];
+        const JDIMENSION v = JDIMENSION(component.v_samp_factor);
+        // A scan of one component visits its blocks alone; a scan of
+        // several every MCU, padding blocks included.
+        const JDIMENSION rows = count.components == 1 ? component.height_in_blocks
+                                                      : (component.height_in_blocks + v - 1) / v * v;
+        const JDIMENSION columns = count.components == 1 ? component.width_in_blocks
+                                                         : count.mcusPerRow * JDIMENSION(component.h_samp_factor);
+        for (JDIMENSION y = row * v; y < row * v + v && y < rows; ++y) {
+            JBLOCKARRAY blocks =
+                info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), array, y, 1, FALSE);
+            for (JDIMENSION x = 0; x < columns; ++x)
+                visit(blocks[0][x]);
+        }
+    }
+}
+
+uint64_t RowBlocks(j_decompress_ptr info, const DecisionCount& count)
+{
+    uint64_t blocks = 0;
+    for (int k = 0; k < count.components; ++k) {
+        const jpeg_component_info& component = info->comp_info[count.index[k]];
+        blocks += uint64_t(component.v_samp_factor) *
+                  (count.components == 1 ? component.width_in_blocks
+                                         : uint64_t(count.mcusPerRow) * uint64_t(component.h_samp_factor));
+    }
+    return blocks;
+}
+
+// A refinement's decisions in a block of this decode: at most three for
+// each coefficient of the band up to its last nonzero one (whether the
+// block ends, whether the coefficient becomes nonzero, its sign; one for a
+// coefficient that was nonzero) and one where the block ends.
+uint64_t RefinementDecisions(const JCOEF* block, int ss, int se)
+{
+    for (int k = se; k >= ss; --k)
+        if (block[kZigZag[k]] != 0)
+            return 3 * uint64_t(k - ss + 1) + 1;
+    return 1;
+}
+
+// What the count may reach: the decisions of AC coefficients decoded whole
+// twice (the count's decode and the picture's), a refinement's once (the
+// picture's decode is charged them at their most).
+uint64_t Weighed(const DecisionCount& count)
+{
+    return 2 * count.decisions + count.refinements;
+}
+
+void CountRows(j_decompress_ptr info, DecisionCount& count)
+{
+    // A row the decoder finished since the last call.
+    if (info->input_scan_number == count.scan && info->input_iMCU_row == count.row + 1) {
+        if (count.counted)
+            ScanRowBlocks(info, count, count.row,
+                          [&](const JBLOCK& block) {
+                              count.decisions += AcDecisions(block, count.ss, count.se, count.al, count.zeroed);
+                          });
+        else if (count.refinement)
+            ScanRowBlocks(info, count, count.row, [&](const JBLOCK& block) {
+                count.refinements += RefinementDecisions(block, count.ss, count.se);
+            });
+    }
+    if (info->input_scan_number != count.scan) {
+        // A scan whose header the library has just read, none of its rows
+        // decoded yet.
+        count.scan = info->input_scan_number;
+        count.components = std::min(info->comps_in_scan, MAX_COMPS_IN_SCAN);
+        for (int k = 0; k < count.components; ++k)
+            count.index[k] = info->cur_comp_info[k]->component_index;
+        count.mcusPerRow = info->MCUs_per_row;
+        const bool refinement = info->progressive_mode && info->Ah != 0;
+        count.ss = info->progressive_mode ? std::max(info->Ss, 1) : 1;
+        count.se = info->progressive_mode ? std::min(info->Se, 63) : 63;
+        count.counted = !refinement && count.ss <= count.se;
+        count.refinement = refinement && count.ss <= count.se;
+        count.al = info->progressive_mode ? std::min(info->Al, 16) : 0;
+        if (count.counted && info->progressive_mode)
+            info->Al = 0;
+        const uint64_t mcus = uint64_t(info->MCUs_per_row) * info->MCU_rows_in_scan;
+        const uint64_t intervals =
+            info->restart_interval != 0 ? (mcus + info->restart_interval - 1) / info->restart_interval : 1;
+        if (count.counted)
+            count.decisions += intervals * kGivenUpDecisions;
+        else if (count.refinement)
+            count.refinements += intervals * kGivenUpDecisions;
+    }
+    count.row = info->input_iMCU_row;
+    // The next row must fit whatever it decodes.
+    const uint64_t band = uint64_t(count.se - count.ss + 1);
+    const uint64_t rowMost = count.counted      ? 2 * band * kMostCoefficientDecisions
+                             : count.refinement ? 3 * band + 1
+                                                : 0;
+    if (rowMost != 0 && count.row < info->total_iMCU_rows && Weighed(count) + RowBlocks(info, count) * rowMost > count.most)
+        std::longjmp(count.stop, 1);
+}
+
+void CountProgress(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* count = reinterpret_cast<DecisionCount*>(info->progress);
+    if (info->global_state == DSTATE_RDCOEFS && info->coef != nullptr && info->coef->coef_arrays != nullptr &&
+        info->input_scan_number > 0)
+        CountRows(info, *count);
+}
+
+// The decode of the coefficients alone, apart from objects with destructors
+// (longjmp).
+bool CountRun(JpegReader& reader, DecisionCount& count)
+{
+    if (setjmp(reader.error.jump) != 0 || setjmp(count.stop) != 0)
+        return false;
+    jpeg_decompress_struct& info = reader.info;
+    if (!JpegHeaderAccepted(reader) || !info.arith_code)
+        return false;
+    info.mem->max_memory_to_use = static_cast<long>(uint64_t(info.image_width) * info.image_height *
+                                                        uint64_t(info.num_components) * 5 / 2 +
+                                                    0x1000000);
+    count.manager.progress_monitor = CountProgress;
+    info.progress = &count.manager;
+    jpeg_read_coefficients(&info);
+    CountRows(&info, count);
+    return Weighed(count) <= count.most;
+}
+
+} // namespace
+
+bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions)
+{
+    CMemoryInput stream(bytes, size);
+    JpegReader reader(stream);
+    DecisionCount count;
+    count.most = most;
+    const bool counted = CountRun(reader, count);
+    decisions.first = count.decisions;
+    decisions.refinements = count.refinements;
+    decisions.refinementsAsDecoded = !count.zeroed;
+    return counted;
 }
 
 bool ReadPngHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header)

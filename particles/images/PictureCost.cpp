@@ -25,30 +25,50 @@
 // A JPEG's scans cost what they make the decoder visit, whatever data they
 // hold: the decoder visits every MCU of a scan (every block of the
 // component in a scan of one) and every block in it, padding blocks
-// included, and decodes the coefficients of the scan's band in each. An
-// arithmetic-coded scan decodes all of them even when its data is a few
-// bytes or none (the decoder is fed zeros after a marker, and a scan's few
-// bytes of data can set its statistics so that the zeros decode as the
-// longest codes); a Huffman-coded one stops once its data runs out, but a
-// byte's run of empty blocks makes it visit thousands. An arithmetic
-// decoder takes at most 34 decisions for a coefficient it decodes whole
-// (whether it is the last, zero, its sign, up to 14 for its magnitude's
-// size and 14 for its bits) and 4 for one it refines by a bit. Measured
-// with repeated scans of up to 100 bytes of noise each or of none in 16 KB,
-// and with 20 bytes of data searched for the slowest decode (least of two
-// or three runs at a load of 10 to 20): arithmetic coding costs up to 110
-// ns a block in a DC scan of one component (15 ns in one of ten blocks an
-// MCU), 410 ns in an AC scan of 63 coefficients and 275 to 300 ns in an AC
-// refinement of 63; crafted DC scans of ten blocks an MCU cost up to 250
-// ns a block at a heavier load: about 8 ns a decision. Huffman coding costs
-// at most 15 ns a block in a DC scan (with a restart after every MCU) and
-// 96 ns in an AC refinement of 63. They are counted as arithmetic coding 80
-// ns an MCU, 40 ns a block and 10 ns a decision (340 ns a coefficient
-// decoded whole, 40 ns one refined), Huffman coding 30 ns an MCU, 10 ns a
-// block and 4 ns a coefficient, and 2 us a scan. The decoder keeps the
-// frame's coefficients, padding blocks included, in a buffer it clears
-// first: 128 bytes and 50 ns a block, in place of 6 of the 12 bytes a pixel
-// where that is more.
+// included, and decodes the coefficients of the scan's band in each. A
+// Huffman-coded scan stops once its data runs out, but a byte's run of
+// empty blocks makes it visit thousands. An arithmetic-coded scan decodes
+// all of them even when its data is a few bytes or none: the decoder is
+// fed zeros past a scan's data, and the data of a 32 x 32 picture whose
+// coefficients are all the largest (a few hundred bytes) leaves statistics
+// under which every block of a far larger frame decodes the same, at the
+// most decisions the coding allows (33 for an AC coefficient: whether the
+// block ends, zero or not, its sign, 16 for its magnitude's size and 14
+// for its bits; 32 for a DC difference; at most 3 for a refinement).
+// Measured through the reader in fresh processes at a load of 26 to 35 on
+// 8 cores, the least and the most of three in three runs, over scans
+// repeated whole (bench/particles/EffectPicturesBench.cpp,
+// `ArithmeticScanCost`), the whole decode's time over the blocks or
+// coefficients of the repeated kind: a DC scan of the largest differences over MCUs of ten blocks (nine
+// of them padding) 62 to 119 ns a block (85 to 107 with a restart after
+// every MCU, 40 to 79 without data), a DC refinement 39 to 97 ns a block;
+// an AC scan of the largest values 100 to 271 ns a coefficient (from a few
+// hundred bytes or from 283 KB of data, with a restart after every MCU or
+// not), a sequential scan 116 to 251 ns; an AC refinement 10 to 40 ns a
+// coefficient. Huffman coding costs at most 15 ns a block in a DC scan
+// (with a restart after every MCU) and 96 ns in an AC refinement of 63.
+// They are counted, about twice the most, as arithmetic coding 80 ns an
+// MCU, 100 ns a block, 200 ns a DC coefficient decoded whole, 340 ns an AC
+// one and 40 ns one refined; Huffman coding 30 ns an MCU, 10 ns a block and
+// 4 ns a coefficient; 2 us a scan. The decoder keeps the frame's
+// coefficients, padding blocks included, in a buffer it clears first: 128
+// bytes and 50 ns a block, in place of 6 of the 12 bytes a pixel where that
+// is more.
+//
+// Genuine arithmetic-coded pictures take a few decisions a block where the
+// most is 2,000, so the most refuses most of them. Where a picture's most
+// does not fit what its file has left, its decisions are counted instead
+// from the values the library's own decode of its coefficients gives (an
+// upper bound from each block's values, and the most for a block the
+// decoder gave up on), the count stopping before a row of MCUs that could
+// pass what is left: 10 ns a decision (3.3 to 7.2 ns measured all told in
+// the sequential scans above), twice for an AC coefficient decoded whole
+// (the count's decode and the picture's), and the count's decode paid as
+// well: every scan again, its refinements at their counted decisions and
+// 5 ns a coefficient, and its own coefficient buffer at 1 us a block (8 ns
+// a byte, a page fault under a heavy load). The picture's refinements are
+// charged their counted decisions when its decode takes the same ones,
+// else at their most.
 #include "particles/images/PictureCost.h"
 
 #include "particles/images/BitmapDecode.h"
@@ -68,13 +88,21 @@ constexpr double kPassRowSeconds = 40e-9;
 // A row's pointer and its share of the decoder's row buffers.
 constexpr uint64_t kRowBytes = 16;
 
-// A JPEG's scans and frame.
+// A JPEG's scans and frame. `first` is a DC coefficient decoded whole (a
+// difference), `firstAc` an AC coefficient decoded whole at the most its
+// decoder can spend on it.
 struct Coding {
-    double mcu, block, first, refined;
+    double mcu, block, first, firstAc, refined;
 };
-constexpr double kDecisionSeconds = 10e-9;
-constexpr Coding kArithmetic{80e-9, 40e-9, 34 * kDecisionSeconds, 4 * kDecisionSeconds};
-constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9};
+constexpr Coding kArithmetic{80e-9, 100e-9, 200e-9, 340e-9, 40e-9};
+constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9, 4e-9};
+// An arithmetic decoder's decision counted, and a refinement's visit of a
+// coefficient in the count's decode.
+constexpr double kCountedDecisionSeconds = 10e-9;
+constexpr double kRefinementVisitSeconds = 5e-9;
+// The count's own coefficient buffer, touched first: 128 bytes a block at
+// 8 ns a byte, what a page fault costs under a heavy load.
+constexpr double kCountBufferBlockSeconds = 1e-6;
 constexpr double kScanSeconds = 2e-6;
 constexpr double kFrameBlockSeconds = 50e-9;
 constexpr uint64_t kFrameBlockBytes = 128;
@@ -115,7 +143,8 @@ bool ReadHeader(int32_t format, const uint8_t* bytes, std::size_t size, PictureH
 
 } // namespace
 
-PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size)
+PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double secondsAvailable,
+                                uint64_t memoryAvailable)
 {
     PictureCost cost;
     CMemoryInput input(bytes, size);
@@ -143,18 +172,47 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size)
     cost.blockVisits = header.blockVisits;
     cost.firstCoefficients = header.firstCoefficients;
     cost.refinedCoefficients = header.refinedCoefficients;
+    cost.firstAcCoefficients = header.firstAcCoefficients;
     const Coding& coding = header.arithmetic ? kArithmetic : kHuffman;
     cost.seconds = kBaseSeconds + kPixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
                    kPassRowSeconds * double(cost.rows);
     cost.memory = kBaseBytes + size + kPixelBytes * pixels + kRowBytes * header.height;
     if (format == FormatJpeg) {
-        cost.seconds += kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
-                        coding.block * double(header.blockVisits) +
-                        coding.first * double(header.firstCoefficients) +
-                        coding.refined * double(header.refinedCoefficients) +
-                        kFrameBlockSeconds * double(header.frameBlocks);
+        const double scanSeconds = kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
+                                   coding.block * double(header.blockVisits) +
+                                   coding.first * double(header.firstCoefficients - header.firstAcCoefficients) +
+                                   coding.refined * double(header.refinedCoefficients) +
+                                   kFrameBlockSeconds * double(header.frameBlocks);
         cost.memory = std::max(cost.memory, kBaseBytes + size + kPixelBytesBesideBlocks * pixels +
                                                 kFrameBlockBytes * header.frameBlocks + kRowBytes * header.height);
+        const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
+        // Counting the decisions decodes every scan and fills a coefficient
+        // buffer of its own: the scans are paid twice, the count's
+        // refinements at their decisions and a visit of each coefficient.
+        // Every counted decision of an AC coefficient decoded whole is paid
+        // twice, and so are the refinements' where the picture's decode
+        // takes the same, else its refinements are paid at their most.
+        const double refinedSeconds = coding.refined * double(header.refinedCoefficients);
+        const double refinedVisits = kRefinementVisitSeconds * double(header.refinedCoefficients);
+        const double countedScans = 2 * (scanSeconds - refinedSeconds) + refinedVisits +
+                                    kCountBufferBlockSeconds * double(header.frameBlocks);
+        // (What is left supposes the refinements take the same decisions;
+        // where they do not, the estimate charges them at their most.)
+        const double left = secondsAvailable - cost.seconds - countedScans - refinedVisits;
+        const double most = left / kCountedDecisionSeconds;
+        ArithmeticDecisions decisions;
+        if (header.arithmetic && cost.seconds + scanSeconds + worstAc > secondsAvailable && left > 0 &&
+            cost.memory <= memoryAvailable &&
+            CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18), decisions)) {
+            cost.decisionsCounted = true;
+            cost.acDecisions = decisions.first;
+            cost.refinementDecisions = decisions.refinements;
+            const double refinements = kCountedDecisionSeconds * double(decisions.refinements);
+            cost.seconds += countedScans + 2 * kCountedDecisionSeconds * double(decisions.first) + refinements +
+                            (decisions.refinementsAsDecoded ? refinedVisits + refinements : refinedSeconds);
+        } else {
+            cost.seconds += scanSeconds + worstAc;
+        }
     }
     return cost;
 }

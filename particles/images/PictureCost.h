@@ -29,6 +29,14 @@ struct PictureCost {
     uint64_t blockVisits = 0;
     uint64_t firstCoefficients = 0;
     uint64_t refinedCoefficients = 0;
+    // An arithmetic-coded JPEG's AC coefficients decoded whole, and where
+    // the decoder's decisions were counted (the picture's worst case did
+    // not fit what was available), how many it takes on those and how many
+    // the count's decode took on refinements.
+    uint64_t firstAcCoefficients = 0;
+    bool decisionsCounted = false;
+    uint64_t acDecisions = 0;
+    uint64_t refinementDecisions = 0;
 };
 
 // A file is small when it holds fewer than this many bytes ("under 1 KB"),
@@ -40,7 +48,14 @@ constexpr uint64_t kAllowanceStepBytes = 65536;
 // The estimate for one picture file of any format the reader knows: a JPEG
 // 2000 picture by the measure of its headers and packet headers, the others
 // by their pixels and rows, and a JPEG also by the blocks its scans visit.
-PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size);
+// An arithmetic-coded JPEG's AC coefficients are charged the most their
+// decoder can spend on them, unless that passes `secondsAvailable` while
+// its memory is within `memoryAvailable`: they are then charged the
+// decisions the library's decode of its coefficients takes, counted up to
+// what the seconds available can pay for (the count's own decode
+// included).
+PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double secondsAvailable = 0,
+                                uint64_t memoryAvailable = 0);
 
 // The most time and memory the pictures of a file of `bytes` bytes may cost
 // together, and a single JPEG 2000 picture of that many bytes: a fixed

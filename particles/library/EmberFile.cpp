@@ -472,11 +472,16 @@ void CEmberFile::CheckPictureCost(int64_t fileBytes) const
     // go to the device as they are.
     if (library == nullptr || (library->flags & EmberHandEncodedImages) != 0)
         return;
+    const uint64_t bytes = fileBytes > 0 ? uint64_t(fileBytes) : 0;
+    const double secondsAllowed = CBitmapIO::PictureSecondsAllowed(bytes);
+    const uint64_t memoryAllowed = CBitmapIO::PictureMemoryAllowed(bytes);
     double seconds = 0;
     uint64_t memory = 0;
     uint32_t pictures = 0;
-    auto add = [&](const std::vector<uint8_t>& bytes) {
-        const CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(bytes.data(), bytes.size());
+    auto add = [&](const std::vector<uint8_t>& picture) {
+        // A picture may use what the ones before it left of the allowance.
+        const CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(
+            picture.data(), picture.size(), secondsAllowed - seconds, memory < memoryAllowed ? memoryAllowed - memory : 0);
         if (!cost.decoded)
             return;
         seconds += cost.seconds;
@@ -491,9 +496,6 @@ void CEmberFile::CheckPictureCost(int64_t fileBytes) const
                 add(frame.bytes);
     for (const auto& image : meshes.images)
         add(image->bytes);
-    const uint64_t bytes = fileBytes > 0 ? uint64_t(fileBytes) : 0;
-    const double secondsAllowed = CBitmapIO::PictureSecondsAllowed(bytes);
-    const uint64_t memoryAllowed = CBitmapIO::PictureMemoryAllowed(bytes);
     if (seconds <= secondsAllowed && memory <= memoryAllowed)
         return;
     throw CEmberException(Engine::Format(

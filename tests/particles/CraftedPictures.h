@@ -155,6 +155,124 @@ inline std::string EncodeJpeg(const JpegShape& shape, const std::vector<JpegScan
     return bytes;
 }
 
+// --- Coefficients chosen one by one ----------------------------------------
+
+// A JPEG whose quantised coefficients are `coefficient(component, column,
+// row, k)` (k in the library's natural order, 0 the DC), written by the
+// library's own encoder in `scans` (all 64 in one scan when empty) with
+// quantisation tables of ones, so that any value the coding can hold is
+// written as it stands. Arithmetic coded unless `shape.arithmetic` is
+// false; `shape.restart` MCUs between restart markers. Empty where the
+// encoder refuses.
+template <typename Coefficient>
+std::string EncodeCoefficients(const JpegShape& shape, const std::vector<JpegScan>& scans, Coefficient coefficient)
+{
+    std::vector<jpeg_scan_info> script;
+    for (const JpegScan& s : scans) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = s.components == 0 ? shape.components : 1;
+        for (int c = 0; c < info.comps_in_scan; ++c)
+            info.component_index[c] = s.components == 0 ? c : s.components - 1;
+        info.Ss = s.ss;
+        info.Se = s.se;
+        info.Ah = s.ah;
+        info.Al = s.al;
+        script.push_back(info);
+    }
+    jpeg_compress_struct info{};
+    detail::Error error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = detail::Fail;
+    error.manager.emit_message = detail::Quiet;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    std::string bytes;
+    jpeg_create_compress(&info);
+    if (setjmp(error.jump) == 0) {
+        jpeg_mem_dest(&info, &out, &size);
+        info.image_width = shape.width;
+        info.image_height = shape.height;
+        info.input_components = shape.components;
+        info.in_color_space = shape.components == 3 ? JCS_YCbCr : JCS_GRAYSCALE;
+        jpeg_set_defaults(&info);
+        info.arith_code = shape.arithmetic ? TRUE : FALSE;
+        info.restart_interval = shape.restart;
+        const unsigned int ones[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        jpeg_add_quant_table(&info, 0, ones, 100, TRUE);
+        jpeg_add_quant_table(&info, 1, ones, 100, TRUE);
+        int maxH = 1, maxV = 1;
+        for (int c = 0; c < shape.components; ++c) {
+            info.comp_info[c].h_samp_factor = shape.h[c];
+            info.comp_info[c].v_samp_factor = shape.v[c];
+            maxH = shape.h[c] > maxH ? shape.h[c] : maxH;
+            maxV = shape.v[c] > maxV ? shape.v[c] : maxV;
+        }
+        if (!script.empty()) {
+            info.scan_info = script.data();
+            info.num_scans = int(script.size());
+        }
+        // The blocks of each component, padded to whole MCUs as the
+        // encoder reads them.
+        jvirt_barray_ptr arrays[3] = {};
+        JDIMENSION columns[3] = {}, rows[3] = {};
+        for (int c = 0; c < shape.components; ++c) {
+            const uint64_t w = (uint64_t(shape.width) * unsigned(shape.h[c]) + 8u * unsigned(maxH) - 1) / (8u * unsigned(maxH));
+            const uint64_t h = (uint64_t(shape.height) * unsigned(shape.v[c]) + 8u * unsigned(maxV) - 1) / (8u * unsigned(maxV));
+            columns[c] = JDIMENSION((w + unsigned(shape.h[c]) - 1) / unsigned(shape.h[c]) * unsigned(shape.h[c]));
+            rows[c] = JDIMENSION((h + unsigned(shape.v[c]) - 1) / unsigned(shape.v[c]) * unsigned(shape.v[c]));
+            arrays[c] = info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, TRUE,
+                                                      columns[c], rows[c], JDIMENSION(shape.v[c]));
+        }
+        info.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&info));
+        for (int c = 0; c < shape.components; ++c)
+            for (JDIMENSION y = 0; y < rows[c]; ++y) {
+                JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[c], y, 1, TRUE);
+                for (JDIMENSION x = 0; x < columns[c]; ++x)
+                    for (int k = 0; k < 64; ++k)
+                        row[0][x][k] = JCOEF(coefficient(c, x, y, k));
+            }
+        jpeg_write_coefficients(&info, arrays);
+        jpeg_finish_compress(&info);
+        if (out != nullptr)
+            bytes.assign(reinterpret_cast<const char*>(out), size);
+    }
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+// The picture with its frame header saying `width` x `height`: the scans'
+// data then covers the blocks of the picture it was written for, and the
+// arithmetic decoder, fed zeros past the data's end, decodes the rest of
+// every scan from the statistics that data left.
+inline std::string WithFrameSize(std::string jpeg, uint32_t width, uint32_t height)
+{
+    for (std::size_t i = 2; i + 9 < jpeg.size();) {
+        const uint8_t marker = uint8_t(jpeg[i + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            break;
+        }
+        i += 2 + (std::size_t(uint8_t(jpeg[i + 2])) << 8 | uint8_t(jpeg[i + 3]));
+    }
+    return jpeg;
+}
+
+// The largest quantised values: a DC that swings from one end to the other
+// from block to block (the longest difference the coding holds), an AC
+// coefficient of the largest magnitude. Decoded, each takes the most
+// decisions its coding allows.
+inline int LargestDc(uint32_t column, uint32_t row)
+{
+    return (column + row) % 2 != 0 ? 16384 : -16384;
+}
+constexpr int kLargestAc = -32768;
+
 // A file cut at its scans: `head` up to the first scan's header, each scan
 // from the end of the one before (its table segments, its header, its
 // data), `tail` the end of image.
@@ -231,6 +349,19 @@ inline std::string RepeatedScans(const std::string& jpeg, std::size_t kept, std:
     do {
         out += header + Noise(data, seed++);
     } while (out.size() + header.size() + data + 2 <= bytes);
+    return out + "\xFF\xD9";
+}
+
+// The head and the first `which` scans, then scan `which` whole (its data
+// as written) `times` times, then the end.
+inline std::string RepeatScan(const std::string& jpeg, std::size_t which, std::size_t times)
+{
+    const JpegParts parts = SplitJpeg(jpeg);
+    std::string out = parts.head;
+    for (std::size_t i = 0; i < which && i < parts.scans.size(); ++i)
+        out += parts.scans[i];
+    for (std::size_t i = 0; i < times; ++i)
+        out += parts.scans.at(which);
     return out + "\xFF\xD9";
 }
 

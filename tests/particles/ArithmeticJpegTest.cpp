@@ -1,0 +1,206 @@
+// Arithmetic-coded JPEGs are charged what their scans make the decoder do:
+// genuine pictures of the JPEG library's own encoder load alone in an
+// effect file and decode to the library's own pixels, while scans crafted
+// so that every coefficient takes the most decisions its coding allows
+// (from the data of a far smaller picture, the decoder fed zeros past its
+// end) are refused.
+#include "CraftedPictures.h"
+#include "EmberTestSupport.h"
+#include "GenuineJpegs.h"
+#include "particles/images/PictureCost.h"
+#include "tools/ember/EmberWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string EffectHolding(const std::string& picture, std::size_t padding = 0)
+{
+    tools::ember::EmberDocument document;
+    auto image = std::make_unique<EmberParticles::CEmberAse::Image>();
+    image->id = 1;
+    image->name = "i";
+    image->bytes.assign(picture.begin(), picture.end());
+    image->bytes.resize(picture.size() + padding);
+    document.meshes.images.push_back(std::move(image));
+    return tools::ember::WriteEmber(document);
+}
+
+struct LibraryError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+bool LibraryRgbRun(jpeg_decompress_struct& info, LibraryError& error, const std::string& bytes,
+                   std::vector<uint8_t>& rgb, uint32_t& width)
+{
+    if (setjmp(error.jump) != 0)
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    width = info.output_width;
+    const std::size_t stride = std::size_t(info.output_width) * std::size_t(info.output_components);
+    rgb.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {rgb.data() + stride * info.output_scanline};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    return info.output_components == 1 || info.output_components == 3;
+}
+
+// The library's own decode, as RGBA with alpha 255.
+std::vector<uint8_t> LibraryRgba(const std::string& bytes)
+{
+    jpeg_decompress_struct info{};
+    LibraryError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<LibraryError*>(common->err)->jump, 1);
+    };
+    std::vector<uint8_t> samples;
+    uint32_t width = 0;
+    const bool ok = LibraryRgbRun(info, error, bytes, samples, width);
+    const int components = info.output_components;
+    jpeg_destroy_decompress(&info);
+    std::vector<uint8_t> rgba;
+    if (!ok)
+        return rgba;
+    const std::size_t pixels = samples.size() / std::size_t(components);
+    rgba.resize(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        for (int c = 0; c < 3; ++c)
+            rgba[4 * i + std::size_t(c)] = samples[i * std::size_t(components) + (components == 3 ? std::size_t(c) : 0)];
+        rgba[4 * i + 3] = 255;
+    }
+    return rgba;
+}
+
+// Under the sanitizers one 4096 x 4096 picture stands for the rest, which
+// the optimised build and the benchmark go through.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
+{
+    int large = 0;
+    for (const genuine::Jpeg& g : genuine::Pictures()) {
+        if (kSanitized && g.side > 2048 && large++ > 0)
+            continue;
+        SCOPED_TRACE(g.name);
+        const std::string bytes = genuine::Encode(g);
+        ASSERT_FALSE(bytes.empty());
+        const CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(
+            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), CBitmapIO::PictureSecondsAllowed(bytes.size()),
+            CBitmapIO::PictureMemoryAllowed(bytes.size()));
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, estimated at " + std::to_string(cost.seconds) + " s");
+        particletest::LibraryFixture fixture;
+        ASSERT_EQ(fixture.LoadError(EffectHolding(bytes)), "");
+        fixture.file->CreateTextures();
+        const auto& bitmap = fixture.file->meshes.images[0]->bitmap;
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->width, g.side);
+        ASSERT_EQ(bitmap->height, g.side);
+        const std::vector<uint8_t> library = LibraryRgba(bytes);
+        ASSERT_EQ(library.size(), std::size_t(g.side) * g.side * 4);
+        EXPECT_TRUE(std::equal(library.begin(), library.end(), bitmap->pixels));
+    }
+}
+
+using crafted::EncodeCoefficients;
+using crafted::JpegScan;
+using crafted::kLargestAc;
+using crafted::LargestDc;
+using crafted::Shape;
+using crafted::WithFrameSize;
+
+const auto kLargest = [](int, uint32_t x, uint32_t y, int k) { return k == 0 ? LargestDc(x, y) : kLargestAc; };
+
+// The data of a 32 x 32 grey picture whose every coefficient is the
+// largest, under a frame header of `side` x `side`: decoded, every block
+// takes the most decisions. `scans` as EncodeCoefficients takes them.
+std::string ZeroFed(uint32_t side, const std::vector<JpegScan>& scans)
+{
+    const std::string small = EncodeCoefficients(Shape(32, 32, {1, 1}, true, !scans.empty()), scans, kLargest);
+    EXPECT_FALSE(small.empty());
+    return WithFrameSize(small, side, side);
+}
+
+TEST(EmberArithmeticJpeg, EveryDecisionOfTheLargestValuesIsCounted)
+{
+    // AC coefficients of the largest magnitude (32768) take 33 decisions
+    // each; written in a scan shifted by two bits (8192), 29, and the
+    // decoder stores them shifted back, out of the coefficients' range.
+    struct Case {
+        const char* name;
+        std::vector<JpegScan> scans;
+        uint64_t decisions;
+    };
+    const Case cases[] = {
+        {"sequential", {}, 33},
+        {"progressive", {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}}, 33},
+        {"progressive, shifted by two bits", {{0, 0, 0, 0, 2}, {1, 1, 63, 0, 2}}, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = ZeroFed(512, c.scans);
+        CBitmapIO::ArithmeticDecisions decisions;
+        ASSERT_TRUE(CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(picture.data()),
+                                                        picture.size(), uint64_t(1) << 40, decisions));
+        // Nearly all 4,096 blocks, 63 coefficients each.
+        EXPECT_GE(decisions.first, c.decisions * 63 * 4000);
+        // The count stops before a row that could pass the most it may
+        // reach (twice the first decisions).
+        const uint64_t most = decisions.first;
+        EXPECT_FALSE(CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(picture.data()),
+                                                         picture.size(), most, decisions));
+        EXPECT_LE(2 * decisions.first, most);
+        EXPECT_GE(2 * decisions.first, most - 2 * 64 * 63 * 37);
+    }
+}
+
+TEST(EmberArithmeticJpeg, ScansAtTheirWorstAreRefused)
+{
+    const std::vector<JpegScan> acFirst = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
+    const std::vector<JpegScan> acShifted = {{0, 0, 0, 0, 2}, {1, 1, 63, 0, 2}};
+    struct Case {
+        const char* name;
+        std::string picture;
+        std::size_t padding; // to hold the bytes the picture's pixels need
+    };
+    const Case cases[] = {
+        {"sequential, 4096 x 4096 grey in 16 KB", ZeroFed(4096, {}), 16500},
+        {"progressive AC scan, 4096 x 4096 grey in 16 KB", ZeroFed(4096, acFirst), 16500},
+        {"progressive AC scan shifted by two bits, 4096 x 4096 grey in 16 KB", ZeroFed(4096, acShifted), 16500},
+        {"eighty progressive AC scans, 512 x 512 grey, in 40 KB",
+         crafted::RepeatScan(ZeroFed(512, acFirst), 1, 80), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        particletest::LibraryFixture fixture;
+        const std::string effect = EffectHolding(c.picture, c.padding);
+        const std::string error = fixture.LoadError(effect);
+        EXPECT_NE(error.find("cost more than its size allows"), std::string::npos) << error << " " << effect.size();
+    }
+}
+
+} // namespace
