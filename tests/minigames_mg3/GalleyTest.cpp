@@ -198,6 +198,63 @@ TEST(Galley, HomeShowsEndPictureAndAllHomeCompletes)
     }
 }
 
+TEST(Galley, ChipsLeftHomeReadBackLitWithoutFadingIn)
+{
+    // Every chip but "base" (chip 0, left on point 5) at home once "beach"
+    // (chip 4) goes from point 2 home to 30: one move short of the end.
+    const std::string text = DataText(47, {"2 30"}, {{30, {400, 1000}}});
+    GalleyModel model(Parse(text));
+    std::vector<ChipRecord> records;
+    for (int i = 0; i < kChipCount; ++i) {
+        int p = kChips[std::size_t(i)].home;
+        if (i == 0)
+            p = 5;
+        else if (i == 4)
+            p = 2;
+        records.push_back({p, 0, 0.0f, model.PointPos(p).x, model.PointPos(p).y});
+    }
+    ASSERT_TRUE(model.LoadRecords(records));
+    model.Frame(Click({}, 4));
+    model.Frame(Click(CursorAt(model, 30)));
+    RunFrames(model, 300);
+    ASSERT_EQ(model.chips[4].current, 30);
+    ASSERT_EQ(model.selected, 4);
+    for (int i = 1; i < kChipCount; ++i) {
+        ASSERT_FLOAT_EQ(model.chips[std::size_t(i)].endAlpha, 1.0f) << i;
+        ASSERT_FLOAT_EQ(model.pathPictureAlpha[std::size_t(i)], 1.0f) << i;
+    }
+    ASSERT_FLOAT_EQ(model.chips[0].endAlpha, 0.0f);
+
+    GalleyModel reopened(Parse(text));
+    ASSERT_TRUE(reopened.LoadRecords(model.SaveRecords()));
+    reopened.ShowSettled();
+    // From the first frame on, as left: the chip at home lit and its
+    // stretch shown, the others without, nothing chosen.
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int i = 0; i < kChipCount; ++i) {
+            const Chip& left = model.chips[std::size_t(i)];
+            const Chip& read = reopened.chips[std::size_t(i)];
+            EXPECT_FLOAT_EQ(read.endAlpha, left.endAlpha) << i << " frame " << frame;
+            EXPECT_EQ(read.endVisible, left.endVisible) << i << " frame " << frame;
+            EXPECT_FLOAT_EQ(reopened.pathPictureAlpha[std::size_t(i)], model.pathPictureAlpha[std::size_t(i)])
+                << i << " frame " << frame;
+            EXPECT_FLOAT_EQ(read.highlightAlpha, 0.0f) << i << " frame " << frame;
+        }
+        RunFrames(reopened, 1, 1.0f / 60.0f);
+    }
+    // Untouched, it writes back the records it read.
+    const auto kept = model.SaveRecords();
+    const auto written = reopened.SaveRecords();
+    ASSERT_EQ(written.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(written[i].current, kept[i].current);
+        EXPECT_EQ(written[i].firstHeading, kept[i].firstHeading);
+        EXPECT_FLOAT_EQ(written[i].segmentTime, kept[i].segmentTime);
+        EXPECT_FLOAT_EQ(written[i].x, kept[i].x);
+        EXPECT_FLOAT_EQ(written[i].y, kept[i].y);
+    }
+}
+
 TEST(Galley, SkipFadesOutPlacesHomeFadesInThenPaths)
 {
     GalleyModel model(Parse(DataText(47, {"0 1"})));

@@ -185,6 +185,82 @@ TEST(PlatformSwitcher, ReplayStepsEveryEighthOfASecondWithItsOwnOffset)
         EXPECT_EQ(reopened.model.cells[std::size_t(i)].pressed, board.model.cells[std::size_t(i)].pressed) << i;
 }
 
+// A player's hand: the pointer rests on a cell for a few frames, presses,
+// holds and lets go there, at 60 frames a second.
+void PlayByHand(Board& board, int col, int row)
+{
+    FrameInput in;
+    in.dt = 1.0f / 60.0f;
+    in.hovered[std::size_t(row * kColumns + col)] = true;
+    for (int i = 0; i < 5; ++i)
+        board.model.Frame(in);
+    in.pressed = in.held = true;
+    board.model.Frame(in);
+    in.pressed = false;
+    for (int i = 0; i < 3; ++i)
+        board.model.Frame(in);
+    in.held = false;
+    for (int i = 0; i < 5; ++i)
+        board.model.Frame(in);
+}
+
+TEST(PlatformSwitcher, LineLeftBehindLooksAsItDoesReadBack)
+{
+    Board board;
+    for (int col = 1; col <= 4; ++col)
+        PlayByHand(board, col, 3);
+    ASSERT_EQ(board.model.CurrentIndex(), 28);
+    // The line's end under the pointer keeps its hover look; the cells
+    // behind it, off the pointer's way, have lost theirs.
+    EXPECT_GT(board.model.cells[28].highlightAlpha, 0.5f);
+    for (int col = 1; col <= 3; ++col)
+        EXPECT_FLOAT_EQ(board.model.cells[std::size_t(24 + col)].highlightAlpha, 0.0f) << col;
+    // The pointer off the board: the line as left is the line read back.
+    FrameInput off;
+    off.dt = 1.0f / 60.0f;
+    for (int i = 0; i < 30; ++i)
+        board.model.Frame(off);
+    std::vector<uint8_t> bytes;
+    StateWriter writer(bytes);
+    WriteSwitcherState(writer, board.model);
+    Board reopened;
+    StateReader reader(bytes);
+    ReadSwitcherState(reader, reopened.model);
+    for (int i = 0; i < kCellCount; ++i) {
+        const Cell& left = board.model.cells[std::size_t(i)];
+        const Cell& read = reopened.model.cells[std::size_t(i)];
+        EXPECT_EQ(read.pressed, left.pressed) << i;
+        EXPECT_FLOAT_EQ(read.normalAlpha, left.normalAlpha) << i;
+        EXPECT_FLOAT_EQ(read.highlightAlpha, left.highlightAlpha) << i;
+        EXPECT_FLOAT_EQ(read.pressedAlpha, left.pressedAlpha) << i;
+    }
+    // Read back and left untouched, it writes back the bytes it read.
+    for (int i = 0; i < 30; ++i)
+        reopened.model.Frame(off);
+    std::vector<uint8_t> again;
+    StateWriter rewriter(again);
+    WriteSwitcherState(rewriter, reopened.model);
+    EXPECT_EQ(again, bytes);
+}
+
+TEST(PlatformSwitcher, ReplayedLineKeepsNoHoverLook)
+{
+    Board board;
+    // A cell lit by the pointer as the skip starts the replay.
+    FrameInput in;
+    in.dt = 1.0f / 60.0f;
+    in.hovered[25] = true;
+    for (int i = 0; i < 12; ++i)
+        board.model.Frame(in);
+    ASSERT_GT(board.model.cells[25].highlightAlpha, 0.9f);
+    board.model.StartReplay();
+    FrameInput off;
+    off.dt = 1.0f / 60.0f;
+    for (int i = 0; i < 12; ++i)
+        board.model.Frame(off);
+    EXPECT_FLOAT_EQ(board.model.cells[25].highlightAlpha, 0.0f);
+}
+
 TEST(PlatformSwitcher, MalformedSolutionsEndTheReplayAndAreFatalInTheConfiguration)
 {
     for (const char* path : {"1 3 2", "9 3", "1 9", "1"}) {

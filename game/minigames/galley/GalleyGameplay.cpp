@@ -306,12 +306,16 @@ void Gameplay::LoadFromState(const QuestEngine::MiniGameStateBase& state)
                                       L"the chips keep their places",
                                       VelkorEngine::MessageNormal);
     }
-    // A finished galley reopens as its ending left it, without playing it
-    // again: the skip's animation over, or every chip home and lit.
+    // A galley reopens as it was left, without fading anything in again: a
+    // finished one as its ending left it (the skip's animation over, or
+    // every chip home and lit), an unfinished one with the chips resting at
+    // home shown home and their stretches lit.
     if (completed && completedBySkip)
         model->ShowSkipFinish();
     else if (completed)
         model->ShowSolvedFinish();
+    else
+        model->ShowSettled();
     Sync();
 }
 

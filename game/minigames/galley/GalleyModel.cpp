@@ -520,6 +520,18 @@ void GalleyModel::ShowSolvedFinish()
         alpha = 1.0f;
 }
 
+void GalleyModel::ShowSettled()
+{
+    for (int i = 0; i < kChipCount; ++i) {
+        Chip& chip = chips[i];
+        const bool home = AtHome(chip);
+        chip.highlightAlpha = 0.0f;
+        chip.endVisible = home;
+        chip.endAlpha = home ? 1.0f : 0.0f;
+        pathPictureAlpha[i] = home ? 1.0f : 0.0f;
+    }
+}
+
 std::vector<ChipRecord> GalleyModel::SaveRecords() const
 {
     std::vector<ChipRecord> records;

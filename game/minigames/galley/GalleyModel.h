@@ -147,6 +147,10 @@ public:
     // home with its end picture and its lit stretch, none chosen, the paths
     // shown.
     void ShowSolvedFinish();
+    // The picture an unsolved map settles on, at once: a chip resting on its
+    // home point with its end picture and its lit stretch, every other chip
+    // without them, none chosen.
+    void ShowSettled();
     int32_t skipPhase = 0;
     float skipTime = 0.0f;
     bool moveLoopPlaying = false;

@@ -159,6 +159,13 @@ void PlatformSwitcherModel::HoverLook(Cell& cell, bool hovered, bool held, float
     cell.pressedAlpha = Clamp01(cell.pressedAlpha + (hovered && held ? 5.0f : -5.0f) * dt);
 }
 
+void PlatformSwitcherModel::FadeUnlit(float dt)
+{
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (!lit[i])
+            HoverLook(cells[i], false, false, dt);
+}
+
 void PlatformSwitcherModel::AddSegment(const Cell& from, const Cell& to, Vec2 offset)
 {
     Segment s{from.position.x + offset.x, from.position.y + offset.y, to.position.x + offset.x,
@@ -186,6 +193,7 @@ void PlatformSwitcherModel::ResetBoard()
 FrameOutput PlatformSwitcherModel::Frame(const FrameInput& in)
 {
     FrameOutput out;
+    lit.fill(false);
     switch (state) {
     case 1:
         Play(in);
@@ -198,15 +206,14 @@ FrameOutput PlatformSwitcherModel::Frame(const FrameInput& in)
         if (timer >= kReplayPause)
             state = 3;
         break;
-    case 4:
-        // The solved line is no longer played: what the pointer lit on its
-        // cells fades out, so that it shows as on the switcher reopened.
-        for (Cell& cell : cells)
-            HoverLook(cell, false, false, in.dt);
-        break;
     default:
         break;
     }
+    // Only the line's end and the cells it may enter follow the pointer: a
+    // cell left behind, out of reach, or on a line no longer played (the
+    // replay, the solved line) loses what the pointer lit on it, so that
+    // the board shows as it does reopened.
+    FadeUnlit(in.dt);
     out.solvedNow = Solved();
     out.sounds = std::move(pendingSounds);
     pendingSounds.clear();
@@ -217,6 +224,7 @@ void PlatformSwitcherModel::Play(const FrameInput& in)
 {
     Cell& current = cells[std::size_t(CurrentIndex())];
     HoverLook(current, in.hovered[std::size_t(CurrentIndex())], in.held, in.dt);
+    lit[std::size_t(CurrentIndex())] = true;
     const bool atStart = curCol == kStartCol && curRow == kStartRow;
     if (in.pressed && current.hasSprites && in.hovered[std::size_t(CurrentIndex())] && !atStart) {
         pendingSounds.push_back(Sound::ButtonClick);
@@ -240,6 +248,7 @@ void PlatformSwitcherModel::Play(const FrameInput& in)
                 continue;
             const bool hovered = in.hovered[std::size_t(row * kColumns + col)];
             HoverLook(next, hovered, in.held, in.dt);
+            lit[std::size_t(row * kColumns + col)] = true;
             if (in.pressed && next.hasSprites && hovered) {
                 pendingSounds.push_back(Sound::ButtonClick);
                 AddSegment(current, next, {20.0f, 26.0f});

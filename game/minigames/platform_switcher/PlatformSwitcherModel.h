@@ -131,7 +131,13 @@ public:
     std::vector<Sound> pendingSounds;
 
 private:
+    // The cells whose hover look this frame has updated.
+    std::array<bool, kCellCount> lit{};
     void HoverLook(Cell& cell, bool hovered, bool held, float dt);
+    // The hover look of the cells the frame did not light (the line's
+    // cells behind its end, cells out of reach, every cell while the
+    // solution replays or once solved) fades out as off the pointer's way.
+    void FadeUnlit(float dt);
     void AddSegment(const Cell& from, const Cell& to, Vec2 offset);
     void Play(const FrameInput& in);
     void ReplayStep();
