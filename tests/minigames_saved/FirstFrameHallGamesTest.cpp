@@ -70,9 +70,11 @@ protected:
             state->AppendKept(kept);
         return kept;
     }
-    // Whether the game, reopened and closed untouched, is known to write
-    // back other bytes than it read: the ants' colony comes back with one
-    // of its kept values at zero (still to be mended in the game).
+    // Whether the game, reopened and closed untouched, writes back other
+    // bytes than it read by design: reading the ants' colony resets the
+    // ant's walk at its cell, so a finished walk's time comes back as zero
+    // (the ant stands still at the centre of its cell either way, and the
+    // board looks the same).
     static bool RewritesItsState(const std::string& name) { return name == "lighthouse_ants"; }
     // The game, closed, reopened in the same visit, after leaving the hall
     // and after a restart, each time shown as `shown` from its first frame
