@@ -76,12 +76,9 @@ local function current_spread(scene, list)
   return math.min(math.max(math.floor(spread), 1), spread_count(list))
 end
 
--- The bonus chapter's lines, inked; its last line once the lighthouse's
--- lamp burns again.
-local function ink_bonus_page(scene)
-  for _, line in ipairs({ "title", "line_1", "line_2", "line_3", "lamp_lit/line" }) do
-    scene:play_animation_on_layer("inked", "book/bonus_chapter/" .. line)
-  end
+-- The bonus chapter's last line, shown once the lighthouse's lamp burns
+-- again.
+local function show_lamp_line(scene)
   local lit = written(scene, BONUS) and scene:get_var("lighthouse_lamp_lit") == "1"
   scene:play_animation_on_layer(lit and "entry_shown" or "entry_hidden", "book/bonus_chapter/lamp_lit")
 end
@@ -102,7 +99,7 @@ local function show_spread(scene, list, spread)
     else
       local layer = "book/entries/" .. name
       scene:play_animation_on_layer("entry_on_" .. side, layer)
-      scene:play_animation_on_layer(shown and "entry_written" or "entry_hidden", layer)
+      scene:play_animation_on_layer(shown and "entry_shown" or "entry_hidden", layer)
     end
   end
   for _, place in ipairs(ENTRIES) do
@@ -132,7 +129,7 @@ end
 function ON_OPEN(scene)
   scene:play_animation_on_layer("dim", "backdrop")
   scene:play_animation_on_layer("show", "book")
-  ink_bonus_page(scene)
+  show_lamp_line(scene)
   local list, first_new = pages(scene)
   local spread = first_new and spread_of(first_new) or current_spread(scene, list)
   show_spread(scene, list, spread)
