@@ -75,6 +75,24 @@ inline void Fail(j_common_ptr info)
 
 inline void Quiet(j_common_ptr, int) {}
 
+// The library's scan script for `scans` of a picture of `shape`.
+inline std::vector<jpeg_scan_info> ScanScript(const JpegShape& shape, const std::vector<JpegScan>& scans)
+{
+    std::vector<jpeg_scan_info> script;
+    for (const JpegScan& s : scans) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = s.components == 0 ? shape.components : 1;
+        for (int c = 0; c < info.comps_in_scan; ++c)
+            info.component_index[c] = s.components == 0 ? c : s.components - 1;
+        info.Ss = s.ss;
+        info.Se = s.se;
+        info.Ah = s.ah;
+        info.Al = s.al;
+        script.push_back(info);
+    }
+    return script;
+}
+
 inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const JpegShape& shape,
                       const std::vector<jpeg_scan_info>& script, std::vector<uint8_t>& row, unsigned char*& out,
                       unsigned long& size)
@@ -127,18 +145,7 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const JpegShape&
 // progression when progressive.
 inline std::string EncodeJpeg(const JpegShape& shape, const std::vector<JpegScan>& scans = {})
 {
-    std::vector<jpeg_scan_info> script;
-    for (const JpegScan& s : scans) {
-        jpeg_scan_info info{};
-        info.comps_in_scan = s.components == 0 ? shape.components : 1;
-        for (int c = 0; c < info.comps_in_scan; ++c)
-            info.component_index[c] = s.components == 0 ? c : s.components - 1;
-        info.Ss = s.ss;
-        info.Se = s.se;
-        info.Ah = s.ah;
-        info.Al = s.al;
-        script.push_back(info);
-    }
+    const std::vector<jpeg_scan_info> script = detail::ScanScript(shape, scans);
     jpeg_compress_struct info{};
     detail::Error error{};
     info.err = jpeg_std_error(&error.manager);
@@ -167,18 +174,7 @@ inline std::string EncodeJpeg(const JpegShape& shape, const std::vector<JpegScan
 template <typename Coefficient>
 std::string EncodeCoefficients(const JpegShape& shape, const std::vector<JpegScan>& scans, Coefficient coefficient)
 {
-    std::vector<jpeg_scan_info> script;
-    for (const JpegScan& s : scans) {
-        jpeg_scan_info info{};
-        info.comps_in_scan = s.components == 0 ? shape.components : 1;
-        for (int c = 0; c < info.comps_in_scan; ++c)
-            info.component_index[c] = s.components == 0 ? c : s.components - 1;
-        info.Ss = s.ss;
-        info.Se = s.se;
-        info.Ah = s.ah;
-        info.Al = s.al;
-        script.push_back(info);
-    }
+    const std::vector<jpeg_scan_info> script = detail::ScanScript(shape, scans);
     jpeg_compress_struct info{};
     detail::Error error{};
     info.err = jpeg_std_error(&error.manager);

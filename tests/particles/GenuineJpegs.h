@@ -4,6 +4,8 @@
 // library's usual progression, restart intervals), of two kinds of
 // content: a photograph (smooth shading at several scales, grain, hard
 // edges) and a drawing (flat fills with dark outlines on a plain ground).
+#include "CraftedPictures.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
@@ -108,17 +110,10 @@ inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_
     rgb[2] = colour[2];
 }
 
-struct Error {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-inline void Fail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<Error*>(info->err)->jump, 1);
-}
-
-inline void Quiet(j_common_ptr, int) {}
+// The library's errors end the encode as the crafted pictures' do.
+using crafted::detail::Error;
+using crafted::detail::Fail;
+using crafted::detail::Quiet;
 
 inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg, std::vector<uint8_t>& row,
                       unsigned char*& out, unsigned long& size)
