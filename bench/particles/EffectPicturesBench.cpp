@@ -168,6 +168,29 @@ std::string CountedFitting(const std::string& jpeg, std::size_t which, std::size
     return crafted::RepeatScan(jpeg, which, low);
 }
 
+// The picture under the largest square frame (a multiple of 8 px) whose
+// counted estimate fits, its file padded to `bytes` with bytes after its end.
+std::string CountedFittingFrame(const std::string& picture, std::size_t bytes)
+{
+    auto framed = [&](uint32_t side) {
+        std::string framedPicture = crafted::WithFrameSize(picture, side, side);
+        if (framedPicture.size() < bytes)
+            framedPicture.append(bytes - framedPicture.size(), '\0');
+        return framedPicture;
+    };
+    auto fits = [&](uint32_t side) {
+        const std::string framedPicture = framed(side);
+        const CBitmapIO::PictureCost cost = Counted(framedPicture);
+        return cost.decoded && cost.seconds <= CBitmapIO::PictureSecondsAllowed(framedPicture.size() + 60);
+    };
+    uint32_t low = 32, high = 4096;
+    while (high - low > 8) {
+        const uint32_t middle = (low + high) / 16 * 8;
+        (fits(middle) ? low : high) = middle;
+    }
+    return framed(low);
+}
+
 // As many copies of the picture as fit in the allowances of a 64 KB file.
 std::size_t FittingCopies(const std::string& picture)
 {
@@ -195,8 +218,9 @@ std::vector<EffectCase> Cases()
     const std::vector<crafted::JpegScan> acFirst = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};
     const std::string zeroFedAc = crafted::WithFrameSize(
         crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, true), acFirst, largest), 512, 512);
-    std::string zeroFed4096 = crafted::WithFrameSize(
-        crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, false), {}, largest), 4096, 4096);
+    const std::string zeroFedSequential =
+        crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, false), {}, largest);
+    std::string zeroFed4096 = crafted::WithFrameSize(zeroFedSequential, 4096, 4096);
     // Bytes after the end, so that the file holds what the picture's pixels
     // need.
     zeroFed4096.append(16500, '\0');
@@ -224,6 +248,9 @@ std::vector<EffectCase> Cases()
         {"adam7_png_1x32768_fitting_64KB", tallPng, FittingCopies(tallPng)},
         {"progressive_jpeg_1x32768_fitting_64KB", tallJpeg, FittingCopies(tallJpeg)},
         {"arithmetic_zero_fed_sequential_4096x4096_grey_17KB", zeroFed4096, 1},
+        {"arithmetic_zero_fed_sequential_grey_counted_fitting_17KB", CountedFittingFrame(zeroFedSequential, 17000), 1},
+        {"arithmetic_zero_fed_sequential_grey_counted_fitting_under_1KB", CountedFittingFrame(zeroFedSequential, 900),
+         1},
         {"arithmetic_zero_fed_ac_scans_512x512_grey_40KB", crafted::RepeatScan(zeroFedAc, 1, 80), 1},
         {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_64KB", CountedFitting(zeroFedAc, 1, 64000), 1},
         {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_under_1KB", CountedFitting(zeroFedAc, 1, 950), 1},
@@ -307,8 +334,16 @@ void EffectPictures(benchmark::State& state, const EffectCase& c)
         }
         return true;
     };
-    Range before, after;
+    // The decisions' count alone, as the estimate runs it on an
+    // arithmetic-coded picture whose worst case does not fit.
+    auto count = [&] {
+        CBitmapIO::ArithmeticDecisions decisions;
+        return CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(c.picture.data()),
+                                                   c.picture.size(), uint64_t(1) << 60, decisions);
+    };
+    Range before, after, counting;
     for (auto _ : state) {
+        counting = ThreeRuns(count);
         before = ThreeRuns(everyPicture);
         after = ThreeRuns(load);
         refused = !after.ok;
@@ -322,6 +357,10 @@ void EffectPictures(benchmark::State& state, const EffectCase& c)
     state.counters["estimate_s"] = seconds;
     state.counters["estimate_mb"] = memory;
     state.counters["refused"] = refused ? 1 : 0;
+    if (counting.ok) {
+        state.counters["count_s"] = counting.least;
+        state.counters["count_s_most"] = counting.most;
+    }
     state.counters["every_picture_s"] = before.least;
     state.counters["every_picture_s_most"] = before.most;
     state.counters["every_picture_mb"] = before.megabytes;

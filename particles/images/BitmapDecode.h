@@ -107,6 +107,10 @@ struct PictureHeader {
     // The AC coefficients among those decoded whole.
     uint64_t firstAcCoefficients = 0;
     bool arithmetic = false;
+    // A sequential JPEG whose first scan holds every component: its decoder
+    // reads it in one pass, an MCU's coefficients at a time, and the count
+    // of its decisions does the same (no buffer of the frame's blocks).
+    bool onePass = false;
 };
 
 // The first bytes each of the fixed-layout decoders reads as its header.

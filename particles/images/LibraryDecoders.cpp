@@ -11,7 +11,9 @@
 
 #include <jpeglib.h>
 // The coefficient buffer of a decode in progress (the decoder's
-// coefficient controller), read between rows to count what they decoded.
+// coefficient controller), read between rows to count what they decoded,
+// and the entropy decoder's MCU call, through which a picture of one scan
+// is counted.
 #include <jpegint.h>
 #include <openjpeg.h>
 #include <png.h>
@@ -128,6 +130,13 @@ bool JpegHeaderRun(JpegReader& reader, PictureHeader& header, std::size_t& read)
     header.height = reader.info.image_height;
     read = static_cast<std::size_t>(reader.source->stream->Tell()) - reader.source->manager.bytes_in_buffer;
     return true;
+}
+
+// Whether the decoder reads the picture in one pass: a sequential picture
+// whose first scan (its header read) holds every component.
+bool ReadInOnePass(const jpeg_decompress_struct& info)
+{
+    return !info.progressive_mode && info.comps_in_scan == info.num_components;
 }
 
 // The decode itself, apart from objects with destructors (longjmp).
@@ -557,6 +566,7 @@ bool ReadJpegHeader(const uint8_t* bytes, std::size_t size, PictureHeader& heade
         return false;
     const JpegFrame frame(reader.info);
     header.arithmetic = reader.info.arith_code != 0;
+    header.onePass = ReadInOnePass(reader.info);
     header.frameBlocks = frame.Mcus() * frame.BlocksPerMcu(nullptr, frame.components);
     // The first scan, whose header the library has read.
     int first[kMaxScanComponents] = {};
@@ -652,6 +662,12 @@ struct DecisionCount {
     int index[MAX_COMPS_IN_SCAN] = {};
     int ss = 0, se = 0;
     JDIMENSION mcusPerRow = 0;
+    // A picture read in one pass: the entropy decoder's own MCU call, and
+    // the blocks it decodes into where the skipped output hands it none.
+    boolean (*decodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr;
+    JBLOCK mcu[D_MAX_BLOCKS_IN_MCU] = {};
+    JBLOCKROW mcuRows[D_MAX_BLOCKS_IN_MCU] = {};
+    std::vector<JSAMPLE> samples;
 };
 
 // The blocks of MCU row `row` of the scan recorded in `count`, each handed
@@ -767,6 +783,62 @@ void CountProgress(j_common_ptr common)
         CountRows(info, *count);
 }
 
+// The count of an MCU of a picture read in one pass, as the entropy decoder
+// decodes it: every block of a sequential scan, its band 1 to 63 decoded
+// whole and unshifted. The count stops before an MCU that could pass what is
+// left.
+boolean CountMcu(j_decompress_ptr info, JBLOCKROW* data)
+{
+    auto* count = reinterpret_cast<DecisionCount*>(info->progress);
+    const int blocks = std::min(info->blocks_in_MCU, D_MAX_BLOCKS_IN_MCU);
+    if (Weighed(*count) + uint64_t(blocks) * 2 * 63 * kMostCoefficientDecisions > count->most)
+        std::longjmp(count->stop, 1);
+    // Skipped rows are decoded with no blocks to keep them; the count keeps
+    // each MCU's, zeroed as the decoder's own are before a decode.
+    if (data == nullptr) {
+        for (int b = 0; b < blocks; ++b) {
+            std::memset(count->mcu[b], 0, sizeof(JBLOCK));
+            count->mcuRows[b] = &count->mcu[b];
+        }
+        data = count->mcuRows;
+    }
+    const boolean decoded = count->decodeMcu(info, data);
+    for (int b = 0; b < blocks; ++b)
+        count->decisions += AcDecisions(data[b][0], 1, 63, 0, count->zeroed);
+    return decoded;
+}
+
+void NoProgress(j_common_ptr) {}
+
+// A sequential picture whose first scan holds every component is decoded in
+// one pass, its coefficients an MCU at a time: it is counted so, its output
+// rows skipped (the library then decodes their MCUs alone) and the last one
+// read, so that no coefficient buffer of the whole frame is laid out.
+bool CountOnePass(jpeg_decompress_struct& info, DecisionCount& count)
+{
+    count.manager.progress_monitor = NoProgress;
+    info.progress = &count.manager;
+    info.do_fancy_upsampling = FALSE;
+    info.dct_method = JDCT_IFAST;
+    if (info.jpeg_color_space == JCS_YCbCr)
+        info.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    const uint64_t mcus = uint64_t(info.MCUs_per_row) * info.MCU_rows_in_scan;
+    count.decisions +=
+        (info.restart_interval != 0 ? (mcus + info.restart_interval - 1) / info.restart_interval : 1) *
+        kGivenUpDecisions;
+    count.decodeMcu = info.entropy->decode_mcu;
+    info.entropy->decode_mcu = CountMcu;
+    count.samples.resize(std::size_t(info.output_width) * std::size_t(info.output_components));
+    if (info.output_height > 1)
+        jpeg_skip_scanlines(&info, info.output_height - 1);
+    JSAMPROW rows[1] = {count.samples.data()};
+    while (info.output_scanline < info.output_height)
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            return false;
+    return Weighed(count) <= count.most;
+}
+
 // The decode of the coefficients alone, apart from objects with destructors
 // (longjmp).
 bool CountRun(JpegReader& reader, DecisionCount& count)
@@ -776,6 +848,8 @@ bool CountRun(JpegReader& reader, DecisionCount& count)
     jpeg_decompress_struct& info = reader.info;
     if (!JpegHeaderAccepted(reader) || !info.arith_code)
         return false;
+    if (ReadInOnePass(info))
+        return CountOnePass(info, count);
     info.mem->max_memory_to_use = static_cast<long>(uint64_t(info.image_width) * info.image_height *
                                                         uint64_t(info.num_components) * 5 / 2 +
                                                     0x1000000);

@@ -66,7 +66,11 @@
 // (the count's decode and the picture's), and the count's decode paid as
 // well: every scan again, its refinements at their counted decisions and
 // 5 ns a coefficient, and its own coefficient buffer at 1 us a block (8 ns
-// a byte, a page fault under a heavy load). The picture's refinements are
+// a byte, a page fault under a heavy load). A sequential picture whose
+// first scan holds every component is read in one pass, an MCU at a time,
+// and counted so, with no buffer: its count costs 16 to 33 ms at 4096 x
+// 4096 (1 to 2 bits a block) where the buffer's took 150 to 300 ms, in
+// fresh processes on a quiet machine. The picture's refinements are
 // charged their counted decisions when its decode takes the same ones,
 // else at their most.
 #include "particles/images/PictureCost.h"
@@ -186,16 +190,17 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
         cost.memory = std::max(cost.memory, kBaseBytes + size + kPixelBytesBesideBlocks * pixels +
                                                 kFrameBlockBytes * header.frameBlocks + kRowBytes * header.height);
         const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
-        // Counting the decisions decodes every scan and fills a coefficient
-        // buffer of its own: the scans are paid twice, the count's
-        // refinements at their decisions and a visit of each coefficient.
+        // Counting the decisions decodes every scan and, unless the picture
+        // is read in one pass, fills a coefficient buffer of its own: the
+        // scans are paid twice, the count's refinements at their decisions
+        // and a visit of each coefficient.
         // Every counted decision of an AC coefficient decoded whole is paid
         // twice, and so are the refinements' where the picture's decode
         // takes the same, else its refinements are paid at their most.
         const double refinedSeconds = coding.refined * double(header.refinedCoefficients);
         const double refinedVisits = kRefinementVisitSeconds * double(header.refinedCoefficients);
         const double countedScans = 2 * (scanSeconds - refinedSeconds) + refinedVisits +
-                                    kCountBufferBlockSeconds * double(header.frameBlocks);
+                                    (header.onePass ? 0 : kCountBufferBlockSeconds * double(header.frameBlocks));
         // (What is left supposes the refinements take the same decisions;
         // where they do not, the estimate charges them at their most.)
         const double left = secondsAvailable - cost.seconds - countedScans - refinedVisits;

@@ -178,6 +178,32 @@ TEST(EmberArithmeticJpeg, EveryDecisionOfTheLargestValuesIsCounted)
     }
 }
 
+TEST(EmberArithmeticJpeg, OnePassCountsWhatTheFrameBufferHolds)
+{
+    // The same coefficients written in one scan of every component (counted
+    // an MCU at a time, as the decoder reads such a picture) and in a scan
+    // for each (counted from the decoder's buffer of the whole frame): the
+    // counts differ only by what each scan is allowed for a block the
+    // decoder gives up on.
+    constexpr uint64_t kGivenUp = 63 + 40;
+    for (const genuine::Sampling sampling : {genuine::Sampling::S420, genuine::Sampling::S444}) {
+        SCOPED_TRACE(sampling == genuine::Sampling::S420 ? "4:2:0" : "4:4:4");
+        genuine::Jpeg picture{"", 1024, genuine::Content::Photograph, 85, sampling, false};
+        uint64_t counted[2] = {};
+        for (const bool scanPerComponent : {false, true}) {
+            picture.scanPerComponent = scanPerComponent;
+            const std::string bytes = genuine::Encode(picture);
+            CBitmapIO::ArithmeticDecisions decisions;
+            ASSERT_TRUE(CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                            bytes.size(), uint64_t(1) << 50, decisions));
+            counted[scanPerComponent] = decisions.first;
+        }
+        // More than one decision a block: the values themselves are counted.
+        EXPECT_GT(counted[0], uint64_t(1024 / 8) * (1024 / 8) * 3);
+        EXPECT_EQ(counted[0] + 2 * kGivenUp, counted[1]);
+    }
+}
+
 TEST(EmberArithmeticJpeg, ScansAtTheirWorstAreRefused)
 {
     const std::vector<JpegScan> acFirst = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 0}};

@@ -18,7 +18,8 @@
 namespace genuine {
 
 enum class Content { Photograph,
-                     Drawing };
+                     Drawing,
+                     Soft };
 enum class Sampling { Grey,
                       S420,
                       S444 };
@@ -33,6 +34,9 @@ struct Jpeg {
     // Rows of MCUs between restart markers (0: none).
     unsigned restartRows = 0;
     bool arithmetic = true;
+    // A sequential picture written a scan for each component (else one
+    // scan holds them all).
+    bool scanPerComponent = false;
 };
 
 namespace detail {
@@ -67,6 +71,14 @@ inline uint8_t Clamp(int v)
 inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_t rgb[3])
 {
     const uint32_t u = x * 2048 / side, v = y * 2048 / side;
+    if (content == Content::Soft) {
+        // A photograph out of focus: its shading alone, in a sky's tint.
+        const int shade = Smooth(u, v, 512, 1) / 2 + Smooth(u, v, 128, 2) / 3;
+        rgb[0] = Clamp(shade + 10);
+        rgb[1] = Clamp(shade + 40);
+        rgb[2] = Clamp(shade + 90);
+        return;
+    }
     if (content == Content::Photograph) {
         const int shade = Smooth(u, v, 512, 1) / 2 + Smooth(u, v, 128, 2) / 3 + Smooth(u, v, 32, 3) / 6;
         const int grain = int(Hash(x, y, 4) % 13) - 6;
@@ -133,6 +145,11 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg
         info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     if (jpeg.progressive)
         jpeg_simple_progression(&info);
+    static const jpeg_scan_info kScanPerComponent[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    if (jpeg.scanPerComponent && !grey) {
+        info.scan_info = kScanPerComponent;
+        info.num_scans = 3;
+    }
     jpeg_mem_dest(&info, &out, &size);
     jpeg_start_compress(&info, TRUE);
     row.resize(std::size_t(jpeg.side) * (grey ? 1 : 3));
@@ -203,6 +220,10 @@ inline const std::vector<Jpeg>& Pictures()
         {"drawing 4096 q50 grey", 4096, C::Drawing, 50, S::Grey, false},
         {"drawing 4096 q50 4:2:0 progressive", 4096, C::Drawing, 50, S::S420, true},
         {"drawing 4096 q75 grey progressive", 4096, C::Drawing, 75, S::Grey, true},
+        {"soft 4096 q50 grey", 4096, C::Soft, 50, S::Grey, false},
+        {"soft 4096 q50 4:2:0", 4096, C::Soft, 50, S::S420, false},
+        {"soft 4096 q85 4:4:4, restart every row", 4096, C::Soft, 85, S::S444, false, 1},
+        {"soft 4096 q75 4:2:0 progressive", 4096, C::Soft, 75, S::S420, true},
     };
     return pictures;
 }
