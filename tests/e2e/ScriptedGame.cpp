@@ -179,6 +179,7 @@
 #include "particles/library/Runtime.h"
 #include "platform/audio/Audio.h"
 #include "platform/os/Os.h"
+#include "platform/os/ShellOpen.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
 #include "tests/e2e/ClickWatch.h"
@@ -612,6 +613,21 @@ private:
         return out;
     }
 
+    // Each run has a home folder of its own: a path below it (the extras'
+    // copies in the Documents folder) is written from "~" on.
+    static std::string HomeShortened(std::string text)
+    {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0' || std::string(home) == "/")
+            return text;
+        const std::string prefix(home);
+        for (std::size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) {
+            text.replace(at, prefix.size(), "~");
+            ++at;
+        }
+        return text;
+    }
+
     static std::string Unescaped(const std::string& html)
     {
         static const std::pair<const char*, char> entities[] = {
@@ -673,7 +689,7 @@ private:
             // Load times differ from run to run.
             if (text.find(" time: ") != std::string::npos || text.find(" times: ") != std::string::npos)
                 continue;
-            lines.push_back("  " + colour + ": " + Normalised(text.substr(first)));
+            lines.push_back("  " + colour + ": " + Normalised(HomeShortened(text.substr(first))));
         }
         pending.erase(0, at);
     }
@@ -1400,6 +1416,10 @@ int main(int argc, char** argv)
     EmberParticles::SeedParticleRandom(1);
     platform::window::KeepVideoLoaded();
     platform::window::SetButtonStateQuery(HandButtonStates);
+    // A folder or address the game hands to the desktop (the extras' copies)
+    // opens no window of another program during a scripted run: the opener
+    // counts as started, whether or not this machine has one.
+    platform::os::SetShellLauncher([](const std::vector<std::string>&) { return true; });
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);
     loader->Run();
     const int exitCode = loader->exitCode;
