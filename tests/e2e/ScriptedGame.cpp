@@ -50,6 +50,13 @@
 //                                       then press (or release) the left
 //                                       mouse button there, so that moves
 //                                       between them drag; two frames
+//                        escape X Y     with the left button held (after a
+//                                       press), press Escape, move the
+//                                       pointer to X Y and release the
+//                                       button there, all before one frame
+//                                       (a hand quicker than the game);
+//                                       Escape comes up in the next; two
+//                                       frames
 //                        key NAME       press and release a key (enter,
 //                                       escape, space, tab, f1..f12, a..z,
 //                                       0..9); two frames
@@ -310,7 +317,7 @@ bool LoadSteps(Script& into, const std::string& path)
     }
     // clang-format off
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
-        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"clicks", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"clicks", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"escape", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}, {"colour", {3, 4}}, {"taken", {1, 1}}, {"keep", {1, 1}}, {"same", {5, 7}}};
@@ -1028,6 +1035,17 @@ public:
                 platform::window::PushMouseMotion(x, y, id);
                 const int notches = std::atoi(step.words[2].c_str());
                 scheduled[frame + 1].push_back([=] { platform::window::PushMouseWheel(notches, id); });
+                resumeAt = frame + 2;
+            } else if (verb == "escape") {
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                const uint8_t code = KeyCodeOf("escape");
+                platform::window::PushKey(code, true, id);
+                platform::window::PushMouseMotion(x, y, id);
+                clicks.Release(frame);
+                MoveButton(0, false, x, y, id);
+                scheduled[frame + 1].push_back([=] { platform::window::PushKey(code, false, id); });
                 resumeAt = frame + 2;
             } else if (verb == "key") {
                 const uint8_t code = KeyCodeOf(step.words[0]);
