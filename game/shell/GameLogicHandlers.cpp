@@ -212,6 +212,19 @@ void GameHandlerGameLogic::UpdateCurrent()
     if (current == nullptr)
         return;
     SceneTools::SceneVariableManager* variables = mainMenu->variables;
+    // Escape pauses the level before it plays this frame, as the window's
+    // focus lost does: what a hand quicker than the frames did after it (a
+    // move over the menu that opens, a release there) reaches nothing of
+    // the level, and a dragged piece is put down where it was last drawn.
+    if (current->runState == GameFramework::GameLogicBase::Running && *logicState == "game")
+        if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance)
+            if (controls->IsPressed("ESCAPE") && !controls->IsDown("LALT") && !controls->IsDown("RALT") &&
+                gameUI != nullptr && gameUI->IsMenuButtonShown()) {
+                current->Pause(1);
+                pausedByHandler = true;
+                *logicState = "pause";
+                variables->SetVariable("_gl_is_escape_pressed", "1");
+            }
     current->Update();
     switch (current->runState) {
     case GameFramework::GameLogicBase::Finished:
@@ -246,10 +259,6 @@ void GameHandlerGameLogic::UpdateCurrent()
         if (*logicState == "pause") {
             current->Pause(1);
             pausedByHandler = true;
-        } else if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance) {
-            if (controls->IsPressed("ESCAPE") && !controls->IsDown("LALT") && !controls->IsDown("RALT") &&
-                gameUI != nullptr && gameUI->IsMenuButtonShown())
-                variables->SetVariable("_gl_is_escape_pressed", "1");
         }
         break;
     default:

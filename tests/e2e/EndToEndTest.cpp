@@ -269,8 +269,11 @@ TEST_P(Scenario, PlaysAsExpected)
     std::filesystem::create_directories(home.File("shots"));
     const std::string transcript = home.File("transcript.txt");
     std::vector<std::string> arguments{"--steps", kScenarios + "/" + name + ".steps", "--transcript", transcript,
-                                       "--shots", home.File("shots"), "--profile", "Tester", "--deadline-ms",
-                                       "900000"};
+                                       "--shots", home.File("shots"), "--deadline-ms", "900000"};
+    // A scenario of the game's first start, before any player is made, says
+    // so in a "# no player yet" line; the others play as the player Tester.
+    if (steps.find("# no player yet\n") == std::string::npos)
+        arguments.insert(arguments.end(), {"--profile", "Tester"});
     // A scenario played in a window on a desktop of the size it names says
     // so in a "# desktop WxH" line: its player's configuration turns full
     // screen off. The others play full screen on the headless display's

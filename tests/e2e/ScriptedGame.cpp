@@ -50,6 +50,13 @@
 //                                       then press (or release) the left
 //                                       mouse button there, so that moves
 //                                       between them drag; two frames
+//                        escape X Y     with the left button held (after a
+//                                       press), press Escape, move the
+//                                       pointer to X Y and release the
+//                                       button there, all before one frame
+//                                       (a hand quicker than the game);
+//                                       Escape comes up in the next; two
+//                                       frames
 //                        key NAME       press and release a key (enter,
 //                                       escape, space, tab, f1..f12, a..z,
 //                                       0..9); two frames
@@ -179,6 +186,7 @@
 #include "particles/library/Runtime.h"
 #include "platform/audio/Audio.h"
 #include "platform/os/Os.h"
+#include "platform/os/ShellOpen.h"
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
 #include "tests/e2e/ClickWatch.h"
@@ -309,7 +317,7 @@ bool LoadSteps(Script& into, const std::string& path)
     }
     // clang-format off
     static const std::map<std::string, std::pair<std::size_t, std::size_t>> arity {
-        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"clicks", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"key", {1, 1}}, {"type", {1, 99}},
+        {"click", {2, 2}}, {"rclick", {2, 2}}, {"tap", {2, 2}}, {"flick", {4, 4}}, {"clicks", {4, 4}}, {"move", {2, 2}}, {"press", {2, 2}}, {"release", {2, 2}}, {"wheel", {3, 3}}, {"escape", {2, 2}}, {"key", {1, 1}}, {"type", {1, 99}},
         {"wait", {1, 1}}, {"until", {2, 3}}, {"set", {1, 99}}, {"expect", {1, 99}}, {"screenshot", {1, 1}},
         {"file", {1, 1}}, {"focus", {1, 1}}, {"exit", {0, 0}}, {"restart", {0, 0}}, {"windowed", {0, 0}},
         {"errors", {1, 1}}, {"colour", {3, 4}}, {"taken", {1, 1}}, {"keep", {1, 1}}, {"same", {5, 7}}};
@@ -612,6 +620,21 @@ private:
         return out;
     }
 
+    // Each run has a home folder of its own: a path below it (the extras'
+    // copies in the Documents folder) is written from "~" on.
+    static std::string HomeShortened(std::string text)
+    {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0' || std::string(home) == "/")
+            return text;
+        const std::string prefix(home);
+        for (std::size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) {
+            text.replace(at, prefix.size(), "~");
+            ++at;
+        }
+        return text;
+    }
+
     static std::string Unescaped(const std::string& html)
     {
         static const std::pair<const char*, char> entities[] = {
@@ -673,7 +696,7 @@ private:
             // Load times differ from run to run.
             if (text.find(" time: ") != std::string::npos || text.find(" times: ") != std::string::npos)
                 continue;
-            lines.push_back("  " + colour + ": " + Normalised(text.substr(first)));
+            lines.push_back("  " + colour + ": " + Normalised(HomeShortened(text.substr(first))));
         }
         pending.erase(0, at);
     }
@@ -1012,6 +1035,17 @@ public:
                 platform::window::PushMouseMotion(x, y, id);
                 const int notches = std::atoi(step.words[2].c_str());
                 scheduled[frame + 1].push_back([=] { platform::window::PushMouseWheel(notches, id); });
+                resumeAt = frame + 2;
+            } else if (verb == "escape") {
+                int x = 0;
+                int y = 0;
+                ToWindow(step, x, y);
+                const uint8_t code = KeyCodeOf("escape");
+                platform::window::PushKey(code, true, id);
+                platform::window::PushMouseMotion(x, y, id);
+                clicks.Release(frame);
+                MoveButton(0, false, x, y, id);
+                scheduled[frame + 1].push_back([=] { platform::window::PushKey(code, false, id); });
                 resumeAt = frame + 2;
             } else if (verb == "key") {
                 const uint8_t code = KeyCodeOf(step.words[0]);
@@ -1400,6 +1434,10 @@ int main(int argc, char** argv)
     EmberParticles::SeedParticleRandom(1);
     platform::window::KeepVideoLoaded();
     platform::window::SetButtonStateQuery(HandButtonStates);
+    // A folder or address the game hands to the desktop (the extras' copies)
+    // opens no window of another program during a scripted run: the opener
+    // counts as started, whether or not this machine has one.
+    platform::os::SetShellLauncher([](const std::vector<std::string>&) { return true; });
     auto loader = std::make_unique<ScriptedLoader>(nullptr, nullptr, "", 0);
     loader->Run();
     const int exitCode = loader->exitCode;

@@ -143,6 +143,35 @@ TEST(Treasury, DragClampsTheCursorInsideTheHolder)
     EXPECT_EQ(model.caps[0].position.y, 526.0f);
 }
 
+TEST(Treasury, ThePauseEndsADragWhereTheCapWasLastDrawn)
+{
+    // The frame the pause menu comes in: the button is up and the pointer
+    // may already stand over the menu, on the board or beside it, or on
+    // another cap. The cap is put down where the last frame drew it.
+    struct Case {
+        const char* what;
+        Vec2 pointer;
+    } cases[] = {
+        {"over the board", {300, 400}},
+        {"beside the board", {-500, 9000}},
+        {"on the other cap", {200, 300}},
+    };
+    for (const Case& c : cases) {
+        TreasuryModel model(MakeConfig({{100, 100}, {200, 300}}, {}));
+        Drag(model, 0, {150, 120}, false);
+        const Vec2 drawn = model.caps[0].position;
+        FrameInput paused = Idle(model, 0.0f);
+        paused.paused = true;
+        paused.cursor = c.pointer;
+        const FrameOutput out = model.Refresh(paused);
+        EXPECT_EQ(model.state, StatePutDown) << c.what;
+        EXPECT_EQ(model.caps[0].position.x, drawn.x) << c.what;
+        EXPECT_EQ(model.caps[0].position.y, drawn.y) << c.what;
+        EXPECT_EQ(model.caps[1].position.x, 200.0f) << c.what;
+        EXPECT_EQ(out.sounds, std::vector<std::string>{"sounds/mini_games/treasury/cap_put"}) << c.what;
+    }
+}
+
 TEST(Treasury, HeldButtonOverACapStartsADrag)
 {
     TreasuryModel model(MakeConfig({{100, 100}}, {}));

@@ -246,14 +246,15 @@ void Gameplay::ShowModel()
 void Gameplay::Refresh(bool paused)
 {
     // The pause menu coming over a drag ends it as a release outside the
-    // board would: the cap is put down where the pointer holds it, and the
-    // hand's release over the menu lays nothing on the board behind it.
-    // Otherwise a paused game stands still.
+    // board would: the cap is put down where it was last drawn under the
+    // hand, and the hand's moves and release over the menu lay nothing on
+    // the board behind it. Otherwise a paused game stands still.
     const bool dragEnds = paused && model->state == StateDragging;
     if (paused && !dragEnds)
         return;
     FrameInput in;
     in.frameTime = paused ? 0.0f : VelkorEngine::CurrentFrameTime();
+    in.paused = paused;
     in.goBackHovered = goBack->GetTestWindow() && goBack->GetTestWindow()->hover;
     for (const auto& item : caps) {
         in.capHovered.push_back(Hovered(item->star));

@@ -245,7 +245,13 @@ FrameOutput TreasuryModel::Refresh(const FrameInput& in)
         Vec2 local{std::clamp(in.cursor.x - in.holderAbsolute.x, kHolderMinX, kHolderMaxX),
                    std::clamp(in.cursor.y - in.holderAbsolute.y, kHolderMinY, kHolderMaxY)};
         Vec2 p{grabOffset.x + local.x, grabOffset.y + local.y};
-        for (int pass = 0; pass < kPushPasses; ++pass) {
+        // A hand quicker than the frames may have pressed Escape and gone on
+        // over the pause menu before this frame: the cap stays where the
+        // last frame drew it under the hand, and nothing of the moves made
+        // over the menu reaches the board.
+        if (in.paused)
+            p = caps[self].position;
+        for (int pass = 0; pass < kPushPasses && !in.paused; ++pass) {
             bool pushed = false;
             for (std::size_t j = 0; j < caps.size(); ++j) {
                 if (j == self)

@@ -80,6 +80,9 @@ struct FrameInput {
     Vec2 cursor;                   // GUI cursor position
     Vec2 holderAbsolute;           // absolute position of the cap holder
     bool held = false;             // MOUSE1 held or pressed this frame
+    // The pause menu came over the game: a drag ends with the cap where it
+    // was last drawn, wherever the pointer has gone since.
+    bool paused = false;
     bool dragSoundPlaying = false;
     bool skipped = false; // the base's skipped flag
 };
