@@ -215,7 +215,7 @@ void GameHandlerGameLogic::UpdateCurrent()
     // Escape pauses the level before it plays this frame, as the window's
     // focus lost does: what a hand quicker than the frames did after it (a
     // move over the menu that opens, a release there) reaches nothing of
-    // the level, and a dragged piece is put down where it was last drawn.
+    // the level, and a dragged cap is put down where it was last drawn.
     if (current->runState == GameFramework::GameLogicBase::Running && *logicState == "game")
         if (VelkorEngine::Controls* controls = VelkorEngine::Controls::instance)
             if (controls->IsPressed("ESCAPE") && !controls->IsDown("LALT") && !controls->IsDown("RALT") &&
