@@ -12,8 +12,9 @@
 // The crafted files cost more than their pixels: JPEGs whose scans are
 // repeated (arithmetic or Huffman coded, with 20 bytes of noise each or no
 // data, MCUs of ten blocks padding a picture one pixel tall), pictures one
-// pixel wide (Adam7 PNGs, progressive JPEGs); `_fitting` ones are as large
-// as the estimate lets through. Pictures of the JPEG library's encoder in
+// pixel wide (Adam7 PNGs, progressive JPEGs), progressive AC scans with
+// no data, or decoding again a band an earlier scan filled; `_fitting` ones
+// are as large as the estimate lets through. Pictures of the JPEG library's encoder in
 // its usual progression are the genuine kind.
 // Each figure is the least (`_s`) and the most (`_s_most`) of three runs.
 #include "particles/CraftedPictures.h"
@@ -220,6 +221,28 @@ std::vector<EffectCase> Cases()
         crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, true), acFirst, largest), 512, 512);
     const std::string zeroFedSequential =
         crafted::EncodeCoefficients(Shape(32, 32, {1, 1}, true, false), {}, largest);
+    // Progressive AC scans with no data (every block empty, a decision
+    // each): first scans and refinements, and first scans of one
+    // coefficient over blocks whose every other one is the largest.
+    const auto zeros = [](int, uint32_t, uint32_t, int) { return 0; };
+    const std::vector<crafted::JpegScan> acRefined = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 1}, {1, 1, 63, 1, 0}};
+    const std::vector<crafted::JpegScan> oneAfterDense = {{0, 0, 0, 0, 0}, {1, 2, 63, 0, 0}, {1, 1, 1, 0, 0}};
+    const std::string emptyAc = crafted::EncodeCoefficients(Shape(1024, 1024, {1, 1}, true, true), acFirst, zeros);
+    const std::string emptyRefinement =
+        crafted::EncodeCoefficients(Shape(1024, 1024, {1, 1}, true, true), acRefined, zeros);
+    const std::string oneOverDense = crafted::EncodeCoefficients(
+        Shape(512, 512, {1, 1}, true, true), oneAfterDense, [](int, uint32_t, uint32_t, int k) {
+            return k == 0 || k == 1 ? 0 : crafted::kLargestAc;
+        });
+    // First scans with no data decoding again a band an earlier scan left
+    // full of values (the library takes them, with a warning).
+    const std::vector<crafted::JpegScan> upperBand = {{0, 0, 0, 0, 0}, {1, 2, 63, 0, 0}};
+    const crafted::JpegParts fullBand = crafted::SplitJpeg(crafted::EncodeCoefficients(
+        Shape(512, 512, {1, 1}, true, true), upperBand, [](int, uint32_t, uint32_t, int k) { return k < 2 ? 0 : 1; }));
+    const crafted::JpegParts emptyBand =
+        crafted::SplitJpeg(crafted::EncodeCoefficients(Shape(512, 512, {1, 1}, true, true), upperBand, zeros));
+    const std::string bandAgain =
+        fullBand.head + fullBand.scans.at(0) + fullBand.scans.at(1) + emptyBand.scans.at(1) + fullBand.tail;
     std::string zeroFed4096 = crafted::WithFrameSize(zeroFedSequential, 4096, 4096);
     // Bytes after the end, so that the file holds what the picture's pixels
     // need.
@@ -254,6 +277,13 @@ std::vector<EffectCase> Cases()
         {"arithmetic_zero_fed_ac_scans_512x512_grey_40KB", crafted::RepeatScan(zeroFedAc, 1, 80), 1},
         {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_64KB", CountedFitting(zeroFedAc, 1, 64000), 1},
         {"arithmetic_zero_fed_ac_scans_512x512_grey_counted_fitting_under_1KB", CountedFitting(zeroFedAc, 1, 950), 1},
+        {"arithmetic_empty_ac_scans_1024x1024_grey_counted_fitting_64KB", CountedFitting(emptyAc, 1, 64000), 1},
+        {"arithmetic_empty_ac_refinements_1024x1024_grey_counted_fitting_64KB", CountedFitting(emptyRefinement, 2, 64000),
+         1},
+        {"arithmetic_one_coefficient_scans_over_dense_512x512_grey_counted_fitting_64KB",
+         CountedFitting(oneOverDense, 2, 64000), 1},
+        {"arithmetic_band_decoded_again_over_its_values_512x512_grey_counted_fitting_64KB",
+         CountedFitting(bandAgain, 2, 64000), 1},
         {"arithmetic_progressive_1024x1024_genuine", arithmeticGenuine, 1},
         {"huffman_progressive_1024x1024_genuine", huffmanGenuine, 1},
     };
@@ -419,7 +449,9 @@ void FlatTgaPixels(benchmark::State& state)
 // of them padding. `units` are the blocks (DC scans) or the coefficients
 // (AC scans) the repeated scans decode; `ns_per_unit` the least and
 // `ns_per_unit_most` the most of three fresh processes over them (the
-// whole decode through the reader, its pixels included).
+// whole decode through the reader, its pixels included);
+// `counted_ns_per_block` the same for the count through the picture's own
+// decode, its pixels included, over every block the scans visit.
 struct ScanCostCase {
     const char* name;
     std::string picture;
@@ -512,6 +544,10 @@ std::vector<ScanCostCase> ScanCostCases()
          grey512 * acTimes, 4000 * 63},
         {"ac_first_without_data_512", RepeatScan(EncodeCoefficients(grey(512, true), acFirst, zeros), 1, 200),
          grey512 * 200, 0},
+        {"ac_first_without_data_512_restart_1",
+         RepeatScan(EncodeCoefficients(grey(512, true, 1), acFirst, zeros), 1, 20), grey512 * 20, 0},
+        {"ac_refinement_without_data_512", RepeatScan(EncodeCoefficients(grey(512, true), acRefined, zeros), 2, 200),
+         grey512 * 200, 0},
         {"ac_refinement_newly_nonzero_512",
          RepeatScan(EncodeCoefficients(grey(512, true), acRefined, acOnes), 2, acTimes), grey512 * acTimes, 4096 * 63},
         {"ac_refinement_previously_nonzero_512",
@@ -533,7 +569,7 @@ std::vector<ScanCostCase> ScanCostCases()
 
 void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
 {
-    Range range;
+    Range range, counted;
     uint64_t nonzero = 0;
     for (auto _ : state) {
         nonzero = LibraryNonzero(c.picture);
@@ -550,6 +586,16 @@ void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
             BenchSupport::Fail(state, "the picture did not decode");
             return;
         }
+        // A picture read in several passes, counted through its own decode
+        // and decoded by the count, as the estimate does when its worst
+        // case does not fit.
+        counted = ThreeRuns([&] {
+            CBitmapIO::ArithmeticDecisions decisions;
+            CBitmapIO::DecodedImage image;
+            return CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(c.picture.data()),
+                                                       c.picture.size(), uint64_t(1) << 60, decisions, &image) &&
+                   decisions.decoded && image.pixels != nullptr;
+        });
     }
     const CBitmapIO::PictureCost cost = Estimate(c.picture);
     state.counters["bytes"] = double(c.picture.size());
@@ -559,6 +605,13 @@ void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
     state.counters["decode_s_most"] = range.most;
     state.counters["ns_per_unit"] = range.least / c.units * 1e9;
     state.counters["ns_per_unit_most"] = range.most / c.units * 1e9;
+    if (counted.ok) {
+        state.counters["counted_decode_s"] = counted.least;
+        state.counters["counted_decode_s_most"] = counted.most;
+        // Over every block the scans visit, the first scan's included.
+        state.counters["counted_ns_per_block"] = counted.least / double(cost.blockVisits) * 1e9;
+        state.counters["counted_ns_per_block_most"] = counted.most / double(cost.blockVisits) * 1e9;
+    }
     state.counters["estimate_s"] = cost.decoded ? cost.seconds : -1;
     state.counters["allowed_s"] = CBitmapIO::PictureSecondsAllowed(c.picture.size());
 }

@@ -1,11 +1,15 @@
 // Images from outside: the first byte picks a decoder (or detection), the
 // rest is the image. Every image is weighed first: one the estimate refuses
 // is never decoded by detection, and one decoded was weighed at its pixels
-// at least (and, but for JPEG 2000, measured apart, at its rows).
+// at least (and, but for JPEG 2000, measured apart, at its rows). Weighed
+// again with the allowance of a file of its size, an arithmetic-coded JPEG
+// whose worst case does not fit is counted, and one read in several passes
+// decoded by its count: to the pixels its decoder gives.
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/PictureCost.h"
 
 #include <cstdint>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -28,6 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (image.pixels && data[0] % 7 == 0 &&
         (!cost.decoded || cost.pixels < uint64_t(image.width) * image.height || (rowsWeighed && cost.rows < image.height)))
         __builtin_trap();
+    const PictureCost counted =
+        EstimatePictureCost(data + 1, size - 1, PictureSecondsAllowed(size - 1), PictureMemoryAllowed(size - 1));
+    if (counted.picture && counted.picture->pixels) {
+        const DecodedImage& picture = *counted.picture;
+        CMemoryInput again(data + 1, size - 1);
+        DecodedImage decoded;
+        if (!DecodeJpeg(again, kCountedPictureAlpha, decoded) || decoded.width != picture.width ||
+            decoded.height != picture.height ||
+            std::memcmp(decoded.pixels.get(), picture.pixels.get(), std::size_t(picture.width) * picture.height * 4) != 0)
+            __builtin_trap();
+    }
     if (image.pixels) {
         // Touch the last pixel: the array holds what the size says.
         volatile uint8_t last = image.pixels[static_cast<std::size_t>(image.width) * image.height * 4 - 1];

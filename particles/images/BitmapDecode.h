@@ -106,6 +106,12 @@ struct PictureHeader {
     uint64_t refinedCoefficients = 0;
     // The AC coefficients among those decoded whole.
     uint64_t firstAcCoefficients = 0;
+    // The MCUs and blocks visited by progressive scans of AC coefficients
+    // alone (first scans and refinements), and the coefficients those
+    // refine: an arithmetic decoder's decisions in them can be counted.
+    uint64_t acMcuVisits = 0;
+    uint64_t acBlockVisits = 0;
+    uint64_t acRefinedCoefficients = 0;
     bool arithmetic = false;
     // A sequential JPEG whose first scan holds every component: its decoder
     // reads it in one pass, an MCU's coefficients at a time, and the count
@@ -130,24 +136,36 @@ bool ReadPngHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header
 // JPEG, counted from the values the library's own decode of its
 // coefficients gives: for the AC coefficients of its first scans
 // (sequential ones, and progressive ones that are not refinements), and
-// in this decode for its refinements of AC coefficients, each with the most
-// a block the decoder gives up on can take.
+// for its refinements of AC coefficients, each with the most a block the
+// decoder gives up on can take.
 struct ArithmeticDecisions {
     uint64_t first = 0;
     uint64_t refinements = 0;
-    // Whether the picture's own decode takes the same decisions in its
-    // refinements. The count decodes a first scan's values unshifted (a
-    // value shifted by the scan's successive approximation can leave the
-    // coefficient's range), and refinements take their decisions by which
-    // coefficients are nonzero: the same in both decodes unless a value
-    // shifted out of the range altogether and left a zero.
-    bool refinementsAsDecoded = false;
+    // A first scan that decodes a band again, over values an earlier scan
+    // left there: the count's work of setting those aside while it decodes
+    // and putting them back, in decisions' worth.
+    uint64_t asideWork = 0;
+    // Whether the count was the picture's own decode of its coefficients
+    // (a picture read in several passes), so that its decisions are taken
+    // once; else (a picture read in one pass, counted an MCU at a time with
+    // its output skipped) the picture's decode takes its first decisions
+    // again, and it has no refinements.
+    bool decoded = false;
 };
 
-// The count stops before a row of MCUs that could take twice the first
-// decisions and the refinements past `most`: false then, or where the
-// library fails or the picture is not arithmetic-coded.
-bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions);
+// The alpha of the pixels of a picture its count decodes, the alpha the
+// effect loader decodes every picture with.
+constexpr uint8_t kCountedPictureAlpha = 255;
+
+// The count stops before a row of MCUs that could take the first
+// decisions (twice where the count is not the picture's decode), the
+// refinements and the work of setting values aside past `most`: false
+// then, or where the library fails or the picture is not arithmetic-coded.
+// With `picture`, a count that was the picture's decode and fits goes on
+// with its rows into `picture` (left empty where the library fails on
+// them); `picture` is not touched otherwise.
+bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions,
+                              DecodedImage* picture = nullptr);
 
 // The format of the stream from its first bytes; the position is back at its
 // start afterwards.

@@ -139,19 +139,19 @@ bool ReadInOnePass(const jpeg_decompress_struct& info)
     return !info.progressive_mode && info.comps_in_scan == info.num_components;
 }
 
-// The decode itself, apart from objects with destructors (longjmp).
-bool JpegRun(JpegReader& reader, uint8_t defaultAlpha, DecodedImage& out, std::vector<uint8_t>& row)
+// The library's own buffers (a progressive picture's coefficients, two
+// bytes a sample) are held to what the accepted picture needs.
+void HoldJpegMemory(jpeg_decompress_struct& info)
 {
-    jpeg_decompress_struct& info = reader.info;
-    if (setjmp(reader.error.jump) != 0)
-        return false;
-    if (!JpegHeaderAccepted(reader))
-        return false;
-    const uint64_t pixels = static_cast<uint64_t>(info.image_width) * info.image_height;
-    // The library's own buffers (a progressive picture's coefficients, two
-    // bytes a sample) are held to what the accepted picture needs.
-    info.mem->max_memory_to_use = static_cast<long>(pixels * info.num_components * 5 / 2 + 0x1000000);
-    jpeg_start_decompress(&info);
+    info.mem->max_memory_to_use = static_cast<long>(uint64_t(info.image_width) * info.image_height *
+                                                        uint64_t(info.num_components) * 5 / 2 +
+                                                    0x1000000);
+}
+
+// The output pass of a decompressor started: every row into `out`, four
+// bytes a pixel. Called under the reader's setjmp.
+bool JpegPixels(jpeg_decompress_struct& info, uint8_t defaultAlpha, DecodedImage& out, std::vector<uint8_t>& row)
+{
     const uint32_t components = static_cast<uint32_t>(info.output_components);
     if (components != 1 && components != 3)
         return false;
@@ -177,6 +177,19 @@ bool JpegRun(JpegReader& reader, uint8_t defaultAlpha, DecodedImage& out, std::v
     }
     jpeg_finish_decompress(&info);
     return true;
+}
+
+// The decode itself, apart from objects with destructors (longjmp).
+bool JpegRun(JpegReader& reader, uint8_t defaultAlpha, DecodedImage& out, std::vector<uint8_t>& row)
+{
+    jpeg_decompress_struct& info = reader.info;
+    if (setjmp(reader.error.jump) != 0)
+        return false;
+    if (!JpegHeaderAccepted(reader))
+        return false;
+    HoldJpegMemory(info);
+    jpeg_start_decompress(&info);
+    return JpegPixels(info, defaultAlpha, out, row);
 }
 
 // The frame of a JPEG as the decoder lays it out, and the work of a scan
@@ -243,8 +256,15 @@ struct JpegFrame {
         const uint64_t band = progressive && count != 0 && 0 <= ss && ss <= se && se <= 63 ? uint64_t(se - ss + 1) : 64;
         header.mcuVisits += mcus;
         header.blockVisits += blocks;
+        const bool acAlone = progressive && count != 0 && 1 <= ss && ss <= se && se <= 63;
+        if (acAlone) {
+            header.acMcuVisits += mcus;
+            header.acBlockVisits += blocks;
+        }
         if (progressive && count != 0 && ah != 0) {
             header.refinedCoefficients += blocks * band;
+            if (acAlone)
+                header.acRefinedCoefficients += blocks * band;
         } else {
             header.firstCoefficients += blocks * band;
             // All but the DC where the band starts with it.
@@ -607,8 +627,10 @@ namespace {
 // end, a magnitude past the largest) takes at most a band's decisions and a
 // magnitude's, and the decoder then skips the rest of the restart interval.
 // The decoder stores a first scan's values shifted by its successive
-// approximation, which can push a large one out of the coefficient's range,
-// so the values are counted as decoded unshifted.
+// approximation, which can push a large one out of the coefficient's range:
+// the count has it store them unshifted, counts them, and shifts them then
+// as the decoder does, so that the decode's coefficients are the picture's
+// own.
 
 // The zig-zag position k's coefficient in the block's natural order.
 constexpr uint8_t kZigZag[64] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
@@ -616,26 +638,72 @@ constexpr uint8_t kZigZag[64] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 1
                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// A block's AC decisions in the band [ss, se] (ss at least 1), its values
-// as decoded unshifted; `zeroed` set where the scan's successive
-// approximation `al` shifts one of them out of the coefficient's range
-// altogether, so that the picture's decode holds a zero where this one does
-// not.
-uint64_t AcDecisions(const JCOEF* block, int ss, int se, int al, bool& zeroed)
-{
-    uint64_t decisions = 1;
-    int last = ss - 1;
-    for (int k = ss; k <= se; ++k) {
-        const int value = block[kZigZag[k]];
-        if (value == 0)
-            continue;
-        const unsigned magnitude = value < 0 ? unsigned(-value) : unsigned(value);
-        decisions += 3 + 2 * uint64_t(32 - __builtin_clz(magnitude)) + uint64_t(k - last - 1);
-        zeroed = zeroed || ((magnitude << al) & 0xFFFF) == 0;
-        last = k;
+// The zig-zag position of the coefficient at each place of the natural order.
+struct ZigZagPositions {
+    uint8_t of[64] = {};
+    constexpr ZigZagPositions()
+    {
+        for (int k = 0; k < 64; ++k)
+            of[kZigZag[k]] = uint8_t(k);
     }
-    return decisions;
+};
+constexpr ZigZagPositions kZigZagPosition;
+
+// The places of the natural order whose zig-zag positions lie in the band
+// [ss, se], a bit each.
+constexpr uint64_t BandPlaces(int ss, int se)
+{
+    uint64_t places = 0;
+    for (int k = std::max(ss, 0); k <= std::min(se, 63); ++k)
+        places |= uint64_t(1) << kZigZag[k];
+    return places;
 }
+
+// Each nonzero coefficient of the block's `band` (its places, from
+// `BandPlaces`) handed to `visit` with its zig-zag position. Four places at
+// a time are passed over where none is in the band or all four hold zero,
+// so that a block's coefficients outside the band cost nothing apart from
+// that, and a genuine block (a few nonzero coefficients) little more.
+template <typename Visit>
+void NonzeroCoefficients(JCOEF* block, uint64_t band, Visit visit)
+{
+    static_assert(sizeof(JCOEF) == 2, "four coefficients in a 64-bit word");
+    for (int i = 0; i < 64; i += 4) {
+        if (((band >> i) & 0xF) == 0)
+            continue;
+        uint64_t four = 0;
+        std::memcpy(&four, block + i, sizeof four);
+        if (four == 0)
+            continue;
+        for (int j = i; j < i + 4; ++j)
+            if (block[j] != 0 && ((band >> j) & 1) != 0)
+                visit(int(kZigZagPosition.of[j]), block[j]);
+    }
+}
+
+// A block's AC decisions in the band [ss, se] (ss at least 1; `band` its
+// places), its values as decoded unshifted; each is then shifted by `al`
+// as the decoder stores it. The decisions do not depend on the order the
+// values are met in: one, and for each nonzero value three and two for
+// every bit of its magnitude, and one for each zero before the last
+// nonzero one.
+uint64_t AcDecisions(JCOEF* block, uint64_t band, int ss, int al)
+{
+    uint64_t decisions = 1, nonzero = 0;
+    int last = ss - 1;
+    NonzeroCoefficients(block, band, [&](int k, JCOEF& value) {
+        const int signedValue = value;
+        const unsigned magnitude = unsigned(signedValue < 0 ? -signedValue : signedValue);
+        decisions += 3 + 2 * uint64_t(32 - __builtin_clz(magnitude));
+        ++nonzero;
+        last = std::max(last, k);
+        value = JCOEF(unsigned(signedValue) << al);
+    });
+    return decisions + uint64_t(last - (ss - 1)) - nonzero;
+}
+
+// The AC coefficients of a sequential scan.
+constexpr uint64_t kSequentialBand = BandPlaces(1, 63);
 
 // The most decisions a block the decoder gives up on can take: a zero run
 // through the band, or a magnitude past the largest.
@@ -643,24 +711,49 @@ constexpr uint64_t kGivenUpDecisions = 63 + 40;
 // The most decisions one AC coefficient of a first scan can take.
 constexpr uint64_t kMostCoefficientDecisions = 37;
 
+// Setting aside a block (a copy, and a look at its band when it is put
+// back) and each of its values (cleared, put back), in decisions' worth: a
+// first scan decoding a band again over values an earlier scan left costs
+// that besides its decisions.
+constexpr uint64_t kHeldBlockWork = 16;
+constexpr uint64_t kHeldValueWork = 2;
+
+// A block of the frame whose band held values before a first scan's decode
+// of its row, and those values: at most the row's own coefficients.
+struct SetAside {
+    JCOEF* block;
+    JBLOCK values;
+};
+
 struct DecisionCount {
     jpeg_progress_mgr manager; // first, so that the library's pointer is this
     std::jmp_buf stop;
     uint64_t most = 0;
     uint64_t decisions = 0;
     uint64_t refinements = 0;
+    // Whether the count is the picture's own decode of its coefficients
+    // (read in several passes), whose decisions are then paid once; the
+    // count of a picture read in one pass decodes its coefficients apart
+    // from the picture's decode.
+    bool decodes = false;
+    // The blocks of the row a first scan decodes next whose band held
+    // values from earlier scans, and the work of setting them aside and
+    // putting them back, in decisions' worth.
+    std::vector<SetAside> aside;
+    uint64_t asideWork = 0;
+    // The output pass started and ended (a count that decodes the picture).
+    bool output = false;
+    bool decoded = false;
     // The scan being decoded and the row of MCUs it decodes next.
     int scan = 0;
     JDIMENSION row = 0;
     bool counted = false;    // the scan holds AC coefficients decoded whole
     bool refinement = false; // or refines coefficients by a bit
     int al = 0;              // the scan's successive approximation
-    // Whether a first scan's value the picture's decode holds as zero is
-    // nonzero here: the refinements then take other decisions there.
-    bool zeroed = false;
     int components = 0;
     int index[MAX_COMPS_IN_SCAN] = {};
     int ss = 0, se = 0;
+    uint64_t band = 0; // the band's places in a block
     JDIMENSION mcusPerRow = 0;
     // A picture read in one pass: the entropy decoder's own MCU call, and
     // the blocks it decodes into where the skipped output hands it none.
@@ -687,7 +780,7 @@ void ScanRowBlocks(j_decompress_ptr info, const DecisionCount& count, JDIMENSION
                                                          : count.mcusPerRow * JDIMENSION(component.h_samp_factor);
         for (JDIMENSION y = row * v; y < row * v + v && y < rows; ++y) {
             JBLOCKARRAY blocks =
-                info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), array, y, 1, FALSE);
+                info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), array, y, 1, TRUE);
             for (JDIMENSION x = 0; x < columns; ++x)
                 visit(blocks[0][x]);
         }
@@ -710,34 +803,46 @@ uint64_t RowBlocks(j_decompress_ptr info, const DecisionCount& count)
 // each coefficient of the band up to its last nonzero one (whether the
 // block ends, whether the coefficient becomes nonzero, its sign; one for a
 // coefficient that was nonzero) and one where the block ends.
-uint64_t RefinementDecisions(const JCOEF* block, int ss, int se)
+uint64_t RefinementDecisions(JCOEF* block, uint64_t band, int ss)
 {
-    for (int k = se; k >= ss; --k)
-        if (block[kZigZag[k]] != 0)
-            return 3 * uint64_t(k - ss + 1) + 1;
-    return 1;
+    int last = ss - 1;
+    NonzeroCoefficients(block, band, [&](int k, JCOEF&) { last = std::max(last, k); });
+    return 3 * uint64_t(last - ss + 1) + 1;
+}
+
+// How many times the first decisions are paid: once where the count is the
+// picture's decode, else twice (the count's decode and the picture's).
+uint64_t FirstPaid(const DecisionCount& count)
+{
+    return count.decodes ? 1 : 2;
 }
 
 // What the count may reach: the decisions of AC coefficients decoded whole
-// twice (the count's decode and the picture's), a refinement's once (the
-// picture's decode is charged them at their most).
+// as often as they are paid, a refinement's once (a count apart from the
+// picture's decode meets no refinement: it reads the picture in one pass).
 uint64_t Weighed(const DecisionCount& count)
 {
-    return 2 * count.decisions + count.refinements;
+    return FirstPaid(count) * count.decisions + count.refinements + count.asideWork;
 }
 
 void CountRows(j_decompress_ptr info, DecisionCount& count)
 {
     // A row the decoder finished since the last call.
     if (info->input_scan_number == count.scan && info->input_iMCU_row == count.row + 1) {
-        if (count.counted)
-            ScanRowBlocks(info, count, count.row,
-                          [&](const JBLOCK& block) {
-                              count.decisions += AcDecisions(block, count.ss, count.se, count.al, count.zeroed);
-                          });
-        else if (count.refinement)
-            ScanRowBlocks(info, count, count.row, [&](const JBLOCK& block) {
-                count.refinements += RefinementDecisions(block, count.ss, count.se);
+        if (count.counted) {
+            ScanRowBlocks(info, count, count.row, [&](JBLOCK& block) {
+                count.decisions += AcDecisions(block, count.band, count.ss, count.al);
+            });
+            for (SetAside& aside : count.aside)
+                NonzeroCoefficients(aside.values, count.band, [&](int k, JCOEF& value) {
+                    JCOEF& place = aside.block[kZigZag[k]];
+                    if (place == 0)
+                        place = value;
+                });
+            count.aside.clear();
+        } else if (count.refinement)
+            ScanRowBlocks(info, count, count.row, [&](JBLOCK& block) {
+                count.refinements += RefinementDecisions(block, count.band, count.ss);
             });
     }
     if (info->input_scan_number != count.scan) {
@@ -753,9 +858,12 @@ void CountRows(j_decompress_ptr info, DecisionCount& count)
         count.se = info->progressive_mode ? std::min(info->Se, 63) : 63;
         count.counted = !refinement && count.ss <= count.se;
         count.refinement = refinement && count.ss <= count.se;
-        count.al = info->progressive_mode ? std::min(info->Al, 16) : 0;
-        if (count.counted && info->progressive_mode)
+        count.band = BandPlaces(count.ss, count.se);
+        count.al = 0;
+        if (count.counted && info->progressive_mode) {
+            count.al = std::min(info->Al, 15);
             info->Al = 0;
+        }
         const uint64_t mcus = uint64_t(info->MCUs_per_row) * info->MCU_rows_in_scan;
         const uint64_t intervals =
             info->restart_interval != 0 ? (mcus + info->restart_interval - 1) / info->restart_interval : 1;
@@ -765,20 +873,40 @@ void CountRows(j_decompress_ptr info, DecisionCount& count)
             count.refinements += intervals * kGivenUpDecisions;
     }
     count.row = info->input_iMCU_row;
-    // The next row must fit whatever it decodes.
     const uint64_t band = uint64_t(count.se - count.ss + 1);
-    const uint64_t rowMost = count.counted      ? 2 * band * kMostCoefficientDecisions
+    // The next row must fit whatever it decodes, and what it sets aside.
+    const uint64_t aside = count.decodes ? kHeldBlockWork + kHeldValueWork * band : 0;
+    const uint64_t rowMost = count.counted      ? FirstPaid(count) * band * kMostCoefficientDecisions + aside
                              : count.refinement ? 3 * band + 1
                                                 : 0;
     if (rowMost != 0 && count.row < info->total_iMCU_rows && Weighed(count) + RowBlocks(info, count) * rowMost > count.most)
         std::longjmp(count.stop, 1);
+    // The decoder writes the nonzero values a first scan decodes and leaves
+    // the rest of the band as it was. Values an earlier scan left in the
+    // band of the row it decodes next are set aside and cleared, so that the
+    // row then holds this scan's values alone, and put back under the zeros
+    // it decoded.
+    if (count.counted && count.decodes && count.row < info->total_iMCU_rows)
+        ScanRowBlocks(info, count, count.row, [&](JBLOCK& block) {
+            bool held = false;
+            NonzeroCoefficients(block, count.band, [&](int, JCOEF& value) {
+                if (!held) {
+                    count.aside.push_back({block, {}});
+                    std::memcpy(count.aside.back().values, block, sizeof(JBLOCK));
+                    held = true;
+                    count.asideWork += kHeldBlockWork;
+                }
+                value = 0;
+                count.asideWork += kHeldValueWork;
+            });
+        });
 }
 
 void CountProgress(j_common_ptr common)
 {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     auto* count = reinterpret_cast<DecisionCount*>(info->progress);
-    if (info->global_state == DSTATE_RDCOEFS && info->coef != nullptr && info->coef->coef_arrays != nullptr &&
+    if (info->global_state == DSTATE_PRELOAD && info->coef != nullptr && info->coef->coef_arrays != nullptr &&
         info->input_scan_number > 0)
         CountRows(info, *count);
 }
@@ -791,7 +919,7 @@ boolean CountMcu(j_decompress_ptr info, JBLOCKROW* data)
 {
     auto* count = reinterpret_cast<DecisionCount*>(info->progress);
     const int blocks = std::min(info->blocks_in_MCU, D_MAX_BLOCKS_IN_MCU);
-    if (Weighed(*count) + uint64_t(blocks) * 2 * 63 * kMostCoefficientDecisions > count->most)
+    if (Weighed(*count) + uint64_t(blocks) * FirstPaid(*count) * 63 * kMostCoefficientDecisions > count->most)
         std::longjmp(count->stop, 1);
     // Skipped rows are decoded with no blocks to keep them; the count keeps
     // each MCU's, zeroed as the decoder's own are before a decode.
@@ -804,7 +932,7 @@ boolean CountMcu(j_decompress_ptr info, JBLOCKROW* data)
     }
     const boolean decoded = count->decodeMcu(info, data);
     for (int b = 0; b < blocks; ++b)
-        count->decisions += AcDecisions(data[b][0], 1, 63, 0, count->zeroed);
+        count->decisions += AcDecisions(data[b][0], kSequentialBand, 1, 0);
     return decoded;
 }
 
@@ -839,39 +967,53 @@ bool CountOnePass(jpeg_decompress_struct& info, DecisionCount& count)
     return Weighed(count) <= count.most;
 }
 
-// The decode of the coefficients alone, apart from objects with destructors
-// (longjmp).
-bool CountRun(JpegReader& reader, DecisionCount& count)
+// The count, apart from objects with destructors (longjmp). A picture read
+// in several passes is counted through its own decode, set up as its
+// decoder sets it up: the library decodes every scan into the frame's
+// coefficients before the first row of pixels, and the count follows it a
+// row of MCUs at a time. A count that fits goes on, with `picture`, to the
+// picture's rows. True where the count fits, whatever became of the rows.
+bool CountRun(JpegReader& reader, DecisionCount& count, DecodedImage* picture, std::vector<uint8_t>& row)
 {
     if (setjmp(reader.error.jump) != 0 || setjmp(count.stop) != 0)
-        return false;
+        return count.output;
     jpeg_decompress_struct& info = reader.info;
     if (!JpegHeaderAccepted(reader) || !info.arith_code)
         return false;
     if (ReadInOnePass(info))
         return CountOnePass(info, count);
-    info.mem->max_memory_to_use = static_cast<long>(uint64_t(info.image_width) * info.image_height *
-                                                        uint64_t(info.num_components) * 5 / 2 +
-                                                    0x1000000);
+    HoldJpegMemory(info);
+    count.decodes = true;
     count.manager.progress_monitor = CountProgress;
     info.progress = &count.manager;
-    jpeg_read_coefficients(&info);
+    jpeg_start_decompress(&info);
     CountRows(&info, count);
-    return Weighed(count) <= count.most;
+    if (Weighed(count) > count.most)
+        return false;
+    if (picture != nullptr) {
+        count.output = true;
+        count.decoded = JpegPixels(info, kCountedPictureAlpha, *picture, row);
+    }
+    return true;
 }
 
 } // namespace
 
-bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions)
+bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions,
+                              DecodedImage* picture)
 {
     CMemoryInput stream(bytes, size);
     JpegReader reader(stream);
     DecisionCount count;
     count.most = most;
-    const bool counted = CountRun(reader, count);
+    std::vector<uint8_t> row;
+    const bool counted = CountRun(reader, count, picture, row);
     decisions.first = count.decisions;
     decisions.refinements = count.refinements;
-    decisions.refinementsAsDecoded = !count.zeroed;
+    decisions.asideWork = count.asideWork;
+    decisions.decoded = count.decodes;
+    if (picture != nullptr && count.output && !count.decoded)
+        *picture = DecodedImage();
     return counted;
 }
 

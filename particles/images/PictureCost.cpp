@@ -58,21 +58,30 @@
 // Genuine arithmetic-coded pictures take a few decisions a block where the
 // most is 2,000, so the most refuses most of them. Where a picture's most
 // does not fit what its file has left, its decisions are counted instead
-// from the values the library's own decode of its coefficients gives (an
-// upper bound from each block's values, and the most for a block the
-// decoder gave up on), the count stopping before a row of MCUs that could
-// pass what is left: 10 ns a decision (3.3 to 7.2 ns measured all told in
-// the sequential scans above), twice for an AC coefficient decoded whole
-// (the count's decode and the picture's), and the count's decode paid as
-// well: every scan again, its refinements at their counted decisions and
-// 5 ns a coefficient, and its own coefficient buffer at 1 us a block (8 ns
-// a byte, a page fault under a heavy load). A sequential picture whose
-// first scan holds every component is read in one pass, an MCU at a time,
-// and counted so, with no buffer: its count costs 16 to 33 ms at 4096 x
-// 4096 (1 to 2 bits a block) where the buffer's took 150 to 300 ms, in
-// fresh processes on a quiet machine. The picture's refinements are
-// charged their counted decisions when its decode takes the same ones,
-// else at their most.
+// from the values the library's decode of its coefficients gives (an upper
+// bound from each block's values, and the most for a block the decoder
+// gave up on), the count stopping before a row of MCUs that could pass
+// what is left: 10 ns a decision (3.3 to 7.2 ns measured all told in the
+// sequential scans above).
+// A picture read in several passes (progressive, or a scan for each
+// component) is counted through its own decode: the library decodes every
+// scan into the frame's coefficients before the first row of pixels, the
+// count looks at each row of MCUs as it is decoded, and a count that fits
+// goes on to the pixels, which the loader then takes as they are. Its
+// scans and decisions are paid once. Its progressive scans of AC
+// coefficients alone are charged their counted decisions in place of the
+// most, and 20 ns an MCU, 40 ns a block (the decoder's visit, and the
+// count's look at the block, four coefficients at a time) and 1 ns a
+// coefficient refined (the decoder looks for a block's last nonzero one
+// before refining it): measured through the count and its decode in fresh
+// processes at a load of 21 to 28 on 8 cores, an empty block costs 25 to
+// 29 ns in an AC scan, 50 to 51 ns in a refinement of 63 coefficients.
+// A sequential picture whose first scan holds every component is read in
+// one pass, an MCU at a time, and counted so apart from its decode, its
+// rows skipped and with no buffer of the frame's coefficients (16 to 33 ms
+// at 4096 x 4096 and 1 to 2 bits a block, in fresh processes on a quiet
+// machine): its scans and its decisions are paid twice, the count's and
+// the picture's.
 #include "particles/images/PictureCost.h"
 
 #include "particles/images/BitmapDecode.h"
@@ -100,13 +109,13 @@ struct Coding {
 };
 constexpr Coding kArithmetic{80e-9, 100e-9, 200e-9, 340e-9, 40e-9};
 constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9, 4e-9};
-// An arithmetic decoder's decision counted, and a refinement's visit of a
-// coefficient in the count's decode.
+// An arithmetic decoder's decision counted, and where the count is the
+// picture's decode, a visit of a progressive scan of AC coefficients alone:
+// an MCU, and a block with the count's look at it.
 constexpr double kCountedDecisionSeconds = 10e-9;
-constexpr double kRefinementVisitSeconds = 5e-9;
-// The count's own coefficient buffer, touched first: 128 bytes a block at
-// 8 ns a byte, what a page fault costs under a heavy load.
-constexpr double kCountBufferBlockSeconds = 1e-6;
+constexpr double kCountedAcMcuSeconds = 20e-9;
+constexpr double kCountedAcBlockSeconds = 40e-9;
+constexpr double kCountedAcRefinedSeconds = 1e-9;
 constexpr double kScanSeconds = 2e-6;
 constexpr double kFrameBlockSeconds = 50e-9;
 constexpr uint64_t kFrameBlockBytes = 128;
@@ -190,34 +199,41 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
         cost.memory = std::max(cost.memory, kBaseBytes + size + kPixelBytesBesideBlocks * pixels +
                                                 kFrameBlockBytes * header.frameBlocks + kRowBytes * header.height);
         const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
-        // Counting the decisions decodes every scan and, unless the picture
-        // is read in one pass, fills a coefficient buffer of its own: the
-        // scans are paid twice, the count's refinements at their decisions
-        // and a visit of each coefficient.
-        // Every counted decision of an AC coefficient decoded whole is paid
-        // twice, and so are the refinements' where the picture's decode
-        // takes the same, else its refinements are paid at their most.
-        const double refinedSeconds = coding.refined * double(header.refinedCoefficients);
-        const double refinedVisits = kRefinementVisitSeconds * double(header.refinedCoefficients);
-        const double countedScans = 2 * (scanSeconds - refinedSeconds) + refinedVisits +
-                                    (header.onePass ? 0 : kCountBufferBlockSeconds * double(header.frameBlocks));
-        // (What is left supposes the refinements take the same decisions;
-        // where they do not, the estimate charges them at their most.)
-        const double left = secondsAvailable - cost.seconds - countedScans - refinedVisits;
-        const double most = left / kCountedDecisionSeconds;
-        ArithmeticDecisions decisions;
-        if (header.arithmetic && cost.seconds + scanSeconds + worstAc > secondsAvailable && left > 0 &&
-            cost.memory <= memoryAvailable &&
-            CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18), decisions)) {
-            cost.decisionsCounted = true;
-            cost.acDecisions = decisions.first;
-            cost.refinementDecisions = decisions.refinements;
-            const double refinements = kCountedDecisionSeconds * double(decisions.refinements);
-            cost.seconds += countedScans + 2 * kCountedDecisionSeconds * double(decisions.first) + refinements +
-                            (decisions.refinementsAsDecoded ? refinedVisits + refinements : refinedSeconds);
-        } else {
-            cost.seconds += scanSeconds + worstAc;
+        bool counted = false;
+        if (header.arithmetic && cost.seconds + scanSeconds + worstAc > secondsAvailable &&
+            cost.memory <= memoryAvailable) {
+            // A picture read in one pass is counted apart from its decode:
+            // its scans are paid twice, and so are its decisions. Else the
+            // count is the picture's decode: its scans are paid once, the
+            // progressive scans of AC coefficients alone at a visit's cost
+            // and the count's look at the block, their decisions counted
+            // in place of the most.
+            const double paid = header.onePass ? 2 : 1;
+            const double countedScans =
+                header.onePass
+                    ? 2 * scanSeconds
+                    : scanSeconds - (coding.mcu - kCountedAcMcuSeconds) * double(header.acMcuVisits) -
+                          (coding.block - kCountedAcBlockSeconds) * double(header.acBlockVisits) -
+                          (coding.refined - kCountedAcRefinedSeconds) * double(header.acRefinedCoefficients);
+            const double left = secondsAvailable - cost.seconds - countedScans;
+            const double most = left / kCountedDecisionSeconds;
+            ArithmeticDecisions decisions;
+            auto picture = std::make_shared<DecodedImage>();
+            if (left > 0 && CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18),
+                                                     decisions, picture.get())) {
+                counted = true;
+                cost.decisionsCounted = true;
+                cost.acDecisions = decisions.first;
+                cost.refinementDecisions = decisions.refinements;
+                cost.seconds += countedScans + kCountedDecisionSeconds * (paid * double(decisions.first) +
+                                                                          double(decisions.refinements) +
+                                                                          double(decisions.asideWork));
+                if (decisions.decoded)
+                    cost.picture = std::move(picture);
+            }
         }
+        if (!counted)
+            cost.seconds += scanSeconds + worstAc;
     }
     return cost;
 }

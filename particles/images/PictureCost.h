@@ -5,8 +5,11 @@
 // is kept, so the cost of a file is the sum of its pictures'.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace CBitmapIO {
+
+struct DecodedImage;
 
 struct PictureCost {
     // False when the reader refuses the picture from its headers (malformed,
@@ -37,6 +40,11 @@ struct PictureCost {
     bool decisionsCounted = false;
     uint64_t acDecisions = 0;
     uint64_t refinementDecisions = 0;
+    // A picture read in several passes is counted through its own decode,
+    // and the count that fits goes on to its pixels: the picture decoded
+    // (no pixels where the library failed on them), which the estimate
+    // charged once. Null where the estimate decoded nothing.
+    std::shared_ptr<DecodedImage> picture;
 };
 
 // A file is small when it holds fewer than this many bytes ("under 1 KB"),
@@ -53,7 +61,8 @@ constexpr uint64_t kAllowanceStepBytes = 65536;
 // its memory is within `memoryAvailable`: they are then charged the
 // decisions the library's decode of its coefficients takes, counted up to
 // what the seconds available can pay for (the count's own decode
-// included).
+// included). A picture read in several passes is counted through its own
+// decode, which then goes on to its pixels (`picture`).
 PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double secondsAvailable = 0,
                                 uint64_t memoryAvailable = 0);
 

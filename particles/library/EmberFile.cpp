@@ -466,7 +466,7 @@ bool CEmberFile::ShapeUsed(const Shape* shape) const
     return false;
 }
 
-void CEmberFile::CheckPictureCost(int64_t fileBytes) const
+void CEmberFile::CheckPictureCost(int64_t fileBytes)
 {
     // Only pictures the library decodes itself are counted: encoded ones
     // go to the device as they are.
@@ -478,10 +478,12 @@ void CEmberFile::CheckPictureCost(int64_t fileBytes) const
     double seconds = 0;
     uint64_t memory = 0;
     uint32_t pictures = 0;
-    auto add = [&](const std::vector<uint8_t>& picture) {
-        // A picture may use what the ones before it left of the allowance.
-        const CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(
+    // A picture may use what the ones before it left of the allowance; one
+    // the estimate decoded is kept for CreateTextures.
+    auto add = [&](const std::vector<uint8_t>& picture, std::shared_ptr<CBitmapIO::DecodedImage>& decoded) {
+        CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(
             picture.data(), picture.size(), secondsAllowed - seconds, memory < memoryAllowed ? memoryAllowed - memory : 0);
+        decoded = std::move(cost.picture);
         if (!cost.decoded)
             return;
         seconds += cost.seconds;
@@ -492,12 +494,17 @@ void CEmberFile::CheckPictureCost(int64_t fileBytes) const
     // mesh image.
     for (const auto& shape : shapes)
         if (!shape->external)
-            for (const ShapeFrame& frame : shape->frames)
-                add(frame.bytes);
+            for (ShapeFrame& frame : shape->frames)
+                add(frame.bytes, frame.decoded);
     for (const auto& image : meshes.images)
-        add(image->bytes);
+        add(image->bytes, image->decoded);
     if (seconds <= secondsAllowed && memory <= memoryAllowed)
         return;
+    for (const auto& shape : shapes)
+        for (ShapeFrame& frame : shape->frames)
+            frame.decoded.reset();
+    for (const auto& image : meshes.images)
+        image->decoded.reset();
     throw CEmberException(Engine::Format(
         "The pictures of a %llu-byte .ember file cost more than its size allows: %u pictures estimated at %.2f s "
         "and %llu MB, %.2f s and %llu MB allowed",
@@ -595,8 +602,11 @@ CEmberFile::~CEmberFile()
 
 namespace {
 
-// Turns image bytes into a device bitmap; 0 or a negative device code.
-int32_t LoadBitmap(CEmberParticleLibrary& library, EmberGraphics::CBitmap** bitmap, std::vector<uint8_t>& bytes)
+// Turns image bytes into a device bitmap; 0 or a negative device code. A
+// picture decoded while its cost was weighed (`decoded`) is taken as it is,
+// not decoded again.
+int32_t LoadBitmap(CEmberParticleLibrary& library, EmberGraphics::CBitmap** bitmap, std::vector<uint8_t>& bytes,
+                   std::shared_ptr<CBitmapIO::DecodedImage>& decoded)
 {
     EmberGraphics::IDevice* device = library.device;
     if (device == nullptr)
@@ -604,10 +614,17 @@ int32_t LoadBitmap(CEmberParticleLibrary& library, EmberGraphics::CBitmap** bitm
     if (library.flags & EmberHandEncodedImages)
         return device->CreateBitmap(bitmap, bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 1);
     CBitmapIO::DecodedImage image;
-    Engine::CMemoryFile memory(bytes.data(), static_cast<int32_t>(bytes.size()), false);
-    CBitmapFile stream(memory);
-    if (!CBitmapIO::DecodeBitmap(stream, 255, false, 0, image))
-        throw CEmberGraphicsException("Unable to load bitmap", -1);
+    if (decoded) {
+        image = std::move(*decoded);
+        decoded.reset();
+        if (!image.pixels)
+            throw CEmberGraphicsException("Unable to load bitmap", -1);
+    } else {
+        Engine::CMemoryFile memory(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        CBitmapFile stream(memory);
+        if (!CBitmapIO::DecodeBitmap(stream, 255, false, 0, image))
+            throw CEmberGraphicsException("Unable to load bitmap", -1);
+    }
     uint8_t* pixels = image.Release();
     const int32_t code = device->CreateBitmap(bitmap, pixels, image.width, image.height, 0);
     if (code < 0) {
@@ -650,7 +667,7 @@ void CEmberFile::CreateTextures()
                 continue;
             }
             EmberGraphics::CBitmap* bitmap = nullptr;
-            int32_t code = library != nullptr ? LoadBitmap(*library, &bitmap, frame.bytes) : -1;
+            int32_t code = library != nullptr ? LoadBitmap(*library, &bitmap, frame.bytes, frame.decoded) : -1;
             if (code >= 0 && device != nullptr) {
                 code = device->CreateTexture(&frame.texture, bitmap, 0);
                 if (bitmap != nullptr) {
@@ -667,7 +684,7 @@ void CEmberFile::CreateTextures()
         if (image->bitmap)
             continue;
         EmberGraphics::CBitmap* bitmap = nullptr;
-        const int32_t code = library != nullptr ? LoadBitmap(*library, &bitmap, image->bytes) : -1;
+        const int32_t code = library != nullptr ? LoadBitmap(*library, &bitmap, image->bytes, image->decoded) : -1;
         if (code < 0)
             throw CEmberGraphicsException("Can't create mesh bitmap", code);
         if (bitmap != nullptr && bitmap->encoded == 0 && bitmap->pixels != image->bytes.data()) {
@@ -740,7 +757,8 @@ void ShapeFrame::ReleaseTexture()
 }
 
 ShapeFrame::ShapeFrame(ShapeFrame&& other) noexcept
-    : texture(other.texture), ownsTexture(other.ownsTexture), bytes(std::move(other.bytes)), width(other.width),
+    : texture(other.texture), ownsTexture(other.ownsTexture), bytes(std::move(other.bytes)),
+      decoded(std::move(other.decoded)), width(other.width),
       height(other.height), uStart(other.uStart), vStart(other.vStart), uEnd(other.uEnd), vEnd(other.vEnd)
 {
     other.texture = nullptr;
@@ -756,6 +774,7 @@ ShapeFrame& ShapeFrame::operator=(ShapeFrame&& other) noexcept
         other.texture = nullptr;
         other.ownsTexture = true;
         bytes = std::move(other.bytes);
+        decoded = std::move(other.decoded);
         width = other.width;
         height = other.height;
         uStart = other.uStart;

@@ -112,8 +112,11 @@ private:
     // Throws CEmberException, naming the estimates and the allowance, when
     // the pictures CreateTextures is to decode cost more together than a
     // file of `fileBytes` bytes may: the file is refused before any of them
-    // is decoded.
-    void CheckPictureCost(int64_t fileBytes) const;
+    // is decoded, but for those whose weighing is their decode (a picture
+    // whose decisions are counted through its own decode). Those are kept
+    // in their records for CreateTextures, and dropped when the file is
+    // refused.
+    void CheckPictureCost(int64_t fileBytes);
 };
 
 

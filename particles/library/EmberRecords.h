@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace CBitmapIO {
+struct DecodedImage;
+}
+
 namespace EmberParticles {
 
 constexpr uint32_t kEmberMagic = 0x52424D45; // "EMBR"
@@ -30,6 +34,9 @@ struct Image {
     std::string name;
     std::vector<uint8_t> bytes;
     std::unique_ptr<EmberGraphics::CBitmap> bitmap; // made by CreateTextures
+    // The picture decoded while its cost was weighed, until CreateTextures
+    // takes it.
+    std::shared_ptr<CBitmapIO::DecodedImage> decoded;
 };
 
 struct Map {
@@ -114,6 +121,9 @@ struct ShapeFrame {
     EmberGraphics::ITexture* texture = nullptr; // owned unless ownsTexture is false
     bool ownsTexture = true;                    // false for a texture lent by the provider
     std::vector<uint8_t> bytes;
+    // The picture decoded while its cost was weighed, until CreateTextures
+    // takes it.
+    std::shared_ptr<CBitmapIO::DecodedImage> decoded;
     float width = 1.0f;
     float height = 1.0f;
     float uStart = 0.0f, vStart = 0.0f, uEnd = 1.0f, vEnd = 1.0f;

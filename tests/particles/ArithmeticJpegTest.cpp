@@ -68,6 +68,7 @@ std::vector<uint8_t> LibraryRgba(const std::string& bytes)
     error.manager.error_exit = [](j_common_ptr common) {
         std::longjmp(reinterpret_cast<LibraryError*>(common->err)->jump, 1);
     };
+    error.manager.emit_message = [](j_common_ptr, int) {};
     std::vector<uint8_t> samples;
     uint32_t width = 0;
     const bool ok = LibraryRgbRun(info, error, bytes, samples, width);
@@ -103,6 +104,9 @@ constexpr bool kSanitized = false;
 TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
 {
     int large = 0;
+    // Pictures read in several passes whose count was their decode: the
+    // loader takes the pixels the count went on to.
+    int decodedByCount = 0;
     for (const genuine::Jpeg& g : genuine::Pictures()) {
         if (kSanitized && g.side > 2048 && large++ > 0)
             continue;
@@ -113,9 +117,12 @@ TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
             reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), CBitmapIO::PictureSecondsAllowed(bytes.size()),
             CBitmapIO::PictureMemoryAllowed(bytes.size()));
         SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, estimated at " + std::to_string(cost.seconds) + " s");
+        decodedByCount += cost.picture != nullptr;
         particletest::LibraryFixture fixture;
         ASSERT_EQ(fixture.LoadError(EffectHolding(bytes)), "");
+        EXPECT_EQ(fixture.file->meshes.images[0]->decoded != nullptr, cost.picture != nullptr);
         fixture.file->CreateTextures();
+        EXPECT_EQ(fixture.file->meshes.images[0]->decoded, nullptr);
         const auto& bitmap = fixture.file->meshes.images[0]->bitmap;
         ASSERT_TRUE(bitmap);
         ASSERT_EQ(bitmap->width, g.side);
@@ -124,6 +131,7 @@ TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
         ASSERT_EQ(library.size(), std::size_t(g.side) * g.side * 4);
         EXPECT_TRUE(std::equal(library.begin(), library.end(), bitmap->pixels));
     }
+    EXPECT_GT(decodedByCount, 0);
 }
 
 using crafted::EncodeCoefficients;
@@ -168,13 +176,65 @@ TEST(EmberArithmeticJpeg, EveryDecisionOfTheLargestValuesIsCounted)
                                                         picture.size(), uint64_t(1) << 40, decisions));
         // Nearly all 4,096 blocks, 63 coefficients each.
         EXPECT_GE(decisions.first, c.decisions * 63 * 4000);
+        // A progressive picture is counted through its own decode, its
+        // decisions paid once; a sequential one apart from it, twice.
+        EXPECT_EQ(decisions.decoded, !c.scans.empty());
+        const uint64_t paid = decisions.decoded ? 1 : 2;
         // The count stops before a row that could pass the most it may
-        // reach (twice the first decisions).
+        // reach.
         const uint64_t most = decisions.first;
         EXPECT_FALSE(CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(picture.data()),
                                                          picture.size(), most, decisions));
-        EXPECT_LE(2 * decisions.first, most);
-        EXPECT_GE(2 * decisions.first, most - 2 * 64 * 63 * 37);
+        EXPECT_LE(paid * decisions.first, most);
+        EXPECT_GE(paid * decisions.first, most - paid * 64 * 63 * 37);
+    }
+}
+
+// The count through a picture's own decode, its rows included.
+std::vector<uint8_t> CountedPixels(const std::string& picture, CBitmapIO::ArithmeticDecisions& decisions)
+{
+    CBitmapIO::DecodedImage image;
+    EXPECT_TRUE(CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(),
+                                                    uint64_t(1) << 50, decisions, &image));
+    if (!image.pixels)
+        return {};
+    return std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + std::size_t(image.width) * image.height * 4);
+}
+
+TEST(EmberArithmeticJpeg, CountThroughTheDecodeGivesTheLibrarysPixels)
+{
+    // The count has the decoder store a first scan's values unshifted and
+    // shifts them itself; the decoder writes only the nonzero values a
+    // first scan decodes. Values shifted out of the coefficients' range,
+    // and a band decoded a second time over values an earlier scan left
+    // (the library takes such a scan, with a warning), give the library's
+    // own pixels.
+    const auto odd = [](int, uint32_t x, uint32_t y, int k) { return k % 2 == 1 ? int((x + y + unsigned(k)) % 7) - 3 : 0; };
+    const auto even = [](int, uint32_t x, uint32_t, int k) { return k != 0 && k % 2 == 0 && x % 3 != 0 ? 2 : 0; };
+    const std::vector<JpegScan> shifted = {{0, 0, 0, 0, 1}, {1, 1, 63, 0, 2}, {1, 1, 63, 2, 1}, {0, 0, 0, 1, 0},
+                                           {1, 1, 63, 1, 0}};
+    const std::vector<JpegScan> once = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 1}};
+    const std::string first = EncodeCoefficients(Shape(64, 64, {1, 1}, true, true), once, odd);
+    const std::string second = EncodeCoefficients(Shape(64, 64, {1, 1}, true, true), once, even);
+    const crafted::JpegParts a = crafted::SplitJpeg(first), b = crafted::SplitJpeg(second);
+    ASSERT_EQ(a.scans.size(), 2u);
+    ASSERT_EQ(b.scans.size(), 2u);
+    const struct {
+        const char* name;
+        std::string picture;
+    } cases[] = {
+        {"the largest values, shifted by two bits", ZeroFed(512, {{0, 0, 0, 0, 2}, {1, 1, 63, 0, 2}})},
+        {"values shifted and refined", EncodeCoefficients(Shape(64, 64, {1, 1}, true, true), shifted, odd)},
+        {"a band decoded twice", a.head + a.scans[0] + a.scans[1] + b.scans[1] + a.tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBitmapIO::ArithmeticDecisions decisions;
+        const std::vector<uint8_t> counted = CountedPixels(c.picture, decisions);
+        EXPECT_TRUE(decisions.decoded);
+        const std::vector<uint8_t> library = LibraryRgba(c.picture);
+        ASSERT_FALSE(library.empty());
+        EXPECT_TRUE(counted == library);
     }
 }
 

@@ -224,6 +224,7 @@ inline const std::vector<Jpeg>& Pictures()
         {"soft 4096 q50 4:2:0", 4096, C::Soft, 50, S::S420, false},
         {"soft 4096 q85 4:4:4, restart every row", 4096, C::Soft, 85, S::S444, false, 1},
         {"soft 4096 q75 4:2:0 progressive", 4096, C::Soft, 75, S::S420, true},
+        {"soft 4096 q50 grey progressive", 4096, C::Soft, 50, S::Grey, true},
     };
     return pictures;
 }

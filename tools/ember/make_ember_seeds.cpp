@@ -2,6 +2,7 @@
 // Writes the starting inputs of the particle fuzz targets (small effect files
 // and one image of each kind, prefixed by the byte that picks its decoder).
 // The fuzz build runs it into its seeds folder whenever it changes.
+#include "particles/CraftedPictures.h"
 #include "particles/Jp2Writer.h"
 #include "tools/ember/SampleEffects.h"
 #include "tools/images/ImageWriters.h"
@@ -44,6 +45,15 @@ int main(int argc, char** argv)
     Put(root / images / "png", std::string(1, '\0') + tools::images::EncodePng(rgba.data(), 4, 4, 4));
     std::vector<uint8_t> rgb(4 * 4 * 3, 90);
     Put(root / images / "jpeg", std::string(1, '\1') + tools::images::EncodeJpeg(rgb.data(), 4, 4, 3, 80));
+    // Arithmetic-coded JPEGs: a sequential one, and a progressive one of
+    // 512 x 512 whose first AC scan is repeated, so that its worst case
+    // passes what a file of its size may cost and its decisions are
+    // counted through its decode.
+    Put(root / images / "jpeg_arithmetic",
+        std::string(1, '\1') + tools::images::EncodeJpeg(rgb.data(), 4, 4, 3, 80, false, true));
+    Put(root / images / "jpeg_arithmetic_counted",
+        std::string(1, '\0') +
+            crafted::RepeatScan(crafted::EncodeJpeg(crafted::Shape(512, 512, {1, 1}, true, true)), 2, 12));
     Put(root / images / "tga_rle", std::string(1, '\3') + EncodeTga(rgba.data(), 4, 4, 32, true));
     const uint8_t indices[4] = {0, 1, 1, 0};
     Put(root / images / "tga_mapped",
