@@ -683,15 +683,16 @@ void NonzeroCoefficients(JCOEF* block, uint64_t band, Visit visit)
 
 // A block's AC decisions in the band [ss, se] (ss at least 1; `band` its
 // places), its values as decoded unshifted; each is then shifted by `al`
-// as the decoder stores it. The decisions do not depend on the order the
-// values are met in: one, and for each nonzero value three and two for
-// every bit of its magnitude, and one for each zero before the last
-// nonzero one.
-uint64_t AcDecisions(JCOEF* block, uint64_t band, int ss, int al)
+// as the decoder stores it, and its place marked in `written`. The
+// decisions do not depend on the order the values are met in: one, and for
+// each nonzero value three and two for every bit of its magnitude, and one
+// for each zero before the last nonzero one.
+uint64_t AcDecisions(JCOEF* block, uint64_t band, int ss, int al, uint64_t& written)
 {
     uint64_t decisions = 1, nonzero = 0;
     int last = ss - 1;
     NonzeroCoefficients(block, band, [&](int k, JCOEF& value) {
+        written |= uint64_t(1) << kZigZag[k];
         const int signedValue = value;
         const unsigned magnitude = unsigned(signedValue < 0 ? -signedValue : signedValue);
         decisions += 3 + 2 * uint64_t(32 - __builtin_clz(magnitude));
@@ -830,15 +831,19 @@ void CountRows(j_decompress_ptr info, DecisionCount& count)
     // A row the decoder finished since the last call.
     if (info->input_scan_number == count.scan && info->input_iMCU_row == count.row + 1) {
         if (count.counted) {
+            // The blocks set aside come in the order the row's blocks do.
+            std::size_t next = 0;
             ScanRowBlocks(info, count, count.row, [&](JBLOCK& block) {
-                count.decisions += AcDecisions(block, count.band, count.ss, count.al);
+                uint64_t written = 0;
+                count.decisions += AcDecisions(block, count.band, count.ss, count.al, written);
+                if (next < count.aside.size() && count.aside[next].block == block) {
+                    // Put back where the scan wrote nothing; a value it wrote
+                    // stays, even one its shift took out of the range.
+                    NonzeroCoefficients(count.aside[next].values, count.band & ~written,
+                                        [&](int k, JCOEF& value) { block[kZigZag[k]] = value; });
+                    ++next;
+                }
             });
-            for (SetAside& aside : count.aside)
-                NonzeroCoefficients(aside.values, count.band, [&](int k, JCOEF& value) {
-                    JCOEF& place = aside.block[kZigZag[k]];
-                    if (place == 0)
-                        place = value;
-                });
             count.aside.clear();
         } else if (count.refinement)
             ScanRowBlocks(info, count, count.row, [&](JBLOCK& block) {
@@ -931,8 +936,9 @@ boolean CountMcu(j_decompress_ptr info, JBLOCKROW* data)
         data = count->mcuRows;
     }
     const boolean decoded = count->decodeMcu(info, data);
+    uint64_t written = 0;
     for (int b = 0; b < blocks; ++b)
-        count->decisions += AcDecisions(data[b][0], kSequentialBand, 1, 0);
+        count->decisions += AcDecisions(data[b][0], kSequentialBand, 1, 0, written);
     return decoded;
 }
 

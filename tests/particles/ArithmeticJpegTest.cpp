@@ -219,6 +219,15 @@ TEST(EmberArithmeticJpeg, CountThroughTheDecodeGivesTheLibrarysPixels)
     const crafted::JpegParts a = crafted::SplitJpeg(first), b = crafted::SplitJpeg(second);
     ASSERT_EQ(a.scans.size(), 2u);
     ASSERT_EQ(b.scans.size(), 2u);
+    // A second band of values 16, written as 8 under the shift of one bit,
+    // read under a shift of 13 bits: each is stored as 8 << 13, zero in the
+    // coefficient's 16 bits, over the earlier value.
+    const auto sixteens = [](int, uint32_t x, uint32_t, int k) { return k != 0 && x % 3 != 0 ? 16 : 0; };
+    std::string outOfRange =
+        crafted::SplitJpeg(EncodeCoefficients(Shape(64, 64, {1, 1}, true, true), once, sixteens)).scans.at(1);
+    const std::size_t sos = outOfRange.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    outOfRange[sos + 9] = char(0x0D);
     const struct {
         const char* name;
         std::string picture;
@@ -226,6 +235,7 @@ TEST(EmberArithmeticJpeg, CountThroughTheDecodeGivesTheLibrarysPixels)
         {"the largest values, shifted by two bits", ZeroFed(512, {{0, 0, 0, 0, 2}, {1, 1, 63, 0, 2}})},
         {"values shifted and refined", EncodeCoefficients(Shape(64, 64, {1, 1}, true, true), shifted, odd)},
         {"a band decoded twice", a.head + a.scans[0] + a.scans[1] + b.scans[1] + a.tail},
+        {"a band decoded twice, shifted out of the range", a.head + a.scans[0] + a.scans[1] + outOfRange + a.tail},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
