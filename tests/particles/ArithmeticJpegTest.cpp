@@ -211,8 +211,7 @@ TEST(EmberArithmeticJpeg, CountThroughTheDecodeGivesTheLibrarysPixels)
     // own pixels.
     const auto odd = [](int, uint32_t x, uint32_t y, int k) { return k % 2 == 1 ? int((x + y + unsigned(k)) % 7) - 3 : 0; };
     const auto even = [](int, uint32_t x, uint32_t, int k) { return k != 0 && k % 2 == 0 && x % 3 != 0 ? 2 : 0; };
-    const std::vector<JpegScan> shifted = {{0, 0, 0, 0, 1}, {1, 1, 63, 0, 2}, {1, 1, 63, 2, 1}, {0, 0, 0, 1, 0},
-                                           {1, 1, 63, 1, 0}};
+    const std::vector<JpegScan> shifted = {{0, 0, 0, 0, 1}, {1, 1, 63, 0, 2}, {1, 1, 63, 2, 1}, {0, 0, 0, 1, 0}, {1, 1, 63, 1, 0}};
     const std::vector<JpegScan> once = {{0, 0, 0, 0, 0}, {1, 1, 63, 0, 1}};
     const std::string first = EncodeCoefficients(Shape(64, 64, {1, 1}, true, true), once, odd);
     const std::string second = EncodeCoefficients(Shape(64, 64, {1, 1}, true, true), once, even);
