@@ -38,6 +38,20 @@ int main(int argc, char** argv)
     bare.version = 0x24000;
     Put(root / "fuzz_ember_file" / "old_version.ember", WriteEmber(bare));
 
+    // A progressive arithmetic-coded JPEG of 512 x 512 whose first AC scan
+    // is repeated, so that its worst case passes what a file of its size
+    // may cost and its decisions are counted through its decode; alone, and
+    // as the image of an effect file.
+    const std::string counted =
+        crafted::RepeatScan(crafted::EncodeJpeg(crafted::Shape(512, 512, {1, 1}, true, true)), 2, 30);
+    EmberDocument withPicture = MakeSampleEffect("swirl");
+    auto image = std::make_unique<EmberParticles::CEmberAse::Image>();
+    image->id = 1;
+    image->name = "counted";
+    image->bytes.assign(counted.begin(), counted.end());
+    withPicture.meshes.images.push_back(std::move(image));
+    Put(root / "fuzz_ember_file" / "counted_picture.ember", WriteEmber(withPicture));
+
     std::vector<uint8_t> rgba(4 * 4 * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = static_cast<uint8_t>(i * 13);
@@ -45,15 +59,9 @@ int main(int argc, char** argv)
     Put(root / images / "png", std::string(1, '\0') + tools::images::EncodePng(rgba.data(), 4, 4, 4));
     std::vector<uint8_t> rgb(4 * 4 * 3, 90);
     Put(root / images / "jpeg", std::string(1, '\1') + tools::images::EncodeJpeg(rgb.data(), 4, 4, 3, 80));
-    // Arithmetic-coded JPEGs: a sequential one, and a progressive one of
-    // 512 x 512 whose first AC scan is repeated, so that its worst case
-    // passes what a file of its size may cost and its decisions are
-    // counted through its decode.
     Put(root / images / "jpeg_arithmetic",
         std::string(1, '\1') + tools::images::EncodeJpeg(rgb.data(), 4, 4, 3, 80, false, true));
-    Put(root / images / "jpeg_arithmetic_counted",
-        std::string(1, '\0') +
-            crafted::RepeatScan(crafted::EncodeJpeg(crafted::Shape(512, 512, {1, 1}, true, true)), 2, 12));
+    Put(root / images / "jpeg_arithmetic_counted", std::string(1, '\0') + counted);
     Put(root / images / "tga_rle", std::string(1, '\3') + EncodeTga(rgba.data(), 4, 4, 32, true));
     const uint8_t indices[4] = {0, 1, 1, 0};
     Put(root / images / "tga_mapped",
