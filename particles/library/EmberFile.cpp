@@ -500,11 +500,6 @@ void CEmberFile::CheckPictureCost(int64_t fileBytes)
         add(image->bytes, image->decoded);
     if (seconds <= secondsAllowed && memory <= memoryAllowed)
         return;
-    for (const auto& shape : shapes)
-        for (ShapeFrame& frame : shape->frames)
-            frame.decoded.reset();
-    for (const auto& image : meshes.images)
-        image->decoded.reset();
     throw CEmberException(Engine::Format(
         "The pictures of a %llu-byte .ember file cost more than its size allows: %u pictures estimated at %.2f s "
         "and %llu MB, %.2f s and %llu MB allowed",

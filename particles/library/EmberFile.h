@@ -114,7 +114,7 @@ private:
     // file of `fileBytes` bytes may: the file is refused before any of them
     // is decoded, but for those whose weighing is their decode (a picture
     // whose decisions are counted through its own decode). Those are kept
-    // in their records for CreateTextures, and dropped when the file is
+    // in their records for CreateTextures, and go with the file when it is
     // refused.
     void CheckPictureCost(int64_t fileBytes);
 };
