@@ -139,6 +139,12 @@ function(velkor_test_setup name)
   if(NOT VELKOR_OPTIMISE_TEST_CODE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
+  # A test program's sources share their headers (GoogleTest, the stacks
+  # of tests/support) far more than a library's do, so they are compiled
+  # in batches of their own size.
+  if(VELKOR_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VELKOR_TEST_UNITY_BATCH})
+  endif()
 endfunction()
 
 # With VELKOR_PCH the test programs share one precompiled header of
@@ -251,6 +257,12 @@ function(velkor_bench name)
   # The engine stacks of tests/support without their GoogleTest helpers.
   target_compile_definitions(${name} PRIVATE VELKOR_SUPPORT_NO_GTEST)
   velkor_target(${name})
+  # The test command's builds compile the benchmarks without running them:
+  # there their own sources need no optimisation (the libraries they measure
+  # keep theirs). scripts/bench.sh measures in a build of its own, optimised.
+  if(NOT VELKOR_OPTIMISE_BENCH_CODE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # Every benchmark joins the "benchmarks" target, which scripts/bench.sh builds.
   set_property(GLOBAL APPEND PROPERTY VELKOR_BENCHMARKS ${name})
 endfunction()

@@ -11,7 +11,7 @@ BUILD="${VELKOR_BENCH_BUILD:-$ROOT/build-bench}"
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_BENCH=ON -DVELKOR_TESTS=OFF
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKOR_BENCH=ON -DVELKOR_TESTS=OFF -DVELKOR_OPTIMISE_BENCH_CODE=ON
 cmake --build "$BUILD" -j "${VELKOR_JOBS:-4}" --target benchmarks
 
 mapfile -t benches < <(find "$BUILD/bench" -type f -executable -name 'bench_*' | sort)

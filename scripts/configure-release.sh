@@ -40,7 +40,10 @@ if [ -f "$CACHE" ]; then
   fi
 fi
 # The benchmarks come with the test programs, so that the test command
-# compiles them with this build's compiler too (it does not run them).
+# compiles them with this build's compiler too; it does not run them, so
+# their own sources are compiled without optimisation, as the test
+# programs' are (scripts/bench.sh measures in an optimised build of its own).
 cmake -S "$ROOT" -B "$ROOT/build-release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${EXTRA[@]}" \
   -DVELKOR_UNITY=ON -DVELKOR_DEBUG_INFO=lines \
-  -DVELKOR_TESTS="$TESTS" -DVELKOR_BENCH="$TESTS" -DVELKOR_FUZZ=OFF -DVELKOR_SANITIZE=OFF >/dev/null
+  -DVELKOR_TESTS="$TESTS" -DVELKOR_BENCH="$TESTS" -DVELKOR_OPTIMISE_BENCH_CODE=OFF -DVELKOR_FUZZ=OFF \
+  -DVELKOR_SANITIZE=OFF >/dev/null

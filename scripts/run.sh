@@ -6,5 +6,6 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 bash scripts/install-deps.sh
 bash scripts/configure-release.sh OFF
-cmake --build "$ROOT/build-release" -j "$(nproc)"
+# The game and its data only: the tools and checks the tests use are not needed to play.
+cmake --build "$ROOT/build-release" -j "$(nproc)" --target vorrel
 exec "$ROOT/build-release/game/vorrel" "$@"

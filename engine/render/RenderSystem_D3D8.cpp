@@ -9,6 +9,7 @@
 #include "platform/gfx/GlDevice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace VelkorEngine {
@@ -426,13 +427,16 @@ bool RenderSystem_D3D8::CaptureFrameBitmap(WindowBitmap& bitmap, uint32_t& clien
     bitmap.bgrx.resize(std::size_t(frame->width) * frame->height * 4);
     if (frame->rgba.size() < bitmap.bgrx.size())
         return false;
+    // A pixel at a time as one 32-bit word: red and blue trade places
+    // (little-endian, R is the low byte), green and the fourth byte stay.
+    static_assert(std::endian::native == std::endian::little);
     const uint8_t* from = frame->rgba.data();
     uint8_t* to = bitmap.bgrx.data();
     for (std::size_t i = 0, n = bitmap.bgrx.size(); i < n; i += 4) {
-        to[i] = from[i + 2];
-        to[i + 1] = from[i + 1];
-        to[i + 2] = from[i];
-        to[i + 3] = from[i + 3];
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, from + i, 4);
+        pixel = (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16);
+        std::memcpy(to + i, &pixel, 4);
     }
     return true;
 }

@@ -383,8 +383,9 @@ public:
     virtual Result BeginScene() = 0;
     virtual Result EndScene() = 0;
     virtual Result Present() = 0;
-    // While on, clears and draws go through the device as usual but leave
-    // the back buffer as it was: for frames that are never shown or read
+    // While on, clears and draws go through the device as usual (their
+    // checks, the states they apply) but leave the back buffer as it was,
+    // and the driver draws nothing: for frames that are never shown or read
     // back, such as a scripted run's frames between its captures. Off after
     // creation and after a reset; NotAvailable where the device cannot do it.
     virtual Result SetDrawingDiscarded(bool discard) = 0;

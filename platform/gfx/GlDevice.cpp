@@ -323,7 +323,7 @@ public:
             gl_.StencilMask(~0u);
             mask |= GL_STENCIL_BUFFER_BIT;
         }
-        if (mask)
+        if (mask && !discarding_)
             gl_.Clear(mask);
         gl_.DepthMask(RS(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
         gl_.StencilMask(RS(RenderState::StencilWriteMask));
@@ -548,7 +548,8 @@ public:
             return Result::Ok;
         }
         SetArrays(bytes, 0, n, layout_, RS(RenderState::Lighting) != 0);
-        gl_.DrawArrays(GlPrimitive(type), 0, GLsizei(n));
+        if (!discarding_)
+            gl_.DrawArrays(GlPrimitive(type), 0, GLsizei(n));
         return Result::Ok;
     }
 
@@ -598,8 +599,10 @@ public:
         SetArrays(bytes, minIndex, vertexCount, layout_, RS(RenderState::Lighting) != 0);
         // The range is known (checked above), so the driver need not scan
         // the indices to find which vertices to take.
-        gl_.DrawRangeElements(GlPrimitive(type), minIndex, GLuint(end - 1), GLsizei(n),
-                              indexFormat == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
+        if (!discarding_)
+            gl_.DrawRangeElements(GlPrimitive(type), minIndex, GLuint(end - 1), GLsizei(n),
+                                  indexFormat == IndexFormat::Index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                  indices);
         return Result::Ok;
     }
 
@@ -1214,8 +1217,12 @@ private:
             arraysNormals_ = batchNormals_;
             arraysUnits_ = activeUnits_;
         }
-        gl_.DrawRangeElements(GlPrimitive(batchType_), batchFirst_, batchLast_, GLsizei(batchIndices_.size()),
-                              GL_UNSIGNED_INT, batchIndices_.data());
+        // While drawing is discarded the driver is not given the draw at
+        // all: the rasteriser would drop it, but the driver would still
+        // take in and transform every vertex first.
+        if (!discarding_)
+            gl_.DrawRangeElements(GlPrimitive(batchType_), batchFirst_, batchLast_, GLsizei(batchIndices_.size()),
+                                  GL_UNSIGNED_INT, batchIndices_.data());
         batchIndices_.clear();
         batchFirst_ = ~0u;
         batchLast_ = 0;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -100,11 +101,12 @@ goldenimage::Picture ReadPpm(const std::string& bytes)
         return picture;
     picture.width = width;
     picture.height = height;
-    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
-        for (int c = 0; c < 3; ++c)
-            picture.rgba.push_back(uint8_t(bytes[start + i * 3 + std::size_t(c)]));
-        picture.rgba.push_back(255);
-    }
+    const std::size_t pixels = std::size_t(width) * height;
+    picture.rgba.assign(pixels * 4, 255);
+    const auto* from = reinterpret_cast<const uint8_t*>(bytes.data() + start);
+    uint8_t* to = picture.rgba.data();
+    for (std::size_t i = 0; i < pixels; ++i, from += 3, to += 4)
+        std::memcpy(to, from, 3);
     return picture;
 }
 

@@ -503,31 +503,6 @@ bool SaveFrame(const std::string& path)
     return bool(out);
 }
 
-// The colour of the frame drawn last at window point (x, y), top-left
-// origin; false when the frame cannot be read or the point lies outside it.
-bool FramePixel(int x, int y, uint8_t rgb[3])
-{
-    auto* render = dynamic_cast<VelkorEngine::RenderSystem_D3D8*>(VelkorEngine::RenderSystem::instance);
-    VelkorEngine::WindowBitmap bitmap;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (render == nullptr || !render->CaptureFrameBitmap(bitmap, width, height) || width == 0 || height == 0 ||
-        x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
-        return false;
-    const uint32_t bx = uint32_t(uint64_t(x) * bitmap.width / width);
-    const uint32_t by = uint32_t(uint64_t(y) * bitmap.height / height);
-    if (bx >= bitmap.width || by >= bitmap.height)
-        return false;
-    // Rows come bottom first.
-    const std::size_t at = (std::size_t(bitmap.height - 1 - by) * bitmap.width + bx) * 4;
-    if (at + 3 > bitmap.bgrx.size())
-        return false;
-    rgb[0] = bitmap.bgrx[at + 2];
-    rgb[1] = bitmap.bgrx[at + 1];
-    rgb[2] = bitmap.bgrx[at];
-    return true;
-}
-
 // A frame kept by "keep": the picture as read back and the window's size.
 struct KeptFrame {
     VelkorEngine::WindowBitmap bitmap;
@@ -940,12 +915,28 @@ public:
         return text;
     }
 
+    // The frame drawn last, read back once however many steps of the same
+    // frame look at it (a whole picture's copy each time would cost more
+    // than the comparisons); null when it cannot be read.
+    const KeptFrame* FrameDrawnLast()
+    {
+        if (drawnLastFrame != frame) {
+            drawnLastRead = CaptureFrame(drawnLast);
+            drawnLastFrame = frame;
+        }
+        return drawnLastRead ? &drawnLast : nullptr;
+    }
+
     void RunSteps()
     {
         const uint32_t id = WindowId();
         while (pc < script.program.size() && frame >= resumeAt && !waiting) {
             const Step& step = script.program[pc++];
             const std::string& verb = step.verb;
+            // A step that acts on the game may change what the next read
+            // gives (a new window mode, a screenshot's own read).
+            if (verb != "colour" && verb != "keep" && verb != "same")
+                drawnLastFrame = -1;
             if (verb == "press" || verb == "release") {
                 int x = 0;
                 int y = 0;
@@ -1106,7 +1097,8 @@ public:
                 uint8_t rgb[3] = {};
                 const unsigned long wanted = std::strtoul(step.words[2].c_str(), nullptr, 16);
                 const int tolerance = step.words.size() > 3 ? std::atoi(step.words[3].c_str()) : 24;
-                const bool read = FramePixel(x, y, rgb);
+                const KeptFrame* drawn = FrameDrawnLast();
+                const bool read = drawn != nullptr && KeptPixel(*drawn, x, y, rgb);
                 bool good = read;
                 for (int c = 0; c < 3; ++c)
                     good = good && std::abs(int(rgb[c]) - int((wanted >> (16 - 8 * c)) & 0xFF)) <= tolerance;
@@ -1120,10 +1112,10 @@ public:
                     result = "it is " + std::string(seen);
                 Say(StepText(step) + ": " + result);
             } else if (verb == "keep") {
-                KeptFrame kept;
-                const bool read = CaptureFrame(kept);
+                const KeptFrame* drawn = FrameDrawnLast();
+                const bool read = drawn != nullptr;
                 if (read)
-                    keptFrames[step.words[0]] = std::move(kept);
+                    keptFrames[step.words[0]] = *drawn;
                 failures += read ? 0 : 1;
                 Say("keep " + step.words[0] + ": " + (read ? "kept" : "not read"));
             } else if (verb == "same") {
@@ -1183,9 +1175,9 @@ public:
     std::string CompareWithKept(const Step& step)
     {
         const auto kept = keptFrames.find(step.words[0]);
-        KeptFrame now;
-        if (kept == keptFrames.end() || !CaptureFrame(now) || now.width != kept->second.width ||
-            now.height != kept->second.height) {
+        const KeptFrame* drawn = kept == keptFrames.end() ? nullptr : FrameDrawnLast();
+        if (kept == keptFrames.end() || drawn == nullptr || drawn->width != kept->second.width ||
+            drawn->height != kept->second.height) {
             ++failures;
             return kept == keptFrames.end() ? "no frame kept under that name" : "not read";
         }
@@ -1204,12 +1196,27 @@ public:
         long compared = 0;
         long differing = 0;
         std::string first;
-        for (int y = std::max(0, top); y < std::min(bottom, int(now.height)); ++y)
-            for (int x = std::max(0, left); x < std::min(right, int(now.width)); ++x) {
+        // Pictures read back at the window's own size (as they are but for
+        // a scaled back buffer) are walked row by row, without working out
+        // each pixel's place in both.
+        const auto fullSize = [](const KeptFrame& picture) {
+            return picture.bitmap.width == picture.width && picture.bitmap.height == picture.height;
+        };
+        const bool direct = fullSize(kept->second) && fullSize(*drawn);
+        for (int y = std::max(0, top); y < std::min(bottom, int(drawn->height)); ++y) {
+            // Rows come bottom first.
+            const std::size_t row = (std::size_t(drawn->height) - 1 - std::size_t(y)) * drawn->width;
+            for (int x = std::max(0, left); x < std::min(right, int(drawn->width)); ++x) {
                 uint8_t was[3] = {};
                 uint8_t is[3] = {};
-                if (!KeptPixel(kept->second, x, y, was) || !KeptPixel(now, x, y, is))
+                if (direct) {
+                    const uint8_t* a = kept->second.bitmap.bgrx.data() + (row + std::size_t(x)) * 4;
+                    const uint8_t* b = drawn->bitmap.bgrx.data() + (row + std::size_t(x)) * 4;
+                    was[0] = a[2], was[1] = a[1], was[2] = a[0];
+                    is[0] = b[2], is[1] = b[1], is[2] = b[0];
+                } else if (!KeptPixel(kept->second, x, y, was) || !KeptPixel(*drawn, x, y, is)) {
                     continue;
+                }
                 ++compared;
                 bool near = true;
                 for (int c = 0; c < 3; ++c)
@@ -1223,6 +1230,7 @@ public:
                     first = text;
                 }
             }
+        }
         if (compared == 0) {
             ++failures;
             return "the region lies outside the frame";
@@ -1356,6 +1364,10 @@ public:
     bool deadlineLogged = false;
 
     long frame = 0;
+    // FrameDrawnLast's copy and the frame it was read in (-1: none).
+    KeptFrame drawnLast;
+    long drawnLastFrame = -1;
+    bool drawnLastRead = false;
     long menuFrame = -1;
     // Whether this game asks the render system to keep presented frames.
     bool keepingFrame = false;

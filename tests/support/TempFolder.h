@@ -37,10 +37,25 @@ public:
 
     std::string Read(const std::string& name) const { return ReadFile(File(name)); }
 
+    // The whole file in one read (empty when it cannot be read): the test
+    // programs are compiled without optimisation, where a character-by-
+    // character copy of a frame picture costs far more than the check.
     static std::string ReadFile(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in)
+            return {};
+        const std::streamoff size = in.tellg();
+        if (size <= 0) {
+            // A size the stream cannot tell (a pipe, a special file): read on.
+            in.seekg(0);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        return bytes;
     }
 
 private:
