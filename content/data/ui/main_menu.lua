@@ -413,6 +413,14 @@ function update(scene)
       shown = true
       scene:fire_event("show_main_menu")
       titleLiveAt = scene:get_scene_time() + MENU_FADE_IN
+      -- Its buttons are deaf while it fades in, also where nothing covers
+      -- them then (after the ending credits, whose backdrop fades away
+      -- over it): a quick click after the one that left the credits
+      -- presses nothing.
+      for _, name in ipairs(TITLE_BUTTONS) do
+        scene:play_animation_on_layer("title_button_deaf", CONTROLS .. name)
+      end
+      scene:play_animation_on_layer("title_box_deaf", CONTROLS .. "button_profile")
     end
     return
   end
