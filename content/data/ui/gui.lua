@@ -32,6 +32,9 @@
 local waitingForData = false
 local creditsShownAt = nil -- scene time at which the credits came
 local creditsFinal = false -- the credits after a finished story
+-- The final credits were left: their backdrop stays, opaque and in front,
+-- until the finished level under it has gone.
+local leavingFinalCredits = false
 
 -- The credits can be left once they have shown for a second.
 local CREDITS_LEAVE_AFTER = 1
@@ -201,6 +204,14 @@ local function update_ingame_menu(scene)
   end
 end
 
+-- The credits go: their backdrop fades out, and it and the roll's window
+-- and the cursor return to their places.
+local function hide_credits(scene)
+  scene:play_animation_on_layer("credits_hide", "credits_backdrop")
+  scene:play_animation_on_layer("put_back", "window_credits")
+  scene:play_animation_on_layer("put_back", "window_cursor")
+end
+
 function update(scene)
   update_ingame_menu(scene)
   update_menu_button(scene)
@@ -234,12 +245,23 @@ function update(scene)
     creditsShownAt = nil
     scene:set_var("_is_in_credits_wnd", "")
     scene:set_var("main_menu_credits_window_state", "hide")
-    scene:play_animation_on_layer("credits_hide", "credits_backdrop")
-    scene:play_animation_on_layer("put_back", "window_credits")
-    scene:play_animation_on_layer("put_back", "window_cursor")
     if creditsFinal then
+      -- The finished level still stands under the backdrop, and its
+      -- layers reach far forward: the backdrop stays as it is (the roll
+      -- goes, the screen is dark) until the level has gone, and only then
+      -- fades over the title menu that comes back. However long a frame
+      -- lasts, nothing of the level shows again.
+      leavingFinalCredits = true
       scene:set_var("_engine_destroy_game_logic", "1")
+    else
+      hide_credits(scene)
     end
+  elseif leavingFinalCredits and scene:get_var("_engine_destroy_game_logic") == "" then
+    -- The level-logic screen took the request and deleted the level this
+    -- frame, before this script ran; the main menu was made in the same
+    -- frame.
+    leavingFinalCredits = false
+    hide_credits(scene)
   end
   if waitingForData and scene:get_var("_engine_loading_game_logic_data_state") == "loaded" then
     waitingForData = false

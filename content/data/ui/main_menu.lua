@@ -19,6 +19,9 @@ local quietUntil = nil     -- scene time until which the menu takes no clicks
 local AFTER_DOUBLE_CLICK = 0.45
 local QUIET_AFTER_CREDITS = AFTER_DOUBLE_CLICK
 local playPending = false  -- a play mode was chosen; its level is asked for once the players screen took it
+-- What the player asked for when the welcome window had to ask the first
+-- player's name before it ("bonus_chapter"), done once the player is made.
+local afterWelcome = nil
 local deletePending = nil  -- Yes was answered; the players screen deletes while the window is still tracked
 
 -- While a window is open over the title menu, the menu's column of buttons
@@ -94,6 +97,17 @@ end
 local function open_welcome(scene)
   scene:set_var("_engine_track_welcome", "1")
   show(scene, "window_welcome")
+end
+
+-- The bonus chapter: the player's bonus game goes on, or starts anew once
+-- it has been finished. Only for a player: the players screen starts a
+-- play mode of the chosen player, and there must be one.
+local function start_bonus_chapter(scene)
+  if scene:get_var("_is_game_completed_ce") == "1" then
+    scene:set_var("_engine_set_start_location_ce", "1")
+  end
+  scene:set_var("_gameplay_type", "ce")
+  playPending = true
 end
 
 local function open_new_profile(scene)
@@ -181,7 +195,14 @@ end
 
 local function update_welcome(scene)
   if scene:get_var("_engine_track_welcome") == "" then
+    -- The players screen has made the player (and chosen it): what was
+    -- asked before the name goes on now.
     hide(scene, "window_welcome")
+    local asked = afterWelcome
+    afterWelcome = nil
+    if asked == "bonus_chapter" and scene:get_var("_engine_is_any_profile") == "1" then
+      start_bonus_chapter(scene)
+    end
   elseif clicked(scene, "window_welcome/controls/button_0") or scene:is_key_pressed_once("ENTER") then
     scene:set_var("_engine_add_profile", "1")
   end
@@ -350,15 +371,16 @@ local function update_extras(scene)
   elseif clicked(scene, "window_extras/window_music/button_save_music") then
     scene:set_var("_extras_music_save", "1")
   elseif clicked(scene, "window_extras/button_bonus_chapter") then
-    -- The bonus chapter: the player's bonus game goes on, or starts anew
-    -- once it has been finished.
-    if scene:get_var("_is_game_completed_ce") == "1" then
-      scene:set_var("_engine_set_start_location_ce", "1")
-    end
-    scene:set_var("_gameplay_type", "ce")
     scene:set_var("_is_in_extras_window", "")
     hide(scene, "window_extras")
-    playPending = true
+    if scene:get_var("_engine_is_any_profile") == "1" then
+      start_bonus_chapter(scene)
+    else
+      -- No player yet: the first player's name is asked over the title
+      -- menu, as Play asks it, and the chapter starts once it is given.
+      afterWelcome = "bonus_chapter"
+      open_welcome(scene)
+    end
   elseif clicked(scene, "window_extras/button_mahjong") then
     hide_mahjong_done(scene)
     scene:set_var("_extras_start_mahjong", "01")
@@ -391,6 +413,14 @@ function update(scene)
       shown = true
       scene:fire_event("show_main_menu")
       titleLiveAt = scene:get_scene_time() + MENU_FADE_IN
+      -- Its buttons are deaf while it fades in, also where nothing covers
+      -- them then (after the ending credits, whose backdrop fades away
+      -- over it): a quick click after the one that left the credits
+      -- presses nothing.
+      for _, name in ipairs(TITLE_BUTTONS) do
+        scene:play_animation_on_layer("title_button_deaf", CONTROLS .. name)
+      end
+      scene:play_animation_on_layer("title_box_deaf", CONTROLS .. "button_profile")
     end
     return
   end
