@@ -139,12 +139,6 @@ function(velkor_test_setup name)
   if(NOT VELKOR_OPTIMISE_TEST_CODE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  # A test program's sources share their headers (GoogleTest, the stacks
-  # of tests/support) far more than a library's do, so they are compiled
-  # in batches of their own size.
-  if(VELKOR_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VELKOR_TEST_UNITY_BATCH})
-  endif()
 endfunction()
 
 # With VELKOR_PCH the test programs share one precompiled header of
