@@ -616,6 +616,90 @@ void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
     state.counters["allowed_s"] = CBitmapIO::PictureSecondsAllowed(c.picture.size());
 }
 
+// --- What a JPEG's pixels cost --------------------------------------------
+//
+// Genuine arithmetic-coded pictures of 4096 x 4096 (a soft photograph at
+// qualities 5 and 75, every sampling, sequential and progressive), decoded
+// through the reader in fresh processes: the least and the most of three
+// over the pixels (`ns_per_pixel`), the whole decode with its scans; at
+// quality 5 a fraction of a bit a block (`bits_per_block`), so that the
+// decode is nearly all the work every pixel and block costs whatever the
+// scans hold. `count_s` is the count of a picture read in one pass, apart
+// from its decode, and `count_ns_per_block` the same over the frame's
+// blocks.
+struct PixelCostCase {
+    std::string name;
+    genuine::Jpeg jpeg;
+};
+
+std::vector<PixelCostCase> PixelCostCases()
+{
+    using S = genuine::Sampling;
+    const std::pair<S, const char*> samplings[] = {
+        {S::Grey, "grey"}, {S::S420, "420"}, {S::S422, "422"}, {S::S440, "440"}, {S::S444, "444"}};
+    std::vector<PixelCostCase> cases;
+    for (const int quality : {5, 75})
+        for (const auto& [sampling, name] : samplings)
+            for (const bool progressive : {false, true})
+                cases.push_back({std::string("soft_4096_q") + std::to_string(quality) + "_" + name +
+                                     (progressive ? "_progressive" : "_sequential"),
+                                 genuine::Jpeg{"", 4096, genuine::Content::Soft, quality, sampling, progressive}});
+    return cases;
+}
+
+void JpegPixelCost(benchmark::State& state, const PixelCostCase& c)
+{
+    const std::string encoded = genuine::Encode(c.jpeg);
+    if (encoded.empty()) {
+        BenchSupport::Fail(state, "the picture did not encode");
+        return;
+    }
+    const double pixels = double(c.jpeg.side) * c.jpeg.side;
+    // Bytes after its end up to the pixels-per-byte floor, as a file that
+    // holds the picture among others would give it.
+    std::string picture = encoded;
+    picture.resize(std::max(picture.size(), std::size_t(pixels / 1024)), '\0');
+    Range range, counting;
+    for (auto _ : state) {
+        range = ThreeRuns([&] {
+            CBitmapIO::CMemoryInput input(picture.data(), picture.size());
+            CBitmapIO::DecodedImage image;
+            return CBitmapIO::DecodeBitmap(input, 255, false, 0, image) && image.width == c.jpeg.side &&
+                   image.height == c.jpeg.side;
+        });
+        if (!range.ok) {
+            BenchSupport::Fail(state, "the picture did not decode");
+            return;
+        }
+        counting = ThreeRuns([&] {
+            CBitmapIO::ArithmeticDecisions decisions;
+            return CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(picture.data()),
+                                                       picture.size(), uint64_t(1) << 60, decisions) &&
+                   !decisions.decoded;
+        });
+    }
+    const CBitmapIO::PictureCost cost = Counted(picture);
+    CBitmapIO::PictureHeader header;
+    CBitmapIO::ReadJpegHeader(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), header);
+    const double frameBlocks = double(std::max<uint64_t>(header.frameBlocks, 1));
+    state.counters["bytes"] = double(picture.size());
+    state.counters["bits_per_block"] = double(encoded.size()) * 8 / frameBlocks;
+    state.counters["decode_s"] = range.least;
+    state.counters["decode_s_most"] = range.most;
+    state.counters["decode_mb"] = range.megabytes;
+    state.counters["ns_per_pixel"] = range.least / pixels * 1e9;
+    state.counters["ns_per_pixel_most"] = range.most / pixels * 1e9;
+    if (counting.ok) {
+        state.counters["count_s"] = counting.least;
+        state.counters["count_s_most"] = counting.most;
+        state.counters["count_ns_per_block"] = counting.least / frameBlocks * 1e9;
+        state.counters["count_ns_per_block_most"] = counting.most / frameBlocks * 1e9;
+    }
+    state.counters["estimate_s"] = cost.decoded ? cost.seconds : -1;
+    state.counters["estimate_mb"] = double(cost.memory) / 1048576;
+    state.counters["allowed_s"] = CBitmapIO::PictureSecondsAllowed(picture.size());
+}
+
 const bool kRegistered = [] {
     for (const EffectCase& c : Cases())
         benchmark::RegisterBenchmark((std::string("EffectPictures/") + c.name).c_str(), EffectPictures, c)
@@ -627,6 +711,10 @@ const bool kRegistered = [] {
             ->Iterations(1);
     for (const ScanCostCase& c : ScanCostCases())
         benchmark::RegisterBenchmark((std::string("ArithmeticScanCost/") + c.name).c_str(), ArithmeticScanCost, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const PixelCostCase& c : PixelCostCases())
+        benchmark::RegisterBenchmark((std::string("JpegPixelCost/") + c.name).c_str(), JpegPixelCost, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::RegisterBenchmark("EffectPictures/flat_tga_4096x4096", FlatTgaPixels)

@@ -94,6 +94,10 @@ namespace {
 
 constexpr double kPixelSeconds = 80e-9;
 constexpr uint64_t kPixelBytes = 12;
+// A JPEG's pixel, its blocks' inverse transforms and colour conversion.
+constexpr double kJpegPixelSeconds = 40e-9;
+// Of a pixel's bytes, the decoded picture's, kept once it is decoded.
+constexpr uint64_t kHeldPixelBytes = 4;
 constexpr double kBaseSeconds = 1e-3;
 constexpr uint64_t kBaseBytes = 256u << 10;
 constexpr double kRowSeconds = 250e-9;
@@ -116,6 +120,10 @@ constexpr double kCountedDecisionSeconds = 10e-9;
 constexpr double kCountedAcMcuSeconds = 20e-9;
 constexpr double kCountedAcBlockSeconds = 40e-9;
 constexpr double kCountedAcRefinedSeconds = 1e-9;
+// The count of a picture read in one pass, besides its DC coefficients and
+// its decisions: an MCU and a block its entropy decoding visits.
+constexpr double kOnePassCountMcuSeconds = 20e-9;
+constexpr double kOnePassCountBlockSeconds = 40e-9;
 constexpr double kScanSeconds = 2e-6;
 constexpr double kFrameBlockSeconds = 50e-9;
 constexpr uint64_t kFrameBlockBytes = 128;
@@ -169,8 +177,9 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
         cost.decoded = true;
         cost.pixels = work.pixels;
         cost.scans = 1;
-        cost.seconds = work.seconds;
-        cost.memory = work.memory;
+        cost.seconds = cost.worstSeconds = cost.leastCountedSeconds = work.seconds;
+        cost.heldMemory = size + kHeldPixelBytes * work.pixels;
+        cost.memory = std::max(work.memory, cost.heldMemory);
         return cost;
     }
     PictureHeader header;
@@ -187,54 +196,71 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
     cost.refinedCoefficients = header.refinedCoefficients;
     cost.firstAcCoefficients = header.firstAcCoefficients;
     const Coding& coding = header.arithmetic ? kArithmetic : kHuffman;
-    cost.seconds = kBaseSeconds + kPixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
+    const double pixelSeconds = format == FormatJpeg ? kJpegPixelSeconds : kPixelSeconds;
+    cost.seconds = kBaseSeconds + pixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
                    kPassRowSeconds * double(cost.rows);
     cost.memory = kBaseBytes + size + kPixelBytes * pixels + kRowBytes * header.height;
-    if (format == FormatJpeg) {
-        const double scanSeconds = kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
-                                   coding.block * double(header.blockVisits) +
-                                   coding.first * double(header.firstCoefficients - header.firstAcCoefficients) +
-                                   coding.refined * double(header.refinedCoefficients) +
-                                   kFrameBlockSeconds * double(header.frameBlocks);
+    cost.heldMemory = size + kHeldPixelBytes * pixels;
+    cost.worstSeconds = cost.leastCountedSeconds = cost.seconds;
+    if (format != FormatJpeg)
+        return cost;
+    // A picture read in several passes keeps its frame's coefficients in a
+    // buffer; one read in one pass decodes an MCU's at a time.
+    const double frameSeconds = header.onePass ? 0 : kFrameBlockSeconds * double(header.frameBlocks);
+    if (!header.onePass)
         cost.memory = std::max(cost.memory, kBaseBytes + size + kPixelBytesBesideBlocks * pixels +
                                                 kFrameBlockBytes * header.frameBlocks + kRowBytes * header.height);
-        const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
-        bool counted = false;
-        if (header.arithmetic && cost.seconds + scanSeconds + worstAc > secondsAvailable &&
-            cost.memory <= memoryAvailable) {
-            // A picture read in one pass is counted apart from its decode:
-            // its scans are paid twice, and so are its decisions. Else the
-            // count is the picture's decode: its scans are paid once, the
-            // progressive scans of AC coefficients alone at a visit's cost
-            // and the count's look at the block, their decisions counted
-            // in place of the most.
-            const double paid = header.onePass ? 2 : 1;
-            const double countedScans =
-                header.onePass
-                    ? 2 * scanSeconds
-                    : scanSeconds - (coding.mcu - kCountedAcMcuSeconds) * double(header.acMcuVisits) -
-                          (coding.block - kCountedAcBlockSeconds) * double(header.acBlockVisits) -
-                          (coding.refined - kCountedAcRefinedSeconds) * double(header.acRefinedCoefficients);
-            const double left = secondsAvailable - cost.seconds - countedScans;
-            const double most = left / kCountedDecisionSeconds;
-            ArithmeticDecisions decisions;
-            auto picture = std::make_shared<DecodedImage>();
-            if (left > 0 && CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18),
-                                                     decisions, picture.get())) {
-                counted = true;
+    const double dcFirst = double(header.firstCoefficients - header.firstAcCoefficients);
+    const double scanSeconds = kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
+                               coding.block * double(header.blockVisits) + coding.first * dcFirst +
+                               coding.refined * double(header.refinedCoefficients) + frameSeconds;
+    const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
+    cost.worstSeconds = cost.seconds + scanSeconds + worstAc;
+    cost.countable = header.arithmetic && ArithmeticCountAvailable();
+    // A picture read in one pass is counted apart from its decode: the
+    // count's pass over its scans (entropy decoding alone, its rows
+    // skipped) is paid besides the decode's, and so are its decisions.
+    // Else the count is the picture's decode: its scans are paid once, the
+    // progressive scans of AC coefficients alone at a visit's cost and the
+    // count's look at the block, their decisions counted in place of the
+    // most.
+    const double countedScans =
+        header.onePass ? scanSeconds + kScanSeconds * double(header.scans) +
+                             kOnePassCountMcuSeconds * double(header.mcuVisits) +
+                             kOnePassCountBlockSeconds * double(header.blockVisits) + coding.first * dcFirst
+                       : scanSeconds - (coding.mcu - kCountedAcMcuSeconds) * double(header.acMcuVisits) -
+                             (coding.block - kCountedAcBlockSeconds) * double(header.acBlockVisits) -
+                             (coding.refined - kCountedAcRefinedSeconds) * double(header.acRefinedCoefficients);
+    if (cost.countable)
+        cost.leastCountedSeconds = std::min(cost.worstSeconds, cost.seconds + countedScans);
+    else
+        cost.leastCountedSeconds = cost.worstSeconds;
+    double spent = 0;
+    if (cost.countable && secondsAvailable > 0 && cost.memory <= memoryAvailable) {
+        const double paid = header.onePass ? 2 : 1;
+        const double left = secondsAvailable - cost.seconds - countedScans;
+        const double most = left / kCountedDecisionSeconds;
+        ArithmeticDecisions decisions;
+        auto picture = std::make_shared<DecodedImage>();
+        if (left > 0) {
+            const bool counted = CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18),
+                                                          decisions, picture.get());
+            const double decided = kCountedDecisionSeconds * (paid * double(decisions.first) +
+                                                              double(decisions.refinements) +
+                                                              double(decisions.asideWork));
+            if (counted) {
                 cost.decisionsCounted = true;
                 cost.acDecisions = decisions.first;
                 cost.refinementDecisions = decisions.refinements;
-                cost.seconds += countedScans + kCountedDecisionSeconds * (paid * double(decisions.first) +
-                                                                          double(decisions.refinements) +
-                                                                          double(decisions.asideWork));
+                cost.seconds += countedScans + decided;
                 if (decisions.decoded)
                     cost.picture = std::move(picture);
+                return cost;
             }
+            spent = decided;
         }
-        if (!counted)
-            cost.seconds += scanSeconds + worstAc;
     }
+    cost.seconds = cost.worstSeconds + spent;
     return cost;
 }
 
