@@ -12,7 +12,17 @@
 // process at a load of 17 to 20 on 8 cores
 // (bench/particles/EffectPicturesBench.cpp); a pixel of any of them is
 // counted at 80 ns and 12 bytes, room for the other decoders' buffers and
-// passes.
+// passes. Of those bytes the picture handed out (4 a pixel) and the
+// picture's own bytes stay held once it is decoded; the rest is given back
+// before the next picture is decoded.
+//
+// A JPEG's pixel is counted at 40 ns, its scans and frame besides (below):
+// genuine arithmetic-coded pictures of 4096 x 4096 of every sampling (a
+// soft photograph at qualities 5 and 75, `JpegPixelCost`) decode all told,
+// their scans included, in 5 to 14 ns a pixel when read in one pass and 14
+// to 49 ns when progressive, in fresh processes at a load of 11 to 14 on 8
+// cores, the least and the most of three; the one-pass ones at 0.1 to 0.3
+// bits a block cost 0.09 to 0.19 s.
 //
 // Besides its pixels, a decoder does work for every row: the libraries
 // hand out a row a call, and an interlaced PNG goes through every row once
@@ -50,19 +60,22 @@
 // They are counted, about twice the most, as arithmetic coding 80 ns an
 // MCU, 100 ns a block, 200 ns a DC coefficient decoded whole, 340 ns an AC
 // one and 40 ns one refined; Huffman coding 30 ns an MCU, 10 ns a block and
-// 4 ns a coefficient; 2 us a scan. The decoder keeps the frame's
-// coefficients, padding blocks included, in a buffer it clears first: 128
-// bytes and 50 ns a block, in place of 6 of the 12 bytes a pixel where that
-// is more.
+// 4 ns a coefficient; 2 us a scan. A picture read in several passes keeps
+// the frame's coefficients, padding blocks included, in a buffer the
+// decoder clears first: 128 bytes and 50 ns a block, in place of 6 of the
+// 12 bytes a pixel where that is more; one read in one pass decodes an
+// MCU's at a time.
 //
 // Genuine arithmetic-coded pictures take a few decisions a block where the
-// most is 2,000, so the most refuses most of them. Where a picture's most
-// does not fit what its file has left, its decisions are counted instead
-// from the values the library's decode of its coefficients gives (an upper
-// bound from each block's values, and the most for a block the decoder
-// gave up on), the count stopping before a row of MCUs that could pass
-// what is left: 10 ns a decision (3.3 to 7.2 ns measured all told in the
-// sequential scans above).
+// most is 2,000, so the most refuses most of them. Where the loader asks
+// for it (the worst cases of a file's pictures do not fit together), their
+// decisions are counted instead from the values the library's decode of
+// its coefficients gives (an upper bound from each block's values, and the
+// most for a block the decoder gave up on), the count stopping before a
+// row of MCUs that could pass the seconds available: 10 ns a decision
+// (3.3 to 7.2 ns measured all told in the sequential scans above). A count
+// that stops, or that the library fails, leaves the worst case charged
+// and what the count spent on decisions besides.
 // A picture read in several passes (progressive, or a scan for each
 // component) is counted through its own decode: the library decodes every
 // scan into the frame's coefficients before the first row of pixels, the
@@ -78,10 +91,13 @@
 // 29 ns in an AC scan, 50 to 51 ns in a refinement of 63 coefficients.
 // A sequential picture whose first scan holds every component is read in
 // one pass, an MCU at a time, and counted so apart from its decode, its
-// rows skipped and with no buffer of the frame's coefficients (16 to 33 ms
-// at 4096 x 4096 and 1 to 2 bits a block, in fresh processes on a quiet
-// machine): its scans and its decisions are paid twice, the count's and
-// the picture's.
+// rows skipped and with no buffer of the frame's coefficients: the count's
+// pass is charged besides the decode's scans, 2 us a scan, 20 ns an MCU,
+// 40 ns a block and a DC coefficient's 200 ns (its DC decisions are not
+// counted), and its decisions are paid twice, the count's and the
+// picture's. Measured all told, decisions included, at a load of 11 to 14
+// on 8 cores (`JpegPixelCost`): 61 to 111 ns a block at 0.1 to 0.3 bits a
+// block, 97 ns at 1.2 bits.
 #include "particles/images/PictureCost.h"
 
 #include "particles/images/BitmapDecode.h"
@@ -231,10 +247,9 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
                        : scanSeconds - (coding.mcu - kCountedAcMcuSeconds) * double(header.acMcuVisits) -
                              (coding.block - kCountedAcBlockSeconds) * double(header.acBlockVisits) -
                              (coding.refined - kCountedAcRefinedSeconds) * double(header.acRefinedCoefficients);
-    if (cost.countable)
-        cost.leastCountedSeconds = std::min(cost.worstSeconds, cost.seconds + countedScans);
-    else
-        cost.leastCountedSeconds = cost.worstSeconds;
+    // A count that cannot charge less than the worst case is not run.
+    cost.countable = cost.countable && cost.seconds + countedScans < cost.worstSeconds;
+    cost.leastCountedSeconds = cost.countable ? cost.seconds + countedScans : cost.worstSeconds;
     double spent = 0;
     if (cost.countable && secondsAvailable > 0 && cost.memory <= memoryAvailable) {
         const double paid = header.onePass ? 2 : 1;

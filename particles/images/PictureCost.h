@@ -25,10 +25,12 @@ struct PictureCost {
     // next picture is decoded.
     uint64_t memory = 0;
     uint64_t heldMemory = 0;
-    // An arithmetic-coded JPEG whose decisions can be counted, the charge
-    // of its header's worst case (`seconds` where it was not counted) and
-    // the least a count of it can charge (its scans as the count pays them,
-    // no decision): what the loader weighs before it counts any picture.
+    // An arithmetic-coded JPEG whose decisions can be counted (and whose
+    // count can charge less than its worst case), the charge of its
+    // header's worst case (`seconds` where it was not counted) and the
+    // least a count of it can charge (its scans as the count pays them, no
+    // decision; the worst case where it is not countable): what the loader
+    // weighs before it counts any picture.
     bool countable = false;
     double worstSeconds = 0;
     double leastCountedSeconds = 0;

@@ -174,6 +174,8 @@ TEST(EmberArithmeticJpeg, MoreRoomOrAnotherOrderNeverRefusesWhatLoads)
     ASSERT_LT(counted.seconds * 4, worst.worstSeconds);
     const std::vector<uint8_t> indices(std::size_t(512) * 512, 0);
     const std::string tga = tools::ember::EncodeTgaMapped(indices.data(), 512, 512, {10, 20, 30}, true);
+    const double tgaSeconds =
+        CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(tga.data()), tga.size()).seconds;
     // Enough copies that their worst cases fill twice the allowance.
     std::size_t copies = 2;
     while (copies < 12 && copies * worst.worstSeconds < 2 * CBitmapIO::PictureSecondsAllowed(copies * picture.size()))
@@ -186,11 +188,18 @@ TEST(EmberArithmeticJpeg, MoreRoomOrAnotherOrderNeverRefusesWhatLoads)
         std::vector<std::string> pictures(copies, picture);
         pictures.insert(tgaFirst ? pictures.begin() : pictures.end(), tga);
         const std::size_t bare = EffectOf(pictures, 0).size();
-        // Allowances from the bare file's to past the sum of the worst cases.
-        const double least = CBitmapIO::PictureSecondsAllowed(bare);
-        const double most = double(copies) * worst.worstSeconds + 1;
-        for (int step = 0; step <= 5; ++step) {
-            const double allowed = least + (most - least) * step / 5;
+        // Allowances from the bare file's to past the sum of the worst cases,
+        // among them each that holds some copies at their worst and leaves
+        // less than a count for the next (where charging a copy its worst
+        // case because it fits would refuse the file).
+        std::vector<double> allowances = {CBitmapIO::PictureSecondsAllowed(bare),
+                                          tgaSeconds + double(copies) * worst.worstSeconds + 1};
+        ASSERT_LE(tgaSeconds + double(copies) * counted.seconds, allowances[0]);
+        for (std::size_t atWorst = 1; atWorst < copies; ++atWorst)
+            allowances.push_back(tgaSeconds + double(atWorst) * worst.worstSeconds + counted.seconds / 2);
+        for (const double allowed : allowances) {
+            if (allowed < allowances[0])
+                continue;
             const std::size_t bytes =
                 std::max(bare, std::size_t(allowed / CBitmapIO::PictureSecondsAllowed(CBitmapIO::kAllowanceStepBytes) *
                                            double(CBitmapIO::kAllowanceStepBytes)));
