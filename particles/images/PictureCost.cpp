@@ -84,11 +84,14 @@
 // scans and decisions are paid once. Its progressive scans of AC
 // coefficients alone are charged their counted decisions in place of the
 // most, and 20 ns an MCU, 40 ns a block (the decoder's visit, and the
-// count's look at the block, four coefficients at a time) and 1 ns a
+// count's look at the block, four coefficients at a time) and 4 ns a
 // coefficient refined (the decoder looks for a block's last nonzero one
 // before refining it): measured through the count and its decode in fresh
 // processes at a load of 21 to 28 on 8 cores, an empty block costs 25 to
-// 29 ns in an AC scan, 50 to 51 ns in a refinement of 63 coefficients.
+// 29 ns in an AC scan, 50 to 51 ns in a refinement of 63 coefficients; at
+// a load of 13 to 18 with other programs' builds contending for the
+// shared cache, 230 to 290 ns in that refinement, in the library's decode
+// alone (800 such scans over a 1024 x 1024 frame, 14 KB, 3.0 to 3.7 s).
 // A sequential picture whose first scan holds every component is read in
 // one pass, an MCU at a time, and counted so apart from its decode, its
 // rows skipped and with no buffer of the frame's coefficients: the count's
@@ -135,7 +138,7 @@ constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9, 4e-9};
 constexpr double kCountedDecisionSeconds = 10e-9;
 constexpr double kCountedAcMcuSeconds = 20e-9;
 constexpr double kCountedAcBlockSeconds = 40e-9;
-constexpr double kCountedAcRefinedSeconds = 1e-9;
+constexpr double kCountedAcRefinedSeconds = 4e-9;
 // The count of a picture read in one pass, besides its DC coefficients and
 // its decisions: an MCU and a block its entropy decoding visits.
 constexpr double kOnePassCountMcuSeconds = 20e-9;
