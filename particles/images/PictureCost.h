@@ -2,7 +2,9 @@
 // What decoding a picture is estimated to cost, from its headers alone, and
 // the most a file of a given size may make the decoders spend. An effect
 // file's pictures are decoded one after the other and each decoded picture
-// is kept, so the cost of a file is the sum of its pictures'.
+// is kept, so the time of a file is the sum of its pictures', and its
+// memory what they all hold once decoded and the most one decode holds
+// besides (`PicturesCost`).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
