@@ -16,13 +16,17 @@
 // picture's own bytes stay held once it is decoded; the rest is given back
 // before the next picture is decoded.
 //
-// A JPEG's pixel is counted at 40 ns, its scans and frame besides (below):
-// genuine arithmetic-coded pictures of 4096 x 4096 of every sampling (a
-// soft photograph at qualities 5 and 75, `JpegPixelCost`) decode all told,
-// their scans included, in 5 to 14 ns a pixel when read in one pass and 14
-// to 49 ns when progressive, in fresh processes at a load of 11 to 14 on 8
-// cores, the least and the most of three; the one-pass ones at 0.1 to 0.3
-// bits a block cost 0.09 to 0.19 s.
+// An arithmetic-coded JPEG's pixel is counted at 40 ns, its scans and
+// frame besides (below), which are charged at the arithmetic decoder's
+// worst (100 ns a block visited and more) and so take in the passes over a
+// progressive picture's coefficients that the 80 ns of a Huffman-coded
+// one's pixel holds: genuine arithmetic-coded pictures of 4096 x 4096 of
+// every sampling (a soft photograph at qualities 5 and 75,
+// `JpegPixelCost`) decode all told, their scans included, in 5 to 14 ns a
+// pixel when read in one pass and 14 to 49 ns when progressive, in fresh
+// processes at a load of 11 to 14 on 8 cores, the least and the most of
+// three; the one-pass ones at 0.1 to 0.3 bits a block cost 0.09 to
+// 0.19 s.
 //
 // Besides its pixels, a decoder does work for every row: the libraries
 // hand out a row a call, and an interlaced PNG goes through every row once
@@ -113,8 +117,9 @@ namespace {
 
 constexpr double kPixelSeconds = 80e-9;
 constexpr uint64_t kPixelBytes = 12;
-// A JPEG's pixel, its blocks' inverse transforms and colour conversion.
-constexpr double kJpegPixelSeconds = 40e-9;
+// An arithmetic-coded JPEG's pixel: its blocks' inverse transforms and
+// colour conversion, its scans charged apart.
+constexpr double kArithmeticJpegPixelSeconds = 40e-9;
 // Of a pixel's bytes, the decoded picture's, kept once it is decoded.
 constexpr uint64_t kHeldPixelBytes = 4;
 constexpr double kBaseSeconds = 1e-3;
@@ -215,7 +220,7 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
     cost.refinedCoefficients = header.refinedCoefficients;
     cost.firstAcCoefficients = header.firstAcCoefficients;
     const Coding& coding = header.arithmetic ? kArithmetic : kHuffman;
-    const double pixelSeconds = format == FormatJpeg ? kJpegPixelSeconds : kPixelSeconds;
+    const double pixelSeconds = format == FormatJpeg && header.arithmetic ? kArithmeticJpegPixelSeconds : kPixelSeconds;
     cost.seconds = kBaseSeconds + pixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
                    kPassRowSeconds * double(cost.rows);
     cost.memory = kBaseBytes + size + kPixelBytes * pixels + kRowBytes * header.height;
