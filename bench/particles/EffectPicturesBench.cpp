@@ -6,7 +6,8 @@
 //   weighed against its own size alone;
 // - `load_*`: the file loaded through the library and its textures made,
 //   as the loader does now (`refused`: 1 when the file is refused on
-//   loading; `estimate_s`, `estimate_mb`: the pictures' summed estimates);
+//   loading; `estimate_s`, `estimate_mb`: the pictures' estimates, as the
+//   loader sums them);
 // - a flat TGA of 4096 x 4096 pixels in 256 KB, decoded alone: what a pixel
 //   of a format other than JPEG 2000 costs (`ns_per_pixel`, `bytes_per_pixel`).
 // The crafted files cost more than their pixels: JPEGs whose scans are
@@ -138,13 +139,17 @@ std::string Fitting(const crafted::JpegShape& shape, const std::vector<crafted::
     return best;
 }
 
-// The estimate as a file of the picture's size and `more` bytes weighs it:
-// with what its allowance leaves for counting an arithmetic-coded JPEG's
-// decisions.
+// The estimate as a file of the picture's size and `more` bytes weighs the
+// picture alone: at its worst case where that fits the file's allowance,
+// else at what its count gives (an arithmetic-coded JPEG's).
 CBitmapIO::PictureCost Counted(const std::string& picture, std::size_t more = 60)
 {
-    return CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(),
-                                          CBitmapIO::PictureSecondsAllowed(picture.size() + more),
+    const auto* data = reinterpret_cast<const uint8_t*>(picture.data());
+    const double allowed = CBitmapIO::PictureSecondsAllowed(picture.size() + more);
+    CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(data, picture.size());
+    if (!cost.decoded || cost.worstSeconds <= allowed)
+        return cost;
+    return CBitmapIO::EstimatePictureCost(data, picture.size(), allowed,
                                           CBitmapIO::PictureMemoryAllowed(picture.size() + more));
 }
 
@@ -243,6 +248,10 @@ std::vector<EffectCase> Cases()
         crafted::SplitJpeg(crafted::EncodeCoefficients(Shape(512, 512, {1, 1}, true, true), upperBand, zeros));
     const std::string bandAgain =
         fullBand.head + fullBand.scans.at(0) + fullBand.scans.at(1) + emptyBand.scans.at(1) + fullBand.tail;
+    // Ten copies of a genuine 4096 x 4096 picture, each padded so that the
+    // file holds 2 MB: their memory is what the load holds at its peak.
+    std::string tenCopies = genuine::Encode({"", 4096, genuine::Content::Soft, 50, genuine::Sampling::S420, true});
+    tenCopies.resize(std::max<std::size_t>(tenCopies.size(), 200000), '\0');
     std::string zeroFed4096 = crafted::WithFrameSize(zeroFedSequential, 4096, 4096);
     // Bytes after the end, so that the file holds what the picture's pixels
     // need.
@@ -285,6 +294,7 @@ std::vector<EffectCase> Cases()
         {"arithmetic_band_decoded_again_over_its_values_512x512_grey_counted_fitting_64KB",
          CountedFitting(bandAgain, 2, 64000), 1},
         {"arithmetic_progressive_1024x1024_genuine", arithmeticGenuine, 1},
+        {"arithmetic_genuine_soft_4096_q50_420_progressive_ten_copies_in_2MB", tenCopies, 10},
         {"huffman_progressive_1024x1024_genuine", huffmanGenuine, 1},
     };
 }
@@ -324,21 +334,25 @@ std::string Effect(const EffectCase& c)
 void EffectPictures(benchmark::State& state, const EffectCase& c)
 {
     const std::string bytes = Effect(c);
-    double seconds = 0, memory = 0;
-    for (std::size_t i = 0; i < c.copies; ++i) {
-        // A picture alone is weighed as its file weighs it, its decisions
-        // counted where its worst case does not fit.
-        const CBitmapIO::PictureCost cost =
-            c.copies == 1 ? Counted(c.picture, bytes.size() - c.picture.size())
-                          : CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.picture.data()),
-                                                           c.picture.size());
-        if (!cost.decoded) {
-            BenchSupport::Fail(state, "a picture is refused on its own");
-            return;
-        }
-        seconds += cost.seconds;
-        memory += double(cost.memory) / 1048576;
+    // The copies are weighed as their file weighs them: at their worst
+    // cases where those fit together, else each at what its count gives.
+    const CBitmapIO::PictureCost cost =
+        CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.picture.data()), c.picture.size());
+    if (!cost.decoded) {
+        BenchSupport::Fail(state, "a picture is refused on its own");
+        return;
     }
+    CBitmapIO::PicturesCost sum;
+    for (std::size_t i = 0; i < c.copies; ++i)
+        sum.Add(cost, cost.worstSeconds);
+    double seconds = sum.seconds;
+    if (seconds > CBitmapIO::PictureSecondsAllowed(bytes.size()) && cost.countable)
+        seconds = double(c.copies) *
+                  CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(c.picture.data()), c.picture.size(),
+                                                 CBitmapIO::PictureSecondsAllowed(bytes.size()),
+                                                 CBitmapIO::PictureMemoryAllowed(bytes.size()))
+                      .seconds;
+    const double memory = double(sum.Memory()) / 1048576;
     bool refused = false;
     auto everyPicture = [&] {
         std::vector<CBitmapIO::DecodedImage> kept(c.copies);
@@ -616,6 +630,90 @@ void ArithmeticScanCost(benchmark::State& state, const ScanCostCase& c)
     state.counters["allowed_s"] = CBitmapIO::PictureSecondsAllowed(c.picture.size());
 }
 
+// --- What a JPEG's pixels cost --------------------------------------------
+//
+// Genuine arithmetic-coded pictures of 4096 x 4096 (a soft photograph at
+// qualities 5 and 75, every sampling, sequential and progressive), decoded
+// through the reader in fresh processes: the least and the most of three
+// over the pixels (`ns_per_pixel`), the whole decode with its scans; at
+// quality 5 a fraction of a bit a block (`bits_per_block`), so that the
+// decode is nearly all the work every pixel and block costs whatever the
+// scans hold. `count_s` is the count of a picture read in one pass, apart
+// from its decode, and `count_ns_per_block` the same over the frame's
+// blocks.
+struct PixelCostCase {
+    std::string name;
+    genuine::Jpeg jpeg;
+};
+
+std::vector<PixelCostCase> PixelCostCases()
+{
+    using S = genuine::Sampling;
+    const std::pair<S, const char*> samplings[] = {
+        {S::Grey, "grey"}, {S::S420, "420"}, {S::S422, "422"}, {S::S440, "440"}, {S::S444, "444"}};
+    std::vector<PixelCostCase> cases;
+    for (const int quality : {5, 75})
+        for (const auto& [sampling, name] : samplings)
+            for (const bool progressive : {false, true})
+                cases.push_back({std::string("soft_4096_q") + std::to_string(quality) + "_" + name +
+                                     (progressive ? "_progressive" : "_sequential"),
+                                 genuine::Jpeg{"", 4096, genuine::Content::Soft, quality, sampling, progressive}});
+    return cases;
+}
+
+void JpegPixelCost(benchmark::State& state, const PixelCostCase& c)
+{
+    const std::string encoded = genuine::Encode(c.jpeg);
+    if (encoded.empty()) {
+        BenchSupport::Fail(state, "the picture did not encode");
+        return;
+    }
+    const double pixels = double(c.jpeg.side) * c.jpeg.side;
+    // Bytes after its end up to the pixels-per-byte floor, as a file that
+    // holds the picture among others would give it.
+    std::string picture = encoded;
+    picture.resize(std::max(picture.size(), std::size_t(pixels / 1024)), '\0');
+    Range range, counting;
+    for (auto _ : state) {
+        range = ThreeRuns([&] {
+            CBitmapIO::CMemoryInput input(picture.data(), picture.size());
+            CBitmapIO::DecodedImage image;
+            return CBitmapIO::DecodeBitmap(input, 255, false, 0, image) && image.width == c.jpeg.side &&
+                   image.height == c.jpeg.side;
+        });
+        if (!range.ok) {
+            BenchSupport::Fail(state, "the picture did not decode");
+            return;
+        }
+        counting = ThreeRuns([&] {
+            CBitmapIO::ArithmeticDecisions decisions;
+            return CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(picture.data()),
+                                                       picture.size(), uint64_t(1) << 60, decisions) &&
+                   !decisions.decoded;
+        });
+    }
+    const CBitmapIO::PictureCost cost = Counted(picture);
+    CBitmapIO::PictureHeader header;
+    CBitmapIO::ReadJpegHeader(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), header);
+    const double frameBlocks = double(std::max<uint64_t>(header.frameBlocks, 1));
+    state.counters["bytes"] = double(picture.size());
+    state.counters["bits_per_block"] = double(encoded.size()) * 8 / frameBlocks;
+    state.counters["decode_s"] = range.least;
+    state.counters["decode_s_most"] = range.most;
+    state.counters["decode_mb"] = range.megabytes;
+    state.counters["ns_per_pixel"] = range.least / pixels * 1e9;
+    state.counters["ns_per_pixel_most"] = range.most / pixels * 1e9;
+    if (counting.ok) {
+        state.counters["count_s"] = counting.least;
+        state.counters["count_s_most"] = counting.most;
+        state.counters["count_ns_per_block"] = counting.least / frameBlocks * 1e9;
+        state.counters["count_ns_per_block_most"] = counting.most / frameBlocks * 1e9;
+    }
+    state.counters["estimate_s"] = cost.decoded ? cost.seconds : -1;
+    state.counters["estimate_mb"] = double(cost.memory) / 1048576;
+    state.counters["allowed_s"] = CBitmapIO::PictureSecondsAllowed(picture.size());
+}
+
 const bool kRegistered = [] {
     for (const EffectCase& c : Cases())
         benchmark::RegisterBenchmark((std::string("EffectPictures/") + c.name).c_str(), EffectPictures, c)
@@ -627,6 +725,10 @@ const bool kRegistered = [] {
             ->Iterations(1);
     for (const ScanCostCase& c : ScanCostCases())
         benchmark::RegisterBenchmark((std::string("ArithmeticScanCost/") + c.name).c_str(), ArithmeticScanCost, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const PixelCostCase& c : PixelCostCases())
+        benchmark::RegisterBenchmark((std::string("JpegPixelCost/") + c.name).c_str(), JpegPixelCost, c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::RegisterBenchmark("EffectPictures/flat_tga_4096x4096", FlatTgaPixels)

@@ -1,9 +1,10 @@
 // Images from outside: the first byte picks a decoder (or detection), the
 // rest is the image. Every image is weighed first: one the estimate refuses
 // is never decoded by detection, and one decoded was weighed at its pixels
-// at least (and, but for JPEG 2000, measured apart, at its rows). Weighed
-// again with the allowance of a file of its size, an arithmetic-coded JPEG
-// whose worst case does not fit is counted, and one read in several passes
+// at least (and, but for JPEG 2000, measured apart, at its rows), and held
+// at its picture's bytes at least. Weighed again with the allowance of a
+// file of its size, an arithmetic-coded JPEG is counted, charged no less
+// than the least its count can charge, and one read in several passes
 // decoded by its count: to the pixels its decoder gives.
 #include "particles/images/BitmapDecode.h"
 #include "particles/images/PictureCost.h"
@@ -30,10 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     default: DecodePng(input, 255, image); break;
     }
     if (image.pixels && data[0] % 7 == 0 &&
-        (!cost.decoded || cost.pixels < uint64_t(image.width) * image.height || (rowsWeighed && cost.rows < image.height)))
+        (!cost.decoded || cost.pixels < uint64_t(image.width) * image.height ||
+         (rowsWeighed && cost.rows < image.height) || cost.heldMemory < uint64_t(image.width) * image.height * 4))
+        __builtin_trap();
+    if (cost.decoded && (cost.heldMemory > cost.memory || cost.leastCountedSeconds > cost.worstSeconds ||
+                         cost.seconds != cost.worstSeconds))
         __builtin_trap();
     const PictureCost counted =
         EstimatePictureCost(data + 1, size - 1, PictureSecondsAllowed(size - 1), PictureMemoryAllowed(size - 1));
+    if (counted.decisionsCounted && counted.seconds < counted.leastCountedSeconds)
+        __builtin_trap();
     if (counted.picture && counted.picture->pixels) {
         const DecodedImage& picture = *counted.picture;
         CMemoryInput again(data + 1, size - 1);

@@ -167,6 +167,15 @@ constexpr uint8_t kCountedPictureAlpha = 255;
 bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions,
                               DecodedImage* picture = nullptr);
 
+// Whether the count can run: it reads the JPEG library's coefficient and
+// entropy decoders through the library's internal header, whose layout it
+// was written for (the 2.1 series of the library this build takes). A
+// build against any other version, or a program that finds at run time a
+// library other than the one its headers describe, counts nothing:
+// `CountArithmeticDecisions` is then false and every arithmetic-coded
+// picture is charged its header's worst case.
+bool ArithmeticCountAvailable();
+
 // The format of the stream from its first bytes; the position is back at its
 // start afterwards.
 int32_t DetectBitmapFormat(CFile& stream);

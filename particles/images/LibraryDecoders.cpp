@@ -10,11 +10,22 @@
 #include <vector>
 
 #include <jpeglib.h>
-// The coefficient buffer of a decode in progress (the decoder's
-// coefficient controller), read between rows to count what they decoded,
-// and the entropy decoder's MCU call, through which a picture of one scan
-// is counted.
+// The message table's codes, the same in the library this program was
+// built against and in the one it runs with.
+#include <jerror.h>
+// The count of an arithmetic-coded picture's decisions reads the
+// coefficient buffer of a decode in progress (the decoder's coefficient
+// controller) between rows, and takes over the entropy decoder's MCU call
+// to count a picture of one scan: structures of the library's internal
+// header, whose layout is the 2.1 series'. Built against any other
+// version, the count is left out.
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2001000 && \
+    LIBJPEG_TURBO_VERSION_NUMBER < 2002000
+#define VELKOR_JPEG_COUNT 1
 #include <jpegint.h>
+#else
+#define VELKOR_JPEG_COUNT 0
+#endif
 #include <openjpeg.h>
 #include <png.h>
 
@@ -610,6 +621,8 @@ bool ReadJpegHeader(const uint8_t* bytes, std::size_t size, PictureHeader& heade
     return true;
 }
 
+#if VELKOR_JPEG_COUNT
+
 namespace {
 
 // --- The decisions of arithmetic-coded AC coefficients ----------------------
@@ -1008,6 +1021,8 @@ bool CountRun(JpegReader& reader, DecisionCount& count, DecodedImage* picture, s
 bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t most, ArithmeticDecisions& decisions,
                               DecodedImage* picture)
 {
+    if (!ArithmeticCountAvailable())
+        return false;
     CMemoryInput stream(bytes, size);
     JpegReader reader(stream);
     DecisionCount count;
@@ -1021,6 +1036,34 @@ bool CountArithmeticDecisions(const uint8_t* bytes, std::size_t size, uint64_t m
     if (picture != nullptr && count.output && !count.decoded)
         *picture = DecodedImage();
     return counted;
+}
+
+#else
+
+bool CountArithmeticDecisions(const uint8_t*, std::size_t, uint64_t, ArithmeticDecisions&, DecodedImage*)
+{
+    return false;
+}
+
+#endif
+
+bool ArithmeticCountAvailable()
+{
+#if VELKOR_JPEG_COUNT
+    // The library checks the size of its public structures when one is
+    // made; the internal ones are laid out alike only in the series the
+    // headers are of. A library of another series at run time (the same
+    // soname serves several) has another message table: its last code
+    // tells, at the cost of filling in an error manager once.
+    static const bool available = [] {
+        jpeg_error_mgr manager{};
+        jpeg_std_error(&manager);
+        return manager.last_jpeg_message == int(JMSG_LASTMSGCODE) - 1;
+    }();
+    return available;
+#else
+    return false;
+#endif
 }
 
 bool ReadPngHeader(const uint8_t* bytes, std::size_t size, PictureHeader& header)

@@ -12,7 +12,21 @@
 // process at a load of 17 to 20 on 8 cores
 // (bench/particles/EffectPicturesBench.cpp); a pixel of any of them is
 // counted at 80 ns and 12 bytes, room for the other decoders' buffers and
-// passes.
+// passes. Of those bytes the picture handed out (4 a pixel) and the
+// picture's own bytes stay held once it is decoded; the rest is given back
+// before the next picture is decoded.
+//
+// An arithmetic-coded JPEG's pixel is counted at 40 ns, its scans and
+// frame besides (below), which are charged at the arithmetic decoder's
+// worst (100 ns a block visited and more) and so take in the passes over a
+// progressive picture's coefficients that the 80 ns of a Huffman-coded
+// one's pixel holds: genuine arithmetic-coded pictures of 4096 x 4096 of
+// every sampling (a soft photograph at qualities 5 and 75,
+// `JpegPixelCost`) decode all told, their scans included, in 5 to 14 ns a
+// pixel when read in one pass and 14 to 49 ns when progressive, in fresh
+// processes at a load of 11 to 14 on 8 cores, the least and the most of
+// three; the one-pass ones at 0.1 to 0.3 bits a block cost 0.09 to
+// 0.19 s.
 //
 // Besides its pixels, a decoder does work for every row: the libraries
 // hand out a row a call, and an interlaced PNG goes through every row once
@@ -50,19 +64,22 @@
 // They are counted, about twice the most, as arithmetic coding 80 ns an
 // MCU, 100 ns a block, 200 ns a DC coefficient decoded whole, 340 ns an AC
 // one and 40 ns one refined; Huffman coding 30 ns an MCU, 10 ns a block and
-// 4 ns a coefficient; 2 us a scan. The decoder keeps the frame's
-// coefficients, padding blocks included, in a buffer it clears first: 128
-// bytes and 50 ns a block, in place of 6 of the 12 bytes a pixel where that
-// is more.
+// 4 ns a coefficient; 2 us a scan. A picture read in several passes keeps
+// the frame's coefficients, padding blocks included, in a buffer the
+// decoder clears first: 128 bytes and 50 ns a block, in place of 6 of the
+// 12 bytes a pixel where that is more; one read in one pass decodes an
+// MCU's at a time.
 //
 // Genuine arithmetic-coded pictures take a few decisions a block where the
-// most is 2,000, so the most refuses most of them. Where a picture's most
-// does not fit what its file has left, its decisions are counted instead
-// from the values the library's decode of its coefficients gives (an upper
-// bound from each block's values, and the most for a block the decoder
-// gave up on), the count stopping before a row of MCUs that could pass
-// what is left: 10 ns a decision (3.3 to 7.2 ns measured all told in the
-// sequential scans above).
+// most is 2,000, so the most refuses most of them. Where the loader asks
+// for it (the worst cases of a file's pictures do not fit together), their
+// decisions are counted instead from the values the library's decode of
+// its coefficients gives (an upper bound from each block's values, and the
+// most for a block the decoder gave up on), the count stopping before a
+// row of MCUs that could pass the seconds available: 10 ns a decision
+// (3.3 to 7.2 ns measured all told in the sequential scans above). A count
+// that stops, or that the library fails, leaves the worst case charged
+// and what the count spent on decisions besides.
 // A picture read in several passes (progressive, or a scan for each
 // component) is counted through its own decode: the library decodes every
 // scan into the frame's coefficients before the first row of pixels, the
@@ -71,17 +88,23 @@
 // scans and decisions are paid once. Its progressive scans of AC
 // coefficients alone are charged their counted decisions in place of the
 // most, and 20 ns an MCU, 40 ns a block (the decoder's visit, and the
-// count's look at the block, four coefficients at a time) and 1 ns a
+// count's look at the block, four coefficients at a time) and 4 ns a
 // coefficient refined (the decoder looks for a block's last nonzero one
 // before refining it): measured through the count and its decode in fresh
 // processes at a load of 21 to 28 on 8 cores, an empty block costs 25 to
-// 29 ns in an AC scan, 50 to 51 ns in a refinement of 63 coefficients.
+// 29 ns in an AC scan, 50 to 51 ns in a refinement of 63 coefficients; at
+// a load of 13 to 18 with other programs' builds contending for the
+// shared cache, 230 to 290 ns in that refinement, in the library's decode
+// alone (800 such scans over a 1024 x 1024 frame, 14 KB, 3.0 to 3.7 s).
 // A sequential picture whose first scan holds every component is read in
 // one pass, an MCU at a time, and counted so apart from its decode, its
-// rows skipped and with no buffer of the frame's coefficients (16 to 33 ms
-// at 4096 x 4096 and 1 to 2 bits a block, in fresh processes on a quiet
-// machine): its scans and its decisions are paid twice, the count's and
-// the picture's.
+// rows skipped and with no buffer of the frame's coefficients: the count's
+// pass is charged besides the decode's scans, 2 us a scan, 20 ns an MCU,
+// 40 ns a block and a DC coefficient's 200 ns (its DC decisions are not
+// counted), and its decisions are paid twice, the count's and the
+// picture's. Measured all told, decisions included, at a load of 11 to 14
+// on 8 cores (`JpegPixelCost`): 61 to 111 ns a block at 0.1 to 0.3 bits a
+// block, 97 ns at 1.2 bits.
 #include "particles/images/PictureCost.h"
 
 #include "particles/images/BitmapDecode.h"
@@ -94,6 +117,11 @@ namespace {
 
 constexpr double kPixelSeconds = 80e-9;
 constexpr uint64_t kPixelBytes = 12;
+// An arithmetic-coded JPEG's pixel: its blocks' inverse transforms and
+// colour conversion, its scans charged apart.
+constexpr double kArithmeticJpegPixelSeconds = 40e-9;
+// Of a pixel's bytes, the decoded picture's, kept once it is decoded.
+constexpr uint64_t kHeldPixelBytes = 4;
 constexpr double kBaseSeconds = 1e-3;
 constexpr uint64_t kBaseBytes = 256u << 10;
 constexpr double kRowSeconds = 250e-9;
@@ -115,7 +143,11 @@ constexpr Coding kHuffman{30e-9, 10e-9, 4e-9, 4e-9, 4e-9};
 constexpr double kCountedDecisionSeconds = 10e-9;
 constexpr double kCountedAcMcuSeconds = 20e-9;
 constexpr double kCountedAcBlockSeconds = 40e-9;
-constexpr double kCountedAcRefinedSeconds = 1e-9;
+constexpr double kCountedAcRefinedSeconds = 4e-9;
+// The count of a picture read in one pass, besides its DC coefficients and
+// its decisions: an MCU and a block its entropy decoding visits.
+constexpr double kOnePassCountMcuSeconds = 20e-9;
+constexpr double kOnePassCountBlockSeconds = 40e-9;
 constexpr double kScanSeconds = 2e-6;
 constexpr double kFrameBlockSeconds = 50e-9;
 constexpr uint64_t kFrameBlockBytes = 128;
@@ -169,8 +201,9 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
         cost.decoded = true;
         cost.pixels = work.pixels;
         cost.scans = 1;
-        cost.seconds = work.seconds;
-        cost.memory = work.memory;
+        cost.seconds = cost.worstSeconds = cost.leastCountedSeconds = work.seconds;
+        cost.heldMemory = size + kHeldPixelBytes * work.pixels;
+        cost.memory = std::max(work.memory, cost.heldMemory);
         return cost;
     }
     PictureHeader header;
@@ -187,54 +220,70 @@ PictureCost EstimatePictureCost(const uint8_t* bytes, std::size_t size, double s
     cost.refinedCoefficients = header.refinedCoefficients;
     cost.firstAcCoefficients = header.firstAcCoefficients;
     const Coding& coding = header.arithmetic ? kArithmetic : kHuffman;
-    cost.seconds = kBaseSeconds + kPixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
+    const double pixelSeconds = format == FormatJpeg && header.arithmetic ? kArithmeticJpegPixelSeconds : kPixelSeconds;
+    cost.seconds = kBaseSeconds + pixelSeconds * double(pixels) + kRowSeconds * double(header.height) +
                    kPassRowSeconds * double(cost.rows);
     cost.memory = kBaseBytes + size + kPixelBytes * pixels + kRowBytes * header.height;
-    if (format == FormatJpeg) {
-        const double scanSeconds = kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
-                                   coding.block * double(header.blockVisits) +
-                                   coding.first * double(header.firstCoefficients - header.firstAcCoefficients) +
-                                   coding.refined * double(header.refinedCoefficients) +
-                                   kFrameBlockSeconds * double(header.frameBlocks);
+    cost.heldMemory = size + kHeldPixelBytes * pixels;
+    cost.worstSeconds = cost.leastCountedSeconds = cost.seconds;
+    if (format != FormatJpeg)
+        return cost;
+    // A picture read in several passes keeps its frame's coefficients in a
+    // buffer; one read in one pass decodes an MCU's at a time.
+    const double frameSeconds = header.onePass ? 0 : kFrameBlockSeconds * double(header.frameBlocks);
+    if (!header.onePass)
         cost.memory = std::max(cost.memory, kBaseBytes + size + kPixelBytesBesideBlocks * pixels +
                                                 kFrameBlockBytes * header.frameBlocks + kRowBytes * header.height);
-        const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
-        bool counted = false;
-        if (header.arithmetic && cost.seconds + scanSeconds + worstAc > secondsAvailable &&
-            cost.memory <= memoryAvailable) {
-            // A picture read in one pass is counted apart from its decode:
-            // its scans are paid twice, and so are its decisions. Else the
-            // count is the picture's decode: its scans are paid once, the
-            // progressive scans of AC coefficients alone at a visit's cost
-            // and the count's look at the block, their decisions counted
-            // in place of the most.
-            const double paid = header.onePass ? 2 : 1;
-            const double countedScans =
-                header.onePass
-                    ? 2 * scanSeconds
-                    : scanSeconds - (coding.mcu - kCountedAcMcuSeconds) * double(header.acMcuVisits) -
-                          (coding.block - kCountedAcBlockSeconds) * double(header.acBlockVisits) -
-                          (coding.refined - kCountedAcRefinedSeconds) * double(header.acRefinedCoefficients);
-            const double left = secondsAvailable - cost.seconds - countedScans;
-            const double most = left / kCountedDecisionSeconds;
-            ArithmeticDecisions decisions;
-            auto picture = std::make_shared<DecodedImage>();
-            if (left > 0 && CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18),
-                                                     decisions, picture.get())) {
-                counted = true;
+    const double dcFirst = double(header.firstCoefficients - header.firstAcCoefficients);
+    const double scanSeconds = kScanSeconds * double(header.scans) + coding.mcu * double(header.mcuVisits) +
+                               coding.block * double(header.blockVisits) + coding.first * dcFirst +
+                               coding.refined * double(header.refinedCoefficients) + frameSeconds;
+    const double worstAc = coding.firstAc * double(header.firstAcCoefficients);
+    cost.worstSeconds = cost.seconds + scanSeconds + worstAc;
+    cost.countable = header.arithmetic && ArithmeticCountAvailable();
+    // A picture read in one pass is counted apart from its decode: the
+    // count's pass over its scans (entropy decoding alone, its rows
+    // skipped) is paid besides the decode's, and so are its decisions.
+    // Else the count is the picture's decode: its scans are paid once, the
+    // progressive scans of AC coefficients alone at a visit's cost and the
+    // count's look at the block, their decisions counted in place of the
+    // most.
+    const double countedScans =
+        header.onePass ? scanSeconds + kScanSeconds * double(header.scans) +
+                             kOnePassCountMcuSeconds * double(header.mcuVisits) +
+                             kOnePassCountBlockSeconds * double(header.blockVisits) + coding.first * dcFirst
+                       : scanSeconds - (coding.mcu - kCountedAcMcuSeconds) * double(header.acMcuVisits) -
+                             (coding.block - kCountedAcBlockSeconds) * double(header.acBlockVisits) -
+                             (coding.refined - kCountedAcRefinedSeconds) * double(header.acRefinedCoefficients);
+    // A count that cannot charge less than the worst case is not run.
+    cost.countable = cost.countable && cost.seconds + countedScans < cost.worstSeconds;
+    cost.leastCountedSeconds = cost.countable ? cost.seconds + countedScans : cost.worstSeconds;
+    double spent = 0;
+    if (cost.countable && secondsAvailable > 0 && cost.memory <= memoryAvailable) {
+        const double paid = header.onePass ? 2 : 1;
+        const double left = secondsAvailable - cost.seconds - countedScans;
+        const double most = left / kCountedDecisionSeconds;
+        ArithmeticDecisions decisions;
+        auto picture = std::make_shared<DecodedImage>();
+        if (left > 0) {
+            const bool counted = CountArithmeticDecisions(bytes, size, most < 1e18 ? uint64_t(most) : uint64_t(1e18),
+                                                          decisions, picture.get());
+            const double decided = kCountedDecisionSeconds * (paid * double(decisions.first) +
+                                                              double(decisions.refinements) +
+                                                              double(decisions.asideWork));
+            if (counted) {
                 cost.decisionsCounted = true;
                 cost.acDecisions = decisions.first;
                 cost.refinementDecisions = decisions.refinements;
-                cost.seconds += countedScans + kCountedDecisionSeconds * (paid * double(decisions.first) +
-                                                                          double(decisions.refinements) +
-                                                                          double(decisions.asideWork));
+                cost.seconds += countedScans + decided;
                 if (decisions.decoded)
                     cost.picture = std::move(picture);
+                return cost;
             }
+            spent = decided;
         }
-        if (!counted)
-            cost.seconds += scanSeconds + worstAc;
     }
+    cost.seconds = cost.worstSeconds + spent;
     return cost;
 }
 

@@ -475,36 +475,64 @@ void CEmberFile::CheckPictureCost(int64_t fileBytes)
     const uint64_t bytes = fileBytes > 0 ? uint64_t(fileBytes) : 0;
     const double secondsAllowed = CBitmapIO::PictureSecondsAllowed(bytes);
     const uint64_t memoryAllowed = CBitmapIO::PictureMemoryAllowed(bytes);
-    double seconds = 0;
-    uint64_t memory = 0;
-    uint32_t pictures = 0;
-    // A picture may use what the ones before it left of the allowance; one
-    // the estimate decoded is kept for CreateTextures.
+    struct Weighed {
+        const std::vector<uint8_t>* bytes;
+        std::shared_ptr<CBitmapIO::DecodedImage>* decoded;
+        CBitmapIO::PictureCost cost;
+    };
+    std::vector<Weighed> weighed;
+    CBitmapIO::PicturesCost worst;
+    // What CreateTextures decodes: every frame of the shapes kept, and every
+    // mesh image, each weighed first from its headers alone.
     auto add = [&](const std::vector<uint8_t>& picture, std::shared_ptr<CBitmapIO::DecodedImage>& decoded) {
-        CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(
-            picture.data(), picture.size(), secondsAllowed - seconds, memory < memoryAllowed ? memoryAllowed - memory : 0);
-        decoded = std::move(cost.picture);
+        decoded.reset();
+        CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(picture.data(), picture.size());
         if (!cost.decoded)
             return;
-        seconds += cost.seconds;
-        memory += cost.memory;
-        ++pictures;
+        worst.Add(cost, cost.worstSeconds);
+        weighed.push_back({&picture, &decoded, std::move(cost)});
     };
-    // What CreateTextures decodes: every frame of the shapes kept, and every
-    // mesh image.
     for (const auto& shape : shapes)
         if (!shape->external)
             for (ShapeFrame& frame : shape->frames)
                 add(frame.bytes, frame.decoded);
     for (const auto& image : meshes.images)
         add(image->bytes, image->decoded);
-    if (seconds <= secondsAllowed && memory <= memoryAllowed)
+    auto refuse = [&](double seconds) {
+        throw CEmberException(Engine::Format(
+            "The pictures of a %llu-byte .ember file cost more than its size allows: %u pictures estimated at %.2f s "
+            "and %llu MB, %.2f s and %llu MB allowed",
+            static_cast<unsigned long long>(bytes), worst.pictures, seconds,
+            static_cast<unsigned long long>(worst.Memory() >> 20), secondsAllowed,
+            static_cast<unsigned long long>(memoryAllowed >> 20)));
+    };
+    // Memory does not depend on how a picture's time is weighed.
+    if (worst.Memory() > memoryAllowed)
+        refuse(worst.seconds);
+    if (worst.seconds <= secondsAllowed)
         return;
-    throw CEmberException(Engine::Format(
-        "The pictures of a %llu-byte .ember file cost more than its size allows: %u pictures estimated at %.2f s "
-        "and %llu MB, %.2f s and %llu MB allowed",
-        static_cast<unsigned long long>(bytes), pictures, seconds, static_cast<unsigned long long>(memory >> 20),
-        secondsAllowed, static_cast<unsigned long long>(memoryAllowed >> 20)));
+    // The worst cases do not fit: every arithmetic-coded JPEG is counted.
+    // Each is charged what its own count gives, whatever the room and the
+    // order, so that a file that loads keeps loading with more room and in
+    // any order. A count may spend what the allowance leaves once every
+    // other picture is charged the least it can be (the counts not yet run
+    // at their least); one that passes that cannot load in any order.
+    double least = 0;
+    for (const Weighed& w : weighed)
+        least += w.cost.countable ? w.cost.leastCountedSeconds : w.cost.worstSeconds;
+    for (Weighed& w : weighed) {
+        if (least > secondsAllowed)
+            break;
+        if (!w.cost.countable)
+            continue;
+        const double others = least - w.cost.leastCountedSeconds;
+        CBitmapIO::PictureCost counted = CBitmapIO::EstimatePictureCost(
+            w.bytes->data(), w.bytes->size(), secondsAllowed - others, memoryAllowed);
+        *w.decoded = std::move(counted.picture);
+        least = others + counted.seconds;
+    }
+    if (least > secondsAllowed)
+        refuse(least);
 }
 
 void CEmberFile::Load(Engine::CAbstractFile& stream)

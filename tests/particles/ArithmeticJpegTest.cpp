@@ -7,6 +7,7 @@
 #include "CraftedPictures.h"
 #include "EmberTestSupport.h"
 #include "GenuineJpegs.h"
+#include "particles/images/BitmapDecode.h"
 #include "particles/images/PictureCost.h"
 #include "tools/ember/EmberWriter.h"
 
@@ -113,14 +114,18 @@ TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
         SCOPED_TRACE(g.name);
         const std::string bytes = genuine::Encode(g);
         ASSERT_FALSE(bytes.empty());
-        const CBitmapIO::PictureCost cost = CBitmapIO::EstimatePictureCost(
-            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), CBitmapIO::PictureSecondsAllowed(bytes.size()),
-            CBitmapIO::PictureMemoryAllowed(bytes.size()));
-        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, estimated at " + std::to_string(cost.seconds) + " s");
-        decodedByCount += cost.picture != nullptr;
+        const double allowed = CBitmapIO::PictureSecondsAllowed(bytes.size());
+        const CBitmapIO::PictureCost cost =
+            CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), allowed,
+                                           CBitmapIO::PictureMemoryAllowed(bytes.size()));
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, estimated at " + std::to_string(cost.seconds) +
+                     " s, at worst " + std::to_string(cost.worstSeconds) + " s");
+        // A picture whose worst case fits is not counted.
+        const bool counted = cost.worstSeconds > allowed;
+        decodedByCount += counted && cost.picture != nullptr;
         particletest::LibraryFixture fixture;
         ASSERT_EQ(fixture.LoadError(EffectHolding(bytes)), "");
-        EXPECT_EQ(fixture.file->meshes.images[0]->decoded != nullptr, cost.picture != nullptr);
+        EXPECT_EQ(fixture.file->meshes.images[0]->decoded != nullptr, counted && cost.picture != nullptr);
         fixture.file->CreateTextures();
         EXPECT_EQ(fixture.file->meshes.images[0]->decoded, nullptr);
         const auto& bitmap = fixture.file->meshes.images[0]->bitmap;
@@ -132,6 +137,79 @@ TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
         EXPECT_TRUE(std::equal(library.begin(), library.end(), bitmap->pixels));
     }
     EXPECT_GT(decodedByCount, 0);
+}
+
+// An effect file of the pictures in their order, `padding` bytes after the
+// last one's end.
+std::string EffectOf(const std::vector<std::string>& pictures, std::size_t padding)
+{
+    tools::ember::EmberDocument document;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        auto image = std::make_unique<EmberParticles::CEmberAse::Image>();
+        image->id = uint32_t(i + 1);
+        image->name = "i";
+        image->bytes.assign(pictures[i].begin(), pictures[i].end());
+        if (i + 1 == pictures.size())
+            image->bytes.resize(image->bytes.size() + padding);
+        document.meshes.images.push_back(std::move(image));
+    }
+    return tools::ember::WriteEmber(document);
+}
+
+TEST(EmberArithmeticJpeg, MoreRoomOrAnotherOrderNeverRefusesWhatLoads)
+{
+    // Copies of a genuine progressive picture whose worst case alone fits
+    // the file's allowance but not all of them together, with a flat TGA
+    // before or after them. From the smallest file up to one whose
+    // allowance holds every worst case, they load in either order: no
+    // copy is charged its worst case where that leaves too little for
+    // another's count.
+    EXPECT_TRUE(CBitmapIO::ArithmeticCountAvailable());
+    const std::string picture = genuine::Encode({"", 2048, genuine::Content::Soft, 30, genuine::Sampling::S420, true});
+    ASSERT_FALSE(picture.empty());
+    const auto* data = reinterpret_cast<const uint8_t*>(picture.data());
+    const CBitmapIO::PictureCost worst = CBitmapIO::EstimatePictureCost(data, picture.size());
+    const CBitmapIO::PictureCost counted = CBitmapIO::EstimatePictureCost(data, picture.size(), 1e9, uint64_t(1) << 40);
+    ASSERT_TRUE(counted.decisionsCounted);
+    ASSERT_LT(counted.seconds * 4, worst.worstSeconds);
+    const std::vector<uint8_t> indices(std::size_t(512) * 512, 0);
+    const std::string tga = tools::ember::EncodeTgaMapped(indices.data(), 512, 512, {10, 20, 30}, true);
+    const double tgaSeconds =
+        CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(tga.data()), tga.size()).seconds;
+    // Enough copies that their worst cases fill twice the allowance.
+    std::size_t copies = 2;
+    while (copies < 12 && copies * worst.worstSeconds < 2 * CBitmapIO::PictureSecondsAllowed(copies * picture.size()))
+        ++copies;
+    ASSERT_GE(copies * worst.worstSeconds, 2 * CBitmapIO::PictureSecondsAllowed(copies * picture.size()))
+        << picture.size() << " bytes at worst " << worst.worstSeconds << " s";
+    SCOPED_TRACE(std::to_string(copies) + " copies of " + std::to_string(picture.size()) + " bytes, at worst " +
+                 std::to_string(worst.worstSeconds) + " s, counted " + std::to_string(counted.seconds) + " s");
+    for (const bool tgaFirst : {true, false}) {
+        std::vector<std::string> pictures(copies, picture);
+        pictures.insert(tgaFirst ? pictures.begin() : pictures.end(), tga);
+        const std::size_t bare = EffectOf(pictures, 0).size();
+        // Allowances from the bare file's to past the sum of the worst cases,
+        // among them each that holds some copies at their worst and leaves
+        // less than a count for the next (where charging a copy its worst
+        // case because it fits would refuse the file).
+        std::vector<double> allowances = {CBitmapIO::PictureSecondsAllowed(bare),
+                                          tgaSeconds + double(copies) * worst.worstSeconds + 1};
+        ASSERT_LE(tgaSeconds + double(copies) * counted.seconds, allowances[0]);
+        for (std::size_t atWorst = 1; atWorst < copies; ++atWorst)
+            allowances.push_back(tgaSeconds + double(atWorst) * worst.worstSeconds + counted.seconds / 2);
+        for (const double allowed : allowances) {
+            if (allowed < allowances[0])
+                continue;
+            const std::size_t bytes =
+                std::max(bare, std::size_t(allowed / CBitmapIO::PictureSecondsAllowed(CBitmapIO::kAllowanceStepBytes) *
+                                           double(CBitmapIO::kAllowanceStepBytes)));
+            const std::string effect = EffectOf(pictures, bytes - bare);
+            SCOPED_TRACE(std::string(tgaFirst ? "TGA first, " : "TGA last, ") + std::to_string(effect.size()) +
+                         " bytes");
+            particletest::LibraryFixture fixture;
+            EXPECT_EQ(fixture.LoadError(effect), "");
+        }
+    }
 }
 
 using crafted::EncodeCoefficients;

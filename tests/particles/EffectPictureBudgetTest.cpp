@@ -146,6 +146,37 @@ TEST(EmberEffectPictureBudget, TheFileIsRefusedWhenItsPicturesCostMoreThanItsSiz
     }
 }
 
+// Pictures are decoded one after the other and each is kept: the file is
+// charged what every decoded picture holds, and on top of that the most
+// one decode holds besides (its decoder's buffers), not every decode's
+// most summed.
+TEST(EmberEffectPictureBudget, MemoryIsChargedAsTheLoadHoldsIt)
+{
+    const std::string tga = FlatTga(4096, 4096);
+    const CBitmapIO::PictureCost cost =
+        CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(tga.data()), tga.size());
+    ASSERT_TRUE(cost.decoded);
+    // The picture handed out, four bytes a pixel, and its own bytes.
+    EXPECT_EQ(cost.heldMemory, uint64_t(4096) * 4096 * 4 + tga.size());
+    ASSERT_GT(cost.memory, cost.heldMemory);
+    // Files large enough for the ceiling on memory, their time well within.
+    const uint64_t allowed = CBitmapIO::PictureMemoryAllowed(uint64_t(1) << 30);
+    const std::size_t fit = std::size_t((allowed - (cost.memory - cost.heldMemory)) / cost.heldMemory);
+    ASSERT_GT(fit * cost.memory, allowed);
+    for (const std::size_t copies : {fit, fit + 1}) {
+        SCOPED_TRACE(std::to_string(copies) + " copies");
+        const std::string bytes = EffectWithMeshImages(Copies(tga, copies));
+        ASSERT_GE(CBitmapIO::PictureMemoryAllowed(bytes.size()), allowed);
+        ASSERT_LT(double(copies) * cost.seconds, CBitmapIO::PictureSecondsAllowed(bytes.size()));
+        particletest::LibraryFixture fixture;
+        const std::string error = fixture.LoadError(bytes);
+        if (copies == fit)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(std::to_string(copies) + " pictures estimated at "), std::string::npos) << error;
+    }
+}
+
 // Encoded pictures go to the device as they are: the library decodes none
 // of them, and the sum does not hold them.
 TEST(EmberEffectPictureBudget, EncodedPicturesAreNotCounted)

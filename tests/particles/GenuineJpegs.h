@@ -22,6 +22,8 @@ enum class Content { Photograph,
                      Soft };
 enum class Sampling { Grey,
                       S420,
+                      S422,
+                      S440,
                       S444 };
 
 struct Jpeg {
@@ -141,8 +143,13 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg
     jpeg_set_quality(&info, jpeg.quality, TRUE);
     info.arith_code = jpeg.arithmetic ? TRUE : FALSE;
     info.restart_in_rows = int(jpeg.restartRows);
+    // The luma's sampling over the chroma's (2 x 2 by default).
     if (jpeg.sampling == Sampling::S444)
         info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    if (jpeg.sampling == Sampling::S422)
+        info.comp_info[0].v_samp_factor = 1;
+    if (jpeg.sampling == Sampling::S440)
+        info.comp_info[0].h_samp_factor = 1;
     if (jpeg.progressive)
         jpeg_simple_progression(&info);
     static const jpeg_scan_info kScanPerComponent[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
@@ -195,7 +202,7 @@ inline std::string Encode(const Jpeg& jpeg)
 
 // Every mode at 2048 x 2048 (each quality from 50 to 95 with each sampling,
 // sequential and progressive, with and without restarts, both contents),
-// and a few at 4096 x 4096.
+// and a few at 4096 x 4096, of every sampling.
 inline const std::vector<Jpeg>& Pictures()
 {
     using C = Content;
@@ -225,6 +232,15 @@ inline const std::vector<Jpeg>& Pictures()
         {"soft 4096 q85 4:4:4, restart every row", 4096, C::Soft, 85, S::S444, false, 1},
         {"soft 4096 q75 4:2:0 progressive", 4096, C::Soft, 75, S::S420, true},
         {"soft 4096 q50 grey progressive", 4096, C::Soft, 50, S::Grey, true},
+        // Every sampling of a soft photograph at a few bits a block or less,
+        // sequential and progressive.
+        {"soft 4096 q75 4:4:4", 4096, C::Soft, 75, S::S444, false},
+        {"soft 4096 q50 4:4:4", 4096, C::Soft, 50, S::S444, false},
+        {"soft 4096 q50 4:4:4 progressive", 4096, C::Soft, 50, S::S444, true},
+        {"soft 4096 q50 4:2:2", 4096, C::Soft, 50, S::S422, false},
+        {"soft 4096 q50 4:2:2 progressive", 4096, C::Soft, 50, S::S422, true},
+        {"soft 4096 q50 4:4:0", 4096, C::Soft, 50, S::S440, false},
+        {"soft 4096 q50 4:4:0 progressive", 4096, C::Soft, 50, S::S440, true},
     };
     return pictures;
 }

@@ -503,8 +503,20 @@ std::string PaddedEffect(const std::vector<std::string>& pictures, std::size_t f
 TEST(EmberPictureWeight, EffectFilesPayInProportionToTheirSize)
 {
     // A grey 4096 x 4096 JPEG, its one scan empty, padded to the 16 KB such
-    // a picture needs: estimated at 1.34 s and 201 MB.
+    // a picture needs: as many as fit the allowance of a 130 KB file, one
+    // more, and as many in a file whose allowance holds them.
     const std::string large = Join(JpegSegments(4096, 4096, true));
+    const std::string largePadded = large + std::string(16384, '\0');
+    const CBitmapIO::PictureCost largeCost =
+        CBitmapIO::EstimatePictureCost(reinterpret_cast<const uint8_t*>(largePadded.data()), largePadded.size());
+    ASSERT_TRUE(largeCost.decoded);
+    const double largeSeconds = largeCost.seconds;
+    const std::size_t fitting = std::size_t(CBitmapIO::PictureSecondsAllowed(130000) / largeSeconds);
+    ASSERT_GE(fitting, 2u);
+    const std::size_t holding = std::size_t(double(fitting + 1) * largeSeconds /
+                                            CBitmapIO::PictureSecondsAllowed(CBitmapIO::kAllowanceStepBytes) *
+                                            double(CBitmapIO::kAllowanceStepBytes)) +
+                                1000;
     // The same with 1,626 empty scans and a zero byte after APP0.
     std::vector<std::string> scans = JpegSegments(4096, 4096, true, 1626);
     scans[1] += std::string(1, '\0');
@@ -537,9 +549,9 @@ TEST(EmberPictureWeight, EffectFilesPayInProportionToTheirSize)
          0, true},
         {"an arithmetic progressive 1024 x 1024 picture", {arithmeticPicture}, 0, false},
         {"a Huffman progressive 1024 x 1024 picture", {huffmanPicture}, 0, false},
-        {"two large pictures in 130 KB (3.55 s allowed)", {large, large}, 130000, false},
-        {"three of them in 130 KB", {large, large, large}, 130000, true},
-        {"three of them in 160 KB (4.27 s allowed)", {large, large, large}, 160000, false},
+        {"large pictures that fit in 130 KB", std::vector<std::string>(fitting, large), 130000, false},
+        {"one more of them in 130 KB", std::vector<std::string>(fitting + 1, large), 130000, true},
+        {"as many in a file whose allowance holds them", std::vector<std::string>(fitting + 1, large), holding, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
