@@ -332,7 +332,10 @@ std::size_t PumpEvents()
                 pushed.pop_front();
             }
         } else if (button) {
-            const uint64_t age = uint64_t(uint32_t(nowTicks - source.button.timestamp)) * 1000;
+            // The poll itself takes in what the system has queued since the
+            // clocks were read, stamped later than they were.
+            const int32_t ticks = int32_t(nowTicks - source.button.timestamp);
+            const uint64_t age = ticks > 0 ? uint64_t(ticks) * 1000 : 0;
             stamp = age < nowMicros ? nowMicros - age : 0;
         }
         if (!TranslateEvent(source, event))
