@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/window/Window.h"
 #include "engine/window/Window_WinOS.h"
+#include "platform/os/Os.h"
 #include "platform/window/NativeWindow.h"
 
 #include <algorithm>
@@ -456,8 +457,17 @@ void GUIManager::Update()
     buttonPressed = controls != nullptr && controls->IsPressed("MOUSE1");
 
     const Vector2 point = pointerPositions[0];
+    // A press is timed by when it was made: a slow frame takes presses made
+    // well before it, and two presses that came within one frame are taken
+    // in two, so the frames' clock would stretch a double click.
+    double pressTime = inputClock;
+    if (const uint64_t made = buttonPressed ? controls->PrimaryPressMicros() : 0; made != 0) {
+        const uint64_t now = platform::os::MonotonicMicros();
+        if (now > made)
+            pressTime -= std::min(double(now - made) * 1e-6, inputClock);
+    }
     WatchLastPress();
-    if (buttonPressed && EndsAsDoubleClickPartner(lastClientPosition, point)) {
+    if (buttonPressed && EndsAsDoubleClickPartner(lastClientPosition, point, pressTime)) {
         controls->EndPrimaryPress();
         buttonDown = false;
         buttonPressed = false;
@@ -479,6 +489,8 @@ namespace {
 // counts as fading out: a fade of a quarter second falls by more in one
 // frame.
 constexpr float kFadingOut = 0.02f;
+// How long (seconds) after it was made a press may still wait to be taken.
+constexpr double kLatePress = 2.0;
 
 } // namespace
 
@@ -487,7 +499,10 @@ void GUIManager::WatchLastPress()
     PrimaryPress& press = lastPress;
     if (!press.valid)
         return;
-    if (inputClock - press.time > DoubleClickTime) {
+    // A press made within the double-click time may be taken frames later
+    // (a slow frame's presses, a button's transitions one a frame), so the
+    // run is watched for a while longer by the frames' clock.
+    if (inputClock - press.time > DoubleClickTime + kLatePress) {
         press = PrimaryPress{};
         return;
     }
@@ -499,6 +514,7 @@ void GUIManager::WatchLastPress()
         const ClickReceiver* note = ClickReceivers::Get(press.notesRead);
         if (note == nullptr)
             continue;
+        press.taken = true;
         // Only the widgets the manager lists are watched: a receiver may be
         // anything (a scene, a dialog).
         const GUIWindow* widget = FindWidget(note->control);
@@ -541,7 +557,7 @@ void GUIManager::WatchLastPress()
     }
 }
 
-bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
+bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point, double pressTime)
 {
     PrimaryPress& run = lastPress;
     std::vector<const GUIWindow*> now = ReceiversAt(point);
@@ -555,19 +571,23 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     // take the press, or one took the run's clicks), not past a press that
     // comes at a reader's pace, which moves the dialog on, or, after its
     // last line, reaches what lies there.
-    const double gap = inputClock - run.time;
+    const double gap = std::max(0.0, pressTime - run.time);
     bool inRun = run.valid && gap <= DoubleClickTime && std::fabs(client.x - run.origin.x) <= RunDistance &&
                  std::fabs(client.y - run.origin.y) <= RunDistance;
+    // A run whose presses nothing took acted on nothing: the next press is
+    // aimed anew, whatever has come under it since.
+    if (inRun && !run.ended && !run.taken)
+        inRun = false;
     if (inRun && run.ended) {
         auto dialog = [](const GUIWindow* widget) { return widget->takesClicksAnywhere; };
         const bool reading =
             gap >= ReadingPace &&
             (std::any_of(now.begin(), now.end(), dialog) ||
              std::any_of(run.takers.begin(), run.takers.end(), [](const Taker& taker) { return taker.dialog; }));
-        inRun = inputClock - run.countedAt <= RunLength && !reading;
+        inRun = pressTime - run.countedAt <= RunLength && !reading;
     }
     if (inRun) {
-        run.time = inputClock;
+        run.time = std::max(run.time, pressTime);
         // Once one press of the run has been ended, the run is one gesture
         // that has acted: every later press of it is ended too, so that
         // neither a third nor a fourth quick click reaches what the
@@ -603,8 +623,8 @@ bool GUIManager::EndsAsDoubleClickPartner(Vector2 client, Vector2 point)
     // run that has opened and closed nothing counts, as each of them is
     // judged against the one before it, while the widgets that took the
     // earlier ones are still watched.
-    run.time = inputClock;
-    run.countedAt = inputClock;
+    run.time = std::max(run.time, pressTime);
+    run.countedAt = run.time;
     run.point = point;
     run.receivers = std::move(now);
     run.front = FrontOf(run.receivers);

@@ -231,6 +231,9 @@ private:
         // was not opened by it.
         std::vector<ShownWidget> shown;
         bool ended = false;
+        // Whether anything (a widget, a scene, a dialog) noted a press of
+        // the run as taken.
+        bool taken = false;
     };
 
     template <class T>
@@ -253,13 +256,16 @@ private:
     // came after) or opened a window that would take the press (which the
     // player aimed at what opened it), or because an earlier press of the
     // run was ended so. Such a press is ended unseen; any other press counts.
+    // A press that nothing took (a press while a place loads) starts no run:
+    // what came live under it since did not come of it, and takes the next.
     // A press that comes while a control that took the run's click fades out
     // still reaches it (a double click's second click on a closing button),
     // and the run's later presses are ended. A run that has ended a press
     // ends no press after its run length, and, where a dialog took its
     // clicks or would take the press, none that comes at a reader's pace:
     // such a press is aimed, and starts a run of its own.
-    bool EndsAsDoubleClickPartner(Vector2 client, Vector2 point);
+    // `pressTime` is when the press was made, on the input passes' clock.
+    bool EndsAsDoubleClickPartner(Vector2 client, Vector2 point, double pressTime);
     // Whether a window opened over what took an earlier press (`first`)
     // since: among the widgets that would take a press at `point` now
     // (`now`, as ReceiversAt finds them), one that takes clicks anywhere was
@@ -291,7 +297,8 @@ private:
         visit(scrollAreas);
     }
 
-    // Seconds of frame time the input passes have run.
+    // Seconds of frame time the input passes have run; a press is placed on
+    // it by when it was made.
     double inputClock = 0.0;
     PrimaryPress lastPress;
 

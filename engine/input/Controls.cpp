@@ -206,9 +206,9 @@ void Controls::ResetKeys()
     primaryCutOff = primaryCutOff || inProgress;
 }
 
-void Controls::NotePrimaryPress(float x, float y)
+void Controls::NotePrimaryPress(float x, float y, uint64_t micros)
 {
-    framePress = ClientPoint{true, x, y};
+    framePress = ClientPoint{true, x, y, micros};
 }
 
 void Controls::NotePrimaryRelease(float x, float y)

@@ -7,6 +7,7 @@
 #include "engine/core/GlobalPointerHolder.h"
 #include "engine/window/Window.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,8 +50,13 @@ public:
     // client pixels: its press, else its release. False when the frame has
     // none: the pointer's latest position stands then.
     bool PrimaryInputPoint(float& x, float& y) const;
-    // Back ends report where the primary button went down and up.
-    void NotePrimaryPress(float x, float y);
+    // When this frame's press of the primary button was made, on the
+    // monotonic clock (a slow frame takes presses made well before it); 0
+    // when the frame has none or its time is unknown.
+    uint64_t PrimaryPressMicros() const { return framePress.valid ? framePress.micros : 0; }
+    // Back ends report where (and, when known, when) the primary button went
+    // down and up.
+    void NotePrimaryPress(float x, float y, uint64_t micros = 0);
     void NotePrimaryRelease(float x, float y);
 
     // Whether the primary button's last press was cut off: the window lost
@@ -88,6 +94,7 @@ private:
         bool valid = false;
         float x = 0.0f;
         float y = 0.0f;
+        uint64_t micros = 0;
     };
     // This frame's primary press and release (a back end reports at most
     // one of each a frame).

@@ -236,7 +236,7 @@ void Controls_DI8::ApplyMouseRecord(const platform::input::ButtonRecord& record)
     } else if (InsideClientArea(x, y)) {
         SetKeyState(true, name);
         if (primary)
-            NotePrimaryPress(x, y);
+            NotePrimaryPress(x, y, record.micros);
     }
 }
 

@@ -161,6 +161,12 @@ void GameLogic::Update()
     }
     if (inventory != nullptr && inventory->scene != nullptr)
         inventory->scene->RefreshHover();
+    // The game's own buttons over the place (the menu button) learn it now
+    // as well: in a place's first frames a button that has just come live
+    // under a pointer that has not moved since is over the place in this
+    // frame, though its scene's last look found nothing there.
+    if (gameUI != nullptr && gameUI->GetScenePlayer() != nullptr)
+        gameUI->GetScenePlayer()->RefreshHover();
     if (currentPlayer != nullptr)
         currentPlayer->RefreshHover();
     SceneTools::SceneLayer* hovered = currentPlayer != nullptr ? currentPlayer->GetLayerUnderCursor() : nullptr;

@@ -190,19 +190,19 @@ void Mouse::OnInput(const Event& event)
         // the stream brings a press of it.
         heldReported_ &= ~bit;
         if (down)
-            Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, false, event.x, event.y});
+            Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, false, event.x, event.y, false, event.micros});
     }
     if ((outOfStep_ & bit) != 0) {
         // The stream is in step again. A release whose press it swallowed
         // was a click all the same: its press is reported first, where it
         // was let go.
         if (!down && (pressReported_ & bit) == 0)
-            Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, true, event.x, event.y});
+            Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, true, event.x, event.y, false, event.micros});
         outOfStep_ &= ~bit;
         pressReported_ &= ~bit;
     }
     state_[button] = down ? 0x80 : 0x00;
-    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, down, event.x, event.y});
+    Queue(buffer_, bufferSize_, overflow_, ButtonRecord{button, down, event.x, event.y, false, event.micros});
 }
 
 void Mouse::ClearState()

@@ -44,6 +44,9 @@ struct ButtonRecord {
     int x = 0;
     int y = 0;
     bool held = false;
+    // When the transition was made (platform::window::Event::micros); 0
+    // when unknown.
+    uint64_t micros = 0;
 };
 
 class Device : protected platform::window::EventListener {

@@ -1,12 +1,14 @@
 #include "platform/window/Events.h"
 
 #include "platform/window/KeyCodes.h"
+#include "platform/os/Os.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +19,16 @@ std::vector<EventListener*>& Listeners()
 {
     static std::vector<EventListener*> listeners;
     return listeners;
+}
+
+// The mouse a pushed button event names, and the times their pushers gave,
+// in the order they were pushed (the queue keeps that order).
+constexpr uint32_t kPushedMouse = 0x50555348;
+
+std::deque<uint64_t>& PushedButtonTimes()
+{
+    static std::deque<uint64_t> times;
+    return times;
 }
 
 // Asynchronous state: which physical keys are down, and how many of the
@@ -305,10 +317,31 @@ std::size_t PumpEvents()
         return 0;
     std::size_t count = 0;
     SDL_Event source;
+    // A button event is stamped with when it came: the system's stamp is its
+    // age against the system's clock now, taken from ours now.
+    const uint64_t nowMicros = platform::os::MonotonicMicros();
+    const uint32_t nowTicks = SDL_GetTicks();
     while (SDL_PollEvent(&source) != 0) {
         Event event;
+        const bool button = source.type == SDL_MOUSEBUTTONDOWN || source.type == SDL_MOUSEBUTTONUP;
+        uint64_t stamp = nowMicros;
+        if (button && source.button.which == kPushedMouse) {
+            std::deque<uint64_t>& pushed = PushedButtonTimes();
+            if (!pushed.empty()) {
+                stamp = pushed.front() != 0 ? pushed.front() : nowMicros;
+                pushed.pop_front();
+            }
+        } else if (button) {
+            // The poll itself takes in what the system has queued since the
+            // clocks were read, stamped later than they were.
+            const int32_t ticks = int32_t(nowTicks - source.button.timestamp);
+            const uint64_t age = ticks > 0 ? uint64_t(ticks) * 1000 : 0;
+            stamp = age < nowMicros ? nowMicros - age : 0;
+        }
         if (!TranslateEvent(source, event))
             continue;
+        if (button)
+            event.micros = stamp;
         if (event.type == EventType::Text || event.type == EventType::KeyDown)
             event.altHeld = event.altHeld || IsVirtualKeyDown(vk::Menu);
         DispatchEvent(event);
@@ -418,11 +451,14 @@ bool PushText(const std::string& utf8, uint32_t windowId)
     return SDL_PushEvent(&event) == 1;
 }
 
-bool PushMouseButton(int button, bool down, int x, int y, uint32_t windowId)
+bool PushMouseButton(int button, bool down, int x, int y, uint32_t windowId, uint64_t micros)
 {
     if (button < 0 || button > 7)
         return false;
     SDL_Event event{};
+    // The system stamps the event as it is pushed, by its own clock; the
+    // time the caller gives, on ours, travels beside it.
+    event.button.which = kPushedMouse;
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = windowId;
     event.button.button = SdlButton(button);
@@ -430,7 +466,10 @@ bool PushMouseButton(int button, bool down, int x, int y, uint32_t windowId)
     event.button.clicks = 1;
     event.button.x = x;
     event.button.y = y;
-    return SDL_PushEvent(&event) == 1;
+    if (SDL_PushEvent(&event) != 1)
+        return false;
+    PushedButtonTimes().push_back(micros);
+    return true;
 }
 
 bool PushMouseMotion(int x, int y, uint32_t windowId)

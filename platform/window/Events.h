@@ -47,6 +47,10 @@ struct Event {
     int button = -1;         // mouse button events: device button index
     int x = 0;
     int y = 0;
+    // Mouse button events: when the system took the event in, on
+    // platform::os::MonotonicMicros's clock (a slow frame reads events that
+    // came well before it); 0 when unknown.
+    uint64_t micros = 0;
 };
 
 // Turns one SDL event into our record. Returns false for events the program
@@ -110,7 +114,9 @@ bool PostRestoreRequest();
 // `keyCode` is the PC scan code as in Event::keyCode; `button` a device button.
 bool PushKey(uint8_t keyCode, bool down, uint32_t windowId);
 bool PushText(const std::string& utf8, uint32_t windowId);
-bool PushMouseButton(int button, bool down, int x, int y, uint32_t windowId);
+// `micros`: when the press or release was made, on the monotonic clock; 0
+// for the moment the events are next pumped.
+bool PushMouseButton(int button, bool down, int x, int y, uint32_t windowId, uint64_t micros = 0);
 bool PushMouseMotion(int x, int y, uint32_t windowId);
 // `notches` turns of the wheel, positive away from the user (up).
 bool PushMouseWheel(int notches, uint32_t windowId);

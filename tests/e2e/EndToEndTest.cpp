@@ -288,6 +288,17 @@ TEST_P(Scenario, PlaysAsExpected)
         std::ofstream(home.File("data/" + kProductFolder + "/Tolvenn 3 Vorrel.ini"), std::ios::binary)
             << "v_fullscreen 0\r\n";
     }
+    // A scenario played with slow, uneven frames (a loaded machine's) says
+    // so in a "# frame ms MIN MAX" line: each frame takes a whole number of
+    // milliseconds from MIN to MAX, the same on every run.
+    const std::size_t slow = steps.find("# frame ms ");
+    if (slow != std::string::npos) {
+        std::istringstream range(steps.substr(slow + std::string("# frame ms ").size()));
+        std::string least;
+        std::string most;
+        range >> least >> most;
+        arguments.insert(arguments.end(), {"--frame-ms", least, most});
+    }
     int code = GameProcess::Wait(run.Start(E2E_DRIVER_PATH, arguments));
     EXPECT_EQ(code, 0);
     const std::string log = run.Log();

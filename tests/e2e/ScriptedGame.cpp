@@ -1,6 +1,7 @@
 // The game under a script, for the end-to-end tests: the real start object
 // and game object over the built sample content, with a fixed frame step (a
-// fake clock) and scripted input through the window's synthetic events.
+// fake clock; --frame-ms makes it slow and uneven) and scripted input
+// through the window's synthetic events.
 // Every frame is updated and rendered, but only the frames that may be read
 // back (by a step or by the game) reach the back buffer's pixels.
 //
@@ -141,6 +142,21 @@
 //                      none that its stream already holds (after a release
 //                      it did not see, the next press is swallowed and only
 //                      that press's release comes).
+//   --frame-ms MIN MAX each frame advances the fake clock by a whole number
+//                      of milliseconds from MIN to MAX, drawn from a sequence
+//                      of fixed seed (every run plays the same frames), in
+//                      place of the fixed step of 1/60 s: frames as slow and
+//                      uneven as a loaded machine's. The steps keep their
+//                      timing in the hand's time, where a frame of theirs
+//                      (a click's three, "wait N") is 1/60 s: each frame of
+//                      the game takes every event the hand made while it
+//                      ran, so that a press and its release, or two clicks,
+//                      may come within one frame (the game takes a button's
+//                      transitions one a frame, and the click watch follows
+//                      it), and timers, fades and sounds step by the whole
+//                      frame. A step that reads (until, expect, taken,
+//                      colour, screenshot, keep, same, file, errors) waits
+//                      for a frame that has taken the hand's events whole.
 //   --desktop WxH      the display reports a desktop of W x H pixels in
 //                      place of its own (the headless one is always
 //                      1024 x 768); with "v_fullscreen 0" in the
@@ -197,6 +213,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <cstdio>
@@ -242,6 +259,8 @@ struct Script {
     bool restartRequested = false;
     int desktopWidth = 0; // --desktop; 0: the display's own
     int desktopHeight = 0;
+    int frameMinMs = 0; // --frame-ms; 0: the fixed step
+    int frameMaxMs = 0;
 };
 
 // PC scan code of a character typed on a US layout, 0 when it has no key.
@@ -433,6 +452,31 @@ Script script;
 const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
 uint64_t fakeMicros = 0;
 constexpr uint64_t kFrameStepMicros = 16667;
+// The steps' own unit of time: the hand's timing is written in frames of
+// the fixed step, whatever the game's frames take.
+constexpr uint64_t kHandTickMicros = kFrameStepMicros;
+
+// The fake clock's advance for each frame: the fixed step, or with
+// --frame-ms a whole number of milliseconds from MIN to MAX, drawn from a
+// sequence of fixed seed, so that every run plays the same frames.
+class FrameSteps {
+public:
+    uint64_t Next()
+    {
+        if (script.frameMinMs <= 0)
+            return kFrameStepMicros;
+        // xorshift64*: the same numbers with every compiler and library.
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        const uint64_t random = state * 0x2545F4914F6CDD1DULL;
+        const uint64_t span = uint64_t(script.frameMaxMs - script.frameMinMs) + 1;
+        return (uint64_t(script.frameMinMs) + random % span) * 1000;
+    }
+
+private:
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+};
 
 // The player's hand on the mouse, and what the window's stream of events
 // makes of it. The system's state of the buttons follows the hand: a button
@@ -457,17 +501,19 @@ platform::window::ButtonStates HandButtonStates()
     return platform::window::ButtonStates{hand.stream, hand.held};
 }
 
-// The hand presses or lets go of `button` at window point x y; the window
-// gets the event when a real one would.
-void MoveButton(int button, bool down, int x, int y, uint32_t id)
+// The hand presses or lets go of `button` at window point x y at `micros`
+// on the fake clock; the window gets the event when a real one would (true
+// then).
+bool MoveButton(int button, bool down, int x, int y, uint32_t id, uint64_t micros)
 {
     const uint32_t bit = 1u << button;
     hand.held = down ? hand.held | bit : hand.held & ~bit;
     const bool away = VelkorEngine::Window::instance != nullptr && VelkorEngine::Window::instance->minimised;
     if (away || ((hand.stream & bit) != 0) == down)
-        return;
+        return false;
     hand.stream ^= bit;
-    platform::window::PushMouseButton(button, down, x, y, id);
+    platform::window::PushMouseButton(button, down, x, y, id, micros);
+    return true;
 }
 
 // The frame drawn last, at half size, as a binary PPM.
@@ -734,7 +780,8 @@ public:
             started = std::chrono::steady_clock::now();
         }
         ++frame;
-        fakeMicros += kFrameStepMicros;
+        fakeMicros += nextStepMicros;
+        nextStepMicros = frameSteps.Next();
         if (script.closeAt == frame) {
             auto* window = static_cast<VelkorEngine::Window_WinOS*>(VelkorEngine::Window::instance);
             platform::window::PushWindowEvent(platform::window::EventType::Close, window->GetNativeWindow()->Id());
@@ -746,9 +793,7 @@ public:
             if (!step->second.text.empty())
                 platform::window::PushText(step->second.text, id);
         }
-        RunScheduled();
-        if (!script.program.empty())
-            RunSteps();
+        PlayHand();
         // "exit" is fired inside the frame, as the console executes it.
         auto elapsed = std::chrono::steady_clock::now() - started;
         const bool late = elapsed > std::chrono::milliseconds(script.deadlineMs);
@@ -775,6 +820,8 @@ public:
         if (frame == 1 && VelkorEngine::MessageManager::instance)
             gameWatch.Start(VelkorEngine::ToOsPath(VelkorEngine::MessageManager::instance->GetPath()));
         Game::Frame();
+        if (transitions.empty())
+            handActed = false;
         if (!script.transcriptFile.empty())
             for (const std::string& line : gameWatch.Collect(VelkorEngine::ToOsPath(GetUserFolder())))
                 Say(line);
@@ -880,21 +927,108 @@ public:
     }
 
     // The left button pressed and released at a window point, both before
-    // one frame.
-    static void PushWholeClick(int x, int y, uint32_t id)
+    // one frame; `click` names the click.
+    void PushWholeClick(int x, int y, uint32_t id, const std::string& click)
     {
-        MoveButton(0, true, x, y, id);
-        MoveButton(0, false, x, y, id);
+        HandButton(0, true, x, y, id, click);
+        HandButton(0, false, x, y, id);
+    }
+
+    // The hand presses (the click named `click`) or lets go of `button` at
+    // window point x y. The click watch follows the button as the game takes
+    // its transitions: in the order they came, each button changing at most
+    // once a frame, so that a press and a release (or two clicks) that came
+    // within one frame are the game's in the frames it takes them. A
+    // transition the window never got (see MoveButton) is followed at once.
+    void HandButton(int button, bool down, int x, int y, uint32_t id, const std::string& click = std::string())
+    {
+        // Made at the hand's time: within the frame that takes it, or before
+        // it when the game takes it late.
+        const bool reached = MoveButton(button, down, x, y, id, uint64_t(tick) * kHandTickMicros);
+        transitions.push_back(Transition{button, down, reached, click});
+    }
+
+    // Before the game's frame: the transitions the game takes in it, the
+    // click watch told of each.
+    void TakeTransitions()
+    {
+        uint32_t changed = 0;
+        while (!transitions.empty()) {
+            const Transition& next = transitions.front();
+            const uint32_t bit = 1u << next.button;
+            if (next.reached) {
+                if ((changed & bit) != 0)
+                    break;
+                changed |= bit;
+            }
+            if (next.down)
+                BeginClick(next.click);
+            else
+                clicks.Release(frame);
+            transitions.pop_front();
+        }
+    }
+
+    // The hand's ticks whose time has come by this frame's clock, then the
+    // button transitions the game takes in this frame. At the fixed step a
+    // frame is one tick; a longer frame takes every event of the ticks it
+    // spans, as a slow frame of a real window takes what came while it ran.
+    void PlayHand()
+    {
+        const long reach = long(fakeMicros / kHandTickMicros);
+        looking = false;
+        while (tick < reach && !looking) {
+            ++tick;
+            RunScheduled();
+            if (!script.program.empty())
+                RunSteps();
+        }
+        TakeTransitions();
     }
 
     void RunScheduled()
     {
-        auto due = scheduled.find(frame);
+        auto due = scheduled.find(tick);
         if (due == scheduled.end())
             return;
+        handActed = true;
         for (auto& action : due->second)
             action();
         scheduled.erase(due);
+    }
+
+    // Whether a step reads what the game did (a variable, a frame, a file,
+    // the log, a click's receivers): it waits until the game has run a
+    // frame after the hand's last event and taken its every transition.
+    static bool Reads(const std::string& verb)
+    {
+        static const char* const reading[] = {"until", "expect", "taken", "colour", "screenshot",
+                                              "keep", "same", "file", "errors"};
+        return std::any_of(std::begin(reading), std::end(reading), [&verb](const char* r) { return verb == r; });
+    }
+
+    // The ticks of hand time a step lets pass before the next one.
+    static long TicksOf(const Step& step)
+    {
+        const std::string& verb = step.verb;
+        if (verb == "click" || verb == "rclick")
+            return 3;
+        if (verb == "clicks")
+            return 4;
+        if (verb == "move" || verb == "focus")
+            return 1;
+        if (verb == "tap" || verb == "flick" || verb == "press" || verb == "release" || verb == "wheel" ||
+            verb == "escape" || verb == "key" || verb == "windowed")
+            return 2;
+        if (verb == "wait")
+            return std::max(0L, std::atol(step.words[0].c_str()));
+        if (verb == "type") {
+            std::string text;
+            for (const std::string& word : step.words)
+                text += (text.empty() ? "" : " ") + word;
+            return long(2 * TypedCharacters(text).size());
+        }
+        return 0;
     }
 
     void ReportClickFailures()
@@ -930,13 +1064,19 @@ public:
     void RunSteps()
     {
         const uint32_t id = WindowId();
-        while (pc < script.program.size() && frame >= resumeAt && !waiting) {
+        while (pc < script.program.size() && tick >= resumeAt && !waiting) {
+            if (handActed && Reads(script.program[pc].verb)) {
+                looking = true;
+                break;
+            }
             const Step& step = script.program[pc++];
             const std::string& verb = step.verb;
             // A step that acts on the game may change what the next read
             // gives (a new window mode, a screenshot's own read).
             if (verb != "colour" && verb != "keep" && verb != "same")
                 drawnLastFrame = -1;
+            if (TicksOf(step) > 0 && verb != "wait")
+                handActed = true;
             if (verb == "press" || verb == "release") {
                 int x = 0;
                 int y = 0;
@@ -946,14 +1086,8 @@ public:
                 platform::window::PushMouseMotion(x, y, id);
                 const bool down = verb == "press";
                 const std::string text = StepText(step);
-                scheduled[frame + 1].push_back([=, this] {
-                    if (down)
-                        BeginClick(text);
-                    else
-                        clicks.Release(frame);
-                    MoveButton(0, down, x, y, id);
-                });
-                resumeAt = frame + 2;
+                scheduled[tick + 1].push_back([=, this] { HandButton(0, down, x, y, id, text); });
+                resumeAt = tick + 2;
             } else if (verb == "flick" || verb == "clicks") {
                 // flick: a quick hand arrives, presses, releases and moves on
                 // by the given offset (GUI units), all between two frames.
@@ -969,18 +1103,14 @@ public:
                 int secondY = 0;
                 SecondPoint(step, !two, secondX, secondY);
                 platform::window::PushMouseMotion(x, y, id);
-                BeginClick(StepText(step) + (two ? " (first)" : ""));
-                PushWholeClick(x, y, id);
+                // The game takes the press in one frame and the release in
+                // the next (a button changes once a frame).
+                PushWholeClick(x, y, id, StepText(step) + (two ? " (first)" : ""));
                 platform::window::PushMouseMotion(secondX, secondY, id);
-                // The press is taken in this frame, its release in the next.
-                clicks.Release(frame + 1);
-                resumeAt = frame + 2;
+                resumeAt = tick + 2;
                 if (two) {
-                    PushWholeClick(secondX, secondY, id);
-                    const std::string second = StepText(step) + " (second)";
-                    scheduled[frame + 2].push_back([=, this] { BeginClick(second); });
-                    scheduled[frame + 3].push_back([=, this] { clicks.Release(frame); });
-                    resumeAt = frame + 4;
+                    PushWholeClick(secondX, secondY, id, StepText(step) + " (second)");
+                    resumeAt = tick + 4;
                 }
             } else if (verb == "tap") {
                 int x = 0;
@@ -989,13 +1119,9 @@ public:
                 // A hand that clicks as it arrives: the pointer moves and the
                 // button goes down in the same frame.
                 platform::window::PushMouseMotion(x, y, id);
-                BeginClick(StepText(step));
-                MoveButton(0, true, x, y, id);
-                scheduled[frame + 1].push_back([=, this] {
-                    clicks.Release(frame);
-                    MoveButton(0, false, x, y, id);
-                });
-                resumeAt = frame + 2;
+                HandButton(0, true, x, y, id, StepText(step));
+                scheduled[tick + 1].push_back([=, this] { HandButton(0, false, x, y, id); });
+                resumeAt = tick + 2;
             } else if (verb == "click" || verb == "rclick" || verb == "move") {
                 int x = 0;
                 int y = 0;
@@ -1003,19 +1129,13 @@ public:
                 // The pointer arrives a frame before the button goes down,
                 // so that what lies under it is known when it is pressed.
                 platform::window::PushMouseMotion(x, y, id);
-                resumeAt = frame + 1;
+                resumeAt = tick + 1;
                 if (verb != "move") {
                     const int button = verb == "click" ? 0 : 1;
                     const std::string text = StepText(step);
-                    scheduled[frame + 1].push_back([=, this] {
-                        BeginClick(text);
-                        MoveButton(button, true, x, y, id);
-                    });
-                    scheduled[frame + 2].push_back([=, this] {
-                        clicks.Release(frame);
-                        MoveButton(button, false, x, y, id);
-                    });
-                    resumeAt = frame + 3;
+                    scheduled[tick + 1].push_back([=, this] { HandButton(button, true, x, y, id, text); });
+                    scheduled[tick + 2].push_back([=, this] { HandButton(button, false, x, y, id); });
+                    resumeAt = tick + 3;
                 }
             } else if (verb == "wheel") {
                 int x = 0;
@@ -1025,8 +1145,8 @@ public:
                 // wheel does.
                 platform::window::PushMouseMotion(x, y, id);
                 const int notches = std::atoi(step.words[2].c_str());
-                scheduled[frame + 1].push_back([=] { platform::window::PushMouseWheel(notches, id); });
-                resumeAt = frame + 2;
+                scheduled[tick + 1].push_back([=] { platform::window::PushMouseWheel(notches, id); });
+                resumeAt = tick + 2;
             } else if (verb == "escape") {
                 int x = 0;
                 int y = 0;
@@ -1034,20 +1154,19 @@ public:
                 const uint8_t code = KeyCodeOf("escape");
                 platform::window::PushKey(code, true, id);
                 platform::window::PushMouseMotion(x, y, id);
-                clicks.Release(frame);
-                MoveButton(0, false, x, y, id);
-                scheduled[frame + 1].push_back([=] { platform::window::PushKey(code, false, id); });
-                resumeAt = frame + 2;
+                HandButton(0, false, x, y, id);
+                scheduled[tick + 1].push_back([=] { platform::window::PushKey(code, false, id); });
+                resumeAt = tick + 2;
             } else if (verb == "key") {
                 const uint8_t code = KeyCodeOf(step.words[0]);
                 platform::window::PushKey(code, true, id);
-                scheduled[frame + 1].push_back([=] { platform::window::PushKey(code, false, id); });
-                resumeAt = frame + 2;
+                scheduled[tick + 1].push_back([=] { platform::window::PushKey(code, false, id); });
+                resumeAt = tick + 2;
             } else if (verb == "type") {
                 std::string text;
                 for (const std::string& word : step.words)
                     text += (text.empty() ? "" : " ") + word;
-                long at = frame;
+                long at = tick;
                 for (const auto& [code, typed] : TypedCharacters(text)) {
                     scheduled[at].push_back([=, code = code, typed = typed] {
                         if (code != 0)
@@ -1069,12 +1188,12 @@ public:
                 platform::window::PushWindowEvent(step.words[0] == "lost" ? EventType::FocusLost
                                                                           : EventType::FocusGained,
                                                   id);
-                resumeAt = frame + 1;
+                resumeAt = tick + 1;
             } else if (verb == "wait") {
-                resumeAt = frame + std::atol(step.words[0].c_str());
+                resumeAt = tick + std::atol(step.words[0].c_str());
             } else if (verb == "until") {
                 waiting = true;
-                untilLimit = frame + (step.words.size() > 2 ? std::atol(step.words[2].c_str()) : 3600);
+                untilLimit = tick + (step.words.size() > 2 ? std::atol(step.words[2].c_str()) : 3600);
                 --pc; // finished by CheckUntil
             } else if (verb == "set") {
                 std::string name = step.words[0];
@@ -1126,7 +1245,7 @@ public:
             } else if (verb == "windowed") {
                 VelkorEngine::Config::instance->fullScreen = false;
                 VelkorEngine::Config::instance->SetCommandState("v_window_change_mode", 0);
-                resumeAt = frame + 2;
+                resumeAt = tick + 2;
             } else if (verb == "errors") {
                 const std::vector<std::string> lines = LogErrorLines();
                 const int count = script.logErrors + int(lines.size());
@@ -1164,7 +1283,7 @@ public:
                 return;
             }
         }
-        if (pc == script.program.size() && !waiting && frame >= resumeAt && !stepsDone) {
+        if (pc == script.program.size() && !waiting && tick >= resumeAt && !stepsDone && !handActed) {
             stepsDone = true;
             Say("steps done, " + std::to_string(failures) + " failed");
             VelkorEngine::Config::instance->SetCommandState("exit", 0);
@@ -1305,18 +1424,21 @@ public:
     {
         if (menuFrame >= 0 && frame == menuFrame + 90)
             return true;
-        // The steps go on in the next frame when a wait ends there; while an
-        // "until" waits, any frame may end it.
-        if (!waiting && frame + 1 < resumeAt)
+        // The steps go on in the next frame when a wait ends by its clock;
+        // while an "until" waits, any frame may end it. A long frame may
+        // take several steps that let time pass.
+        const long reach = long((fakeMicros + nextStepMicros) / kHandTickMicros);
+        if (!waiting && reach < resumeAt)
             return false;
+        long at = waiting ? reach : resumeAt;
         for (std::size_t i = pc + (waiting ? 1 : 0); i < script.program.size(); ++i) {
             const Step& step = script.program[i];
             if (step.verb == "screenshot" || step.verb == "colour" || step.verb == "keep" || step.verb == "same")
                 return true;
-            const bool passesFrames = step.verb != "set" && step.verb != "expect" && step.verb != "file" &&
-                                      step.verb != "errors" &&
-                                      !(step.verb == "wait" && std::atol(step.words[0].c_str()) <= 0);
-            if (passesFrames)
+            if (step.verb == "until" || step.verb == "exit" || step.verb == "restart")
+                return false;
+            at += TicksOf(step);
+            if (at > reach)
                 return false;
         }
         return false;
@@ -1330,7 +1452,7 @@ public:
         const std::string wanted = step.words[1] == "''" ? std::string() : step.words[1];
         if (value == wanted) {
             Say("until " + step.words[0] + " '" + wanted + "': ok");
-        } else if (frame >= untilLimit) {
+        } else if (tick >= untilLimit) {
             ++failures;
             Say("until " + step.words[0] + " '" + wanted + "': gave up, it holds '" + value + "'");
         } else {
@@ -1338,7 +1460,7 @@ public:
         }
         waiting = false;
         ++pc;
-        resumeAt = frame + 1;
+        resumeAt = tick + 1;
     }
 
     void BeginClick(const std::string& step)
@@ -1348,6 +1470,23 @@ public:
     }
 
     std::size_t pc = script.resumeStep;
+    // The hand's time in ticks of the fixed step; the steps are timed by it.
+    long tick = 0;
+    // Whether the hand made an event the game has not yet taken whole: a
+    // step that reads waits for it.
+    bool handActed = false;
+    // Whether a step that reads waits for this frame.
+    bool looking = false;
+    // A button transition of the hand, in the order the window got them.
+    struct Transition {
+        int button = 0;
+        bool down = false;
+        bool reached = false;
+        std::string click;
+    };
+    std::deque<Transition> transitions;
+    FrameSteps frameSteps;
+    uint64_t nextStepMicros = frameSteps.Next();
     long resumeAt = 1;
     bool waiting = false;
     long untilLimit = 0;
@@ -1411,7 +1550,23 @@ int main(int argc, char** argv)
             script.profile = value;
         else if (option == "--steps" && !LoadSteps(script, value))
             return 2;
-        else if (option == "--desktop") {
+        else if (option == "--frame-ms") {
+            // Two numbers: the shortest and the longest frame.
+            const char* most = i + 2 < argc ? argv[i + 2] : "";
+            char* end = nullptr;
+            const long low = std::strtol(value.c_str(), &end, 10);
+            const bool lowGood = !value.empty() && *end == '\0';
+            const long high = std::strtol(most, &end, 10);
+            const bool highGood = most[0] != '\0' && *end == '\0';
+            if (!lowGood || !highGood || low < 1 || high < low || high > 10000) {
+                std::fprintf(stderr, "bad --frame-ms: %s %s (two whole numbers of milliseconds, 1 <= MIN <= MAX <= 10000)\n",
+                             value.c_str(), most);
+                return 2;
+            }
+            script.frameMinMs = int(low);
+            script.frameMaxMs = int(high);
+            ++i;
+        } else if (option == "--desktop") {
             if (std::sscanf(value.c_str(), "%dx%d", &script.desktopWidth, &script.desktopHeight) != 2 ||
                 script.desktopWidth <= 0 || script.desktopHeight <= 0) {
                 std::fprintf(stderr, "bad --desktop size: %s\n", value.c_str());

@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "engine/core/ClickReceivers.h"
+#include "platform/os/Os.h"
 
 #include <gtest/gtest.h>
 
@@ -322,11 +323,75 @@ INSTANTIATE_TEST_SUITE_P(
                                     true}),
     [](const testing::TestParamInfo<DoubleClickCase>& info) { return "case" + std::to_string(info.index); });
 
+// A press is timed by when it was made, not by the frame that takes it. In
+// frames of 300 ms a double click on W's close control is taken in three
+// frames, its release in the one between, so the frames' clock puts its
+// presses 600 ms apart: made 150 ms apart it is still a double click and
+// reaches nothing that W uncovered; made 600 ms apart it is none; a press
+// whose time is unknown is timed by its frame.
+struct MadeCase {
+    const char* what;
+    int madeGapMs; // when the second press was made after the first; -1: unknown
+    bool reaches;  // whether the second press reaches B
+};
+
+class PressTime : public DoubleClickFrames, public testing::WithParamInterface<MadeCase> {
+protected:
+    void TearDown() override { platform::os::SetMonotonicClock({}); }
+    static inline uint64_t clockMicros = 0;
+};
+
+TEST_P(PressTime, ADoubleClickIsJudgedByWhenItsPressesWereMade)
+{
+    const MadeCase& c = GetParam();
+    Services s;
+    clockMicros = 10'000'000;
+    platform::os::SetMonotonicClock([] { return clockMicros; });
+    s.timers.frameTime = 0.3f;
+    GUIButton* below = s.gui->CreateButton({100, 100}, {200, 100}, nullptr, nullptr);
+    GUIWindow* window = s.gui->CreateWindow({100, 100}, {200, 100}, nullptr, nullptr, nullptr);
+    window->SetLayer(5);
+    below->enabled = false;
+    below->UpdateEnabled();
+    const Vector2 point{150, 150};
+    // One frame of 300 ms; a press made at `made` (0: unknown).
+    auto step = [&](bool down, bool pressedNow, uint64_t made) {
+        clockMicros += 300'000;
+        if (pressedNow)
+            s.controls.NotePrimaryPress(point.x, point.y, made);
+        Frame(s, point, down, pressedNow);
+    };
+    step(false, false, 0);
+    const uint64_t first = clockMicros + 300'000;
+    step(true, true, first);
+    ClickReceivers::Note(window, "close control");
+    step(false, false, 0);
+    window->visible = false;
+    window->UpdateVisible();
+    below->enabled = true;
+    below->UpdateEnabled();
+    step(true, true, c.madeGapMs < 0 ? 0 : first + uint64_t(c.madeGapMs) * 1000);
+    EXPECT_EQ(seenPressed, c.reaches) << c.what;
+    step(false, false, 0);
+    EXPECT_EQ(below->clicked, c.reaches) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(GUIManagerTest, PressTime,
+                         testing::Values(MadeCase{"made 150 ms apart", 150, false},
+                                         MadeCase{"made 450 ms apart", 450, false},
+                                         MadeCase{"made 600 ms apart", 600, true},
+                                         MadeCase{"made at an unknown time", -1, true}),
+                         [](const testing::TestParamInfo<MadeCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
+
 // The double-click rule's mirror: a button O opens a window; a first click
 // on O (taken by it, or by nothing of the GUI's, as a scene's click on a
 // door) opens the window, and the second press comes `gap` frames later,
 // `shift` client pixels away. It counts only when it is no double click with
-// the first, or when nothing that would take it opened since: a window
+// the first, when the first was taken by nothing at all (a press while a
+// place loads: what comes live under it since is aimed at anew), or when
+// nothing that would take it opened since: a window
 // shown, faded in or enabled over O, or one that takes clicks anywhere (a
 // dialog) anywhere on the screen; a game's board with its pieces counts also
 // when it is shown inside an empty holder that spans O in front of it (a
@@ -352,8 +417,12 @@ struct OpenCase {
                   SlidIn,
                   Nothing };
     Change change;
-    bool firstTaken; // whether O noted the first click as taken
-    bool reaches;    // whether the second press is seen
+    // What noted the first click as taken: O, a scene (no widget), nothing.
+    enum Taker { ByOpener,
+                 ByScene,
+                 ByNothing };
+    Taker firstTaken;
+    bool reaches; // whether the second press is seen
 };
 
 class DoubleClickOpens : public DoubleClickFrames, public testing::WithParamInterface<OpenCase> {};
@@ -386,12 +455,25 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
         s.gui->CreateWindow({0, 0}, {200, 100}, nullptr, nullptr, opened)->SetLayer(1); // a piece of the game
     opened->visible = c.change == OpenCase::SlidIn;
     opened->UpdateVisible();
+    // A first click that nothing takes: O is not live yet (its place still
+    // loads) and the press lands on a backdrop that acts on nothing; O
+    // comes live in the first click's frame.
+    if (c.firstTaken == OpenCase::ByNothing) {
+        s.gui->CreateWindow({0, 0}, {800, 600}, nullptr, nullptr, screen)->SetLayer(1);
+        opener->enabled = false;
+        opener->UpdateEnabled();
+    }
     const Vector2 point{150, 150};
     Frame(s, point, false, false);
 
     Frame(s, point, true, true);
-    if (c.firstTaken)
+    opener->enabled = true;
+    opener->UpdateEnabled();
+    const int scene = 0;
+    if (c.firstTaken == OpenCase::ByOpener)
         ClickReceivers::Note(opener, "opener");
+    else if (c.firstTaken == OpenCase::ByScene)
+        ClickReceivers::Note(&scene, "a scene's layer");
     // The first click's frame opens the window.
     switch (c.change) {
     case OpenCase::FadedIn:
@@ -456,24 +538,30 @@ TEST_P(DoubleClickOpens, AWindowTheFirstPressOpenedTakesNothingFromTheSecond)
 
 INSTANTIATE_TEST_SUITE_P(
     GUIManagerTest, DoubleClickOpens,
-    testing::Values(OpenCase{"opened over it, 50 ms", 3, 0.0f, OpenCase::Shown, true, false},
-                    OpenCase{"opened over it, 150 ms", 9, 0.0f, OpenCase::Shown, true, false},
-                    OpenCase{"opened over it, 400 ms", 24, 0.0f, OpenCase::Shown, true, false},
-                    OpenCase{"opened over it, 12 px off", 3, 12.0f, OpenCase::Shown, true, false},
-                    OpenCase{"opened by a scene's click", 9, 0.0f, OpenCase::Shown, false, false},
-                    OpenCase{"fading in over it", 9, 0.0f, OpenCase::FadedIn, true, false},
-                    OpenCase{"enabled over it", 9, 0.0f, OpenCase::Enabled, true, false},
-                    OpenCase{"shown all along, slid in front of it", 9, 0.0f, OpenCase::SlidIn, true, true},
-                    OpenCase{"opened inside a holder in front of it", 3, 0.0f, OpenCase::ShownInHolder, true, false},
-                    OpenCase{"opened inside a holder in front of it, 150 ms", 9, 0.0f, OpenCase::ShownInHolder, true,
+    testing::Values(OpenCase{"opened over it, 50 ms", 3, 0.0f, OpenCase::Shown, OpenCase::ByOpener, false},
+                    OpenCase{"opened over it, 150 ms", 9, 0.0f, OpenCase::Shown, OpenCase::ByOpener, false},
+                    OpenCase{"opened over it, 400 ms", 24, 0.0f, OpenCase::Shown, OpenCase::ByOpener, false},
+                    OpenCase{"opened over it, 12 px off", 3, 12.0f, OpenCase::Shown, OpenCase::ByOpener, false},
+                    OpenCase{"opened by a scene's click", 9, 0.0f, OpenCase::Shown, OpenCase::ByScene, false},
+                    OpenCase{"fading in over it", 9, 0.0f, OpenCase::FadedIn, OpenCase::ByOpener, false},
+                    OpenCase{"enabled over it", 9, 0.0f, OpenCase::Enabled, OpenCase::ByOpener, false},
+                    OpenCase{"shown all along, slid in front of it", 9, 0.0f, OpenCase::SlidIn, OpenCase::ByOpener, true},
+                    OpenCase{"opened inside a holder in front of it", 3, 0.0f, OpenCase::ShownInHolder, OpenCase::ByOpener, false},
+                    OpenCase{"opened inside a holder in front of it, 150 ms", 9, 0.0f, OpenCase::ShownInHolder, OpenCase::ByOpener,
                              false},
-                    OpenCase{"a dialog elsewhere started", 9, 0.0f, OpenCase::TakesClicksAnywhere, false, false},
-                    OpenCase{"opened, 520 ms: aimed", 31, 0.0f, OpenCase::Shown, true, true},
-                    OpenCase{"opened, 13 px off: aimed", 3, 13.0f, OpenCase::Shown, true, true},
-                    OpenCase{"a part of it shown", 3, 0.0f, OpenCase::PartOfOpener, true, true},
-                    OpenCase{"opened behind it", 3, 0.0f, OpenCase::Behind, true, true},
-                    OpenCase{"nothing opened", 3, 0.0f, OpenCase::Nothing, true, true},
-                    OpenCase{"nothing opened, nothing took the first", 3, 0.0f, OpenCase::Nothing, false, true}),
+                    OpenCase{"a dialog elsewhere started", 9, 0.0f, OpenCase::TakesClicksAnywhere, OpenCase::ByScene,
+                             false},
+                    OpenCase{"opened, 520 ms: aimed", 31, 0.0f, OpenCase::Shown, OpenCase::ByOpener, true},
+                    OpenCase{"opened, 13 px off: aimed", 3, 13.0f, OpenCase::Shown, OpenCase::ByOpener, true},
+                    OpenCase{"a part of it shown", 3, 0.0f, OpenCase::PartOfOpener, OpenCase::ByOpener, true},
+                    OpenCase{"opened behind it", 3, 0.0f, OpenCase::Behind, OpenCase::ByOpener, true},
+                    OpenCase{"nothing opened", 3, 0.0f, OpenCase::Nothing, OpenCase::ByOpener, true},
+                    OpenCase{"nothing opened, nothing took the first", 3, 0.0f, OpenCase::Nothing, OpenCase::ByNothing,
+                             true},
+                    OpenCase{"came live over it, nothing took the first, 50 ms", 3, 0.0f, OpenCase::Shown,
+                             OpenCase::ByNothing, true},
+                    OpenCase{"came live over it, nothing took the first, 400 ms", 24, 0.0f, OpenCase::Enabled,
+                             OpenCase::ByNothing, true}),
     [](const testing::TestParamInfo<OpenCase>& info) { return "case" + std::to_string(info.index); });
 
 // Quick runs of clicks at one spot: each press comes `gap` frames after the

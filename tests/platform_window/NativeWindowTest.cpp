@@ -1,6 +1,7 @@
 #include "platform/window/Cursor.h"
 #include "platform/window/Events.h"
 #include "platform/window/KeyCodes.h"
+#include "platform/os/Os.h"
 #include "platform/window/NativeWindow.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,31 @@ TEST(NativeWindow, SyntheticEventsReachListenersAndWindowState)
     window.WarpPointer(3, 4);
     EXPECT_TRUE(window.PointerPosition(x, y));
     EXPECT_EQ(x, 3);
+}
+
+// A mouse button event carries when it was made on the program's clock:
+// the time its pusher gave, else the moment the events were pumped; the
+// other events carry none.
+TEST(NativeWindow, ButtonEventsCarryWhenTheyWereMade)
+{
+    pw::NativeWindow window("Times", 320, 200);
+    Recorder recorder;
+    uint64_t now = 5'000'000;
+    platform::os::SetMonotonicClock([&now] { return now; });
+    pw::PumpEvents();
+    recorder.events.clear();
+
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 15, 25, window.Id(), 4'800'000));
+    ASSERT_TRUE(pw::PushMouseMotion(40, 50, window.Id()));
+    ASSERT_TRUE(pw::PushMouseButton(0, false, 40, 50, window.Id()));
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 40, 50, window.Id(), 4'950'000));
+    pw::PumpEvents();
+    platform::os::SetMonotonicClock({});
+
+    std::vector<uint64_t> times;
+    for (const pw::Event& event : recorder.events)
+        times.push_back(event.micros);
+    EXPECT_EQ(times, (std::vector<uint64_t>{4'800'000, 0, 5'000'000, 4'950'000}));
 }
 
 TEST(NativeWindow, CursorCounterShowsAtZeroOrMore)
