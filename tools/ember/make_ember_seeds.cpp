@@ -3,6 +3,7 @@
 // and one image of each kind, prefixed by the byte that picks its decoder).
 // The fuzz build runs it into its seeds folder whenever it changes.
 #include "particles/CraftedPictures.h"
+#include "particles/GenuineJpegs.h"
 #include "particles/Jp2Writer.h"
 #include "tools/ember/SampleEffects.h"
 #include "tools/images/ImageWriters.h"
@@ -62,6 +63,31 @@ int main(int argc, char** argv)
     Put(root / images / "jpeg_arithmetic",
         std::string(1, '\1') + tools::images::EncodeJpeg(rgb.data(), 4, 4, 3, 80, false, true));
     Put(root / images / "jpeg_arithmetic_counted", std::string(1, '\0') + counted);
+    // Arithmetic-coded photographs of the library's encoder whose luma is
+    // sampled twice across (4:2:2) or twice down (4:4:0) the chroma,
+    // sequential and progressive: MCUs of four blocks whose padding lies on
+    // one side only.
+    struct Sampled {
+        const char* name;
+        genuine::Sampling sampling;
+        bool progressive;
+    };
+    const Sampled sampled[] = {{"jpeg_arithmetic_422", genuine::Sampling::S422, false},
+                               {"jpeg_arithmetic_422_progressive", genuine::Sampling::S422, true},
+                               {"jpeg_arithmetic_440", genuine::Sampling::S440, false},
+                               {"jpeg_arithmetic_440_progressive", genuine::Sampling::S440, true}};
+    for (const Sampled& s : sampled) {
+        const std::string picture =
+            genuine::Encode({"", 40, genuine::Content::Photograph, 75, s.sampling, s.progressive, 1});
+        Put(root / images / s.name, std::string(1, '\0') + picture);
+        EmberDocument holding = MakeSampleEffect("fire");
+        auto sampledImage = std::make_unique<EmberParticles::CEmberAse::Image>();
+        sampledImage->id = 1;
+        sampledImage->name = "sampled";
+        sampledImage->bytes.assign(picture.begin(), picture.end());
+        holding.meshes.images.push_back(std::move(sampledImage));
+        Put(root / "fuzz_ember_file" / (std::string(s.name) + ".ember"), WriteEmber(holding));
+    }
     Put(root / images / "tga_rle", std::string(1, '\3') + EncodeTga(rgba.data(), 4, 4, 32, true));
     const uint8_t indices[4] = {0, 1, 1, 0};
     Put(root / images / "tga_mapped",
