@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -204,6 +206,7 @@ protected:
         const hallgames::CloseUpBoard* entry = hallgames::FindBoard(play.name);
         ASSERT_NE(entry, nullptr) << play.name;
         board.clear();
+        offBoard.clear();
         if (watchBoard)
             board =
                 hallgames::BoardAreas(DataRoot() + "/data/scenes/" + hall.sceneFolder + "/" + hall.sceneFile, *entry);
@@ -233,37 +236,60 @@ protected:
         // Drawn as the frames run: the sprites' own update is the step's.
         const goldenimage::Picture frame = DrawFrame();
         const double unit = 1024.0 / frame.width;
-        std::size_t count = 0;
-        double firstX = 0, firstY = 0;
-        for (uint32_t row = 0; row < frame.height; ++row)
-            for (uint32_t x = 0; x < frame.width; ++x) {
+        const std::size_t pixels = std::size_t(frame.width) * frame.height;
+        ASSERT_EQ(opening.rgba.size(), pixels * 4) << when << ": the frame's size differs from the opening's";
+        ASSERT_EQ(frame.rgba.size(), pixels * 4) << when;
+        if (offBoardWidth != frame.width || offBoard.size() != pixels)
+            MarkOffBoard(frame.width, frame.height);
+        // Every pixel is compared, and only a changed one is looked up in
+        // the marks of the board, which hold for every frame of the game.
+        const uint8_t* const drawn = frame.rgba.data();
+        const uint8_t* const opened = opening.rgba.data();
+        const uint8_t* const off = offBoard.data();
+        std::size_t count = 0, first = 0;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const uint8_t* a = drawn + i * 4;
+            const uint8_t* b = opened + i * 4;
+            const bool differs =
+                std::abs(int(a[0]) - int(b[0])) > 3 || std::abs(int(a[1]) - int(b[1])) > 3 || std::abs(int(a[2]) - int(b[2])) > 3;
+            if (!differs || off[i] == 0)
+                continue;
+            if (count++ == 0)
+                first = i;
+        }
+        if (count == 0)
+            return;
+        strayReported = true;
+        const double firstX = (double(first % frame.width) + 0.5) * unit;
+        const double firstY = 768.0 - (double(first / frame.width) + 0.5) * unit;
+        ADD_FAILURE() << when << ": " << count << " pixels drawn off the board, the first at (" << firstX << ", "
+                      << firstY << ")";
+        ExpectSamePicture(opening, frame, "off the board " + when);
+    }
+    // Marks, for frames of the size given, the pixels whose middle lies more
+    // than a pixel's width off every area of the board.
+    void MarkOffBoard(uint32_t width, uint32_t height)
+    {
+        const double unit = 1024.0 / width;
+        offBoardWidth = width;
+        offBoard.assign(std::size_t(width) * height, 0);
+        for (uint32_t row = 0; row < height; ++row)
+            for (uint32_t x = 0; x < width; ++x) {
                 const double ax = (x + 0.5) * unit, ay = 768.0 - (row + 0.5) * unit;
                 const bool on = std::any_of(board.begin(), board.end(), [&](const hallgames::Area& a) {
                     return ax >= a.left - unit && ax <= a.right + unit && ay >= a.bottom - unit && ay <= a.top + unit;
                 });
-                const std::size_t at = (std::size_t(row) * frame.width + x) * 4;
-                bool differs = false;
-                for (int k = 0; k < 3; ++k)
-                    differs = differs || std::abs(int(frame.rgba[at + std::size_t(k)]) -
-                                                  int(opening.rgba[at + std::size_t(k)])) > 3;
-                if (on || !differs)
-                    continue;
-                if (count++ == 0) {
-                    firstX = ax;
-                    firstY = ay;
-                }
+                offBoard[std::size_t(row) * width + x] = on ? 0 : 1;
             }
-        if (count == 0)
-            return;
-        strayReported = true;
-        ADD_FAILURE() << when << ": " << count << " pixels drawn off the board, the first at (" << firstX << ", "
-                      << firstY << ")";
-        ExpectSamePicture(opening, frame, "off the board " + when);
     }
 
     // The game's board, and the close-up as it opened.
     std::vector<hallgames::Area> board;
     goldenimage::Picture opening;
+    // Which pixels of a frame of `offBoardWidth` lie off the board (1) or on
+    // it (0), row after row from the top: made for the board above.
+    std::vector<uint8_t> offBoard;
+    uint32_t offBoardWidth = 0;
     bool strayReported = false;
 };
 

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,51 @@ namespace hallgames {
 inline constexpr const char* kSeparator = ":===================================";
 
 using testsupport::ScriptedPointer;
+
+// How many pixels of two pictures of the same size differ by more than the
+// comparison's tolerance in a colour, counted up to one past the lone
+// pixels it lets pass; -1 for pictures that cannot be compared so.
+inline int DifferingPixels(const goldenimage::Picture& a, const goldenimage::Picture& b)
+{
+    const goldenimage::Tolerance tolerance;
+    const std::size_t pixels = std::size_t(a.width) * a.height;
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != pixels * 4 || b.rgba.size() != pixels * 4)
+        return -1;
+    if (a.rgba == b.rgba)
+        return 0;
+    const int limit = int(tolerance.isolatedPixels) + 1;
+    int count = 0;
+    const uint8_t* p = a.rgba.data();
+    const uint8_t* q = b.rgba.data();
+    for (std::size_t i = 0; i < pixels && count < limit; ++i, p += 4, q += 4)
+        if (std::abs(int(p[0]) - int(q[0])) > tolerance.channelLevels ||
+            std::abs(int(p[1]) - int(q[1])) > tolerance.channelLevels ||
+            std::abs(int(p[2]) - int(q[2])) > tolerance.channelLevels)
+            ++count;
+    return count;
+}
+
+// What goldenimage::Compare tells of two pictures, empty when they match.
+// Frames that match pixel for pixel are the common case of a check: they
+// are told apart without the comparison's search for groups of pixels.
+inline std::string PictureDifference(const goldenimage::Picture& expected, const goldenimage::Picture& frame)
+{
+    if (DifferingPixels(expected, frame) == 0)
+        return {};
+    return goldenimage::Compare(expected, frame);
+}
+
+// Whether goldenimage::Compare finds two pictures different: more differing
+// pixels than it lets pass alone always are; fewer take its verdict.
+inline bool PicturesDiffer(const goldenimage::Picture& a, const goldenimage::Picture& b)
+{
+    const int count = DifferingPixels(a, b);
+    if (count == 0)
+        return false;
+    if (count > int(goldenimage::Tolerance{}.isolatedPixels))
+        return true;
+    return !goldenimage::Compare(a, b).empty();
+}
 
 struct CountingSink : QuestEngine::MiniGameCompletionSink {
     void OnMiniGameCompleted(const std::string&) override { ++count; }
@@ -336,7 +383,7 @@ protected:
     void ExpectSamePicture(const goldenimage::Picture& expected, const goldenimage::Picture& frame,
                            const std::string& when)
     {
-        const std::string difference = goldenimage::Compare(expected, frame);
+        const std::string difference = PictureDifference(expected, frame);
         EXPECT_EQ(difference, "") << when;
         if (difference.empty())
             return;

@@ -76,7 +76,7 @@ protected:
         for (int frame = 1; frame <= 400 && still < 30; ++frame) {
             Step(1);
             goldenimage::Picture picture = Draw();
-            if (goldenimage::Compare(previous, picture).empty() && game->IsCompleted()) {
+            if (!hallgames::PicturesDiffer(previous, picture) && game->IsCompleted()) {
                 ++still;
             } else {
                 still = 0;
@@ -323,7 +323,7 @@ protected:
                 const goldenimage::Picture before = Draw();
                 Click(x, y);
                 Step(12);
-                if (!goldenimage::Compare(before, Draw()).empty())
+                if (hallgames::PicturesDiffer(before, Draw()))
                     return true;
             }
         return false;
@@ -375,7 +375,7 @@ TEST_P(UnsolvedHallGames, ReopenWithTheirDescriptionAndSkipAndTakeAMove)
             }
             PointAt(move.clicks.front().first, move.clicks.front().second);
             Step(10);
-            EXPECT_NE(goldenimage::Compare(before, Draw()), "") << "the move is taken";
+            EXPECT_TRUE(hallgames::PicturesDiffer(before, Draw())) << "the move is taken";
         }
         if (move.drag.size() == 2) {
             const auto [fromX, fromY] = move.drag[0];
@@ -394,7 +394,7 @@ TEST_P(UnsolvedHallGames, ReopenWithTheirDescriptionAndSkipAndTakeAMove)
             Step(40);
             PointAt(fromX, fromY);
             Step(10);
-            EXPECT_NE(goldenimage::Compare(before, Draw()), "") << "the drag is taken";
+            EXPECT_TRUE(hallgames::PicturesDiffer(before, Draw())) << "the drag is taken";
         }
         if (move.search) {
             EXPECT_TRUE(SomeClickIsTaken()) << "no click on the play area is taken";
