@@ -124,13 +124,37 @@ inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_
     rgb[2] = colour[2];
 }
 
+// The content of a picture of `side` pixels, as RGB rows.
+// A photograph's grain lies on the picture's own pixels; everything else
+// lies on the 2048 x 2048 layout, so where two pixels (rows) share a place
+// of it the second is a copy of the first.
+inline void Paint(Content content, uint32_t side, std::vector<uint8_t>& rgb)
+{
+    const std::size_t stride = std::size_t(side) * 3;
+    rgb.resize(stride * side);
+    const bool onLayout = content != Content::Photograph;
+    for (uint32_t y = 0; y < side; ++y) {
+        uint8_t* at = rgb.data() + stride * y;
+        if (onLayout && y > 0 && y * 2048 / side == (y - 1) * 2048 / side) {
+            std::copy(at - stride, at, at);
+            continue;
+        }
+        for (uint32_t x = 0; x < side; ++x, at += 3) {
+            if (onLayout && x > 0 && x * 2048 / side == (x - 1) * 2048 / side)
+                std::copy(at - 3, at, at);
+            else
+                Pixel(content, side, x, y, at);
+        }
+    }
+}
+
 // The library's errors end the encode as the crafted pictures' do.
 using crafted::detail::Error;
 using crafted::detail::Fail;
 using crafted::detail::Quiet;
 
-inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg, std::vector<uint8_t>& row,
-                      unsigned char*& out, unsigned long& size)
+inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg, const std::vector<uint8_t>& content,
+                      std::vector<uint8_t>& row, unsigned char*& out, unsigned long& size)
 {
     if (setjmp(error.jump) != 0)
         return false;
@@ -159,20 +183,17 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg
     }
     jpeg_mem_dest(&info, &out, &size);
     jpeg_start_compress(&info, TRUE);
-    row.resize(std::size_t(jpeg.side) * (grey ? 1 : 3));
-    uint8_t rgb[3];
+    const std::size_t stride = std::size_t(jpeg.side) * 3;
+    if (grey)
+        row.resize(jpeg.side);
     while (info.next_scanline < info.image_height) {
-        for (uint32_t x = 0; x < jpeg.side; ++x) {
-            Pixel(jpeg.content, jpeg.side, x, info.next_scanline, rgb);
-            if (grey) {
-                row[x] = uint8_t((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
-            } else {
-                row[3 * x] = rgb[0];
-                row[3 * x + 1] = rgb[1];
-                row[3 * x + 2] = rgb[2];
-            }
+        const uint8_t* rgb = content.data() + stride * info.next_scanline;
+        if (grey) {
+            for (uint32_t x = 0; x < jpeg.side; ++x)
+                row[x] = uint8_t((rgb[3 * x] * 77 + rgb[3 * x + 1] * 150 + rgb[3 * x + 2] * 29) >> 8);
         }
-        JSAMPROW rows[1] = {row.data()};
+        // The library reads the rows it is given and does not write them.
+        JSAMPROW rows[1] = {grey ? row.data() : const_cast<uint8_t*>(rgb)};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -181,9 +202,33 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg
 
 } // namespace detail
 
-// The picture's whole file; empty where the encoder fails.
-inline std::string Encode(const Jpeg& jpeg)
+// The content last painted, kept for the next picture of the same content
+// and side: the pictures of a list share a few, and painting one costs
+// more than encoding it.
+class Painted {
+public:
+    const std::vector<uint8_t>& Of(Content content, uint32_t side)
+    {
+        if (rgb_.empty() || content != content_ || side != side_) {
+            detail::Paint(content, side, rgb_);
+            content_ = content;
+            side_ = side;
+        }
+        return rgb_;
+    }
+
+private:
+    Content content_ = Content::Photograph;
+    uint32_t side_ = 0;
+    std::vector<uint8_t> rgb_;
+};
+
+// The picture's whole file, its content from `painted` where given (else
+// painted for it alone); empty where the encoder fails.
+inline std::string Encode(const Jpeg& jpeg, Painted* painted = nullptr)
 {
+    Painted own;
+    const std::vector<uint8_t>& content = (painted != nullptr ? *painted : own).Of(jpeg.content, jpeg.side);
     jpeg_compress_struct info{};
     detail::Error error{};
     info.err = jpeg_std_error(&error.manager);
@@ -193,7 +238,7 @@ inline std::string Encode(const Jpeg& jpeg)
     unsigned char* out = nullptr;
     unsigned long size = 0;
     std::string bytes;
-    if (detail::EncodeRun(info, error, jpeg, row, out, size) && out != nullptr)
+    if (detail::EncodeRun(info, error, jpeg, content, row, out, size) && out != nullptr)
         bytes.assign(reinterpret_cast<const char*>(out), size);
     jpeg_destroy_compress(&info);
     std::free(out);
