@@ -68,6 +68,27 @@ inline uint8_t Clamp(int v)
                                        : v);
 }
 
+// A photograph's shading at (u, v) of the 2048 x 2048 layout.
+inline int PhotographShade(uint32_t u, uint32_t v)
+{
+    return Smooth(u, v, 512, 1) / 2 + Smooth(u, v, 128, 2) / 3 + Smooth(u, v, 32, 3) / 6;
+}
+
+// A photograph's pixel at (x, y), at (u, v) of the layout, from the
+// shading there: its grain lies on the picture's own pixels.
+inline void PhotographPixel(int shade, uint32_t u, uint32_t v, uint32_t x, uint32_t y, uint8_t rgb[3])
+{
+    const int grain = int(Hash(x, y, 4) % 13) - 6;
+    // A horizon and a post: hard edges across the shading.
+    const bool sky = v < 700 + (u / 8) % 40;
+    const bool post = u > 1400 && u < 1460 && v > 500;
+    const int base = post ? shade / 3 : sky ? 90 + shade / 2
+                                            : shade;
+    rgb[0] = Clamp(base + grain + (sky ? 10 : 30));
+    rgb[1] = Clamp(base + grain + (sky ? 40 : 10));
+    rgb[2] = Clamp(base + grain + (sky ? 90 : -20));
+}
+
 // One pixel of the content at (x, y) of a picture of `side` pixels, laid
 // out as at 2048 x 2048.
 inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_t rgb[3])
@@ -82,16 +103,7 @@ inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_
         return;
     }
     if (content == Content::Photograph) {
-        const int shade = Smooth(u, v, 512, 1) / 2 + Smooth(u, v, 128, 2) / 3 + Smooth(u, v, 32, 3) / 6;
-        const int grain = int(Hash(x, y, 4) % 13) - 6;
-        // A horizon and a post: hard edges across the shading.
-        const bool sky = v < 700 + (u / 8) % 40;
-        const bool post = u > 1400 && u < 1460 && v > 500;
-        const int base = post ? shade / 3 : sky ? 90 + shade / 2
-                                                : shade;
-        rgb[0] = Clamp(base + grain + (sky ? 10 : 30));
-        rgb[1] = Clamp(base + grain + (sky ? 40 : 10));
-        rgb[2] = Clamp(base + grain + (sky ? 90 : -20));
+        PhotographPixel(PhotographShade(u, v), u, v, x, y, rgb);
         return;
     }
     // A drawing: a pale ground, then discs and boxes of flat colour
@@ -127,23 +139,33 @@ inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_
 // The content of a picture of `side` pixels, as RGB rows.
 // A photograph's grain lies on the picture's own pixels; everything else
 // lies on the 2048 x 2048 layout, so where two pixels (rows) share a place
-// of it the second is a copy of the first.
+// of it the second is a copy of the first, and a photograph's pixels there
+// share its shading.
 inline void Paint(Content content, uint32_t side, std::vector<uint8_t>& rgb)
 {
     const std::size_t stride = std::size_t(side) * 3;
     rgb.resize(stride * side);
-    const bool onLayout = content != Content::Photograph;
+    const bool photograph = content == Content::Photograph;
     for (uint32_t y = 0; y < side; ++y) {
         uint8_t* at = rgb.data() + stride * y;
-        if (onLayout && y > 0 && y * 2048 / side == (y - 1) * 2048 / side) {
+        const uint32_t v = y * 2048 / side;
+        if (!photograph && y > 0 && v == (y - 1) * 2048 / side) {
             std::copy(at - stride, at, at);
             continue;
         }
+        int shade = 0;
         for (uint32_t x = 0; x < side; ++x, at += 3) {
-            if (onLayout && x > 0 && x * 2048 / side == (x - 1) * 2048 / side)
+            const uint32_t u = x * 2048 / side;
+            const bool again = x > 0 && u == (x - 1) * 2048 / side;
+            if (photograph) {
+                if (!again)
+                    shade = PhotographShade(u, v);
+                PhotographPixel(shade, u, v, x, y, at);
+            } else if (again) {
                 std::copy(at - 3, at, at);
-            else
+            } else {
                 Pixel(content, side, x, y, at);
+            }
         }
     }
 }
