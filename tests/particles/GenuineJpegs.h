@@ -89,6 +89,62 @@ inline void PhotographPixel(int shade, uint32_t u, uint32_t v, uint32_t x, uint3
     rgb[2] = Clamp(base + grain + (sky ? 90 : -20));
 }
 
+// A drawing: a pale ground, then discs and boxes of flat colour outlined
+// in a dark line four pixels wide, the later over the earlier.
+struct Shape {
+    int x, y, r;
+    uint8_t colour[3];
+};
+
+inline const std::vector<Shape>& DrawingShapes()
+{
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> made;
+        for (uint32_t i = 0; i < 24; ++i)
+            made.push_back({int(Hash(i, 0, 5) % 2048), int(Hash(i, 1, 5) % 2048), 60 + int(Hash(i, 2, 5) % 260), {uint8_t(Hash(i, 3, 5)), uint8_t(Hash(i, 4, 5)), uint8_t(Hash(i, 6, 5))}});
+        return made;
+    }();
+    return shapes;
+}
+
+// The drawing at (u, v) of the layout, of the shapes whose bits `shapes`
+// sets (the rest left out).
+inline void DrawingPixel(uint32_t u, uint32_t v, uint32_t shapes, uint8_t rgb[3])
+{
+    const std::vector<Shape>& drawn = DrawingShapes();
+    static const uint8_t ground[3] = {235, 228, 210}, line[3] = {30, 30, 30};
+    const uint8_t* colour = ground;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if ((shapes >> i & 1) == 0)
+            continue;
+        const Shape& shape = drawn[i];
+        const int dx = int(u) - shape.x, dy = int(v) - shape.y, r = shape.r;
+        const bool disc = i % 2 == 0;
+        const int inside = disc ? r * r - (dx * dx + dy * dy) : std::min(r - std::abs(dx), r / 2 - std::abs(dy));
+        if (inside < 0)
+            continue;
+        const bool outline = disc ? (dx * dx + dy * dy) > (r - 4) * (r - 4) : inside < 4;
+        colour = outline ? line : shape.colour;
+    }
+    rgb[0] = colour[0];
+    rgb[1] = colour[1];
+    rgb[2] = colour[2];
+}
+
+// The bits of the shapes that reach row v of the layout: a disc reaches
+// the rows within its radius of its centre, a box those within half of it.
+inline uint32_t DrawingRowShapes(uint32_t v)
+{
+    const std::vector<Shape>& drawn = DrawingShapes();
+    uint32_t shapes = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const int dy = std::abs(int(v) - drawn[i].y), r = drawn[i].r;
+        if (i % 2 == 0 ? dy * dy <= r * r : dy <= r / 2)
+            shapes |= uint32_t(1) << i;
+    }
+    return shapes;
+}
+
 // One pixel of the content at (x, y) of a picture of `side` pixels, laid
 // out as at 2048 x 2048.
 inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_t rgb[3])
@@ -106,34 +162,7 @@ inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_
         PhotographPixel(PhotographShade(u, v), u, v, x, y, rgb);
         return;
     }
-    // A drawing: a pale ground, then discs and boxes of flat colour
-    // outlined in a dark line four pixels wide, the later over the earlier.
-    struct Shape {
-        int x, y, r;
-        uint8_t colour[3];
-    };
-    static const std::vector<Shape> shapes = [] {
-        std::vector<Shape> made;
-        for (uint32_t i = 0; i < 24; ++i)
-            made.push_back({int(Hash(i, 0, 5) % 2048), int(Hash(i, 1, 5) % 2048), 60 + int(Hash(i, 2, 5) % 260), {uint8_t(Hash(i, 3, 5)), uint8_t(Hash(i, 4, 5)), uint8_t(Hash(i, 6, 5))}});
-        return made;
-    }();
-    const uint8_t* colour = nullptr;
-    static const uint8_t ground[3] = {235, 228, 210}, line[3] = {30, 30, 30};
-    colour = ground;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        const Shape& shape = shapes[i];
-        const int dx = int(u) - shape.x, dy = int(v) - shape.y, r = shape.r;
-        const bool disc = i % 2 == 0;
-        const int inside = disc ? r * r - (dx * dx + dy * dy) : std::min(r - std::abs(dx), r / 2 - std::abs(dy));
-        if (inside < 0)
-            continue;
-        const bool outline = disc ? (dx * dx + dy * dy) > (r - 4) * (r - 4) : inside < 4;
-        colour = outline ? line : shape.colour;
-    }
-    rgb[0] = colour[0];
-    rgb[1] = colour[1];
-    rgb[2] = colour[2];
+    DrawingPixel(u, v, ~uint32_t(0), rgb);
 }
 
 // The content of a picture of `side` pixels, as RGB rows.
@@ -154,6 +183,7 @@ inline void Paint(Content content, uint32_t side, std::vector<uint8_t>& rgb)
             continue;
         }
         int shade = 0;
+        const uint32_t shapes = content == Content::Drawing ? DrawingRowShapes(v) : 0;
         for (uint32_t x = 0; x < side; ++x, at += 3) {
             const uint32_t u = x * 2048 / side;
             const bool again = x > 0 && u == (x - 1) * 2048 / side;
@@ -163,6 +193,8 @@ inline void Paint(Content content, uint32_t side, std::vector<uint8_t>& rgb)
                 PhotographPixel(shade, u, v, x, y, at);
             } else if (again) {
                 std::copy(at - 3, at, at);
+            } else if (content == Content::Drawing) {
+                DrawingPixel(u, v, shapes, at);
             } else {
                 Pixel(content, side, x, y, at);
             }
