@@ -40,8 +40,10 @@ struct LibraryError {
     std::jmp_buf jump;
 };
 
-bool LibraryRgbRun(jpeg_decompress_struct& info, LibraryError& error, const std::string& bytes,
-                   std::vector<uint8_t>& rgb, uint32_t& width)
+// Decodes `bytes` into `rgba`, grey or colour rows widened to four bytes
+// a pixel as they are read, alpha 255.
+bool LibraryRgbaRun(jpeg_decompress_struct& info, LibraryError& error, const std::string& bytes,
+                    std::vector<uint8_t>& row, std::vector<uint8_t>& rgba)
 {
     if (setjmp(error.jump) != 0)
         return false;
@@ -49,15 +51,35 @@ bool LibraryRgbRun(jpeg_decompress_struct& info, LibraryError& error, const std:
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     jpeg_start_decompress(&info);
-    width = info.output_width;
-    const std::size_t stride = std::size_t(info.output_width) * std::size_t(info.output_components);
-    rgb.resize(stride * info.output_height);
+    const int components = info.output_components;
+    if (components != 1 && components != 3) {
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    const std::size_t width = info.output_width;
+    row.resize(width * std::size_t(components));
+    rgba.resize(width * info.output_height * 4);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {rgb.data() + stride * info.output_scanline};
+        uint8_t* out = rgba.data() + width * 4 * info.output_scanline;
+        JSAMPROW rows[1] = {row.data()};
         jpeg_read_scanlines(&info, rows, 1);
+        const uint8_t* in = row.data();
+        if (components == 3) {
+            for (std::size_t x = 0; x < width; ++x, in += 3, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 255;
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, ++in, out += 4) {
+                out[0] = out[1] = out[2] = *in;
+                out[3] = 255;
+            }
+        }
     }
     jpeg_finish_decompress(&info);
-    return info.output_components == 1 || info.output_components == 3;
+    return true;
 }
 
 // The library's own decode, as RGBA with alpha 255.
@@ -70,21 +92,11 @@ std::vector<uint8_t> LibraryRgba(const std::string& bytes)
         std::longjmp(reinterpret_cast<LibraryError*>(common->err)->jump, 1);
     };
     error.manager.emit_message = [](j_common_ptr, int) {};
-    std::vector<uint8_t> samples;
-    uint32_t width = 0;
-    const bool ok = LibraryRgbRun(info, error, bytes, samples, width);
-    const int components = info.output_components;
+    std::vector<uint8_t> row, rgba;
+    const bool ok = LibraryRgbaRun(info, error, bytes, row, rgba);
     jpeg_destroy_decompress(&info);
-    std::vector<uint8_t> rgba;
     if (!ok)
-        return rgba;
-    const std::size_t pixels = samples.size() / std::size_t(components);
-    rgba.resize(pixels * 4);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        for (int c = 0; c < 3; ++c)
-            rgba[4 * i + std::size_t(c)] = samples[i * std::size_t(components) + (components == 3 ? std::size_t(c) : 0)];
-        rgba[4 * i + 3] = 255;
-    }
+        rgba.clear();
     return rgba;
 }
 
@@ -108,11 +120,12 @@ TEST(EmberArithmeticJpeg, GenuinePicturesLoadAloneWithTheLibrarysPixels)
     // Pictures read in several passes whose count was their decode: the
     // loader takes the pixels the count went on to.
     int decodedByCount = 0;
+    genuine::Painted painted;
     for (const genuine::Jpeg& g : genuine::Pictures()) {
         if (kSanitized && g.side > 2048 && large++ > 0)
             continue;
         SCOPED_TRACE(g.name);
-        const std::string bytes = genuine::Encode(g);
+        const std::string bytes = genuine::Encode(g, &painted);
         ASSERT_FALSE(bytes.empty());
         const double allowed = CBitmapIO::PictureSecondsAllowed(bytes.size());
         const CBitmapIO::PictureCost cost =
@@ -333,13 +346,14 @@ TEST(EmberArithmeticJpeg, OnePassCountsWhatTheFrameBufferHolds)
     // counts differ only by what each scan is allowed for a block the
     // decoder gives up on.
     constexpr uint64_t kGivenUp = 63 + 40;
+    genuine::Painted painted;
     for (const genuine::Sampling sampling : {genuine::Sampling::S420, genuine::Sampling::S444}) {
         SCOPED_TRACE(sampling == genuine::Sampling::S420 ? "4:2:0" : "4:4:4");
         genuine::Jpeg picture{"", 1024, genuine::Content::Photograph, 85, sampling, false};
         uint64_t counted[2] = {};
         for (const bool scanPerComponent : {false, true}) {
             picture.scanPerComponent = scanPerComponent;
-            const std::string bytes = genuine::Encode(picture);
+            const std::string bytes = genuine::Encode(picture, &painted);
             CBitmapIO::ArithmeticDecisions decisions;
             ASSERT_TRUE(CBitmapIO::CountArithmeticDecisions(reinterpret_cast<const uint8_t*>(bytes.data()),
                                                             bytes.size(), uint64_t(1) << 50, decisions));

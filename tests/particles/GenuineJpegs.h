@@ -68,6 +68,83 @@ inline uint8_t Clamp(int v)
                                        : v);
 }
 
+// A photograph's shading at (u, v) of the 2048 x 2048 layout.
+inline int PhotographShade(uint32_t u, uint32_t v)
+{
+    return Smooth(u, v, 512, 1) / 2 + Smooth(u, v, 128, 2) / 3 + Smooth(u, v, 32, 3) / 6;
+}
+
+// A photograph's pixel at (x, y), at (u, v) of the layout, from the
+// shading there: its grain lies on the picture's own pixels.
+inline void PhotographPixel(int shade, uint32_t u, uint32_t v, uint32_t x, uint32_t y, uint8_t rgb[3])
+{
+    const int grain = int(Hash(x, y, 4) % 13) - 6;
+    // A horizon and a post: hard edges across the shading.
+    const bool sky = v < 700 + (u / 8) % 40;
+    const bool post = u > 1400 && u < 1460 && v > 500;
+    const int base = post ? shade / 3 : sky ? 90 + shade / 2
+                                            : shade;
+    rgb[0] = Clamp(base + grain + (sky ? 10 : 30));
+    rgb[1] = Clamp(base + grain + (sky ? 40 : 10));
+    rgb[2] = Clamp(base + grain + (sky ? 90 : -20));
+}
+
+// A drawing: a pale ground, then discs and boxes of flat colour outlined
+// in a dark line four pixels wide, the later over the earlier.
+struct Shape {
+    int x, y, r;
+    uint8_t colour[3];
+};
+
+inline const std::vector<Shape>& DrawingShapes()
+{
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> made;
+        for (uint32_t i = 0; i < 24; ++i)
+            made.push_back({int(Hash(i, 0, 5) % 2048), int(Hash(i, 1, 5) % 2048), 60 + int(Hash(i, 2, 5) % 260), {uint8_t(Hash(i, 3, 5)), uint8_t(Hash(i, 4, 5)), uint8_t(Hash(i, 6, 5))}});
+        return made;
+    }();
+    return shapes;
+}
+
+// The drawing at (u, v) of the layout, of the shapes whose bits `shapes`
+// sets (the rest left out).
+inline void DrawingPixel(uint32_t u, uint32_t v, uint32_t shapes, uint8_t rgb[3])
+{
+    const std::vector<Shape>& drawn = DrawingShapes();
+    static const uint8_t ground[3] = {235, 228, 210}, line[3] = {30, 30, 30};
+    const uint8_t* colour = ground;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if ((shapes >> i & 1) == 0)
+            continue;
+        const Shape& shape = drawn[i];
+        const int dx = int(u) - shape.x, dy = int(v) - shape.y, r = shape.r;
+        const bool disc = i % 2 == 0;
+        const int inside = disc ? r * r - (dx * dx + dy * dy) : std::min(r - std::abs(dx), r / 2 - std::abs(dy));
+        if (inside < 0)
+            continue;
+        const bool outline = disc ? (dx * dx + dy * dy) > (r - 4) * (r - 4) : inside < 4;
+        colour = outline ? line : shape.colour;
+    }
+    rgb[0] = colour[0];
+    rgb[1] = colour[1];
+    rgb[2] = colour[2];
+}
+
+// The bits of the shapes that reach row v of the layout: a disc reaches
+// the rows within its radius of its centre, a box those within half of it.
+inline uint32_t DrawingRowShapes(uint32_t v)
+{
+    const std::vector<Shape>& drawn = DrawingShapes();
+    uint32_t shapes = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const int dy = std::abs(int(v) - drawn[i].y), r = drawn[i].r;
+        if (i % 2 == 0 ? dy * dy <= r * r : dy <= r / 2)
+            shapes |= uint32_t(1) << i;
+    }
+    return shapes;
+}
+
 // One pixel of the content at (x, y) of a picture of `side` pixels, laid
 // out as at 2048 x 2048.
 inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_t rgb[3])
@@ -82,46 +159,47 @@ inline void Pixel(Content content, uint32_t side, uint32_t x, uint32_t y, uint8_
         return;
     }
     if (content == Content::Photograph) {
-        const int shade = Smooth(u, v, 512, 1) / 2 + Smooth(u, v, 128, 2) / 3 + Smooth(u, v, 32, 3) / 6;
-        const int grain = int(Hash(x, y, 4) % 13) - 6;
-        // A horizon and a post: hard edges across the shading.
-        const bool sky = v < 700 + (u / 8) % 40;
-        const bool post = u > 1400 && u < 1460 && v > 500;
-        const int base = post ? shade / 3 : sky ? 90 + shade / 2
-                                                : shade;
-        rgb[0] = Clamp(base + grain + (sky ? 10 : 30));
-        rgb[1] = Clamp(base + grain + (sky ? 40 : 10));
-        rgb[2] = Clamp(base + grain + (sky ? 90 : -20));
+        PhotographPixel(PhotographShade(u, v), u, v, x, y, rgb);
         return;
     }
-    // A drawing: a pale ground, then discs and boxes of flat colour
-    // outlined in a dark line four pixels wide, the later over the earlier.
-    struct Shape {
-        int x, y, r;
-        uint8_t colour[3];
-    };
-    static const std::vector<Shape> shapes = [] {
-        std::vector<Shape> made;
-        for (uint32_t i = 0; i < 24; ++i)
-            made.push_back({int(Hash(i, 0, 5) % 2048), int(Hash(i, 1, 5) % 2048), 60 + int(Hash(i, 2, 5) % 260), {uint8_t(Hash(i, 3, 5)), uint8_t(Hash(i, 4, 5)), uint8_t(Hash(i, 6, 5))}});
-        return made;
-    }();
-    const uint8_t* colour = nullptr;
-    static const uint8_t ground[3] = {235, 228, 210}, line[3] = {30, 30, 30};
-    colour = ground;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        const Shape& shape = shapes[i];
-        const int dx = int(u) - shape.x, dy = int(v) - shape.y, r = shape.r;
-        const bool disc = i % 2 == 0;
-        const int inside = disc ? r * r - (dx * dx + dy * dy) : std::min(r - std::abs(dx), r / 2 - std::abs(dy));
-        if (inside < 0)
+    DrawingPixel(u, v, ~uint32_t(0), rgb);
+}
+
+// The content of a picture of `side` pixels, as RGB rows.
+// A photograph's grain lies on the picture's own pixels; everything else
+// lies on the 2048 x 2048 layout, so where two pixels (rows) share a place
+// of it the second is a copy of the first, and a photograph's pixels there
+// share its shading.
+inline void Paint(Content content, uint32_t side, std::vector<uint8_t>& rgb)
+{
+    const std::size_t stride = std::size_t(side) * 3;
+    rgb.resize(stride * side);
+    const bool photograph = content == Content::Photograph;
+    for (uint32_t y = 0; y < side; ++y) {
+        uint8_t* at = rgb.data() + stride * y;
+        const uint32_t v = y * 2048 / side;
+        if (!photograph && y > 0 && v == (y - 1) * 2048 / side) {
+            std::copy(at - stride, at, at);
             continue;
-        const bool outline = disc ? (dx * dx + dy * dy) > (r - 4) * (r - 4) : inside < 4;
-        colour = outline ? line : shape.colour;
+        }
+        int shade = 0;
+        const uint32_t shapes = content == Content::Drawing ? DrawingRowShapes(v) : 0;
+        for (uint32_t x = 0; x < side; ++x, at += 3) {
+            const uint32_t u = x * 2048 / side;
+            const bool again = x > 0 && u == (x - 1) * 2048 / side;
+            if (photograph) {
+                if (!again)
+                    shade = PhotographShade(u, v);
+                PhotographPixel(shade, u, v, x, y, at);
+            } else if (again) {
+                std::copy(at - 3, at, at);
+            } else if (content == Content::Drawing) {
+                DrawingPixel(u, v, shapes, at);
+            } else {
+                Pixel(content, side, x, y, at);
+            }
+        }
     }
-    rgb[0] = colour[0];
-    rgb[1] = colour[1];
-    rgb[2] = colour[2];
 }
 
 // The library's errors end the encode as the crafted pictures' do.
@@ -129,8 +207,8 @@ using crafted::detail::Error;
 using crafted::detail::Fail;
 using crafted::detail::Quiet;
 
-inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg, std::vector<uint8_t>& row,
-                      unsigned char*& out, unsigned long& size)
+inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg, const std::vector<uint8_t>& content,
+                      std::vector<uint8_t>& row, unsigned char*& out, unsigned long& size)
 {
     if (setjmp(error.jump) != 0)
         return false;
@@ -159,20 +237,17 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg
     }
     jpeg_mem_dest(&info, &out, &size);
     jpeg_start_compress(&info, TRUE);
-    row.resize(std::size_t(jpeg.side) * (grey ? 1 : 3));
-    uint8_t rgb[3];
+    const std::size_t stride = std::size_t(jpeg.side) * 3;
+    if (grey)
+        row.resize(jpeg.side);
     while (info.next_scanline < info.image_height) {
-        for (uint32_t x = 0; x < jpeg.side; ++x) {
-            Pixel(jpeg.content, jpeg.side, x, info.next_scanline, rgb);
-            if (grey) {
-                row[x] = uint8_t((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
-            } else {
-                row[3 * x] = rgb[0];
-                row[3 * x + 1] = rgb[1];
-                row[3 * x + 2] = rgb[2];
-            }
+        const uint8_t* rgb = content.data() + stride * info.next_scanline;
+        if (grey) {
+            for (uint32_t x = 0; x < jpeg.side; ++x)
+                row[x] = uint8_t((rgb[3 * x] * 77 + rgb[3 * x + 1] * 150 + rgb[3 * x + 2] * 29) >> 8);
         }
-        JSAMPROW rows[1] = {row.data()};
+        // The library reads the rows it is given and does not write them.
+        JSAMPROW rows[1] = {grey ? row.data() : const_cast<uint8_t*>(rgb)};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -181,9 +256,33 @@ inline bool EncodeRun(jpeg_compress_struct& info, Error& error, const Jpeg& jpeg
 
 } // namespace detail
 
-// The picture's whole file; empty where the encoder fails.
-inline std::string Encode(const Jpeg& jpeg)
+// The content last painted, kept for the next picture of the same content
+// and side: the pictures of a list share a few, and painting one costs
+// more than encoding it.
+class Painted {
+public:
+    const std::vector<uint8_t>& Of(Content content, uint32_t side)
+    {
+        if (rgb_.empty() || content != content_ || side != side_) {
+            detail::Paint(content, side, rgb_);
+            content_ = content;
+            side_ = side;
+        }
+        return rgb_;
+    }
+
+private:
+    Content content_ = Content::Photograph;
+    uint32_t side_ = 0;
+    std::vector<uint8_t> rgb_;
+};
+
+// The picture's whole file, its content from `painted` where given (else
+// painted for it alone); empty where the encoder fails.
+inline std::string Encode(const Jpeg& jpeg, Painted* painted = nullptr)
 {
+    Painted own;
+    const std::vector<uint8_t>& content = (painted != nullptr ? *painted : own).Of(jpeg.content, jpeg.side);
     jpeg_compress_struct info{};
     detail::Error error{};
     info.err = jpeg_std_error(&error.manager);
@@ -193,7 +292,7 @@ inline std::string Encode(const Jpeg& jpeg)
     unsigned char* out = nullptr;
     unsigned long size = 0;
     std::string bytes;
-    if (detail::EncodeRun(info, error, jpeg, row, out, size) && out != nullptr)
+    if (detail::EncodeRun(info, error, jpeg, content, row, out, size) && out != nullptr)
         bytes.assign(reinterpret_cast<const char*>(out), size);
     jpeg_destroy_compress(&info);
     std::free(out);

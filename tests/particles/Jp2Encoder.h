@@ -35,9 +35,13 @@ inline std::string EncodeJp2(const std::vector<uint8_t>& samples, uint32_t width
         opj_image_create(components, parameters.data(), components == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_UNSPECIFIED);
     image->x1 = width;
     image->y1 = height;
-    for (uint32_t c = 0; c < components; ++c)
-        for (uint32_t i = 0; i < across * down; ++i)
-            image->comps[c].data[i] = samples[i * components + c];
+    const std::size_t count = std::size_t(across) * down;
+    for (uint32_t c = 0; c < components; ++c) {
+        OPJ_INT32* data = image->comps[c].data;
+        const uint8_t* in = samples.data() + c;
+        for (std::size_t i = 0; i < count; ++i, in += components)
+            data[i] = *in;
+    }
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
     if (tile != 0) {

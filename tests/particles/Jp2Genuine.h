@@ -68,13 +68,13 @@ inline std::string EncodeGenuine(const GenuinePicture& g)
     const uint32_t height = g.height != 0 ? g.height : g.side;
     const uint32_t across = g.side / g.sampling, down = height / g.sampling;
     std::vector<uint8_t> samples(std::size_t(across) * down * g.components);
+    uint8_t* out = samples.data();
     for (uint32_t y = 0; y < down; ++y)
-        for (uint32_t x = 0; x < across; ++x)
-            for (uint32_t c = 0; c < g.components; ++c) {
-                const std::size_t i = (std::size_t(y) * across + x) * g.components + c;
-                samples[i] = uint8_t(((x / 16 + y / 24) % 3) * 70 + c * 20 + ((x * x + y * y) >> 13) +
-                                     ((x ^ y) >> 3 & 7));
-            }
+        for (uint32_t x = 0; x < across; ++x) {
+            const uint32_t value = ((x / 16 + y / 24) % 3) * 70 + ((x * x + y * y) >> 13) + ((x ^ y) >> 3 & 7);
+            for (uint32_t c = 0; c < g.components; ++c)
+                *out++ = uint8_t(value + c * 20);
+        }
     return EncodeJp2(
         samples, g.side, height, g.components, g.tile, [&](opj_cparameters_t& s) {
             s.cblockw_init = s.cblockh_init = int(g.block);
