@@ -239,33 +239,63 @@ protected:
         return text.str();
     }
 
-    // Where `frame` shows more than `grounds` off the game's board: how
-    // many pixels, and the first of them in GUI units; empty when nothing,
-    // or when the whole play area is the board. A pixel whose middle lies within a pixel's width of the board counts
-    // as on it.
-    std::string OffBoard(const goldenimage::Picture& frame, const goldenimage::Picture& grounds,
-                         const std::vector<Area>& board) const
+    // The pixels of a frame that lie off the game's board, as indices in
+    // row order; a pixel whose middle lies within a pixel's width of the
+    // board counts as on it. Nothing to check when the whole play area is
+    // the board. Worked out once for all the frames checked against the
+    // same board.
+    struct OffBoardPixels {
+        bool checked = false;
+        std::vector<uint32_t> pixels;
+    };
+
+    OffBoardPixels OffBoardOf(const std::vector<Area>& board) const
     {
+        OffBoardPixels off;
+        off.checked = !board.empty();
         if (board.empty())
-            return "";
+            return off;
         const double ux = guiWidth / FrameWidth(), uy = kAreaHeight / kFrameHeight;
-        std::size_t count = 0;
-        double firstX = 0, firstY = 0;
         for (uint32_t row = 0; row < kFrameHeight; ++row)
             for (uint32_t x = 0; x < FrameWidth(); ++x) {
                 const double ax = (x + 0.5) * ux - areaLeft, ay = kAreaHeight - (row + 0.5) * uy;
                 const bool on = std::any_of(board.begin(), board.end(), [&](const Area& a) {
                     return ax >= a.left - ux && ax <= a.right + ux && ay >= a.bottom - uy && ay <= a.top + uy;
                 });
-                if (on || !Differs(frame, grounds, x, row))
-                    continue;
-                if (count++ == 0) {
-                    firstX = ax;
-                    firstY = ay;
-                }
+                if (!on)
+                    off.pixels.push_back(row * FrameWidth() + x);
             }
+        return off;
+    }
+
+    // Where `frame` shows more than `grounds` off the game's board (the
+    // pixels `off` holds): how many pixels, and the first of them in GUI
+    // units; empty when nothing, or when the whole play area is the board.
+    std::string OffBoard(const goldenimage::Picture& frame, const goldenimage::Picture& grounds,
+                         const OffBoardPixels& off) const
+    {
+        if (!off.checked)
+            return "";
+        const std::size_t size = std::size_t(FrameWidth()) * kFrameHeight * 4;
+        if (frame.rgba.size() != size || grounds.rgba.size() != size)
+            return "a frame of the wrong size";
+        const uint8_t* const a = frame.rgba.data();
+        const uint8_t* const b = grounds.rgba.data();
+        std::size_t count = 0;
+        uint32_t first = 0;
+        for (const uint32_t pixel : off.pixels) {
+            const uint8_t* const p = a + std::size_t(pixel) * 4;
+            const uint8_t* const q = b + std::size_t(pixel) * 4;
+            if (std::abs(p[0] - q[0]) <= 3 && std::abs(p[1] - q[1]) <= 3 && std::abs(p[2] - q[2]) <= 3)
+                continue;
+            if (count++ == 0)
+                first = pixel;
+        }
         if (count == 0)
             return "";
+        const double ux = guiWidth / FrameWidth(), uy = kAreaHeight / kFrameHeight;
+        const double firstX = (first % FrameWidth() + 0.5) * ux - areaLeft;
+        const double firstY = kAreaHeight - (first / FrameWidth() + 0.5) * uy;
         std::ostringstream text;
         text << count << " pixels drawn off the board, the first at (" << firstX << ", " << firstY << ")";
         return text.str();
@@ -303,7 +333,7 @@ protected:
             EXPECT_EQ(underButton, "");
             clear = clear && underButton.empty();
         }
-        const std::string offBoard = OffBoard(frame, grounds, Board(c));
+        const std::string offBoard = OffBoard(frame, grounds, OffBoardOf(Board(c)));
         EXPECT_EQ(offBoard, "");
         clear = clear && offBoard.empty();
         // On a wide screen, a ground that fills the screen fills its sides:
@@ -330,12 +360,12 @@ protected:
     // half second, against the grounds drawn as the game opened.
     void CheckEnding(const CloseUpBoard& c)
     {
-        const std::vector<Area> board = Board(c);
+        const OffBoardPixels off = OffBoardOf(Board(c));
         for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
             Frames(1);
         for (int i = 0; i < 150; ++i) {
-            if (i % 5 == 0 && !board.empty()) {
-                const std::string offBoard = OffBoard(Draw(), groundsAlone, board);
+            if (i % 5 == 0 && off.checked) {
+                const std::string offBoard = OffBoard(Draw(), groundsAlone, off);
                 ASSERT_EQ(offBoard, "") << (Wide() ? "wide, " : "") << "the ending's frame " << i;
             }
             Frames(1);
