@@ -59,29 +59,72 @@ constexpr float kMenuGuiLeftMargin = (1366.0f - 1024.0f) / 2.0f;
 // The layers every close-up dims the hall with, across the whole screen.
 const char* const kDimming[] = {"kessvar", "shade"};
 
-class CloseUpFrames : public hallgames::HallGameStack, public testing::WithParamInterface<CloseUpBoard> {
-protected:
+// The engine, the GUI and the OpenGL device the close-ups are drawn
+// through, started once for a suite of them: starting the device again for
+// each close-up cost more than drawing it. Each close-up starts from a clean
+// slate all the same (see `Begin` and `End`).
+class CloseUpStage : public hallgames::HallGameStack {
+public:
     // A wide screen: the GUI 1366 units wide, the play area in its middle.
-    virtual bool Wide() const { return false; }
+    explicit CloseUpStage(bool wide) : wide(wide) {}
+
+    bool Started()
+    {
+        SetUp();
+        return !HasFatalFailure() && bool(gui);
+    }
+    void Stopped() { TearDown(); }
+
+    // The close-up drawn opened and solved, over the hall.
+    void Run(const CloseUpBoard& c)
+    {
+        Begin();
+        RunOn(c);
+        End();
+    }
+
+protected:
+    void TestBody() override {}
+    bool Wide() const { return wide; }
     uint32_t FrameWidth() const override { return Wide() ? kWideFrameWidth : kFrameWidth; }
     uint32_t FrameHeight() const override { return kFrameHeight; }
 
-    void SetUp() override
+    // What a close-up could have changed of the stage: its GUI's size and
+    // the frame time, the scene variables (new ones) and, from the second
+    // close-up on, the log, which a close-up's checks read from the start.
+    void Begin()
     {
-        HallGameStack::SetUp();
-        if (Wide()) {
-            gui->SetVirtualSize(kWideGuiWidth, kAreaHeight);
-            guiWidth = kWideGuiWidth;
-            areaLeft = kWideAreaLeft;
-        }
+        gui->SetVirtualSize(Wide() ? kWideGuiWidth : kAreaWidth, kAreaHeight);
+        guiWidth = Wide() ? kWideGuiWidth : kAreaWidth;
+        areaLeft = Wide() ? kWideAreaLeft : 0.0f;
+        sceneVariables = std::make_unique<SceneTools::SceneVariableManager>();
+        hoverPass = false;
+        firstGameLine = 0;
+        hidden.clear();
+        groundsAlone = goldenimage::Picture{};
+        boardFile.clear();
+        offBoardPixels = OffBoardPixels{};
+    }
+
+    // The close-up, its game and the hall let go, as a new stage would
+    // find them, and the messages they logged read.
+    void End()
+    {
+        hidden.clear();
+        game.reset();
+        player.reset();
+        keeper.reset();
+        hall.reset();
+        hallResources.reset();
+        levels.reset();
+        sceneVariables.reset();
+        if (log)
+            log->ClearNewMessages();
     }
 
     void TearDown() override
     {
-        game.reset();
-        player.reset();
-        hall.reset();
-        hallResources.reset();
+        End();
         HallGameStack::TearDown();
     }
 
@@ -98,7 +141,7 @@ protected:
             hallResources->Load(resources, true);
         hall = std::make_unique<SceneTools::ScenePlayer>(nullptr, "data\\scenes\\puzzle_hall\\scene.xml",
                                                          hallResources.get(), gui->GetRootWindow(), nullptr,
-                                                         &variables, nullptr, nullptr, false);
+                                                         sceneVariables.get(), nullptr, nullptr, false);
         hall->Start();
         hall->GetRootWindow()->SetPosition({areaLeft, 0.0f});
         hall->Update();
@@ -114,13 +157,13 @@ protected:
         const hallgames::HallGame closeUp = hallgames::Find(*levels, name);
         ASSERT_NE(closeUp.entry, nullptr) << name;
         keeper = std::make_unique<GameTools::DataKeeper>();
-        player = hallgames::PlayCloseUp(closeUp, *keeper, gui->GetRootWindow(), &variables);
+        player = hallgames::PlayCloseUp(closeUp, *keeper, gui->GetRootWindow(), sceneVariables.get());
         player->GetRootWindow()->SetPosition({areaLeft, 0.0f});
         SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
         ASSERT_NE(host, nullptr) << name;
         firstGameLine = log->newMessages.size();
         game.reset(TheGame::MiniGamesFactory().Create(
-            closeUp.entry->GetAttribute("type"), hallgames::Context(closeUp, *player, *host, keeper.get(), &variables)));
+            closeUp.entry->GetAttribute("type"), hallgames::Context(closeUp, *player, *host, keeper.get(), sceneVariables.get())));
         ASSERT_NE(game, nullptr) << name;
         boardFile = DataRoot() + "/data/scenes/" + closeUp.sceneFolder + "/" + closeUp.sceneFile;
     }
@@ -333,7 +376,7 @@ protected:
             EXPECT_EQ(underButton, "");
             clear = clear && underButton.empty();
         }
-        const std::string offBoard = OffBoard(frame, grounds, OffBoardOf(Board(c)));
+        const std::string offBoard = OffBoard(frame, grounds, offBoardPixels);
         EXPECT_EQ(offBoard, "");
         clear = clear && offBoard.empty();
         // On a wide screen, a ground that fills the screen fills its sides:
@@ -358,24 +401,24 @@ protected:
 
     // Every picture of the ending stands on the board: a frame of it every
     // half second, against the grounds drawn as the game opened.
-    void CheckEnding(const CloseUpBoard& c)
+    void CheckEnding()
     {
-        const OffBoardPixels off = OffBoardOf(Board(c));
         for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
             Frames(1);
         for (int i = 0; i < 150; ++i) {
-            if (i % 5 == 0 && off.checked) {
-                const std::string offBoard = OffBoard(Draw(), groundsAlone, off);
+            if (i % 5 == 0 && offBoardPixels.checked) {
+                const std::string offBoard = OffBoard(Draw(), groundsAlone, offBoardPixels);
                 ASSERT_EQ(offBoard, "") << (Wide() ? "wide, " : "") << "the ending's frame " << i;
             }
             Frames(1);
         }
     }
 
-    void Run(const CloseUpBoard& c)
+    void RunOn(const CloseUpBoard& c)
     {
         ASSERT_NO_FATAL_FAILURE(PlayHall(c.name));
         ASSERT_NO_FATAL_FAILURE(OpenCloseUp(c.name));
+        offBoardPixels = OffBoardOf(Board(c));
         // The close-up stands in front of the hall, as a subscreen does: 500
         // layers up.
         player->GetRootWindow()->SetLayer(player->GetRootWindow()->layer + 500);
@@ -387,7 +430,7 @@ protected:
         game->Complete(true);
         // Some games end their skip before its pictures settle (the jigsaw's
         // pieces fade in on their way home).
-        ASSERT_NO_FATAL_FAILURE(CheckEnding(c));
+        ASSERT_NO_FATAL_FAILURE(CheckEnding());
         ASSERT_TRUE(game->IsCompleted());
         ASSERT_TRUE(NothingWorseThanWarnings());
         ASSERT_NO_FATAL_FAILURE(CheckFrame(c, "solved"));
@@ -400,11 +443,46 @@ protected:
     std::unique_ptr<GameTools::DataKeeper> hallResources;
     std::unique_ptr<SceneTools::ScenePlayer> hall;
     std::vector<VelkorEngine::GUIWindow*> hidden;
+    std::unique_ptr<SceneTools::SceneVariableManager> sceneVariables;
+    // The pixels off the board of the close-up drawn.
+    OffBoardPixels offBoardPixels;
+    const bool wide;
 };
 
-class WideCloseUpFrames : public CloseUpFrames {
+// The close-ups at 4:3, and on a wide screen: one stage for each suite.
+class CloseUpFrames : public testing::TestWithParam<CloseUpBoard> {
+public:
+    static void SetUpTestSuite() { StartStage(false); }
+    static void TearDownTestSuite() { StopStage(); }
+
 protected:
-    bool Wide() const override { return true; }
+    static void StartStage(bool wide)
+    {
+        stage = std::make_unique<CloseUpStage>(wide);
+        if (!stage->Started())
+            StopStage();
+    }
+    static void StopStage()
+    {
+        if (stage)
+            stage->Stopped();
+        stage.reset();
+    }
+
+    void Run(const CloseUpBoard& c)
+    {
+        ASSERT_NE(stage, nullptr) << "the engine and the OpenGL device did not start";
+        stage->Run(c);
+    }
+
+    static std::unique_ptr<CloseUpStage> stage;
+};
+
+std::unique_ptr<CloseUpStage> CloseUpFrames::stage;
+
+class WideCloseUpFrames : public CloseUpFrames {
+public:
+    static void SetUpTestSuite() { StartStage(true); }
 };
 
 TEST_P(CloseUpFrames, ShowNothingButTheirGroundsUnderTheBarAndTheButtons)
