@@ -74,6 +74,7 @@ public:
         return !HasFatalFailure() && bool(gui);
     }
     void Stopped() { TearDown(); }
+    bool IsWide() const { return wide; }
 
     // The close-up drawn opened and solved, over the hall.
     void Run(const CloseUpBoard& c)
@@ -89,9 +90,10 @@ protected:
     uint32_t FrameWidth() const override { return Wide() ? kWideFrameWidth : kFrameWidth; }
     uint32_t FrameHeight() const override { return kFrameHeight; }
 
-    // What a close-up could have changed of the stage: its GUI's size and
-    // the frame time, the scene variables (new ones) and, from the second
-    // close-up on, the log, which a close-up's checks read from the start.
+    // What a close-up could have changed of the stage set back: its GUI's
+    // size, the scene variables (new ones) and what the checks kept of the
+    // last close-up. The log is read from the stage's start by the first
+    // close-up and from its own start by each further one (see `End`).
     void Begin()
     {
         gui->SetVirtualSize(Wide() ? kWideGuiWidth : kAreaWidth, kAreaHeight);
@@ -469,9 +471,12 @@ protected:
         stage.reset();
     }
 
+    virtual bool Wide() const { return false; }
+
     void Run(const CloseUpBoard& c)
     {
         ASSERT_NE(stage, nullptr) << "the engine and the OpenGL device did not start";
+        ASSERT_EQ(stage->IsWide(), Wide()) << "the stage of the other suite";
         stage->Run(c);
     }
 
@@ -483,6 +488,9 @@ std::unique_ptr<CloseUpStage> CloseUpFrames::stage;
 class WideCloseUpFrames : public CloseUpFrames {
 public:
     static void SetUpTestSuite() { StartStage(true); }
+
+protected:
+    bool Wide() const override { return true; }
 };
 
 TEST_P(CloseUpFrames, ShowNothingButTheirGroundsUnderTheBarAndTheButtons)
