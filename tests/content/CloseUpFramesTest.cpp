@@ -59,29 +59,74 @@ constexpr float kMenuGuiLeftMargin = (1366.0f - 1024.0f) / 2.0f;
 // The layers every close-up dims the hall with, across the whole screen.
 const char* const kDimming[] = {"kessvar", "shade"};
 
-class CloseUpFrames : public hallgames::HallGameStack, public testing::WithParamInterface<CloseUpBoard> {
-protected:
+// The engine, the GUI and the OpenGL device the close-ups are drawn
+// through, started once for a suite of them: starting the device again for
+// each close-up cost more than drawing it. Each close-up starts from a clean
+// slate all the same (see `Begin` and `End`).
+class CloseUpStage : public hallgames::HallGameStack {
+public:
     // A wide screen: the GUI 1366 units wide, the play area in its middle.
-    virtual bool Wide() const { return false; }
+    explicit CloseUpStage(bool wide) : wide(wide) {}
+
+    bool Started()
+    {
+        SetUp();
+        return !HasFatalFailure() && bool(gui);
+    }
+    void Stopped() { TearDown(); }
+    bool IsWide() const { return wide; }
+
+    // The close-up drawn opened and solved, over the hall.
+    void Run(const CloseUpBoard& c)
+    {
+        Begin();
+        RunOn(c);
+        End();
+    }
+
+protected:
+    void TestBody() override {}
+    bool Wide() const { return wide; }
     uint32_t FrameWidth() const override { return Wide() ? kWideFrameWidth : kFrameWidth; }
     uint32_t FrameHeight() const override { return kFrameHeight; }
 
-    void SetUp() override
+    // What a close-up could have changed of the stage set back: its GUI's
+    // size, the scene variables (new ones) and what the checks kept of the
+    // last close-up. The log is read from the stage's start by the first
+    // close-up and from its own start by each further one (see `End`).
+    void Begin()
     {
-        HallGameStack::SetUp();
-        if (Wide()) {
-            gui->SetVirtualSize(kWideGuiWidth, kAreaHeight);
-            guiWidth = kWideGuiWidth;
-            areaLeft = kWideAreaLeft;
-        }
+        gui->SetVirtualSize(Wide() ? kWideGuiWidth : kAreaWidth, kAreaHeight);
+        guiWidth = Wide() ? kWideGuiWidth : kAreaWidth;
+        areaLeft = Wide() ? kWideAreaLeft : 0.0f;
+        sceneVariables = std::make_unique<SceneTools::SceneVariableManager>();
+        hoverPass = false;
+        firstGameLine = 0;
+        hidden.clear();
+        groundsAlone = goldenimage::Picture{};
+        boardFile.clear();
+        offBoardPixels = OffBoardPixels{};
+    }
+
+    // The close-up, its game and the hall let go, as a new stage would
+    // find them, and the messages they logged read.
+    void End()
+    {
+        hidden.clear();
+        game.reset();
+        player.reset();
+        keeper.reset();
+        hall.reset();
+        hallResources.reset();
+        levels.reset();
+        sceneVariables.reset();
+        if (log)
+            log->ClearNewMessages();
     }
 
     void TearDown() override
     {
-        game.reset();
-        player.reset();
-        hall.reset();
-        hallResources.reset();
+        End();
         HallGameStack::TearDown();
     }
 
@@ -98,7 +143,7 @@ protected:
             hallResources->Load(resources, true);
         hall = std::make_unique<SceneTools::ScenePlayer>(nullptr, "data\\scenes\\puzzle_hall\\scene.xml",
                                                          hallResources.get(), gui->GetRootWindow(), nullptr,
-                                                         &variables, nullptr, nullptr, false);
+                                                         sceneVariables.get(), nullptr, nullptr, false);
         hall->Start();
         hall->GetRootWindow()->SetPosition({areaLeft, 0.0f});
         hall->Update();
@@ -114,13 +159,13 @@ protected:
         const hallgames::HallGame closeUp = hallgames::Find(*levels, name);
         ASSERT_NE(closeUp.entry, nullptr) << name;
         keeper = std::make_unique<GameTools::DataKeeper>();
-        player = hallgames::PlayCloseUp(closeUp, *keeper, gui->GetRootWindow(), &variables);
+        player = hallgames::PlayCloseUp(closeUp, *keeper, gui->GetRootWindow(), sceneVariables.get());
         player->GetRootWindow()->SetPosition({areaLeft, 0.0f});
         SceneTools::SceneLayer* host = hallgames::HostLayer(*player, name);
         ASSERT_NE(host, nullptr) << name;
         firstGameLine = log->newMessages.size();
         game.reset(TheGame::MiniGamesFactory().Create(
-            closeUp.entry->GetAttribute("type"), hallgames::Context(closeUp, *player, *host, keeper.get(), &variables)));
+            closeUp.entry->GetAttribute("type"), hallgames::Context(closeUp, *player, *host, keeper.get(), sceneVariables.get())));
         ASSERT_NE(game, nullptr) << name;
         boardFile = DataRoot() + "/data/scenes/" + closeUp.sceneFolder + "/" + closeUp.sceneFile;
     }
@@ -239,33 +284,63 @@ protected:
         return text.str();
     }
 
-    // Where `frame` shows more than `grounds` off the game's board: how
-    // many pixels, and the first of them in GUI units; empty when nothing,
-    // or when the whole play area is the board. A pixel whose middle lies within a pixel's width of the board counts
-    // as on it.
-    std::string OffBoard(const goldenimage::Picture& frame, const goldenimage::Picture& grounds,
-                         const std::vector<Area>& board) const
+    // The pixels of a frame that lie off the game's board, as indices in
+    // row order; a pixel whose middle lies within a pixel's width of the
+    // board counts as on it. Nothing to check when the whole play area is
+    // the board. Worked out once for all the frames checked against the
+    // same board.
+    struct OffBoardPixels {
+        bool checked = false;
+        std::vector<uint32_t> pixels;
+    };
+
+    OffBoardPixels OffBoardOf(const std::vector<Area>& board) const
     {
+        OffBoardPixels off;
+        off.checked = !board.empty();
         if (board.empty())
-            return "";
+            return off;
         const double ux = guiWidth / FrameWidth(), uy = kAreaHeight / kFrameHeight;
-        std::size_t count = 0;
-        double firstX = 0, firstY = 0;
         for (uint32_t row = 0; row < kFrameHeight; ++row)
             for (uint32_t x = 0; x < FrameWidth(); ++x) {
                 const double ax = (x + 0.5) * ux - areaLeft, ay = kAreaHeight - (row + 0.5) * uy;
                 const bool on = std::any_of(board.begin(), board.end(), [&](const Area& a) {
                     return ax >= a.left - ux && ax <= a.right + ux && ay >= a.bottom - uy && ay <= a.top + uy;
                 });
-                if (on || !Differs(frame, grounds, x, row))
-                    continue;
-                if (count++ == 0) {
-                    firstX = ax;
-                    firstY = ay;
-                }
+                if (!on)
+                    off.pixels.push_back(row * FrameWidth() + x);
             }
+        return off;
+    }
+
+    // Where `frame` shows more than `grounds` off the game's board (the
+    // pixels `off` holds): how many pixels, and the first of them in GUI
+    // units; empty when nothing, or when the whole play area is the board.
+    std::string OffBoard(const goldenimage::Picture& frame, const goldenimage::Picture& grounds,
+                         const OffBoardPixels& off) const
+    {
+        if (!off.checked)
+            return "";
+        const std::size_t size = std::size_t(FrameWidth()) * kFrameHeight * 4;
+        if (frame.rgba.size() != size || grounds.rgba.size() != size)
+            return "a frame of the wrong size";
+        const uint8_t* const a = frame.rgba.data();
+        const uint8_t* const b = grounds.rgba.data();
+        std::size_t count = 0;
+        uint32_t first = 0;
+        for (const uint32_t pixel : off.pixels) {
+            const uint8_t* const p = a + std::size_t(pixel) * 4;
+            const uint8_t* const q = b + std::size_t(pixel) * 4;
+            if (std::abs(p[0] - q[0]) <= 3 && std::abs(p[1] - q[1]) <= 3 && std::abs(p[2] - q[2]) <= 3)
+                continue;
+            if (count++ == 0)
+                first = pixel;
+        }
         if (count == 0)
             return "";
+        const double ux = guiWidth / FrameWidth(), uy = kAreaHeight / kFrameHeight;
+        const double firstX = (first % FrameWidth() + 0.5) * ux - areaLeft;
+        const double firstY = kAreaHeight - (first / FrameWidth() + 0.5) * uy;
         std::ostringstream text;
         text << count << " pixels drawn off the board, the first at (" << firstX << ", " << firstY << ")";
         return text.str();
@@ -303,7 +378,7 @@ protected:
             EXPECT_EQ(underButton, "");
             clear = clear && underButton.empty();
         }
-        const std::string offBoard = OffBoard(frame, grounds, Board(c));
+        const std::string offBoard = OffBoard(frame, grounds, offBoardPixels);
         EXPECT_EQ(offBoard, "");
         clear = clear && offBoard.empty();
         // On a wide screen, a ground that fills the screen fills its sides:
@@ -328,24 +403,24 @@ protected:
 
     // Every picture of the ending stands on the board: a frame of it every
     // half second, against the grounds drawn as the game opened.
-    void CheckEnding(const CloseUpBoard& c)
+    void CheckEnding()
     {
-        const std::vector<Area> board = Board(c);
         for (int i = 0; i < 400 && !game->IsCompleted(); ++i)
             Frames(1);
         for (int i = 0; i < 150; ++i) {
-            if (i % 5 == 0 && !board.empty()) {
-                const std::string offBoard = OffBoard(Draw(), groundsAlone, board);
+            if (i % 5 == 0 && offBoardPixels.checked) {
+                const std::string offBoard = OffBoard(Draw(), groundsAlone, offBoardPixels);
                 ASSERT_EQ(offBoard, "") << (Wide() ? "wide, " : "") << "the ending's frame " << i;
             }
             Frames(1);
         }
     }
 
-    void Run(const CloseUpBoard& c)
+    void RunOn(const CloseUpBoard& c)
     {
         ASSERT_NO_FATAL_FAILURE(PlayHall(c.name));
         ASSERT_NO_FATAL_FAILURE(OpenCloseUp(c.name));
+        offBoardPixels = OffBoardOf(Board(c));
         // The close-up stands in front of the hall, as a subscreen does: 500
         // layers up.
         player->GetRootWindow()->SetLayer(player->GetRootWindow()->layer + 500);
@@ -357,7 +432,7 @@ protected:
         game->Complete(true);
         // Some games end their skip before its pictures settle (the jigsaw's
         // pieces fade in on their way home).
-        ASSERT_NO_FATAL_FAILURE(CheckEnding(c));
+        ASSERT_NO_FATAL_FAILURE(CheckEnding());
         ASSERT_TRUE(game->IsCompleted());
         ASSERT_TRUE(NothingWorseThanWarnings());
         ASSERT_NO_FATAL_FAILURE(CheckFrame(c, "solved"));
@@ -370,9 +445,50 @@ protected:
     std::unique_ptr<GameTools::DataKeeper> hallResources;
     std::unique_ptr<SceneTools::ScenePlayer> hall;
     std::vector<VelkorEngine::GUIWindow*> hidden;
+    std::unique_ptr<SceneTools::SceneVariableManager> sceneVariables;
+    // The pixels off the board of the close-up drawn.
+    OffBoardPixels offBoardPixels;
+    const bool wide;
 };
 
+// The close-ups at 4:3, and on a wide screen: one stage for each suite.
+class CloseUpFrames : public testing::TestWithParam<CloseUpBoard> {
+public:
+    static void SetUpTestSuite() { StartStage(false); }
+    static void TearDownTestSuite() { StopStage(); }
+
+protected:
+    static void StartStage(bool wide)
+    {
+        stage = std::make_unique<CloseUpStage>(wide);
+        if (!stage->Started())
+            StopStage();
+    }
+    static void StopStage()
+    {
+        if (stage)
+            stage->Stopped();
+        stage.reset();
+    }
+
+    virtual bool Wide() const { return false; }
+
+    void Run(const CloseUpBoard& c)
+    {
+        ASSERT_NE(stage, nullptr) << "the engine and the OpenGL device did not start";
+        ASSERT_EQ(stage->IsWide(), Wide()) << "the stage of the other suite";
+        stage->Run(c);
+    }
+
+    static std::unique_ptr<CloseUpStage> stage;
+};
+
+std::unique_ptr<CloseUpStage> CloseUpFrames::stage;
+
 class WideCloseUpFrames : public CloseUpFrames {
+public:
+    static void SetUpTestSuite() { StartStage(true); }
+
 protected:
     bool Wide() const override { return true; }
 };
