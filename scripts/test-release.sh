@@ -7,6 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=${VELKOR_JOBS:-$(nproc)}
+# Half as many tests again as jobs, as scripts/test.sh runs them: many tests
+# spend part of their time waiting.
+TEST_JOBS=$((JOBS + (JOBS + 1) / 2))
 MODE=all
 case "${1:-}" in --build-only|--test-only) MODE=${1#--}; shift ;; esac
 
@@ -16,5 +19,5 @@ if [ "$MODE" != "test-only" ]; then
 fi
 if [ "$MODE" != "build-only" ]; then
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-  cd "$ROOT/build-release" && ctest --output-on-failure -j "$JOBS" -LE fuzz "$@"
+  cd "$ROOT/build-release" && ctest --output-on-failure -j "$TEST_JOBS" -LE fuzz "$@"
 fi

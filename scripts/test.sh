@@ -15,12 +15,17 @@
 # Switches: VELKOR_SKIP_FUZZ=1 (no fuzz runs), VELKOR_SKIP_RELEASE=1 (no
 # optimised run), VELKOR_FUZZ_SECONDS (seconds per fuzz target, default 10),
 # VELKOR_FUZZ_SEED (the fuzz runs' random seed, default 1; see run-fuzz.sh),
-# VELKOR_JOBS (parallel jobs, default: the number of processors).
+# VELKOR_JOBS (parallel build jobs, default: the number of processors; the
+# tests run half as many again).
 # Prints each phase and its time, and exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=${VELKOR_JOBS:-$(nproc)}
+# The suites run half as many tests again as there are jobs: many tests wait
+# for a while (saves written through to the disk, the game's own frame
+# pacing, a child process), and the extra ones keep the processors busy.
+TEST_JOBS=$((JOBS + (JOBS + 1) / 2))
 
 declare -a PHASES=()
 phase_start=$(date +%s)
@@ -107,7 +112,7 @@ SKIP=()
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  cd "$ROOT/build-asan" && ctest --output-on-failure -j "$JOBS" "${SKIP[@]}"
+  cd "$ROOT/build-asan" && ctest --output-on-failure -j "$TEST_JOBS" "${SKIP[@]}"
 )
 
 if [ "${VELKOR_SKIP_RELEASE:-0}" != "1" ]; then

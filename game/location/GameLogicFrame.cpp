@@ -94,6 +94,11 @@ void GameLogic::Update()
     // scenes, its interface, its screens, pop-ups and dialogs), and no press
     // of these frames reaches what reads the button itself.
     ShutLevelInput(paused);
+    // The place's first frame is the first that draws it: a press it takes
+    // was made over the load's black screen, so it reaches nothing of the
+    // place, of its interface or of a close-up it opened with.
+    if (firstFrame && Pressed("MOUSE1"))
+        Input()->EndPrimaryPress();
     framePressed = !paused && Pressed("MOUSE1") ? 1 : 0;
     // 3.
     ProcessDeveloperFile();
