@@ -396,7 +396,14 @@ void RenderSystem_D3D8::KeepPresentedFrames(bool keep)
     keepFrameRequests += keep ? 1 : -1;
     if (keepFrameRequests <= 0) {
         keepFrameRequests = 0;
-        presentedFrame = {};
+        // While only kept frames are drawn, frames are asked for now and
+        // then for as long as that lasts: the picture's memory stays for
+        // the next one (emptied, as no frame is kept), instead of a whole
+        // picture's memory being mapped and cleared again each time.
+        if (drawOnlyKeptFrames)
+            presentedFrame.rgba.clear();
+        else
+            presentedFrame = {};
     }
 }
 
@@ -404,6 +411,8 @@ void RenderSystem_D3D8::DrawOnlyKeptFrames(bool on)
 {
     if (!on && drawOnlyKeptFrames && device)
         device->SetDrawingDiscarded(false);
+    if (!on && keepFrameRequests == 0)
+        presentedFrame = {};
     drawOnlyKeptFrames = on;
 }
 

@@ -429,7 +429,12 @@ void VideoPlayer::UpdateTexture()
     }
     (void)written;
     texture->textureImage->GenerateMipMaps();
-    texture->Load();
+    // The whole picture, as one rectangle: a texture of one level of B, G,
+    // R, A pixels (as a video's is) takes it without a locked copy of the
+    // level, which the device would fill from the driver and free again at
+    // every frame of the video; any other texture is written whole.
+    if (!texture->LoadRect(0, 0, image->width, image->height))
+        texture->Load();
 }
 
 void VideoPlayer::Update()

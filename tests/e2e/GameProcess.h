@@ -38,9 +38,11 @@ struct GameProcess {
         // The test program's own settings pass on: the sanitizers', and the
         // temporary folder and caches below the build folder that the test
         // environment set (the GL driver finds the cache through the
-        // password database's home, not HOME, when they are missing).
-        for (const char* keep : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TMPDIR", "XDG_CACHE_HOME",
-                                 "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"})
+        // password database's home, not HOME, when they are missing). The
+        // GL driver's shader cache is used there: the hundreds of games a
+        // test run starts compile the same shaders, and a cached shader is
+        // the same code, drawing the same pixels.
+        for (const char* keep : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TMPDIR", "XDG_CACHE_HOME"})
             if (const char* value = std::getenv(keep))
                 environment.push_back(std::string(keep) + "=" + value);
         std::filesystem::create_directories(home.File("runtime"));

@@ -206,6 +206,7 @@
 #include "platform/window/Events.h"
 #include "platform/window/NativeWindow.h"
 #include "tests/e2e/ClickWatch.h"
+#include "tests/support/TempFolder.h"
 
 #include <unistd.h>
 
@@ -682,11 +683,19 @@ private:
     // error stands in a coloured FONT element.
     void ReadLog(std::vector<std::string>& lines)
     {
+        // Most frames log nothing: the file's size tells so without opening it.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(logPath, error);
+        if (error || size <= logOffset)
+            return;
         std::ifstream log(logPath, std::ios::binary);
         if (!log)
             return;
         log.seekg(std::streamoff(logOffset));
-        std::string added((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        std::string added;
+        char block[16384];
+        while (log.read(block, sizeof block) || log.gcount() > 0)
+            added.append(block, std::size_t(log.gcount()));
         logOffset += added.size();
         pending += added;
         std::size_t at = 0;
@@ -734,8 +743,7 @@ private:
             const std::string extension = it->path().extension().string();
             if (extension == ".html" || extension == ".lock" || VelkorEngine::IsTemporaryWriteName(name))
                 continue;
-            std::ifstream file(it->path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const std::string bytes = testsupport::TempFolder::ReadFile(it->path().string());
             now[Normalised(std::filesystem::relative(it->path(), userFolder).generic_string())] =
                 std::hash<std::string>()(bytes);
         }
@@ -1325,7 +1333,18 @@ public:
         for (int y = std::max(0, top); y < std::min(bottom, int(drawn->height)); ++y) {
             // Rows come bottom first.
             const std::size_t row = (std::size_t(drawn->height) - 1 - std::size_t(y)) * drawn->width;
-            for (int x = std::max(0, left); x < std::min(right, int(drawn->width)); ++x) {
+            const int from = std::max(0, left);
+            const int to = std::min(right, int(drawn->width));
+            // Mostly the frames are alike: a row part equal byte for byte
+            // holds no pixel beyond any tolerance.
+            if (direct && from < to &&
+                std::memcmp(kept->second.bitmap.bgrx.data() + (row + std::size_t(from)) * 4,
+                            drawn->bitmap.bgrx.data() + (row + std::size_t(from)) * 4,
+                            std::size_t(to - from) * 4) == 0) {
+                compared += to - from;
+                continue;
+            }
+            for (int x = from; x < to; ++x) {
                 uint8_t was[3] = {};
                 uint8_t is[3] = {};
                 if (direct) {
@@ -1367,9 +1386,8 @@ public:
         std::vector<std::string> lines;
         if (VelkorEngine::MessageManager::instance == nullptr)
             return lines;
-        std::ifstream in(VelkorEngine::ToOsPath(VelkorEngine::MessageManager::instance->GetPath()),
-                         std::ios::binary);
-        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string log = testsupport::TempFolder::ReadFile(
+            VelkorEngine::ToOsPath(VelkorEngine::MessageManager::instance->GetPath()));
         const std::string open = "<FONT color=\"#FF0000\">";
         for (std::size_t at = log.find(open); at != std::string::npos; at = log.find(open, at + 1)) {
             std::string text = log.substr(at + open.size(), log.find("</FONT>", at) - at - open.size());
