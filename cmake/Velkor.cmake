@@ -146,10 +146,27 @@ endfunction()
 # test source would otherwise parse them again. It is built once, by a small
 # program of its own compiled with the test programs' flags, and reused by
 # every test program. The compiler reads it only where the flags agree, and
-# a test program's own definitions do not touch these headers.
+# a test program's own definitions do not touch these headers. GCC also
+# wants every definition to agree, and refuses the header (an error, with
+# the -Winvalid-pch CMake adds) where one differs: a test program that links
+# a package defining macros of its own (SDL's _REENTRANT) parses the headers
+# itself there, with the same result.
+#   velkor_test_pch(name [link ...])
 function(velkor_test_pch name)
   if(NOT VELKOR_PCH)
     return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    foreach(link IN LISTS ARGN)
+      if(NOT TARGET ${link})
+        continue()
+      endif()
+      get_target_property(definitions ${link} INTERFACE_COMPILE_DEFINITIONS)
+      get_target_property(options ${link} INTERFACE_COMPILE_OPTIONS)
+      if(definitions OR options MATCHES "(^|;)-D")
+        return()
+      endif()
+    endforeach()
   endif()
   if(NOT TARGET velkor_test_pch)
     set(donor_source ${PROJECT_BINARY_DIR}/velkor_test_pch.cpp)
@@ -191,7 +208,7 @@ function(velkor_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   velkor_test_setup(${name})
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
-  velkor_test_pch(${name})
+  velkor_test_pch(${name} ${ARG_LINKS})
   # The listing runs when CTest starts; a sanitizer build on a small, busy
   # machine can take longer than the default five seconds to list.
   if(ARG_EACH_TEST)

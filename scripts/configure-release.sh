@@ -10,8 +10,9 @@
 # GCC compiles it where installed (else clang): the sanitizer build of
 # scripts/test.sh is clang's, so the test command compiles the whole tree,
 # tests and benchmarks included, with both compilers, and a warning either
-# one alone gives fails it. clang gets the test programs' shared precompiled
-# header, which it reads lazily; GCC's does not pay.
+# one alone gives fails it. The test programs share one precompiled header
+# of GoogleTest and the standard headers with either compiler: it takes
+# about a sixth off GCC's compile of the test programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -20,12 +21,12 @@ EXTRA=()
 if command -v ccache >/dev/null; then
   EXTRA+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-EXTRA+=(-DVELKOR_LINKER="$(bash scripts/fast-linker.sh)")
+EXTRA+=(-DVELKOR_LINKER="$(bash scripts/fast-linker.sh)" -DVELKOR_PCH=ON)
 if command -v g++ >/dev/null && command -v gcc >/dev/null; then
-  EXTRA+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DVELKOR_PCH=OFF)
+  EXTRA+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
   CXX_WANTED=gcc
 else
-  EXTRA+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELKOR_PCH=ON)
+  EXTRA+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   CXX_WANTED=clang
 fi
 # A build folder made by another compiler starts afresh: CMake cannot change
