@@ -84,8 +84,8 @@ LINKER=(-DVELKOR_LINKER="$(bash scripts/fast-linker.sh)")
 
 phase "sanitizer build"
 # Line tables only: the sanitizers' reports and the crash report stay
-# symbolised, and compiling and linking take less time. The test programs'
-# precompiled header pays with clang, which reads it lazily, and not with GCC.
+# symbolised, and compiling and linking take less time. The test programs
+# share one precompiled header where clang makes this build.
 # The libraries, tools and fuzz targets are compiled at -O1 (the test
 # programs' own sources stay at -O0, see cmake/Velkor.cmake): the sanitizers
 # find the same faults, the suite runs about three times faster, and the
