@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=${VELKOR_JOBS:-$(nproc)}
-# Half as many tests again as jobs, as scripts/test.sh runs them: many tests
-# spend part of their time waiting.
-TEST_JOBS=$((JOBS + (JOBS + 1) / 2))
+# Two CTest slots a job, as scripts/test.sh gives: many tests spend part of
+# their time waiting.
+TEST_JOBS=$((JOBS * 2))
 MODE=all
 case "${1:-}" in --build-only|--test-only) MODE=${1#--}; shift ;; esac
 

@@ -15,17 +15,18 @@
 # Switches: VELKOR_SKIP_FUZZ=1 (no fuzz runs), VELKOR_SKIP_RELEASE=1 (no
 # optimised run), VELKOR_FUZZ_SECONDS (seconds per fuzz target, default 10),
 # VELKOR_FUZZ_SEED (the fuzz runs' random seed, default 1; see run-fuzz.sh),
-# VELKOR_JOBS (parallel build jobs, default: the number of processors; the
-# tests run half as many again).
+# VELKOR_JOBS (parallel build jobs, default: the number of processors; CTest
+# gets two slots a job).
 # Prints each phase and its time, and exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=${VELKOR_JOBS:-$(nproc)}
-# The suites run half as many tests again as there are jobs: many tests wait
-# for a while (saves written through to the disk, the game's own frame
-# pacing, a child process), and the extra ones keep the processors busy.
-TEST_JOBS=$((JOBS + (JOBS + 1) / 2))
+# CTest has two slots a job: many tests wait for a while (saves written
+# through to the disk, the game's own frame pacing, a child process), and
+# the tests in the other slots keep the processors busy meanwhile; a fuzz
+# run, busy all its seconds, takes two slots (fuzz/CMakeLists.txt).
+TEST_JOBS=$((JOBS * 2))
 
 declare -a PHASES=()
 phase_start=$(date +%s)
