@@ -4,6 +4,7 @@
 #include "platform/os/Os.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -311,10 +312,85 @@ void DispatchEvent(const Event& event)
     }
 }
 
+int64_t ServerEventClock::Predicted(uint32_t serverMillis) const
+{
+    // The difference of two stamps as a signed 32-bit count stays right
+    // across the server clock's wrap.
+    const int32_t millis = int32_t(serverMillis - referenceMillis);
+    return int64_t(referenceMicros) + int64_t(millis) * 1000;
+}
+
+void ServerEventClock::Observe(uint32_t serverMillis, uint64_t takenMicros)
+{
+    if (!known || int64_t(takenMicros) < Predicted(serverMillis)) {
+        referenceMillis = serverMillis;
+        referenceMicros = takenMicros;
+        known = true;
+    }
+}
+
+uint64_t ServerEventClock::Micros(uint32_t serverMillis, uint64_t nowMicros) const
+{
+    if (!known)
+        return nowMicros;
+    const int64_t micros = Predicted(serverMillis);
+    if (micros <= 0)
+        return 0;
+    return std::min(uint64_t(micros), nowMicros);
+}
+
+namespace {
+
+// The X server's stamp of an input event that SDL hands on as a system
+// event of its own, before the event it makes of it; false for any other.
+// `button` tells a press or release of a mouse button, not the wheel's
+// notches (buttons 4 to 7), which SDL turns into wheel events.
+bool ServerStamp(const SDL_Event& source, uint32_t& millis, bool& button)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (source.type != SDL_SYSWMEVENT || source.syswm.msg == nullptr || source.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& x = source.syswm.msg->msg.x11.event;
+    switch (x.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        millis = uint32_t(x.xbutton.time);
+        button = x.xbutton.button < 4 || x.xbutton.button > 7;
+        return true;
+    case MotionNotify:
+        millis = uint32_t(x.xmotion.time);
+        button = false;
+        return true;
+    case KeyPress:
+    case KeyRelease:
+        millis = uint32_t(x.xkey.time);
+        button = false;
+        return true;
+    default:
+        return false;
+    }
+#else
+    (void)source;
+    (void)millis;
+    (void)button;
+    return false;
+#endif
+}
+
+} // namespace
+
 std::size_t PumpEvents()
 {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return 0;
+    // The X server's own events come through as well, for the times it
+    // stamps input events with (SDL turns them off again when its events
+    // start anew).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    static ServerEventClock serverClock;
+    // The server stamp of the button event SDL makes next, if any.
+    static bool serverButtonPending = false;
+    static uint32_t serverButtonMillis = 0;
     std::size_t count = 0;
     SDL_Event source;
     // A button event is stamped with when it came: the system's stamp is its
@@ -323,9 +399,22 @@ std::size_t PumpEvents()
     const uint32_t nowTicks = SDL_GetTicks();
     while (SDL_PollEvent(&source) != 0) {
         Event event;
+        uint32_t serverMillis = 0;
+        bool serverButton = false;
+        if (ServerStamp(source, serverMillis, serverButton)) {
+            serverClock.Observe(serverMillis, platform::os::MonotonicMicros());
+            serverButtonPending = serverButton;
+            serverButtonMillis = serverMillis;
+            continue;
+        }
         const bool button = source.type == SDL_MOUSEBUTTONDOWN || source.type == SDL_MOUSEBUTTONUP;
         uint64_t stamp = nowMicros;
-        if (button && source.button.which == kPushedMouse) {
+        if (button && source.button.which != kPushedMouse && serverButtonPending) {
+            // Made when the server stamped it, however late a slow frame
+            // polls it.
+            stamp = serverClock.Micros(serverButtonMillis, platform::os::MonotonicMicros());
+            serverButtonPending = false;
+        } else if (button && source.button.which == kPushedMouse) {
             std::deque<uint64_t>& pushed = PushedButtonTimes();
             if (!pushed.empty()) {
                 stamp = pushed.front() != 0 ? pushed.front() : nowMicros;

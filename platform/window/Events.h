@@ -47,9 +47,10 @@ struct Event {
     int button = -1;         // mouse button events: device button index
     int x = 0;
     int y = 0;
-    // Mouse button events: when the system took the event in, on
+    // Mouse button events: when the button was pressed or released, on
     // platform::os::MonotonicMicros's clock (a slow frame reads events that
-    // came well before it); 0 when unknown.
+    // came well before it): the display server's stamp where it gives one,
+    // else when the system took the event in; 0 when unknown.
     uint64_t micros = 0;
 };
 
@@ -75,6 +76,31 @@ void RemoveEventListener(EventListener* listener);
 // Drains the system queue, translating each event and handing it to every
 // listener. Returns the number of events handed on.
 std::size_t PumpEvents();
+
+// The display server's clock, as it stamps input events (milliseconds,
+// wrapping at 2^32), told on the monotonic clock. The server stamps an event
+// when the hand made it, and the game takes it in at a poll, later by the
+// time the event waited; the event that waited least tells best how the two
+// clocks stand, so each taken event whose wait looks shorter than the
+// reference's becomes the reference. A button event's time is then its
+// server stamp on our clock, even when slow frames poll it late, together
+// with another made long after it.
+class ServerEventClock {
+public:
+    // An event stamped `serverMillis` taken in at `takenMicros`.
+    void Observe(uint32_t serverMillis, uint64_t takenMicros);
+    bool Known() const { return known; }
+    // When an event stamped `serverMillis` was made, on the monotonic clock,
+    // never later than `nowMicros`; `nowMicros` itself while no event was
+    // observed.
+    uint64_t Micros(uint32_t serverMillis, uint64_t nowMicros) const;
+
+private:
+    int64_t Predicted(uint32_t serverMillis) const;
+    bool known = false;
+    uint32_t referenceMillis = 0;
+    uint64_t referenceMicros = 0;
+};
 // Hands one event to the listeners and to the asynchronous key state.
 void DispatchEvent(const Event& event);
 

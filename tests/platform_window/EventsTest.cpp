@@ -157,6 +157,33 @@ TEST(PlatformEvents, AsyncStateFollowsDispatchedEventsAndFocusLoss)
     EXPECT_FALSE(pw::IsVirtualKeyDown(256));
 }
 
+// The display server's clock told on ours: the event that waited least to
+// be taken in sets how the clocks stand, a stamp is never later than now,
+// and the server clock's wrap changes nothing.
+TEST(PlatformEvents, ServerStampsToldOnTheMonotonicClock)
+{
+    pw::ServerEventClock clock;
+    EXPECT_FALSE(clock.Known());
+    EXPECT_EQ(clock.Micros(1'000, 7'000'000), 7'000'000u) << "no event seen yet";
+
+    clock.Observe(1'000, 5'000'000);
+    EXPECT_EQ(clock.Micros(1'100, 9'000'000), 5'100'000u);
+    // Taken later than its stamp says: it waited longer, and changes nothing.
+    clock.Observe(3'000, 7'500'000);
+    EXPECT_EQ(clock.Micros(3'000, 9'000'000), 7'000'000u);
+    // Taken sooner: the first waited 50 ms more than this one.
+    clock.Observe(2'000, 5'950'000);
+    EXPECT_EQ(clock.Micros(2'000, 9'000'000), 5'950'000u);
+    EXPECT_EQ(clock.Micros(1'000, 9'000'000), 4'950'000u);
+    EXPECT_EQ(clock.Micros(9'000, 9'000'000), 9'000'000u) << "never later than now";
+    EXPECT_EQ(clock.Micros(0xFFFF'0000u, 9'000'000), 0u) << "a stamp from before the clock began";
+
+    pw::ServerEventClock wrapping;
+    wrapping.Observe(0xFFFF'FF00u, 10'000'000);
+    EXPECT_EQ(wrapping.Micros(0x0000'0100u, 20'000'000), 10'512'000u);
+    EXPECT_EQ(wrapping.Micros(0xFFFF'FE00u, 20'000'000), 9'744'000u);
+}
+
 TEST(PlatformLayout, CentringOnTheWorkArea)
 {
     struct Case {

@@ -4,6 +4,8 @@
 #include "platform/os/Os.h"
 #include "platform/window/NativeWindow.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -138,6 +140,76 @@ TEST(NativeWindow, ButtonEventsCarryWhenTheyWereMade)
         times.push_back(event.micros);
     EXPECT_EQ(times, (std::vector<uint64_t>{4'800'000, 0, 5'000'000, 4'950'000}));
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// An X server's input event as SDL hands it on, before the event it makes
+// of it.
+void PushServerEvent(int type, uint32_t millis, unsigned int button = 1)
+{
+    SDL_SysWMmsg message{};
+    SDL_VERSION(&message.version);
+    message.subsystem = SDL_SYSWM_X11;
+    XEvent& x = message.msg.x11.event;
+    x.type = type;
+    if (type == MotionNotify) {
+        x.xmotion.time = millis;
+    } else {
+        x.xbutton.time = millis;
+        x.xbutton.button = button;
+    }
+    SDL_Event event{};
+    event.type = SDL_SYSWMEVENT;
+    event.syswm.msg = &message;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void PushSystemButton(bool down, uint32_t windowId)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = windowId;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+} // namespace
+
+// A double click made 127 ms apart and polled together half a second later
+// keeps its times: a button event is timed by the X server's stamp, told on
+// the program's clock by the event that waited least to be polled.
+TEST(NativeWindow, ButtonEventsCarryTheDisplayServersStamps)
+{
+    pw::NativeWindow window("Server times", 320, 200);
+    Recorder recorder;
+    uint64_t now = 5'000'000;
+    platform::os::SetMonotonicClock([&now] { return now; });
+    pw::PumpEvents();
+    PushServerEvent(MotionNotify, 10'000);
+    pw::PumpEvents();
+    recorder.events.clear();
+
+    PushServerEvent(ButtonPress, 10'400);
+    PushSystemButton(true, window.Id());
+    PushServerEvent(ButtonRelease, 10'450);
+    PushSystemButton(false, window.Id());
+    PushServerEvent(ButtonPress, 10'527);
+    PushSystemButton(true, window.Id());
+    // A wheel notch's stamp is not a button's.
+    PushServerEvent(ButtonPress, 10'560, 4);
+    PushSystemButton(false, window.Id());
+    now = 5'900'000;
+    pw::PumpEvents();
+    platform::os::SetMonotonicClock({});
+
+    std::vector<uint64_t> times;
+    for (const pw::Event& event : recorder.events)
+        times.push_back(event.micros);
+    EXPECT_EQ(times, (std::vector<uint64_t>{5'400'000, 5'450'000, 5'527'000, 5'900'000}));
+}
+#endif
 
 TEST(NativeWindow, CursorCounterShowsAtZeroOrMore)
 {
