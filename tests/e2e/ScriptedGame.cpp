@@ -517,11 +517,15 @@ bool MoveButton(int button, bool down, int x, int y, uint32_t id, uint64_t micro
     return true;
 }
 
-// The frame drawn last, at half size, as a binary PPM.
+// The frame drawn last, at half size, as a binary PPM. The picture read
+// back and the one written keep their memory from one saved frame to the
+// next: a scenario saves many frames of one size, and fresh buffers
+// of a few megabytes each cost the process new pages every time.
 bool SaveFrame(const std::string& path)
 {
     auto* render = dynamic_cast<VelkorEngine::RenderSystem_D3D8*>(VelkorEngine::RenderSystem::instance);
-    VelkorEngine::WindowBitmap bitmap;
+    static VelkorEngine::WindowBitmap bitmap;
+    static std::vector<char> pixels;
     uint32_t width = 0;
     uint32_t height = 0;
     if (render == nullptr || !render->CaptureFrameBitmap(bitmap, width, height) || bitmap.width < 2 ||
@@ -529,24 +533,20 @@ bool SaveFrame(const std::string& path)
         return false;
     const uint32_t w = bitmap.width / 2;
     const uint32_t h = bitmap.height / 2;
-    std::string pixels;
-    pixels.reserve(std::size_t(w) * h * 3);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            for (int c = 2; c >= 0; --c) {
-                // Rows come bottom first; the picture is written top first.
-                int sum = 0;
-                for (uint32_t dy = 0; dy < 2; ++dy)
-                    for (uint32_t dx = 0; dx < 2; ++dx) {
-                        const uint32_t row = bitmap.height - 1 - (2 * y + dy);
-                        sum += bitmap.bgrx[(std::size_t(row) * bitmap.width + 2 * x + dx) * 4 + std::size_t(c)];
-                    }
-                pixels += char(uint8_t((sum + 2) / 4));
-            }
+    pixels.resize(std::size_t(w) * h * 3);
+    char* to = pixels.data();
+    for (uint32_t y = 0; y < h; ++y) {
+        // Rows come bottom first; the picture is written top first.
+        const uint8_t* upper = bitmap.bgrx.data() + std::size_t(bitmap.height - 1 - 2 * y) * bitmap.width * 4;
+        const uint8_t* lower = bitmap.bgrx.data() + std::size_t(bitmap.height - 2 - 2 * y) * bitmap.width * 4;
+        for (uint32_t x = 0; x < w; ++x, upper += 8, lower += 8)
+            for (int c = 2; c >= 0; --c)
+                *to++ = char(uint8_t((upper[c] + upper[4 + c] + lower[c] + lower[4 + c] + 2) / 4));
+    }
     std::ofstream out(path, std::ios::binary);
     out << "P6\n"
-        << w << " " << h << "\n255\n"
-        << pixels;
+        << w << " " << h << "\n255\n";
+    out.write(pixels.data(), std::streamsize(pixels.size()));
     return bool(out);
 }
 

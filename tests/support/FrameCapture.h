@@ -37,19 +37,27 @@ inline void ReportSupportFailure(const std::string& what)
 // The last frame drawn, read back from the device and flipped so that rows
 // run top-down as in a reference picture; the frame is then presented.
 // Empty when the device cannot read it back (reported as a test failure).
+// The read-back keeps its memory from one capture to the next (a suite
+// captures many frames of one size), and the picture's rows are
+// copied in, not written over zeros.
 inline goldenimage::Picture CaptureFrame(VelkorEngine::RenderSystem_D3D8& system)
 {
-    platform::gfx::FrameCapture capture;
+    thread_local platform::gfx::FrameCapture capture;
     const platform::gfx::Result read = system.GetDevice()->ReadBackBuffer(capture);
-    if (read != platform::gfx::Result::Ok)
+    if (read != platform::gfx::Result::Ok) {
         ReportSupportFailure("the frame cannot be read back");
+        capture = {};
+    }
     system.SwapBuffers();
-    goldenimage::Picture picture{capture.width, capture.height, std::vector<uint8_t>(capture.rgba.size())};
     const size_t row = size_t(capture.width) * 4;
     if (capture.rgba.size() != row * capture.height)
         return goldenimage::Picture{};
-    for (uint32_t y = 0; y < capture.height; ++y)
-        std::memcpy(&picture.rgba[y * row], &capture.rgba[(capture.height - 1 - y) * row], row);
+    goldenimage::Picture picture{capture.width, capture.height, {}};
+    picture.rgba.reserve(capture.rgba.size());
+    for (uint32_t y = capture.height; y-- > 0;) {
+        const uint8_t* from = capture.rgba.data() + size_t(y) * row;
+        picture.rgba.insert(picture.rgba.end(), from, from + row);
+    }
     return picture;
 }
 
