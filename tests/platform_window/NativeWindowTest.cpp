@@ -24,6 +24,34 @@ struct Recorder final : pw::EventListener {
     std::vector<pw::Event> events;
 };
 
+// A window whose events are timed on a fake program clock, at 5 s when it
+// opens, recording what comes after its first pump; the program's own clock
+// is back when it goes, whatever a test asserted.
+struct TimedWindow {
+    explicit TimedWindow(const char* title) : window(title, 320, 200)
+    {
+        platform::os::SetMonotonicClock([this] { return now; });
+        pw::PumpEvents();
+        recorder.events.clear();
+    }
+    ~TimedWindow() { platform::os::SetMonotonicClock({}); }
+    TimedWindow(const TimedWindow&) = delete;
+    TimedWindow& operator=(const TimedWindow&) = delete;
+
+    // When each recorded event was made.
+    std::vector<uint64_t> Times() const
+    {
+        std::vector<uint64_t> times;
+        for (const pw::Event& event : recorder.events)
+            times.push_back(event.micros);
+        return times;
+    }
+
+    uint64_t now = 5'000'000;
+    pw::NativeWindow window;
+    Recorder recorder;
+};
+
 // The video drivers stay loaded between the tests' windows.
 const bool kVideoKept = pw::KeepVideoLoaded();
 
@@ -121,24 +149,14 @@ TEST(NativeWindow, SyntheticEventsReachListenersAndWindowState)
 // other events carry none.
 TEST(NativeWindow, ButtonEventsCarryWhenTheyWereMade)
 {
-    pw::NativeWindow window("Times", 320, 200);
-    Recorder recorder;
-    uint64_t now = 5'000'000;
-    platform::os::SetMonotonicClock([&now] { return now; });
+    TimedWindow timed("Times");
+    const uint32_t id = timed.window.Id();
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 15, 25, id, 4'800'000));
+    ASSERT_TRUE(pw::PushMouseMotion(40, 50, id));
+    ASSERT_TRUE(pw::PushMouseButton(0, false, 40, 50, id));
+    ASSERT_TRUE(pw::PushMouseButton(0, true, 40, 50, id, 4'950'000));
     pw::PumpEvents();
-    recorder.events.clear();
-
-    ASSERT_TRUE(pw::PushMouseButton(0, true, 15, 25, window.Id(), 4'800'000));
-    ASSERT_TRUE(pw::PushMouseMotion(40, 50, window.Id()));
-    ASSERT_TRUE(pw::PushMouseButton(0, false, 40, 50, window.Id()));
-    ASSERT_TRUE(pw::PushMouseButton(0, true, 40, 50, window.Id(), 4'950'000));
-    pw::PumpEvents();
-    platform::os::SetMonotonicClock({});
-
-    std::vector<uint64_t> times;
-    for (const pw::Event& event : recorder.events)
-        times.push_back(event.micros);
-    EXPECT_EQ(times, (std::vector<uint64_t>{4'800'000, 0, 5'000'000, 4'950'000}));
+    EXPECT_EQ(timed.Times(), (std::vector<uint64_t>{4'800'000, 0, 5'000'000, 4'950'000}));
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -182,32 +200,24 @@ void PushSystemButton(bool down, uint32_t windowId)
 // the program's clock by the event that waited least to be polled.
 TEST(NativeWindow, ButtonEventsCarryTheDisplayServersStamps)
 {
-    pw::NativeWindow window("Server times", 320, 200);
-    Recorder recorder;
-    uint64_t now = 5'000'000;
-    platform::os::SetMonotonicClock([&now] { return now; });
-    pw::PumpEvents();
+    TimedWindow timed("Server times");
+    const uint32_t id = timed.window.Id();
     PushServerEvent(MotionNotify, 10'000);
     pw::PumpEvents();
-    recorder.events.clear();
+    timed.recorder.events.clear();
 
     PushServerEvent(ButtonPress, 10'400);
-    PushSystemButton(true, window.Id());
+    PushSystemButton(true, id);
     PushServerEvent(ButtonRelease, 10'450);
-    PushSystemButton(false, window.Id());
+    PushSystemButton(false, id);
     PushServerEvent(ButtonPress, 10'527);
-    PushSystemButton(true, window.Id());
+    PushSystemButton(true, id);
     // A wheel notch's stamp is not a button's.
     PushServerEvent(ButtonPress, 10'560, 4);
-    PushSystemButton(false, window.Id());
-    now = 5'900'000;
+    PushSystemButton(false, id);
+    timed.now = 5'900'000;
     pw::PumpEvents();
-    platform::os::SetMonotonicClock({});
-
-    std::vector<uint64_t> times;
-    for (const pw::Event& event : recorder.events)
-        times.push_back(event.micros);
-    EXPECT_EQ(times, (std::vector<uint64_t>{5'400'000, 5'450'000, 5'527'000, 5'900'000}));
+    EXPECT_EQ(timed.Times(), (std::vector<uint64_t>{5'400'000, 5'450'000, 5'527'000, 5'900'000}));
 }
 #endif
 
